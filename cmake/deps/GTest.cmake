@@ -1,0 +1,3 @@
+include_guard(GLOBAL)
+find_package(GTest REQUIRED)
+include(GoogleTest)

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing Lumiscope needs.
+# Non-interactive and idempotent: when everything is present it only checks and returns.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
+  mesa-utils libgl1-mesa-dri libegl-mesa0 libyuv-dev hyperfine
+  # Qt 5
+  qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools libqt5svg5-dev
+  libqt5websockets5-dev libqt5x11extras5-dev qtkeychain-qt5-dev libquazip1-qt5-dev
+  # GStreamer
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
+  libges-1.0-dev libgstrtspserver-1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base
+  gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
+  gstreamer1.0-libav gstreamer1.0-gl gstreamer1.0-x gstreamer1.0-nice gstreamer1.0-pulseaudio
+  libjson-glib-dev libpaho-mqtt-dev
+  # devices and desktop
+  libusb-1.0-0-dev libuvc-dev libhidapi-dev libudev-dev libv4l-dev v4l-utils libpulse-dev
+  libx11-dev libxext-dev libxtst-dev libxrandr-dev libxcb1-dev libxcb-xtest0-dev
+  libxcb-randr0-dev libxcb-shm0-dev libxcb-keysyms1-dev libdbus-1-dev
+  # vision
+  libopencv-dev libdlib-dev libdlib-data libssl-dev libassimp-dev libpng-dev libstb-dev
+  libglm-dev apngasm apngdis
+  # audio
+  libjansson-dev libsoundtouch-dev libspeexdsp-dev libfftw3-dev sox
+  # logging
+  libspdlog-dev libfmt-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup-deps: all ${#PACKAGES[@]} packages present"
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "setup-deps: installing ${#missing[@]} packages: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+echo "setup-deps: done"

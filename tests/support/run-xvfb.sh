@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Runs a GL test under a private X server with Mesa's software renderer.
+export LIBGL_ALWAYS_SOFTWARE=1
+export GST_GL_PLATFORM=glx
+export GST_GL_WINDOW=x11
+export QT_QPA_PLATFORM=xcb
+exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$@"
