@@ -1,0 +1,4 @@
+# OpenCV 4.6 (Debian's libopencv-dev). Its modules come as imported targets opencv_<module>
+# (opencv_core, opencv_imgproc, ...).
+include_guard(GLOBAL)
+find_package(OpenCV 4 REQUIRED)
