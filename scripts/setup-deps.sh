@@ -26,7 +26,7 @@ PACKAGES=(
   libopencv-dev libdlib-dev libdlib-data libssl-dev libassimp-dev libpng-dev libstb-dev
   libglm-dev apngasm apngdis
   # audio
-  libjansson-dev libsoundtouch-dev libspeexdsp-dev libfftw3-dev sox
+  libjansson-dev libsoundtouch-dev libspeexdsp-dev libfftw3-dev sox espeak-ng
   # logging
   libspdlog-dev libfmt-dev
 )
