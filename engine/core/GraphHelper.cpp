@@ -1,0 +1,638 @@
+#include "GraphHelper.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <cstdarg>
+
+#include "VexaGstLog.h"
+#include "VexaGstStreamCore.h"
+#include "VexaThread.h"
+
+namespace {
+const char* kTag = "GraphHelper";
+constexpr GstClockTime kStateChangeTimeout = 5 * GST_SECOND;
+
+void logAt(LOG_LEVEL level, const char* function, const char* format, ...) G_GNUC_PRINTF(3, 4);
+void logAt(LOG_LEVEL level, const char* function, const char* format, ...)
+{
+    if (!VexaGstLog::passes(level)) {
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    const QString text = QString::vasprintf(format, args);
+    va_end(args);
+    VexaGstLog::writeLog(kTag, level, function, __LINE__, text.toUtf8().constData());
+}
+
+#define HELPER_ERROR(function, ...) logAt(LOG_LEVEL_ERROR, function, __VA_ARGS__)
+
+QByteArray utf8(const QString& s) { return s.toUtf8(); }
+
+const char* elementName(GstElement* element)
+{
+    return element ? GST_ELEMENT_NAME(element) : "(null)";
+}
+
+struct StateChangeRecord {
+    GstElement* element;
+    GstState state;
+    bool result;
+};
+
+bool requestAndWait(GstElement* element, GstState state, const char* function)
+{
+    GstStateChangeReturn ret = gst_element_set_state(element, state);
+    if (ret != GST_STATE_CHANGE_FAILURE) {
+        ret = gst_element_get_state(element, nullptr, nullptr, kStateChangeTimeout);
+    }
+    if (ret != GST_STATE_CHANGE_SUCCESS) {
+        HELPER_ERROR(function, "failed to change pipeline to %d", static_cast<int>(state));
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+// --- Element construction ------------------------------------------------------------------
+
+GstElement* GraphHelper::addElementToPipeline(GstElement* bin, const char* factoryName, const char* name)
+{
+    if (!bin || !factoryName) {
+        return nullptr;
+    }
+    GstElement* element = gst_element_factory_make(factoryName, name);
+    if (!element) {
+        return nullptr;
+    }
+    if (!gst_bin_add(GST_BIN(bin), element)) {
+        return nullptr;
+    }
+    return element;
+}
+
+GstElement* GraphHelper::addElementToPipeline(GstElement* bin, ElementDescriptor& descriptor)
+{
+    if (!VexaGstStreamCore::checkUsable(kTag, "addElementToPipeline")) {
+        return nullptr;
+    }
+    const QByteArray factory = utf8(descriptor.getPluginName());
+    const QByteArray display = utf8(descriptor.getDisplayName());
+    GstElement* element = gst_element_factory_make(factory.constData(),
+                                                   display.isEmpty() ? nullptr : display.constData());
+    if (element && !gst_bin_add(GST_BIN(bin), element)) {
+        element = nullptr; // a floating element refused by the bin is released by it
+    }
+    descriptor.setElement(element);
+    if (!element) {
+        HELPER_ERROR("addElementToPipeline", "failed to create element [name: %s]", factory.constData());
+        return nullptr;
+    }
+    setElementProperty(descriptor);
+    if (!connectElementSignal(descriptor)) {
+        HELPER_ERROR("addElementToPipeline", "failed to connect signals");
+        gst_bin_remove(GST_BIN(bin), element);
+        descriptor.setElement(nullptr);
+        return nullptr;
+    }
+    return element;
+}
+
+bool GraphHelper::createElement(GstElement** out, ElementDescriptor& descriptor)
+{
+    if (!VexaGstStreamCore::checkUsable(kTag, "createElement")) {
+        return false;
+    }
+    const QByteArray factory = utf8(descriptor.getPluginName());
+    const QByteArray display = utf8(descriptor.getDisplayName());
+    GstElement* element = gst_element_factory_make(factory.constData(),
+                                                   display.isEmpty() ? nullptr : display.constData());
+    if (!element) {
+        HELPER_ERROR("createElement", "failed to create %s", factory.constData());
+        return false;
+    }
+    descriptor.setElement(element);
+    setElementProperty(descriptor);
+    if (!connectElementSignal(descriptor)) {
+        HELPER_ERROR("createElement", "failed to connect signals of %s", factory.constData());
+        gst_object_unref(gst_object_ref_sink(element));
+        descriptor.setElement(nullptr);
+        return false;
+    }
+    if (out) {
+        *out = element;
+    }
+    return true;
+}
+
+bool GraphHelper::setElementProperty(ElementDescriptor& descriptor)
+{
+    GstElement* element = descriptor.getElement();
+    if (!element) {
+        return true;
+    }
+    const QMap<QString, QString> strings = descriptor.getStringPropertyList();
+    for (auto it = strings.constBegin(); it != strings.constEnd(); ++it) {
+        const QByteArray name = utf8(it.key());
+        const QByteArray value = utf8(it.value());
+        if (it.key() == QLatin1String("caps")) {
+            GstCaps* caps = gst_caps_from_string(value.constData());
+            if (!caps) {
+                HELPER_ERROR("setElementProperty", "failed to create attributes %s",
+                             utf8(descriptor.getPluginName()).constData());
+                break;
+            }
+            g_object_set(element, "caps", caps, nullptr);
+            gst_caps_unref(caps);
+        } else {
+            g_object_set(element, name.constData(), value.constData(), nullptr);
+        }
+    }
+    const auto ints = descriptor.getIntPropertyList();
+    for (auto it = ints.constBegin(); it != ints.constEnd(); ++it) {
+        g_object_set(element, utf8(it.key()).constData(), static_cast<gint>(it.value()), nullptr);
+    }
+    const auto uints = descriptor.getUintPropertyList();
+    for (auto it = uints.constBegin(); it != uints.constEnd(); ++it) {
+        g_object_set(element, utf8(it.key()).constData(), static_cast<guint>(it.value()), nullptr);
+    }
+    const auto bools = descriptor.getBoolPropertyList();
+    for (auto it = bools.constBegin(); it != bools.constEnd(); ++it) {
+        g_object_set(element, utf8(it.key()).constData(), static_cast<gboolean>(it.value()), nullptr);
+    }
+    const auto int64s = descriptor.getQint64PropertyList();
+    for (auto it = int64s.constBegin(); it != int64s.constEnd(); ++it) {
+        g_object_set(element, utf8(it.key()).constData(), static_cast<gint64>(it.value()), nullptr);
+    }
+    const auto uint64s = descriptor.getQuint64PropertyList();
+    for (auto it = uint64s.constBegin(); it != uint64s.constEnd(); ++it) {
+        g_object_set(element, utf8(it.key()).constData(), static_cast<guint64>(it.value()), nullptr);
+    }
+    const auto pointers = descriptor.getPointerPropertyList();
+    for (auto it = pointers.constBegin(); it != pointers.constEnd(); ++it) {
+        g_object_set(element, utf8(it.key()).constData(), static_cast<gpointer>(it.value()), nullptr);
+    }
+    const auto doubles = descriptor.getDoublePropertyList();
+    for (auto it = doubles.constBegin(); it != doubles.constEnd(); ++it) {
+        g_object_set(element, utf8(it.key()).constData(), static_cast<gdouble>(it.value()), nullptr);
+    }
+    return true;
+}
+
+bool GraphHelper::connectElementSignal(ElementDescriptor& descriptor)
+{
+    GstElement* element = descriptor.getElement();
+    const ElementDescriptor::SignalMap signalMap = descriptor.getSignalList();
+    for (auto it = signalMap.constBegin(); it != signalMap.constEnd(); ++it) {
+        const QByteArray name = utf8(it.key());
+        const auto& entry = it.value();
+        gulong id = 0;
+        // Only connect to signals the element really has: g_signal_connect warns otherwise.
+        if (element && g_signal_lookup(name.constData(), G_OBJECT_TYPE(element)) != 0) {
+            id = g_signal_connect_data(element, name.constData(), entry->callback, entry->userData,
+                                       nullptr, static_cast<GConnectFlags>(0));
+        }
+        entry->handlerId = id;
+        if (id == 0) {
+            HELPER_ERROR("connectElementSignal", "failed to connect signal %s", name.constData());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool GraphHelper::buildChain(GstElement* container, QList<ElementDescriptor>& list, const char* function)
+{
+    GstElement* previous = nullptr;
+    for (ElementDescriptor& descriptor : list) {
+        GstElement* element = addElementToPipeline(container, descriptor);
+        if (!element) {
+            return false;
+        }
+        if (previous && !gst_element_link(previous, element)) {
+            HELPER_ERROR(function, "failed to link %s to %s", elementName(previous), elementName(element));
+            return false;
+        }
+        previous = element;
+    }
+    return true;
+}
+
+bool GraphHelper::createBin(GstElement** bin, QList<ElementDescriptor>& list)
+{
+    if (!bin) {
+        HELPER_ERROR("createBin", "bin cannot be nullptr");
+        return false;
+    }
+    if (*bin) {
+        HELPER_ERROR("createBin", "bin pointer must be nullptr");
+        return false;
+    }
+    if (list.isEmpty()) {
+        HELPER_ERROR("createBin", "a bin must contain at least one element");
+        return false;
+    }
+    if (!VexaGstStreamCore::checkUsable(kTag, "createBin")) {
+        return false;
+    }
+    GstElement* made = gst_bin_new(nullptr);
+    if (!made) {
+        HELPER_ERROR("createBin", "failed to create bin");
+        return false;
+    }
+    // The caller receives the floating bin, as from gst_bin_new.
+    if (!buildChain(made, list, "createBin")) {
+        gst_object_unref(gst_object_ref_sink(made));
+        *bin = nullptr;
+        return false;
+    }
+    *bin = made;
+    return true;
+}
+
+bool GraphHelper::createGhostPaddedBin(GstElement** bin, QList<ElementDescriptor>& list, GhostPads pads,
+                                       const char* function)
+{
+    if (!createBin(bin, list)) {
+        HELPER_ERROR(function, "failed to create bin");
+        return false;
+    }
+    GstElement* first = list.first().getElement();
+    GstElement* last = list.last().getElement();
+    auto fail = [&](const char* line) {
+        HELPER_ERROR(function, "%s", line);
+        gst_object_unref(gst_object_ref_sink(*bin));
+        *bin = nullptr;
+        return false;
+    };
+    if ((pads == GhostPads::Sink || pads == GhostPads::Both)
+        && !addStaticGhostPadToBin(*bin, first, "sink", "sink")) {
+        return fail("failed to add sink ghost pad");
+    }
+    if (pads == GhostPads::Both && !addStaticGhostPadToBin(*bin, last, "src", "src")) {
+        return fail("failed to add src sink pad");
+    }
+    if (pads == GhostPads::Src && !addStaticGhostPadToBin(*bin, last, "src", "src")) {
+        return fail("failed to add src ghost pad");
+    }
+    return true;
+}
+
+bool GraphHelper::createTransformBin(GstElement** bin, QList<ElementDescriptor>& list)
+{
+    return createGhostPaddedBin(bin, list, GhostPads::Both, "createTransformBin");
+}
+
+bool GraphHelper::createSinkBin(GstElement** bin, QList<ElementDescriptor>& list)
+{
+    return createGhostPaddedBin(bin, list, GhostPads::Sink, "createSinkBin");
+}
+
+bool GraphHelper::createSourceBin(GstElement** bin, QList<ElementDescriptor>& list)
+{
+    return createGhostPaddedBin(bin, list, GhostPads::Src, "createSourceBin");
+}
+
+bool GraphHelper::createElementOrBin(GstElement** element, QList<ElementDescriptor>& list, GhostPads pads,
+                                     const char* binFailure, const char* function)
+{
+    if (list.size() == 1) {
+        if (!createElement(element, list.first())) {
+            HELPER_ERROR(function, "failed to create %s", utf8(list.first().getPluginName()).constData());
+            return false;
+        }
+        return true;
+    }
+    if (!createGhostPaddedBin(element, list, pads,
+                              pads == GhostPads::Both ? "createTransformBin"
+                              : pads == GhostPads::Sink ? "createSinkBin"
+                                                        : "createSourceBin")) {
+        HELPER_ERROR(function, "%s", binFailure);
+        return false;
+    }
+    return true;
+}
+
+bool GraphHelper::createTransformElement(GstElement** element, QList<ElementDescriptor>& list)
+{
+    return createElementOrBin(element, list, GhostPads::Both, "failed to create transform bin",
+                              "createTransformElement");
+}
+
+bool GraphHelper::createSinkElement(GstElement** element, QList<ElementDescriptor>& list)
+{
+    return createElementOrBin(element, list, GhostPads::Sink, "failed to create sink bin", "createSinkElement");
+}
+
+bool GraphHelper::createSourceElement(GstElement** element, QList<ElementDescriptor>& list)
+{
+    return createElementOrBin(element, list, GhostPads::Src, "failed to create source bin",
+                              "createSourceElement");
+}
+
+bool GraphHelper::createTransformPipeline(GstElement** pipeline, QList<ElementDescriptor>& list)
+{
+    if (!pipeline) {
+        HELPER_ERROR("createTransformPipeline", "pipeline cannot be nullptr");
+        return false;
+    }
+    if (*pipeline) {
+        HELPER_ERROR("createTransformPipeline", "pipeline pointer must be nullptr");
+        return false;
+    }
+    if (list.size() < 2) {
+        HELPER_ERROR("createTransformPipeline", "a pipeline must contain at least two elements");
+        return false;
+    }
+    if (!VexaGstStreamCore::checkUsable(kTag, "createTransformPipeline")) {
+        return false;
+    }
+    GstElement* made = gst_pipeline_new(nullptr);
+    if (!made) {
+        HELPER_ERROR("createTransformPipeline", "failed to create pipeline");
+        return false;
+    }
+    gst_object_ref_sink(made);
+    if (!buildChain(made, list, "createTransformPipeline")) {
+        gst_object_unref(made);
+        *pipeline = nullptr;
+        return false;
+    }
+    *pipeline = made; // the caller owns this reference
+    return true;
+}
+
+GstElement* GraphHelper::createFakeSinkBin()
+{
+    if (!VexaGstStreamCore::checkUsable(kTag, "createFakeSinkBin")) {
+        return nullptr;
+    }
+    GstElement* bin = gst_bin_new(nullptr);
+    if (!bin) {
+        HELPER_ERROR("createFakeSinkBin", "failed to create bin");
+        return nullptr;
+    }
+    auto fail = [&](const char* line) -> GstElement* {
+        HELPER_ERROR("createFakeSinkBin", "%s", line);
+        gst_object_unref(gst_object_ref_sink(bin));
+        return nullptr;
+    };
+    GstElement* queue = addElementToPipeline(bin, "queue", nullptr);
+    if (!queue) {
+        return fail("failed to queue element");
+    }
+    GstElement* sink = addElementToPipeline(bin, "fakesink", nullptr);
+    if (!sink) {
+        return fail("failed to fakesink element");
+    }
+    if (!gst_element_link(queue, sink)) {
+        return fail("failed to link to fakesink");
+    }
+    if (!addStaticGhostPadToBin(bin, queue, "sink", "sink")) {
+        return fail("failed to add ghost sink pad of fakesink bin");
+    }
+    return bin;
+}
+
+// --- Pads ------------------------------------------------------------------------------------
+
+bool GraphHelper::connect(GstPad* pad, GstElement* element)
+{
+    if (!pad || !element) {
+        return false;
+    }
+    GstPad* sinkPad = gst_element_get_static_pad(element, "sink");
+    if (!sinkPad) {
+        return false;
+    }
+    const GstPadLinkReturn ret = gst_pad_link(pad, sinkPad);
+    gst_object_unref(sinkPad);
+    return ret == GST_PAD_LINK_OK;
+}
+
+bool GraphHelper::disconnect(GstPad* pad)
+{
+    if (!pad) {
+        return false;
+    }
+    GstPad* peer = gst_pad_get_peer(pad);
+    if (!peer) {
+        return false;
+    }
+    const bool ok = gst_pad_unlink(pad, peer);
+    gst_object_unref(peer);
+    return ok;
+}
+
+bool GraphHelper::addStaticGhostPadToBin(GstElement* bin, GstElement* element, const char* padName,
+                                         const char* ghostName)
+{
+    if (!bin || !element || !padName) {
+        return false;
+    }
+    GstPad* target = gst_element_get_static_pad(element, padName);
+    if (!target) {
+        return false;
+    }
+    GstPad* ghost = gst_ghost_pad_new(ghostName ? ghostName : padName, target);
+    gst_object_unref(target);
+    if (!ghost) {
+        return false;
+    }
+    if (!gst_element_add_pad(bin, ghost)) {
+        // gst_element_add_pad sinks the pad even when it refuses it.
+        return false;
+    }
+    return true;
+}
+
+bool GraphHelper::addGhostPadToBin(GstElement* bin, GstPad* pad, const char* name, bool activate)
+{
+    if (!bin || !pad || !name) {
+        return false;
+    }
+    GstPad* ghost = gst_ghost_pad_new(name, pad);
+    if (!ghost) {
+        return false;
+    }
+    if (activate && !gst_pad_set_active(ghost, TRUE)) {
+        gst_object_unref(gst_object_ref_sink(ghost));
+        return false;
+    }
+    return gst_element_add_pad(bin, ghost);
+}
+
+bool GraphHelper::checkElementHasPadLinked(GstElement* element, const char* direction)
+{
+    if (!element || !direction) {
+        return false;
+    }
+    GstIterator* it = nullptr;
+    if (g_strcmp0(direction, "src") == 0) {
+        it = gst_element_iterate_src_pads(element);
+    } else if (g_strcmp0(direction, "sink") == 0) {
+        it = gst_element_iterate_sink_pads(element);
+    } else {
+        return false;
+    }
+    bool linked = false;
+    GValue item = G_VALUE_INIT;
+    bool done = false;
+    while (!done) {
+        switch (gst_iterator_next(it, &item)) {
+        case GST_ITERATOR_OK:
+            if (gst_pad_is_linked(GST_PAD(g_value_get_object(&item)))) {
+                linked = true;
+                done = true;
+            }
+            g_value_reset(&item);
+            break;
+        default:
+            done = true;
+            break;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return linked;
+}
+
+bool GraphHelper::isNoMoreSrcPad(GstElement* element)
+{
+    if (!element) {
+        return false;
+    }
+    GstIterator* it = gst_element_iterate_src_pads(element);
+    GValue item = G_VALUE_INIT;
+    const GstIteratorResult result = gst_iterator_next(it, &item);
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return result == GST_ITERATOR_DONE;
+}
+
+void GraphHelper::releaseTeePad(GstPad* pad)
+{
+    if (!pad) {
+        return;
+    }
+    GstElement* parent = gst_pad_get_parent_element(pad);
+    if (!parent) {
+        return;
+    }
+    gst_element_release_request_pad(parent, pad);
+    gst_object_unref(parent);
+}
+
+static GstElement* neighbourOf(GstElement* element, const char* padName)
+{
+    if (!element) {
+        return nullptr;
+    }
+    GstPad* pad = gst_element_get_static_pad(element, padName);
+    if (!pad) {
+        return nullptr;
+    }
+    GstPad* peer = gst_pad_get_peer(pad);
+    gst_object_unref(pad);
+    if (!peer) {
+        return nullptr;
+    }
+    GstElement* parent = gst_pad_get_parent_element(peer);
+    gst_object_unref(peer);
+    return parent;
+}
+
+GstElement* GraphHelper::getBeforeElement(GstElement* element)
+{
+    return neighbourOf(element, "sink");
+}
+
+GstElement* GraphHelper::getAfterElement(GstElement* element)
+{
+    return neighbourOf(element, "src");
+}
+
+// --- Removal and state ---------------------------------------------------------------------
+
+bool GraphHelper::removeElement(GstElement* bin, GstElement** element)
+{
+    if (!bin || !element || !*element) {
+        return true;
+    }
+    gst_element_set_locked_state(*element, TRUE);
+    gst_element_set_state(*element, GST_STATE_NULL);
+    gst_bin_remove(GST_BIN(bin), *element);
+    *element = nullptr;
+    return true;
+}
+
+bool GraphHelper::removeElement(GstElement** element)
+{
+    if (!element || !*element) {
+        return true;
+    }
+    GstObject* parent = gst_object_get_parent(GST_OBJECT(*element));
+    if (parent) {
+        gst_element_set_locked_state(*element, TRUE);
+        gst_element_set_state(*element, GST_STATE_NULL);
+        gst_bin_remove(GST_BIN(parent), *element);
+        gst_object_unref(parent);
+    } else {
+        gst_element_set_state(*element, GST_STATE_NULL);
+        gst_object_unref(*element);
+    }
+    *element = nullptr;
+    return true;
+}
+
+bool GraphHelper::changePipelineState(GstElement* element, GstState state)
+{
+    if (!element) {
+        return false;
+    }
+    return requestAndWait(element, state, "changePipelineState");
+}
+
+bool GraphHelper::changePipelineStateByThread(GstElement* element, GstState state)
+{
+    if (!element) {
+        return false;
+    }
+    auto* record = new StateChangeRecord{element, state, false};
+    auto* thread = new VexaThread();
+    thread->startThread(1, [](void* data) -> int {
+        auto* r = static_cast<StateChangeRecord*>(data);
+        if (requestAndWait(r->element, r->state, "changePipelineState")) {
+            r->result = true;
+        } else {
+            HELPER_ERROR("operator()", "failed to change pipeline state %d", static_cast<int>(r->state));
+        }
+        return 0;
+    }, record);
+    delete thread; // joins
+    const bool result = record->result;
+    delete record;
+    return result;
+}
+
+int GraphHelper::generateGraphDotFile(void* param)
+{
+    auto* record = static_cast<GraphDotFileParam*>(param);
+    const char* dir = g_getenv("GST_DEBUG_DUMP_DOT_DIR");
+    if (dir) {
+        logAt(LOG_LEVEL_DEBUG, "generateGraphDotFile", "generate pipeline dot file [location: %s", dir);
+        if (record && record->bin) {
+            gst_debug_bin_to_dot_file(GST_BIN(record->bin), GST_DEBUG_GRAPH_SHOW_ALL,
+                                      record->fileName ? record->fileName : "graph");
+        }
+    } else {
+        HELPER_ERROR("generateGraphDotFile", "GST_DEBUG_DUMP_DOT_DIR environment variable not set");
+    }
+    return 0;
+}
+
+bool GraphHelper::isMainThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}

@@ -1,0 +1,120 @@
+#include "VexaGstStreamCore.h"
+
+#include <QMetaType>
+#include <ges/ges.h>
+#include <gst/gst.h>
+
+#include "DeviceManager.h"
+#include "VexaGstDeviceMonitor.h"
+#include "VexaGstLog.h"
+#include "VexaGstParam.h"
+
+GThread* gthread = nullptr;
+GMainLoop* gloop = nullptr;
+VexaGstLog* pLogger = nullptr;
+Medora::Lumiscope::DeviceManager* pDeviceManager = nullptr;
+
+bool VexaGstStreamCore::isInit = false;
+bool VexaGstStreamCore::isShutDown = false;
+
+namespace {
+
+void lowerRank(const char* factoryName)
+{
+    GstPluginFeature* feature = gst_registry_lookup_feature(gst_registry_get(), factoryName);
+    if (feature) {
+        gst_plugin_feature_set_rank(feature, GST_RANK_NONE);
+        gst_object_unref(feature);
+    }
+}
+} // namespace
+
+void* glibMainLoopThreadFunc(void*)
+{
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    gloop = loop;
+    g_main_loop_run(loop);
+    gloop = nullptr;
+    g_main_loop_unref(loop);
+    return nullptr;
+}
+
+void VexaGstStreamCore::init(LOG_LEVEL level, LOG_TYPE type)
+{
+    init(level, type, QString());
+}
+
+void VexaGstStreamCore::init(LOG_LEVEL level, LOG_TYPE type, QString logFilePath)
+{
+    if (isInit) {
+        return;
+    }
+    qRegisterMetaType<VIDEO_FORMAT>("VIDEO_FORMAT");
+    qRegisterMetaType<VexaGstFrameRate>("VexaGstFrameRate");
+
+    gthread = g_thread_new(nullptr, glibMainLoopThreadFunc, nullptr);
+
+    gst_init(nullptr, nullptr);
+    ges_init();
+
+    pLogger = new VexaGstLog();
+    pLogger->start(QThread::InheritPriority);
+    VexaGstLog::open(level, type, logFilePath);
+
+    lowerRank("vaapidecodebin");
+    lowerRank("srtserversrc");
+
+    VexaGstDeviceMonitor::instance()->scan();
+    pDeviceManager = Medora::Lumiscope::DeviceManager::getInstance();
+
+    isInit = true;
+}
+
+void VexaGstStreamCore::uninit()
+{
+    if (!isInit || isShutDown) {
+        return;
+    }
+    if (pDeviceManager) {
+        Medora::Lumiscope::DeviceManager::destroyInstance();
+        pDeviceManager = nullptr;
+    }
+    VexaGstDeviceMonitor::destroyInstance();
+    VexaGstLog::flush();
+    VexaGstLog::close();
+    if (pLogger) {
+        pLogger->stop();
+        pLogger->wait();
+        delete pLogger;
+        pLogger = nullptr;
+    }
+    VexaGstLog::writeImmediately();
+    isShutDown = true;
+    ges_deinit();
+    gst_deinit();
+}
+
+QString VexaGstStreamCore::getVersion()
+{
+    return QStringLiteral("3.5.26.1");
+}
+
+bool VexaGstStreamCore::isUsable()
+{
+    return isInit && !isShutDown;
+}
+
+bool VexaGstStreamCore::checkUsable(const char* tag, const char* function)
+{
+    if (isUsable()) {
+        return true;
+    }
+    if (isShutDown) {
+        VexaGstLog::writeLog(tag, LOG_LEVEL_ERROR, function, __LINE__,
+                             "failed to use the engine: it was shut down by uninit()");
+    } else {
+        VexaGstLog::writeLog(tag, LOG_LEVEL_ERROR, function, __LINE__,
+                             "failed to use the engine: call init() first");
+    }
+    return false;
+}

@@ -1,0 +1,22 @@
+// A one-shot worker thread: waits a delay, calls one callback, ends. Deleting it joins it.
+#pragma once
+
+#include <QThread>
+
+#include "mediaforge_export.h"
+
+class MEDIAFORGE_EXPORT VexaThread : public QThread {
+public:
+    VexaThread();
+    ~VexaThread() override;
+
+    void startThread(int delayMs, int (*callback)(void*), void* userData);
+
+protected:
+    void run() override;
+
+private:
+    int m_delay = 0;
+    int (*m_callback)(void*) = nullptr;
+    void* m_userData = nullptr;
+};

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStringList>
+
+#include "EngineTestSupport.h"
+#include "GraphHelper.h"
+#include "VexaGstLog.h"
+
+namespace {
+
+// Collects the ERROR lines the engine log gains while an instance lives.
+class ErrorLines {
+public:
+    ErrorLines()
+    {
+        VexaGstLog::flush();
+        m_start = QFile(lumi::test::engineLogPath()).size();
+    }
+    QStringList take()
+    {
+        VexaGstLog::flush();
+        QFile f(lumi::test::engineLogPath());
+        f.open(QIODevice::ReadOnly);
+        f.seek(m_start);
+        QStringList out;
+        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+            if (line.contains(QStringLiteral("] ERROR    GraphHelper:"))) {
+                out << line.mid(line.indexOf(QLatin1Char(' '), line.indexOf(QStringLiteral("GraphHelper:"))) + 1);
+            }
+        }
+        return out;
+    }
+
+private:
+    qint64 m_start = 0;
+};
+
+class GraphHelperTest : public ::testing::Test {
+protected:
+    void SetUp() override { lumi::test::ensureEngine(); }
+};
+
+QList<ElementDescriptor> descriptions(std::initializer_list<const char*> names)
+{
+    QList<ElementDescriptor> list;
+    for (const char* n : names) {
+        list.append(ElementDescriptor(QString::fromLatin1(n)));
+    }
+    return list;
+}
+
+} // namespace
+
+TEST_F(GraphHelperTest, PipelineFromDescriptionsReachesEndOfStream)
+{
+    QList<ElementDescriptor> list;
+    ElementDescriptor src(QStringLiteral("videotestsrc"), QStringLiteral("src"));
+    src.addProperty(QStringLiteral("num-buffers"), 30);
+    src.addProperty(QStringLiteral("is-live"), false);
+    ElementDescriptor caps(QStringLiteral("capsfilter"));
+    caps.addProperty(QStringLiteral("caps"), "video/x-raw,format=I420,width=320,height=240,framerate=30/1");
+    ElementDescriptor sink(QStringLiteral("fakesink"));
+    sink.addProperty(QStringLiteral("sync"), false);
+    list << src << caps << sink;
+
+    GstElement* pipeline = nullptr;
+    ASSERT_TRUE(GraphHelper::createTransformPipeline(&pipeline, list));
+    ASSERT_NE(pipeline, nullptr);
+    EXPECT_TRUE(GST_IS_PIPELINE(pipeline));
+    // The builder wrote the made elements back into the caller's list.
+    EXPECT_STREQ(GST_ELEMENT_NAME(list[0].getElement()), "src");
+    gint buffers = 0;
+    g_object_get(list[0].getElement(), "num-buffers", &buffers, nullptr);
+    EXPECT_EQ(buffers, 30);
+    EXPECT_TRUE(lumi::test::runToEos(pipeline));
+    gst_object_unref(pipeline);
+}
+
+TEST_F(GraphHelperTest, BuilderFailuresResetTheOutPointerAndLogOneLine)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(GstElement**)> build;
+        QStringList lines;
+    };
+    const std::vector<Case> cases = {
+        {"unknown factory, element", [](GstElement** out) {
+             auto l = descriptions({"no-such-element"});
+             return GraphHelper::createElement(out, l.first());
+         }, {"failed to create no-such-element"}},
+        {"unknown factory inside a bin", [](GstElement** out) {
+             auto l = descriptions({"queue", "no-such-element"});
+             return GraphHelper::createBin(out, l);
+         }, {"failed to create element [name: no-such-element]"}},
+        {"link failure names both elements", [](GstElement** out) {
+             QList<ElementDescriptor> l;
+             l << ElementDescriptor(QStringLiteral("audiotestsrc"), QStringLiteral("a"))
+               << ElementDescriptor(QStringLiteral("videoconvert"), QStringLiteral("v"));
+             return GraphHelper::createTransformPipeline(out, l);
+         }, {"failed to link a to v"}},
+        {"pipeline of one", [](GstElement** out) {
+             auto l = descriptions({"fakesink"});
+             return GraphHelper::createTransformPipeline(out, l);
+         }, {"a pipeline must contain at least two elements"}},
+        {"unknown signal", [](GstElement** out) {
+             auto l = descriptions({"fakesink"});
+             l.first().conncetSignal(QStringLiteral("no-such-signal"), G_CALLBACK(+[] {}), nullptr);
+             return GraphHelper::createElement(out, l.first());
+         }, {"failed to connect signal no-such-signal", "failed to connect signals of fakesink"}},
+        {"empty list, transform element", [](GstElement** out) {
+             QList<ElementDescriptor> l;
+             return GraphHelper::createTransformElement(out, l);
+         }, {"a bin must contain at least one element", "failed to create bin", "failed to create transform bin"}},
+    };
+    for (const Case& c : cases) {
+        ErrorLines errors;
+        GstElement* out = nullptr;
+        EXPECT_FALSE(c.build(&out)) << c.what;
+        EXPECT_EQ(out, nullptr) << c.what;
+        EXPECT_EQ(errors.take(), c.lines) << c.what;
+    }
+}
+
+TEST_F(GraphHelperTest, OutPointerAlreadySetIsRefusedAndKept)
+{
+    GstElement* existing = gst_element_factory_make("fakesink", nullptr);
+    GstElement* out = existing;
+    auto l = descriptions({"queue"});
+    ErrorLines errors;
+    EXPECT_FALSE(GraphHelper::createBin(&out, l));
+    EXPECT_EQ(out, existing);
+    EXPECT_EQ(errors.take(), QStringList{QStringLiteral("bin pointer must be nullptr")});
+    gst_object_unref(gst_object_ref_sink(existing));
+}
+
+TEST_F(GraphHelperTest, OneDescriptionGivesTheElementAndBinsGetGhostPads)
+{
+    auto l = descriptions({"queue"});
+    GstElement* element = nullptr;
+    ASSERT_TRUE(GraphHelper::createTransformElement(&element, l));
+    EXPECT_FALSE(GST_IS_BIN(element));
+    EXPECT_EQ(element, l.first().getElement());
+    gst_object_unref(gst_object_ref_sink(element));
+
+    auto l2 = descriptions({"queue"});
+    GstElement* bin = nullptr;
+    ASSERT_TRUE(GraphHelper::createTransformBin(&bin, l2));
+    ASSERT_TRUE(GST_IS_BIN(bin));
+    for (const char* pad : {"sink", "src"}) {
+        GstPad* ghost = gst_element_get_static_pad(bin, pad);
+        ASSERT_NE(ghost, nullptr) << pad;
+        GstPad* target = gst_ghost_pad_get_target(GST_GHOST_PAD(ghost));
+        EXPECT_EQ(GST_OBJECT(GST_PAD_PARENT(target)), GST_OBJECT(l2.first().getElement()));
+        gst_object_unref(target);
+        gst_object_unref(ghost);
+    }
+    gst_object_unref(gst_object_ref_sink(bin));
+}
+
+TEST_F(GraphHelperTest, PropertiesCapsAndSignals)
+{
+    // An unparsable caps text: the element is still made, later string properties skipped,
+    // the other types still applied.
+    ElementDescriptor d(QStringLiteral("capsfilter"), QStringLiteral("cf"));
+    d.addProperty(QStringLiteral("caps"), "video/x-raw,,,=");
+    d.addProperty(QStringLiteral("name"), "renamed");
+    ErrorLines errors;
+    GstElement* element = nullptr;
+    ASSERT_TRUE(GraphHelper::createElement(&element, d));
+    EXPECT_EQ(errors.take(), QStringList{QStringLiteral("failed to create attributes capsfilter")});
+    gst_object_unref(gst_object_ref_sink(element));
+
+    // Same name twice under one type keeps the second value.
+    ElementDescriptor q(QStringLiteral("queue"));
+    q.addProperty(QStringLiteral("max-size-buffers"), 3u);
+    q.addProperty(QStringLiteral("max-size-buffers"), 7u);
+    q.addProperty(QStringLiteral("leaky"), 2);
+    q.addProperty(QStringLiteral("max-size-time"), 1000ull);
+    element = nullptr;
+    ASSERT_TRUE(GraphHelper::createElement(&element, q));
+    guint buffers = 0;
+    gint leaky = 0;
+    guint64 time = 0;
+    g_object_get(element, "max-size-buffers", &buffers, "leaky", &leaky, "max-size-time", &time, nullptr);
+    EXPECT_EQ(buffers, 7u);
+    EXPECT_EQ(leaky, 2);
+    EXPECT_EQ(time, 1000u);
+    gst_object_unref(gst_object_ref_sink(element));
+
+    // A handler id stored by the build is seen through a copy taken before it.
+    ElementDescriptor s(QStringLiteral("fakesink"));
+    s.addProperty(QStringLiteral("signal-handoffs"), true);
+    s.conncetSignal(QStringLiteral("handoff"), G_CALLBACK(+[] {}), nullptr);
+    const ElementDescriptor copy = s;
+    EXPECT_EQ(copy.getSignalId(QStringLiteral("handoff")), 0u);
+    element = nullptr;
+    ASSERT_TRUE(GraphHelper::createElement(&element, s));
+    EXPECT_NE(copy.getSignalId(QStringLiteral("handoff")), 0u);
+    EXPECT_EQ(copy.getSignalId(QStringLiteral("handoff")), s.getSignalId(QStringLiteral("handoff")));
+    EXPECT_EQ(s.getSignalId(QStringLiteral("other")), 0u);
+    gst_object_unref(gst_object_ref_sink(element));
+
+    // setPluginName starts the description afresh.
+    s.setPluginName(QStringLiteral("queue"));
+    EXPECT_TRUE(s.getSignalList().isEmpty());
+    EXPECT_TRUE(s.getBoolPropertyList().isEmpty());
+    EXPECT_EQ(s.getElement(), nullptr);
+}
+
+TEST_F(GraphHelperTest, FakeSinkBinPadsAndStateHelpers)
+{
+    GstElement* pipeline = gst_pipeline_new(nullptr);
+    GstElement* src = GraphHelper::addElementToPipeline(pipeline, "videotestsrc", "live");
+    ASSERT_NE(src, nullptr);
+    g_object_set(src, "is-live", TRUE, nullptr);
+    GstElement* fake = GraphHelper::createFakeSinkBin();
+    ASSERT_NE(fake, nullptr);
+    gst_bin_add(GST_BIN(pipeline), fake);
+    GstPad* srcPad = gst_element_get_static_pad(src, "src");
+    EXPECT_FALSE(GraphHelper::checkElementHasPadLinked(src, "src"));
+    ASSERT_TRUE(GraphHelper::connect(srcPad, fake));
+    EXPECT_TRUE(GraphHelper::checkElementHasPadLinked(src, "src"));
+    EXPECT_FALSE(GraphHelper::checkElementHasPadLinked(src, "sideways"));
+    GstElement* after = GraphHelper::getAfterElement(src);
+    EXPECT_EQ(after, fake);
+    gst_object_unref(after);
+    EXPECT_EQ(GraphHelper::getBeforeElement(src), nullptr);
+
+    // A live source never prerolls: PAUSED does not complete.
+    {
+        ErrorLines errors;
+        EXPECT_FALSE(GraphHelper::changePipelineState(pipeline, GST_STATE_PAUSED));
+        EXPECT_EQ(errors.take(), QStringList{QStringLiteral("failed to change pipeline to 3")});
+    }
+    EXPECT_TRUE(GraphHelper::changePipelineStateByThread(pipeline, GST_STATE_PLAYING));
+    EXPECT_TRUE(GraphHelper::changePipelineState(pipeline, GST_STATE_NULL));
+
+    EXPECT_TRUE(GraphHelper::disconnect(srcPad));
+    EXPECT_FALSE(GraphHelper::disconnect(srcPad));
+    gst_object_unref(srcPad);
+
+    GstElement* removed = fake;
+    EXPECT_TRUE(GraphHelper::removeElement(pipeline, &removed));
+    EXPECT_EQ(removed, nullptr);
+    GstElement* none = nullptr;
+    EXPECT_TRUE(GraphHelper::removeElement(&none));
+    EXPECT_TRUE(GraphHelper::removeElement(nullptr, &src));
+    EXPECT_NE(src, nullptr);
+    GstElement* sinkOnly = gst_element_factory_make("fakesink", nullptr);
+    EXPECT_TRUE(GraphHelper::isNoMoreSrcPad(sinkOnly));
+    EXPECT_FALSE(GraphHelper::isNoMoreSrcPad(src));
+    gst_object_unref(gst_object_ref_sink(sinkOnly));
+    gst_object_unref(pipeline);
+}
