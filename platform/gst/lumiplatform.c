@@ -1,0 +1,23 @@
+/* lumiplatform: registers every stand-in element and device provider.
+ *
+ *   gst-inspect-1.0 lumiplatform   (with GST_PLUGIN_PATH pointing at bundle/lib/gstreamer-1.0)
+ */
+#include "lumiplatform.h"
+
+static const LumiPlatformRegisterFunc register_funcs[] = {
+    NULL, /* keeps the table valid while it is empty */
+};
+
+static gboolean plugin_init(GstPlugin* plugin)
+{
+    gboolean ok = TRUE;
+    for (gsize i = 0; i < G_N_ELEMENTS(register_funcs); i++) {
+        if (register_funcs[i] && !register_funcs[i](plugin))
+            ok = FALSE;
+    }
+    return ok;
+}
+
+GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, lumiplatform,
+                  "Lumiscope's stand-ins for platform elements and devices", plugin_init, VERSION,
+                  "Proprietary", "Lumiscope", "https://lumiscope.invalid/")

@@ -1,0 +1,13 @@
+/* Registration functions of the stand-in elements and device providers of lumiplatform.
+ * Each element file defines one; lumiplatform.c calls them all. */
+#pragma once
+
+#include <gst/gst.h>
+
+G_BEGIN_DECLS
+
+typedef gboolean (*LumiPlatformRegisterFunc)(GstPlugin* plugin);
+
+/* Add one line per element file here and in lumiplatform.c. */
+
+G_END_DECLS
