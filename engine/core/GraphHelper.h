@@ -3,10 +3,14 @@
 // state changes. Failures return false or null and write one ERROR line; no Enter/Leave lines.
 #pragma once
 
+#include <QColor>
 #include <QList>
+#include <QString>
 #include <gst/gst.h>
 
 #include "ElementDescriptor.h"
+#include "VexaGstCommon.h"
+#include "VexaGstParam.h"
 #include "mediaforge_export.h"
 
 // Argument record of GraphHelper::generateGraphDotFile.
@@ -55,6 +59,32 @@ public:
     static bool changePipelineStateByThread(GstElement* element, GstState state);
     static int generateGraphDotFile(void* param);
     static bool isMainThread();
+
+    // --- Platform element names (GraphHelperElementNames.cpp) ----------------------------
+    // The one table from the element names the engine is written against (macOS elements and
+    // upstream names our own stand-ins replace) to the factory names this platform builds.
+    // Names without an entry come back unchanged.
+    static QString getPlatformElementName(const QString& name);
+
+    // --- Video back-end element names (GraphHelperBackend.cpp) ---------------------------
+    // Factory names, caps memory features and formats by VIDEO_OUTPUT: Vulkan (1) has names of
+    // its own, VAAPI (2) only its own video sink, everything else takes the OpenGL names.
+    static QString getMixerUploadName(VIDEO_OUTPUT output);
+    static QString getMixerDownloadName(VIDEO_OUTPUT output);
+    static QString getMixerName(VIDEO_OUTPUT output);
+    static QString getMixerMemoryName(VIDEO_OUTPUT output);
+    static VIDEO_FORMAT getMixerFormat(VIDEO_OUTPUT output);
+    static QString getGpuColorConvertName(VIDEO_OUTPUT output);
+    static QString getBeautyfaceName(VIDEO_OUTPUT output);
+    static QString getOverlayName(VIDEO_OUTPUT output);
+    static QString getVideoSinkName(VIDEO_OUTPUT output);
+    // Mixer "background" property value of a background choice, and the "custom-colors"
+    // structure of a custom colour (new structure, owned by the caller).
+    static int getBackgroundColorValue(Medora::VexaGstBackground::COLOR color);
+    static GstStructure* getBackgroundColorCustomValue(const QColor& color);
+    static bool needRotate(const VexaGstOverlayParam& param);
+    static bool needFlip(const VexaGstOverlayParam& param);
+    static bool needCrop(const VexaGstOverlayParam& param);
 
 private:
     enum class GhostPads { None, Sink, Src, Both };
