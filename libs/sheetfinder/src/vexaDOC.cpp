@@ -1,0 +1,23 @@
+#include "vexaDOC.h"
+
+vexaDOC::vexaDOC()
+    : m_points(nullptr)
+{
+}
+
+vexaDOC::~vexaDOC()
+{
+    clearDoc();
+}
+
+void vexaDOC::clearDoc()
+{
+    delete[] m_points;
+    m_points = nullptr;
+}
+
+int32_t* vexaDOC::allocDoc()
+{
+    m_points = new int32_t[8];
+    return m_points;
+}
