@@ -4,7 +4,9 @@
 
 #include "mediaforge_export.h"
 
-enum VIDEO_FORMAT {
+// Enumerations that callers may hold "any other value" of (unknown formats, -1 for none) have
+// int as their fixed underlying type, so every int value is a valid value of the type.
+enum VIDEO_FORMAT : int {
     VIDEO_FORMAT_YUY2 = 0,
     VIDEO_FORMAT_UYVY = 1,
     VIDEO_FORMAT_I420 = 2,
@@ -24,7 +26,7 @@ enum VIDEO_FORMAT {
 };
 
 // Raw audio sample formats in the order of GStreamer's raw audio formats (S8 .. F64BE).
-enum AUDIO_FORMAT {
+enum AUDIO_FORMAT : int {
     AUDIO_FORMAT_S8 = 0, AUDIO_FORMAT_U8, AUDIO_FORMAT_S16LE, AUDIO_FORMAT_S16BE,
     AUDIO_FORMAT_U16LE, AUDIO_FORMAT_U16BE, AUDIO_FORMAT_S24_32LE, AUDIO_FORMAT_S24_32BE,
     AUDIO_FORMAT_U24_32LE, AUDIO_FORMAT_U24_32BE, AUDIO_FORMAT_S32LE, AUDIO_FORMAT_S32BE,
@@ -35,10 +37,10 @@ enum AUDIO_FORMAT {
     AUDIO_FORMAT_F64LE, AUDIO_FORMAT_F64BE = 29,
 };
 
-enum VIDEO_OUTPUT { VIDEO_OUTPUT_OPENGL = 0, VIDEO_OUTPUT_VULKAN = 1, VIDEO_OUTPUT_VAAPI = 2 };
+enum VIDEO_OUTPUT : int { VIDEO_OUTPUT_OPENGL = 0, VIDEO_OUTPUT_VULKAN = 1, VIDEO_OUTPUT_VAAPI = 2 };
 enum AUDIO_INPUT { AUDIO_INPUT_ALSA = 0, AUDIO_INPUT_PULSEAUDIO = 1, AUDIO_INPUT_MACOS = 2 };
 enum VIDEO_DECODER { VIDEO_DECODER_SOFTWARE = 0, VIDEO_DECODER_VAAPI = 1 };
-enum IMAGE_FORMAT { IMAGE_FORMAT_JPEG = 1, IMAGE_FORMAT_PNG = 2, IMAGE_FORMAT_BMP = 3 };
+enum IMAGE_FORMAT : int { IMAGE_FORMAT_JPEG = 1, IMAGE_FORMAT_PNG = 2, IMAGE_FORMAT_BMP = 3 };
 
 enum LOG_LEVEL {
     LOG_LEVEL_CRITICAL = 0,
