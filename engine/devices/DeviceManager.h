@@ -2,9 +2,15 @@
 // clients that read them. One process-wide instance, created on first use.
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QSize>
+#include <atomic>
 
+#include "VexaGstParam.h"
+#include "VirtualDevice.h"
 #include "mediaforge_export.h"
 
 namespace Medora::Lumiscope {
@@ -13,23 +19,56 @@ class MEDIAFORGE_EXPORT DeviceManager : public QObject {
     Q_OBJECT
 public:
     static DeviceManager* getInstance();
-    // Destroys the instance and forgets it, so the accessor never hands out a dead object.
+    // The instance without taking the service mutex, null when there is none. Message
+    // handlers use this, so that a stop waiting for the server thread never blocks them.
+    static DeviceManager* currentInstance();
+    // Stops the service, destroys the instance and forgets it, so that the accessor never
+    // hands out a destroyed object.
     static void destroyInstance();
 
     ~DeviceManager() override;
 
-    // Starts the service once; later calls do nothing. Returns whether it runs.
-    virtual bool startService();
-    virtual void stopService();
-    bool isServiceRunning() const { return m_running; }
+    bool startService();
+    void stopService();
+    bool isServiceRunning() const;
+
+    bool createDevice(const QString& id, const QString& name, const Medora::VideoProperty& property,
+                      QString& deviceId);
+    bool destroyDevice(const QString& deviceId);
+    QList<Medora::VideoDevice*> getDevicesDetails();
+    QList<Medora::VideoDevice> getDevices();
+    virtual Medora::VideoDevice* getDeviceDetails(const QString& id);
+    bool getDevice(const QString& id, Medora::VideoDevice& device);
+    void addDevice(Medora::VideoDevice* device);
+    void removeDevice(const QString& id);
+    void clearDevices();
+
+    virtual bool getCurrentFormat(const QString& id, VIDEO_FORMAT& format, QSize& resolution,
+                                  VexaGstFrameRate& frameRate) = 0;
+    virtual bool initialize();
+    virtual void deinitialize();
+    virtual bool createVirtualDevice(const QString& id, const QString& name,
+                                     const Medora::VideoProperty& property, QString& deviceId) = 0;
+    virtual bool destroyVirtualDevice(const QString& deviceId) = 0;
+    virtual QString getFormatedId(const QString& id) = 0;
+
+Q_SIGNALS:
+    void streamStart(QString id);
+    void streamStop(QString id);
+    void formatChange(QString id, VIDEO_FORMAT format, QSize resolution, VexaGstFrameRate frameRate);
+    void openSettingWindow(QString id);
+    void clientConnect(QString id, int pid, QString name);
 
 protected:
     DeviceManager() = default;
-    bool m_running = false;
+
+    static QMutex lock;            // the service mutex
+    static std::atomic<bool> isStart;
 
 private:
-    static DeviceManager* s_instance;
-    static QMutex s_instanceMutex;
+    static std::atomic<DeviceManager*> s_instance;
+    QHash<QString, Medora::VideoDevice*> m_deviceList;
+    QMutex m_deviceListLock;
 };
 
 } // namespace Medora::Lumiscope

@@ -1,0 +1,332 @@
+// The virtual camera service end to end on its socket: publishing, the protocol's checks,
+// stream counting per client, frames through shared memory, and clients that die.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMutex>
+#include <QProcess>
+#include <QStringList>
+#include <QThread>
+#include <csignal>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "DeviceManager.h"
+#include "EngineTestSupport.h"
+#include "MacDeviceManager.h"
+#include "dalrelay/VcamClient.h"
+
+using namespace Medora::Lumiscope;
+using namespace vcam::wire;
+
+namespace {
+
+// Signals arrive on the service's threads: collect them under a lock.
+class SignalLog {
+public:
+    explicit SignalLog(DeviceManager* m)
+    {
+        QObject::connect(m, &DeviceManager::streamStart, m, [this](QString id) { add("start " + id); }, Qt::DirectConnection);
+        QObject::connect(m, &DeviceManager::streamStop, m, [this](QString id) { add("stop " + id); }, Qt::DirectConnection);
+        QObject::connect(m, &DeviceManager::formatChange, m,
+                         [this](QString, VIDEO_FORMAT f, QSize s, VexaGstFrameRate r) {
+                             add(QStringLiteral("format %1 %2x%3 %4/%5").arg(f).arg(s.width()).arg(s.height())
+                                     .arg(r.getFrameRateN()).arg(r.getFrameRateD()));
+                         }, Qt::DirectConnection);
+    }
+    QStringList take()
+    {
+        QMutexLocker l(&m_mutex);
+        QStringList out = m_lines;
+        m_lines.clear();
+        return out;
+    }
+    // Waits until `line` was seen (and takes everything seen so far).
+    bool waitFor(const QString& line, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            {
+                QMutexLocker l(&m_mutex);
+                if (m_lines.contains(line)) {
+                    m_lines.clear();
+                    return true;
+                }
+            }
+            QThread::msleep(10);
+        }
+        return false;
+    }
+
+private:
+    void add(const QString& s)
+    {
+        QMutexLocker l(&m_mutex);
+        m_lines << s;
+    }
+    QMutex m_mutex;
+    QStringList m_lines;
+};
+
+class VcamService : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        lumi::test::ensureEngine();
+        manager = qobject_cast<MacDeviceManager*>(DeviceManager::getInstance());
+        ASSERT_NE(manager, nullptr);
+        ASSERT_TRUE(manager->startService());
+        Medora::VideoProperty p;
+        p.addSupportedProperty(VIDEO_FORMAT_YUY2, QSize(1280, 720), VexaGstFrameRate(30, 1));
+        ASSERT_TRUE(manager->createDevice(QStringLiteral("abc"), QStringLiteral("Lumiscope Camera"), p, deviceId));
+        device = dynamic_cast<MacDevice*>(manager->getDeviceDetails(deviceId));
+        ASSERT_NE(device, nullptr);
+        log = std::make_unique<SignalLog>(manager);
+    }
+    void TearDown() override
+    {
+        log.reset();
+        if (manager) {
+            manager->disconnect();
+            manager->destroyDevice(deviceId);
+            manager->stopService();
+        }
+    }
+    std::unique_ptr<vcam::VcamClient> client()
+    {
+        auto c = std::make_unique<vcam::VcamClient>();
+        EXPECT_TRUE(c->open(manager->socketPath().toStdString()));
+        EXPECT_EQ(c->connect(), 0);
+        return c;
+    }
+
+    MacDeviceManager* manager = nullptr;
+    MacDevice* device = nullptr;
+    QString deviceId;
+    std::unique_ptr<SignalLog> log;
+};
+
+std::vector<uint8_t> simple(int index, size_t size)
+{
+    std::vector<uint8_t> r(size, 0);
+    writeHeader(r.data(), 0x13, static_cast<uint32_t>(size), kMessageBase + index);
+    return r;
+}
+
+} // namespace
+
+TEST_F(VcamService, PublishingRules)
+{
+    EXPECT_TRUE(manager->startService()); // a second start changes nothing
+    EXPECT_EQ(deviceId, QStringLiteral("0xabc2e7e0001"));
+    Medora::VideoProperty p;
+    p.addSupportedProperty(VIDEO_FORMAT_YUY2, QSize(1280, 720), VexaGstFrameRate(30, 1));
+    QString again;
+    EXPECT_FALSE(manager->createDevice(QStringLiteral("abc"), QString(), p, again));
+
+    Medora::VideoProperty unsupported;
+    unsupported.addSupportedProperty(VIDEO_FORMAT_I420, QSize(1280, 720), VexaGstFrameRate(30, 1));
+    unsupported.addSupportedProperty(VIDEO_FORMAT_YUY2, QSize(1000, 1000), VexaGstFrameRate(30, 1));
+    EXPECT_FALSE(manager->createDevice(QStringLiteral("other"), QString(), unsupported, again));
+
+    // UYVY 1280x720 30/1 and BGRA 640x480 30/1 and 15/1: the last mode is the first current one.
+    Medora::VideoProperty mixed;
+    mixed.addSupportedProperty(VIDEO_FORMAT_UYVY, QSize(1280, 720), VexaGstFrameRate(30, 1));
+    mixed.addSupportedProperty(VIDEO_FORMAT_BGRA, QSize(640, 480), VexaGstFrameRate(30, 1));
+    mixed.addSupportedProperty(VIDEO_FORMAT_BGRA, QSize(640, 480), VexaGstFrameRate(15, 1));
+    CMIO::DPA::VEXAVideo::VexaDeviceFormat* formats = nullptr;
+    unsigned int count = 0;
+    ASSERT_TRUE(manager->getConvertedVideoProperty(mixed, &formats, count));
+    ASSERT_EQ(count, 3u);
+    EXPECT_EQ(formats[0].formatIndex, 13u);
+    EXPECT_EQ(formats[1].formatIndex, 50u);
+    EXPECT_EQ(formats[2].formatIndex, 50u);
+    EXPECT_EQ(formats[2].frameRateNumerator, 15);
+    delete[] formats;
+
+    VIDEO_FORMAT f;
+    QSize s;
+    VexaGstFrameRate r;
+    ASSERT_TRUE(manager->getCurrentFormat(deviceId, f, s, r));
+    EXPECT_EQ(f, VIDEO_FORMAT_YUY2);
+    EXPECT_EQ(s, QSize(1280, 720));
+    EXPECT_FALSE(manager->getCurrentFormat(QStringLiteral("abc"), f, s, r));
+}
+
+TEST_F(VcamService, RefusesWhileStoppedAndWhenTheNameIsServed)
+{
+    ASSERT_TRUE(manager->destroyDevice(deviceId));
+    manager->stopService();
+    QString id;
+    Medora::VideoProperty p;
+    p.addSupportedProperty(VIDEO_FORMAT_YUY2, QSize(640, 480), VexaGstFrameRate(30, 1));
+    EXPECT_FALSE(manager->createDevice(QStringLiteral("x"), QString(), p, id));
+    EXPECT_FALSE(manager->destroyDevice(deviceId));
+
+    // Somebody else serves the name: starting fails and can be retried later.
+    const std::string path = serviceSocketPath(MacDeviceManager::serviceName().toStdString());
+    const int other = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, path.c_str());
+    unlink(path.c_str());
+    ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ASSERT_EQ(listen(other, 1), 0);
+    EXPECT_FALSE(manager->startService());
+    close(other);
+    EXPECT_TRUE(manager->startService());
+    EXPECT_TRUE(manager->createDevice(QStringLiteral("abc"), QString(), p, id));
+    EXPECT_EQ(id, deviceId);
+}
+
+TEST_F(VcamService, StreamsAreCountedPerClient)
+{
+    auto a = client();
+    auto b = client();
+    const uint64_t guid = device->getGuid();
+
+    // A stray stop is refused and leaves nothing behind.
+    EXPECT_NE(a->stopStream(guid), 0);
+    EXPECT_EQ(a->startStream(guid), 0);
+    EXPECT_TRUE(log->waitFor("start " + deviceId, 1000));
+    EXPECT_EQ(b->startStream(guid), 0);
+    EXPECT_EQ(a->stopStream(guid), 0);
+    EXPECT_NE(a->stopStream(guid), 0); // a second stop of the same client
+    QThread::msleep(100);
+    EXPECT_TRUE(log->take().isEmpty());
+    EXPECT_EQ(b->stopStream(guid), 0);
+    EXPECT_TRUE(log->waitFor("stop " + deviceId, 1000));
+    EXPECT_EQ(a->startStream(guid), 0);
+    EXPECT_TRUE(log->waitFor("start " + deviceId, 1000));
+}
+
+TEST_F(VcamService, FramesReachTheClientUnchanged)
+{
+    auto c = client();
+    std::vector<vcam::DeviceState> states;
+    ASSERT_EQ(c->getDeviceStates(states), 0);
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0].uniqueId, deviceId.toStdString());
+    EXPECT_EQ(states[0].width, 1280);
+    ASSERT_EQ(c->startStream(states[0].guid), 0);
+
+    const size_t frameSize = 1280 * 720 * 2;
+    std::vector<uint8_t> frame(frameSize);
+    for (size_t i = 0; i < frameSize; ++i) {
+        frame[i] = static_cast<uint8_t>(i * 7 + 3);
+    }
+    ASSERT_EQ(manager->getInternalManager()->PushDataToDeviceInputStream(states[0].guid, frame.data(), frame.size()), 0);
+    std::vector<uint8_t> received;
+    ASSERT_TRUE(c->readFrame(received, 2000));
+    EXPECT_EQ(received, frame);
+}
+
+TEST_F(VcamService, FormatAndRateChangesFromClients)
+{
+    auto c = client();
+    const uint64_t guid = device->getGuid();
+    EXPECT_EQ(c->setFrameRate(guid, 30.0), 0);  // unchanged: nothing emitted
+    EXPECT_EQ(c->setFormatIndex(guid, 22), 0);  // not in the table: nothing
+    QThread::msleep(50);
+    EXPECT_TRUE(log->take().isEmpty());
+    EXPECT_EQ(c->setFrameRate(guid, 29.97), 0);
+    EXPECT_TRUE(log->waitFor(QStringLiteral("format 0 1280x720 2997/100"), 1000));
+    EXPECT_EQ(c->setFormatIndex(guid, 13), 0); // UYVY 1280x720
+    EXPECT_TRUE(log->waitFor(QStringLiteral("format 1 1280x720 2997/100"), 1000));
+}
+
+TEST_F(VcamService, MalformedRequestsAreAnsweredAndServiceGoesOn)
+{
+    auto c = client();
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> request;
+        int32_t code;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"Disconnect of 28 bytes", simple(kDisconnect, 28), kMigBadArguments});
+    {
+        auto r = simple(kConnect, 36);
+        wr32(r.data(), kBits, kComplexBit | 0x13);
+        cases.push_back({"Connect with the complex bit", r, kMigBadArguments});
+    }
+    {
+        std::vector<uint8_t> r(40, 0);
+        writeHeader(r.data(), kComplexBit | 0x13, 40, kMessageBase + kGetDeviceStates);
+        wr32(r.data(), 24, 1);
+        writePortDescriptor(r.data(), 28, 0, kDispositionSend);
+        cases.push_back({"device states with a plain send right", r, kMigTypeError});
+    }
+    {
+        std::vector<uint8_t> r(64, 0);
+        writeHeader(r.data(), kComplexBit | 0x13, 64, kMessageBase + kStartStream);
+        wr32(r.data(), 24, 1);
+        writePortDescriptor(r.data(), 28, 0, kDispositionSendOnce);
+        cases.push_back({"start stream with a send-once right", r, kMigTypeError});
+    }
+    {
+        std::vector<uint8_t> r(100 + 8, 0);
+        writeHeader(r.data(), kComplexBit | 0x13, 100, kMessageBase + kSetPropertyState);
+        wr32(r.data(), 24, 2);
+        writeOolDescriptor(r.data(), 28, 0);
+        writeOolDescriptor(r.data(), 44, 8);
+        wr32(r.data(), 96, 4); // data size differs from the descriptor's
+        cases.push_back({"set property with mismatched data size", r, kMigTypeError});
+    }
+    for (uint32_t size : {55u, 57u}) {
+        auto r = simple(kProcessRS422Command, size);
+        wr32(r.data(), 40, 5);
+        cases.push_back({"RS422 command of a wrong length", r, kMigBadArguments});
+    }
+    {
+        auto r = simple(kProcessRS422Command, 48 + 516);
+        wr32(r.data(), 40, 513);
+        cases.push_back({"RS422 command too long", r, kMigBadArguments});
+    }
+    {
+        auto r = simple(kStopStream, 48);
+        r.resize(30); // truncated
+        cases.push_back({"truncated stop", r, kMigBadArguments});
+    }
+    for (const Case& k : cases) {
+        std::vector<uint8_t> reply;
+        ASSERT_TRUE(c->exchangeRaw(k.request, reply)) << k.what;
+        ASSERT_GE(reply.size(), 36u) << k.what;
+        EXPECT_EQ(rdi32(reply.data(), kId), rdi32(k.request.data(), kId) + 100) << k.what;
+        EXPECT_EQ(rdi32(reply.data(), 32), k.code) << k.what;
+    }
+    std::vector<uint8_t> reply;
+    ASSERT_TRUE(c->exchangeRaw(simple(18, 24), reply));
+    EXPECT_EQ(rdi32(reply.data(), kId), kMessageBase + 118);
+    EXPECT_EQ(rdi32(reply.data(), 32), kMigBadId);
+
+    // Still serving, this client and a new one.
+    std::vector<vcam::DeviceState> states;
+    EXPECT_EQ(c->getDeviceStates(states), 0);
+    auto other = client();
+    EXPECT_EQ(other->getDeviceStates(states), 0);
+    EXPECT_EQ(states.size(), 1u);
+}
+
+TEST_F(VcamService, KilledClientIsDroppedAndTheNextIsServed)
+{
+    const QString tool = qEnvironmentVariable("LUMI_BUNDLE_DIR") + QStringLiteral("/bin/lumiscope-vcam-client");
+    ASSERT_TRUE(QFile::exists(tool)) << tool.toStdString();
+    QProcess process;
+    process.start(tool, {QStringLiteral("--socket"), manager->socketPath(), QStringLiteral("--seconds"), QStringLiteral("30")});
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(log->waitFor("start " + deviceId, 5000));
+    ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(log->waitFor("stop " + deviceId, 1500));
+    EXPECT_LT(t.elapsed(), 1500);
+    process.waitForFinished();
+
+    auto next = client();
+    EXPECT_EQ(next->startStream(device->getGuid()), 0);
+    EXPECT_TRUE(log->waitFor("start " + deviceId, 1000));
+}
