@@ -40,6 +40,12 @@ bool VcamClient::open(const std::string& socketPath)
     return true;
 }
 
+void VcamClient::attach(int fd)
+{
+    close();
+    m_fd = fd;
+}
+
 void VcamClient::close()
 {
     if (m_ring) {

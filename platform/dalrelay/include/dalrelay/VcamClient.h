@@ -32,6 +32,8 @@ public:
     VcamClient& operator=(const VcamClient&) = delete;
 
     bool open(const std::string& socketPath);
+    // Uses an already connected socket (one end of a socket pair, for tests); takes it over.
+    void attach(int fd);
     void close();
     bool isOpen() const { return m_fd >= 0; }
 
