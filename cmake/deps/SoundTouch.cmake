@@ -2,4 +2,4 @@
 # Imported target PkgConfig::SOUNDTOUCH.
 include_guard(GLOBAL)
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
+pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET GLOBAL soundtouch)

@@ -2,4 +2,4 @@
 # Imported target PkgConfig::SPEEXDSP.
 include_guard(GLOBAL)
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(SPEEXDSP REQUIRED IMPORTED_TARGET speexdsp)
+pkg_check_modules(SPEEXDSP REQUIRED IMPORTED_TARGET GLOBAL speexdsp)
