@@ -84,9 +84,14 @@ std::array<cv::Point2d, 4> sheetCorners(const SheetScene& scene)
 
 SheetPhoto makeSheetPhoto(const SheetScene& scene)
 {
+    return makeSheetPhoto(scene, sheetCorners(scene));
+}
+
+SheetPhoto makeSheetPhoto(const SheetScene& scene, const std::array<cv::Point2d, 4>& corners)
+{
     cv::RNG rng(scene.seed);
     SheetPhoto photo;
-    photo.corners = sheetCorners(scene);
+    photo.corners = corners;
 
     cv::Mat image = makeDesk(scene.frame, scene.texture, rng);
 

@@ -36,6 +36,9 @@ struct SheetPhoto
 std::array<cv::Point2d, 4> sheetCorners(const SheetScene& scene);
 
 SheetPhoto makeSheetPhoto(const SheetScene& scene);
+// The same scene with the sheet's own top-left, top-right, bottom-left and bottom-right
+// corners placed at the given points (turn, tilt, size and offset of the scene unused).
+SheetPhoto makeSheetPhoto(const SheetScene& scene, const std::array<cv::Point2d, 4>& corners);
 
 // A uniform frame of one colour.
 cv::Mat makeUniformFrame(cv::Size size, cv::Scalar bgr);
