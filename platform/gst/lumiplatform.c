@@ -5,6 +5,10 @@
 #include "lumiplatform.h"
 
 static const LumiPlatformRegisterFunc register_funcs[] = {
+    lumi_register_vexaglvideomixer,
+    lumi_register_vexaglimagesink,
+    lumi_register_vexatransformation,
+    lumi_register_facesight,
     NULL, /* keeps the table valid while it is empty */
 };
 

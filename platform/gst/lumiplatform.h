@@ -9,5 +9,9 @@ G_BEGIN_DECLS
 typedef gboolean (*LumiPlatformRegisterFunc)(GstPlugin* plugin);
 
 /* Add one line per element file here and in lumiplatform.c. */
+gboolean lumi_register_vexaglvideomixer(GstPlugin* plugin);
+gboolean lumi_register_vexaglimagesink(GstPlugin* plugin);
+gboolean lumi_register_vexatransformation(GstPlugin* plugin);
+gboolean lumi_register_facesight(GstPlugin* plugin);
 
 G_END_DECLS

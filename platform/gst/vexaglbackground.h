@@ -1,0 +1,67 @@
+/* Background settings shared by the OpenGL mixer and the transformation element: the
+ * "background" value (0 to 7), the "custom-colors" structure and the "background-image"
+ * file, with the GL texture of that image and the GLSL that paints the chosen background.
+ *
+ * Background values:
+ *   0 checker   1 black   2 white   3 transparent   4 grey   5 key green
+ *   6 the colour of "custom-colors"   7 the picture of "background-image" (black until loaded)
+ */
+#pragma once
+
+#include <gst/gl/gl.h>
+#include <gst/gst.h>
+
+G_BEGIN_DECLS
+
+#define VEXA_GL_BACKGROUND_MAX 7
+#define VEXA_GL_BACKGROUND_TRANSPARENT 3
+#define VEXA_GL_BACKGROUND_CUSTOM 6
+#define VEXA_GL_BACKGROUND_IMAGE 7
+
+typedef struct {
+    GMutex lock;
+    gint value;
+    gdouble custom[4]; /* red, green, blue, alpha in 0..1 */
+    gchar* image_path;
+    /* Decoded picture waiting for upload on the GL thread. */
+    GBytes* pending_pixels;
+    gint pending_width;
+    gint pending_height;
+    gboolean image_changed;
+    /* GL thread only. */
+    guint texture;
+} VexaGlBackground;
+
+void vexa_gl_background_init(VexaGlBackground* bg, gint default_value);
+void vexa_gl_background_clear(VexaGlBackground* bg);
+
+/* Installs "background", "custom-colors" and "background-image" with the given ids. */
+void vexa_gl_background_install_properties(GObjectClass* klass, guint prop_background, guint prop_custom_colors,
+                                           guint prop_background_image, gint default_value);
+void vexa_gl_background_set_background(VexaGlBackground* bg, gint value);
+gint vexa_gl_background_get_background(VexaGlBackground* bg);
+/* Accepts a "custom-colors" structure with double (or float) fields red, green, blue, alpha;
+ * a missing field keeps its value. NULL keeps everything. */
+void vexa_gl_background_set_custom_colors(VexaGlBackground* bg, const GstStructure* colors);
+GstStructure* vexa_gl_background_get_custom_colors(VexaGlBackground* bg);
+/* Decodes the picture at once (on the caller's thread); an unreadable file leaves the
+ * background black and is reported through the element's log. */
+void vexa_gl_background_set_image(VexaGlBackground* bg, GstObject* owner, const gchar* path);
+gchar* vexa_gl_background_get_image(VexaGlBackground* bg);
+
+/* GL thread: uploads a newly decoded picture, then fills the uniforms of the background
+ * snippet (VEXA_GL_BACKGROUND_GLSL) of a shader in use, binding the picture to `unit`. */
+void vexa_gl_background_apply(VexaGlBackground* bg, GstGLContext* context, GstGLShader* shader, guint unit,
+                              gint out_width, gint out_height);
+void vexa_gl_background_gl_release(VexaGlBackground* bg, GstGLContext* context);
+
+/* GLSL: uniforms bg_mode, bg_color, bg_tex, bg_size and vec4 vexa_background(vec2 uv), which
+ * returns the straight-alpha background colour at a texture coordinate of the output. */
+extern const gchar* VEXA_GL_BACKGROUND_GLSL;
+
+/* Compiles the default vertex stage with a fragment text; NULL with a log line on failure. */
+GstGLShader* vexa_gl_shader_new(GstGLContext* context, GstElement* owner, const gchar* fragment);
+/* Draws the filter's full-screen quad with `shader` (attributes a_position, a_texcoord). */
+void vexa_gl_filter_draw(GstGLFilter* filter, GstGLShader* shader);
+
+G_END_DECLS

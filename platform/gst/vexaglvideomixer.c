@@ -1,0 +1,492 @@
+/**
+ * SECTION:element-vexaglvideomixer
+ *
+ * The OpenGL video mixer of the engine. It composes its request pads like glvideomixer (pad
+ * properties "xpos", "ypos", "width", "height", "alpha", "zorder") and paints the
+ * "background" where no picture covers the output:
+ *
+ *   0 checker   1 black   2 white   3 transparent   4 grey   5 key green
+ *   6 the colour of "custom-colors" (structure "custom-colors": red, green, blue, alpha 0..1)
+ *   7 the picture file of "background-image", stretched over the output
+ *
+ * Inside, a glvideomixer with a transparent background composes the pads, and a GL stage
+ * lays the (premultiplied) result over the chosen background:
+ *
+ *   sink_%u ─┐
+ *   sink_%u ─┼─> glvideomixer (background 3) ─> background stage ─> src
+ *   sink_%u ─┘
+ *
+ *   gst-launch-1.0 vexaglvideomixer name=m background=6 \
+ *       custom-colors="custom-colors,red=(double)1.0,green=(double)0.5,blue=(double)0.0,alpha=(double)1.0" \
+ *       sink_0::xpos=100 sink_0::width=320 sink_0::height=240 ! \
+ *       "video/x-raw(memory:GLMemory),width=640,height=480" ! glimagesinkelement \
+ *       videotestsrc is-live=true ! m.
+ */
+#include "vexaglvideomixer.h"
+
+#include <gst/gl/gl.h>
+#include <gst/gl/gstglfuncs.h>
+
+#include "vexaglbackground.h"
+
+GST_DEBUG_CATEGORY_STATIC(gst_vexa_gl_video_mixer_debug);
+#define GST_CAT_DEFAULT gst_vexa_gl_video_mixer_debug
+
+#define DEFAULT_BACKGROUND 1
+
+enum {
+    PROP_0,
+    PROP_BACKGROUND,
+    PROP_CUSTOM_COLORS,
+    PROP_BACKGROUND_IMAGE,
+};
+
+enum {
+    PROP_PAD_0,
+    PROP_PAD_XPOS,
+    PROP_PAD_YPOS,
+    PROP_PAD_WIDTH,
+    PROP_PAD_HEIGHT,
+    PROP_PAD_ALPHA,
+    PROP_PAD_ZORDER,
+};
+
+static GstStaticPadTemplate sink_template =
+    GST_STATIC_PAD_TEMPLATE("sink_%u", GST_PAD_SINK, GST_PAD_REQUEST, GST_STATIC_CAPS("video/x-raw(ANY)"));
+static GstStaticPadTemplate src_template = GST_STATIC_PAD_TEMPLATE(
+    "src", GST_PAD_SRC, GST_PAD_ALWAYS,
+    GST_STATIC_CAPS(GST_VIDEO_CAPS_MAKE_WITH_FEATURES(GST_CAPS_FEATURE_MEMORY_GL_MEMORY, "RGBA")));
+
+/* --- The background stage: a GL filter used only inside the mixer ------------------------- */
+
+#define GST_TYPE_VEXA_GL_MIXER_BACKGROUND (gst_vexa_gl_mixer_background_get_type())
+G_DECLARE_FINAL_TYPE(GstVexaGLMixerBackground, gst_vexa_gl_mixer_background, GST, VEXA_GL_MIXER_BACKGROUND,
+                     GstGLFilter)
+
+struct _GstVexaGLMixerBackground {
+    GstGLFilter parent;
+    VexaGlBackground background;
+    GstGLShader* shader; /* GL thread only */
+};
+
+G_DEFINE_TYPE(GstVexaGLMixerBackground, gst_vexa_gl_mixer_background, GST_TYPE_GL_FILTER);
+
+static const gchar* background_fragment =
+    "#ifdef GL_ES\n"
+    "precision mediump float;\n"
+    "#endif\n"
+    "%s"
+    "varying vec2 v_texcoord;\n"
+    "uniform sampler2D tex;\n"
+    "void main()\n"
+    "{\n"
+    "  vec4 c = texture2D(tex, v_texcoord);\n" /* premultiplied by the mixer's blending */
+    "  vec4 bg = vexa_background(v_texcoord);\n"
+    "  gl_FragColor = vec4(c.rgb + bg.rgb * bg.a * (1.0 - c.a), c.a + bg.a * (1.0 - c.a));\n"
+    "}\n";
+
+static gboolean mixer_background_gl_start(GstGLBaseFilter* base)
+{
+    GstVexaGLMixerBackground* self = GST_VEXA_GL_MIXER_BACKGROUND(base);
+    if (!GST_GL_BASE_FILTER_CLASS(gst_vexa_gl_mixer_background_parent_class)->gl_start(base)) {
+        return FALSE;
+    }
+    gchar* fragment = g_strdup_printf(background_fragment, VEXA_GL_BACKGROUND_GLSL);
+    self->shader = vexa_gl_shader_new(base->context, GST_ELEMENT(base), fragment);
+    g_free(fragment);
+    return self->shader != NULL;
+}
+
+static void mixer_background_gl_stop(GstGLBaseFilter* base)
+{
+    GstVexaGLMixerBackground* self = GST_VEXA_GL_MIXER_BACKGROUND(base);
+    if (self->shader) {
+        gst_object_unref(self->shader);
+        self->shader = NULL;
+    }
+    vexa_gl_background_gl_release(&self->background, base->context);
+    GST_GL_BASE_FILTER_CLASS(gst_vexa_gl_mixer_background_parent_class)->gl_stop(base);
+}
+
+static GstCaps* mixer_background_transform_internal_caps(GstGLFilter* filter, GstPadDirection direction,
+                                                         GstCaps* caps, GstCaps* filter_caps)
+{
+    /* Same size on both sides, so that the mixer negotiates the size asked downstream. */
+    return gst_caps_copy(caps);
+}
+
+static gboolean mixer_background_render(GstGLFilter* filter, GstGLMemory* in_tex, gpointer user_data)
+{
+    GstVexaGLMixerBackground* self = GST_VEXA_GL_MIXER_BACKGROUND(filter);
+    GstGLContext* context = GST_GL_BASE_FILTER(filter)->context;
+    const GstGLFuncs* gl = context->gl_vtable;
+
+    gst_gl_shader_use(self->shader);
+    gl->Disable(GL_BLEND);
+    gl->ActiveTexture(GL_TEXTURE0);
+    gl->BindTexture(GL_TEXTURE_2D, gst_gl_memory_get_texture_id(in_tex));
+    gst_gl_shader_set_uniform_1i(self->shader, "tex", 0);
+    vexa_gl_background_apply(&self->background, context, self->shader, 1, GST_VIDEO_INFO_WIDTH(&filter->out_info),
+                             GST_VIDEO_INFO_HEIGHT(&filter->out_info));
+    vexa_gl_filter_draw(filter, self->shader);
+    gl->ActiveTexture(GL_TEXTURE0);
+    return TRUE;
+}
+
+static gboolean mixer_background_filter_texture(GstGLFilter* filter, GstGLMemory* in_tex, GstGLMemory* out_tex)
+{
+    if (!GST_VEXA_GL_MIXER_BACKGROUND(filter)->shader) {
+        return FALSE;
+    }
+    return gst_gl_filter_render_to_target(filter, in_tex, out_tex, mixer_background_render, NULL);
+}
+
+static void mixer_background_finalize(GObject* object)
+{
+    vexa_gl_background_clear(&GST_VEXA_GL_MIXER_BACKGROUND(object)->background);
+    G_OBJECT_CLASS(gst_vexa_gl_mixer_background_parent_class)->finalize(object);
+}
+
+static void gst_vexa_gl_mixer_background_class_init(GstVexaGLMixerBackgroundClass* klass)
+{
+    GstGLBaseFilterClass* base_class = GST_GL_BASE_FILTER_CLASS(klass);
+    GstGLFilterClass* filter_class = GST_GL_FILTER_CLASS(klass);
+
+    G_OBJECT_CLASS(klass)->finalize = mixer_background_finalize;
+    gst_element_class_set_static_metadata(GST_ELEMENT_CLASS(klass), "Mixer background stage",
+                                          "Filter/Effect/Video", "Lays the mixed picture over the background",
+                                          "Lumiscope");
+    gst_gl_filter_add_rgba_pad_templates(filter_class);
+    base_class->supported_gl_api = GST_GL_API_OPENGL | GST_GL_API_OPENGL3 | GST_GL_API_GLES2;
+    base_class->gl_start = mixer_background_gl_start;
+    base_class->gl_stop = mixer_background_gl_stop;
+    filter_class->transform_internal_caps = mixer_background_transform_internal_caps;
+    filter_class->filter_texture = mixer_background_filter_texture;
+}
+
+static void gst_vexa_gl_mixer_background_init(GstVexaGLMixerBackground* self)
+{
+    vexa_gl_background_init(&self->background, DEFAULT_BACKGROUND);
+    self->shader = NULL;
+}
+
+/* --- Request pads: ghost pads whose placement properties reach the inner mixer's pad ------- */
+
+struct _GstVexaGLVideoMixerPad {
+    GstGhostPad parent;
+    GstPad* inner; /* the inner glvideomixer's request pad (owned reference) */
+};
+
+G_DEFINE_TYPE(GstVexaGLVideoMixerPad, gst_vexa_gl_video_mixer_pad, GST_TYPE_GHOST_PAD);
+
+static void gst_vexa_gl_video_mixer_pad_set_property(GObject* object, guint prop_id, const GValue* value,
+                                                     GParamSpec* pspec)
+{
+    GstVexaGLVideoMixerPad* pad = GST_VEXA_GL_VIDEO_MIXER_PAD(object);
+    switch (prop_id) {
+    case PROP_PAD_XPOS:
+    case PROP_PAD_YPOS:
+    case PROP_PAD_WIDTH:
+    case PROP_PAD_HEIGHT:
+    case PROP_PAD_ALPHA:
+    case PROP_PAD_ZORDER:
+        if (pad->inner) {
+            g_object_set_property(G_OBJECT(pad->inner), pspec->name, value);
+        }
+        break;
+    default:
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
+        break;
+    }
+}
+
+static void gst_vexa_gl_video_mixer_pad_get_property(GObject* object, guint prop_id, GValue* value,
+                                                     GParamSpec* pspec)
+{
+    GstVexaGLVideoMixerPad* pad = GST_VEXA_GL_VIDEO_MIXER_PAD(object);
+    switch (prop_id) {
+    case PROP_PAD_XPOS:
+    case PROP_PAD_YPOS:
+    case PROP_PAD_WIDTH:
+    case PROP_PAD_HEIGHT:
+    case PROP_PAD_ALPHA:
+    case PROP_PAD_ZORDER:
+        if (pad->inner) {
+            g_object_get_property(G_OBJECT(pad->inner), pspec->name, value);
+        } else {
+            g_param_value_set_default(pspec, value);
+        }
+        break;
+    default:
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
+        break;
+    }
+}
+
+static void gst_vexa_gl_video_mixer_pad_finalize(GObject* object)
+{
+    GstVexaGLVideoMixerPad* pad = GST_VEXA_GL_VIDEO_MIXER_PAD(object);
+    if (pad->inner) {
+        gst_object_unref(pad->inner);
+        pad->inner = NULL;
+    }
+    G_OBJECT_CLASS(gst_vexa_gl_video_mixer_pad_parent_class)->finalize(object);
+}
+
+static void gst_vexa_gl_video_mixer_pad_class_init(GstVexaGLVideoMixerPadClass* klass)
+{
+    GObjectClass* gobject_class = G_OBJECT_CLASS(klass);
+    const GParamFlags flags = G_PARAM_READWRITE | GST_PARAM_CONTROLLABLE | G_PARAM_STATIC_STRINGS;
+
+    gobject_class->set_property = gst_vexa_gl_video_mixer_pad_set_property;
+    gobject_class->get_property = gst_vexa_gl_video_mixer_pad_get_property;
+    gobject_class->finalize = gst_vexa_gl_video_mixer_pad_finalize;
+
+    g_object_class_install_property(gobject_class, PROP_PAD_XPOS,
+                                    g_param_spec_int("xpos", "X position", "X position of the picture in the output",
+                                                     G_MININT, G_MAXINT, 0, flags));
+    g_object_class_install_property(gobject_class, PROP_PAD_YPOS,
+                                    g_param_spec_int("ypos", "Y position", "Y position of the picture in the output",
+                                                     G_MININT, G_MAXINT, 0, flags));
+    g_object_class_install_property(gobject_class, PROP_PAD_WIDTH,
+                                    g_param_spec_int("width", "Width",
+                                                     "Width of the picture in the output (0: its own width)",
+                                                     G_MININT, G_MAXINT, 0, flags));
+    g_object_class_install_property(gobject_class, PROP_PAD_HEIGHT,
+                                    g_param_spec_int("height", "Height",
+                                                     "Height of the picture in the output (0: its own height)",
+                                                     G_MININT, G_MAXINT, 0, flags));
+    g_object_class_install_property(gobject_class, PROP_PAD_ALPHA,
+                                    g_param_spec_double("alpha", "Alpha", "Opacity of the picture", 0.0, 1.0, 1.0,
+                                                        flags));
+    g_object_class_install_property(gobject_class, PROP_PAD_ZORDER,
+                                    g_param_spec_uint("zorder", "Z order",
+                                                      "Stacking order of the picture (higher is in front)", 0, 10000,
+                                                      0, flags));
+}
+
+static void gst_vexa_gl_video_mixer_pad_init(GstVexaGLVideoMixerPad* pad)
+{
+    pad->inner = NULL;
+}
+
+/* --- The mixer bin --------------------------------------------------------------------------- */
+
+struct _GstVexaGLVideoMixer {
+    GstBin parent;
+    GstElement* mixer;                    /* glvideomixer, in the bin; own reference */
+    GstVexaGLMixerBackground* background; /* background stage, in the bin; own reference */
+};
+
+static void gst_vexa_gl_video_mixer_child_proxy_init(gpointer g_iface, gpointer iface_data);
+
+/* The child proxy lists the sink pads, so that "sink_0::xpos=…" works in launch lines. */
+G_DEFINE_TYPE_WITH_CODE(GstVexaGLVideoMixer, gst_vexa_gl_video_mixer, GST_TYPE_BIN,
+                        G_IMPLEMENT_INTERFACE(GST_TYPE_CHILD_PROXY, gst_vexa_gl_video_mixer_child_proxy_init));
+
+static void gst_vexa_gl_video_mixer_set_property(GObject* object, guint prop_id, const GValue* value,
+                                                 GParamSpec* pspec);
+static void gst_vexa_gl_video_mixer_get_property(GObject* object, guint prop_id, GValue* value,
+                                                 GParamSpec* pspec);
+static GstPad* gst_vexa_gl_video_mixer_request_new_pad(GstElement* element, GstPadTemplate* templ,
+                                                       const gchar* name, const GstCaps* caps);
+static void gst_vexa_gl_video_mixer_release_pad(GstElement* element, GstPad* pad);
+static void gst_vexa_gl_video_mixer_dispose(GObject* object);
+
+static void gst_vexa_gl_video_mixer_class_init(GstVexaGLVideoMixerClass* klass)
+{
+    GObjectClass* gobject_class = G_OBJECT_CLASS(klass);
+    GstElementClass* element_class = GST_ELEMENT_CLASS(klass);
+
+    gobject_class->set_property = gst_vexa_gl_video_mixer_set_property;
+    gobject_class->get_property = gst_vexa_gl_video_mixer_get_property;
+    gobject_class->dispose = gst_vexa_gl_video_mixer_dispose;
+
+    vexa_gl_background_install_properties(gobject_class, PROP_BACKGROUND, PROP_CUSTOM_COLORS,
+                                          PROP_BACKGROUND_IMAGE, DEFAULT_BACKGROUND);
+
+    gst_element_class_set_static_metadata(element_class, "OpenGL video mixer with backgrounds",
+                                          "Filter/Editor/Video/Compositor",
+                                          "Composes pictures in OpenGL over a colour, custom colour or picture",
+                                          "Lumiscope");
+    gst_element_class_add_static_pad_template_with_gtype(element_class, &sink_template,
+                                                         GST_TYPE_VEXA_GL_VIDEO_MIXER_PAD);
+    gst_element_class_add_static_pad_template(element_class, &src_template);
+
+    element_class->request_new_pad = GST_DEBUG_FUNCPTR(gst_vexa_gl_video_mixer_request_new_pad);
+    element_class->release_pad = GST_DEBUG_FUNCPTR(gst_vexa_gl_video_mixer_release_pad);
+
+    GST_DEBUG_CATEGORY_INIT(gst_vexa_gl_video_mixer_debug, "vexaglvideomixer", 0, "OpenGL video mixer");
+}
+
+static void gst_vexa_gl_video_mixer_init(GstVexaGLVideoMixer* self)
+{
+    self->mixer = gst_element_factory_make("glvideomixer", "mixer");
+    self->background = gst_object_ref_sink(g_object_new(GST_TYPE_VEXA_GL_MIXER_BACKGROUND, "name", "background", NULL));
+    if (!self->mixer) {
+        GST_ERROR_OBJECT(self, "glvideomixer is missing");
+        gst_clear_object(&self->background);
+        return;
+    }
+    g_object_set(self->mixer, "background", VEXA_GL_BACKGROUND_TRANSPARENT, NULL);
+    /* Own references: request pads are released after the bin has dropped its children. */
+    gst_object_ref_sink(self->mixer);
+    gst_bin_add_many(GST_BIN(self), self->mixer, GST_ELEMENT(self->background), NULL);
+    gst_element_link(self->mixer, GST_ELEMENT(self->background));
+
+    GstPad* target = gst_element_get_static_pad(GST_ELEMENT(self->background), "src");
+    GstPadTemplate* templ = gst_static_pad_template_get(&src_template);
+    GstPad* src = gst_ghost_pad_new_from_template("src", target, templ);
+    gst_object_unref(templ);
+    gst_object_unref(target);
+    gst_element_add_pad(GST_ELEMENT(self), src);
+}
+
+static void gst_vexa_gl_video_mixer_dispose(GObject* object)
+{
+    GstVexaGLVideoMixer* self = GST_VEXA_GL_VIDEO_MIXER(object);
+    G_OBJECT_CLASS(gst_vexa_gl_video_mixer_parent_class)->dispose(object);
+    gst_clear_object(&self->mixer);
+    gst_clear_object(&self->background);
+}
+
+static GObject* child_proxy_get_child_by_index(GstChildProxy* proxy, guint index)
+{
+    GstElement* element = GST_ELEMENT(proxy);
+    GObject* child = NULL;
+    GST_OBJECT_LOCK(element);
+    GstPad* pad = g_list_nth_data(element->sinkpads, index);
+    if (pad) {
+        child = G_OBJECT(gst_object_ref(pad));
+    }
+    GST_OBJECT_UNLOCK(element);
+    return child;
+}
+
+static GObject* child_proxy_get_child_by_name(GstChildProxy* proxy, const gchar* name)
+{
+    GstPad* pad = gst_element_get_static_pad(GST_ELEMENT(proxy), name);
+    return pad ? G_OBJECT(pad) : NULL;
+}
+
+static guint child_proxy_get_children_count(GstChildProxy* proxy)
+{
+    GstElement* element = GST_ELEMENT(proxy);
+    GST_OBJECT_LOCK(element);
+    const guint count = element->numsinkpads;
+    GST_OBJECT_UNLOCK(element);
+    return count;
+}
+
+static void gst_vexa_gl_video_mixer_child_proxy_init(gpointer g_iface, gpointer iface_data)
+{
+    GstChildProxyInterface* iface = g_iface;
+    iface->get_child_by_index = child_proxy_get_child_by_index;
+    iface->get_child_by_name = child_proxy_get_child_by_name;
+    iface->get_children_count = child_proxy_get_children_count;
+}
+
+static void gst_vexa_gl_video_mixer_set_property(GObject* object, guint prop_id, const GValue* value,
+                                                 GParamSpec* pspec)
+{
+    GstVexaGLVideoMixer* self = GST_VEXA_GL_VIDEO_MIXER(object);
+    if (!self->background) {
+        return;
+    }
+    VexaGlBackground* bg = &self->background->background;
+    switch (prop_id) {
+    case PROP_BACKGROUND:
+        vexa_gl_background_set_background(bg, g_value_get_int(value));
+        break;
+    case PROP_CUSTOM_COLORS:
+        vexa_gl_background_set_custom_colors(bg, gst_value_get_structure(value));
+        break;
+    case PROP_BACKGROUND_IMAGE:
+        vexa_gl_background_set_image(bg, GST_OBJECT(self), g_value_get_string(value));
+        break;
+    default:
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
+        break;
+    }
+}
+
+static void gst_vexa_gl_video_mixer_get_property(GObject* object, guint prop_id, GValue* value, GParamSpec* pspec)
+{
+    GstVexaGLVideoMixer* self = GST_VEXA_GL_VIDEO_MIXER(object);
+    if (!self->background) {
+        g_param_value_set_default(pspec, value);
+        return;
+    }
+    VexaGlBackground* bg = &self->background->background;
+    switch (prop_id) {
+    case PROP_BACKGROUND:
+        g_value_set_int(value, vexa_gl_background_get_background(bg));
+        break;
+    case PROP_CUSTOM_COLORS:
+        g_value_take_boxed(value, vexa_gl_background_get_custom_colors(bg));
+        break;
+    case PROP_BACKGROUND_IMAGE:
+        g_value_take_string(value, vexa_gl_background_get_image(bg));
+        break;
+    default:
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
+        break;
+    }
+}
+
+static GstPad* gst_vexa_gl_video_mixer_request_new_pad(GstElement* element, GstPadTemplate* templ,
+                                                       const gchar* name, const GstCaps* caps)
+{
+    GstVexaGLVideoMixer* self = GST_VEXA_GL_VIDEO_MIXER(element);
+    if (!self->mixer) {
+        return NULL;
+    }
+    GstPad* inner = gst_element_request_pad_simple(self->mixer, name ? name : "sink_%u");
+    if (!inner) {
+        GST_WARNING_OBJECT(self, "the inner mixer refused a pad");
+        return NULL;
+    }
+    gchar* pad_name = gst_pad_get_name(inner);
+    GstVexaGLVideoMixerPad* pad = g_object_new(GST_TYPE_VEXA_GL_VIDEO_MIXER_PAD, "name", pad_name, "direction",
+                                               GST_PAD_SINK, "template", templ, NULL);
+    g_free(pad_name);
+    pad->inner = gst_object_ref(inner);
+    if (!gst_ghost_pad_set_target(GST_GHOST_PAD(pad), inner)) {
+        GST_WARNING_OBJECT(self, "cannot target the inner mixer's pad");
+        gst_object_unref(gst_object_ref_sink(pad));
+        gst_element_release_request_pad(self->mixer, inner);
+        gst_object_unref(inner);
+        return NULL;
+    }
+    if (!gst_element_add_pad(element, GST_PAD(pad))) {
+        /* gst_element_add_pad has dropped the refused pad. */
+        GST_WARNING_OBJECT(self, "cannot add the pad %s", GST_PAD_NAME(inner));
+        gst_element_release_request_pad(self->mixer, inner);
+        gst_object_unref(inner);
+        return NULL;
+    }
+    gst_object_unref(inner);
+    gst_child_proxy_child_added(GST_CHILD_PROXY(element), G_OBJECT(pad), GST_OBJECT_NAME(pad));
+    return GST_PAD(pad);
+}
+
+static void gst_vexa_gl_video_mixer_release_pad(GstElement* element, GstPad* pad)
+{
+    GstVexaGLVideoMixer* self = GST_VEXA_GL_VIDEO_MIXER(element);
+    GstVexaGLVideoMixerPad* mixer_pad = GST_VEXA_GL_VIDEO_MIXER_PAD(pad);
+    GstPad* inner = mixer_pad->inner ? gst_object_ref(mixer_pad->inner) : NULL;
+
+    gst_child_proxy_child_removed(GST_CHILD_PROXY(element), G_OBJECT(pad), GST_OBJECT_NAME(pad));
+    gst_ghost_pad_set_target(GST_GHOST_PAD(pad), NULL);
+    gst_pad_set_active(pad, FALSE);
+    gst_element_remove_pad(element, pad);
+    if (inner) {
+        gst_element_release_request_pad(self->mixer, inner);
+        gst_object_unref(inner);
+    }
+}
+
+gboolean lumi_register_vexaglvideomixer(GstPlugin* plugin)
+{
+    return gst_element_register(plugin, "vexaglvideomixer", GST_RANK_NONE, GST_TYPE_VEXA_GL_VIDEO_MIXER);
+}

@@ -1,0 +1,593 @@
+/**
+ * SECTION:element-vexagltransformation
+ *
+ * Places a picture in OpenGL memory on its output canvas: it crops the incoming frame
+ * ("crop-left", "crop-right", "crop-top", "crop-bottom", pixels of the incoming frame), shows
+ * a region of the cropped picture scaled up to the full output ("translation-x",
+ * "translation-y": centre of the region relative to the picture centre, as fractions of the
+ * picture; "scale-x", "scale-y": region size as fractions of the picture), turns and mirrors
+ * it ("method", an orientation value below) and scales it to the negotiated output size. Where
+ * no picture falls, the "background" is painted (same values as vexaglvideomixer); a picture
+ * with transparency is laid over it.
+ *
+ * Orientation values ("method"): 0 identity, 1 clockwise, 2 half turn, 3 counter-clockwise,
+ * 4 horizontal mirror, 5 vertical mirror, and 2000 + rotation * 4 + mirror - 3 for a
+ * rotation (0 to 3) followed by a mirroring of the turned picture (1 horizontal, 2 vertical,
+ * 3 both): 2000, 2002 to 2004, 2006 to 2008, 2010 to 2012.
+ *
+ * The natural output size is the cropped size, with width and height swapped when the
+ * picture is turned by a quarter; a downstream caps filter may ask for any other size.
+ *
+ * The same element is registered as "vexatransformation", the orientation stage of a mixed
+ * source, and as "vexagltransformation", the region stage of a camera.
+ *
+ *   gst-launch-1.0 videotestsrc ! glupload ! vexatransformation method=1 ! glimagesinkelement
+ *   gst-launch-1.0 videotestsrc ! glupload ! vexagltransformation scale-x=0.5 scale-y=0.5 ! glimagesinkelement
+ */
+#include "vexatransformation.h"
+
+#include <gst/gl/gstglfuncs.h>
+
+#include "vexaglbackground.h"
+
+GST_DEBUG_CATEGORY_STATIC(gst_vexa_gl_transformation_debug);
+#define GST_CAT_DEFAULT gst_vexa_gl_transformation_debug
+
+#define DEFAULT_METHOD 0
+#define DEFAULT_BACKGROUND VEXA_GL_BACKGROUND_TRANSPARENT
+
+enum {
+    PROP_0,
+    PROP_METHOD,
+    PROP_CROP_TOP,
+    PROP_CROP_LEFT,
+    PROP_CROP_BOTTOM,
+    PROP_CROP_RIGHT,
+    PROP_TRANSLATION_X,
+    PROP_TRANSLATION_Y,
+    PROP_SCALE_X,
+    PROP_SCALE_Y,
+    PROP_BACKGROUND,
+    PROP_CUSTOM_COLORS,
+    PROP_BACKGROUND_IMAGE,
+};
+
+typedef struct {
+    /* Guarded by the object lock; the GL thread reads a copy per frame. */
+    gint method;
+    gint crop_top, crop_left, crop_bottom, crop_right;
+    gfloat translation_x, translation_y;
+    gfloat scale_x, scale_y;
+    VexaGlBackground background;
+    /* GL thread only. */
+    GstGLShader* shader;
+} GstVexaGLTransformationPrivate;
+
+struct _GstVexaTransformation {
+    GstVexaGLTransformation parent;
+};
+
+G_DEFINE_TYPE_WITH_PRIVATE(GstVexaGLTransformation, gst_vexa_gl_transformation, GST_TYPE_GL_FILTER);
+G_DEFINE_TYPE(GstVexaTransformation, gst_vexa_transformation, GST_TYPE_VEXA_GL_TRANSFORMATION);
+
+#define PRIV(self) ((GstVexaGLTransformationPrivate*)gst_vexa_gl_transformation_get_instance_private(self))
+
+static const gchar* fragment_main =
+    "varying vec2 v_texcoord;\n"
+    "uniform sampler2D tex;\n"
+    "uniform vec3 orient_u;\n"
+    "uniform vec3 orient_v;\n"
+    "uniform vec2 region_offset;\n"
+    "uniform vec2 region_scale;\n"
+    "uniform vec4 crop;\n"
+    "void main()\n"
+    "{\n"
+    "  vec3 p = vec3(v_texcoord, 1.0);\n"
+    "  vec2 upright = vec2(dot(orient_u, p), dot(orient_v, p));\n"
+    "  vec2 q = region_offset + upright * region_scale;\n"
+    "  vec4 bg = vexa_background(v_texcoord);\n"
+    "  if (q.x < 0.0 || q.x > 1.0 || q.y < 0.0 || q.y > 1.0) {\n"
+    "    gl_FragColor = bg;\n"
+    "    return;\n"
+    "  }\n"
+    "  vec4 c = texture2D(tex, crop.xy + q * crop.zw);\n"
+    "  float a = c.a + bg.a * (1.0 - c.a);\n"
+    "  vec3 rgb = a > 0.0 ? (c.rgb * c.a + bg.rgb * bg.a * (1.0 - c.a)) / a : vec3(0.0);\n"
+    "  gl_FragColor = vec4(rgb, a);\n"
+    "}\n";
+
+static const gchar* fragment_header =
+    "#ifdef GL_ES\n"
+    "#ifdef GL_FRAGMENT_PRECISION_HIGH\n"
+    "precision highp float;\n"
+    "#else\n"
+    "precision mediump float;\n"
+    "#endif\n"
+    "#endif\n";
+
+static void gst_vexa_gl_transformation_set_property(GObject* object, guint prop_id, const GValue* value,
+                                                    GParamSpec* pspec);
+static void gst_vexa_gl_transformation_get_property(GObject* object, guint prop_id, GValue* value,
+                                                    GParamSpec* pspec);
+static void gst_vexa_gl_transformation_finalize(GObject* object);
+static gboolean gst_vexa_gl_transformation_gl_start(GstGLBaseFilter* base);
+static void gst_vexa_gl_transformation_gl_stop(GstGLBaseFilter* base);
+static GstCaps* gst_vexa_gl_transformation_transform_internal_caps(GstGLFilter* filter, GstPadDirection direction,
+                                                                  GstCaps* caps, GstCaps* filter_caps);
+static GstCaps* gst_vexa_gl_transformation_fixate_caps(GstBaseTransform* trans, GstPadDirection direction,
+                                                       GstCaps* caps, GstCaps* othercaps);
+static gboolean gst_vexa_gl_transformation_filter_texture(GstGLFilter* filter, GstGLMemory* in_tex,
+                                                          GstGLMemory* out_tex);
+
+gboolean vexa_orientation_from_method(gint method, gint* rotate, gint* flip)
+{
+    gint r = 0;
+    gint f = 0;
+    if (method >= 0 && method <= 3) {
+        r = method;
+    } else if (method == 4) {
+        f = 1;
+    } else if (method == 5) {
+        f = 2;
+    } else if (method >= 2000 && method <= 2012) {
+        const gint code = method - 2000 + 3; /* rotation * 4 + mirror */
+        r = code / 4;
+        f = code % 4;
+        if (f == 0) {
+            return FALSE; /* 2001, 2005, 2009: no mirror, not an extended value */
+        }
+    } else {
+        return FALSE;
+    }
+    if (rotate) {
+        *rotate = r;
+    }
+    if (flip) {
+        *flip = f;
+    }
+    return TRUE;
+}
+
+static void gst_vexa_gl_transformation_class_init(GstVexaGLTransformationClass* klass)
+{
+    GObjectClass* gobject_class = G_OBJECT_CLASS(klass);
+    GstElementClass* element_class = GST_ELEMENT_CLASS(klass);
+    GstBaseTransformClass* trans_class = GST_BASE_TRANSFORM_CLASS(klass);
+    GstGLBaseFilterClass* base_class = GST_GL_BASE_FILTER_CLASS(klass);
+    GstGLFilterClass* filter_class = GST_GL_FILTER_CLASS(klass);
+    const GParamFlags flags = G_PARAM_READWRITE | GST_PARAM_MUTABLE_PLAYING | G_PARAM_STATIC_STRINGS;
+
+    gobject_class->set_property = gst_vexa_gl_transformation_set_property;
+    gobject_class->get_property = gst_vexa_gl_transformation_get_property;
+    gobject_class->finalize = gst_vexa_gl_transformation_finalize;
+
+    g_object_class_install_property(
+        gobject_class, PROP_METHOD,
+        g_param_spec_int("method", "Orientation",
+                         "Orientation value: 0 identity, 1 clockwise, 2 half turn, 3 counter-clockwise, "
+                         "4 horizontal mirror, 5 vertical mirror, 2000 both mirrors, 2002-2004 clockwise then "
+                         "mirror h/v/both, 2006-2008 half turn then mirror, 2010-2012 counter-clockwise then mirror",
+                         0, 2012, DEFAULT_METHOD, flags));
+    g_object_class_install_property(gobject_class, PROP_CROP_TOP,
+                                    g_param_spec_int("crop-top", "Crop top", "Rows cut off at the top of the input",
+                                                     0, G_MAXINT, 0, flags));
+    g_object_class_install_property(gobject_class, PROP_CROP_LEFT,
+                                    g_param_spec_int("crop-left", "Crop left",
+                                                     "Columns cut off at the left of the input", 0, G_MAXINT, 0,
+                                                     flags));
+    g_object_class_install_property(gobject_class, PROP_CROP_BOTTOM,
+                                    g_param_spec_int("crop-bottom", "Crop bottom",
+                                                     "Rows cut off at the bottom of the input", 0, G_MAXINT, 0,
+                                                     flags));
+    g_object_class_install_property(gobject_class, PROP_CROP_RIGHT,
+                                    g_param_spec_int("crop-right", "Crop right",
+                                                     "Columns cut off at the right of the input", 0, G_MAXINT, 0,
+                                                     flags));
+    g_object_class_install_property(
+        gobject_class, PROP_TRANSLATION_X,
+        g_param_spec_float("translation-x", "Translation X",
+                           "Horizontal offset of the shown region's centre from the picture centre, as a fraction "
+                           "of the picture width",
+                           -G_MAXFLOAT, G_MAXFLOAT, 0.0f, flags));
+    g_object_class_install_property(
+        gobject_class, PROP_TRANSLATION_Y,
+        g_param_spec_float("translation-y", "Translation Y",
+                           "Vertical offset of the shown region's centre from the picture centre, as a fraction "
+                           "of the picture height",
+                           -G_MAXFLOAT, G_MAXFLOAT, 0.0f, flags));
+    g_object_class_install_property(
+        gobject_class, PROP_SCALE_X,
+        g_param_spec_float("scale-x", "Scale X", "Width of the shown region as a fraction of the picture width",
+                           0.0001f, 10000.0f, 1.0f, flags));
+    g_object_class_install_property(
+        gobject_class, PROP_SCALE_Y,
+        g_param_spec_float("scale-y", "Scale Y", "Height of the shown region as a fraction of the picture height",
+                           0.0001f, 10000.0f, 1.0f, flags));
+    vexa_gl_background_install_properties(gobject_class, PROP_BACKGROUND, PROP_CUSTOM_COLORS,
+                                          PROP_BACKGROUND_IMAGE, DEFAULT_BACKGROUND);
+
+    gst_element_class_set_static_metadata(element_class, "OpenGL picture transformation", "Filter/Effect/Video",
+                                          "Crops, turns, mirrors, zooms into and scales a picture on the GPU",
+                                          "Lumiscope");
+    gst_gl_filter_add_rgba_pad_templates(filter_class);
+
+    trans_class->fixate_caps = GST_DEBUG_FUNCPTR(gst_vexa_gl_transformation_fixate_caps);
+    base_class->supported_gl_api = GST_GL_API_OPENGL | GST_GL_API_OPENGL3 | GST_GL_API_GLES2;
+    base_class->gl_start = GST_DEBUG_FUNCPTR(gst_vexa_gl_transformation_gl_start);
+    base_class->gl_stop = GST_DEBUG_FUNCPTR(gst_vexa_gl_transformation_gl_stop);
+    filter_class->transform_internal_caps = GST_DEBUG_FUNCPTR(gst_vexa_gl_transformation_transform_internal_caps);
+    filter_class->filter_texture = GST_DEBUG_FUNCPTR(gst_vexa_gl_transformation_filter_texture);
+
+    GST_DEBUG_CATEGORY_INIT(gst_vexa_gl_transformation_debug, "vexagltransformation", 0,
+                            "OpenGL picture transformation");
+}
+
+static void gst_vexa_transformation_class_init(GstVexaTransformationClass* klass)
+{
+    gst_element_class_set_static_metadata(GST_ELEMENT_CLASS(klass), "OpenGL orientation stage",
+                                          "Filter/Effect/Video",
+                                          "Turns and mirrors a mixed source's picture on the GPU (orientation "
+                                          "values), with crop and scale",
+                                          "Lumiscope");
+}
+
+static void gst_vexa_gl_transformation_init(GstVexaGLTransformation* self)
+{
+    GstVexaGLTransformationPrivate* priv = PRIV(self);
+    priv->method = DEFAULT_METHOD;
+    priv->crop_top = priv->crop_left = priv->crop_bottom = priv->crop_right = 0;
+    priv->translation_x = priv->translation_y = 0.0f;
+    priv->scale_x = priv->scale_y = 1.0f;
+    vexa_gl_background_init(&priv->background, DEFAULT_BACKGROUND);
+    priv->shader = NULL;
+}
+
+static void gst_vexa_transformation_init(GstVexaTransformation* self)
+{
+}
+
+static void gst_vexa_gl_transformation_finalize(GObject* object)
+{
+    GstVexaGLTransformationPrivate* priv = PRIV(GST_VEXA_GL_TRANSFORMATION(object));
+    vexa_gl_background_clear(&priv->background);
+    G_OBJECT_CLASS(gst_vexa_gl_transformation_parent_class)->finalize(object);
+}
+
+/* Size before orientation: the input minus a crop that leaves at least one pixel. */
+static void cropped_size(GstVexaGLTransformationPrivate* priv, gint in_w, gint in_h, gint* left, gint* top,
+                         gint* w, gint* h)
+{
+    gint l = priv->crop_left;
+    gint r = priv->crop_right;
+    gint t = priv->crop_top;
+    gint b = priv->crop_bottom;
+    if ((gint64)l + r >= in_w) {
+        l = r = 0; /* a crop that leaves nothing is ignored */
+    }
+    if ((gint64)t + b >= in_h) {
+        t = b = 0;
+    }
+    *left = l;
+    *top = t;
+    *w = in_w - l - r;
+    *h = in_h - t - b;
+}
+
+static void natural_size(GstVexaGLTransformation* self, gint in_w, gint in_h, gint* out_w, gint* out_h)
+{
+    GstVexaGLTransformationPrivate* priv = PRIV(self);
+    gint left, top, w, h, rotate = 0;
+    GST_OBJECT_LOCK(self);
+    cropped_size(priv, in_w, in_h, &left, &top, &w, &h);
+    vexa_orientation_from_method(priv->method, &rotate, NULL);
+    GST_OBJECT_UNLOCK(self);
+    if (rotate == 1 || rotate == 3) {
+        *out_w = h;
+        *out_h = w;
+    } else {
+        *out_w = w;
+        *out_h = h;
+    }
+}
+
+static gboolean geometry_key(GstVexaGLTransformationPrivate* priv, gint* key)
+{
+    gint rotate = 0;
+    vexa_orientation_from_method(priv->method, &rotate, NULL);
+    *key = (rotate & 1);
+    return TRUE;
+}
+
+static void gst_vexa_gl_transformation_set_property(GObject* object, guint prop_id, const GValue* value,
+                                                    GParamSpec* pspec)
+{
+    GstVexaGLTransformation* self = GST_VEXA_GL_TRANSFORMATION(object);
+    GstVexaGLTransformationPrivate* priv = PRIV(self);
+    gboolean size_changed = FALSE;
+
+    switch (prop_id) {
+    case PROP_BACKGROUND:
+        vexa_gl_background_set_background(&priv->background, g_value_get_int(value));
+        return;
+    case PROP_CUSTOM_COLORS:
+        vexa_gl_background_set_custom_colors(&priv->background, gst_value_get_structure(value));
+        return;
+    case PROP_BACKGROUND_IMAGE:
+        vexa_gl_background_set_image(&priv->background, GST_OBJECT(self), g_value_get_string(value));
+        return;
+    default:
+        break;
+    }
+
+    GST_OBJECT_LOCK(self);
+    gint before = 0;
+    geometry_key(priv, &before);
+    switch (prop_id) {
+    case PROP_METHOD: {
+        const gint method = g_value_get_int(value);
+        if (vexa_orientation_from_method(method, NULL, NULL)) {
+            priv->method = method;
+        } else {
+            GST_WARNING_OBJECT(self, "%d is not an orientation value; keeping %d", method, priv->method);
+        }
+        break;
+    }
+    case PROP_CROP_TOP:
+        size_changed = priv->crop_top != g_value_get_int(value);
+        priv->crop_top = g_value_get_int(value);
+        break;
+    case PROP_CROP_LEFT:
+        size_changed = priv->crop_left != g_value_get_int(value);
+        priv->crop_left = g_value_get_int(value);
+        break;
+    case PROP_CROP_BOTTOM:
+        size_changed = priv->crop_bottom != g_value_get_int(value);
+        priv->crop_bottom = g_value_get_int(value);
+        break;
+    case PROP_CROP_RIGHT:
+        size_changed = priv->crop_right != g_value_get_int(value);
+        priv->crop_right = g_value_get_int(value);
+        break;
+    case PROP_TRANSLATION_X:
+        priv->translation_x = g_value_get_float(value);
+        break;
+    case PROP_TRANSLATION_Y:
+        priv->translation_y = g_value_get_float(value);
+        break;
+    case PROP_SCALE_X:
+        priv->scale_x = g_value_get_float(value);
+        break;
+    case PROP_SCALE_Y:
+        priv->scale_y = g_value_get_float(value);
+        break;
+    default:
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
+        break;
+    }
+    gint after = 0;
+    geometry_key(priv, &after);
+    GST_OBJECT_UNLOCK(self);
+
+    if (size_changed || before != after) {
+        gst_base_transform_reconfigure_src(GST_BASE_TRANSFORM(self));
+    }
+}
+
+static void gst_vexa_gl_transformation_get_property(GObject* object, guint prop_id, GValue* value,
+                                                    GParamSpec* pspec)
+{
+    GstVexaGLTransformation* self = GST_VEXA_GL_TRANSFORMATION(object);
+    GstVexaGLTransformationPrivate* priv = PRIV(self);
+
+    switch (prop_id) {
+    case PROP_BACKGROUND:
+        g_value_set_int(value, vexa_gl_background_get_background(&priv->background));
+        return;
+    case PROP_CUSTOM_COLORS:
+        g_value_take_boxed(value, vexa_gl_background_get_custom_colors(&priv->background));
+        return;
+    case PROP_BACKGROUND_IMAGE:
+        g_value_take_string(value, vexa_gl_background_get_image(&priv->background));
+        return;
+    default:
+        break;
+    }
+
+    GST_OBJECT_LOCK(self);
+    switch (prop_id) {
+    case PROP_METHOD:
+        g_value_set_int(value, priv->method);
+        break;
+    case PROP_CROP_TOP:
+        g_value_set_int(value, priv->crop_top);
+        break;
+    case PROP_CROP_LEFT:
+        g_value_set_int(value, priv->crop_left);
+        break;
+    case PROP_CROP_BOTTOM:
+        g_value_set_int(value, priv->crop_bottom);
+        break;
+    case PROP_CROP_RIGHT:
+        g_value_set_int(value, priv->crop_right);
+        break;
+    case PROP_TRANSLATION_X:
+        g_value_set_float(value, priv->translation_x);
+        break;
+    case PROP_TRANSLATION_Y:
+        g_value_set_float(value, priv->translation_y);
+        break;
+    case PROP_SCALE_X:
+        g_value_set_float(value, priv->scale_x);
+        break;
+    case PROP_SCALE_Y:
+        g_value_set_float(value, priv->scale_y);
+        break;
+    default:
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
+        break;
+    }
+    GST_OBJECT_UNLOCK(self);
+}
+
+static gboolean gst_vexa_gl_transformation_gl_start(GstGLBaseFilter* base)
+{
+    GstVexaGLTransformationPrivate* priv = PRIV(GST_VEXA_GL_TRANSFORMATION(base));
+    if (!GST_GL_BASE_FILTER_CLASS(gst_vexa_gl_transformation_parent_class)->gl_start(base)) {
+        return FALSE;
+    }
+    gchar* fragment = g_strconcat(fragment_header, VEXA_GL_BACKGROUND_GLSL, fragment_main, NULL);
+    priv->shader = vexa_gl_shader_new(base->context, GST_ELEMENT(base), fragment);
+    g_free(fragment);
+    return priv->shader != NULL;
+}
+
+static void gst_vexa_gl_transformation_gl_stop(GstGLBaseFilter* base)
+{
+    GstVexaGLTransformationPrivate* priv = PRIV(GST_VEXA_GL_TRANSFORMATION(base));
+    if (priv->shader) {
+        gst_object_unref(priv->shader);
+        priv->shader = NULL;
+    }
+    vexa_gl_background_gl_release(&priv->background, base->context);
+    GST_GL_BASE_FILTER_CLASS(gst_vexa_gl_transformation_parent_class)->gl_stop(base);
+}
+
+static GstCaps* gst_vexa_gl_transformation_transform_internal_caps(GstGLFilter* filter, GstPadDirection direction,
+                                                                  GstCaps* caps, GstCaps* filter_caps)
+{
+    /* Any size on the other side: the element scales to what is negotiated. */
+    GstCaps* result = gst_caps_copy(caps);
+    for (guint i = 0; i < gst_caps_get_size(result); i++) {
+        GstStructure* s = gst_caps_get_structure(result, i);
+        gst_structure_set(s, "width", GST_TYPE_INT_RANGE, 1, G_MAXINT, "height", GST_TYPE_INT_RANGE, 1,
+                          G_MAXINT, NULL);
+    }
+    return result;
+}
+
+static GstCaps* gst_vexa_gl_transformation_fixate_caps(GstBaseTransform* trans, GstPadDirection direction,
+                                                       GstCaps* caps, GstCaps* othercaps)
+{
+    othercaps = gst_caps_make_writable(gst_caps_truncate(othercaps));
+    GstStructure* out = gst_caps_get_structure(othercaps, 0);
+    const GstStructure* in = gst_caps_get_structure(caps, 0);
+    gint w = 0;
+    gint h = 0;
+    if (gst_structure_get_int(in, "width", &w) && gst_structure_get_int(in, "height", &h)) {
+        gint want_w = w;
+        gint want_h = h;
+        if (direction == GST_PAD_SINK) {
+            natural_size(GST_VEXA_GL_TRANSFORMATION(trans), w, h, &want_w, &want_h);
+        }
+        gst_structure_fixate_field_nearest_int(out, "width", want_w);
+        gst_structure_fixate_field_nearest_int(out, "height", want_h);
+    }
+    gint fps_n = 0;
+    gint fps_d = 1;
+    if (gst_structure_get_fraction(in, "framerate", &fps_n, &fps_d)) {
+        gst_structure_fixate_field_nearest_fraction(out, "framerate", fps_n, fps_d);
+    }
+    if (gst_structure_has_field(out, "pixel-aspect-ratio")) {
+        gst_structure_fixate_field_nearest_fraction(out, "pixel-aspect-ratio", 1, 1);
+    }
+    return gst_caps_fixate(othercaps);
+}
+
+typedef struct {
+    GstVexaGLTransformation* self;
+    gint in_w, in_h, out_w, out_h;
+} RenderData;
+
+/* Output texture coordinate -> coordinate in the upright (cropped) picture: undo the
+ * mirroring of the turned picture, then undo the turn. */
+static void upright_of(gint rotate, gint flip, gfloat u, gfloat v, gfloat* x, gfloat* y)
+{
+    if (flip & 1) {
+        u = 1.0f - u;
+    }
+    if (flip & 2) {
+        v = 1.0f - v;
+    }
+    switch (rotate) {
+    case 1: /* clockwise: output (u, v) shows input (v, 1 - u) */
+        *x = v;
+        *y = 1.0f - u;
+        break;
+    case 2:
+        *x = 1.0f - u;
+        *y = 1.0f - v;
+        break;
+    case 3: /* counter-clockwise: output (u, v) shows input (1 - v, u) */
+        *x = 1.0f - v;
+        *y = u;
+        break;
+    default:
+        *x = u;
+        *y = v;
+        break;
+    }
+}
+
+static gboolean render(GstGLFilter* filter, GstGLMemory* in_tex, gpointer user_data)
+{
+    RenderData* data = user_data;
+    GstVexaGLTransformation* self = data->self;
+    GstVexaGLTransformationPrivate* priv = PRIV(self);
+    GstGLContext* context = GST_GL_BASE_FILTER(filter)->context;
+    const GstGLFuncs* gl = context->gl_vtable;
+
+    gint left, top, w, h, rotate = 0, flip = 0;
+    GST_OBJECT_LOCK(self);
+    cropped_size(priv, data->in_w, data->in_h, &left, &top, &w, &h);
+    vexa_orientation_from_method(priv->method, &rotate, &flip);
+    const gfloat tx = priv->translation_x;
+    const gfloat ty = priv->translation_y;
+    const gfloat sx = priv->scale_x;
+    const gfloat sy = priv->scale_y;
+    GST_OBJECT_UNLOCK(self);
+
+    gfloat x0, y0, x1, y1, x2, y2;
+    upright_of(rotate, flip, 0.0f, 0.0f, &x0, &y0);
+    upright_of(rotate, flip, 1.0f, 0.0f, &x1, &y1);
+    upright_of(rotate, flip, 0.0f, 1.0f, &x2, &y2);
+
+    GstGLShader* shader = priv->shader;
+    gst_gl_shader_use(shader);
+    gl->Disable(GL_BLEND);
+    gl->ActiveTexture(GL_TEXTURE0);
+    gl->BindTexture(GL_TEXTURE_2D, gst_gl_memory_get_texture_id(in_tex));
+    gst_gl_shader_set_uniform_1i(shader, "tex", 0);
+    gst_gl_shader_set_uniform_3f(shader, "orient_u", x1 - x0, x2 - x0, x0);
+    gst_gl_shader_set_uniform_3f(shader, "orient_v", y1 - y0, y2 - y0, y0);
+    gst_gl_shader_set_uniform_2f(shader, "region_offset", 0.5f + tx - 0.5f * sx, 0.5f + ty - 0.5f * sy);
+    gst_gl_shader_set_uniform_2f(shader, "region_scale", sx, sy);
+    gst_gl_shader_set_uniform_4f(shader, "crop", (gfloat)left / data->in_w, (gfloat)top / data->in_h,
+                                 (gfloat)w / data->in_w, (gfloat)h / data->in_h);
+    vexa_gl_background_apply(&priv->background, context, shader, 1, data->out_w, data->out_h);
+    vexa_gl_filter_draw(filter, shader);
+    gl->ActiveTexture(GL_TEXTURE0);
+    return TRUE;
+}
+
+static gboolean gst_vexa_gl_transformation_filter_texture(GstGLFilter* filter, GstGLMemory* in_tex,
+                                                          GstGLMemory* out_tex)
+{
+    GstVexaGLTransformationPrivate* priv = PRIV(GST_VEXA_GL_TRANSFORMATION(filter));
+    if (!priv->shader) {
+        return FALSE;
+    }
+    RenderData data = {
+        GST_VEXA_GL_TRANSFORMATION(filter),
+        GST_VIDEO_INFO_WIDTH(&filter->in_info),
+        GST_VIDEO_INFO_HEIGHT(&filter->in_info),
+        GST_VIDEO_INFO_WIDTH(&filter->out_info),
+        GST_VIDEO_INFO_HEIGHT(&filter->out_info),
+    };
+    return gst_gl_filter_render_to_target(filter, in_tex, out_tex, render, &data);
+}
+
+gboolean lumi_register_vexatransformation(GstPlugin* plugin)
+{
+    return gst_element_register(plugin, "vexagltransformation", GST_RANK_NONE, GST_TYPE_VEXA_GL_TRANSFORMATION)
+           && gst_element_register(plugin, "vexatransformation", GST_RANK_NONE, GST_TYPE_VEXA_TRANSFORMATION);
+}

@@ -1,0 +1,28 @@
+/* vexagltransformation / vexatransformation: orientation, crop, region and scale on GL. */
+#pragma once
+
+#include <gst/gl/gl.h>
+
+G_BEGIN_DECLS
+
+#define GST_TYPE_VEXA_GL_TRANSFORMATION (gst_vexa_gl_transformation_get_type())
+G_DECLARE_DERIVABLE_TYPE(GstVexaGLTransformation, gst_vexa_gl_transformation, GST, VEXA_GL_TRANSFORMATION,
+                         GstGLFilter)
+
+struct _GstVexaGLTransformationClass {
+    GstGLFilterClass parent_class;
+};
+
+#define GST_TYPE_VEXA_TRANSFORMATION (gst_vexa_transformation_get_type())
+G_DECLARE_FINAL_TYPE(GstVexaTransformation, gst_vexa_transformation, GST, VEXA_TRANSFORMATION,
+                     GstVexaGLTransformation)
+
+/* Splits an orientation value into a rotation (0 none, 1 clockwise, 2 half turn, 3 counter-
+ * clockwise) followed by a mirroring of the rotated picture (bit 1 horizontal, bit 2
+ * vertical); FALSE for a value that is not one of the 16 orientation values. */
+gboolean vexa_orientation_from_method(gint method, gint* rotate, gint* flip);
+
+/* Registers "vexagltransformation" and "vexatransformation". */
+gboolean lumi_register_vexatransformation(GstPlugin* plugin);
+
+G_END_DECLS
