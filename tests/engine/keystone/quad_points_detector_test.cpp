@@ -68,10 +68,16 @@ VexaGstQuad order(const std::array<QPoint, 4>& p)
     return QuadPointsDetector::orderCorners(points);
 }
 
-class QuadPointsDetectorTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { lumi::test::ensureEngine(); }
+// The detector logs, and the engine log needs the engine. It is shut down at the end so that
+// its log thread is gone before the process tears down the log's queue.
+class EngineEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { lumi::test::ensureEngine(); }
+    void TearDown() override { VexaGstStreamCore::uninit(); }
 };
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+
+using QuadPointsDetectorTest = ::testing::Test;
 
 TEST_F(QuadPointsDetectorTest, OrdersCornersByTheirPosition)
 {
