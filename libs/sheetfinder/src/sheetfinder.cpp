@@ -153,7 +153,7 @@ bool findQuad(const cv::Mat& bgr, cv::Point (&quad)[4])
         return false;
 
     // The order of compareContourAreas, with each area computed once rather than per
-    // comparison (frames of a textured desk give thousands of contours).
+    // comparison (a textured desk gives many small contours).
     std::vector<double> areas(contours.size());
     for (std::size_t i = 0; i < contours.size(); ++i)
         areas[i] = unorientedArea(contours[i]);
