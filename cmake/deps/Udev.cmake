@@ -2,4 +2,4 @@
 # Imported target PkgConfig::UDEV.
 include_guard(GLOBAL)
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(UDEV REQUIRED IMPORTED_TARGET libudev)
+pkg_check_modules(UDEV REQUIRED IMPORTED_TARGET GLOBAL libudev)
