@@ -10,8 +10,8 @@ std::atomic<bool> VexaGstLog::enableLog{false};
 std::atomic<int> VexaGstLog::logLevel{LOG_LEVEL_DEBUG2};
 std::atomic<int> VexaGstLog::logType{LOG_TYPE_QUEUE};
 FILE* VexaGstLog::pLogFile = nullptr;
-QMutex VexaGstLog::logMutex;
-QList<VexaGstLogMessage*> VexaGstLog::logMessageList;
+QMutex& VexaGstLog::logMutex = *new QMutex;
+QList<VexaGstLogMessage*>& VexaGstLog::logMessageList = *new QList<VexaGstLogMessage*>;
 std::atomic<bool> VexaGstLog::threadRunning{false};
 
 namespace {

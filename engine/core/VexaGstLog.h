@@ -68,8 +68,9 @@ private:
     static std::atomic<int> logLevel;
     static std::atomic<int> logType;
     static FILE* pLogFile;
-    static QMutex logMutex;
-    static QList<VexaGstLogMessage*> logMessageList;
+    // Never destroyed: the log thread may still run while the process exits.
+    static QMutex& logMutex;
+    static QList<VexaGstLogMessage*>& logMessageList;
     static std::atomic<bool> threadRunning;
 };
 
