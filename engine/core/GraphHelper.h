@@ -5,11 +5,16 @@
 
 #include <QColor>
 #include <QList>
+#include <QSize>
 #include <QString>
+#include <functional>
 #include <gst/gst.h>
 
 #include "ElementDescriptor.h"
 #include "VexaGstCommon.h"
+#include "VexaGstFrameTypes.h"
+#include "VexaGstInputFormat.h"
+#include "VexaGstOutputParam.h"
 #include "VexaGstParam.h"
 #include "mediaforge_export.h"
 
@@ -85,6 +90,136 @@ public:
     static bool needRotate(const VexaGstOverlayParam& param);
     static bool needFlip(const VexaGstOverlayParam& param);
     static bool needCrop(const VexaGstOverlayParam& param);
+
+    // --- Caps inspection and format tables (GraphHelperCaps.cpp) -------------------------
+    // Pad forms read the pad's current caps; a pad without caps answers as "no caps" does.
+    static VEXA_MEDIA_TYPE getPadType(GstCaps* caps);
+    static VEXA_MEDIA_TYPE getPadType(GstPad* pad);
+    static VEXA_MEDIA_TYPE getPadType(GstElement* element, const QString& padName);
+    static MEDIA_CODEC getPadCodec(GstCaps* caps);
+    static MEDIA_CODEC getPadCodec(GstPad* pad);
+    // -1 for no caps or a format outside the engine's table.
+    static VIDEO_FORMAT getPadVideoFormat(GstCaps* caps);
+    static VIDEO_FORMAT getPadVideoFormat(GstPad* pad);
+    static QSize getCapsResolution(GstCaps* caps);
+    static QSize getPadResolution(GstPad* pad);
+    static VexaGstFrameRate getPadFrameRate(GstPad* pad);
+    // 0 system memory, 1 GL memory, 2 Vulkan image.
+    static int getCapsMemoryType(GstCaps* caps);
+    static int getPadMemoryType(GstPad* pad);
+    static QString getPadCaps(GstPad* pad);
+    static QString getPadStringProperty(GstPad* pad, const char* field);
+    static bool isInterleavedAudio(GstCaps* caps, bool& interleaved);
+    // Links the pad to a new "video/x-raw" (else "audio/x-raw") caps filter inside the bin.
+    static VEXA_MEDIA_TYPE guessMediaType(GstElement* bin, GstPad* pad, GstElement** filter);
+    static bool isVideoAudioCapture(VIDEO_FORMAT format);
+    static bool isImage(int mediaFormat);
+    static bool isVideo(MEDIA_CODEC codec);
+    static bool isAudio(MEDIA_CODEC codec);
+    // Encoder choices are VIDEO_ENCODER / AUDIO_ENCODER values of the encoding profiles.
+    static MEDIA_CODEC getVideoCodecByEncoder(int videoEncoder);
+    static MEDIA_CODEC getAudioCodecByEncoder(int audioEncoder);
+    static bool isVideoToolBoxEncoder(int videoEncoder);
+    static VIDEO_FORMAT getEncoderPreferFormat(VIDEO_FORMAT input, int videoEncoder);
+    static bool getVideoFormatString(VIDEO_FORMAT format, QString& mediaType, QString& formatName);
+    static QString getVideoFormatName(VIDEO_FORMAT format);
+    static QString getAudioFormatName(AUDIO_FORMAT format);
+    // New H.264 stream formats (owned by the caller), null where the output names none.
+    static InputFormat* getInputFormat(FILE_FORMAT format, MEDIA_CODEC codec);
+    static InputFormat* getInputFormat(VexaGstStreamParam& param, MEDIA_CODEC codec);
+    // The encoding-profile rules, on the values an encoding profile holds. The forms taking
+    // Medora::Encoder::VideoEncodingProfile*, AudioEncodingProfile* and
+    // VexaGstEncodingProfile& forward to these once the encoding profiles exist.
+    static bool isHdrEncode(int videoEncoder, bool hdr);
+    static GstCaps* getVideoCaps(int videoEncoder, int h264Profile, const QSize& size,
+                                 const VexaGstFrameRate& frameRate);
+    static GstCaps* getAudioCaps(int audioEncoder, int sampleRate, int channels);
+    // -1 for a missing video or audio profile.
+    static bool checkEncodeParam(int videoEncoder, int audioEncoder, int audioSampleRate, FILE_FORMAT format);
+
+    // --- Device path helpers (GraphHelperDevicePath.cpp) ---------------------------------
+    // Real paths: "product&&index&&vendor&&product id&&location" (video), "product&&index"
+    // (audio). A field that is not a number reads as 0. The product is the device record's
+    // PRODUCT value; the templates accept that enumeration as well as an int.
+    static bool getVideoDevicePath(const QString& realPath, int& product, int& index, int& vendorId,
+                                   int& productId, unsigned int& locationId);
+    static bool getAudioDevicePath(const QString& realPath, int& product, int& index);
+    static int getProductFromDevicePath(const QString& realPath);
+    static bool getDeviceInfoFromDevicePath(const QString& realPath, int& product, int& vendorId,
+                                            int& productId, unsigned int& locationId);
+    static bool getAvfVideoSrcDeviceIndexFromDevicePath(const QString& realPath, int& index);
+    template <typename Product>
+    static bool getVideoDevicePath(const QString& realPath, Product& product, int& index, int& vendorId,
+                                   int& productId, unsigned int& locationId)
+    {
+        int value = 0;
+        if (!getVideoDevicePath(realPath, value, index, vendorId, productId, locationId)) {
+            return false;
+        }
+        product = static_cast<Product>(value);
+        return true;
+    }
+    template <typename Product>
+    static bool getAudioDevicePath(const QString& realPath, Product& product, int& index)
+    {
+        int value = 0;
+        if (!getAudioDevicePath(realPath, value, index)) {
+            return false;
+        }
+        product = static_cast<Product>(value);
+        return true;
+    }
+    template <typename Product>
+    static bool getDeviceInfoFromDevicePath(const QString& realPath, Product& product, int& vendorId,
+                                            int& productId, unsigned int& locationId)
+    {
+        int value = 0;
+        if (!getDeviceInfoFromDevicePath(realPath, value, vendorId, productId, locationId)) {
+            return false;
+        }
+        product = static_cast<Product>(value);
+        return true;
+    }
+    // Public-path lookups over a device list, in list order, case-sensitive. The
+    // VexaGstDeviceMonitor forms (getVideoDevicePath / getAudioDevicePath with the monitor and
+    // a path, isVideoDeviceBuiltIn, isFaceTime) are these over the monitor's video and audio
+    // lists, added once the monitor hands out its device records.
+    struct DeviceRecordView {
+        QString publicPath;
+        QString realPath;
+        bool builtIn = false;
+    };
+    using DeviceRecordAt = std::function<DeviceRecordView(int index)>;
+    static bool findRealDevicePath(int count, const DeviceRecordAt& deviceAt, QString& path);
+    static bool findBuiltInDevice(int count, const DeviceRecordAt& deviceAt, const QString& publicPath);
+    // Whether the engine reads this camera through the maker's UVC source element.
+    static bool isVexaUvcSrcSource(const int& vendorId, const int& productId, const VIDEO_FORMAT& format);
+    static bool isVexaUvcSrcSource(const int& vendorId, const int& productId);
+
+    // --- Audio convert and effect bins (GraphHelperAudio.cpp) ----------------------------
+    // Chain: audioconvert, capsfilter (channels, S16LE), audioresample, capsfilter (rate).
+    static bool createConvertAudioBin(GstElement* bin, int rate, int channels);
+    static bool createConvertAudioBin(GstElement** bin, int rate, int channels, bool queue);
+    // Chain: audioconvert, pitch, audioecho, audioconvert, capsfilter (S16LE).
+    static bool createSonicfxBin(GstElement** bin, GstElement** pitch, GstElement** echo);
+
+    // --- Frame conversion and image files (GraphHelperFrame.cpp) -------------------------
+    static ITU_TYPE getItuType(QSize size);
+    static ITU_TYPE getItuRRecommendation(ITU_TYPE type);
+    // A new sample in the given caps (owned by the caller), or null.
+    static GstSample* convertSample(GstSample* sample, const QSize& size, const QString& mediaType,
+                                    const QString& formatName);
+    // New RGB24 buffers (R, G, B; top row first; rows of width x 3 bytes rounded up to a
+    // multiple of 4), released by the caller with delete[]. The whole frame is converted, an
+    // odd last row and column included.
+    static unsigned char* convertYuy2ToRgb24(unsigned char* data, const VideoMeta& meta);
+    static unsigned char* convertNv12ToRgb24(unsigned char* data, const VideoMeta& meta);
+    static unsigned char* convertI420ToRgb24(unsigned char* data, const VideoMeta& meta);
+    static unsigned char* convertYv12ToRgb24(unsigned char* data, const VideoMeta& meta);
+    // A YV12 frame in the media framework's default layout for that size (no video meta).
+    static unsigned char* convertYv12ToRgb24(unsigned char* data, QSize size);
+    // Saves an RGB24 buffer of that size as JPEG (1), PNG (2) or BMP (3) at quality 100.
+    static bool saveRgb24ToImage(unsigned char* data, QSize size, IMAGE_FORMAT format, QString path);
 
 private:
     enum class GhostPads { None, Sink, Src, Both };

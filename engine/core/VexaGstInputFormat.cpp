@@ -1,0 +1,3 @@
+#include "VexaGstInputFormat.h"
+
+InputFormat::~InputFormat() = default;

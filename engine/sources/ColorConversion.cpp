@@ -1,0 +1,862 @@
+// Colour conversion routines. The YUV to RGB24 paths work on 16 pixels a vector step (SSSE3,
+// chosen at run time) and convert what is left two pixels at a time with the same integer
+// arithmetic, so every pixel gets the same value whichever path converts it.
+#include "ColorConversion.h"
+
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VEXA_COLOR_X86 1
+#endif
+
+const int16_t g_iYuv2RgbCoeffs[6][6] = {
+    {11231, 0, -5718, -2753, 0, 14189}, // BT.601 studio
+    {13074, 0, -6660, -3203, 0, 16531}, // BT.601 computer
+    {12616, 0, -3760, -1499, 0, 14877}, // BT.709 studio
+    {14687, 0, -4366, -1747, 0, 17306}, // BT.709 computer
+    {11810, 0, -4576, -1317, 0, 15069}, // BT.2020 studio
+    {13752, 0, -5328, -1534, 0, 17546}, // BT.2020 computer
+};
+
+const int16_t g_iRgb2YuvCoeffs[6][9] = {
+    {4899, 9617, 1868, -2828, -5551, 8379, 8379, -7016, -1363},  // BT.601 studio
+    {4207, 8259, 1604, -2428, -4768, 7196, 7196, -6024, -1171},  // BT.601 computer
+    {3483, 11718, 1183, -1920, -6459, 8379, 8379, -7610, -768},  // BT.709 studio
+    {2992, 10063, 1016, -1648, -5548, 7196, 7196, -6536, -660},  // BT.709 computer
+    {4304, 11108, 972, -2340, -6039, 8379, 8379, -7705, -673},   // BT.2020 studio
+    {3696, 9540, 834, -2009, -5187, 7196, 7196, -6617, -578},    // BT.2020 computer
+};
+
+namespace {
+
+using u8 = unsigned char;
+
+inline u8 clampByte(int v)
+{
+    return static_cast<u8>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+inline int absHeight(int height)
+{
+    return height < 0 ? -height : height;
+}
+
+// Rows of a picture whose chroma is shared by row pairs (the second plane of a shared buffer
+// starts this many chroma rows behind the first).
+inline int chromaRows(int height)
+{
+    return (absHeight(height) + 1) / 2;
+}
+
+// --- YUV to RGB, one pixel at a time ---------------------------------------------------------
+
+struct Terms {
+    int r, g, b;
+};
+
+// (cU * u + cV * v + 4096) >> 13 for each channel, the pairs being (cV, cU).
+inline Terms chromaTerms(const int16_t* c, int U, int V)
+{
+    const int u = U - 128;
+    const int v = V - 128;
+    return {(c[1] * u + c[0] * v + 4096) >> 13, (c[3] * u + c[2] * v + 4096) >> 13,
+            (c[5] * u + c[4] * v + 4096) >> 13};
+}
+
+// Studio keeps Y; computer expands limited-range Y: max(Y - 16, 0) x 1.1640625, rounded.
+template <bool Computer>
+inline int lumaOf(int Y)
+{
+    if (!Computer) {
+        return Y;
+    }
+    const int y = Y > 16 ? Y - 16 : 0;
+    return (((y * 64 * 2384) >> 16) + 1) >> 1;
+}
+
+template <bool Computer>
+inline void putPixel(u8* p, int L, const Terms& t)
+{
+    const u8 r = clampByte(L + t.r);
+    const u8 g = clampByte(L + t.g);
+    const u8 b = clampByte(L + t.b);
+    if (Computer) {
+        p[0] = r;
+        p[1] = g;
+        p[2] = b;
+    } else {
+        p[0] = b;
+        p[1] = g;
+        p[2] = r;
+    }
+}
+
+// Pixel pairs x0, x0 + 2, ... of one 4:2:0 row; chroma sample k of the row at u[k * step].
+template <bool Computer>
+void rowPairs420(const u8* y, const u8* u, const u8* v, int step, u8* dst, int x0, int width, const int16_t* c)
+{
+    for (int x = x0; x + 1 < width; x += 2) {
+        const int k = (x / 2) * step;
+        const Terms t = chromaTerms(c, u[k], v[k]);
+        putPixel<Computer>(dst + 3 * x, lumaOf<Computer>(y[x]), t);
+        putPixel<Computer>(dst + 3 * x + 3, lumaOf<Computer>(y[x + 1]), t);
+    }
+}
+
+template <bool Computer>
+void rowPairsYuy2(const u8* src, u8* dst, int x0, int width, const int16_t* c)
+{
+    for (int x = x0; x + 1 < width; x += 2) {
+        const u8* p = src + 2 * x;
+        const Terms t = chromaTerms(c, p[1], p[3]);
+        putPixel<Computer>(dst + 3 * x, lumaOf<Computer>(p[0]), t);
+        putPixel<Computer>(dst + 3 * x + 3, lumaOf<Computer>(p[2]), t);
+    }
+}
+
+// --- YUV to RGB, 16 pixels a step ------------------------------------------------------------
+#ifdef VEXA_COLOR_X86
+
+// Byte shuffles that interleave three planes of 16 bytes into 48 bytes of packed pixels.
+struct InterleaveMasks {
+    alignas(16) int8_t m[3][3][16]; // [output block][plane][byte]
+};
+constexpr InterleaveMasks makeInterleaveMasks()
+{
+    InterleaveMasks masks{};
+    for (int block = 0; block < 3; ++block) {
+        for (int i = 0; i < 16; ++i) {
+            const int j = block * 16 + i;
+            for (int plane = 0; plane < 3; ++plane) {
+                masks.m[block][plane][i] = static_cast<int8_t>(j % 3 == plane ? j / 3 : -128);
+            }
+        }
+    }
+    return masks;
+}
+constexpr InterleaveMasks kInterleave = makeInterleaveMasks();
+
+struct SimdCoeffs {
+    __m128i r, g, b; // (cU, cV) pairs for _mm_madd_epi16 over interleaved (u, v)
+};
+
+inline SimdCoeffs simdCoeffsOf(const int16_t* c)
+{
+    auto pair = [](int16_t cV, int16_t cU) {
+        return _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(static_cast<uint16_t>(cV)) << 16) |
+                                               static_cast<uint16_t>(cU)));
+    };
+    return {pair(c[0], c[1]), pair(c[2], c[3]), pair(c[4], c[5])};
+}
+
+__attribute__((target("ssse3"))) inline __m128i termsOf(__m128i uvLo, __m128i uvHi, __m128i coeff)
+{
+    const __m128i round = _mm_set1_epi32(4096);
+    const __m128i lo = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(uvLo, coeff), round), 13);
+    const __m128i hi = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(uvHi, coeff), round), 13);
+    return _mm_packs_epi32(lo, hi);
+}
+
+template <bool Computer>
+__attribute__((target("ssse3"))) inline __m128i lumaOf16(__m128i y)
+{
+    if (!Computer) {
+        return y;
+    }
+    const __m128i d = _mm_slli_epi16(_mm_subs_epu16(y, _mm_set1_epi16(16)), 6);
+    const __m128i scaled = _mm_mulhi_epu16(d, _mm_set1_epi16(2384));
+    return _mm_srli_epi16(_mm_add_epi16(scaled, _mm_set1_epi16(1)), 1);
+}
+
+// 16 pixels: luma as two vectors of eight 16-bit values, chroma as interleaved (u - 128,
+// v - 128) 16-bit pairs of the eight chroma samples (four a vector).
+template <bool Computer>
+__attribute__((target("ssse3"))) inline void store16(__m128i yLo, __m128i yHi, __m128i uvLo, __m128i uvHi,
+                                                     const SimdCoeffs& k, u8* dst)
+{
+    const __m128i lLo = lumaOf16<Computer>(yLo);
+    const __m128i lHi = lumaOf16<Computer>(yHi);
+    auto channel = [&](__m128i coeff) {
+        const __m128i t = termsOf(uvLo, uvHi, coeff);
+        const __m128i tLo = _mm_unpacklo_epi16(t, t);
+        const __m128i tHi = _mm_unpackhi_epi16(t, t);
+        return _mm_packus_epi16(_mm_adds_epi16(lLo, tLo), _mm_adds_epi16(lHi, tHi));
+    };
+    const __m128i r = channel(k.r);
+    const __m128i g = channel(k.g);
+    const __m128i b = channel(k.b);
+    const __m128i first = Computer ? r : b;
+    const __m128i third = Computer ? b : r;
+    for (int block = 0; block < 3; ++block) {
+        const __m128i* m = reinterpret_cast<const __m128i*>(kInterleave.m[block]);
+        const __m128i out = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(first, _mm_load_si128(m)),
+                                                      _mm_shuffle_epi8(g, _mm_load_si128(m + 1))),
+                                         _mm_shuffle_epi8(third, _mm_load_si128(m + 2)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16 * block), out);
+    }
+}
+
+template <bool Computer>
+__attribute__((target("ssse3"))) int rowPlanar_ssse3(const u8* y, const u8* u, const u8* v, u8* dst, int width,
+                                                     const int16_t* c)
+{
+    const SimdCoeffs k = simdCoeffsOf(c);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bias = _mm_set1_epi16(128);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i yy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x));
+        const __m128i uu = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + x / 2)), zero), bias);
+        const __m128i vv = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + x / 2)), zero), bias);
+        store16<Computer>(_mm_unpacklo_epi8(yy, zero), _mm_unpackhi_epi8(yy, zero), _mm_unpacklo_epi16(uu, vv),
+                          _mm_unpackhi_epi16(uu, vv), k, dst + 3 * x);
+    }
+    return x;
+}
+
+template <bool Computer>
+__attribute__((target("ssse3"))) int rowNv12_ssse3(const u8* y, const u8* uv, u8* dst, int width, const int16_t* c)
+{
+    const SimdCoeffs k = simdCoeffsOf(c);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bias = _mm_set1_epi16(128);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i yy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x));
+        const __m128i cc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(uv + x));
+        store16<Computer>(_mm_unpacklo_epi8(yy, zero), _mm_unpackhi_epi8(yy, zero),
+                          _mm_sub_epi16(_mm_unpacklo_epi8(cc, zero), bias),
+                          _mm_sub_epi16(_mm_unpackhi_epi8(cc, zero), bias), k, dst + 3 * x);
+    }
+    return x;
+}
+
+template <bool Computer>
+__attribute__((target("ssse3"))) int rowYuy2_ssse3(const u8* src, u8* dst, int width, const int16_t* c)
+{
+    const SimdCoeffs k = simdCoeffsOf(c);
+    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+    const __m128i bias = _mm_set1_epi16(128);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * x + 16));
+        store16<Computer>(_mm_and_si128(a, lowBytes), _mm_and_si128(b, lowBytes),
+                          _mm_sub_epi16(_mm_srli_epi16(a, 8), bias), _mm_sub_epi16(_mm_srli_epi16(b, 8), bias), k,
+                          dst + 3 * x);
+    }
+    return x;
+}
+
+bool haveSsse3()
+{
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+#endif
+
+template <bool Computer>
+void rowPlanar(const u8* y, const u8* u, const u8* v, u8* dst, int width, const int16_t* c)
+{
+    int x = 0;
+#ifdef VEXA_COLOR_X86
+    if (haveSsse3()) {
+        x = rowPlanar_ssse3<Computer>(y, u, v, dst, width, c);
+    }
+#endif
+    rowPairs420<Computer>(y, u, v, 1, dst, x, width, c);
+}
+
+template <bool Computer>
+void rowNv12(const u8* y, const u8* uv, u8* dst, int width, const int16_t* c)
+{
+    int x = 0;
+#ifdef VEXA_COLOR_X86
+    if (haveSsse3()) {
+        x = rowNv12_ssse3<Computer>(y, uv, dst, width, c);
+    }
+#endif
+    rowPairs420<Computer>(y, uv, uv + 1, 2, dst, x, width, c);
+}
+
+template <bool Computer>
+void rowYuy2(const u8* src, u8* dst, int width, const int16_t* c)
+{
+    int x = 0;
+#ifdef VEXA_COLOR_X86
+    if (haveSsse3()) {
+        x = rowYuy2_ssse3<Computer>(src, dst, width, c);
+    }
+#endif
+    rowPairsYuy2<Computer>(src, dst, x, width, c);
+}
+
+// 4:2:0 to RGB24 over the even rows; chroma planes U and V (NV12: interleaved, v unused).
+template <bool Computer, bool Interleaved>
+void convert420(const u8* srcY, const u8* srcU, const u8* srcV, u8* dst, int width, int height, int yStride,
+                int uStride, int vStride, int dstStride, const int16_t* c)
+{
+    const int rows = absHeight(height) & ~1;
+    if (rows < 2 || width < 2) {
+        return;
+    }
+    for (int row = 0; row < rows; ++row) {
+        u8* out = dst + static_cast<ptrdiff_t>(height > 0 ? rows - 1 - row : row) * dstStride;
+        const u8* y = srcY + static_cast<ptrdiff_t>(row) * yStride;
+        const u8* u = srcU + static_cast<ptrdiff_t>(row / 2) * uStride;
+        if (Interleaved) {
+            rowNv12<Computer>(y, u, out, width, c);
+        } else {
+            rowPlanar<Computer>(y, u, srcV + static_cast<ptrdiff_t>(row / 2) * vStride, out, width, c);
+        }
+    }
+}
+
+template <bool Computer>
+void convertYuy2(const u8* src, u8* dst, int width, int height, int srcStride, int dstStride, const int16_t* c)
+{
+    const int rows = absHeight(height);
+    for (int row = 0; row < rows; ++row) {
+        u8* out = dst + static_cast<ptrdiff_t>(height > 0 ? rows - 1 - row : row) * dstStride;
+        rowYuy2<Computer>(src + static_cast<ptrdiff_t>(row) * srcStride, out, width, c);
+    }
+}
+
+// --- RGB to YUV ------------------------------------------------------------------------------
+
+struct Yuv {
+    int y, u, v;
+};
+
+template <bool Computer>
+inline Yuv yuvOf(const u8* bgr, const int16_t* c)
+{
+    const int B = bgr[0];
+    const int G = bgr[1];
+    const int R = bgr[2];
+    return {clampByte(((c[0] * R + c[1] * G + c[2] * B) >> 14) + (Computer ? 16 : 0)),
+            clampByte(((c[3] * R + c[4] * G + c[5] * B) >> 14) + 128),
+            clampByte(((c[6] * R + c[7] * G + c[8] * B) >> 14) + 128)};
+}
+
+inline int meanUp(int a, int b)
+{
+    return (a + b + 1) >> 1;
+}
+
+// RGB24 row of picture row `row` out of `rows`.
+inline const u8* rgbRow(const u8* src, int row, int rows, int height, int stride)
+{
+    return src + static_cast<ptrdiff_t>(height > 0 ? rows - 1 - row : row) * stride;
+}
+
+template <bool Computer>
+void rgbToYuy2(const u8* src, u8* dst, int width, int height, int srcStride, int dstStride, const int16_t* c)
+{
+    const int rows = absHeight(height) & ~1;
+    for (int row = 0; row < rows; ++row) {
+        const u8* in = rgbRow(src, row, rows, height, srcStride);
+        u8* out = dst + static_cast<ptrdiff_t>(row) * dstStride;
+        for (int x = 0; x + 1 < width; x += 2) {
+            const Yuv a = yuvOf<Computer>(in + 3 * x, c);
+            const Yuv b = yuvOf<Computer>(in + 3 * x + 3, c);
+            u8* p = out + 2 * x;
+            p[0] = static_cast<u8>(a.y);
+            p[1] = static_cast<u8>(meanUp(a.u, b.u));
+            p[2] = static_cast<u8>(b.y);
+            p[3] = static_cast<u8>(meanUp(a.v, b.v));
+        }
+    }
+}
+
+// RGB24 to 4:2:0: luma of every pixel, chroma of each 2x2 block (row means, then their mean).
+// The chroma samples go to u[k * step] and v[k * step] of the block's chroma row.
+template <bool Computer>
+void rgbTo420(const u8* src, u8* dstY, u8* dstU, u8* dstV, int step, int width, int height, int srcStride,
+              int yStride, int uStride, int vStride, const int16_t* c)
+{
+    const int rows = absHeight(height) & ~1;
+    for (int row = 0; row < rows; row += 2) {
+        const u8* in0 = rgbRow(src, row, rows, height, srcStride);
+        const u8* in1 = rgbRow(src, row + 1, rows, height, srcStride);
+        u8* y0 = dstY + static_cast<ptrdiff_t>(row) * yStride;
+        u8* y1 = y0 + yStride;
+        u8* u = dstU + static_cast<ptrdiff_t>(row / 2) * uStride;
+        u8* v = dstV + static_cast<ptrdiff_t>(row / 2) * vStride;
+        for (int x = 0; x + 1 < width; x += 2) {
+            const Yuv a = yuvOf<Computer>(in0 + 3 * x, c);
+            const Yuv b = yuvOf<Computer>(in0 + 3 * x + 3, c);
+            const Yuv d = yuvOf<Computer>(in1 + 3 * x, c);
+            const Yuv e = yuvOf<Computer>(in1 + 3 * x + 3, c);
+            y0[x] = static_cast<u8>(a.y);
+            y0[x + 1] = static_cast<u8>(b.y);
+            y1[x] = static_cast<u8>(d.y);
+            y1[x + 1] = static_cast<u8>(e.y);
+            const int k = (x / 2) * step;
+            u[k] = static_cast<u8>(meanUp(meanUp(a.u, b.u), meanUp(d.u, e.u)));
+            v[k] = static_cast<u8>(meanUp(meanUp(a.v, b.v), meanUp(d.v, e.v)));
+        }
+    }
+}
+
+// --- Repacking ---------------------------------------------------------------------------------
+
+// One 4:2:0 picture: luma plane and two chroma planes, chroma sample k of a row at [k * step].
+struct Planes420 {
+    const u8* y;
+    const u8* u;
+    const u8* v;
+    int step;
+    int yStride, uStride, vStride;
+};
+
+struct OutPlanes420 {
+    u8* y;
+    u8* u;
+    u8* v;
+    int step;
+    int yStride, uStride, vStride;
+};
+
+// Between 4:2:0 layouts: luma copied, chroma moved unchanged; an odd last row and column are
+// converted with the chroma sample that covers them.
+void repack420(const Planes420& in, const OutPlanes420& out, int width, int height)
+{
+    if (height <= 0 || width <= 0) {
+        return;
+    }
+    for (int row = 0; row < height; ++row) {
+        std::memcpy(out.y + static_cast<ptrdiff_t>(row) * out.yStride, in.y + static_cast<ptrdiff_t>(row) * in.yStride,
+                    static_cast<size_t>(width));
+    }
+    const int cw = (width + 1) / 2;
+    for (int row = 0; row < (height + 1) / 2; ++row) {
+        const u8* su = in.u + static_cast<ptrdiff_t>(row) * in.uStride;
+        const u8* sv = in.v + static_cast<ptrdiff_t>(row) * in.vStride;
+        u8* du = out.u + static_cast<ptrdiff_t>(row) * out.uStride;
+        u8* dv = out.v + static_cast<ptrdiff_t>(row) * out.vStride;
+        for (int k = 0; k < cw; ++k) {
+            du[k * out.step] = su[k * in.step];
+            dv[k * out.step] = sv[k * in.step];
+        }
+    }
+}
+
+// 4:2:0 to YUY2: one chroma row serves both rows of its pair; pixel pairs only (a YUY2 row has
+// no room for half a pair).
+void repack420ToYuy2(const Planes420& in, u8* dst, int width, int height, int dstStride)
+{
+    for (int row = 0; row < height; ++row) {
+        const u8* y = in.y + static_cast<ptrdiff_t>(row) * in.yStride;
+        const u8* u = in.u + static_cast<ptrdiff_t>(row / 2) * in.uStride;
+        const u8* v = in.v + static_cast<ptrdiff_t>(row / 2) * in.vStride;
+        u8* out = dst + static_cast<ptrdiff_t>(row) * dstStride;
+        for (int x = 0; x + 1 < width; x += 2) {
+            const int k = (x / 2) * in.step;
+            out[2 * x] = y[x];
+            out[2 * x + 1] = u[k];
+            out[2 * x + 2] = y[x + 1];
+            out[2 * x + 3] = v[k];
+        }
+    }
+}
+
+// YUY2 to 4:2:0 over `rows` rows: chroma of a row pair is the rounded-up mean of its two rows;
+// an odd last row keeps its own chroma.
+void yuy2To420(const u8* src, const OutPlanes420& out, int width, int rows, int srcStride)
+{
+    for (int row = 0; row < rows; row += 2) {
+        const u8* s0 = src + static_cast<ptrdiff_t>(row) * srcStride;
+        const bool pair = row + 1 < rows;
+        const u8* s1 = pair ? s0 + srcStride : s0;
+        u8* y0 = out.y + static_cast<ptrdiff_t>(row) * out.yStride;
+        u8* y1 = y0 + out.yStride;
+        u8* u = out.u + static_cast<ptrdiff_t>(row / 2) * out.uStride;
+        u8* v = out.v + static_cast<ptrdiff_t>(row / 2) * out.vStride;
+        for (int x = 0; x + 1 < width; x += 2) {
+            const u8* p = s0 + 2 * x;
+            const u8* q = s1 + 2 * x;
+            y0[x] = p[0];
+            y0[x + 1] = p[2];
+            if (pair) {
+                y1[x] = q[0];
+                y1[x + 1] = q[2];
+            }
+            const int k = (x / 2) * out.step;
+            u[k] = static_cast<u8>(meanUp(p[1], q[1]));
+            v[k] = static_cast<u8>(meanUp(p[3], q[3]));
+        }
+    }
+}
+
+} // namespace
+
+// --- YUY2 to RGB24 -----------------------------------------------------------------------------
+
+void YUY2ToRGB24_STUDIO_2Bytes(const unsigned char* src, unsigned char* dst, int width, int height, int srcStride,
+                               int dstStride, const int16_t* coeffs)
+{
+    convertYuy2<false>(src, dst, width, height, srcStride, dstStride, coeffs);
+}
+
+void YUY2ToRGB24_COMPUTER_2Bytes(const unsigned char* src, unsigned char* dst, int width, int height,
+                                 int srcStride, int dstStride, const int16_t* coeffs)
+{
+    convertYuy2<true>(src, dst, width, height, srcStride, dstStride, coeffs);
+}
+
+void YUY2ToRGB24_STUDIO(const unsigned char* src, unsigned char* dst, int width, int height, int srcStride,
+                        int dstStride, const int16_t* coeffs)
+{
+    if (!src || !dst) {
+        return;
+    }
+    if (width % 8 != 0) {
+        YUY2ToRGB24_STUDIO_2Bytes(src, dst, width, height, srcStride, dstStride, coeffs);
+        return;
+    }
+    convertYuy2<false>(src, dst, width, height, srcStride, dstStride, coeffs);
+}
+
+void YUY2ToRGB24_COMPUTER(const unsigned char* src, unsigned char* dst, int width, int height, int srcStride,
+                          int dstStride, const int16_t* coeffs)
+{
+    if (!src || !dst) {
+        return;
+    }
+    if (width % 8 != 0) {
+        YUY2ToRGB24_COMPUTER_2Bytes(src, dst, width, height, srcStride, dstStride, coeffs);
+        return;
+    }
+    convertYuy2<true>(src, dst, width, height, srcStride, dstStride, coeffs);
+}
+
+// Dispatch by coefficient index: even indexes studio, odd computer; above 5 nothing.
+#define VEXA_DISPATCH(name, ...)                                                                  \
+    do {                                                                                          \
+        if (index > 5) {                                                                          \
+            return;                                                                               \
+        }                                                                                         \
+        if (index % 2 == 0) {                                                                     \
+            name##_STUDIO(__VA_ARGS__);                                                           \
+        } else {                                                                                  \
+            name##_COMPUTER(__VA_ARGS__);                                                         \
+        }                                                                                         \
+    } while (0)
+
+void YUY2ToRGB24(const unsigned char* src, unsigned char* dst, int width, int height, int srcStride, int dstStride,
+                 unsigned int index)
+{
+    VEXA_DISPATCH(YUY2ToRGB24, src, dst, width, height, srcStride, dstStride, g_iYuv2RgbCoeffs[index % 6]);
+}
+
+// --- RGB24 to YUV --------------------------------------------------------------------------------
+
+void RGB24ToYUY2_STUDIO(const unsigned char* src, unsigned char* dst, int width, int height, int srcStride,
+                        int dstStride, const int16_t* coeffs)
+{
+    rgbToYuy2<false>(src, dst, width, height, srcStride, dstStride, coeffs);
+}
+
+void RGB24ToYUY2_COMPUTER(const unsigned char* src, unsigned char* dst, int width, int height, int srcStride,
+                          int dstStride, const int16_t* coeffs)
+{
+    rgbToYuy2<true>(src, dst, width, height, srcStride, dstStride, coeffs);
+}
+
+void RGB24ToYUY2(const unsigned char* src, unsigned char* dst, int width, int height, int srcStride, int dstStride,
+                 unsigned int index)
+{
+    VEXA_DISPATCH(RGB24ToYUY2, src, dst, width, height, srcStride, dstStride, g_iRgb2YuvCoeffs[index % 6]);
+}
+
+void RGB24ToYV12_STUDIO(const unsigned char* src, unsigned char* dstY, unsigned char* dstChroma, int width,
+                        int height, int srcStride, int yStride, int chromaStride, const int16_t* coeffs)
+{
+    unsigned char* u = dstChroma + static_cast<ptrdiff_t>(chromaRows(height)) * chromaStride;
+    rgbTo420<false>(src, dstY, u, dstChroma, 1, width, height, srcStride, yStride, chromaStride, chromaStride, coeffs);
+}
+
+void RGB24ToYV12_COMPUTER(const unsigned char* src, unsigned char* dstY, unsigned char* dstChroma, int width,
+                          int height, int srcStride, int yStride, int chromaStride, const int16_t* coeffs)
+{
+    unsigned char* u = dstChroma + static_cast<ptrdiff_t>(chromaRows(height)) * chromaStride;
+    rgbTo420<true>(src, dstY, u, dstChroma, 1, width, height, srcStride, yStride, chromaStride, chromaStride, coeffs);
+}
+
+void RGB24ToYV12(const unsigned char* src, unsigned char* dstY, unsigned char* dstChroma, int width, int height,
+                 int srcStride, int yStride, int chromaStride, unsigned int index)
+{
+    VEXA_DISPATCH(RGB24ToYV12, src, dstY, dstChroma, width, height, srcStride, yStride, chromaStride,
+                  g_iRgb2YuvCoeffs[index % 6]);
+}
+
+void RGB24ToNV12_STUDIO(const unsigned char* src, unsigned char* dstY, unsigned char* dstUV, int width, int height,
+                        int srcStride, int yStride, int uvStride, const int16_t* coeffs)
+{
+    rgbTo420<false>(src, dstY, dstUV, dstUV + 1, 2, width, height, srcStride, yStride, uvStride, uvStride, coeffs);
+}
+
+void RGB24ToNV12_COMPUTER(const unsigned char* src, unsigned char* dstY, unsigned char* dstUV, int width,
+                          int height, int srcStride, int yStride, int uvStride, const int16_t* coeffs)
+{
+    rgbTo420<true>(src, dstY, dstUV, dstUV + 1, 2, width, height, srcStride, yStride, uvStride, uvStride, coeffs);
+}
+
+void RGB24ToNV12(const unsigned char* src, unsigned char* dstY, unsigned char* dstUV, int width, int height,
+                 int srcStride, int yStride, int uvStride, unsigned int index)
+{
+    VEXA_DISPATCH(RGB24ToNV12, src, dstY, dstUV, width, height, srcStride, yStride, uvStride,
+                  g_iRgb2YuvCoeffs[index % 6]);
+}
+
+// --- 4:2:0 to RGB24 ------------------------------------------------------------------------------
+
+void YV12ToRGB24_STUDIO(const unsigned char* srcY, const unsigned char* srcChroma, unsigned char* dst, int width,
+                        int height, int yStride, int chromaStride, int dstStride, const int16_t* coeffs)
+{
+    if (!srcY || !srcChroma || !dst) {
+        return;
+    }
+    const unsigned char* u = srcChroma + static_cast<ptrdiff_t>(chromaRows(height)) * chromaStride;
+    convert420<false, false>(srcY, u, srcChroma, dst, width, height, yStride, chromaStride, chromaStride, dstStride,
+                             coeffs);
+}
+
+void YV12ToRGB24_COMPUTER(const unsigned char* srcY, const unsigned char* srcChroma, unsigned char* dst, int width,
+                          int height, int yStride, int chromaStride, int dstStride, const int16_t* coeffs)
+{
+    if (!srcY || !srcChroma || !dst) {
+        return;
+    }
+    const unsigned char* u = srcChroma + static_cast<ptrdiff_t>(chromaRows(height)) * chromaStride;
+    convert420<true, false>(srcY, u, srcChroma, dst, width, height, yStride, chromaStride, chromaStride, dstStride,
+                            coeffs);
+}
+
+void YV12ToRGB24(const unsigned char* srcY, const unsigned char* srcChroma, unsigned char* dst, int width,
+                 int height, int yStride, int chromaStride, int dstStride, unsigned int index)
+{
+    VEXA_DISPATCH(YV12ToRGB24, srcY, srcChroma, dst, width, height, yStride, chromaStride, dstStride,
+                  g_iYuv2RgbCoeffs[index % 6]);
+}
+
+void NV12ToRGB24_STUDIO(const unsigned char* srcY, const unsigned char* srcUV, unsigned char* dst, int width,
+                        int height, int yStride, int uvStride, int dstStride, const int16_t* coeffs)
+{
+    if (!srcY || !srcUV || !dst) {
+        return;
+    }
+    convert420<false, true>(srcY, srcUV, nullptr, dst, width, height, yStride, uvStride, 0, dstStride, coeffs);
+}
+
+void NV12ToRGB24_COMPUTER(const unsigned char* srcY, const unsigned char* srcUV, unsigned char* dst, int width,
+                          int height, int yStride, int uvStride, int dstStride, const int16_t* coeffs)
+{
+    if (!srcY || !srcUV || !dst) {
+        return;
+    }
+    convert420<true, true>(srcY, srcUV, nullptr, dst, width, height, yStride, uvStride, 0, dstStride, coeffs);
+}
+
+void NV12ToRGB24(const unsigned char* srcY, const unsigned char* srcUV, unsigned char* dst, int width, int height,
+                 int yStride, int uvStride, int dstStride, unsigned int index)
+{
+    VEXA_DISPATCH(NV12ToRGB24, srcY, srcUV, dst, width, height, yStride, uvStride, dstStride,
+                  g_iYuv2RgbCoeffs[index % 6]);
+}
+
+void I420ToRGB24_STUDIO(const unsigned char* srcY, const unsigned char* srcChroma, unsigned char* dst, int width,
+                        int height, int yStride, int chromaStride, int dstStride, const int16_t* coeffs)
+{
+    if (!srcY || !srcChroma || !dst) {
+        return;
+    }
+    const unsigned char* v = srcChroma + static_cast<ptrdiff_t>(chromaRows(height)) * chromaStride;
+    convert420<false, false>(srcY, srcChroma, v, dst, width, height, yStride, chromaStride, chromaStride, dstStride,
+                             coeffs);
+}
+
+void I420ToRGB24_COMPUTER(const unsigned char* srcY, const unsigned char* srcChroma, unsigned char* dst, int width,
+                          int height, int yStride, int chromaStride, int dstStride, const int16_t* coeffs)
+{
+    if (!srcY || !srcChroma || !dst) {
+        return;
+    }
+    const unsigned char* v = srcChroma + static_cast<ptrdiff_t>(chromaRows(height)) * chromaStride;
+    convert420<true, false>(srcY, srcChroma, v, dst, width, height, yStride, chromaStride, chromaStride, dstStride,
+                            coeffs);
+}
+
+void I420ToRGB24(const unsigned char* srcY, const unsigned char* srcChroma, unsigned char* dst, int width,
+                 int height, int yStride, int chromaStride, int dstStride, unsigned int index)
+{
+    VEXA_DISPATCH(I420ToRGB24, srcY, srcChroma, dst, width, height, yStride, chromaStride, dstStride,
+                  g_iYuv2RgbCoeffs[index % 6]);
+}
+
+void I420ToRGB24_STUDIO(const unsigned char* srcY, const unsigned char* srcU, const unsigned char* srcV,
+                        unsigned char* dst, int width, int height, int yStride, int uStride, int vStride,
+                        int dstStride, const int16_t* coeffs)
+{
+    if (!srcY || !srcU || !srcV || !dst) {
+        return;
+    }
+    convert420<false, false>(srcY, srcU, srcV, dst, width, height, yStride, uStride, vStride, dstStride, coeffs);
+}
+
+void I420ToRGB24_COMPUTER(const unsigned char* srcY, const unsigned char* srcU, const unsigned char* srcV,
+                          unsigned char* dst, int width, int height, int yStride, int uStride, int vStride,
+                          int dstStride, const int16_t* coeffs)
+{
+    if (!srcY || !srcU || !srcV || !dst) {
+        return;
+    }
+    convert420<true, false>(srcY, srcU, srcV, dst, width, height, yStride, uStride, vStride, dstStride, coeffs);
+}
+
+void I420ToRGB24(const unsigned char* srcY, const unsigned char* srcU, const unsigned char* srcV, unsigned char* dst,
+                 int width, int height, int yStride, int uStride, int vStride, int dstStride, unsigned int index)
+{
+    VEXA_DISPATCH(I420ToRGB24, srcY, srcU, srcV, dst, width, height, yStride, uStride, vStride, dstStride,
+                  g_iYuv2RgbCoeffs[index % 6]);
+}
+
+#undef VEXA_DISPATCH
+
+// --- Repacking -----------------------------------------------------------------------------------
+
+void YUY2ToYV12(const unsigned char* src, unsigned char* dstY, unsigned char* dstU, unsigned char* dstV, int width,
+                int height, int srcStride, int yStride, int chromaStride)
+{
+    if (!src || !dstY || !dstU || !dstV || height <= 0) {
+        return;
+    }
+    yuy2To420(src, {dstY, dstU, dstV, 1, yStride, chromaStride, chromaStride}, width, height, srcStride);
+}
+
+void YUY2ToNV12(const unsigned char* src, unsigned char* dstY, unsigned char* dstUV, int width, int height,
+                int srcStride, int yStride, int uvStride)
+{
+    yuy2To420(src, {dstY, dstUV, dstUV + 1, 2, yStride, uvStride, uvStride}, width, absHeight(height) & ~1, srcStride);
+}
+
+void NV12ToYV12(const unsigned char* srcY, const unsigned char* srcUV, unsigned char* dstY, unsigned char* dstChroma,
+                int width, int height, int srcYStride, int srcUVStride, int dstYStride, int dstChromaStride)
+{
+    if (!srcY || !dstY || height <= 0) {
+        return;
+    }
+    unsigned char* u = dstChroma + static_cast<ptrdiff_t>(chromaRows(height)) * dstChromaStride;
+    repack420({srcY, srcUV, srcUV + 1, 2, srcYStride, srcUVStride, srcUVStride},
+              {dstY, u, dstChroma, 1, dstYStride, dstChromaStride, dstChromaStride}, width, height);
+}
+
+void NV12ToYUY2(const unsigned char* srcY, const unsigned char* srcUV, unsigned char* dst, int width, int height,
+                int yStride, int uvStride, int dstStride)
+{
+    if (!srcY || !dst || height <= 0) {
+        return;
+    }
+    repack420ToYuy2({srcY, srcUV, srcUV + 1, 2, yStride, uvStride, uvStride}, dst, width, height, dstStride);
+}
+
+void YV12ToNV12(const unsigned char* srcY, const unsigned char* srcChroma, unsigned char* dstY, unsigned char* dstUV,
+                int width, int height, int srcYStride, int srcChromaStride, int dstYStride, int dstUVStride)
+{
+    if (!srcY || !dstY || height <= 0) {
+        return;
+    }
+    const unsigned char* u = srcChroma + static_cast<ptrdiff_t>(chromaRows(height)) * srcChromaStride;
+    repack420({srcY, u, srcChroma, 1, srcYStride, srcChromaStride, srcChromaStride},
+              {dstY, dstUV, dstUV + 1, 2, dstYStride, dstUVStride, dstUVStride}, width, height);
+}
+
+void YV12ToYUY2(const unsigned char* srcY, const unsigned char* srcChroma, unsigned char* dst, int width, int height,
+                int yStride, int chromaStride, int dstStride)
+{
+    if (!srcY || !dst || height <= 0) {
+        return;
+    }
+    const unsigned char* u = srcChroma + static_cast<ptrdiff_t>(chromaRows(height)) * chromaStride;
+    repack420ToYuy2({srcY, u, srcChroma, 1, yStride, chromaStride, chromaStride}, dst, width, height, dstStride);
+}
+
+void I420ToNV12(const unsigned char* srcY, const unsigned char* srcU, const unsigned char* srcV, unsigned char* dstY,
+                unsigned char* dstUV, int width, int height, int yStride, int uStride, int vStride, int dstYStride,
+                int dstUVStride)
+{
+    if (!srcY || !dstY || height <= 0) {
+        return;
+    }
+    repack420({srcY, srcU, srcV, 1, yStride, uStride, vStride},
+              {dstY, dstUV, dstUV + 1, 2, dstYStride, dstUVStride, dstUVStride}, width, height);
+}
+
+void I420ToNV12(const unsigned char* srcY, const unsigned char* srcChroma, unsigned char* dstY, unsigned char* dstUV,
+                int width, int height, int srcYStride, int srcChromaStride, int dstYStride, int dstUVStride)
+{
+    if (!srcY || !dstY || height <= 0) {
+        return;
+    }
+    const unsigned char* v = srcChroma + static_cast<ptrdiff_t>(chromaRows(height)) * srcChromaStride;
+    I420ToNV12(srcY, srcChroma, v, dstY, dstUV, width, height, srcYStride, srcChromaStride, srcChromaStride,
+               dstYStride, dstUVStride);
+}
+
+void I420ToYUY2(const unsigned char* srcY, const unsigned char* srcU, const unsigned char* srcV, unsigned char* dst,
+                int width, int height, int yStride, int uStride, int vStride, int dstStride)
+{
+    if (!srcY || !dst || height <= 0) {
+        return;
+    }
+    repack420ToYuy2({srcY, srcU, srcV, 1, yStride, uStride, vStride}, dst, width, height, dstStride);
+}
+
+void I420ToYUY2(const unsigned char* srcY, const unsigned char* srcChroma, unsigned char* dst, int width, int height,
+                int yStride, int chromaStride, int dstStride)
+{
+    if (!srcY || !dst || height <= 0) {
+        return;
+    }
+    const unsigned char* v = srcChroma + static_cast<ptrdiff_t>(chromaRows(height)) * chromaStride;
+    I420ToYUY2(srcY, srcChroma, v, dst, width, height, yStride, chromaStride, chromaStride, dstStride);
+}
+
+// --- Range compression -----------------------------------------------------------------------------
+
+namespace {
+// (scale * b + offset) >> 8 over n contiguous bytes; every intermediate fits 16 unsigned bits.
+void compressRange(const u8* src, u8* dst, size_t n, int scale, int offset)
+{
+    size_t i = 0;
+#ifdef VEXA_COLOR_X86
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i mul = _mm_set1_epi16(static_cast<short>(scale));
+    const __m128i add = _mm_set1_epi16(static_cast<short>(offset));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(in, zero), mul), add), 8);
+        const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(in, zero), mul), add), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i) {
+        dst[i] = static_cast<u8>((scale * src[i] + offset) >> 8);
+    }
+}
+} // namespace
+
+void I420FullToLimited(const unsigned char* src, unsigned char* dst, int height, int yStride, int uStride,
+                       int vStride, size_t yOffset, size_t uOffset, size_t vOffset)
+{
+    const size_t rows = static_cast<size_t>(absHeight(height));
+    const size_t chroma = (rows + 1) / 2;
+    if (rows == 0) {
+        return;
+    }
+    compressRange(src + yOffset, dst + yOffset, rows * static_cast<size_t>(yStride), 219, 4315);
+    compressRange(src + uOffset, dst + uOffset, chroma * static_cast<size_t>(uStride), 224, 4320);
+    compressRange(src + vOffset, dst + vOffset, chroma * static_cast<size_t>(vStride), 224, 4320);
+}
