@@ -1,0 +1,132 @@
+// The hot-key registry and the library's camera-control keys, driven through the fake
+// grabber: key codes, repeats while held, refusals, key texts.
+#include "LensctlTestSupport.h"
+
+#include "KzqHotKey.h"
+#include "MacHotKeyManager.h"
+
+#include <chrono>
+#include <thread>
+
+using namespace lensctl;
+using namespace lensctl::testing;
+
+namespace {
+
+std::mutex keysMutex;
+std::vector<std::pair<int, std::chrono::steady_clock::time_point>> keys;
+
+void recordKey(int key)
+{
+    std::lock_guard<std::mutex> lock(keysMutex);
+    keys.emplace_back(key, std::chrono::steady_clock::now());
+}
+
+std::vector<int> takeKeys()
+{
+    std::lock_guard<std::mutex> lock(keysMutex);
+    std::vector<int> codes;
+    for (const auto& k : keys)
+        codes.push_back(k.first);
+    keys.clear();
+    return codes;
+}
+
+constexpr int kControl = 0x01000021;
+constexpr int kAlt = 0x01000023;
+constexpr int kUp = 0x01000013;
+
+class HotKeys : public LensctlTest {
+protected:
+    void SetUp() override
+    {
+        LensctlTest::SetUp();
+        takeKeys();
+        manager = MacHotKeyManager::sharedInstance();
+        manager->setHotKeyCallbackFun(&recordKey);
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        LensctlTest::TearDown();
+    }
+    std::shared_ptr<MacHotKeyManager> manager;
+};
+
+TEST_F(HotKeys, HeldArrowRepeatsEveryTenthOfASecondUntilRelease)
+{
+    ASSERT_TRUE(manager->hotKeyRegister(true));
+    fake::FakeHotKeyGrabber* grabber = system->grabber();
+    ASSERT_NE(grabber, nullptr);
+    EXPECT_EQ(grabber->registeredCount(), 29u);
+
+    ASSERT_TRUE(grabber->press(126, kCarbonCmdKey));
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    grabber->release(126, kCarbonCmdKey);
+    const std::vector<int> held = takeKeys();
+    ASSERT_GE(held.size(), 6u);
+    ASSERT_LE(held.size(), 10u);
+    for (size_t i = 0; i + 1 < held.size(); i += 2) {
+        EXPECT_EQ(held[i], kControl);
+        EXPECT_EQ(held[i + 1], kUp);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_TRUE(takeKeys().empty());
+}
+
+TEST_F(HotKeys, DigitsAndKeypadDigitsDeliverOnce)
+{
+    ASSERT_TRUE(manager->hotKeyRegister(true));
+    fake::FakeHotKeyGrabber* grabber = system->grabber();
+    for (uint16_t code : {uint16_t(23), uint16_t(87)}) {
+        ASSERT_TRUE(grabber->press(code, kCarbonOptionKey));
+        grabber->release(code, kCarbonOptionKey);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        EXPECT_EQ(takeKeys(), (std::vector<int>{kAlt, 0x35}));
+    }
+    manager->hotKeyRegister(false);
+    EXPECT_EQ(grabber->registeredCount(), 0u);
+    EXPECT_FALSE(grabber->press(23, kCarbonOptionKey));
+}
+
+TEST_F(HotKeys, RefusedCombinationEndsTheRegistration)
+{
+    KzqHotKeyCenter::sharedHotKeyCenter().registerHotKeyWithKeyCode(0, 0, [](const KzqKeyEvent&) {});
+    system->grabber()->refuse(37, kCarbonCmdKey);  // Command+L is taken elsewhere
+    takeLog();
+    EXPECT_FALSE(manager->hotKeyRegister(true));
+    EXPECT_TRUE(takeLog().contains(QStringLiteral("Unable to register hotkey")));
+    EXPECT_EQ(system->grabber()->registeredCount(), 1u + 4u);  // the four arrows stay
+}
+
+TEST_F(HotKeys, RegistryRefusesASecondRegistrationOfThePair)
+{
+    KzqHotKeyCenter& center = KzqHotKeyCenter::sharedHotKeyCenter();
+    int calls = 0;
+    auto first = center.registerHotKeyWithKeyCode(37, kCommandKeyMask, [&](const KzqKeyEvent& e) {
+        EXPECT_EQ(e.keyCode, 37);
+        ++calls;
+    });
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(center.registerHotKeyWithKeyCode(37, kCommandKeyMask, [](const KzqKeyEvent&) {}), nullptr);
+    EXPECT_EQ(center.registerHotKey(KzqHotKey::hotKeyWithKeyCode(37, kCommandKeyMask, nullptr)), first);
+    EXPECT_TRUE(center.hasRegisteredHotKeyWithKeyCode(37, kCommandKeyMask));
+    system->grabber()->press(37, kCarbonCmdKey);
+    EXPECT_EQ(calls, 1);
+    center.unregisterHotKey(first);
+    EXPECT_FALSE(system->grabber()->press(37, kCarbonCmdKey));
+    EXPECT_TRUE(first->description().contains(QStringLiteral("flags: (NSCommandKeyMask)")));
+}
+
+TEST(KeyText, ModifierSymbolsThenTheKey)
+{
+    EXPECT_EQ(KzqStringFromKeyCode(123, kCommandKeyMask | kShiftKeyMask), QStringLiteral("⇧⌘←"));
+    EXPECT_EQ(KzqStringFromKeyCode(55, kCommandKeyMask), QStringLiteral("⌘"));
+    EXPECT_EQ(KzqStringFromKeyCode(122, kControlKeyMask | kAlternateKeyMask), QStringLiteral("⌃⌥F1"));
+    EXPECT_EQ(KzqStringFromKeyCode(37, 0), QStringLiteral("l"));
+    EXPECT_EQ(KzqStringFromKeyCode(18, kShiftKeyMask), QStringLiteral("⇧!"));
+    EXPECT_EQ(KzqCarbonModifierFlagsFromCocoaModifiers(kCommandKeyMask | kAlternateKeyMask | kControlKeyMask),
+              uint32_t(kCarbonCmdKey | kCarbonOptionKey | kCarbonControlKey));
+}
+
+}  // namespace
