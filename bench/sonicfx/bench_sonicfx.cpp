@@ -1,0 +1,347 @@
+// CPU time of libsonicfx's blocks per second of 48 kHz stereo audio, in 10 ms blocks, beside
+// two peers run on the same input in the same run: speexdsp's preprocessor called directly,
+// and GStreamer's webrtcdsp noise suppression.
+//
+// Input: espeak-ng speech mixed with white noise at 0 dB SNR (a synthetic voiced signal if
+// espeak-ng or sox is missing). One benchmark iteration processes one second of audio, so
+// its CPU time is the CPU time per second of audio; "core%" is that time in percent of one
+// core. Targets: every block under 1 % of a core; the neural suppressor no slower than
+// webrtcdsp.
+#include <sonicfx/CompressorLimiter.h>
+#include <sonicfx/EffectPrimitives.h>
+#include <sonicfx/Equalizer.h>
+#include <sonicfx/NoiseGate.h>
+#include <sonicfx/NoiseSuppression.h>
+
+#include <benchmark/benchmark.h>
+#include <gst/check/gstharness.h>
+#include <gst/gst.h>
+#include <speex/speex_preprocess.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace sonicfx;
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kBlock = 480;
+constexpr int kBlocks = kRate / kBlock;  // one second
+
+// ---- input ----
+
+struct Input {
+    std::vector<float> channel[2];       // one second per channel
+    std::vector<int16_t> interleaved;    // the same, 16-bit interleaved
+};
+
+std::vector<float> speechOrVoiced()
+{
+    std::vector<float> v;
+    const char *dir = std::getenv("TMPDIR");
+    const std::string base = std::string(dir ? dir : "/tmp") + "/sonicfx-bench-" + std::to_string(getpid());
+    const std::string cmd = "espeak-ng -w '" + base + ".wav' \"Noise suppression keeps every word clear while the "
+                            "hiss fades away.\" && sox '" + base + ".wav' -t raw -e floating-point -b 32 -r 48000 "
+                            "-c 1 '" + base + ".f32' vol 0.5";
+    if (std::system(cmd.c_str()) == 0) {
+        std::ifstream in(base + ".f32", std::ios::binary);
+        float x;
+        while (in.read(reinterpret_cast<char *>(&x), sizeof x))
+            v.push_back(x);
+    }
+    std::remove((base + ".wav").c_str());
+    std::remove((base + ".f32").c_str());
+    if (v.size() < static_cast<size_t>(kRate)) {
+        v.assign(kRate, 0.0f);
+        for (int i = 0; i < kRate; ++i)
+            for (int h = 1; h <= 10; ++h)
+                v[i] += static_cast<float>(0.3 / h * std::sin(2 * M_PI * 150.0 * h * i / kRate));
+    }
+    v.resize(kRate);
+    return v;
+}
+
+const Input &input()
+{
+    static const Input in = [] {
+        Input in;
+        const auto speech = speechOrVoiced();
+        double e = 0;
+        for (float x : speech)
+            e += x * x;
+        const float level = static_cast<float>(std::sqrt(e / speech.size()));
+        std::mt19937 gen(1);
+        std::normal_distribution<float> noise(0.0f, level);
+        for (auto &c : in.channel) {
+            c.resize(kRate);
+            for (int i = 0; i < kRate; ++i)
+                c[i] = std::clamp(speech[i] + noise(gen), -1.0f, 1.0f);
+        }
+        in.interleaved.resize(2 * kRate);
+        for (int i = 0; i < kRate; ++i)
+            for (int c = 0; c < 2; ++c)
+                in.interleaved[2 * i + c] = static_cast<int16_t>(in.channel[c][i] * 32767.0f);
+        return in;
+    }();
+    return in;
+}
+
+
+// Runs `block(channel, samples)` over one second of stereo audio per iteration, on a fresh
+// copy of the input (copying is outside the timing).
+void perChannelBlocks(benchmark::State &state, const std::function<void(int, float *)> &block)
+{
+    std::vector<float> work[2];
+    for (auto _ : state) {
+        state.PauseTiming();
+        work[0] = input().channel[0];
+        work[1] = input().channel[1];
+        state.ResumeTiming();
+        for (int b = 0; b < kBlocks; ++b)
+            for (int c = 0; c < 2; ++c)
+                block(c, work[c].data() + b * kBlock);
+        benchmark::DoNotOptimize(work[0].data());
+    }
+}
+
+// ---- peers ----
+
+void Peer_SpeexPreprocessor(benchmark::State &state)
+{
+    SpeexPreprocessState *st[2];
+    for (auto &s : st) {
+        s = speex_preprocess_state_init(kBlock, kRate);
+        int on = 1, level = -30;
+        speex_preprocess_ctl(s, SPEEX_PREPROCESS_SET_DENOISE, &on);
+        speex_preprocess_ctl(s, SPEEX_PREPROCESS_SET_NOISE_SUPPRESS, &level);
+    }
+    std::vector<int16_t> frames[2];
+    for (int c = 0; c < 2; ++c) {
+        frames[c].resize(kRate);
+        for (int i = 0; i < kRate; ++i)
+            frames[c][i] = input().interleaved[2 * i + c];
+    }
+    std::vector<int16_t> work[2];
+    for (auto _ : state) {
+        state.PauseTiming();
+        work[0] = frames[0];
+        work[1] = frames[1];
+        state.ResumeTiming();
+        for (int b = 0; b < kBlocks; ++b)
+            for (int c = 0; c < 2; ++c)
+                speex_preprocess_run(st[c], work[c].data() + b * kBlock);
+    }
+    for (auto *s : st)
+        speex_preprocess_state_destroy(s);
+}
+
+void Peer_WebrtcdspNoiseSuppression(benchmark::State &state)
+{
+    gst_init(nullptr, nullptr);
+    if (!gst_registry_check_feature_version(gst_registry_get(), "webrtcdsp", 1, 0, 0)) {
+        state.SkipWithError("webrtcdsp is not available");
+        return;
+    }
+    // Noise suppression only (no echo canceller, so no probe is needed).
+    GstHarness *h = gst_harness_new_parse("webrtcdsp echo-cancel=false gain-control=false high-pass-filter=false "
+                                          "noise-suppression=true voice-detection=false");
+    gst_harness_set_src_caps_str(h, "audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=2");
+    std::vector<GstBuffer *> buffers;
+    for (int b = 0; b < kBlocks; ++b)
+        buffers.push_back(gst_buffer_new_memdup(input().interleaved.data() + 2 * b * kBlock,
+                                                2 * kBlock * sizeof(int16_t)));
+    for (auto _ : state) {
+        for (int b = 0; b < kBlocks; ++b) {
+            GstBuffer *buf = gst_buffer_copy_deep(buffers[b]);
+            GST_BUFFER_PTS(buf) = gst_util_uint64_scale(b, GST_SECOND, kBlocks);
+            GST_BUFFER_DURATION(buf) = GST_SECOND / kBlocks;
+            gst_harness_push(h, buf);
+            if (GstBuffer *out = gst_harness_try_pull(h))
+                gst_buffer_unref(out);
+        }
+    }
+    for (GstBuffer *b : buffers)
+        gst_buffer_unref(b);
+    gst_harness_teardown(h);
+}
+
+// ---- libsonicfx ----
+
+void Suppression(benchmark::State &state, int type)
+{
+    void *h = CreateNoiseSuppression(type, kBlock, kRate);
+    perChannelBlocks(state, [&](int c, float *s) {
+        NoiseSuppressProcessFloat(h, type, s, static_cast<AUDIO_CHANNEL>(c), kBlock);
+    });
+    DisposeNoiseSuppression(type, h);
+}
+
+void Sonicfx_SpeexSuppression(benchmark::State &state)
+{
+    Suppression(state, 0);
+}
+
+void Sonicfx_NeuralSuppression(benchmark::State &state)
+{
+    Suppression(state, 2);
+}
+
+void Sonicfx_NoiseGate(benchmark::State &state)
+{
+    void *gates[2];
+    for (auto &g : gates) {
+        g = CreateInstance(0, kRate, 1);
+        SetNoisetGateFilterData(g, NoiseGateFilterSetting{});
+        UseNoiseGateFilter(g, 0, true);
+    }
+    perChannelBlocks(state, [&](int c, float *s) { TransferAudioData(gates[c], s, kBlock); });
+    for (void *g : gates)
+        DisposeInstance(g);
+}
+
+void Sonicfx_Compressor(benchmark::State &state)
+{
+    void *comps[2];
+    for (auto &h : comps)
+        h = CreateAudioCompressor(kRate, kBlock);
+    perChannelBlocks(state, [&](int c, float *s) {
+        AudioCompressorAudioProcessFloat(comps[c], s, static_cast<AUDIO_CHANNEL>(c));
+    });
+    for (void *h : comps)
+        DisposeAudioCompressor(h);
+}
+
+void Sonicfx_Limiter(benchmark::State &state)
+{
+    void *lims[2];
+    for (auto &h : lims) {
+        h = CreateLimiter(kRate, 1, kBlock);
+        SetLimiterSetting(h, -3, 100);
+    }
+    perChannelBlocks(state, [&](int c, float *s) { LimiterAudioProcessFloat(lims[c], s, kBlock); });
+    for (void *h : lims)
+        DisposeLimtier(h);
+}
+
+void Sonicfx_Equalizer10Bands(benchmark::State &state)
+{
+    std::unique_ptr<EqualizerNBand> eqs[2];
+    for (auto &eq : eqs) {
+        eq = std::make_unique<EqualizerNBand>(kRate, 10);
+        for (int band = 0; band < 10; ++band)
+            eq->setGain(band, band % 2 ? 3.0 : -3.0);
+    }
+    perChannelBlocks(state, [&](int c, float *s) { eqs[c]->process(s, kBlock); });
+}
+
+void Sonicfx_Reverb(benchmark::State &state)
+{
+    Reverb reverbs[2];
+    for (auto &r : reverbs)
+        r.setSampleRate(kRate);
+    perChannelBlocks(state, [&](int c, float *s) { reverbs[c].process(s, kBlock); });
+}
+
+void Sonicfx_Echo(benchmark::State &state)
+{
+    AudioEcho echoes[2];
+    for (auto &e : echoes) {
+        e.setSampleRate(kRate);
+        e.setDelay(250);
+        e.setIntensity(0.5f);
+        e.setFeedback(0.3f);
+    }
+    perChannelBlocks(state, [&](int c, float *s) { echoes[c].process(s, kBlock); });
+}
+
+void Sonicfx_AutoPan(benchmark::State &state)
+{
+    AutoPan pans[2] = {AutoPan(kRate), AutoPan(kRate)};
+    perChannelBlocks(state, [&](int c, float *s) { pans[c].process(s, kBlock); });
+}
+
+void Sonicfx_Amplify(benchmark::State &state)
+{
+    Amplify amps[2];
+    for (auto &a : amps)
+        a.setAmp(30.0f);
+    perChannelBlocks(state, [&](int c, float *s) { amps[c].process(s, kBlock); });
+}
+
+// ---- report ----
+
+// Prints, after the usual table, each benchmark's share of one core and the targets.
+class TargetReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                m_corePercent[run.run_name.function_name] =
+                    run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 100.0;
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\nCPU per second of 48 kHz stereo audio (percent of one core):\n");
+        bool allMet = true;
+        for (const auto &[name, percent] : m_corePercent) {
+            const bool ours = name.rfind("Sonicfx_", 0) == 0;
+            const double target = name.rfind("Sonicfx_FullChain", 0) == 0 ? 3.0 : 1.0;
+            const bool met = !ours || percent < target;
+            allMet = allMet && met;
+            std::printf("  %-34s %7.3f %%%s\n", name.c_str(), percent,
+                        ours ? (met ? "  (target met)" : "  (TARGET MISSED)") : "  (peer)");
+        }
+        const auto neural = m_corePercent.find("Sonicfx_NeuralSuppression");
+        const auto webrtc = m_corePercent.find("Peer_WebrtcdspNoiseSuppression");
+        if (neural != m_corePercent.end() && webrtc != m_corePercent.end()) {
+            const bool met = neural->second <= webrtc->second;
+            allMet = allMet && met;
+            std::printf("  neural suppression vs webrtcdsp: %.2fx its CPU time%s\n", neural->second / webrtc->second,
+                        met ? "  (target met)" : "  (TARGET MISSED)");
+        }
+        std::printf("%s\n", allMet ? "All targets met." : "Some targets missed.");
+    }
+
+private:
+    std::map<std::string, double> m_corePercent;
+};
+
+} // namespace
+
+BENCHMARK(Peer_SpeexPreprocessor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(Peer_WebrtcdspNoiseSuppression)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(Sonicfx_SpeexSuppression)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(Sonicfx_NeuralSuppression)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(Sonicfx_NoiseGate)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(Sonicfx_Compressor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(Sonicfx_Limiter)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(Sonicfx_Equalizer10Bands)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(Sonicfx_Reverb)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(Sonicfx_Echo)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(Sonicfx_AutoPan)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(Sonicfx_Amplify)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+int main(int argc, char **argv)
+{
+    input();  // make the input before any timing
+    benchmark::Initialize(&argc, argv);
+    TargetReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

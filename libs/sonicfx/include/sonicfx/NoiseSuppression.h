@@ -1,0 +1,34 @@
+// Noise suppression of one channel at a time: type 0 the speexdsp preprocessor, type 2 the
+// neural suppressor (rnnoise). Both run at 48 kHz in 10 ms frames; other rates are
+// resampled on the way in and out. A handle serves one stream of up to two channels.
+#pragma once
+
+#include "sonicfx_export.h"
+
+#include <cstdint>
+
+// Channel whose state a call uses. Only 0 and 1 have state; calls for other values leave
+// the samples untouched and report false.
+enum AUDIO_CHANNEL : int32_t {
+    AUDIO_CHANNEL_0 = 0,
+    AUDIO_CHANNEL_1 = 1,
+};
+
+extern "C" {
+
+// type 0 (speex) or 2 (neural); frameSize: samples per block at sampleRate. Null for another
+// type, a frame size below 1 or a rate below 1. Blocks longer than frameSize are processed
+// in frameSize pieces.
+SONICFX_EXPORT void *CreateNoiseSuppression(int type, int frameSize, int sampleRate);
+SONICFX_EXPORT void DisposeNoiseSuppression(int type, void *handle);
+// Speex only (type 0): the suppression level in dB (negative), -30 at creation.
+SONICFX_EXPORT bool SetNoiseSuppressVolume(void *handle, int type, int level);
+// Kept for callers of the interface; they do nothing and return 0.
+SONICFX_EXPORT int SetNoiseSuppressLevel(void *handle, int type, int level);
+SONICFX_EXPORT int SetNoiseSuppressIntensityRatio(void *handle, int type, float ratio);
+// In place on `count` samples of one channel. False for a null handle or samples, a type
+// that is not the handle's, or a channel other than 0 and 1.
+SONICFX_EXPORT bool NoiseSuppressProcess(void *handle, int type, int16_t *samples, AUDIO_CHANNEL channel, int count);
+SONICFX_EXPORT bool NoiseSuppressProcessFloat(void *handle, int type, float *samples, AUDIO_CHANNEL channel, int count);
+
+} // extern "C"

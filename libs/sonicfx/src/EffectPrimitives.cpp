@@ -1,0 +1,224 @@
+#include "sonicfx/EffectPrimitives.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sonicfx {
+
+// ---- reverb network ----
+
+CombFilter::~CombFilter()
+{
+    delete[] m_buffer;
+}
+
+void CombFilter::setBufferSize(int size, float fill)
+{
+    if (m_buffer)
+        return;
+    m_size = std::max(size, 1);
+    m_buffer = new float[m_size];
+    std::fill(m_buffer, m_buffer + m_size, fill);
+}
+
+void CombFilter::setDamp(float damp)
+{
+    m_damp1 = damp;
+    m_damp2 = 1.0f - damp;
+}
+
+void CombFilter::process(float input, float &accumulator)
+{
+    const float out = m_buffer[m_index];
+    m_store = out * m_damp2 + m_store * m_damp1;
+    m_buffer[m_index] = input + m_store * m_feedback;
+    if (++m_index >= m_size)
+        m_index = 0;
+    accumulator += out;
+}
+
+AllpassFilter::~AllpassFilter()
+{
+    delete[] m_buffer;
+}
+
+void AllpassFilter::setBufferSize(int size, float fill)
+{
+    if (m_buffer)
+        return;
+    m_size = std::max(size, 1);
+    m_buffer = new float[m_size];
+    std::fill(m_buffer, m_buffer + m_size, fill);
+}
+
+void AllpassFilter::process(float &sample)
+{
+    const float b = m_buffer[m_index];
+    m_buffer[m_index] = sample + b * m_feedback;
+    if (++m_index >= m_size)
+        m_index = 0;
+    sample = b - sample;
+}
+
+namespace {
+constexpr float kDenormalGuard = 1e-8f;
+}
+
+Reverb::Reverb()
+{
+    setRoomSize(0.5f);
+    setDamp(0.2f);
+    m_wet = 0.5f;
+    m_dry = 0.5f;
+}
+
+Reverb::~Reverb() = default;
+
+void Reverb::setSampleRate(int32_t sampleRate)
+{
+    m_sampleRate = sampleRate;
+    const float scale = static_cast<float>(sampleRate) / 44100.0f;
+    for (int i = 0; i < kCombs; ++i)
+        m_combs[i].setBufferSize(static_cast<int>(m_combTuning[i] * scale), kDenormalGuard);
+    for (int i = 0; i < kAllpasses; ++i)
+        m_allpasses[i].setBufferSize(static_cast<int>(m_allpassTuning[i] * scale), kDenormalGuard);
+}
+
+void Reverb::setRoomSize(float roomSize)
+{
+    m_roomSize = roomSize;
+    for (auto &comb : m_combs)
+        comb.setFeedback(roomSize * 0.28f + 0.7f);
+}
+
+void Reverb::setDamp(float damp)
+{
+    m_damp = damp;
+    for (auto &comb : m_combs)
+        comb.setDamp(damp);
+}
+
+void Reverb::setWet(float wet)
+{
+    m_wet = wet;
+}
+
+void Reverb::setDry(float dry)
+{
+    m_dry = dry;
+}
+
+void Reverb::process(float *samples, long count)
+{
+    if (!samples || m_combs[0].bufferSize() == 0)
+        return;
+    for (long n = 0; n < count; ++n) {
+        float &x = samples[n];
+        const float input = (x + kDenormalGuard) * m_inputGain;
+        float acc = 0.0f;
+        for (auto &comb : m_combs)
+            comb.process(input, acc);
+        for (auto &allpass : m_allpasses)
+            allpass.process(acc);
+        x = x * m_dry + (acc - kDenormalGuard) * m_wet;
+    }
+}
+
+// ---- echo ----
+
+AudioEcho::AudioEcho()
+{
+    rebuild();
+}
+
+AudioEcho::~AudioEcho()
+{
+    delete[] m_buffer;
+}
+
+void AudioEcho::rebuild()
+{
+    delete[] m_buffer;
+    m_length = std::max<int32_t>(static_cast<int32_t>(static_cast<int64_t>(m_sampleRate) * m_delay / 1000), 1);
+    m_buffer = new float[m_length]();
+    m_position = 0;
+}
+
+void AudioEcho::setSampleRate(int32_t sampleRate)
+{
+    m_sampleRate = sampleRate;
+    rebuild();
+}
+
+void AudioEcho::setDelay(int ms)
+{
+    if (ms <= 0)
+        return;
+    m_delay = ms;
+    rebuild();
+}
+
+void AudioEcho::process(float *samples, long count)
+{
+    if (!samples)
+        return;
+    for (long n = 0; n < count; ++n) {
+        const float x = samples[n];
+        const float d = m_buffer[m_position];
+        samples[n] = x + m_intensity * d;
+        m_buffer[m_position] = x + m_feedback * d;
+        if (++m_position >= m_length)
+            m_position = 0;
+    }
+}
+
+// ---- auto-pan ----
+
+namespace {
+constexpr float kTwoPi = 6.2831855f;
+}
+
+AutoPan::AutoPan(int sampleRate)
+    : m_sampleRate(sampleRate)
+{
+}
+
+void AutoPan::process(float &sample)
+{
+    if (m_sampleRate < 1)
+        return;
+    sample *= std::sin(m_phase);
+    m_phase += kTwoPi * static_cast<float>(m_frequency) / static_cast<float>(m_sampleRate);
+    if (m_phase > kTwoPi)
+        m_phase -= kTwoPi;
+}
+
+void AutoPan::process(float *samples, long count)
+{
+    if (!samples)
+        return;
+    for (long n = 0; n < count; ++n)
+        process(samples[n]);
+}
+
+// ---- amplifier ----
+
+void Amplify::setAmp(float v)
+{
+    m_ratio = std::pow(10.0f, v / 10.0f / 20.0f);
+}
+
+void Amplify::getAmp(float &v) const
+{
+    v = 20.0f * std::log10(m_ratio) * 10.0f;
+}
+
+void Amplify::process(float *samples, long count)
+{
+    if (!samples)
+        return;
+    for (long n = 0; n < count; ++n)
+        samples[n] *= m_ratio;
+}
+
+} // namespace sonicfx

@@ -1,0 +1,259 @@
+// Equalizer, reverb, echo, auto-pan and amplifier.
+#include "SignalKit.h"
+
+#include <sonicfx/EffectPrimitives.h>
+#include <sonicfx/Equalizer.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace sonicfx;
+
+namespace {
+
+constexpr int kRate = 48000;
+
+// Gain in dB of a sine at `hz` through the equalizer, measured over whole periods after
+// the filters have settled.
+double sineGainDb(EqualizerNBand &eq, double hz)
+{
+    const size_t settle = static_cast<size_t>(kRate * 3);
+    const size_t periods = static_cast<size_t>(std::ceil(hz * 1.0));
+    const size_t measure = static_cast<size_t>(std::llround(periods * kRate / hz));
+    auto s = signalkit::sine(settle + measure, kRate, hz, 0.1f);
+    const auto in = s;
+    for (size_t i = 0; i < s.size(); i += 480)
+        eq.process(s.data() + i, static_cast<int>(std::min<size_t>(480, s.size() - i)));
+    return signalkit::db(signalkit::rms(s, settle) / signalkit::rms(in, settle));
+}
+
+TEST(Equalizer, FlatBandsLeaveTheSignalBitIdentical)
+{
+    EqualizerNBand eq(kRate, 10);
+    auto s = signalkit::whiteNoise(kRate, 0.3f, 8);
+    const auto tone = signalkit::sine(kRate, kRate, 1234.5, 0.5f);
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] += tone[i];
+    s[100] = 0.0f;
+    s[101] = 1e-30f;
+    const auto in = s;
+    for (size_t i = 0; i < s.size(); i += 480)
+        eq.process(s.data() + i, 480);
+    EXPECT_EQ(s, in);
+}
+
+TEST(Equalizer, LowShelfOfSixDecibelsOvershootsAsDesigned)
+{
+    // Ten bands at 48 kHz, +6 dB on the low shelf (20 to 39.9 Hz, centre 29.95 Hz).
+    struct Row {
+        double hz, gainDb;
+    };
+    const Row rows[] = {{10, 6.5}, {20, 7.7}, {30, 3.0}, {60, -1.2}, {1000, 0.0}};
+    for (const Row &r : rows) {
+        EqualizerNBand eq(kRate, 10);
+        ASSERT_TRUE(eq.setGain(0, 6.0));
+        EXPECT_NEAR(sineGainDb(eq, r.hz), r.gainDb, 0.2) << r.hz << " Hz";
+    }
+}
+
+TEST(Equalizer, BandLayoutAndIndexes)
+{
+    EqualizerNBand ten(kRate, 10);
+    double f = 0, w = 0;
+    ASSERT_TRUE(ten.getFrequency(0, f));
+    ASSERT_TRUE(ten.getWidth(0, w));
+    EXPECT_NEAR(f, 29.95, 0.01);
+    EXPECT_NEAR(w, 19.91, 0.01);
+    ASSERT_TRUE(ten.getFrequency(9, f));
+    ASSERT_TRUE(ten.getWidth(9, w));
+    EXPECT_NEAR(f - w / 2, 10024, 1);
+    EXPECT_NEAR(f + w / 2, 20000, 0.01);
+    EXPECT_FALSE(ten.setFrequency(10, 100.0));
+    EXPECT_FALSE(ten.setGain(-1, 3.0));
+    EXPECT_FALSE(ten.getGain(10, f));
+
+    EqualizerNBand one(kRate, 1);
+    ASSERT_TRUE(one.getFrequency(0, f));
+    ASSERT_TRUE(one.getWidth(0, w));
+    EXPECT_DOUBLE_EQ(f, 10010.0);
+    EXPECT_DOUBLE_EQ(w, 19980.0);
+
+    EqualizerNBand none(kRate, 0);
+    std::vector<float> block(10, 0.5f);
+    none.process(block.data(), 10);
+    EXPECT_EQ(block, std::vector<float>(10, 0.5f));
+}
+
+TEST(Equalizer, SettersChangeOnlyWithTheIntegerPart)
+{
+    Equalizer band(kRate);
+    double g = 0;
+    band.setGain(3.0);
+    band.setGain(3.7);
+    band.getGain(g);
+    EXPECT_EQ(g, 3.0);
+    band.setGain(4.2);
+    band.getGain(g);
+    EXPECT_EQ(g, 4.2);
+
+    Equalizer fresh(kRate);
+    fresh.setGain(-0.5);
+    fresh.getGain(g);
+    EXPECT_EQ(g, 0.0);
+}
+
+TEST(Equalizer, EdgesOfTheDesign)
+{
+    EXPECT_DOUBLE_EQ(Equalizer::calculateOmega(24000.0, kRate), M_PI);
+    EXPECT_DOUBLE_EQ(Equalizer::calculateOmega(30000.0, kRate), M_PI);
+    EXPECT_DOUBLE_EQ(Equalizer::calculateOmega(-5.0, kRate), 0.0);
+    Equalizer wide(kRate);
+    wide.setWidth(24000.0);
+    EXPECT_DOUBLE_EQ(wide.calculateBandwith(kRate), 3.141592643589793);
+    EXPECT_NEAR(Equalizer::scaleGain(6.0), 1.4125, 1e-4);
+
+    // A width of 0 passes samples unchanged whatever the gain.
+    Equalizer zero(kRate);
+    zero.setFrequency(1000.0);
+    zero.setGain(12.0);
+    zero.setWidth(0.0);
+    auto s = signalkit::whiteNoise(4800, 0.3f, 2);
+    const auto in = s;
+    for (float &v : s)
+        zero.process(v);
+    EXPECT_EQ(s, in);
+
+    // A peak band of +12 dB at 1 kHz lifts 1 kHz by 12 dB.
+    EqualizerNBand eq(kRate, 10);
+    ASSERT_TRUE(eq.setFrequency(5, 1000.0));
+    ASSERT_TRUE(eq.setGain(5, 12.0));
+    EXPECT_NEAR(sineGainDb(eq, 1000.0), 12.0, 0.2);
+}
+
+// ---- reverb ----
+
+TEST(Reverb, FilterLengthsFollowTheRate)
+{
+    Reverb r48;
+    r48.setSampleRate(48000);
+    const int combs48[] = {1214, 1293, 1389, 1475, 1547, 1622, 1694, 1760};
+    const int allpasses48[] = {605, 480, 371, 244};
+    for (int i = 0; i < Reverb::kCombs; ++i)
+        EXPECT_EQ(r48.combLength(i), combs48[i]);
+    for (int i = 0; i < Reverb::kAllpasses; ++i)
+        EXPECT_EQ(r48.allpassLength(i), allpasses48[i]);
+    r48.setSampleRate(96000);  // lengths are fixed by the first call
+    EXPECT_EQ(r48.combLength(0), 1214);
+
+    // Rates above 65535 Hz are carried whole: 96 kHz gives twice the 48 kHz lengths.
+    Reverb r96;
+    r96.setSampleRate(96000);
+    EXPECT_EQ(r96.combLength(0), 2429);
+    EXPECT_EQ(r96.allpassLength(3), 489);
+}
+
+TEST(Reverb, DryOnlyPassesTheInputAndWetAddsATail)
+{
+    Reverb r;
+    r.setSampleRate(kRate);
+    r.setWet(0.0f);
+    r.setDry(1.0f);
+    auto s = signalkit::whiteNoise(kRate / 2, 0.3f, 4);
+    const auto in = s;
+    r.process(s.data(), static_cast<long>(s.size()));
+    EXPECT_EQ(s, in);
+
+    Reverb tail;
+    tail.setSampleRate(kRate);
+    std::vector<float> impulse(kRate, 0.0f);
+    impulse[0] = 1.0f;
+    tail.process(impulse.data(), kRate);
+    EXPECT_NEAR(impulse[0], 0.5f, 1e-3);  // dry 0.5
+    EXPECT_GT(signalkit::rms(impulse, 2000, 12000), 1e-4);
+
+    Reverb unsized;  // no rate yet: nothing to process with
+    unsized.process(s.data(), 480);
+    EXPECT_EQ(s, in);
+}
+
+// ---- echo ----
+
+TEST(AudioEcho, ImpulseComesBackOnceAfterTheDelay)
+{
+    AudioEcho echo;
+    EXPECT_EQ(echo.bufferLength(), 44);  // 1 ms at the default 44100 Hz
+    echo.setSampleRate(kRate);
+    echo.setDelay(250);
+    echo.setIntensity(0.5f);
+    echo.setFeedback(0.0f);
+    EXPECT_EQ(echo.bufferLength(), 12000);
+    std::vector<float> s(36000, 0.0f);
+    s[0] = 1.0f;
+    for (size_t i = 0; i < s.size(); i += 480)
+        echo.process(s.data() + i, 480);
+    for (size_t i = 1; i < s.size(); ++i)
+        ASSERT_EQ(s[i], i == 12000 ? 0.5f : 0.0f) << i;
+
+    echo.setDelay(0);
+    EXPECT_EQ(echo.getDelay(), 250);
+    EXPECT_EQ(echo.bufferLength(), 12000);
+}
+
+TEST(AudioEcho, FeedbackRepeatsAndRatesAboveSixteenBits)
+{
+    AudioEcho echo;
+    echo.setSampleRate(96000);
+    echo.setDelay(250);
+    EXPECT_EQ(echo.bufferLength(), 24000);
+    echo.setIntensity(1.0f);
+    echo.setFeedback(0.5f);
+    std::vector<float> s(24000 * 3 + 1, 0.0f);
+    s[0] = 1.0f;
+    echo.process(s.data(), static_cast<long>(s.size()));
+    EXPECT_EQ(s[24000], 1.0f);
+    EXPECT_EQ(s[48000], 0.5f);
+    EXPECT_EQ(s[72000], 0.25f);
+}
+
+// ---- auto-pan and amplifier ----
+
+TEST(AutoPan, GainCrossesZeroEveryHalfPeriod)
+{
+    AutoPan pan(kRate);
+    int hz = 0;
+    pan.getFrequency(hz);
+    EXPECT_EQ(hz, 1);
+    std::vector<float> s(kRate * 2, 1.0f);
+    pan.process(s.data(), static_cast<long>(s.size()));
+    std::vector<size_t> crossings;
+    for (size_t i = 1; i < s.size(); ++i)
+        if ((s[i - 1] > 0) != (s[i] > 0))
+            crossings.push_back(i);
+    ASSERT_GE(crossings.size(), 3u);
+    // The phase advances in single precision, which bends the period by about 0.1 %.
+    for (size_t k = 1; k < crossings.size(); ++k)
+        EXPECT_NEAR(double(crossings[k] - crossings[k - 1]), 24000.0, 50.0);
+    EXPECT_NEAR(s[12000], 1.0f, 1e-4);
+}
+
+TEST(Amplify, RatioAndTenthsOfADecibel)
+{
+    Amplify amp;
+    float r = 0;
+    amp.setAmp(-60.0f);
+    amp.getRadio(r);
+    EXPECT_NEAR(r, 0.501f, 1e-3);
+    float v = 0;
+    amp.getAmp(v);
+    EXPECT_NEAR(v, -60.0f, 1e-3);
+    amp.setAmp(60.0f);
+    amp.getRadio(r);
+    EXPECT_NEAR(r, 1.995f, 1e-3);
+    amp.setRatio(2.0f);
+    std::vector<float> s = {0.1f, -0.25f, 0.5f};
+    amp.process(s.data(), 3);
+    EXPECT_EQ(s, (std::vector<float>{0.2f, -0.5f, 1.0f}));
+}
+
+} // namespace

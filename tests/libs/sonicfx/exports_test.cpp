@@ -1,0 +1,91 @@
+// The dynamic interface of libsonicfx: on Linux every loaded library shares one symbol
+// namespace, so the library exports its interface only, each symbol under its own version.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> dynamicSymbols(const std::string &library)
+{
+    const std::string cmd = "nm -D --defined-only --demangle '" + library + "'";
+    std::vector<std::string> symbols;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p)
+        return symbols;
+    char line[4096];
+    while (fgets(line, sizeof line, p)) {
+        std::string s(line);
+        if (!s.empty() && s.back() == '\n')
+            s.pop_back();
+        // "<address> <kind> <name>"
+        const auto first = s.find(' ');
+        const auto second = s.find(' ', first + 1);
+        if (second != std::string::npos)
+            symbols.push_back(s.substr(second + 1));
+    }
+    pclose(p);
+    return symbols;
+}
+
+std::string libraryPath()
+{
+    const char *bundle = std::getenv("LUMI_BUNDLE_DIR");
+    return std::string(bundle ? bundle : ".") + "/lib/libsonicfx.so";
+}
+
+} // namespace
+
+TEST(SonicfxExports, OnlyTheInterfaceUnderTheLibraryVersion)
+{
+    const auto symbols = dynamicSymbols(libraryPath());
+    ASSERT_GT(symbols.size(), 20u) << "cannot read " << libraryPath();
+
+    const std::set<std::string> functions = {
+        "CreateNoiseSuppression", "DisposeNoiseSuppression", "SetNoiseSuppressVolume", "SetNoiseSuppressLevel",
+        "SetNoiseSuppressIntensityRatio", "NoiseSuppressProcess", "NoiseSuppressProcessFloat",
+        "CreateInstance", "DisposeInstance", "SetAudioInfo", "SetNoisetGateFilterData", "UseNoiseGateFilter",
+        "TransferAudioData", "TransferAudioDataShort", "SetVADMode",
+        "CreateAudioCompressor", "DisposeAudioCompressor", "SetAudioCompressorSetting",
+        "AudioCompressorAudioProcessFloat", "UpdateAudioCompressorFrameSize", "CreateLimiter", "DisposeLimtier",
+        "SetLimiterSetting", "LimiterAudioProcessFloat", "LimiterAudioProcess"};
+    const std::vector<std::string> classes = {"AudioTrack", "Equalizer", "EqualizerNBand", "Reverb",
+                                              "AudioEcho",  "AutoPan",   "Amplify",        "VexaVoiceEffect",
+                                              "Vocoder",    "Sonicfx"};
+    auto classMember = [&](std::string name) {
+        for (const char *prefix : {"vtable for ", "typeinfo name for ", "typeinfo for "})
+            if (name.rfind(prefix, 0) == 0)
+                name = name.substr(std::string(prefix).size());
+        for (const std::string &c : classes) {
+            const std::string scoped = "sonicfx::" + c;
+            if (name == scoped || name.rfind(scoped + "::", 0) == 0)
+                return true;
+        }
+        return false;
+    };
+
+    std::set<std::string> seen;
+    for (const std::string &entry : symbols) {
+        if (entry == "LIBSONICFX_4")
+            continue;
+        const auto at = entry.find("@@LIBSONICFX_4");
+        ASSERT_NE(at, std::string::npos) << "without the library version: " << entry;
+        const std::string name = entry.substr(0, at);
+        if (functions.count(name)) {
+            seen.insert(name);
+            continue;
+        }
+        EXPECT_TRUE(classMember(name)) << "exported but not part of the interface: " << name;
+    }
+    EXPECT_EQ(seen, functions);
+    // The classes are there, constructors and destructors included.
+    for (const char *member : {"sonicfx::AudioTrack::copy() const", "sonicfx::EqualizerNBand::~EqualizerNBand()",
+                               "sonicfx::Reverb::~Reverb()", "sonicfx::Amplify::setAmp(float)"})
+        EXPECT_NE(std::find(symbols.begin(), symbols.end(), std::string(member) + "@@LIBSONICFX_4"), symbols.end())
+            << member;
+}
