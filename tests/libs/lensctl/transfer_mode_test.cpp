@@ -287,3 +287,24 @@ TEST_F(TransferModeRoad, WriteThatFailsIsTriedOnce)
 }
 
 }  // namespace
+
+namespace {
+
+// The Linux back end (udev, hidapi, sysfs, PulseAudio) on this machine: a handle comes and
+// goes without blocking, and with no camera of the model the update does nothing.
+TEST(LinuxBackEnd, HandleWithoutTheCameraModel)
+{
+    lensctl::installServices(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    Lensctl* handle = createLensctlControl();
+    ASSERT_NE(handle, nullptr);
+    for (const DeviceInfo& device : handle->control()->getDeviceList())
+        EXPECT_TRUE(device.uniqueId.startsWith(QLatin1String("0x")) || device.model == QLatin1String("Zepho9"));
+    const int volume = handle->control()->getSpeakerVol();
+    EXPECT_GE(volume, 0);
+    EXPECT_LE(volume, 100);
+    disposeLensctlControl(handle);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+}  // namespace
