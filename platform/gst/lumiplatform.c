@@ -9,6 +9,8 @@ static const LumiPlatformRegisterFunc register_funcs[] = {
     lumi_register_vexaglimagesink,
     lumi_register_vexatransformation,
     lumi_register_facesight,
+    lumi_register_testcameraprovider,
+    lumi_register_testcamerasrc,
     NULL, /* keeps the table valid while it is empty */
 };
 

@@ -13,5 +13,7 @@ gboolean lumi_register_vexaglvideomixer(GstPlugin* plugin);
 gboolean lumi_register_vexaglimagesink(GstPlugin* plugin);
 gboolean lumi_register_vexatransformation(GstPlugin* plugin);
 gboolean lumi_register_facesight(GstPlugin* plugin);
+gboolean lumi_register_testcameraprovider(GstPlugin* plugin);
+gboolean lumi_register_testcamerasrc(GstPlugin* plugin);
 
 G_END_DECLS
