@@ -1,0 +1,105 @@
+// Cuts one PES packet (a video frame or an audio record) into 188-byte TS packets, and the
+// small record classes that travel with the muxer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "memory_pool.h"
+#include "output_data.h"
+#include "tsforge_export.h"
+
+namespace tsforge {
+
+// Writes a 27 MHz clock value as a PCR (33-bit base in 90 kHz, 9-bit extension) at out.
+void WritePcr(uint8_t* out, int64_t pcr);
+
+class CPacketizer {
+public:
+    // The payload is not copied: it must outlive the packetizer unless adopted with Adopt().
+    CPacketizer(bool keyFrame, const uint8_t* payload, int64_t size, int pid, int streamId,
+                int64_t pts, int64_t dts);
+    void Adopt(std::vector<uint8_t>&& bytes);
+
+    // One packet at out: 0, or -1 when the whole payload has been sent (nothing written).
+    int64_t GenerateTs(int64_t pcr, uint8_t& continuityCounter, COutputData* chunk, uint8_t* out,
+                       bool discontinuity);
+    void GeneratePesHeader(bool twoStamps, uint8_t* out) const;
+
+    int64_t remaining() const { return m_size - m_bytesSent; }
+    int64_t payloadSize() const { return m_size; }
+    int64_t bytesSent() const { return m_bytesSent; }
+
+    bool keyFrame;
+    bool ownsData = false;
+    int64_t nextSendTime = 0; // audio scheduler, 27 MHz
+    int64_t spacing = 0;
+    int32_t pid;
+    int32_t streamId;
+    int64_t pts;
+    int64_t dts; // -1: none
+
+private:
+    int64_t m_headerPending = 1;
+    int64_t m_bytesSent = 0;
+    const uint8_t* m_payload;
+    int64_t m_size;
+    std::vector<uint8_t> m_owned;
+};
+
+// One ready-made TS packet (the data-packet queue).
+class TSFORGE_EXPORT CTsPacket {
+public:
+    explicit CTsPacket(CMemoryManager* pool = nullptr);
+    virtual ~CTsPacket();
+    CTsPacket(const CTsPacket&) = delete;
+    CTsPacket& operator=(const CTsPacket&) = delete;
+
+    virtual int SetPalyload(uint8_t* data, uint32_t size);
+    virtual void SetContinuityCount(uint8_t counter);
+    virtual void SetPid(uint16_t pid);
+    virtual int SetPcr(uint64_t pcr, bool discontinuity);
+    virtual int GetPesPts(int64_t& pts);
+    virtual int GetPesDts(int64_t& dts);
+    virtual bool IsNullPacket();
+
+    uint8_t* bytes() { return m_bytes; }
+    uint16_t pid() const { return m_pid; }
+
+    int64_t time = -1;
+    uint8_t flag = 0;
+
+private:
+    uint8_t* m_bytes = nullptr;
+    uint16_t m_pid = 0;
+    bool m_first = false;
+    bool m_second = false;
+    CMemoryManager* m_pool;
+};
+
+TSFORGE_EXPORT void FreeTsPacket(std::vector<CTsPacket*>& packets);
+
+class TSFORGE_EXPORT CTsDataAnalyzer {
+public:
+    CTsDataAnalyzer() = default;
+    ~CTsDataAnalyzer();
+    int32_t value = -1;
+    std::vector<CTsPacket*> packets;
+};
+
+// Packet counts of one group of pictures as the smooth maker records them.
+class TSFORGE_EXPORT CMuxInfo {
+public:
+    CMuxInfo(int32_t video, int32_t audio, int32_t patPmt, int32_t pcr, int32_t null,
+             int64_t duration)
+        : video(video), audio(audio), patPmt(patPmt), pcr(pcr), null(null), duration(duration)
+    {
+    }
+    int32_t GetUsedTsNum() const { return video + audio + patPmt + pcr; }
+
+    int32_t video, audio, patPmt, pcr, null;
+    int64_t duration;
+};
+
+} // namespace tsforge

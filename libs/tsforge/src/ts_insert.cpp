@@ -1,0 +1,297 @@
+// CTsMaker: the insertion steps the makers run between the packets of a video frame, and
+// the output chunks.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "log.h"
+#include "ts_maker.h"
+
+namespace tsforge {
+
+namespace {
+
+constexpr int64_t kPsiWrap = (int64_t(1) << 33) * 300 - 1;
+
+// Clock minus the last time, with the clock taken past the 33-bit wrap when it is behind.
+int64_t Since(int64_t clock, int64_t last)
+{
+    return clock >= last ? clock - last : clock + kPsiWrap - last;
+}
+
+} // namespace
+
+bool CTsMaker::CheckOutputBuffer(TsChunkList& list, bool force, bool flag)
+{
+    if (m_chunk && m_chunk->room() && !force)
+        return true;
+    try {
+        if (m_chunk) {
+            list.chunks.push_back(std::move(m_chunk));
+            m_chunk.reset();
+        }
+        m_chunk = std::make_unique<COutputData>(flag, m_clock, 0, m_chunkPool, kChunkCapacity);
+    } catch (const std::bad_alloc&) {
+        m_chunk.reset();
+        return false;
+    }
+    return true;
+}
+
+// Video, PCR and null packets advance the clock always; the others only in stream mode at
+// a constant rate.
+void CTsMaker::AdvanceOtherPacket()
+{
+    if (!m_fileMode && m_constantRate)
+        m_clock += m_packetStep;
+}
+
+bool CTsMaker::TakePcrDiscontinuity()
+{
+    if (m_pcrDiscontinuity < 1)
+        return false;
+    m_pcrDiscontinuity = m_pcrDiscontinuity == 1 ? 2 : 0;
+    return true;
+}
+
+int CTsMaker::InsertPcrData(TsChunkList& list, bool force)
+{
+    if (!force) {
+        const int64_t slack = PcrOnVideo() ? 27000 : 0;
+        if (!(m_clock - m_lastPcrTime - slack > m_pcrInterval))
+            return 0;
+    }
+    const int32_t pid = PcrPid();
+    uint8_t* out = m_chunk ? m_chunk->room() : nullptr;
+    if (!out || pid == 0x1FFF)
+        return 0;
+    // An adaptation-only packet carries the current counter of the PID's payload stream.
+    uint8_t cc = 0;
+    if (PcrOnVideo())
+        cc = m_videoCc;
+    else
+        for (const auto& s : m_streams)
+            if (s->pid == pid) {
+                cc = s->continuityCounter;
+                break;
+            }
+    std::memset(out, 0xFF, 188);
+    out[0] = 0x47;
+    out[1] = static_cast<uint8_t>((pid >> 8) & 0x1F);
+    out[2] = static_cast<uint8_t>(pid);
+    out[3] = static_cast<uint8_t>(0x20 | (cc & 0x0F));
+    out[4] = 183;
+    out[5] = TakePcrDiscontinuity() ? 0x90 : 0x10;
+    WritePcr(out + 6, m_clock);
+    m_lastPcrTime = m_clock;
+    m_clock += m_packetStep;
+    ++m_pcrPackets;
+    m_chunk->size += 188;
+    CheckOutputBuffer(list, false, false);
+    return 1;
+}
+
+int CTsMaker::InsertAudioData(TsChunkList& list)
+{
+    int written = 0;
+    for (auto& sp : m_streams) {
+        CEsInfo& s = *sp;
+        if (s.pid < 0) {
+            if (!s.queue.empty()) {
+                TSF_LOG("audio stream without a PID (added after StartTsMaker): records dropped");
+                s.queue.clear();
+            }
+            continue;
+        }
+        for (;;) {
+            while (!s.packetizer && !s.queue.empty()) {
+                EsPacketPtr record = std::move(s.queue.front());
+                s.queue.pop_front();
+                const int64_t start = record->pts * 300 - m_audioAdvance;
+                if (start - m_clock < -2700000)
+                    continue; // too late: dropped
+                try {
+                    const int64_t size = record->size();
+                    auto p = std::make_unique<CPacketizer>(true, nullptr, 0, s.pid,
+                                                           s.kind == 7 ? 0xBD : 0xC0, record->pts, -1);
+                    p->Adopt(std::move(record->data));
+                    p->nextSendTime = start;
+                    p->spacing = std::min(m_audioAdvance, record->duration * 300) / (size / 184 + 3);
+                    s.packetizer = std::move(p);
+                } catch (const std::bad_alloc&) {
+                    TSF_LOG("out of memory: an audio record was dropped");
+                }
+            }
+            if (!s.packetizer)
+                break;
+            CPacketizer& p = *s.packetizer;
+            while (p.remaining() > 0 && p.nextSendTime < m_clock + m_packetStep) {
+                uint8_t* out = m_chunk ? m_chunk->room() : nullptr;
+                if (!out)
+                    return written;
+                p.GenerateTs(-1, s.continuityCounter, nullptr, out, false);
+                p.nextSendTime += p.spacing;
+                ++m_audioPackets;
+                ++written;
+                AdvanceOtherPacket();
+                m_chunk->size += 188;
+                if (!CheckOutputBuffer(list, false, false))
+                    return written;
+            }
+            if (p.remaining() > 0)
+                break; // no packet due now
+            s.packetizer.reset();
+        }
+    }
+    return written;
+}
+
+int CTsMaker::InsertPatPmtTable(TsChunkList& list, bool force, bool flag, int64_t secondTime)
+{
+    if (force) {
+        if (!CheckOutputBuffer(list, true, flag))
+            return 0;
+        m_chunk->secondTime = secondTime;
+    } else if (!(Since(m_clock, m_lastPatPmtTime) > 5400000)) {
+        return 0;
+    }
+    uint8_t pat[188], pmt[188];
+    BuildPat(pat);
+    BuildPmt(pmt);
+    int written = 0;
+    for (const uint8_t* table : {pat, pmt}) {
+        if (uint8_t* out = m_chunk ? m_chunk->room() : nullptr) {
+            std::memcpy(out, table, 188);
+            AdvanceOtherPacket();
+            m_chunk->size += 188;
+            CheckOutputBuffer(list, false, false);
+            ++written;
+        }
+        written += InsertAudioData(list);
+    }
+    m_patCc = static_cast<uint8_t>((m_patCc + 1) & 0x0F);
+    m_lastPatPmtTime = m_clock;
+    m_patPmtPackets += 2;
+    return written;
+}
+
+int CTsMaker::InsertNitData(TsChunkList& list)
+{
+    if (!(Since(m_clock, m_lastNitTime) > m_nitInterval))
+        return 0;
+    uint8_t* out = m_chunk ? m_chunk->room() : nullptr;
+    if (!out)
+        return 0;
+    BuildNit(out);
+    m_nitCc = static_cast<uint8_t>((m_nitCc + 1) & 0x0F);
+    m_lastNitTime = m_clock;
+    AdvanceOtherPacket();
+    m_chunk->size += 188;
+    return CheckOutputBuffer(list, false, false) ? 1 : 0;
+}
+
+int CTsMaker::InsertSdtData(TsChunkList& list)
+{
+    if (!(Since(m_clock, m_lastSdtTime) > m_sdtInterval))
+        return 0;
+    uint8_t* out = m_chunk ? m_chunk->room() : nullptr;
+    if (!out)
+        return 0;
+    BuildSdt(out);
+    m_sdtCc = static_cast<uint8_t>((m_sdtCc + 1) & 0x0F);
+    m_lastSdtTime = m_clock;
+    AdvanceOtherPacket();
+    m_chunk->size += 188;
+    return CheckOutputBuffer(list, false, false) ? 1 : 0;
+}
+
+int CTsMaker::InsertDataData(TsChunkList& list)
+{
+    if (m_dataQueue.empty())
+        return 0;
+    uint8_t* out = m_chunk ? m_chunk->room() : nullptr;
+    if (!out)
+        return 0;
+    std::memcpy(out, m_dataQueue.front()->bytes(), 188);
+    m_dataQueue.pop_front();
+    AdvanceOtherPacket();
+    m_chunk->size += 188;
+    CheckOutputBuffer(list, false, false);
+    return 1;
+}
+
+bool CTsMaker::InsertNullPacket(TsChunkList& list)
+{
+    uint8_t* out = m_chunk ? m_chunk->room() : nullptr;
+    if (!out)
+        return true;
+    out[0] = 0x47;
+    out[1] = 0x1F;
+    out[2] = 0xFF;
+    out[3] = static_cast<uint8_t>(0x10 | m_nullCc);
+    m_nullCc = static_cast<uint8_t>((m_nullCc + 1) & 0x0F);
+    std::memset(out + 4, 0xFF, 184);
+    m_clock += m_packetStep;
+    ++m_nullPackets;
+    m_chunk->size += 188;
+    CheckOutputBuffer(list, false, false);
+    return true;
+}
+
+bool CTsMaker::InsertNullPacket(int count, TsChunkList& list)
+{
+    for (int i = 0; i < count; ++i) {
+        InsertNullPacket(list);
+        int written = InsertPcrData(list, false);
+        written += InsertAudioData(list);
+        written += InsertDataData(list);
+        written += InsertPatPmtTable(list, false, false, -1);
+        if (m_nitEnable)
+            written += InsertNitData(list);
+        if (m_sdtEnable)
+            written += InsertSdtData(list);
+        m_nullAccumulator += static_cast<float>(written);
+    }
+    return true;
+}
+
+int CTsMaker::InsertNullPacket(int64_t until, TsChunkList& list)
+{
+    if (m_packetStep <= 0)
+        return 0;
+    int rounds = 0;
+    while (m_clock < until) {
+        InsertNullPacket(1, list);
+        ++rounds;
+    }
+    return rounds;
+}
+
+void CTsMaker::GetPackageTsNum(const int64_t& from, const int64_t& to, int& count) const
+{
+    int64_t c;
+    if (from - m_lastPatPmtTime >= 5400001)
+        c = 2 * ((to - from) / 5400000) + 2;
+    else
+        c = 2 * ((to - m_lastPatPmtTime) / 5400000);
+    for (const auto& s : m_streams) {
+        if (s->packetizer)
+            c += s->packetizer->remaining() / 184 + 1;
+        for (const auto& record : s->queue) {
+            const int64_t start = record->pts * 300 - m_audioAdvance + 2700000;
+            if (start < from)
+                continue;
+            if (start >= to)
+                break;
+            const int64_t k = record->size() / 184;
+            const int64_t spacing = std::min(record->duration * 300, m_audioAdvance) / (k + 3);
+            if (start + k * spacing <= to)
+                c += k + 1;
+            else
+                c += spacing > 0 ? std::min(k, (to - start) / spacing + 1) : k;
+        }
+    }
+    count = static_cast<int>(std::clamp<int64_t>(c, INT32_MIN, INT32_MAX));
+}
+
+} // namespace tsforge

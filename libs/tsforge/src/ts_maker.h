@@ -1,0 +1,232 @@
+// The multiplexer of one program.
+//
+//   PushEsData ─► parser ─► parser output ─┐ (MoveInputData at every GenerateTsData)
+//                                          ▼
+//                      video queue ──► DTS list ──► CPacketizer per frame ──┐
+//                      audio queues ─► audio packetizers (scheduled) ───────┤
+//                      PCR, PAT/PMT, NIT, SDT, null and data packets ───────┴─► 1316-byte
+//                                                                              chunk ─► list
+//
+// Every packet written advances the 27 MHz program clock per the clock advance rule; the
+// clock is the PCR of the next packet. CSmoothTsMaker and CLowLatencyTsMaker replace only
+// GenerateTsData.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "es_packet.h"
+#include "lock.h"
+#include "memory_pool.h"
+#include "output_data.h"
+#include "packetizer.h"
+#include "tsforge.h"
+
+namespace tsforge {
+
+// A non-video stream of the maker.
+struct CEsInfo {
+    int32_t kind = 0;
+    int32_t mpegAudioVersion = -1;
+    int32_t ac3Mode = -1;
+    uint8_t bsid = 0, bsmod = 0, acmod = 0;
+    int32_t pid = -1;
+    uint8_t continuityCounter = 0;
+
+    EsPacketList output;               // filled by the parser
+    std::deque<EsPacketPtr> queue;     // records waiting to be sent
+    std::vector<CTsPacket*> tsPackets; // ready-made packets (unused by the multiplexer)
+    std::unique_ptr<CPacketizer> packetizer;
+    int64_t lastPts = 0;
+    bool active = false;
+    int64_t lastDelivery = 0;
+
+    ~CEsInfo() { FreeTsPacket(tsPackets); }
+};
+
+class CTsMaker {
+public:
+    CTsMaker();
+    virtual ~CTsMaker();
+    CTsMaker(const CTsMaker&) = delete;
+    CTsMaker& operator=(const CTsMaker&) = delete;
+
+    // 0 done, 1 nothing produced yet, -1 out of memory or no stream, -4 video without two
+    // reference frames in 601 or more records.
+    virtual int GenerateTsData(TsChunkList& list, int64_t time);
+    int OutputAudioOnlyTsData(TsChunkList& list, int64_t time);
+    // End of input: held-back records, everything queued, and the partial chunk.
+    int Flush(TsChunkList& list);
+
+    // Configuration (SetTsMakerCfg): 0, or -3 with nothing applied.
+    int ApplyConfig(const TsMakerConfig& cfg);
+    int AddTsEsInfo(int kind, CEsParser** parser);
+    void UpdateTsEsInfo();
+    void Reset();
+
+    void SetFileMode(bool on) { m_fileMode = on; }
+    void SetProgramNumber(int32_t number) { m_programNumber = number; }
+    void SetTsPid(int32_t pmt, int32_t pcr, int32_t video, int32_t audio);
+    void SetNitData(bool on, int32_t networkId, int32_t tsId, int32_t onId, int64_t interval);
+    void SetSdtData(bool on, const char* service, const char* provider, int64_t interval);
+    void SetMaxBFrmaeNum(int32_t count) { m_maxBFrames = count; }
+    void SetTransportRate(int64_t bitsPerSecond);
+
+    // PSI sections (one 188-byte packet each) as they are inserted now.
+    void BuildPat(uint8_t* out) const;
+    void BuildPmt(uint8_t* out) const;
+    void BuildNit(uint8_t* out) const;
+    void BuildSdt(uint8_t* out) const;
+    static uint32_t ComputeCrc32(const uint8_t* data, int length);
+
+    // Insertion steps between video packets.
+    bool CheckOutputBuffer(TsChunkList& list, bool force, bool flag);
+    int InsertPcrData(TsChunkList& list, bool force);
+    int InsertAudioData(TsChunkList& list);
+    int InsertPatPmtTable(TsChunkList& list, bool force, bool flag, int64_t secondTime);
+    int InsertNitData(TsChunkList& list);
+    int InsertSdtData(TsChunkList& list);
+    int InsertDataData(TsChunkList& list);
+    bool InsertNullPacket(int count, TsChunkList& list);
+    bool InsertNullPacket(TsChunkList& list);
+    int InsertNullPacket(int64_t until, TsChunkList& list);
+    void GetPackageTsNum(const int64_t& from, const int64_t& to, int& count) const;
+    int PushData(int kind, int unused, const uint8_t* data, long size, int64_t offset);
+
+    // Operations the makers do inline, offered on their own.
+    void CheckAudioBuffer();
+    void RemoveOutofRangeAudio();
+    bool IsAudioReady() const;
+    void InsertDtsToList(int64_t value);
+    bool GetDtsFromList(int64_t& value);
+    int GetPcrTsNum(const int64_t& from, const int64_t& to, int& count) const;
+    bool ChangePcr(int64_t step);
+    bool GetAvgNullInterval(float& ratio) const;
+    bool GetEvaluatedNullNum(int64_t duration, int count, float& ratio) const;
+    void FlashOutputBuffer();
+
+    // State read by the interface and the tests.
+    bool audioOnly() const { return m_audioOnly; }
+    bool configured() const { return m_pcrInterval > 0; }
+    int32_t frameDuration() const { return m_frameDuration; }
+    int64_t clock() const { return m_clock; }
+    int64_t packetStep() const { return m_packetStep; }
+    int64_t ticksPerPacket() const { return m_ticksPerPacket; }
+    int32_t PcrPid() const;
+    const std::vector<std::unique_ptr<CEsInfo>>& streams() const { return m_streams; }
+    size_t videoQueueSize() const { return m_videoQueue.size(); }
+    const COutputData* currentChunk() const { return m_chunk.get(); }
+    const std::string& serviceName() const { return m_serviceName; }
+    const std::string& providerName() const { return m_providerName; }
+
+    // SDT name fields (selector byte included) may use at most this many bytes together.
+    static constexpr size_t kMaxSdtNameBytes = 158;
+
+protected:
+    // Lead and key-frame bonus of the first group (the low-latency maker shortens them).
+    virtual int64_t H26xLead() const;
+    virtual int64_t MpegVideoLead() const;
+    virtual bool KeyFrameBonus() const { return true; }
+
+    bool MoveInputData(int64_t time, bool& videoArrived);
+    void TrimAudioQueues();
+    bool InitDts();
+    void StartClock(bool smooth);
+    bool AudioBehindClock() const;
+    void DeleteStaleAudio();
+    // Index of the first non-B record at or after from, or the queue size.
+    size_t NextReference(size_t from) const;
+    // Makes the packetizers of records [first, last) with their decode times.
+    bool MakeVideoPacketizers(size_t first, size_t last, std::vector<std::unique_ptr<CPacketizer>>& out);
+    int SendFrame(TsChunkList& list, CPacketizer& frame, float& nullCounter);
+    void AdvanceOtherPacket();
+    bool PcrOnVideo() const { return !m_audioOnly && m_pcrPid == m_videoPid; }
+    bool TakePcrDiscontinuity();
+    void SetStep(int64_t step);
+    // Sends what is left of the audio at the end of the stream.
+    void DrainAudio(TsChunkList& list);
+    bool HasVideoStream() const { return m_videoKind != 0; }
+
+    // Configuration and identity
+    bool m_fileMode = false;
+    bool m_audioOnly = true;
+    int32_t m_programNumber = 0;
+    int32_t m_pmtPid = 199, m_pcrPid = 200, m_videoPid = 200, m_audioPid = 201;
+    uint8_t m_videoCc = 0, m_patCc = 0, m_nullCc = 0;
+    int32_t m_frameDuration = -1;
+    int64_t m_lead = 7155000;
+
+    std::vector<std::unique_ptr<CEsParser>> m_parsers;
+    std::vector<std::unique_ptr<CEsInfo>> m_streams;
+    EsPacketList m_videoOutput;
+    std::deque<EsPacketPtr> m_videoQueue;
+    std::deque<int64_t> m_dtsList;
+    int64_t m_currentDts = 0;
+    std::deque<std::unique_ptr<CTsPacket>> m_dataQueue;
+    int32_t m_dataPid = -1;
+    CNorvCriticalSection m_videoLock;
+    CNorvCriticalSection m_audioLock;
+
+    std::unique_ptr<COutputData> m_chunk;
+    std::shared_ptr<CMemoryManager> m_packetPool;
+    std::shared_ptr<CMemoryManager> m_chunkPool;
+
+    bool m_started = false;
+    bool m_finishing = false;
+    int64_t m_audioAdvance = 0;
+    int64_t m_lastPatPmtTime = -54000000;
+    int32_t m_videoKind = 0;
+    bool m_delayRule = false;
+    bool m_constantRate = false;
+    float m_packetsPerSecond = -1.0f;
+    int64_t m_ticksPerPacket = 0;
+    int64_t m_packetStep = 0;
+    int64_t m_clock = 0;
+    int64_t m_lastPcrTime = 0;
+    int64_t m_pcrInterval = 0;
+    int32_t m_audioPackets = 0, m_nullPackets = 0, m_patPmtPackets = 0, m_pcrPackets = 0;
+    int32_t m_pcrDiscontinuity = 1;
+    int32_t m_maxBFrames = -1;
+
+    bool m_nitEnable = false;
+    int32_t m_networkId = 1, m_transportStreamId = 1, m_originalNetworkId = 1;
+    int64_t m_nitInterval = 51300000;
+    uint8_t m_nitCc = 0;
+    int64_t m_lastNitTime = 0;
+    bool m_sdtEnable = false;
+    std::string m_serviceName, m_providerName;
+    int64_t m_sdtInterval = 51300000;
+    uint8_t m_sdtCc = 0;
+    int64_t m_lastSdtTime = 0;
+
+    // Smooth maker history
+    std::deque<CMuxInfo> m_history;
+    float m_storedRatio = -1.0f;
+    float m_nullAccumulator = 0.0f;
+    bool m_noMoreNulls = false;
+    bool m_resetAccumulator = false;
+};
+
+class CLowLatencyTsMaker : public CTsMaker {
+protected:
+    int64_t H26xLead() const override;
+    int64_t MpegVideoLead() const override;
+    bool KeyFrameBonus() const override { return m_maxBFrames != 0; }
+};
+
+class CSmoothTsMaker : public CTsMaker {
+public:
+    int GenerateTsData(TsChunkList& list, int64_t time) override;
+    // Null stuffing plan of a group: stuffing on, its ratio, and whether the step changed.
+    void CheckNullConfiguration(int64_t deadline, int64_t latest, int count, int64_t duration,
+                                bool& stuffing, float& ratio, bool& stepChanged);
+
+private:
+    int SendGroupFrame(TsChunkList& list, CPacketizer& frame, bool stuffing, float ratio,
+                       int64_t deadline, int32_t& videoPackets);
+};
+
+} // namespace tsforge

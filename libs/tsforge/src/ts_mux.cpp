@@ -1,0 +1,490 @@
+// CTsMaker: input transfer, first decode times, the default GenerateTsData, the output of a
+// maker without video, and the end-of-stream flush.
+#include <algorithm>
+#include <new>
+
+#include "log.h"
+#include "ts_maker.h"
+
+namespace tsforge {
+
+namespace {
+constexpr size_t kMaxAudioQueue = 3000;
+constexpr size_t kVideoQueueLimit = 601;
+} // namespace
+
+void CTsMaker::SetStep(int64_t step)
+{
+    // The clock, and with it the PCR, never runs backwards: a frame whose deadline already
+    // lies behind the clock is sent late instead.
+    ChangePcr(std::max<int64_t>(step, 1));
+}
+
+bool CTsMaker::MoveInputData(int64_t time, bool& videoArrived)
+{
+    videoArrived = !m_videoOutput.empty();
+    try {
+        for (EsPacketPtr& record : m_videoOutput)
+            m_videoQueue.push_back(std::move(record));
+        m_videoOutput.clear();
+        for (auto& sp : m_streams) {
+            CEsInfo& s = *sp;
+            if (!s.output.empty()) {
+                for (EsPacketPtr& record : s.output)
+                    s.queue.push_back(std::move(record));
+                s.output.clear();
+                if (s.queue.size() > kMaxAudioQueue) {
+                    const size_t drop = s.queue.size() - kMaxAudioQueue;
+                    TSF_LOG("audio queue above %zu records: the %zu oldest were dropped",
+                            kMaxAudioQueue, drop);
+                    s.queue.erase(s.queue.begin(), s.queue.begin() + static_cast<std::ptrdiff_t>(drop));
+                }
+                s.lastPts = s.queue.back()->pts;
+                s.lastDelivery = time;
+                s.active = true;
+            } else if (time - s.lastDelivery > 2000000) {
+                s.active = false;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void CTsMaker::TrimAudioQueues()
+{
+    CheckAudioBuffer();
+}
+
+size_t CTsMaker::NextReference(size_t from) const
+{
+    for (size_t i = from; i < m_videoQueue.size(); ++i)
+        if (m_videoQueue[i]->frameType != 3)
+            return i;
+    return m_videoQueue.size();
+}
+
+bool CTsMaker::InitDts()
+{
+    auto& q = m_videoQueue;
+    while (!q.empty() && q.front()->frameType != 1)
+        q.pop_front();
+    if (q.empty())
+        return false;
+    size_t ref1 = NextReference(1);
+    size_t ref2 = ref1 < q.size() ? NextReference(ref1 + 1) : q.size();
+    if (!m_finishing && (ref1 >= q.size() || (ref1 == 1 && ref2 >= q.size())))
+        return false;
+    const bool adjacent = ref1 == 1;
+    const size_t rangeEnd = std::min(adjacent ? ref2 : ref1, q.size());
+    const size_t searchStart = adjacent ? 1 : 0;
+
+    std::vector<int64_t> pts;
+    for (size_t i = 0; i < rangeEnd; ++i)
+        pts.push_back(q[i]->pts);
+    std::sort(pts.begin(), pts.end());
+    int64_t duration = pts.size() >= 2 ? pts[1] - pts[0] : 0;
+    if (duration <= 0) {
+        TSF_LOG("video frame duration not measurable from the first pictures; 3000 ticks assumed");
+        duration = 3000;
+    }
+    size_t smallest = std::min(searchStart, rangeEnd - 1);
+    for (size_t i = smallest; i < rangeEnd; ++i)
+        if (q[i]->pts < q[smallest]->pts)
+            smallest = i;
+    int64_t delay;
+    if (smallest == searchStart)
+        delay = static_cast<int64_t>(searchStart + 1) * duration;
+    else if (m_delayRule)
+        delay = static_cast<int64_t>(smallest) * duration;
+    else if (m_maxBFrames == -1)
+        delay = duration * static_cast<int64_t>(q.size());
+    else
+        delay = static_cast<int64_t>(m_maxBFrames) * duration * 2;
+    const int64_t firstDts = q[smallest]->pts - delay;
+    m_dtsList.clear();
+    for (int64_t v = firstDts; v < q.front()->pts && m_dtsList.size() < 100000; v += duration)
+        m_dtsList.push_back(v);
+    m_frameDuration = static_cast<int32_t>(std::min<int64_t>(duration, INT32_MAX));
+    return true;
+}
+
+void CTsMaker::DeleteStaleAudio()
+{
+    for (auto& s : m_streams) {
+        auto& q = s->queue;
+        q.erase(std::remove_if(q.begin(), q.end(),
+                               [this](const EsPacketPtr& r) {
+                                   return r->pts * 300 - m_audioAdvance - m_clock < -2700000;
+                               }),
+                q.end());
+    }
+}
+
+void CTsMaker::StartClock(bool smooth)
+{
+    m_audioAdvance = 3420000;
+    int64_t start;
+    const int64_t duration = m_frameDuration > 0 ? m_frameDuration : 3000;
+    if (m_videoKind == 1 || m_videoKind == 6) {
+        const int64_t firstDts = m_dtsList.empty() ? m_videoQueue.front()->pts - duration : m_dtsList.front();
+        start = (firstDts - duration) * 300;
+        if (smooth) {
+            m_lead = 16200000;
+        } else {
+            m_lead = H26xLead();
+            if (!m_constantRate)
+                m_audioAdvance = 1620000;
+        }
+    } else {
+        const size_t ref = NextReference(0);
+        const int64_t pts = ref < m_videoQueue.size() ? m_videoQueue[ref]->pts : m_videoQueue.front()->pts;
+        start = (pts - 2 * duration) * 300;
+        m_lead = smooth ? 7155000 : MpegVideoLead();
+    }
+    m_clock = start - m_lead;
+    m_lastPcrTime = m_clock - 2 * m_pcrInterval;
+    m_started = true;
+    DeleteStaleAudio();
+}
+
+bool CTsMaker::MakeVideoPacketizers(size_t first, size_t last,
+                                    std::vector<std::unique_ptr<CPacketizer>>& out)
+{
+    try {
+        for (size_t i = first; i < last; ++i)
+            InsertDtsToList(m_videoQueue[i]->pts);
+        for (size_t i = first; i < last; ++i) {
+            int64_t dts = 0;
+            if (GetDtsFromList(dts))
+                m_currentDts = dts;
+            const CElementaryStreamPacket& r = *m_videoQueue[i];
+            out.push_back(std::make_unique<CPacketizer>(r.keyFrame, r.data.data(), r.size(),
+                                                        m_videoPid, 0xE0, r.pts,
+                                                        std::min(r.pts, m_currentDts)));
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+int CTsMaker::GenerateTsData(TsChunkList& list, int64_t time)
+{
+    bool videoArrived = false;
+    if (!MoveInputData(time, videoArrived))
+        return 1;
+    if (!videoArrived && !m_finishing) {
+        TrimAudioQueues();
+        return 0;
+    }
+    float nullCounter = 0.0f;
+    while (!m_videoQueue.empty()) {
+        if (!m_started && !InitDts())
+            return m_finishing ? 0 : 1;
+        const size_t size = m_videoQueue.size();
+        const size_t first = NextReference(0);
+        const size_t second = first < size ? NextReference(first + 1) : size;
+        if (first >= size || (second >= size && !m_finishing)) {
+            if (!m_started)
+                m_dtsList.clear();
+            if (m_finishing)
+                break;
+            return size < kVideoQueueLimit ? 1 : -4;
+        }
+        if (!m_started)
+            StartClock(false);
+        if (!m_finishing && AudioBehindClock())
+            return 1;
+        std::vector<std::unique_ptr<CPacketizer>> frames;
+        if (!MakeVideoPacketizers(first, second, frames))
+            return -1;
+        for (auto& frame : frames) {
+            const int r = SendFrame(list, *frame, nullCounter);
+            if (r < 0)
+                return r;
+        }
+        m_videoQueue.erase(m_videoQueue.begin(), m_videoQueue.begin() + static_cast<std::ptrdiff_t>(second));
+    }
+    return 0;
+}
+
+int CTsMaker::SendFrame(TsChunkList& list, CPacketizer& frame, float& nullCounter)
+{
+    const int64_t dts300 = frame.dts * 300;
+    int64_t deadline = dts300 - m_lead;
+    int64_t end = deadline;
+    bool stuffing = false;
+    float ratio = 0.0f;
+    if (m_constantRate && frame.keyFrame && KeyFrameBonus())
+        deadline += 4050000;
+    const int64_t n = frame.payloadSize() / 184;
+    const int64_t p = (deadline - m_lastPcrTime) / m_pcrInterval;
+    const int64_t packets = std::max<int64_t>(1, PcrOnVideo() ? std::max(n + 2, p) : n + p + 2);
+    if (!m_constantRate) {
+        SetStep((deadline - m_clock) / packets);
+    } else {
+        const int64_t latest = dts300 - 1350000;
+        int extra = 0;
+        GetPackageTsNum(m_clock, deadline, extra);
+        const int64_t total = std::max<int64_t>(1, packets + std::max(extra, 0));
+        const int64_t perSecond = std::max<int64_t>(1, static_cast<int64_t>(m_packetsPerSecond));
+        end = m_clock + total * 27000000 / perSecond;
+        if (end <= latest) {
+            if (deadline > end) {
+                const int64_t spare = (deadline - end) / m_ticksPerPacket;
+                if (spare > 0) {
+                    stuffing = true;
+                    ratio = static_cast<float>(total) / static_cast<float>(spare);
+                }
+            }
+            ChangePcr(m_ticksPerPacket);
+        } else {
+            int64_t span = deadline - m_clock;
+            if (deadline <= m_clock)
+                span = latest - m_clock;
+            if (latest <= m_clock)
+                span = dts300 - m_clock;
+            if (dts300 <= m_clock)
+                span = m_ticksPerPacket * total; // too late even for its decode time: at the rate
+            SetStep(span / total);
+        }
+    }
+
+    if ((m_fileMode && frame.keyFrame) || !m_chunk)
+        InsertPatPmtTable(list, true, true, frame.pts);
+
+    while (frame.remaining() > 0) {
+        if (!m_chunk && !CheckOutputBuffer(list, false, false))
+            return -1;
+        int64_t pcr = -1;
+        bool discontinuity = false;
+        const bool due = stuffing ? m_clock - m_lastPcrTime > m_pcrInterval
+                                  : (m_clock - m_lastPcrTime > m_pcrInterval ||
+                                     m_clock + m_packetStep - m_lastPcrTime > m_pcrInterval);
+        if (due) {
+            if (PcrOnVideo()) {
+                pcr = m_clock;
+                discontinuity = TakePcrDiscontinuity();
+                m_lastPcrTime = m_clock;
+            } else {
+                nullCounter += static_cast<float>(InsertPcrData(list, true));
+            }
+        }
+        uint8_t* out = m_chunk->room();
+        if (!out)
+            return -1;
+        frame.GenerateTs(pcr, m_videoCc, m_chunk.get(), out, discontinuity);
+        m_clock += m_packetStep;
+        m_chunk->size += 188;
+        if (!CheckOutputBuffer(list, false, false))
+            return -1;
+        int written = InsertPcrData(list, false);
+        written += InsertAudioData(list);
+        written += InsertPcrData(list, false);
+        written += InsertPatPmtTable(list, false, false, -1);
+        written += InsertPcrData(list, false);
+        written += InsertDataData(list);
+        if (m_nitEnable)
+            written += InsertNitData(list);
+        if (m_sdtEnable)
+            written += InsertSdtData(list);
+        if (stuffing) {
+            nullCounter += 1.0f + static_cast<float>(written);
+            while (nullCounter >= ratio && m_clock < deadline) {
+                InsertNullPacket(list);
+                nullCounter -= ratio;
+                int again = InsertPcrData(list, false) > 0;
+                again += InsertAudioData(list) > 0;
+                again += InsertDataData(list) > 0;
+                again += InsertPatPmtTable(list, false, false, -1) > 0;
+                if (m_nitEnable)
+                    again += InsertNitData(list) > 0;
+                if (m_sdtEnable)
+                    again += InsertSdtData(list) > 0;
+                nullCounter += static_cast<float>(again);
+            }
+        }
+    }
+
+    // Padding up to the frame's deadline: PCR, audio and tables keep their times.
+    if (!stuffing && (m_fileMode || !m_constantRate) && m_packetStep >= 1) {
+        const int64_t limit = m_constantRate ? end : deadline;
+        while (m_clock + m_packetStep < limit) {
+            const int64_t slack = PcrOnVideo() ? 27000 : 0;
+            if (m_clock - m_lastPcrTime - slack > m_pcrInterval && InsertPcrData(list, false) > 0) {
+                InsertAudioData(list);
+                InsertPatPmtTable(list, false, false, -1);
+                InsertDataData(list);
+                if (m_nitEnable)
+                    InsertNitData(list);
+                if (m_sdtEnable)
+                    InsertSdtData(list);
+            } else {
+                m_clock += m_packetStep;
+            }
+        }
+    }
+    return 0;
+}
+
+int CTsMaker::OutputAudioOnlyTsData(TsChunkList& list, int64_t time)
+{
+    bool arrived = false;
+    if (!MoveInputData(time, arrived))
+        return 1;
+    if (!m_started) {
+        m_audioAdvance = 1620000;
+        if (m_streams.empty())
+            return -1;
+        if (m_streams.front()->queue.empty())
+            return 1;
+        m_clock = m_streams.front()->queue.front()->pts * 300 - 1620000;
+        m_lastPcrTime = m_clock - 2 * m_pcrInterval;
+        m_started = true;
+        CheckOutputBuffer(list, false, false);
+        InsertPatPmtTable(list, true, true, -1);
+    }
+    const auto& first = m_streams.front()->queue;
+    if (first.empty())
+        return m_finishing ? 0 : 1;
+    int64_t target = first.back()->pts * 300 - m_audioAdvance;
+    if (m_finishing)
+        target += first.back()->duration * 300;
+    int extra = 0;
+    GetPackageTsNum(m_clock, target, extra);
+    extra = std::max(extra, 1);
+
+    auto plainLoop = [&]() {
+        while (m_clock + m_packetStep < target) {
+            int written = InsertPcrData(list, false);
+            written += InsertAudioData(list);
+            written += InsertPatPmtTable(list, false, false, -1);
+            written += InsertDataData(list);
+            if (m_nitEnable)
+                written += InsertNitData(list);
+            if (m_sdtEnable)
+                written += InsertSdtData(list);
+            if (written == 0)
+                m_clock += m_packetStep;
+        }
+    };
+
+    if (!m_constantRate) {
+        SetStep((target - m_clock) / extra);
+        plainLoop();
+        return 0;
+    }
+    const int64_t perSecond = std::max<int64_t>(1, static_cast<int64_t>(m_packetsPerSecond));
+    const int64_t duration = static_cast<int64_t>(extra) * 27000000 / perSecond;
+    const int64_t end = m_clock + duration;
+    if (target >= end) {
+        ChangePcr(m_ticksPerPacket);
+        const int64_t spare = target > end ? (target - end) / m_ticksPerPacket : 0;
+        if (spare <= 0) {
+            plainLoop();
+            return 0;
+        }
+        const float ratio = static_cast<float>(extra) / static_cast<float>(spare);
+        float count = 0.0f;
+        while (m_clock < target) {
+            int written = InsertPcrData(list, false);
+            written += InsertAudioData(list);
+            written += InsertPcrData(list, false);
+            written += InsertDataData(list);
+            written += InsertPatPmtTable(list, false, false, -1);
+            written += InsertPcrData(list, false);
+            if (m_nitEnable)
+                written += InsertNitData(list);
+            if (m_sdtEnable)
+                written += InsertSdtData(list);
+            count += static_cast<float>(written);
+            if (written == 0) {
+                const int64_t before = m_clock;
+                InsertNullPacket(list);
+                if (m_clock == before)
+                    break; // no chunk to write into
+            }
+            while (count >= ratio && m_clock < target) {
+                InsertNullPacket(list);
+                count -= ratio;
+                int again = InsertPcrData(list, false) > 0;
+                again += InsertAudioData(list) > 0;
+                again += InsertDataData(list) > 0;
+                again += InsertPatPmtTable(list, false, false, -1) > 0;
+                if (m_nitEnable)
+                    again += InsertNitData(list) > 0;
+                if (m_sdtEnable)
+                    again += InsertSdtData(list) > 0;
+                count += static_cast<float>(again);
+            }
+        }
+        return 0;
+    }
+    int64_t step;
+    if (target > m_clock)
+        step = (target - m_clock) / extra;
+    else if (duration < 1)
+        step = m_ticksPerPacket; // the clock is not set back: send at the rate
+    else
+        step = duration / extra;
+    SetStep(step);
+    plainLoop();
+    return 0;
+}
+
+void CTsMaker::DrainAudio(TsChunkList& list)
+{
+    if (!m_started)
+        return;
+    auto pending = [this]() {
+        for (const auto& s : m_streams)
+            if (s->pid >= 0 && (s->packetizer || !s->queue.empty()))
+                return true;
+        return false;
+    };
+    if (m_constantRate)
+        ChangePcr(m_ticksPerPacket);
+    else
+        m_packetStep = std::max<int64_t>(m_packetStep, 2700);
+    for (int rounds = 0; pending() && rounds < 10000000; ++rounds) {
+        int written = InsertPcrData(list, false);
+        written += InsertAudioData(list);
+        written += InsertPatPmtTable(list, false, false, -1);
+        if (m_nitEnable)
+            written += InsertNitData(list);
+        if (m_sdtEnable)
+            written += InsertSdtData(list);
+        if (written == 0) {
+            if (m_constantRate)
+                InsertNullPacket(list);
+            else
+                m_clock += m_packetStep;
+        }
+    }
+}
+
+int CTsMaker::Flush(TsChunkList& list)
+{
+    for (auto& parser : m_parsers) {
+        parser->FinishStream();
+        parser->OutputBuffer(0);
+    }
+    m_finishing = true;
+    const int result = m_audioOnly ? OutputAudioOnlyTsData(list, 0) : GenerateTsData(list, 0);
+    if (result < 0)
+        return result;
+    DrainAudio(list);
+    if (m_chunk && m_chunk->size > 0) {
+        try {
+            list.chunks.push_back(std::move(m_chunk));
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
+        m_chunk.reset();
+    }
+    return 0;
+}
+
+} // namespace tsforge

@@ -1,0 +1,236 @@
+// CSmoothTsMaker: sends a whole group of pictures at a time at the constant transport rate
+// and plans its null stuffing from the packet counts of the last five groups.
+#include <algorithm>
+#include <cmath>
+
+#include "ts_maker.h"
+
+namespace tsforge {
+
+namespace {
+constexpr size_t kVideoQueueLimit = 601;
+constexpr size_t kHistoryLength = 5;
+} // namespace
+
+int CSmoothTsMaker::GenerateTsData(TsChunkList& list, int64_t time)
+{
+    // Without a transport rate there is nothing to smooth: pace on the time stamps.
+    if (m_ticksPerPacket <= 0)
+        return CTsMaker::GenerateTsData(list, time);
+
+    bool videoArrived = false;
+    if (!MoveInputData(time, videoArrived))
+        return 1;
+    if (!videoArrived && !m_finishing) {
+        TrimAudioQueues();
+        return 0;
+    }
+    while (!m_videoQueue.empty()) {
+        if (!m_started && !InitDts())
+            return m_finishing ? 0 : 1;
+        const size_t size = m_videoQueue.size();
+        size_t g0 = 0;
+        while (g0 < size && m_videoQueue[g0]->frameType != 1)
+            ++g0;
+        size_t g1 = g0 + 1;
+        while (g1 < size && m_videoQueue[g1]->frameType != 1)
+            ++g1;
+        if (g0 >= size || (g1 >= size && !m_finishing)) {
+            if (!m_started)
+                m_dtsList.clear();
+            if (m_finishing)
+                break;
+            return size < kVideoQueueLimit ? 1 : -4;
+        }
+        g1 = std::min(g1, size);
+        if (!m_started)
+            StartClock(true);
+        if (!m_finishing && AudioBehindClock())
+            return 1;
+
+        // Every sub-group (a reference frame and the B frames after it) gets its decode times.
+        std::vector<std::unique_ptr<CPacketizer>> frames;
+        for (size_t i = g0; i < g1;) {
+            const size_t j = std::min(NextReference(i + 1), g1);
+            if (!MakeVideoPacketizers(i, j, frames))
+                return -1;
+            i = j;
+        }
+        int total = 0;
+        for (const auto& f : frames)
+            total += static_cast<int>(f->payloadSize() / 184 + 2);
+        const int64_t lastDts = frames.back()->dts * 300;
+        const int64_t deadline = lastDts - m_lead;
+        const int64_t latest = lastDts - 1350000;
+        const int64_t duration = static_cast<int64_t>(frames.size()) *
+                                 std::max<int64_t>(m_frameDuration, 1) * 300;
+        ChangePcr(m_ticksPerPacket);
+        m_audioPackets = m_nullPackets = m_patPmtPackets = m_pcrPackets = 0;
+        bool stuffing = false, stepChanged = false;
+        float ratio = -1.0f;
+        CheckNullConfiguration(deadline, latest, total, duration, stuffing, ratio, stepChanged);
+        if (!m_chunk)
+            InsertPatPmtTable(list, true, true, -1);
+        if (stepChanged)
+            InsertPcrData(list, true);
+        int32_t videoPackets = 0;
+        for (auto& frame : frames) {
+            const int r = SendGroupFrame(list, *frame, stuffing, ratio, deadline, videoPackets);
+            if (r < 0)
+                return r;
+        }
+        m_videoQueue.erase(m_videoQueue.begin(), m_videoQueue.begin() + static_cast<std::ptrdiff_t>(g1));
+        m_history.emplace_back(videoPackets, m_audioPackets, m_patPmtPackets, m_pcrPackets,
+                               m_nullPackets, duration);
+        if (m_history.size() > kHistoryLength)
+            m_history.pop_front();
+        if (m_resetAccumulator) {
+            m_nullAccumulator = 0.0f;
+            m_resetAccumulator = false;
+        }
+    }
+    return 0;
+}
+
+int CSmoothTsMaker::SendGroupFrame(TsChunkList& list, CPacketizer& frame, bool stuffing,
+                                   float ratio, int64_t deadline, int32_t& videoPackets)
+{
+    while (frame.remaining() > 0) {
+        if (!m_chunk && !CheckOutputBuffer(list, false, false))
+            return -1;
+        int64_t pcr = -1;
+        bool discontinuity = false;
+        if (!stuffing) {
+            if (m_clock - m_lastPcrTime > m_pcrInterval ||
+                m_clock + m_packetStep - m_lastPcrTime > m_pcrInterval) {
+                if (PcrOnVideo()) {
+                    pcr = m_clock;
+                    m_lastPcrTime = m_clock;
+                } else {
+                    InsertPcrData(list, true);
+                }
+            }
+        } else if (m_clock - m_lastPcrTime + 27000 > m_pcrInterval) {
+            if (PcrOnVideo()) {
+                pcr = m_clock;
+                discontinuity = TakePcrDiscontinuity();
+                m_lastPcrTime = m_clock;
+            } else {
+                m_nullAccumulator += static_cast<float>(InsertPcrData(list, true));
+            }
+        }
+        uint8_t* out = m_chunk->room();
+        if (!out)
+            return -1;
+        frame.GenerateTs(pcr, m_videoCc, m_chunk.get(), out, discontinuity);
+        ++videoPackets;
+        m_clock += m_packetStep;
+        m_chunk->size += 188;
+        if (!CheckOutputBuffer(list, false, false))
+            return -1;
+        if (!stuffing) {
+            InsertPcrData(list, false);
+            InsertAudioData(list);
+            InsertPcrData(list, false);
+            InsertPatPmtTable(list, false, false, -1);
+            InsertPcrData(list, false);
+            InsertDataData(list);
+            if (m_nitEnable)
+                InsertNitData(list);
+            if (m_sdtEnable)
+                InsertSdtData(list);
+            continue;
+        }
+        int written = 1 + InsertPcrData(list, false);
+        written += InsertAudioData(list);
+        written += InsertPcrData(list, false);
+        written += InsertDataData(list);
+        written += InsertPatPmtTable(list, false, false, -1);
+        written += InsertPcrData(list, false);
+        if (m_nitEnable)
+            written += InsertNitData(list);
+        if (m_sdtEnable)
+            written += InsertSdtData(list);
+        m_nullAccumulator += static_cast<float>(written);
+        // Nulls stop at the group's deadline, so the loop ends even with a tiny ratio.
+        while (ratio > 0.0f && m_nullAccumulator >= ratio && m_clock < deadline) {
+            InsertNullPacket(1, list);
+            m_nullAccumulator -= ratio;
+        }
+    }
+    return 0;
+}
+
+void CSmoothTsMaker::CheckNullConfiguration(int64_t deadline, int64_t latest, int count,
+                                            int64_t duration, bool& stuffing, float& ratio,
+                                            bool& stepChanged)
+{
+    const double perSecond = m_packetsPerSecond > 0 ? m_packetsPerSecond : 1.0;
+    const int64_t perSecondInt = std::max<int64_t>(1, static_cast<int64_t>(m_packetsPerSecond));
+    const int64_t span = deadline - m_clock;
+    int extra = 0;
+    GetPackageTsNum(m_clock, deadline, extra);
+    const int n = std::max(1, count + std::max(extra, 0));
+
+    float history = m_storedRatio;
+    GetAvgNullInterval(history);
+    const int64_t slots = static_cast<int64_t>(static_cast<double>(duration) * perSecond / 27000000.0);
+    stepChanged = false;
+    if (n < slots) {
+        ratio = static_cast<float>(n) / static_cast<float>(slots - n);
+        stuffing = true;
+    } else {
+        stuffing = false;
+    }
+
+    for (int pass = 0; pass < 2; ++pass) {
+        if (m_storedRatio < 0.0f) {
+            if (n >= slots) {
+                stuffing = false;
+                return;
+            }
+            m_storedRatio = static_cast<float>(n) / static_cast<float>(slots - n);
+            stuffing = true;
+        }
+        const float r = std::max(m_storedRatio, 1e-3f);
+        const int64_t nulls = m_noMoreNulls ? 0 : static_cast<int64_t>(static_cast<float>(n) / r);
+        const int64_t end = m_clock + (nulls + n) * 27000000 / perSecondInt;
+        ratio = m_storedRatio;
+        if (end > latest) {
+            ratio = -1.0f;
+            stuffing = false;
+            m_noMoreNulls = true;
+            m_resetAccumulator = true;
+            if (m_clock + static_cast<int64_t>(n) * 27000000 / perSecondInt > latest) {
+                const int64_t step = std::max<int64_t>(1, (deadline - m_clock) / n);
+                stepChanged = ChangePcr(step);
+            }
+            return;
+        }
+        if (end >= deadline - 2700000) {
+            if (std::fabs(history - m_storedRatio) > 1.5f) {
+                m_storedRatio = history;
+                if (history >= 0.0f) {
+                    ratio = history;
+                    return;
+                }
+                continue; // a negative history ratio: plan afresh
+            }
+            if (end > deadline + 2700000) {
+                const int64_t q = static_cast<int64_t>(perSecond * 0.1);
+                ratio = nulls > q ? static_cast<float>(n) / static_cast<float>(nulls - q)
+                                  : static_cast<float>(n);
+                m_resetAccumulator = true;
+            }
+            return;
+        }
+        const int64_t step = std::max<int64_t>(1, m_packetStep);
+        const double more = static_cast<double>(nulls) +
+                            static_cast<double>(span - (end - m_clock)) / static_cast<double>(step);
+        if (more > 0)
+            ratio = static_cast<float>(n / more);
+        return;
+    }
+}
+
+} // namespace tsforge
