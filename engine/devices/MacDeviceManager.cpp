@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "VexaGstLog.h"
+#include "VexaGstProductIds.h"
 #include "VexaThread.h"
 #include "VirtualCameraProtocol.h"
 #include "dalrelay/VcamWire.h"
@@ -24,8 +25,8 @@ using namespace vcam::wire;
 namespace {
 const char* kTag = "Lumiscope::MacDeviceManager";
 constexpr int kWatchdogIntervalMs = 1000;
-// Product id under which the device monitor recognises our own virtual camera.
-constexpr unsigned kVirtualCameraProductId = 0x0001;
+static_assert(kMessageBase == VexaGstProductIds::kUsbVendorId,
+              "the protocol's message ids start at the maker's USB vendor id");
 
 const QSize kResolutions[20] = {
     {320, 180}, {320, 240}, {424, 240}, {480, 360}, {640, 360}, {640, 480}, {720, 480},
@@ -114,8 +115,8 @@ QString MacDeviceManager::getFormatedId(const QString& id)
 {
     return QStringLiteral("0x%1%2%3")
         .arg(id)
-        .arg(static_cast<unsigned>(kMessageBase), 4, 16, QLatin1Char('0'))
-        .arg(kVirtualCameraProductId, 4, 16, QLatin1Char('0'));
+        .arg(static_cast<unsigned>(VexaGstProductIds::kUsbVendorId), 4, 16, QLatin1Char('0'))
+        .arg(static_cast<unsigned>(VexaGstProductIds::kVirtualCameraProductId), 4, 16, QLatin1Char('0'));
 }
 
 Server::Assistant* MacDeviceManager::getInternalManager()
@@ -253,6 +254,7 @@ void MacDeviceManager::serve()
         if (fds[0].revents) {
             break;
         }
+        const size_t polled = connections.size(); // connections accepted below wait for the next poll
         if (fds[1].revents & POLLIN) {
             const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0) {
@@ -267,7 +269,7 @@ void MacDeviceManager::serve()
             }
         }
         // Walk backwards so that closing a connection keeps the other indices valid.
-        for (size_t i = connections.size(); i-- > 0;) {
+        for (size_t i = polled; i-- > 0;) {
             const short revents = fds[i + 2].revents;
             if (!revents) {
                 continue;

@@ -121,7 +121,7 @@ std::vector<uint8_t> simple(int index, size_t size)
 TEST_F(VcamService, PublishingRules)
 {
     EXPECT_TRUE(manager->startService()); // a second start changes nothing
-    EXPECT_EQ(deviceId, QStringLiteral("0xabc2e7e0001"));
+    EXPECT_EQ(deviceId, QStringLiteral("0xabc3d710f01"));
     Medora::VideoProperty p;
     p.addSupportedProperty(VIDEO_FORMAT_YUY2, QSize(1280, 720), VexaGstFrameRate(30, 1));
     QString again;

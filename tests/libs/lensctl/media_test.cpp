@@ -179,10 +179,10 @@ TEST_F(Audio, DeviceIsChosenBySerialNumberOrLocation)
                            "audiotestsrc", {}});
     auto audio = MacAudioMgr::sharedInstance();
     const QString serial = QStringLiteral("SN1200000");
-    audio->setAudioDeviceByUniqueId(QStringLiteral("0x012000003c5a0b12"), &serial);
+    audio->setAudioDeviceByUniqueId(QStringLiteral("0x012000003d710b12"), &serial);
     ASSERT_TRUE(audio->audioCaptureDevice());
     EXPECT_EQ(audio->audioCaptureDevice()->name, QStringLiteral("RV12"));
-    audio->setAudioDeviceByUniqueId(QStringLiteral("0x019000003c5a0b12"), nullptr);
+    audio->setAudioDeviceByUniqueId(QStringLiteral("0x019000003d710b12"), nullptr);
     EXPECT_EQ(audio->audioCaptureDevice()->name, QStringLiteral("Other"));
 }
 

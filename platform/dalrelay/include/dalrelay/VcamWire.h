@@ -53,7 +53,7 @@ constexpr int kFrameNoticeIdOffset = 300;
 constexpr size_t kFrameNoticeSize = 48;
 
 // The message id base is the maker's USB vendor id in decimal.
-constexpr int kMessageBase = 0x2E7E;
+constexpr int kMessageBase = 0x3D71;
 
 enum MessageIndex {
     kConnect = 0,
