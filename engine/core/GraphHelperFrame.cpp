@@ -172,21 +172,25 @@ unsigned char* GraphHelper::convertYuy2ToRgb24(unsigned char* data, const VideoM
     if (evenW >= 2) {
         YUY2ToRGB24(src, out, evenW, -height, meta.stride[0], rowBytes, index);
     }
-    // An odd last pixel has a whole macropixel of its own when the row holds one.
-    if ((width & 1) && meta.stride[0] >= ((width + 1) / 2) * 4) {
+    // An odd last pixel: its own luma with the chroma of the last whole pixel pair (the
+    // half-filled last macropixel's V is not reliably written by producers).
+    if (width & 1) {
         const int x = width - 1;
-        std::vector<unsigned char> pair(static_cast<size_t>(height) * 4);
-        for (int r = 0; r < height; ++r) {
-            const unsigned char* p = src + static_cast<ptrdiff_t>(r) * meta.stride[0] + 2 * x;
-            pair[4 * r] = p[0];
-            pair[4 * r + 1] = p[1];
-            pair[4 * r + 2] = p[0];
-            pair[4 * r + 3] = p[3];
-        }
-        std::vector<unsigned char> rgb(static_cast<size_t>(height) * 6);
-        YUY2ToRGB24(pair.data(), rgb.data(), 2, -height, 4, 6, index);
-        for (int r = 0; r < height; ++r) {
-            std::memcpy(out + static_cast<ptrdiff_t>(r) * rowBytes + 3 * x, rgb.data() + 6 * r, 3);
+        const int chromaAt = width >= 3 ? 2 * (width - 3) : 0;
+        if (width >= 3 || meta.stride[0] >= 4) {
+            std::vector<unsigned char> pair(static_cast<size_t>(height) * 4);
+            for (int r = 0; r < height; ++r) {
+                const unsigned char* row = src + static_cast<ptrdiff_t>(r) * meta.stride[0];
+                pair[4 * r] = row[2 * x];
+                pair[4 * r + 1] = row[chromaAt + 1];
+                pair[4 * r + 2] = row[2 * x];
+                pair[4 * r + 3] = row[chromaAt + 3];
+            }
+            std::vector<unsigned char> rgb(static_cast<size_t>(height) * 6);
+            YUY2ToRGB24(pair.data(), rgb.data(), 2, -height, 4, 6, index);
+            for (int r = 0; r < height; ++r) {
+                std::memcpy(out + static_cast<ptrdiff_t>(r) * rowBytes + 3 * x, rgb.data() + 6 * r, 3);
+            }
         }
     }
     return out;

@@ -1,0 +1,456 @@
+// The colour conversion routines: pixel arithmetic, byte order, row order, which rows and
+// columns are converted, repacking, range compression, null pointers and bad indexes. Buffers
+// are sized exactly, so a read or write past a plane shows under AddressSanitizer.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "ColorConversion.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// --- The arithmetic as the routines define it, one pixel at a time --------------------------
+
+struct Px {
+    int a, b, c; // bytes in memory order
+};
+
+int clamp255(int v)
+{
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
+
+Px referenceRgb(int Y, int U, int V, unsigned int index)
+{
+    const int16_t* k = g_iYuv2RgbCoeffs[index];
+    const int u = U - 128;
+    const int v = V - 128;
+    const bool computer = index % 2 == 1;
+    int L = Y;
+    if (computer) {
+        const int y = std::max(Y - 16, 0);
+        L = (((y * 64 * 2384) >> 16) + 1) >> 1;
+    }
+    const int r = clamp255(L + ((k[1] * u + k[0] * v + 4096) >> 13));
+    const int g = clamp255(L + ((k[3] * u + k[2] * v + 4096) >> 13));
+    const int b = clamp255(L + ((k[5] * u + k[4] * v + 4096) >> 13));
+    return computer ? Px{r, g, b} : Px{b, g, r};
+}
+
+Px referenceYuv(int B, int G, int R, unsigned int index)
+{
+    const int16_t* k = g_iRgb2YuvCoeffs[index];
+    const bool computer = index % 2 == 1;
+    return {clamp255(((k[0] * R + k[1] * G + k[2] * B) >> 14) + (computer ? 16 : 0)),
+            clamp255(((k[3] * R + k[4] * G + k[5] * B) >> 14) + 128),
+            clamp255(((k[6] * R + k[7] * G + k[8] * B) >> 14) + 128)};
+}
+
+Bytes randomBytes(size_t n, std::mt19937& rng)
+{
+    Bytes out(n);
+    std::uniform_int_distribution<int> d(0, 255);
+    for (auto& b : out) {
+        b = static_cast<unsigned char>(d(rng));
+    }
+    return out;
+}
+
+int rgbStride(int width)
+{
+    return (width * 3 + 3) & ~3;
+}
+
+// Converts a uniform 2x2 picture of (Y, U, V) through every YUV to RGB24 routine.
+std::vector<Px> uniformThroughEveryRoutine(int Y, int U, int V, unsigned int index)
+{
+    std::vector<Px> out;
+    auto first = [&](const Bytes& rgb) { out.push_back({rgb[0], rgb[1], rgb[2]}); };
+    const Bytes yuy2 = {static_cast<unsigned char>(Y), static_cast<unsigned char>(U), static_cast<unsigned char>(Y),
+                        static_cast<unsigned char>(V)};
+    Bytes rgb(6);
+    YUY2ToRGB24(yuy2.data(), rgb.data(), 2, 1, 4, 6, index);
+    first(rgb);
+    const Bytes luma(4, static_cast<unsigned char>(Y));
+    const Bytes uv = {static_cast<unsigned char>(U), static_cast<unsigned char>(V)};
+    const Bytes vu = {static_cast<unsigned char>(V), static_cast<unsigned char>(U)};
+    rgb.assign(12, 0);
+    NV12ToRGB24(luma.data(), uv.data(), rgb.data(), 2, 2, 2, 2, 6, index);
+    first(rgb);
+    I420ToRGB24(luma.data(), uv.data(), rgb.data(), 2, 2, 2, 1, 6, index);
+    first(rgb);
+    I420ToRGB24(luma.data(), uv.data(), uv.data() + 1, rgb.data(), 2, 2, 2, 1, 1, 6, index);
+    first(rgb);
+    YV12ToRGB24(luma.data(), vu.data(), rgb.data(), 2, 2, 2, 1, 6, index);
+    first(rgb);
+    return out;
+}
+
+} // namespace
+
+TEST(ColourConversion, PixelArithmetic)
+{
+    struct Row {
+        int y, u, v;
+        unsigned int index;
+        Px bytes;
+    };
+    const Row rows[] = {
+        {16, 128, 128, 1, {0, 0, 0}},
+        {235, 128, 128, 1, {255, 255, 255}},
+        {126, 128, 128, 1, {128, 128, 128}},
+        {10, 128, 128, 1, {0, 0, 0}},  // below 16 reads as 16
+        {255, 128, 128, 1, {255, 255, 255}}, // 278 clamped
+        {20, 128, 128, 1, {5, 5, 5}},
+        {235, 128, 128, 0, {235, 235, 235}},
+        // Studio output is B, G, R: strong V (red) lands in the third byte.
+        {81, 90, 240, 0, referenceRgb(81, 90, 240, 0)},
+        {81, 90, 240, 1, referenceRgb(81, 90, 240, 1)},
+    };
+    for (const Row& row : rows) {
+        for (const Px& got : uniformThroughEveryRoutine(row.y, row.u, row.v, row.index)) {
+            EXPECT_EQ(got.a, row.bytes.a) << row.y << "," << row.u << "," << row.v << " index " << row.index;
+            EXPECT_EQ(got.b, row.bytes.b) << row.y << "," << row.u << "," << row.v << " index " << row.index;
+            EXPECT_EQ(got.c, row.bytes.c) << row.y << "," << row.u << "," << row.v << " index " << row.index;
+        }
+    }
+    const Px red = referenceRgb(81, 90, 240, 0);
+    EXPECT_GT(red.c, 200); // red last in studio order
+    EXPECT_LT(red.a, 40);
+}
+
+TEST(ColourConversion, RgbToYuvArithmetic)
+{
+    struct Row {
+        int b, g, r;
+        unsigned int index;
+        int y, u, v;
+    };
+    const Row rows[] = {
+        {255, 255, 255, 1, 234, 128, 128}, {0, 0, 0, 1, 16, 128, 128}, {0, 0, 255, 1, 81, 90, 239},
+        {128, 128, 128, 1, 125, 128, 128}, {255, 255, 255, 0, 255, 128, 128}, {255, 0, 0, 0, 29, 255, 106},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.b << "," << row.g << "," << row.r << " index " << row.index);
+        Bytes rgb(12);
+        for (int i = 0; i < 4; ++i) {
+            rgb[3 * i] = static_cast<unsigned char>(row.b);
+            rgb[3 * i + 1] = static_cast<unsigned char>(row.g);
+            rgb[3 * i + 2] = static_cast<unsigned char>(row.r);
+        }
+        Bytes yuy2(8);
+        RGB24ToYUY2(rgb.data(), yuy2.data(), 2, 2, 6, 4, row.index);
+        EXPECT_EQ(yuy2[0], row.y);
+        EXPECT_EQ(yuy2[1], row.u);
+        EXPECT_EQ(yuy2[3], row.v);
+        Bytes luma(4), chroma(2), uv(2);
+        RGB24ToYV12(rgb.data(), luma.data(), chroma.data(), 2, 2, 6, 2, 1, row.index);
+        EXPECT_EQ(luma[3], row.y);
+        EXPECT_EQ(chroma[0], row.v); // V plane first
+        EXPECT_EQ(chroma[1], row.u);
+        RGB24ToNV12(rgb.data(), luma.data(), uv.data(), 2, 2, 6, 2, 2, row.index);
+        EXPECT_EQ(luma[0], row.y);
+        EXPECT_EQ(uv[0], row.u);
+        EXPECT_EQ(uv[1], row.v);
+    }
+}
+
+// Every route against the per-pixel definition on random frames; widths cover whole vector
+// steps, remainders and both together.
+TEST(ColourConversion, RoutesMatchTheDefinitionAtEveryWidth)
+{
+    std::mt19937 rng(7);
+    const int widths[] = {2, 4, 6, 8, 10, 14, 16, 18, 20, 24, 30, 32, 34, 48, 50, 66};
+    for (const int w : widths) {
+        for (const int h : {2, 4, 6}) {
+            const int cw = (w + 1) / 2;
+            const int ch = (h + 1) / 2;
+            const Bytes y = randomBytes(static_cast<size_t>(w) * h, rng);
+            const Bytes u = randomBytes(static_cast<size_t>(cw) * ch, rng);
+            const Bytes v = randomBytes(static_cast<size_t>(cw) * ch, rng);
+            Bytes uv(static_cast<size_t>(2 * cw) * ch), iuv(static_cast<size_t>(cw) * ch * 2), vu(iuv.size());
+            Bytes yuy2(static_cast<size_t>(4 * cw) * h);
+            for (int r = 0; r < ch; ++r) {
+                for (int k = 0; k < cw; ++k) {
+                    uv[r * 2 * cw + 2 * k] = u[r * cw + k];
+                    uv[r * 2 * cw + 2 * k + 1] = v[r * cw + k];
+                    iuv[r * cw + k] = u[r * cw + k];
+                    iuv[(ch + r) * cw + k] = v[r * cw + k];
+                    vu[r * cw + k] = v[r * cw + k];
+                    vu[(ch + r) * cw + k] = u[r * cw + k];
+                }
+            }
+            for (int r = 0; r < h; ++r) {
+                for (int k = 0; k < w / 2; ++k) {
+                    unsigned char* p = &yuy2[r * 4 * cw + 4 * k];
+                    p[0] = y[r * w + 2 * k];
+                    p[1] = u[(r / 2) * cw + k];
+                    p[2] = y[r * w + 2 * k + 1];
+                    p[3] = v[(r / 2) * cw + k];
+                }
+            }
+            for (unsigned int index = 0; index < 6; ++index) {
+                SCOPED_TRACE(testing::Message() << w << "x" << h << " index " << index);
+                const int stride = rgbStride(w);
+                std::vector<Bytes> outs(6, Bytes(static_cast<size_t>(stride) * h, 0));
+                YUY2ToRGB24(yuy2.data(), outs[0].data(), w, -h, 4 * cw, stride, index);
+                NV12ToRGB24(y.data(), uv.data(), outs[1].data(), w, -h, w, 2 * cw, stride, index);
+                I420ToRGB24(y.data(), u.data(), v.data(), outs[2].data(), w, -h, w, cw, cw, stride, index);
+                I420ToRGB24(y.data(), iuv.data(), outs[3].data(), w, -h, w, cw, stride, index);
+                YV12ToRGB24(y.data(), vu.data(), outs[4].data(), w, -h, w, cw, stride, index);
+                // The YUY2 routine sees every row with its own chroma pair here: the same samples.
+                int mismatches = 0;
+                for (int r = 0; r < h; ++r) {
+                    for (int x = 0; x < w; ++x) {
+                        const Px want = referenceRgb(y[r * w + x], u[(r / 2) * cw + x / 2], v[(r / 2) * cw + x / 2], index);
+                        for (int o = 0; o < 5; ++o) {
+                            const unsigned char* p = &outs[o][r * stride + 3 * x];
+                            mismatches += (p[0] != want.a || p[1] != want.b || p[2] != want.c) ? 1 : 0;
+                        }
+                    }
+                }
+                EXPECT_EQ(mismatches, 0);
+            }
+        }
+    }
+}
+
+TEST(ColourConversion, RowOrderAndConvertedRows)
+{
+    // Each YUY2 row a different grey: Y = 16 + 40 * row.
+    const int w = 8;
+    Bytes yuy2(static_cast<size_t>(w) * 2 * 4);
+    for (int r = 0; r < 4; ++r) {
+        for (int x = 0; x < w; ++x) {
+            yuy2[r * w * 2 + 2 * x] = static_cast<unsigned char>(16 + 40 * r);
+            yuy2[r * w * 2 + 2 * x + 1] = 128;
+        }
+    }
+    auto firstByteOfRows = [&](int height, int rows) {
+        Bytes rgb(static_cast<size_t>(rgbStride(w)) * rows, 0xAA);
+        YUY2ToRGB24(yuy2.data(), rgb.data(), w, height, w * 2, rgbStride(w), 0);
+        std::vector<int> out;
+        for (int r = 0; r < rows; ++r) {
+            out.push_back(rgb[r * rgbStride(w)]);
+        }
+        return out;
+    };
+    EXPECT_EQ(firstByteOfRows(4, 4), (std::vector<int>{136, 96, 56, 16})); // bottom-up
+    EXPECT_EQ(firstByteOfRows(-4, 4), (std::vector<int>{16, 56, 96, 136}));
+    EXPECT_EQ(firstByteOfRows(-3, 3), (std::vector<int>{16, 56, 96}));    // YUY2: all three rows
+
+    // 4:2:0: height 3 converts two rows, height 1 none.
+    const Bytes luma(static_cast<size_t>(w) * 3, 100);
+    const Bytes uv(static_cast<size_t>(w) * 2, 128);
+    Bytes rgb(static_cast<size_t>(rgbStride(w)) * 3, 0xAA);
+    NV12ToRGB24(luma.data(), uv.data(), rgb.data(), w, -3, w, w, rgbStride(w), 0);
+    EXPECT_EQ(rgb[0], 100);
+    EXPECT_EQ(rgb[rgbStride(w)], 100);
+    EXPECT_EQ(rgb[2 * rgbStride(w)], 0xAA);
+    Bytes untouched(static_cast<size_t>(rgbStride(w)), 0xAA);
+    NV12ToRGB24(luma.data(), uv.data(), untouched.data(), w, -1, w, w, rgbStride(w), 0);
+    EXPECT_EQ(untouched, Bytes(static_cast<size_t>(rgbStride(w)), 0xAA));
+}
+
+TEST(ColourConversion, OddWidthLeavesTheLastPixel)
+{
+    const int w = 7;
+    const Bytes yuy2(16, 128); // four pairs of data, only three and a half used
+    Bytes rgb(24, 0xAA);
+    YUY2ToRGB24(yuy2.data(), rgb.data(), w, -1, 16, 24, 0);
+    EXPECT_EQ(rgb[17], 128);
+    EXPECT_EQ(rgb[18], 0xAA);
+    EXPECT_EQ(rgb[20], 0xAA);
+    const Bytes luma(14, 128), chroma(8, 128);
+    Bytes rgb420(48, 0xAA);
+    I420ToRGB24(luma.data(), chroma.data(), rgb420.data(), w, -2, w, 4, 24, 0);
+    EXPECT_EQ(rgb420[17], 128);
+    EXPECT_EQ(rgb420[18], 0xAA);
+    EXPECT_EQ(rgb420[24 + 17], 128);
+    EXPECT_EQ(rgb420[24 + 18], 0xAA);
+}
+
+TEST(ColourConversion, SharedChromaBufferLayout)
+{
+    // Height -4 with chroma stride s: V at the chroma pointer, U 2 x s behind it.
+    const int s = 3;
+    Bytes rgb(static_cast<size_t>(4) * 6);
+    for (int i = 0; i < 8; ++i) {
+        rgb[3 * i] = 0;       // B
+        rgb[3 * i + 1] = 0;   // G
+        rgb[3 * i + 2] = 255; // R
+    }
+    Bytes luma(8), chroma(static_cast<size_t>(4) * s, 0xEE);
+    RGB24ToYV12(rgb.data(), luma.data(), chroma.data(), 2, -4, 6, 2, s, 1);
+    EXPECT_EQ(chroma[0], 239);     // V, row 0
+    EXPECT_EQ(chroma[s], 239);     // V, row 1
+    EXPECT_EQ(chroma[2 * s], 90);  // U, row 0
+    EXPECT_EQ(chroma[3 * s], 90);  // U, row 1
+    EXPECT_EQ(chroma[1], 0xEE);    // beyond the one chroma sample a row
+}
+
+TEST(ColourConversion, Repacking)
+{
+    // YUY2 to YV12: two rows with V 1 and 2 give V 2 in every column (rounded up).
+    const int w = 34;
+    Bytes yuy2(static_cast<size_t>(w) * 2 * 2);
+    for (int r = 0; r < 2; ++r) {
+        for (int k = 0; k < w / 2; ++k) {
+            unsigned char* p = &yuy2[r * w * 2 + 4 * k];
+            p[0] = static_cast<unsigned char>(10 + r);
+            p[1] = static_cast<unsigned char>(100 + r);
+            p[2] = static_cast<unsigned char>(20 + r);
+            p[3] = static_cast<unsigned char>(1 + r);
+        }
+    }
+    Bytes y(static_cast<size_t>(w) * 2), u(w / 2), v(w / 2);
+    YUY2ToYV12(yuy2.data(), y.data(), u.data(), v.data(), w, 2, w * 2, w, w / 2);
+    EXPECT_EQ(v, Bytes(w / 2, 2));
+    EXPECT_EQ(u, Bytes(w / 2, 101));
+    EXPECT_EQ(y[0], 10);
+    EXPECT_EQ(y[w + 1], 21);
+    Bytes nvY(static_cast<size_t>(w) * 2), nvUV(w);
+    YUY2ToNV12(yuy2.data(), nvY.data(), nvUV.data(), w, -2, w * 2, w, w);
+    EXPECT_EQ(nvUV[0], 101);
+    EXPECT_EQ(nvUV[1], 2);
+    EXPECT_EQ(nvY, y);
+
+    // NV12 to YUY2 at width 8: the second output row carries the second luma row.
+    Bytes luma(16), uv(8);
+    for (int i = 0; i < 16; ++i) {
+        luma[i] = static_cast<unsigned char>(i);
+    }
+    for (int i = 0; i < 8; ++i) {
+        uv[i] = static_cast<unsigned char>(200 + i);
+    }
+    Bytes packed(32);
+    NV12ToYUY2(luma.data(), uv.data(), packed.data(), 8, 2, 8, 8, 16);
+    EXPECT_EQ(packed[16], 8);
+    EXPECT_EQ(packed[18], 9);
+    EXPECT_EQ(packed[17], 200);
+    EXPECT_EQ(packed[19], 201);
+
+    // Between 4:2:0 layouts chroma moves unchanged; round trips give the same frame back.
+    std::mt19937 rng(3);
+    const Bytes fy = randomBytes(32, rng), fu = randomBytes(8, rng), fv = randomBytes(8, rng);
+    Bytes ny(32), nuv(16), yv(32), yvc(16), back(32), backUV(16);
+    I420ToNV12(fy.data(), fu.data(), fv.data(), ny.data(), nuv.data(), 8, 4, 8, 4, 4, 8, 8);
+    NV12ToYV12(ny.data(), nuv.data(), yv.data(), yvc.data(), 8, 4, 8, 8, 8, 4);
+    EXPECT_EQ(Bytes(yvc.begin(), yvc.begin() + 8), fv);
+    EXPECT_EQ(Bytes(yvc.begin() + 8, yvc.end()), fu);
+    YV12ToNV12(yv.data(), yvc.data(), back.data(), backUV.data(), 8, 4, 8, 4, 8, 8);
+    EXPECT_EQ(back, fy);
+    EXPECT_EQ(backUV, nuv);
+    Bytes shared(16);
+    std::copy(fu.begin(), fu.end(), shared.begin());
+    std::copy(fv.begin(), fv.end(), shared.begin() + 8);
+    Bytes viaShared(16);
+    I420ToNV12(fy.data(), shared.data(), back.data(), viaShared.data(), 8, 4, 8, 4, 8, 8);
+    EXPECT_EQ(viaShared, nuv);
+    Bytes p1(64), p2(64), p3(64), p4(64);
+    I420ToYUY2(fy.data(), fu.data(), fv.data(), p1.data(), 8, 4, 8, 4, 4, 16);
+    I420ToYUY2(fy.data(), shared.data(), p2.data(), 8, 4, 8, 4, 16);
+    YV12ToYUY2(yv.data(), yvc.data(), p3.data(), 8, 4, 8, 4, 16);
+    NV12ToYUY2(ny.data(), nuv.data(), p4.data(), 8, 4, 8, 8, 16);
+    EXPECT_EQ(p1, p2);
+    EXPECT_EQ(p1, p3);
+    EXPECT_EQ(p1, p4);
+}
+
+// An odd height or width never reaches past the picture's planes (exact-size buffers): the
+// last row is converted alone, with the chroma row that covers it.
+TEST(ColourConversion, OddSizesStayInsideThePlanes)
+{
+    const int w = 5;
+    const int h = 3;
+    const int cw = 3;
+    const int ch = 2;
+    Bytes yuy2(static_cast<size_t>(w + 1) * 2 * h);
+    for (int r = 0; r < h; ++r) {
+        for (int k = 0; k < cw; ++k) {
+            unsigned char* p = &yuy2[r * (w + 1) * 2 + 4 * k];
+            p[0] = p[2] = static_cast<unsigned char>(50 + r);
+            p[1] = static_cast<unsigned char>(60 + r);
+            p[3] = static_cast<unsigned char>(70 + r);
+        }
+    }
+    Bytes y(static_cast<size_t>(w) * h), u(static_cast<size_t>(cw) * ch, 0), v(static_cast<size_t>(cw) * ch, 0);
+    YUY2ToYV12(yuy2.data(), y.data(), u.data(), v.data(), w, h, (w + 1) * 2, w, cw);
+    EXPECT_EQ(y[2 * w], 52);
+    EXPECT_EQ(u[cw], 62); // the lone last row keeps its own chroma
+    EXPECT_EQ(v[cw], 72);
+
+    const Bytes ny(static_cast<size_t>(w) * h, 9), nuv(static_cast<size_t>(2 * cw) * ch, 7);
+    Bytes outY(static_cast<size_t>(w) * h), outC(static_cast<size_t>(cw) * ch * 2);
+    NV12ToYV12(ny.data(), nuv.data(), outY.data(), outC.data(), w, h, w, 2 * cw, w, cw);
+    EXPECT_EQ(outY, ny);
+    EXPECT_EQ(outC, Bytes(outC.size(), 7));
+    Bytes packed(static_cast<size_t>(w + 1) * 2 * h);
+    NV12ToYUY2(ny.data(), nuv.data(), packed.data(), w, h, w, 2 * cw, (w + 1) * 2);
+    EXPECT_EQ(packed[2 * (w + 1) * 2], 9);
+    Bytes back(static_cast<size_t>(w) * h), backUV(static_cast<size_t>(2 * cw) * ch);
+    YV12ToNV12(outY.data(), outC.data(), back.data(), backUV.data(), w, h, w, cw, w, 2 * cw);
+    EXPECT_EQ(backUV, nuv);
+}
+
+TEST(ColourConversion, RangeCompression)
+{
+    // In place, stride 40 (not a multiple of 16): every byte once, nothing behind the planes.
+    const int h = 3;
+    const int ys = 40;
+    const int cs = 24;
+    const size_t ySize = static_cast<size_t>(ys) * h;
+    const size_t cSize = static_cast<size_t>(cs) * 2;
+    Bytes frame(ySize + 2 * cSize + 8, 0);
+    for (size_t i = 0; i < ySize + 2 * cSize; ++i) {
+        frame[i] = static_cast<unsigned char>(i * 37);
+    }
+    const Bytes before = frame;
+    I420FullToLimited(frame.data(), frame.data(), h, ys, cs, cs, 0, ySize, ySize + cSize);
+    for (size_t i = 0; i < ySize; ++i) {
+        ASSERT_EQ(frame[i], (219 * before[i] + 4315) >> 8) << i;
+    }
+    for (size_t i = ySize; i < ySize + 2 * cSize; ++i) {
+        ASSERT_EQ(frame[i], (224 * before[i] + 4320) >> 8) << i;
+    }
+    EXPECT_EQ(Bytes(frame.end() - 8, frame.end()), Bytes(8, 0));
+
+    Bytes out(9);
+    Bytes in = {0, 128, 255, 0, 128, 255, 0, 128, 255};
+    I420FullToLimited(in.data(), out.data(), 1, 3, 3, 3, 0, 3, 6);
+    EXPECT_EQ(out, (Bytes{16, 126, 235, 16, 128, 240, 16, 128, 240}));
+    Bytes same = in;
+    I420FullToLimited(in.data(), same.data(), 0, 3, 3, 3, 0, 3, 6);
+    EXPECT_EQ(same, in);
+}
+
+TEST(ColourConversion, BadIndexAndNullPointersWriteNothing)
+{
+    const Bytes src(64, 128);
+    Bytes dst(64, 0xAA);
+    const Bytes untouched = dst;
+    YUY2ToRGB24(src.data(), dst.data(), 2, 2, 4, 8, 6);
+    NV12ToRGB24(src.data(), src.data(), dst.data(), 2, 2, 2, 2, 8, 6);
+    I420ToRGB24(src.data(), src.data(), dst.data(), 2, 2, 2, 1, 8, 7);
+    I420ToRGB24(src.data(), src.data(), src.data(), dst.data(), 2, 2, 2, 1, 1, 8, 100);
+    YV12ToRGB24(src.data(), src.data(), dst.data(), 2, 2, 2, 1, 8, 6);
+    RGB24ToYUY2(src.data(), dst.data(), 2, 2, 8, 4, 6);
+    RGB24ToYV12(src.data(), dst.data(), dst.data() + 8, 2, 2, 8, 2, 1, 6);
+    RGB24ToNV12(src.data(), dst.data(), dst.data() + 8, 2, 2, 8, 2, 2, 6);
+    EXPECT_EQ(dst, untouched);
+
+    const int16_t* c = g_iYuv2RgbCoeffs[1];
+    YUY2ToRGB24_COMPUTER(nullptr, dst.data(), 2, 2, 4, 8, c);
+    YUY2ToRGB24_STUDIO(src.data(), nullptr, 2, 2, 4, 8, c);
+    NV12ToRGB24_COMPUTER(src.data(), nullptr, dst.data(), 2, 2, 2, 2, 8, c);
+    I420ToRGB24_STUDIO(src.data(), src.data(), nullptr, dst.data(), 2, 2, 2, 1, 1, 8, c);
+    I420ToRGB24_COMPUTER(nullptr, src.data(), dst.data(), 2, 2, 2, 1, 8, c);
+    YV12ToRGB24_COMPUTER(src.data(), nullptr, dst.data(), 2, 2, 2, 1, 8, c);
+    YUY2ToYV12(src.data(), dst.data(), dst.data() + 8, nullptr, 2, 2, 4, 2, 1);
+    NV12ToYUY2(nullptr, src.data(), dst.data(), 2, 2, 2, 2, 4);
+    I420ToYUY2(src.data(), src.data(), src.data(), nullptr, 2, 2, 2, 1, 1, 4);
+    EXPECT_EQ(dst, untouched);
+}
