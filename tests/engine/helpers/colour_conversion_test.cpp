@@ -454,3 +454,43 @@ TEST(ColourConversion, BadIndexAndNullPointersWriteNothing)
     I420ToYUY2(src.data(), src.data(), src.data(), nullptr, 2, 2, 2, 1, 1, 4);
     EXPECT_EQ(dst, untouched);
 }
+
+TEST(ColourConversion, RgbToYuvMatchesTheDefinition)
+{
+    std::mt19937 rng(11);
+    const int w = 18;
+    const int h = 4;
+    const Bytes rgb = randomBytes(static_cast<size_t>(w) * 3 * h, rng);
+    auto mean = [](int a, int b) { return (a + b + 1) >> 1; };
+    for (unsigned int index = 0; index < 6; ++index) {
+        SCOPED_TRACE(index);
+        Bytes yuy2(static_cast<size_t>(w) * 2 * h), y(static_cast<size_t>(w) * h), uv(static_cast<size_t>(w) * h / 2);
+        // Positive height: the RGB24 picture lies bottom-up.
+        RGB24ToYUY2(rgb.data(), yuy2.data(), w, h, w * 3, w * 2, index);
+        RGB24ToNV12(rgb.data(), y.data(), uv.data(), w, -h, w * 3, w, w, index);
+        for (int r = 0; r < h; ++r) {
+            for (int x = 0; x < w; x += 2) {
+                const unsigned char* up = &rgb[(h - 1 - r) * w * 3 + 3 * x];
+                const Px a = referenceYuv(up[0], up[1], up[2], index);
+                const Px b = referenceYuv(up[3], up[4], up[5], index);
+                const unsigned char* p = &yuy2[r * w * 2 + 2 * x];
+                EXPECT_EQ(p[0], a.a);
+                EXPECT_EQ(p[1], mean(a.b, b.b));
+                EXPECT_EQ(p[2], b.a);
+                EXPECT_EQ(p[3], mean(a.c, b.c));
+            }
+        }
+        for (int r = 0; r < h; r += 2) {
+            for (int x = 0; x < w; x += 2) {
+                const unsigned char* t = &rgb[r * w * 3 + 3 * x];
+                const unsigned char* d = t + w * 3;
+                const Px a = referenceYuv(t[0], t[1], t[2], index), b = referenceYuv(t[3], t[4], t[5], index);
+                const Px c = referenceYuv(d[0], d[1], d[2], index), e = referenceYuv(d[3], d[4], d[5], index);
+                EXPECT_EQ(y[r * w + x], a.a);
+                EXPECT_EQ(y[(r + 1) * w + x + 1], e.a);
+                EXPECT_EQ(uv[(r / 2) * w + x], mean(mean(a.b, b.b), mean(c.b, e.b)));
+                EXPECT_EQ(uv[(r / 2) * w + x + 1], mean(mean(a.c, b.c), mean(c.c, e.c)));
+            }
+        }
+    }
+}
