@@ -1,0 +1,77 @@
+#include "sonicfx/Sonicfx.h"
+
+#include "EffectParser.h"
+
+#include <vector>
+
+namespace sonicfx {
+
+Sonicfx::Sonicfx()
+    : m_parser(std::make_unique<EffectParser>())
+{
+}
+
+Sonicfx::~Sonicfx() = default;
+
+void Sonicfx::setResourcePath(const char *path)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_parser->setResourcePath(path);
+}
+
+bool Sonicfx::loadConfigFile(const char *fileName)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_parser->loadFile(fileName);
+}
+
+bool Sonicfx::loadConfigString(const char *json)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_parser->loadString(json);
+}
+
+namespace {
+
+void runChain(const EffectChain *chain, AudioTrack *track)
+{
+    for (unsigned int e = 0; e < chain->getEffectCount(); ++e)
+        chain->getEffect(e)->process(track);
+}
+
+struct CopyRelease {
+    void operator()(AudioTrack *t) const { AudioTrack::freeCopy(t); }
+};
+
+} // namespace
+
+void Sonicfx::process(AudioTrack *track)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const unsigned int chains = m_parser->getEffectChainCount();
+    if (chains == 0 || !track)
+        return;
+    if (chains == 1) {
+        runChain(m_parser->getEffectChain(0), track);
+        return;
+    }
+    // Every track starts from the same input; the results are summed and clamped.
+    std::vector<std::unique_ptr<AudioTrack, CopyRelease>> copies;
+    copies.reserve(chains);
+    for (unsigned int i = 0; i < chains; ++i) {
+        copies.emplace_back(track->copy());
+        runChain(m_parser->getEffectChain(i), copies.back().get());
+    }
+    AudioTrack *sum = copies[0].get();
+    for (unsigned int j = 1; j < chains; ++j)
+        for (int c = 0; c < track->channels; ++c)
+            for (int s = 0; s < track->frames; ++s)
+                sum->data[c][s] += copies[j]->data[c][s];
+    for (int c = 0; c < track->channels; ++c)
+        for (int s = 0; s < track->frames; ++s) {
+            const float v = sum->data[c][s];
+            track->data[c][s] = v > 1.0f ? 1.0f : (v < -1.0f ? -1.0f : v);
+        }
+}
+
+} // namespace sonicfx
