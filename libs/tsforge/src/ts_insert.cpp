@@ -42,8 +42,21 @@ bool CTsMaker::CheckOutputBuffer(TsChunkList& list, bool force, bool flag)
 // a constant rate.
 void CTsMaker::AdvanceOtherPacket()
 {
-    if (!m_fileMode && m_constantRate)
+    if (OtherPacketsAdvanceClock())
         m_clock += m_packetStep;
+}
+
+bool CTsMaker::PcrDue() const
+{
+    return m_clock - m_lastPcrTime > m_pcrInterval ||
+           m_clock + m_packetStep - m_lastPcrTime > m_pcrInterval;
+}
+
+uint8_t* CTsMaker::PacketSlot(TsChunkList& list, bool advancesClock)
+{
+    if (advancesClock && PcrDue())
+        InsertPcrData(list, false);
+    return m_chunk ? m_chunk->room() : nullptr;
 }
 
 bool CTsMaker::TakePcrDiscontinuity()
@@ -56,11 +69,8 @@ bool CTsMaker::TakePcrDiscontinuity()
 
 int CTsMaker::InsertPcrData(TsChunkList& list, bool force)
 {
-    if (!force) {
-        const int64_t slack = PcrOnVideo() ? 27000 : 0;
-        if (!(m_clock - m_lastPcrTime - slack > m_pcrInterval))
-            return 0;
-    }
+    if (!force && !PcrDue())
+        return 0;
     const int32_t pid = PcrPid();
     uint8_t* out = m_chunk ? m_chunk->room() : nullptr;
     if (!out || pid == 0x1FFF)
@@ -126,7 +136,7 @@ int CTsMaker::InsertAudioData(TsChunkList& list)
                 break;
             CPacketizer& p = *s.packetizer;
             while (p.remaining() > 0 && p.nextSendTime < m_clock + m_packetStep) {
-                uint8_t* out = m_chunk ? m_chunk->room() : nullptr;
+                uint8_t* out = PacketSlot(list, OtherPacketsAdvanceClock());
                 if (!out)
                     return written;
                 p.GenerateTs(-1, s.continuityCounter, nullptr, out, false);
@@ -160,7 +170,7 @@ int CTsMaker::InsertPatPmtTable(TsChunkList& list, bool force, bool flag, int64_
     BuildPmt(pmt);
     int written = 0;
     for (const uint8_t* table : {pat, pmt}) {
-        if (uint8_t* out = m_chunk ? m_chunk->room() : nullptr) {
+        if (uint8_t* out = PacketSlot(list, OtherPacketsAdvanceClock() && !force)) {
             std::memcpy(out, table, 188);
             AdvanceOtherPacket();
             m_chunk->size += 188;
@@ -179,7 +189,7 @@ int CTsMaker::InsertNitData(TsChunkList& list)
 {
     if (!(Since(m_clock, m_lastNitTime) > m_nitInterval))
         return 0;
-    uint8_t* out = m_chunk ? m_chunk->room() : nullptr;
+    uint8_t* out = PacketSlot(list, OtherPacketsAdvanceClock());
     if (!out)
         return 0;
     BuildNit(out);
@@ -194,7 +204,7 @@ int CTsMaker::InsertSdtData(TsChunkList& list)
 {
     if (!(Since(m_clock, m_lastSdtTime) > m_sdtInterval))
         return 0;
-    uint8_t* out = m_chunk ? m_chunk->room() : nullptr;
+    uint8_t* out = PacketSlot(list, OtherPacketsAdvanceClock());
     if (!out)
         return 0;
     BuildSdt(out);
@@ -209,7 +219,7 @@ int CTsMaker::InsertDataData(TsChunkList& list)
 {
     if (m_dataQueue.empty())
         return 0;
-    uint8_t* out = m_chunk ? m_chunk->room() : nullptr;
+    uint8_t* out = PacketSlot(list, OtherPacketsAdvanceClock());
     if (!out)
         return 0;
     std::memcpy(out, m_dataQueue.front()->bytes(), 188);
@@ -222,7 +232,7 @@ int CTsMaker::InsertDataData(TsChunkList& list)
 
 bool CTsMaker::InsertNullPacket(TsChunkList& list)
 {
-    uint8_t* out = m_chunk ? m_chunk->room() : nullptr;
+    uint8_t* out = PacketSlot(list, true);
     if (!out)
         return true;
     out[0] = 0x47;

@@ -144,6 +144,13 @@ protected:
     int SendFrame(TsChunkList& list, CPacketizer& frame, float& nullCounter);
     void AdvanceOtherPacket();
     bool PcrOnVideo() const { return !m_audioOnly && m_pcrPid == m_videoPid; }
+    // Whether a PCR must be written now: after one more packet the gap since the last PCR
+    // would exceed the interval.
+    bool PcrDue() const;
+    // Room for the next packet in the chunk being filled; null when there is none. A packet
+    // that advances the clock is preceded by a PCR packet when one is due.
+    uint8_t* PacketSlot(TsChunkList& list, bool advancesClock);
+    bool OtherPacketsAdvanceClock() const { return !m_fileMode && m_constantRate; }
     bool TakePcrDiscontinuity();
     void SetStep(int64_t step);
     // Sends what is left of the audio at the end of the stream.

@@ -260,9 +260,9 @@ int CTsMaker::SendFrame(TsChunkList& list, CPacketizer& frame, float& nullCounte
             return -1;
         int64_t pcr = -1;
         bool discontinuity = false;
-        const bool due = stuffing ? m_clock - m_lastPcrTime > m_pcrInterval
-                                  : (m_clock - m_lastPcrTime > m_pcrInterval ||
-                                     m_clock + m_packetStep - m_lastPcrTime > m_pcrInterval);
+        // The PCR goes on this packet when the next one would come too late for it.
+        const bool due = m_clock - m_lastPcrTime > m_pcrInterval ||
+                         m_clock + m_packetStep - m_lastPcrTime > m_pcrInterval;
         if (due) {
             if (PcrOnVideo()) {
                 pcr = m_clock;
@@ -312,8 +312,7 @@ int CTsMaker::SendFrame(TsChunkList& list, CPacketizer& frame, float& nullCounte
     if (!stuffing && (m_fileMode || !m_constantRate) && m_packetStep >= 1) {
         const int64_t limit = m_constantRate ? end : deadline;
         while (m_clock + m_packetStep < limit) {
-            const int64_t slack = PcrOnVideo() ? 27000 : 0;
-            if (m_clock - m_lastPcrTime - slack > m_pcrInterval && InsertPcrData(list, false) > 0) {
+            if (PcrDue() && InsertPcrData(list, false) > 0) {
                 InsertAudioData(list);
                 InsertPatPmtTable(list, false, false, -1);
                 InsertDataData(list);

@@ -110,7 +110,7 @@ int CSmoothTsMaker::SendGroupFrame(TsChunkList& list, CPacketizer& frame, bool s
                     InsertPcrData(list, true);
                 }
             }
-        } else if (m_clock - m_lastPcrTime + 27000 > m_pcrInterval) {
+        } else if (m_clock + std::max<int64_t>(m_packetStep, 27000) - m_lastPcrTime > m_pcrInterval) {
             if (PcrOnVideo()) {
                 pcr = m_clock;
                 discontinuity = TakePcrDiscontinuity();

@@ -1,1 +1,285 @@
+// libtsforge through its exported interface: result codes and chunk lists, then a 10 s
+// H.264 + AAC pair made with GStreamer muxed by each of the three makers and checked with
+// ffprobe and our own TS checker.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "es_streams.h"
+#include "mux_session.h"
+#include "ts_checker.h"
+#include "tsforge.h"
+
+using namespace tstest;
+
+// ---------------------------------------------------------------------------------------
+// The interface
+
+TEST(Interface, MakersKindsAndNullHandles)
+{
+    for (int mode : {-1, 0, 1, 2, 3}) {
+        void* maker = nullptr;
+        ASSERT_EQ(0, InitializeTsMaker(mode, &maker));
+        ASSERT_NE(nullptr, maker);
+        void* es = nullptr;
+        EXPECT_EQ(-3, AddEsType(maker, 5, &es));
+        EXPECT_EQ(-3, AddEsType(maker, 8, &es));
+        EXPECT_EQ(-3, AddEsType(maker, 0, &es));
+        EXPECT_EQ(nullptr, es);
+        void* video = nullptr;
+        EXPECT_EQ(0, AddEsType(maker, 1, &video));
+        for (int kind : {1, 3, 6}) {
+            void* second = nullptr;
+            EXPECT_EQ(-1, AddEsType(maker, kind, &second));
+            EXPECT_EQ(nullptr, second);
+        }
+        void* audio = nullptr;
+        EXPECT_EQ(0, AddEsType(maker, 2, &audio));
+        EXPECT_NE(video, audio);
+        EXPECT_EQ(0, StartTsMaker(maker));
+        EXPECT_EQ(0, StopTsMaker(maker));
+        FreeTsMaker(maker);
+    }
+    // Null handles are refused or ignored, never followed.
+    TsMakerConfig cfg = DefaultConfig();
+    uint32_t value = 7;
+    void* out = nullptr;
+    EXPECT_EQ(-3, InitializeTsMaker(0, nullptr));
+    EXPECT_EQ(-3, SetTsMakerCfg(nullptr, &cfg));
+    EXPECT_EQ(-3, AddEsType(nullptr, 1, &out));
+    EXPECT_EQ(-3, StartTsMaker(nullptr));
+    EXPECT_EQ(-3, PushEsData(nullptr, 0, 0, 0, nullptr, 10));
+    EXPECT_EQ(-3, GenerateTsData(nullptr, 0, nullptr));
+    EXPECT_EQ(-3, FlushTsMaker(nullptr, nullptr));
+    EXPECT_EQ(-3, GetTsInfo(nullptr, 2, &value));
+    EXPECT_EQ(-3, GetFirstTsBuffer(nullptr, nullptr));
+    EXPECT_EQ(-3, GetTsBufferNum(nullptr, &value));
+    EXPECT_EQ(0, GetTsBufferDuration(nullptr));
+    EXPECT_EQ(7u, value);
+    FreeTsMaker(nullptr);
+    FreeTsBuffer(nullptr);
+}
+
+TEST(Interface, ConfigurationIsCheckedBeforeItApplies)
+{
+    void* maker = nullptr;
+    ASSERT_EQ(0, InitializeTsMaker(0, &maker));
+    void* list = nullptr;
+    InitializeTsBuffer(&list);
+    void* video = nullptr;
+    AddEsType(maker, 1, &video);
+    // Before a configuration there is no PCR interval to work with.
+    EXPECT_EQ(-3, GenerateTsData(maker, 0, list));
+    TsMakerConfig cfg = DefaultConfig();
+    for (int interval : {0, -5}) {
+        cfg.pcrInterval = interval;
+        EXPECT_EQ(-3, SetTsMakerCfg(maker, &cfg)) << interval;
+    }
+    cfg = DefaultConfig();
+    cfg.videoPid = cfg.pmtPid;
+    EXPECT_EQ(-3, SetTsMakerCfg(maker, &cfg));
+    cfg = DefaultConfig();
+    cfg.audioPid = 0x1FFF;
+    EXPECT_EQ(-3, SetTsMakerCfg(maker, &cfg));
+    cfg = DefaultConfig();
+    EXPECT_EQ(0, SetTsMakerCfg(maker, &cfg));
+    EXPECT_EQ(0, GenerateTsData(maker, 0, list)); // no video arrived: nothing to do
+    // Unusable pushes are ignored.
+    EXPECT_EQ(0, PushEsData(video, 0, 0, 0, nullptr, 100));
+    uint8_t byte = 0;
+    EXPECT_EQ(0, PushEsData(video, 0, 0, 0, &byte, -1));
+    FreeTsBuffer(list);
+    FreeTsMaker(maker);
+}
+
+TEST(Interface, ChunkListsAndTheirDescriptors)
+{
+    void* a = nullptr;
+    void* b = nullptr;
+    ASSERT_EQ(0, InitializeTsBuffer(&a));
+    ASSERT_EQ(0, InitializeTsBuffer(&b));
+    TsBufferInfo info;
+    std::memset(&info, 0x5A, sizeof info);
+    EXPECT_EQ(-4, GetFirstTsBuffer(a, &info));
+    EXPECT_EQ(0x5A5A5A5A, info.flag); // untouched
+    EXPECT_EQ(0, RemoveFirstTsBuffer(a));
+    EXPECT_EQ(0, GetTsBufferDuration(a));
+    EXPECT_EQ(0, AppendTsBuffer(a, b));
+    uint32_t count = 9;
+    EXPECT_EQ(0, GetTsBufferNum(a, &count));
+    EXPECT_EQ(0u, count);
+    static_assert(sizeof(TsBufferInfo) == 40, "descriptor layout");
+    static_assert(offsetof(TsBufferInfo, timeStamp) == 8 && offsetof(TsBufferInfo, size) == 32,
+                  "descriptor layout");
+    static_assert(sizeof(TsMakerConfig) == 88 && offsetof(TsMakerConfig, serviceName) == 56 &&
+                      offsetof(TsMakerConfig, transportRate) == 80,
+                  "configuration layout");
+    FreeTsBuffer(a);
+    FreeTsBuffer(b);
+}
+
+// ---------------------------------------------------------------------------------------
+// A 10 s H.264 + AAC pair through the three makers
+
+namespace {
+
+struct Pair {
+    std::string path;
+    std::vector<AccessUnit> video, audio;
+    std::set<int64_t> keyPts;
+};
+
+const Pair& TenSecondPair()
+{
+    static const Pair pair = [] {
+        Pair p;
+        p.path = MakeStream(
+            "pair.ts", VideoSource(300) + " ! x264enc aud=true bframes=2 key-int-max=60 bitrate=1500 "
+                                          "speed-preset=veryfast ! h264parse ! mpegtsmux name=mux ! "
+                                          "filesink location={out} " +
+                           AudioSource(48000, 10) + " ! voaacenc bitrate=128000 ! aacparse ! mux.");
+        if (p.path.empty())
+            return p;
+        p.video = Demux(p.path, 0x1B);
+        p.audio = Demux(p.path, 0x0F);
+        for (const Frame& f : ProbeFrames(p.path))
+            if (f.type == 'I')
+                p.keyPts.insert(f.pts);
+        return p;
+    }();
+    return pair;
+}
+
+struct MakerCase {
+    const char* name;
+    int mode;
+    int fileMode;
+    int transportRate;
+};
+
+class Makers : public ::testing::TestWithParam<MakerCase> {};
+
+double ProbeDuration(const std::string& path, std::string* streams)
+{
+    std::string out;
+    Run("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "'", &out);
+    if (streams)
+        Run("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + path + "'", streams);
+    return std::atof(out.c_str());
+}
+
+} // namespace
+
+TEST_P(Makers, TenSecondsOfVideoAndAudio)
+{
+    const MakerCase& c = GetParam();
+    const Pair& pair = TenSecondPair();
+    ASSERT_FALSE(pair.path.empty()) << "GStreamer could not make the test streams";
+    ASSERT_EQ(300u, pair.video.size());
+    ASSERT_GT(pair.audio.size(), 460u);
+    ASSERT_GE(pair.keyPts.size(), 5u);
+
+    TsMakerConfig cfg = DefaultConfig();
+    cfg.fileMode = c.fileMode;
+    cfg.maxBFrames = 2;
+    cfg.transportRate = c.transportRate;
+    const MuxResult result = Mux(c.mode, cfg, {{1, pair.video}, {2, pair.audio}});
+    ASSERT_EQ(0, result.flushResult);
+    ASSERT_EQ(0u, result.ts.size() % 188);
+    for (int r : result.generateResults)
+        ASSERT_GE(r, 0);
+
+    const std::string out = WorkDir() + "/out_" + c.name + ".ts";
+    ASSERT_TRUE(WriteFile(out, result.ts));
+    std::string streams;
+    const double duration = ProbeDuration(out, &streams);
+    EXPECT_NEAR(10.0, duration, 0.15) << c.name;
+    EXPECT_NE(std::string::npos, streams.find("video"));
+    EXPECT_NE(std::string::npos, streams.find("audio"));
+
+    const tscheck::Report r = tscheck::Analyze(result.ts);
+    EXPECT_EQ(0, r.syncErrors);
+    EXPECT_EQ(0, r.continuityErrors) << (r.problems.empty() ? "" : r.problems.front());
+    EXPECT_EQ(0, r.crcErrors);
+    EXPECT_TRUE(r.PcrMonotonic());
+    EXPECT_LE(r.MaxPcrGap(), cfg.pcrInterval) << "largest PCR gap";
+    EXPECT_EQ(200, r.pcrPid);
+    // PAT and PMT open the stream.
+    ASSERT_GE(r.patPackets.size(), 2u);
+    EXPECT_EQ(0u, r.patPackets[0]);
+    ASSERT_FALSE(r.pmtPackets.empty());
+    EXPECT_LT(r.pmtPackets[0], 8u);
+    // Every video and audio unit arrives, in order, with its time stamps.
+    const auto& videoPes = r.pes.at(200);
+    const auto& audioPes = r.pes.at(201);
+    ASSERT_EQ(pair.video.size(), videoPes.size());
+    for (size_t i = 0; i < videoPes.size(); ++i) {
+        ASSERT_EQ(pair.video[i].bytes, videoPes[i].payload) << i;
+        ASSERT_EQ(pair.video[i].pts, videoPes[i].pts) << i;
+        ASSERT_LE(videoPes[i].dts < 0 ? videoPes[i].pts : videoPes[i].dts, videoPes[i].pts);
+    }
+    size_t audioBytes = 0, expectedAudio = 0;
+    for (const auto& p : audioPes) {
+        audioBytes += p.payload.size();
+        EXPECT_EQ(static_cast<int>(p.payload.size()) + 8, p.declaredLength);
+    }
+    for (const auto& u : pair.audio)
+        expectedAudio += u.bytes.size();
+    EXPECT_EQ(expectedAudio, audioBytes);
+
+    // File mode: a chunk with flag 1 opens with PAT and PMT in front of each key frame.
+    if (c.fileMode && c.mode != 2) {
+        size_t keyChunks = 0;
+        for (const ChunkInfo& chunk : result.chunks) {
+            if (!chunk.flag || chunk.size == 0)
+                continue;
+            const size_t first = chunk.offset / 188;
+            EXPECT_EQ(0, r.pidOfPacket[first]) << "chunk at packet " << first;
+            if (pair.keyPts.count(chunk.secondTime))
+                ++keyChunks;
+        }
+        EXPECT_EQ(pair.keyPts.size(), keyChunks);
+        for (const auto& p : videoPes) {
+            if (!pair.keyPts.count(p.pts))
+                continue;
+            // Walking back from the key frame's first packet: PMT and PAT come before any
+            // other video packet.
+            bool pmt = false, pat = false;
+            for (size_t k = p.firstPacket; k-- > 0 && !pat;) {
+                const int pid = r.pidOfPacket[k];
+                if (pid == 200)
+                    break;
+                pmt = pmt || pid == 199;
+                pat = pid == 0 && pmt;
+            }
+            EXPECT_TRUE(pat && pmt) << "key frame at PTS " << p.pts;
+        }
+    }
+    // Constant rate: the rate from PCR values and byte positions over every 1 s window.
+    if (c.transportRate > 0) {
+        double worst = 0;
+        for (size_t i = 0; i < r.pcrs.size(); ++i) {
+            size_t j = i;
+            while (j < r.pcrs.size() && r.pcrs[j].value - r.pcrs[i].value < 27000000)
+                ++j;
+            if (j == r.pcrs.size())
+                break;
+            worst = std::max(worst, std::fabs(r.RateBetween(i, j) / c.transportRate - 1.0));
+        }
+        EXPECT_LT(worst, 0.02) << "largest deviation from the transport rate";
+        EXPECT_FALSE(r.nullPackets.empty());
+    }
+    EXPECT_NEAR(3000, result.frameDuration, 1); // 30 frames per second, PTS rounded
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllModes, Makers,
+    ::testing::Values(MakerCase{"default_file_vbr", 0, 1, 0}, MakerCase{"default_stream_cbr", 0, 0, 4000000},
+                      MakerCase{"low_latency_file_vbr", 1, 1, 0},
+                      MakerCase{"low_latency_stream_cbr", 1, 0, 4000000},
+                      MakerCase{"smooth_stream_cbr", 2, 0, 4000000},
+                      MakerCase{"smooth_without_rate", 2, 1, 0}),
+    [](const ::testing::TestParamInfo<MakerCase>& info) { return std::string(info.param.name); });

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <sys/stat.h>
@@ -32,9 +34,9 @@ std::string WorkDir()
     static const std::string dir = [] {
         const char* home = std::getenv("HOME");
         std::string base = home && *home ? home : "/tmp";
-        std::string d = base + "/tsforge-streams-" + std::to_string(getpid());
-        mkdir(base.c_str(), 0700);
-        mkdir(d.c_str(), 0700);
+        std::string d = base + "/tsforge-streams";
+        std::error_code error;
+        std::filesystem::create_directories(d, error);
         return d;
     }();
     return dir;
@@ -42,7 +44,11 @@ std::string WorkDir()
 
 std::string MakeStream(const std::string& name, const std::string& pipeline)
 {
-    const std::string path = WorkDir() + "/" + name;
+    // The pipeline's hash in the name: a changed pipeline makes a new file.
+    const size_t dot = name.rfind('.');
+    const std::string path = WorkDir() + "/" + name.substr(0, dot) + "-" +
+                             std::to_string(std::hash<std::string>()(pipeline) % 1000000007u) +
+                             (dot == std::string::npos ? "" : name.substr(dot));
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && st.st_size > 0)
         return path;

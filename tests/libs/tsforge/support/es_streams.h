@@ -25,11 +25,12 @@ struct Frame {
 // Runs a shell command; its standard output goes to out when given. Returns the exit status.
 int Run(const std::string& command, std::string* out = nullptr);
 
-// A folder private to this test program for generated files.
+// A folder for generated files under the test's private home; streams made by a pipeline
+// are kept there and reused while the pipeline stays the same.
 std::string WorkDir();
 
 // Runs `gst-launch-1.0 -q <pipeline>`, where the pipeline names its output file as {out};
-// returns the file's path (made once per program), or "" when the pipeline fails.
+// returns the file's path, or "" when the pipeline fails.
 std::string MakeStream(const std::string& name, const std::string& pipeline);
 
 // The PES payloads of the first PMT stream of the given stream_type, in stream order.
