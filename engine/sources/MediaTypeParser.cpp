@@ -1,0 +1,138 @@
+#include "MediaTypeParser.h"
+
+#include <QFileInfo>
+
+#include "GraphHelper.h"
+#include "VexaGstLog.h"
+
+namespace {
+const char* kTag = "MediaTypeParser";
+}
+
+MediaTypeParser::MediaTypeParser()
+{
+    qRegisterMetaType<MEDIA_FORMAT>("MEDIA_FORMAT");
+    qRegisterMetaType<SOURCE_STATUS>("SOURCE_STATUS");
+}
+
+MediaTypeParser::~MediaTypeParser()
+{
+    stopTypeFind();
+}
+
+void MediaTypeParser::setCallback(ResultCallback callback, void* userData)
+{
+    m_resultCallback = callback;
+    m_resultUserData = userData;
+}
+
+void MediaTypeParser::startTypeFind(QString path)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
+    stopTypeFind();
+    m_reported = false;
+    if (!QFileInfo(path).isFile()) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "\"%s\" does not exist", path.toUtf8().constData());
+        report(SOURCE_FILE_MISSING, MEDIA_FORMAT_UNKNOWN);
+        return;
+    }
+    const QByteArray location = path.toUtf8();
+    QList<ElementDescriptor> list;
+    ElementDescriptor fileSource(QStringLiteral("filesrc"));
+    fileSource.addProperty(QStringLiteral("location"), location.constData());
+    ElementDescriptor typefind(QStringLiteral("typefind"));
+    typefind.conncetSignal(QStringLiteral("have-type"), G_CALLBACK(onHaveType), this);
+    list << fileSource << typefind << ElementDescriptor(QStringLiteral("fakesink"));
+    if (!GraphHelper::createTransformPipeline(&m_pipeline, list)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create typefind graph");
+        stopTypeFind();
+        report(SOURCE_DETECTION_FAILED, MEDIA_FORMAT_UNKNOWN);
+        return;
+    }
+    // A stream whose type cannot be found ends in an error message: it is the failed result.
+    GstBus* bus = gst_element_get_bus(m_pipeline);
+    gst_bus_set_sync_handler(bus, busSyncCb, this, nullptr);
+    gst_object_unref(bus);
+    if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to run typefind graph");
+        stopTypeFind();
+        report(SOURCE_DETECTION_FAILED, MEDIA_FORMAT_UNKNOWN);
+    }
+}
+
+void MediaTypeParser::stopTypeFind()
+{
+    if (!m_pipeline) {
+        return;
+    }
+    gst_element_set_state(m_pipeline, GST_STATE_NULL);
+    GstBus* bus = gst_element_get_bus(m_pipeline);
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
+    gst_object_unref(m_pipeline);
+    m_pipeline = nullptr;
+}
+
+MEDIA_FORMAT MediaTypeParser::formatOfCaps(const QString& caps)
+{
+    if (caps.startsWith(QLatin1String("image/jpeg"))) {
+        return MEDIA_FORMAT_JPEG;
+    }
+    if (caps.startsWith(QLatin1String("image/png"))) {
+        return MEDIA_FORMAT_PNG;
+    }
+    if (caps.startsWith(QLatin1String("image/bmp"))) {
+        return MEDIA_FORMAT_BMP;
+    }
+    if (caps.startsWith(QLatin1String("video/quicktime"))) {
+        return caps.contains(QLatin1String("iso")) ? MEDIA_FORMAT_MP4 : MEDIA_FORMAT_QUICKTIME;
+    }
+    if (caps.startsWith(QLatin1String("video/x-matroska"))) {
+        return MEDIA_FORMAT_MATROSKA;
+    }
+    if (caps.startsWith(QLatin1String("video/x-msvideo"))) {
+        return MEDIA_FORMAT_AVI;
+    }
+    if (caps.startsWith(QLatin1String("audio/x-wav"))) {
+        return MEDIA_FORMAT_WAV;
+    }
+    return MEDIA_FORMAT_UNKNOWN;
+}
+
+void MediaTypeParser::onHaveType(GstElement* typefind, guint probability, GstCaps* caps, void* data)
+{
+    (void)typefind;
+    (void)probability;
+    QString text;
+    if (caps) {
+        gchar* raw = gst_caps_to_string(caps);
+        text = QString::fromUtf8(raw);
+        g_free(raw);
+    }
+    static_cast<MediaTypeParser*>(data)->report(SOURCE_OK, formatOfCaps(text));
+}
+
+GstBusSyncReply MediaTypeParser::busSyncCb(GstBus* bus, GstMessage* message, void* data)
+{
+    (void)bus;
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+        GError* error = nullptr;
+        gst_message_parse_error(message, &error, nullptr);
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "type detection failed: %s", error ? error->message : "");
+        g_clear_error(&error);
+        static_cast<MediaTypeParser*>(data)->report(SOURCE_DETECTION_FAILED, MEDIA_FORMAT_UNKNOWN);
+    }
+    return GST_BUS_DROP;
+}
+
+void MediaTypeParser::report(SOURCE_STATUS status, MEDIA_FORMAT format)
+{
+    if (m_reported.exchange(true)) {
+        return;
+    }
+    if (m_resultCallback) {
+        m_resultCallback(status, format, m_resultUserData);
+    } else {
+        Q_EMIT finishParsingMediaType(status, format);
+    }
+}

@@ -1,0 +1,313 @@
+#include "VexaGstImageSource.h"
+
+#include <QMutex>
+#include <QUrl>
+
+#include "GraphHelper.h"
+#include "MediaTypeParser.h"
+#include "VexaGstLog.h"
+#include "VexaThread.h"
+
+namespace {
+const char* kTag = "ImageSource";
+
+const char* decoderOf(MEDIA_FORMAT format)
+{
+    switch (format) {
+    case MEDIA_FORMAT_JPEG: return "jpegdec";
+    case MEDIA_FORMAT_PNG: return "pngdec";
+    case MEDIA_FORMAT_BMP: return "gdkpixbufdec";
+    default: return nullptr;
+    }
+}
+} // namespace
+
+// Lets callbacks queued on the GLib main loop find out whether the source still exists.
+struct VexaGstImageSource::ProbeGuard {
+    QMutex mutex;
+    VexaGstImageSource* source;
+};
+
+namespace {
+struct ProbeResult {
+    std::shared_ptr<void> guard;
+    SOURCE_STATUS status;
+};
+} // namespace
+
+VexaGstImageSource::VexaGstImageSource(int id, bool multipleOutput, bool decode)
+    : Source(id, SOURCE_TYPE_IMAGE, multipleOutput, decode), m_guard(std::make_shared<ProbeGuard>())
+{
+    m_guard->source = this;
+    qRegisterMetaType<Source*>("Source*");
+    qRegisterMetaType<SOURCE_STATUS>("SOURCE_STATUS");
+    qRegisterMetaType<MEDIA_FORMAT>("MEDIA_FORMAT");
+}
+
+VexaGstImageSource::~VexaGstImageSource()
+{
+    // Callbacks still queued on the main loop find no source from now on.
+    {
+        QMutexLocker locker(&m_guard->mutex);
+        m_guard->source = nullptr;
+    }
+    delete m_parseWorker;
+    m_parseWorker = nullptr;
+    delete m_typeParser;
+    m_typeParser = nullptr;
+    stopResolutionParser();
+}
+
+void VexaGstImageSource::createTypeParser()
+{
+    delete m_typeParser;
+    m_typeParser = new MediaTypeParser();
+}
+
+void VexaGstImageSource::setImage(QString path)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
+    m_imagePath = path;
+    createTypeParser();
+    connect(m_typeParser, &MediaTypeParser::finishParsingMediaType, this,
+            &VexaGstImageSource::onFinishParsingMediaType, Qt::QueuedConnection);
+    m_typeParser->startTypeFind(path);
+}
+
+void VexaGstImageSource::setImage(QString path, StatusCallback callback, void* userData)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
+    m_imagePath = path;
+    m_statusCallback = callback;
+    m_statusUserData = userData;
+    createTypeParser();
+    m_typeParser->setCallback(finishParsingMediaType, this);
+    m_typeParser->startTypeFind(path);
+}
+
+void VexaGstImageSource::setProperty(const VexaGstFrameRate& frameRate)
+{
+    m_frameRate = frameRate;
+}
+
+void VexaGstImageSource::finishParsingMediaType(SOURCE_STATUS status, MEDIA_FORMAT format, void* data)
+{
+    auto* self = static_cast<VexaGstImageSource*>(data);
+    self->m_parseStatus = status;
+    self->m_parseFormat = format;
+    // The result may arrive on the parser's streaming thread, which the parser's stop joins:
+    // the rest runs on a worker of its own.
+    delete self->m_parseWorker;
+    self->m_parseWorker = new VexaThread();
+    self->m_parseWorker->startThread(0, runParseResult, self);
+}
+
+int VexaGstImageSource::runParseResult(void* data)
+{
+    auto* self = static_cast<VexaGstImageSource*>(data);
+    self->onFinishParsingMediaType(self->m_parseStatus, self->m_parseFormat);
+    return 0;
+}
+
+void VexaGstImageSource::onFinishParsingMediaType(SOURCE_STATUS status, MEDIA_FORMAT format)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
+    if (m_typeParser) {
+        m_typeParser->stopTypeFind();
+    }
+    m_mediaFormat = format;
+    if (status == SOURCE_OK && decoderOf(format)) {
+        startResolutionParser();
+        return;
+    }
+    if (status == SOURCE_OK) {
+        status = SOURCE_MEDIA_TYPE_NOT_ACCEPTED;
+    }
+    m_parsingResult = false;
+    reportResult(status);
+}
+
+void VexaGstImageSource::reportResult(SOURCE_STATUS status)
+{
+    if (m_statusCallback) {
+        m_statusCallback(status, this, m_statusUserData);
+    } else {
+        Q_EMIT finishParsingMediaType(this, status);
+    }
+}
+
+void VexaGstImageSource::startResolutionParser()
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
+    stopResolutionParser();
+    m_probeDecided = false;
+    // The same decoder the branch uses: the platform's automatic decoder choice has no BMP
+    // decoder that reads every bitmap.
+    const QByteArray location = m_imagePath.toUtf8();
+    QList<ElementDescriptor> list;
+    ElementDescriptor fileSource(QStringLiteral("filesrc"));
+    fileSource.addProperty(QStringLiteral("location"), location.constData());
+    list << fileSource << ElementDescriptor(QString::fromLatin1(decoderOf(m_mediaFormat)))
+         << ElementDescriptor(QStringLiteral("fakesink"));
+    if (!GraphHelper::createTransformPipeline(&m_resolutionProbe, list)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create the resolution probe");
+        stopResolutionParser();
+        m_parsingResult = false;
+        reportResult(SOURCE_DETECTION_FAILED);
+        return;
+    }
+    GstPad* pad = gst_element_get_static_pad(list.last().getElement(), "sink");
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, resolutionCb, this, nullptr);
+    gst_object_unref(pad);
+    // A file that cannot be decoded ends in an error message (or an end of stream) instead.
+    GstBus* bus = gst_element_get_bus(m_resolutionProbe);
+    gst_bus_set_sync_handler(bus, probeBusSyncCb, this, nullptr);
+    gst_object_unref(bus);
+    if (gst_element_set_state(m_resolutionProbe, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        finishProbe(SOURCE_DETECTION_FAILED);
+    }
+}
+
+void VexaGstImageSource::stopResolutionParser()
+{
+    if (!m_resolutionProbe) {
+        return;
+    }
+    gst_element_set_state(m_resolutionProbe, GST_STATE_NULL);
+    GstBus* bus = gst_element_get_bus(m_resolutionProbe);
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
+    gst_object_unref(m_resolutionProbe);
+    m_resolutionProbe = nullptr;
+}
+
+GstPadProbeReturn VexaGstImageSource::resolutionCb(GstPad* pad, GstPadProbeInfo* info, void* data)
+{
+    (void)pad;
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS) {
+        return GST_PAD_PROBE_OK;
+    }
+    auto* self = static_cast<VexaGstImageSource*>(data);
+    GstCaps* caps = nullptr;
+    gst_event_parse_caps(event, &caps);
+    const GstStructure* structure = gst_caps_get_structure(caps, 0);
+    int width = 0;
+    int height = 0;
+    gst_structure_get_int(structure, "width", &width);
+    gst_structure_get_int(structure, "height", &height);
+    {
+        QMutexLocker locker(&self->m_sourceMutex);
+        self->m_sourceInfo.setSize(QSize(width, height));
+    }
+    // A picture without a size cannot be placed: that is a failed check, not a success.
+    self->finishProbe(width > 0 && height > 0 ? SOURCE_OK : SOURCE_DETECTION_FAILED);
+    return GST_PAD_PROBE_REMOVE;
+}
+
+GstBusSyncReply VexaGstImageSource::probeBusSyncCb(GstBus* bus, GstMessage* message, void* data)
+{
+    (void)bus;
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
+        static_cast<VexaGstImageSource*>(data)->finishProbe(SOURCE_DETECTION_FAILED);
+    } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+        auto* self = static_cast<VexaGstImageSource*>(data);
+        if (!self->m_probeDecided.load()) {
+            GError* error = nullptr;
+            gst_message_parse_error(message, &error, nullptr);
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to decode %s: %s", self->m_imagePath.toUtf8().constData(),
+                     error ? error->message : "");
+            g_clear_error(&error);
+        }
+        self->finishProbe(SOURCE_DETECTION_FAILED);
+    }
+    return GST_BUS_DROP;
+}
+
+void VexaGstImageSource::finishProbe(SOURCE_STATUS status)
+{
+    if (m_probeDecided.exchange(true)) {
+        return;
+    }
+    // Stopping the probe joins its streaming threads, so the end runs on the main loop.
+    auto* result = new ProbeResult{m_guard, status};
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer data) -> gboolean {
+            auto* r = static_cast<ProbeResult*>(data);
+            auto* guard = static_cast<ProbeGuard*>(r->guard.get());
+            QMutexLocker locker(&guard->mutex);
+            if (guard->source) {
+                guard->source->onFinishParsingResolution(r->status);
+            }
+            return G_SOURCE_REMOVE;
+        },
+        result, [](gpointer data) { delete static_cast<ProbeResult*>(data); });
+}
+
+void VexaGstImageSource::onFinishParsingResolution(SOURCE_STATUS status)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
+    m_parsingResult = status == SOURCE_OK;
+    stopResolutionParser();
+    reportResult(status);
+}
+
+bool VexaGstImageSource::onCreateGraph(GstElement** last)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
+    const char* decoder = decoderOf(m_mediaFormat);
+    if (!decoder) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "unknown image format %d", static_cast<int>(m_mediaFormat));
+        return false;
+    }
+    const QByteArray location = m_imagePath.toUtf8();
+    const QByteArray rgbaCaps = QByteArrayLiteral("video/x-raw, format=RGBA,framerate=1/1");
+    const QByteArray rateCaps = QStringLiteral("video/x-raw, framerate=%1/%2")
+                                    .arg(m_frameRate.getFrameRateN())
+                                    .arg(m_frameRate.getFrameRateD())
+                                    .toUtf8();
+    QList<ElementDescriptor> list;
+    ElementDescriptor fileSource(QStringLiteral("filesrc"));
+    fileSource.addProperty(QStringLiteral("location"), location.constData());
+    ElementDescriptor rgba(QStringLiteral("capsfilter"));
+    rgba.addProperty(QStringLiteral("caps"), rgbaCaps.constData());
+    ElementDescriptor rate(QStringLiteral("capsfilter"));
+    rate.addProperty(QStringLiteral("caps"), rateCaps.constData());
+    list << fileSource << ElementDescriptor(QString::fromLatin1(decoder))
+         << ElementDescriptor(QStringLiteral("imagefreeze")) << ElementDescriptor(QStringLiteral("videoconvert"))
+         << rgba << ElementDescriptor(QStringLiteral("videorate")) << rate;
+    GstElement* bin = nullptr;
+    if (!GraphHelper::createSourceBin(&bin, list)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create image source bin");
+        return false;
+    }
+    {
+        QMutexLocker locker(&m_sourceMutex);
+        m_sourceInfo.setVideoFormat(VIDEO_FORMAT_RGBA);
+        m_sourceInfo.setFrameRate(m_frameRate.getFrameRateN(), m_frameRate.getFrameRateD());
+    }
+    if (!gst_bin_add(GST_BIN(m_pipeline), bin)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create image source bin");
+        return false;
+    }
+    m_sourceElement = bin;
+    *last = bin;
+    return true;
+}
+
+bool VexaGstImageSource::onDecodeSource(GstElement* element)
+{
+    m_decodeOutputElement = element;
+    return true;
+}
+
+bool VexaGstImageSource::removeGraph(GstElement* pipeline)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
+    if (!Source::removeGraph(pipeline)) {
+        return false;
+    }
+    GraphHelper::removeElement(pipeline ? pipeline : m_pipeline, &m_videoPreprocessorBin);
+    return true;
+}

@@ -1,0 +1,6 @@
+# The picture-in-picture graph and its first sources (test pattern, image, text). Both
+# programs need GL, so they run under xvfb-run; the graph test plays pipelines for seconds.
+lumi_add_gtest(engine_sources_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pip/sources_test.cpp
+  LIBS mediaforge PkgConfig::GST_VIDEO Qt5::Core Qt5::Gui
+  XVFB TIMEOUT 180)
