@@ -24,7 +24,7 @@ QString deviceId(int vendor, int product, const char* serial)
     return QString::fromLatin1(QStringLiteral("%1-%2-%3").arg(vendor).arg(product).arg(QLatin1String(serial)).toLatin1().toBase64());
 }
 
-constexpr int kMakerUsbVendor = 0x2d6b;
+constexpr int kMakerUsbVendor = 0x3d71;
 
 TEST(ShippedCapabilityFile, EveryDeviceFamilyHasItsProfile)
 {
@@ -34,16 +34,16 @@ TEST(ShippedCapabilityFile, EveryDeviceFamilyHasItsProfile)
         int cameraCount;
         const char* direction;
     } families[] = {
-        {kMakerUsbVendor, 0x0160, "QM60", 1, "Center"}, {kMakerUsbVendor, 0x0161, "QM61", 1, "Center"},
-        {kMakerUsbVendor, 0x0162, "QM62", 1, "Center"}, {kMakerUsbVendor, 0x0163, "QM63", 1, "Center"},
-        {kMakerUsbVendor, 0x0164, "QM64", 1, "Center"}, {kMakerUsbVendor, 0x0165, "QM65", 1, "Center"},
-        {kMakerUsbVendor, 0x0166, "QM65", 1, "Center"}, {kMakerUsbVendor, 0x0170, "DualLens", 2, "Left"},
-        {kMakerUsbVendor, 0x0171, "DualLens", 2, "Right"}, {kMakerUsbVendor, 0x0240, "KT40", 1, "Center"},
-        {kMakerUsbVendor, 0x0241, "KT41", 1, "Center"}, {kMakerUsbVendor, 0x0242, "KT42", 1, "Center"},
-        {kMakerUsbVendor, 0x0381, "KX81", 1, "Center"}, {kMakerUsbVendor, 0x0382, "KX82", 1, "Center"},
-        {kMakerUsbVendor, 0x0392, "KX82", 1, "Center"}, {kMakerUsbVendor, 0x0383, "KX83", 1, "Center"},
-        {kMakerUsbVendor, 0x0393, "KX83", 1, "Center"}, {kMakerUsbVendor, 0x0384, "KX84", 1, "Center"},
-        {0x1f3b, 0x0380, "KX80", 1, "Center"},
+        {kMakerUsbVendor, 0x0401, "QM60", 1, "Center"}, {kMakerUsbVendor, 0x0402, "QM61", 1, "Center"},
+        {kMakerUsbVendor, 0x0403, "QM62", 1, "Center"}, {kMakerUsbVendor, 0x0404, "QM63", 1, "Center"},
+        {kMakerUsbVendor, 0x0407, "QM64", 1, "Center"}, {kMakerUsbVendor, 0x0405, "QM65", 1, "Center"},
+        {kMakerUsbVendor, 0x0406, "QM65", 1, "Center"}, {kMakerUsbVendor, 0x0408, "DualLens", 2, "Left"},
+        {kMakerUsbVendor, 0x0409, "DualLens", 2, "Right"}, {kMakerUsbVendor, 0x0302, "KT40", 1, "Center"},
+        {kMakerUsbVendor, 0x0301, "KT41", 1, "Center"}, {kMakerUsbVendor, 0x0303, "KT42", 1, "Center"},
+        {kMakerUsbVendor, 0x0203, "KX81", 1, "Center"}, {kMakerUsbVendor, 0x0201, "KX82", 1, "Center"},
+        {kMakerUsbVendor, 0x0202, "KX82", 1, "Center"}, {kMakerUsbVendor, 0x0204, "KX83", 1, "Center"},
+        {kMakerUsbVendor, 0x0205, "KX83", 1, "Center"}, {kMakerUsbVendor, 0x0206, "KX84", 1, "Center"},
+        {0x1f3d, 0x0080, "KX80", 1, "Center"},
     };
     for (const auto& f : families) {
         const DeviceInfoController info(deviceId(f.vendor, f.product, "0001"), false);
@@ -54,7 +54,7 @@ TEST(ShippedCapabilityFile, EveryDeviceFamilyHasItsProfile)
         EXPECT_TRUE(info.mSupportFunction.contains(0)) << f.productName;
         EXPECT_TRUE(info.mSupportFunction.contains(100)) << f.productName;
     }
-    EXPECT_TRUE(DeviceInfoController(deviceId(kMakerUsbVendor, 0x0165, "x"), false).mSupportFunction.contains(900));
+    EXPECT_TRUE(DeviceInfoController(deviceId(kMakerUsbVendor, 0x0405, "x"), false).mSupportFunction.contains(900));
 
     // A device of no family reads the group "Unknown".
     const DeviceInfoController other(deviceId(0x1234, 0x5678, "x"), false);
