@@ -1,6 +1,7 @@
-// Colour conversion routines. The YUV to RGB24 paths work on 16 pixels a vector step (SSSE3,
-// chosen at run time) and convert what is left two pixels at a time with the same integer
-// arithmetic, so every pixel gets the same value whichever path converts it.
+// Colour conversion routines. The YUV to RGB24 paths work on 32 pixels a vector step (AVX2)
+// and then 16 (SSSE3), chosen at run time by what the processor offers, and convert what is
+// left two pixels at a time with the same integer arithmetic, so every pixel gets the same
+// value whichever path converts it.
 #include "ColorConversion.h"
 
 #include <cstring>
@@ -254,6 +255,135 @@ bool haveSsse3()
     static const bool have = __builtin_cpu_supports("ssse3");
     return have;
 }
+
+// --- 32 pixels a step (AVX2): each 128-bit lane does what one SSSE3 step does, the low lane
+// for pixels 0 to 15 and the high lane for pixels 16 to 31.
+
+bool haveAvx2()
+{
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+
+struct SimdCoeffs256 {
+    __m256i r, g, b;
+};
+
+__attribute__((target("avx2"))) inline SimdCoeffs256 simdCoeffs256Of(const int16_t* c)
+{
+    const SimdCoeffs k = simdCoeffsOf(c);
+    return {_mm256_broadcastsi128_si256(k.r), _mm256_broadcastsi128_si256(k.g), _mm256_broadcastsi128_si256(k.b)};
+}
+
+__attribute__((target("avx2"))) inline __m256i termsOf256(__m256i uvLo, __m256i uvHi, __m256i coeff)
+{
+    const __m256i round = _mm256_set1_epi32(4096);
+    const __m256i lo = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(uvLo, coeff), round), 13);
+    const __m256i hi = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(uvHi, coeff), round), 13);
+    return _mm256_packs_epi32(lo, hi);
+}
+
+template <bool Computer>
+__attribute__((target("avx2"))) inline __m256i lumaOf32(__m256i y)
+{
+    if (!Computer) {
+        return y;
+    }
+    const __m256i d = _mm256_slli_epi16(_mm256_subs_epu16(y, _mm256_set1_epi16(16)), 6);
+    const __m256i scaled = _mm256_mulhi_epu16(d, _mm256_set1_epi16(2384));
+    return _mm256_srli_epi16(_mm256_add_epi16(scaled, _mm256_set1_epi16(1)), 1);
+}
+
+// One colour channel of 32 pixels: luma plus the chroma term, saturated to bytes.
+__attribute__((target("avx2"))) inline __m256i channel256(__m256i lLo, __m256i lHi, __m256i uvLo, __m256i uvHi,
+                                                          __m256i coeff)
+{
+    const __m256i t = termsOf256(uvLo, uvHi, coeff);
+    const __m256i tLo = _mm256_unpacklo_epi16(t, t);
+    const __m256i tHi = _mm256_unpackhi_epi16(t, t);
+    return _mm256_packus_epi16(_mm256_adds_epi16(lLo, tLo), _mm256_adds_epi16(lHi, tHi));
+}
+
+template <bool Computer>
+__attribute__((target("avx2"))) inline void store32(__m256i yLo, __m256i yHi, __m256i uvLo, __m256i uvHi,
+                                                    const SimdCoeffs256& k, u8* dst)
+{
+    const __m256i lLo = lumaOf32<Computer>(yLo);
+    const __m256i lHi = lumaOf32<Computer>(yHi);
+    const __m256i r = channel256(lLo, lHi, uvLo, uvHi, k.r);
+    const __m256i g = channel256(lLo, lHi, uvLo, uvHi, k.g);
+    const __m256i b = channel256(lLo, lHi, uvLo, uvHi, k.b);
+    const __m256i first = Computer ? r : b;
+    const __m256i third = Computer ? b : r;
+    __m256i out[3];
+    for (int block = 0; block < 3; ++block) {
+        const __m128i* m = reinterpret_cast<const __m128i*>(kInterleave.m[block]);
+        out[block] = _mm256_or_si256(
+            _mm256_or_si256(_mm256_shuffle_epi8(first, _mm256_broadcastsi128_si256(_mm_load_si128(m))),
+                            _mm256_shuffle_epi8(g, _mm256_broadcastsi128_si256(_mm_load_si128(m + 1)))),
+            _mm256_shuffle_epi8(third, _mm256_broadcastsi128_si256(_mm_load_si128(m + 2))));
+    }
+    // Low lanes hold bytes 0 to 47, high lanes bytes 48 to 95.
+    __m256i* d = reinterpret_cast<__m256i*>(dst);
+    _mm256_storeu_si256(d, _mm256_permute2x128_si256(out[0], out[1], 0x20));
+    _mm256_storeu_si256(d + 1, _mm256_permute2x128_si256(out[2], out[0], 0x30));
+    _mm256_storeu_si256(d + 2, _mm256_permute2x128_si256(out[1], out[2], 0x31));
+}
+
+template <bool Computer>
+__attribute__((target("avx2"))) int rowPlanar_avx2(const u8* y, const u8* u, const u8* v, u8* dst, int width,
+                                                   const int16_t* c)
+{
+    const SimdCoeffs256 k = simdCoeffs256Of(c);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i bias = _mm256_set1_epi16(128);
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256i yy = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + x));
+        const __m256i uu = _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + x / 2))), bias);
+        const __m256i vv = _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + x / 2))), bias);
+        store32<Computer>(_mm256_unpacklo_epi8(yy, zero), _mm256_unpackhi_epi8(yy, zero), _mm256_unpacklo_epi16(uu, vv),
+                          _mm256_unpackhi_epi16(uu, vv), k, dst + 3 * x);
+    }
+    return x;
+}
+
+template <bool Computer>
+__attribute__((target("avx2"))) int rowNv12_avx2(const u8* y, const u8* uv, u8* dst, int width, const int16_t* c)
+{
+    const SimdCoeffs256 k = simdCoeffs256Of(c);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i bias = _mm256_set1_epi16(128);
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256i yy = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + x));
+        const __m256i cc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(uv + x));
+        store32<Computer>(_mm256_unpacklo_epi8(yy, zero), _mm256_unpackhi_epi8(yy, zero),
+                          _mm256_sub_epi16(_mm256_unpacklo_epi8(cc, zero), bias),
+                          _mm256_sub_epi16(_mm256_unpackhi_epi8(cc, zero), bias), k, dst + 3 * x);
+    }
+    return x;
+}
+
+template <bool Computer>
+__attribute__((target("avx2"))) int rowYuy2_avx2(const u8* src, u8* dst, int width, const int16_t* c)
+{
+    const SimdCoeffs256 k = simdCoeffs256Of(c);
+    const __m256i lowBytes = _mm256_set1_epi16(0x00FF);
+    const __m256i bias = _mm256_set1_epi16(128);
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * x));
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * x + 32));
+        // Low lanes: pixels 0-7 and 8-15; high lanes: 16-23 and 24-31.
+        const __m256i a = _mm256_permute2x128_si256(first, second, 0x20);
+        const __m256i b = _mm256_permute2x128_si256(first, second, 0x31);
+        store32<Computer>(_mm256_and_si256(a, lowBytes), _mm256_and_si256(b, lowBytes),
+                          _mm256_sub_epi16(_mm256_srli_epi16(a, 8), bias), _mm256_sub_epi16(_mm256_srli_epi16(b, 8), bias),
+                          k, dst + 3 * x);
+    }
+    return x;
+}
 #endif
 
 template <bool Computer>
@@ -261,8 +391,11 @@ void rowPlanar(const u8* y, const u8* u, const u8* v, u8* dst, int width, const 
 {
     int x = 0;
 #ifdef VEXA_COLOR_X86
+    if (haveAvx2()) {
+        x = rowPlanar_avx2<Computer>(y, u, v, dst, width, c);
+    }
     if (haveSsse3()) {
-        x = rowPlanar_ssse3<Computer>(y, u, v, dst, width, c);
+        x += rowPlanar_ssse3<Computer>(y + x, u + x / 2, v + x / 2, dst + 3 * x, width - x, c);
     }
 #endif
     rowPairs420<Computer>(y, u, v, 1, dst, x, width, c);
@@ -273,8 +406,11 @@ void rowNv12(const u8* y, const u8* uv, u8* dst, int width, const int16_t* c)
 {
     int x = 0;
 #ifdef VEXA_COLOR_X86
+    if (haveAvx2()) {
+        x = rowNv12_avx2<Computer>(y, uv, dst, width, c);
+    }
     if (haveSsse3()) {
-        x = rowNv12_ssse3<Computer>(y, uv, dst, width, c);
+        x += rowNv12_ssse3<Computer>(y + x, uv + x, dst + 3 * x, width - x, c);
     }
 #endif
     rowPairs420<Computer>(y, uv, uv + 1, 2, dst, x, width, c);
@@ -285,8 +421,11 @@ void rowYuy2(const u8* src, u8* dst, int width, const int16_t* c)
 {
     int x = 0;
 #ifdef VEXA_COLOR_X86
+    if (haveAvx2()) {
+        x = rowYuy2_avx2<Computer>(src, dst, width, c);
+    }
     if (haveSsse3()) {
-        x = rowYuy2_ssse3<Computer>(src, dst, width, c);
+        x += rowYuy2_ssse3<Computer>(src + 2 * x, dst + 3 * x, width - x, c);
     }
 #endif
     rowPairsYuy2<Computer>(src, dst, x, width, c);

@@ -163,7 +163,7 @@ TEST(ColourConversion, RgbToYuvArithmetic)
 TEST(ColourConversion, RoutesMatchTheDefinitionAtEveryWidth)
 {
     std::mt19937 rng(7);
-    const int widths[] = {2, 4, 6, 8, 10, 14, 16, 18, 20, 24, 30, 32, 34, 48, 50, 66};
+    const int widths[] = {2, 4, 6, 8, 10, 14, 16, 18, 20, 24, 30, 32, 34, 48, 50, 66, 82, 98};
     for (const int w : widths) {
         for (const int h : {2, 4, 6}) {
             const int cw = (w + 1) / 2;
