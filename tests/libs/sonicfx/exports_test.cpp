@@ -1,5 +1,7 @@
 // The dynamic interface of libsonicfx: on Linux every loaded library shares one symbol
 // namespace, so the library exports its interface only, each symbol under its own version.
+#include <sonicfx/Sonicfx.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +42,28 @@ std::string libraryPath()
 }
 
 } // namespace
+
+extern "C" int interposerCalls();
+
+TEST(SonicfxExports, CallsInsideTheLibraryStayInsideIt)
+{
+    // The test program loads a library exporting CreateInstance, TransferAudioData, ... ahead
+    // of libsonicfx. The gate of an effect chain must still be libsonicfx's own.
+    sonicfx::Sonicfx fx;
+    ASSERT_TRUE(fx.loadConfigString(R"({"tracks":[{"effects":[{"type":"gate","parameter":)"
+                                    R"({"closeThreshold":-32,"openThreshold":-26,"attackTime":25,"holdTime":200,)"
+                                    R"("releaseTime":150}}]}]})"));
+    std::vector<float> quiet(480, 0.001f);
+    float *data = quiet.data();
+    sonicfx::AudioTrack track;
+    track.channels = 1;
+    track.sampleRate = 48000;
+    track.frames = 480;
+    track.data = &data;
+    fx.process(&track);
+    EXPECT_EQ(quiet, std::vector<float>(480, 0.0f));  // a fresh gate mutes a -60 dB block
+    EXPECT_EQ(interposerCalls(), 0);
+}
 
 TEST(SonicfxExports, OnlyTheInterfaceUnderTheLibraryVersion)
 {

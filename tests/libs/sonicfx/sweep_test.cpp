@@ -8,6 +8,11 @@
 #include <sonicfx/Equalizer.h>
 #include <sonicfx/NoiseGate.h>
 #include <sonicfx/NoiseSuppression.h>
+#include <sonicfx/Sonicfx.h>
+#include <sonicfx/VexaVoiceEffect.h>
+#include <sonicfx/Vocoder.h>
+#include <voxdsp/AcousticEchoCancelling.h>
+#include <voxdsp/Deesser.h>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +107,82 @@ TEST_P(BlockSweep, EveryBlockStaysInsideItsBuffer)
             echo.process(s, c);
             pan.process(s, c);
             amp.process(s, c);
+        });
+    }
+}
+
+TEST_P(BlockSweep, VoiceBlocksAndAWholeChainStayInsideTheirBuffers)
+{
+    const int rate = GetParam();
+    const std::string dir = signalkit::scratchDir();
+    signalkit::writeFloat32(dir + "/noise.f32", signalkit::whiteNoise(3000, 0.1f, 1));
+    signalkit::writeFloat32(dir + "/carrier.f32", signalkit::whiteNoise(5000, 0.3f, 2));
+    // Every effect type, one track, then a second track so that the blocks are copied.
+    const std::string effects =
+        R"({"type":"pitch","parameter":{"pitch":3}},{"type":"reverb","parameter":{"roomSize":0.5,"damp":0.5,"wet":0.3,"dry":0.7}},)"
+        R"({"type":"echo","parameter":{"delay":30,"intensity":0.4,"feedback":0.3}},)"
+        R"({"type":"gate","parameter":{"closeThreshold":-60,"openThreshold":-50,"attackTime":5,"holdTime":50,"releaseTime":50}},)"
+        R"({"type":"suppression","parameter":{"level":-30}},{"type":"aiSuppression","parameter":{}},)"
+        R"({"type":"compressor","parameter":{"ratio":4,"threshold":-20,"attackTime":5,"releaseTime":50,"outputGain":0}},)"
+        R"({"type":"limiter","parameter":{"threshold":-3,"release":50}},)"
+        R"({"type":"equalizer","parameter":{"bands":[{"frequency":100,"width":50,"gain":3},{"frequency":3000,"width":500,"gain":-3}]}},)"
+        R"({"type":"mixer","parameter":{"path":"noise.f32","format":"Float32LE","samplerate":48000,"channels":1}},)"
+        R"({"type":"vocoder","parameter":{"carrier":"external","extPath":"carrier.f32","extFormat":"Float32LE","extSamplerate":44100,)"
+        R"("extChannels":1,"outputGain":0,"hFreqLevel":0.4,"hFreqBandLevel":0.4,"speed":0.2,"freqRange":0.6,"band":16}},)"
+        R"({"type":"amplify","parameter":{"ratio":1.5}},{"type":"autopan","parameter":{"frequency":2}})";
+    Sonicfx chain;
+    chain.setResourcePath(dir.c_str());
+    ASSERT_TRUE(chain.loadConfigString(("{\"tracks\":[{\"effects\":[" + effects + "]},{\"effects\":[]}]}").c_str()));
+
+    VexaVoiceEffect voice(rate, 3);
+    voice.setPitchEnable(true);
+    voice.setPitchSemiTones(-5);
+    voice.setReverbEnable(true);
+    voice.setEchoEnable(true);
+    voice.setDelay(15);
+    voice.setIntensity(0.5f);
+    Vocoder vocoder(rate);
+    voxdsp::Deesser deesser(rate);
+    const auto carrier = signalkit::whiteNoise(4096, 0.3f, 9);
+    for (int count : kSizes) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz, " << count << " samples");
+        checkBlock(count, 1, [&](float *s, int c) {
+            voice.process(s, c, 2);
+            vocoder.process(s, carrier.data(), c);
+            deesser.process(s, c);
+        });
+        void *aec = CreateAcousticEchoCancelling(0, count, rate, rate);
+        ASSERT_NE(aec, nullptr);
+        std::vector<float> speaker(count + 2 * kGuard, kSentinel);
+        checkBlock(count, 1, [&](float *s, int) {
+            std::copy(s, s + count, speaker.begin() + kGuard);
+            ASSERT_TRUE(AcousticEchoCancellingProcessFloat(aec, 0, s, speaker.data() + kGuard, AUDIO_CHANNEL_1));
+        });
+        DisposeAcousticEchoCancelling(0, aec);
+        // The chain on three planar channels of this length, at this rate.
+        std::vector<std::vector<float>> planes(3);
+        std::vector<float *> pointers(3);
+        checkBlock(count, 3, [&](float *s, int c) {
+            for (int ch = 0; ch < 3; ++ch) {
+                planes[ch].assign(c + 2 * kGuard, kSentinel);
+                for (int i = 0; i < c; ++i)
+                    planes[ch][kGuard + i] = s[i * 3 + ch];
+                pointers[ch] = planes[ch].data() + kGuard;
+            }
+            AudioTrack track;
+            track.channels = 3;
+            track.sampleRate = rate;
+            track.frames = c;
+            track.data = pointers.data();
+            chain.process(&track);
+            for (int ch = 0; ch < 3; ++ch)
+                for (int i = 0; i < kGuard; ++i) {
+                    ASSERT_EQ(planes[ch][i], kSentinel);
+                    ASSERT_EQ(planes[ch][kGuard + c + i], kSentinel);
+                }
+            for (int i = 0; i < c; ++i)
+                for (int ch = 0; ch < 3; ++ch)
+                    s[i * 3 + ch] = planes[ch][kGuard + i];
         });
     }
 }
