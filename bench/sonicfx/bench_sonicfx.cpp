@@ -58,19 +58,22 @@ struct Input {
 std::vector<float> speechOrVoiced()
 {
     std::vector<float> v;
-    const char *dir = std::getenv("TMPDIR");
-    const std::string base = std::string(dir ? dir : "/tmp") + "/sonicfx-bench-" + std::to_string(getpid());
-    const std::string cmd = "espeak-ng -w '" + base + ".wav' \"Noise suppression keeps every word clear while the "
-                            "hiss fades away.\" && sox '" + base + ".wav' -t raw -e floating-point -b 32 -r 48000 "
-                            "-c 1 '" + base + ".f32' vol 0.5";
-    if (std::system(cmd.c_str()) == 0) {
-        std::ifstream in(base + ".f32", std::ios::binary);
-        float x;
-        while (in.read(reinterpret_cast<char *>(&x), sizeof x))
-            v.push_back(x);
+    char dirTemplate[] = "/tmp/sonicfx-speech-XXXXXX";
+    if (const char *dir = mkdtemp(dirTemplate)) {
+        const std::string base = std::string(dir) + "/speech";
+        const std::string cmd = "espeak-ng -w '" + base + ".wav' \"Noise suppression keeps every word clear while "
+                                "the hiss fades away.\" && sox '" + base + ".wav' -t raw -e floating-point -b 32 "
+                                "-r 48000 -c 1 '" + base + ".f32' vol 0.5";
+        if (std::system(cmd.c_str()) == 0) {
+            std::ifstream in(base + ".f32", std::ios::binary);
+            float x;
+            while (in.read(reinterpret_cast<char *>(&x), sizeof x))
+                v.push_back(x);
+        }
+        std::remove((base + ".wav").c_str());
+        std::remove((base + ".f32").c_str());
+        rmdir(dir);
     }
-    std::remove((base + ".wav").c_str());
-    std::remove((base + ".f32").c_str());
     if (v.size() < static_cast<size_t>(kRate)) {
         v.assign(kRate, 0.0f);
         for (int i = 0; i < kRate; ++i)
