@@ -541,6 +541,105 @@ void rgbTo420(const u8* src, u8* dstY, u8* dstU, u8* dstV, int step, int width, 
 
 // --- Repacking ---------------------------------------------------------------------------------
 
+// Vector steps of the repacking (SSE2, part of every x86-64 processor). Each returns how many
+// samples or columns it converted; the callers finish the rest one at a time.
+
+// Chroma samples between planar (step 1) and interleaved (step 2, V right after U) rows.
+int moveChroma16(const u8* su, const u8* sv, int inStep, u8* du, u8* dv, int outStep, int count)
+{
+    int k = 0;
+#ifdef VEXA_COLOR_X86
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    if (inStep == 1 && outStep == 2 && dv == du + 1) {
+        for (; k + 16 <= count; k += 16) {
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(su + k));
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sv + k));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(du + 2 * k), _mm_unpacklo_epi8(u, v));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(du + 2 * k + 16), _mm_unpackhi_epi8(u, v));
+        }
+    } else if (inStep == 2 && outStep == 1 && sv == su + 1) {
+        for (; k + 16 <= count; k += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(su + 2 * k));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(su + 2 * k + 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(du + k),
+                             _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dv + k),
+                             _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8)));
+        }
+    } else if (inStep == 1 && outStep == 1) {
+        std::memcpy(du, su, static_cast<size_t>(count));
+        std::memcpy(dv, sv, static_cast<size_t>(count));
+        return count;
+    }
+#else
+    (void)su, (void)sv, (void)inStep, (void)du, (void)dv, (void)outStep, (void)count;
+#endif
+    return k;
+}
+
+// One YUY2 row from a luma row and its chroma row, 16 pixels a step.
+int packYuy2Row16(const u8* y, const u8* u, const u8* v, int step, u8* out, int width)
+{
+    int x = 0;
+#ifdef VEXA_COLOR_X86
+    for (; x + 16 <= width; x += 16) {
+        const __m128i yy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x));
+        __m128i uv;
+        if (step == 2 && v == u + 1) {
+            uv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + x));
+        } else if (step == 1) {
+            uv = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + x / 2)),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + x / 2)));
+        } else {
+            break;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x), _mm_unpacklo_epi8(yy, uv));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x + 16), _mm_unpackhi_epi8(yy, uv));
+    }
+#else
+    (void)y, (void)u, (void)v, (void)step, (void)out, (void)width;
+#endif
+    return x;
+}
+
+// Two YUY2 rows (one when `pair` is false) to luma rows and one chroma row, 16 pixels a step;
+// chroma is the rounded-up mean of the two rows.
+int unpackYuy2Rows16(const u8* s0, const u8* s1, bool pair, u8* y0, u8* y1, u8* u, u8* v, int step, int width)
+{
+    int x = 0;
+#ifdef VEXA_COLOR_X86
+    if (step == 2 ? v != u + 1 : step != 1) {
+        return 0;
+    }
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    for (; x + 16 <= width; x += 16) {
+        const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + 2 * x));
+        const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + 2 * x + 16));
+        const __m128i q0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + 2 * x));
+        const __m128i q1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + 2 * x + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + x),
+                         _mm_packus_epi16(_mm_and_si128(p0, low), _mm_and_si128(p1, low)));
+        if (pair) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + x),
+                             _mm_packus_epi16(_mm_and_si128(q0, low), _mm_and_si128(q1, low)));
+        }
+        // U0 V0 U1 V1 ... of the eight pixel pairs, each the mean of the two rows.
+        const __m128i uv = _mm_packus_epi16(_mm_srli_epi16(_mm_avg_epu8(p0, q0), 8),
+                                            _mm_srli_epi16(_mm_avg_epu8(p1, q1), 8));
+        if (step == 2) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x), uv);
+        } else {
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(u + x / 2), _mm_packus_epi16(_mm_and_si128(uv, low), zero));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(v + x / 2), _mm_packus_epi16(_mm_srli_epi16(uv, 8), zero));
+        }
+    }
+#else
+    (void)s0, (void)s1, (void)pair, (void)y0, (void)y1, (void)u, (void)v, (void)step, (void)width;
+#endif
+    return x;
+}
+
 // One 4:2:0 picture: luma plane and two chroma planes, chroma sample k of a row at [k * step].
 struct Planes420 {
     const u8* y;
@@ -575,7 +674,8 @@ void repack420(const Planes420& in, const OutPlanes420& out, int width, int heig
         const u8* sv = in.v + static_cast<ptrdiff_t>(row) * in.vStride;
         u8* du = out.u + static_cast<ptrdiff_t>(row) * out.uStride;
         u8* dv = out.v + static_cast<ptrdiff_t>(row) * out.vStride;
-        for (int k = 0; k < cw; ++k) {
+        int k = moveChroma16(su, sv, in.step, du, dv, out.step, cw);
+        for (; k < cw; ++k) {
             du[k * out.step] = su[k * in.step];
             dv[k * out.step] = sv[k * in.step];
         }
@@ -591,7 +691,7 @@ void repack420ToYuy2(const Planes420& in, u8* dst, int width, int height, int ds
         const u8* u = in.u + static_cast<ptrdiff_t>(row / 2) * in.uStride;
         const u8* v = in.v + static_cast<ptrdiff_t>(row / 2) * in.vStride;
         u8* out = dst + static_cast<ptrdiff_t>(row) * dstStride;
-        for (int x = 0; x + 1 < width; x += 2) {
+        for (int x = packYuy2Row16(y, u, v, in.step, out, width); x + 1 < width; x += 2) {
             const int k = (x / 2) * in.step;
             out[2 * x] = y[x];
             out[2 * x + 1] = u[k];
@@ -613,7 +713,7 @@ void yuy2To420(const u8* src, const OutPlanes420& out, int width, int rows, int 
         u8* y1 = y0 + out.yStride;
         u8* u = out.u + static_cast<ptrdiff_t>(row / 2) * out.uStride;
         u8* v = out.v + static_cast<ptrdiff_t>(row / 2) * out.vStride;
-        for (int x = 0; x + 1 < width; x += 2) {
+        for (int x = unpackYuy2Rows16(s0, s1, pair, y0, y1, u, v, out.step, width); x + 1 < width; x += 2) {
             const u8* p = s0 + 2 * x;
             const u8* q = s1 + 2 * x;
             y0[x] = p[0];

@@ -494,3 +494,105 @@ TEST(ColourConversion, RgbToYuvMatchesTheDefinition)
         }
     }
 }
+
+// Repacking against the plain sample moves, at widths that take the vector steps, their
+// remainders and an odd last column, and heights with an odd last row.
+TEST(ColourConversion, RepackingMatchesAtEveryWidth)
+{
+    std::mt19937 rng(5);
+    for (const int w : {8, 16, 34, 50, 51}) {
+        for (const int h : {2, 3, 4}) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h);
+            const int cw = (w + 1) / 2;
+            const int ch = (h + 1) / 2;
+            const Bytes y = randomBytes(static_cast<size_t>(w) * h, rng);
+            const Bytes u = randomBytes(static_cast<size_t>(cw) * ch, rng);
+            const Bytes v = randomBytes(static_cast<size_t>(cw) * ch, rng);
+            Bytes nv12UV(static_cast<size_t>(2 * cw) * ch), yv12C(static_cast<size_t>(cw) * ch * 2);
+            for (int r = 0; r < ch; ++r) {
+                for (int k = 0; k < cw; ++k) {
+                    nv12UV[r * 2 * cw + 2 * k] = u[r * cw + k];
+                    nv12UV[r * 2 * cw + 2 * k + 1] = v[r * cw + k];
+                    yv12C[r * cw + k] = v[r * cw + k];
+                    yv12C[(ch + r) * cw + k] = u[r * cw + k];
+                }
+            }
+            const int yuy2Stride = 4 * cw;
+            Bytes yuy2(static_cast<size_t>(yuy2Stride) * h, 0);
+            for (int r = 0; r < h; ++r) {
+                for (int k = 0; k < w / 2; ++k) {
+                    unsigned char* p = &yuy2[r * yuy2Stride + 4 * k];
+                    p[0] = y[r * w + 2 * k];
+                    p[1] = u[(r / 2) * cw + k];
+                    p[2] = y[r * w + 2 * k + 1];
+                    p[3] = v[(r / 2) * cw + k];
+                }
+            }
+
+            Bytes outY(y.size()), outUV(nv12UV.size()), outC(yv12C.size());
+            I420ToNV12(y.data(), u.data(), v.data(), outY.data(), outUV.data(), w, h, w, cw, cw, w, 2 * cw);
+            EXPECT_EQ(outY, y);
+            EXPECT_EQ(outUV, nv12UV);
+            NV12ToYV12(y.data(), nv12UV.data(), outY.data(), outC.data(), w, h, w, 2 * cw, w, cw);
+            EXPECT_EQ(outC, yv12C);
+            outUV.assign(outUV.size(), 0);
+            YV12ToNV12(y.data(), yv12C.data(), outY.data(), outUV.data(), w, h, w, cw, w, 2 * cw);
+            EXPECT_EQ(outUV, nv12UV);
+
+            // To YUY2: pixel pairs only, so compare the pairs.
+            for (int route = 0; route < 4; ++route) {
+                Bytes packed(yuy2.size(), 0);
+                switch (route) {
+                case 0: NV12ToYUY2(y.data(), nv12UV.data(), packed.data(), w, h, w, 2 * cw, yuy2Stride); break;
+                case 1: YV12ToYUY2(y.data(), yv12C.data(), packed.data(), w, h, w, cw, yuy2Stride); break;
+                case 2: I420ToYUY2(y.data(), u.data(), v.data(), packed.data(), w, h, w, cw, cw, yuy2Stride); break;
+                default: {
+                    Bytes shared(u);
+                    shared.insert(shared.end(), v.begin(), v.end());
+                    I420ToYUY2(y.data(), shared.data(), packed.data(), w, h, w, cw, yuy2Stride);
+                }
+                }
+                EXPECT_EQ(packed, yuy2) << "route " << route;
+            }
+
+            // From YUY2: chroma of a row pair is the rounded-up mean; a lone last row its own.
+            if (h % 2 == 0) {
+                Bytes ry(y.size(), 0), ru(u.size(), 0), rv(v.size(), 0), ruv(nv12UV.size(), 0);
+                YUY2ToYV12(yuy2.data(), ry.data(), ru.data(), rv.data(), w, h, yuy2Stride, w, cw);
+                YUY2ToNV12(yuy2.data(), ry.data(), ruv.data(), w, h, yuy2Stride, w, 2 * cw);
+                for (int r = 0; r < h; ++r) {
+                    for (int x = 0; x < (w & ~1); ++x) {
+                        ASSERT_EQ(ry[r * w + x], y[r * w + x]);
+                    }
+                }
+                for (int r = 0; r < ch; ++r) {
+                    for (int k = 0; k < w / 2; ++k) {
+                        // Both rows of a pair carry the same chroma here: the mean is that value.
+                        ASSERT_EQ(ru[r * cw + k], u[r * cw + k]);
+                        ASSERT_EQ(rv[r * cw + k], v[r * cw + k]);
+                        ASSERT_EQ(ruv[r * 2 * cw + 2 * k], u[r * cw + k]);
+                        ASSERT_EQ(ruv[r * 2 * cw + 2 * k + 1], v[r * cw + k]);
+                    }
+                }
+            }
+        }
+    }
+    // Rows whose chroma differs: the mean rounds up in every column, vector steps included.
+    const int w = 50;
+    Bytes two(static_cast<size_t>(w) * 2 * 2);
+    for (int r = 0; r < 2; ++r) {
+        for (int k = 0; k < w / 2; ++k) {
+            two[r * w * 2 + 4 * k + 1] = static_cast<unsigned char>(10 + r * 3 + (k & 1)); // 10/13 or 11/14
+            two[r * w * 2 + 4 * k + 3] = static_cast<unsigned char>(200 + r);
+        }
+    }
+    Bytes ty(static_cast<size_t>(w) * 2), tu(w / 2), tv(w / 2), tuv(w);
+    YUY2ToYV12(two.data(), ty.data(), tu.data(), tv.data(), w, 2, w * 2, w, w / 2);
+    YUY2ToNV12(two.data(), ty.data(), tuv.data(), w, 2, w * 2, w, w);
+    for (int k = 0; k < w / 2; ++k) {
+        EXPECT_EQ(tu[k], (k & 1) ? 13 : 12) << k;
+        EXPECT_EQ(tv[k], 201) << k;
+        EXPECT_EQ(tuv[2 * k], tu[k]) << k;
+        EXPECT_EQ(tuv[2 * k + 1], 201) << k;
+    }
+}
