@@ -18,6 +18,8 @@ struct ElementNameMapping {
 const ElementNameMapping kElementNames[] = {
     // OpenGL mixer with backgrounds 4 to 7, "background-image" and "custom-colors".
     {"glvideomixer", "vexaglvideomixer"},
+    // OpenGL window sink with "do-render" and the "mouse-move" signal.
+    {"glimagesinkelement", "vexaglimagesink"},
     // Camera, audio capture and audio monitor.
     {"avfvideosrc", "v4l2src"},
     {"osxaudiosrc", "pulsesrc"},

@@ -18,18 +18,19 @@ struct BackendRow {
     const char* sink;
 };
 
-// The OpenGL mixer is our own stand-in on this platform; Vulkan names are kept as they are.
+// The OpenGL mixer and window sink are our own stand-ins on this platform; Vulkan names are
+// kept as they are.
 const BackendRow kBackendRows[] = {
     {0, "glupload", "gldownload", "vexaglvideomixer", "memory:GLMemory", VIDEO_FORMAT_RGBA,
-     "glcolorconvert", "glowfilter", "gloverlay", "glimagesinkelement"},
+     "glcolorconvert", "glowfilter", "gloverlay", "vexaglimagesink"},
     {1, "vulkanupload", "vulkandownload", "vexavulkanmixer", "memory:VulkanImage", VIDEO_FORMAT_BGRA,
      "vulkancolorconvert", "vexavulkanbeautyface", "vexavulkanoverlay", "vulkansink"},
     {2, "glupload", "gldownload", "vexaglvideomixer", "memory:GLMemory", VIDEO_FORMAT_RGBA,
      "glcolorconvert", "glowfilter", "gloverlay", "vaapisink"},
     {7, "glupload", "gldownload", "vexaglvideomixer", "memory:GLMemory", VIDEO_FORMAT_RGBA,
-     "glcolorconvert", "glowfilter", "gloverlay", "glimagesinkelement"},
+     "glcolorconvert", "glowfilter", "gloverlay", "vexaglimagesink"},
     {-1, "glupload", "gldownload", "vexaglvideomixer", "memory:GLMemory", VIDEO_FORMAT_RGBA,
-     "glcolorconvert", "glowfilter", "gloverlay", "glimagesinkelement"},
+     "glcolorconvert", "glowfilter", "gloverlay", "vexaglimagesink"},
 };
 
 } // namespace
@@ -54,7 +55,8 @@ TEST(BackendNames, EveryOperationByVideoOutput)
 TEST(BackendNames, PlatformElementNameTable)
 {
     const std::pair<const char*, const char*> rows[] = {
-        {"glvideomixer", "vexaglvideomixer"}, {"avfvideosrc", "v4l2src"},
+        {"glvideomixer", "vexaglvideomixer"}, {"glimagesinkelement", "vexaglimagesink"},
+        {"avfvideosrc", "v4l2src"},
         {"osxaudiosrc", "pulsesrc"},          {"osxaudiosink", "pulsesink"},
         {"vtenc_h264_hw", "x264enc"},         {"vtenc_h265_hw", "x265enc"},
         {"vtdec", "avdec_h264"},              {"atdec", "avdec_aac"},
