@@ -1,6 +1,7 @@
 #include "h26x_buffer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "bit_reader.h"
@@ -262,6 +263,24 @@ void CAnnexBUnitBuffer::Scan(int64_t pts, long size, const uint8_t* data)
     m_pushStart = m_streamPos;
     long segStart = 0;
     for (long i = 0; i < size; ++i) {
+        if (m_state == State::Scan) {
+            // Only a 0x01 byte can end a start code: skip to the next one, keeping the length
+            // of the zero run in front of it.
+            const void* hit = std::memchr(data + i, 0x01, static_cast<size_t>(size - i));
+            const long k = hit ? static_cast<long>(static_cast<const uint8_t*>(hit) - data) : size;
+            long zeros = 0;
+            while (k - zeros > i && data[k - zeros - 1] == 0)
+                ++zeros;
+            if (k - zeros == i)
+                m_zeroRun += static_cast<uint32_t>(zeros); // the run began before i
+            else
+                m_zeroRun = static_cast<uint32_t>(zeros);
+            if (m_zeroRun >= 16)
+                m_zeroRun = 12 + (m_zeroRun - 12) % 4; // beyond 3 only the length modulo 4 matters
+            if (!hit)
+                break;
+            i = k;
+        }
         const uint8_t b = data[i];
         switch (m_state) {
         case State::Scan:

@@ -73,8 +73,8 @@ public:
 private:
     uint8_t* m_bytes = nullptr;
     uint16_t m_pid = 0;
-    bool m_first = false;
-    bool m_second = false;
+    [[maybe_unused]] bool m_first = false;  // construction flags, kept for the record's shape
+    [[maybe_unused]] bool m_second = false;
     CMemoryManager* m_pool;
 };
 

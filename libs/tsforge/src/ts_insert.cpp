@@ -59,6 +59,13 @@ uint8_t* CTsMaker::PacketSlot(TsChunkList& list, bool advancesClock)
     return m_chunk ? m_chunk->room() : nullptr;
 }
 
+int CTsMaker::InsertPcrBetweenVideo(TsChunkList& list)
+{
+    if (!PcrOnVideo())
+        return InsertPcrData(list, false);
+    return m_clock - m_lastPcrTime > m_pcrInterval ? InsertPcrData(list, true) : 0;
+}
+
 bool CTsMaker::TakePcrDiscontinuity()
 {
     if (m_pcrDiscontinuity < 1)

@@ -150,6 +150,10 @@ protected:
     // Room for the next packet in the chunk being filled; null when there is none. A packet
     // that advances the clock is preceded by a PCR packet when one is due.
     uint8_t* PacketSlot(TsChunkList& list, bool advancesClock);
+    // The PCR step between two packets of a frame: with the PCR on the video PID the next
+    // video packet carries the PCR when it is due (any packet in between that advances the
+    // clock checks for itself), so no PCR-only packet is spent on it.
+    int InsertPcrBetweenVideo(TsChunkList& list);
     bool OtherPacketsAdvanceClock() const { return !m_fileMode && m_constantRate; }
     bool TakePcrDiscontinuity();
     void SetStep(int64_t step);

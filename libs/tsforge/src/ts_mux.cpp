@@ -280,11 +280,11 @@ int CTsMaker::SendFrame(TsChunkList& list, CPacketizer& frame, float& nullCounte
         m_chunk->size += 188;
         if (!CheckOutputBuffer(list, false, false))
             return -1;
-        int written = InsertPcrData(list, false);
+        int written = InsertPcrBetweenVideo(list);
         written += InsertAudioData(list);
-        written += InsertPcrData(list, false);
+        written += InsertPcrBetweenVideo(list);
         written += InsertPatPmtTable(list, false, false, -1);
-        written += InsertPcrData(list, false);
+        written += InsertPcrBetweenVideo(list);
         written += InsertDataData(list);
         if (m_nitEnable)
             written += InsertNitData(list);

@@ -129,11 +129,11 @@ int CSmoothTsMaker::SendGroupFrame(TsChunkList& list, CPacketizer& frame, bool s
         if (!CheckOutputBuffer(list, false, false))
             return -1;
         if (!stuffing) {
-            InsertPcrData(list, false);
+            InsertPcrBetweenVideo(list);
             InsertAudioData(list);
-            InsertPcrData(list, false);
+            InsertPcrBetweenVideo(list);
             InsertPatPmtTable(list, false, false, -1);
-            InsertPcrData(list, false);
+            InsertPcrBetweenVideo(list);
             InsertDataData(list);
             if (m_nitEnable)
                 InsertNitData(list);
@@ -141,12 +141,12 @@ int CSmoothTsMaker::SendGroupFrame(TsChunkList& list, CPacketizer& frame, bool s
                 InsertSdtData(list);
             continue;
         }
-        int written = 1 + InsertPcrData(list, false);
+        int written = 1 + InsertPcrBetweenVideo(list);
         written += InsertAudioData(list);
-        written += InsertPcrData(list, false);
+        written += InsertPcrBetweenVideo(list);
         written += InsertDataData(list);
         written += InsertPatPmtTable(list, false, false, -1);
-        written += InsertPcrData(list, false);
+        written += InsertPcrBetweenVideo(list);
         if (m_nitEnable)
             written += InsertNitData(list);
         if (m_sdtEnable)

@@ -112,8 +112,9 @@ TEST(Packetizer, HeaderStuffingAndPcr)
         size_t at = 4;
         if (af) {
             EXPECT_EQ(c.afl, out[4]) << c.size;
-            if (c.afl > 0)
+            if (c.afl > 0) {
                 EXPECT_EQ(c.afFlags, out[5]) << c.size;
+            }
             at = 5 + out[4];
         }
         ASSERT_EQ(0, out[at]);

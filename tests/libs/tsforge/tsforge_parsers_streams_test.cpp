@@ -88,10 +88,11 @@ TEST_P(VideoStreams, EveryAccessUnitWithItsTypeAndTime)
         }
         // The newest unit is held back (MPEG video: the last anchor picture and the B
         // pictures after it, until the next anchor).
-        if (c.kind == 3)
+        if (c.kind == 3) {
             EXPECT_GE(rig.out.size() + 3, units.size());
-        else
+        } else {
             EXPECT_EQ(units.size() - (c.wholePushes ? 0 : 1), rig.out.size());
+        }
         rig.Finish();
         ASSERT_EQ(units.size(), rig.out.size()) << "seed " << seed;
         const int64_t firstPts = units[0].pts;
@@ -196,8 +197,9 @@ TEST_P(AudioStreams, EveryFrameGroupedWithItsTime)
             }
         }
     }
-    if (c.kind == 4)
+    if (c.kind == 4) {
         EXPECT_EQ(c.version, rig.version);
+    }
     if (c.kind == 7) {
         EXPECT_EQ(0, rig.ac3Mode);
         EXPECT_EQ(8, rig.bsid);

@@ -1,0 +1,8 @@
+// libFuzzer target: the parser of elementary-stream kind 7.
+#include "fuzz_parser.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::RunParser(7, data, size);
+    return 0;
+}
