@@ -67,6 +67,7 @@ int rgbRowBytes(int width)
 
 QString ImageHelper::toString(IMAGE_FORMAT format)
 {
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
     switch (format) {
     case IMAGE_FORMAT_JPEG: return QStringLiteral("JPEG");
     case IMAGE_FORMAT_PNG: return QStringLiteral("PNG");
