@@ -7,9 +7,3 @@ lumi_add_gtest(engine_helpers_test
   LIBS mediaforge PkgConfig::GST_VIDEO Qt5::Core Qt5::Gui
   TIMEOUT 120)
 target_include_directories(engine_helpers_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/helpers)
-if(LUMI_SANITIZE)
-  # Full stacks on allocation, so that leaks of the framework's start-up match their entries.
-  set_property(TEST engine_helpers_test APPEND PROPERTY ENVIRONMENT
-    "ASAN_OPTIONS=fast_unwind_on_malloc=0"
-    "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/helpers/lsan.supp:print_suppressions=0")
-endif()
