@@ -1,0 +1,546 @@
+// The base graph's preview branch, its window callbacks, the additional preview outputs, the
+// fake sinks that stand in for missing consumers, and the frame statistics of the preview.
+#include <QDateTime>
+#include <QWidget>
+#include <gst/video/videooverlay.h>
+
+#include "ClassDescriptionHelper.h"
+#include "ElementDescriptor.h"
+#include "GraphHelper.h"
+#include "PreviewSink.h"
+#include "VexaGstBaseGraph.h"
+#include "VexaGstLog.h"
+#include "VexaGstRenderer.h"
+#include "VexaGstSink.h"
+
+namespace {
+const char* kTag = "BaseGraph";
+constexpr int kLeakyDownstream = 2;
+constexpr qint64 kFpsPeriodMs = 1000;
+constexpr qint64 kFpsStaleMs = 2000;
+
+bool hasProperty(GstElement* element, const char* name)
+{
+    return element && g_object_class_find_property(G_OBJECT_GET_CLASS(element), name) != nullptr;
+}
+
+bool hasSignal(GstElement* element, const char* name)
+{
+    return element && g_signal_lookup(name, G_OBJECT_TYPE(element)) != 0;
+}
+} // namespace
+
+// --- Preview branch ------------------------------------------------------------------------
+
+bool VexaGstBaseGraph::connectPreviewSink()
+{
+    if (!connectVideoPreviewSink()) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to connect to video preview sink");
+        return false;
+    }
+    if (!connectAudioFakeSinkBin()) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to connect to audio fakesink bin");
+        return false;
+    }
+    return true;
+}
+
+bool VexaGstBaseGraph::connectVideoPreviewSink()
+{
+    GstElement* sourceTee = m_videoTee ? m_videoTee : m_captureVideoTee;
+    if (!sourceTee) {
+        // Graphs whose output element is made once their media is known link their preview
+        // then; the simple graph's deferred start comes with its film and network sources.
+        return true;
+    }
+    if (m_previewEnabled) {
+        if (!createVideoPreviewSinkBin()) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create preview sink bin");
+            return false;
+        }
+        if (!m_previewBin) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "no renderer for the preview");
+            return false;
+        }
+        gst_object_ref_sink(m_previewBin);
+        const bool added = gst_bin_add(GST_BIN(m_pipeline), m_previewBin);
+        gst_object_unref(m_previewBin); // the pipeline holds it now
+        if (!added) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to add preview bin");
+            m_previewBin = nullptr;
+            return false;
+        }
+        GstPad* teePad = gst_element_request_pad_simple(sourceTee, "src_%u");
+        if (!teePad || !GraphHelper::connect(teePad, m_previewBin)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, m_videoTee ? "failed to connect to preivew" : "failed to link tee to preview");
+            if (teePad) {
+                GraphHelper::releaseTeePad(teePad);
+                gst_object_unref(teePad);
+            }
+            return false;
+        }
+        // Kept, so that stopping the graph gives it back and the preview can be taken off.
+        m_previewTeePad = teePad;
+    } else if (!connectVideoFakeSinkBin(sourceTee)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to connect to video fake sink bin");
+        return false;
+    }
+
+    m_frameCount = 0;
+    m_lastFpsFrameCount = 0;
+    m_lastFpsElapsed = 0;
+    m_lastFpsWallClock = 0;
+    m_lastReadFpsElapsed = -1;
+    m_displayFps = 0.0;
+    m_frameTimer.start();
+    if (m_framePad) {
+        m_frameProbeId = gst_pad_add_probe(m_framePad, GST_PAD_PROBE_TYPE_BUFFER, videoFrameProbeCallback, this, nullptr);
+    }
+    return true;
+}
+
+bool VexaGstBaseGraph::createVideoPreviewSinkBin()
+{
+    if (!m_renderer) {
+        return true;
+    }
+    VIDEO_FORMAT format = VIDEO_FORMAT_NV12;
+    VexaGstSourceInfo* info = nullptr;
+    if (getGraphVideoSourceInfo(&info) && info) {
+        format = info->getVideoFormat();
+        delete info;
+    }
+    const bool gl = m_videoOutput == VIDEO_OUTPUT_OPENGL;
+    const bool vulkan = m_videoOutput == VIDEO_OUTPUT_VULKAN;
+    const bool scaled = m_previewResolution.width() > 0 && m_previewResolution.height() > 0;
+    if (vulkan && scaled) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "unknown video output");
+        return false;
+    }
+
+    QList<ElementDescriptor> list;
+    ElementDescriptor queue(QStringLiteral("queue"));
+    queue.addProperty(QStringLiteral("leaky"), kLeakyDownstream);
+    list.append(queue);
+    int uploadIndex = 0;
+    int drawIndex = -1;
+    if (format == VIDEO_FORMAT_P010_10LE) {
+        list.append(ElementDescriptor(QStringLiteral("videoconvert")));
+        ElementDescriptor caps(QStringLiteral("capsfilter"));
+        caps.addProperty(QStringLiteral("caps"), "video/x-raw, format=NV12");
+        list.append(caps);
+    }
+    if (gl && !m_mixerOutputInGlMemory) {
+        uploadIndex = list.size();
+        list.append(ElementDescriptor(QStringLiteral("glupload")));
+        if (format != VIDEO_FORMAT_RGBA) {
+            list.append(ElementDescriptor(QStringLiteral("glcolorconvert")));
+        }
+    }
+    if (vulkan && !m_mixerOutputInVulkanMemory) {
+        uploadIndex = list.size();
+        list.append(ElementDescriptor(QStringLiteral("vulkanupload")));
+        if (format != VIDEO_FORMAT_BGRA) {
+            list.append(ElementDescriptor(QStringLiteral("vulkancolorconvert")));
+        }
+    }
+    if (gl && scaled) {
+        list.append(ElementDescriptor(QStringLiteral("glcolorscale")));
+        ElementDescriptor caps(QStringLiteral("capsfilter"));
+        caps.addProperty(QStringLiteral("caps"),
+                         QStringLiteral("video/x-raw(memory:GLMemory), format=RGBA, width=%1, height=%2")
+                             .arg(m_previewResolution.width())
+                             .arg(m_previewResolution.height())
+                             .toUtf8()
+                             .constData());
+        list.append(caps);
+    }
+    if (m_videoOutput == VIDEO_OUTPUT_VAAPI && scaled) {
+        ElementDescriptor postproc(QStringLiteral("vaapipostproc"));
+        postproc.addProperty(QStringLiteral("width"), m_previewResolution.width());
+        postproc.addProperty(QStringLiteral("height"), m_previewResolution.height());
+        list.append(postproc);
+    }
+    if (gl) {
+        drawIndex = list.size();
+        list.append(ElementDescriptor(QStringLiteral("glshader")));
+    } else if (vulkan && getType() != GRAPH_TYPE_SINGLE_OVERLAY) {
+        drawIndex = list.size();
+        list.append(ElementDescriptor(QStringLiteral("vexavulkandrawrect")));
+    }
+    ElementDescriptor windowSink(GraphHelper::getVideoSinkName(m_videoOutput));
+    if (m_previewLatency > 0) {
+        windowSink.addProperty(QStringLiteral("sync"), true);
+        windowSink.addProperty(QStringLiteral("ts-offset"), static_cast<long long>(m_previewLatency * 1000000LL));
+    } else {
+        windowSink.addProperty(QStringLiteral("sync"), false);
+    }
+    list.append(windowSink);
+
+    if (!GraphHelper::createSinkBin(&m_previewBin, list)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create previewbin");
+        m_previewBin = nullptr;
+        return false;
+    }
+
+    if (drawIndex >= 0) {
+        m_previewDrawElement = list.at(drawIndex).getElement();
+        GstStructure* uniforms = gst_structure_new("uniforms", "enable", G_TYPE_INT, 0, nullptr);
+        g_object_set(m_previewDrawElement, "uniforms", uniforms, nullptr);
+        gst_structure_free(uniforms);
+    }
+    if (!m_framePad) {
+        m_framePad = gst_element_get_static_pad(list.at(uploadIndex).getElement(), "src");
+    }
+    m_previewSink = list.last().getElement();
+    // The window sink starts without drawing; startPreview switches it on.
+    if (hasProperty(m_previewSink, "do-render")) {
+        g_object_set(m_previewSink, "do-render", FALSE, nullptr);
+    }
+    if (gl) {
+        if (hasSignal(m_previewSink, "client-reshape")) {
+            m_resizeHandlerId = g_signal_connect(m_previewSink, "client-reshape", G_CALLBACK(onGlWindowResize), this);
+        }
+        if (hasSignal(m_previewSink, "mouse-move")) {
+            m_mouseMoveHandlerId = g_signal_connect(m_previewSink, "mouse-move", G_CALLBACK(onGlMouseMove), this);
+        }
+    } else if (vulkan && hasSignal(m_previewSink, "resize")) {
+        m_resizeHandlerId = g_signal_connect(m_previewSink, "resize", G_CALLBACK(onVulkanWindowResize), this);
+    }
+    auto* renderer = static_cast<VexaGstQWidgetRenderer*>(m_renderer);
+    if (renderer->getView() && GST_IS_VIDEO_OVERLAY(m_previewSink)) {
+        gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(m_previewSink),
+                                            static_cast<guintptr>(renderer->getView()->winId()));
+    }
+    return true;
+}
+
+void VexaGstBaseGraph::disconnectWindowHandlers()
+{
+    if (m_previewSink && m_resizeHandlerId) {
+        g_signal_handler_disconnect(m_previewSink, m_resizeHandlerId);
+    }
+    if (m_previewSink && m_mouseMoveHandlerId) {
+        g_signal_handler_disconnect(m_previewSink, m_mouseMoveHandlerId);
+    }
+    m_resizeHandlerId = 0;
+    m_mouseMoveHandlerId = 0;
+}
+
+void VexaGstBaseGraph::startPreview()
+{
+    if (!m_running) {
+        return;
+    }
+    if (!m_renderer) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "no renderer found");
+        return;
+    }
+    if (hasProperty(m_previewSink, "do-render")) {
+        g_object_set(m_previewSink, "do-render", TRUE, nullptr);
+    }
+    VEXA_LOG(kTag, LOG_LEVEL_INFO, "start previewing");
+}
+
+void VexaGstBaseGraph::stopPreview()
+{
+    if (!m_running || !m_renderer) {
+        return;
+    }
+    if (hasProperty(m_previewSink, "do-render")) {
+        g_object_set(m_previewSink, "do-render", FALSE, nullptr);
+    }
+    VEXA_LOG(kTag, LOG_LEVEL_INFO, "stop previewing");
+}
+
+bool VexaGstBaseGraph::setPreviewResolution(QSize size)
+{
+    if (size.width() <= 0 || size.height() <= 0) {
+        return false;
+    }
+    m_previewResolution = size;
+    return true;
+}
+
+bool VexaGstBaseGraph::setPreviewLatency(qint64 milliseconds)
+{
+    if (m_running) {
+        return false;
+    }
+    m_previewLatency = milliseconds;
+    return true;
+}
+
+// Window callbacks: on the window sink's thread. The drawers over the preview follow the
+// window size here once they exist in this engine; the GL sink keeps doing its own reshape.
+gboolean VexaGstBaseGraph::onGlWindowResize(GstElement*, void*, unsigned, unsigned, void*)
+{
+    return FALSE;
+}
+
+gboolean VexaGstBaseGraph::onVulkanWindowResize(GstElement*, void*)
+{
+    return TRUE;
+}
+
+void VexaGstBaseGraph::onWindownResize() {}
+
+gboolean VexaGstBaseGraph::onGlMouseMove(GstElement*, unsigned x, unsigned y, void* data)
+{
+    auto* graph = static_cast<VexaGstBaseGraph*>(data);
+    Q_EMIT graph->glWindowMouseMove(static_cast<int>(x), static_cast<int>(y));
+    return FALSE;
+}
+
+void VexaGstBaseGraph::stopPreviewThread(void* data)
+{
+    auto* graph = static_cast<VexaGstBaseGraph*>(data);
+    if (!graph->m_previewTeePad) {
+        graph->m_reconnectLock.unlock();
+        return;
+    }
+    gst_pad_add_probe(graph->m_previewTeePad,
+                      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM | GST_PAD_PROBE_TYPE_IDLE),
+                      onRemovePreview, graph, nullptr);
+}
+
+GstPadProbeReturn VexaGstBaseGraph::onRemovePreview(GstPad* pad, GstPadProbeInfo*, void* data)
+{
+    auto* graph = static_cast<VexaGstBaseGraph*>(data);
+    GraphHelper::disconnect(pad);
+    graph->disconnectWindowHandlers();
+    if (graph->m_framePad && graph->m_frameProbeId) {
+        gst_pad_remove_probe(graph->m_framePad, graph->m_frameProbeId);
+        graph->m_frameProbeId = 0;
+    }
+    if (graph->m_framePad) {
+        gst_object_unref(graph->m_framePad);
+        graph->m_framePad = nullptr;
+    }
+    GraphHelper::removeElement(graph->m_pipeline, &graph->m_previewBin);
+    graph->m_previewSink = nullptr;
+    graph->m_previewDrawElement = nullptr;
+    GstPad* teePad = graph->m_previewTeePad;
+    graph->m_previewTeePad = nullptr;
+    GraphHelper::releaseTeePad(teePad);
+    gst_object_unref(teePad);
+    graph->m_reconnectLock.unlock();
+    return GST_PAD_PROBE_REMOVE;
+}
+
+// --- Additional previews -------------------------------------------------------------------
+
+int VexaGstBaseGraph::addPrevew(VexaGstRenderer* renderer)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "Enter");
+    VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "%s", Medora::ClassDescriptionHelper::toString(renderer).toUtf8().constData());
+    if (!m_running) {
+        VEXA_LOG(kTag, LOG_LEVEL_WARNING, "graph is not running");
+        return -1;
+    }
+    GstElement* tee = m_videoTee ? m_videoTee : m_captureVideoTee;
+    if (!tee) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "tee not found");
+        return -1;
+    }
+    QMutexLocker lock(&m_outputLock);
+    GstPad* pad = gst_element_request_pad_simple(tee, "src_%u");
+    if (!pad) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "tee not found");
+        return -1;
+    }
+    const int id = m_nextSinkId++;
+    auto* callbackData = new SinkCallbackData{this, id, -1};
+    auto* sink = new Medora::Sink::PreviewSink(id, m_pipeline, renderer, m_videoOutput, callbackData);
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (!caps) {
+        caps = gst_pad_query_caps(pad, nullptr);
+    }
+    bool ok = sink->createGraph(caps);
+    if (!ok) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create preview sink graph");
+    } else if (!(ok = sink->connectGraph(pad, nullptr))) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to connect preview sink graph");
+        sink->onStopGraph(); // nothing of a failed preview stays in the pipeline
+    }
+    if (caps) {
+        gst_caps_unref(caps);
+    }
+    if (!ok) {
+        delete callbackData;
+        delete sink;
+        GraphHelper::releaseTeePad(pad);
+        gst_object_unref(pad);
+        return -1;
+    }
+    m_sinks.append(sink);
+    Q_EMIT addSinkStatus(ADD_SINK_OK, id);
+    gst_object_unref(pad);
+    return id;
+}
+
+// --- Fake sinks ----------------------------------------------------------------------------
+
+bool VexaGstBaseGraph::connectAudioFakeSinkBin()
+{
+    if (!m_audioTee) {
+        return true;
+    }
+    auto fail = [this](const char* line) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "%s", line);
+        GraphHelper::removeElement(m_pipeline, &m_audioFakeQueue);
+        GraphHelper::removeElement(m_pipeline, &m_audioFakeSink);
+        return false;
+    };
+    m_audioFakeQueue = GraphHelper::addElementToPipeline(m_pipeline, "queue", nullptr);
+    if (!m_audioFakeQueue) {
+        return fail("failed to create queue element");
+    }
+    gst_element_sync_state_with_parent(m_audioFakeQueue);
+    m_audioFakeSink = GraphHelper::addElementToPipeline(m_pipeline, "fakesink", nullptr);
+    if (!m_audioFakeSink) {
+        return fail("failed to create fakesink element");
+    }
+    g_object_set(m_audioFakeSink, "sync", FALSE, nullptr);
+    gst_element_sync_state_with_parent(m_audioFakeSink);
+    if (!gst_element_link(m_audioFakeQueue, m_audioFakeSink)) {
+        return fail("failed to link to fakesink element");
+    }
+    if (!gst_element_link(m_audioTee, m_audioFakeQueue)) {
+        return fail("failed to link to fakesink bin");
+    }
+    return true;
+}
+
+bool VexaGstBaseGraph::reconnectAudioFakeSinkBin()
+{
+    if (!connectAudioFakeSinkBin()) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to connect to audio fakesink bin");
+        return false;
+    }
+    return true;
+}
+
+void VexaGstBaseGraph::removeAudioFakeSink()
+{
+    if (!m_audioFakeQueue) {
+        return;
+    }
+    GstPad* queuePad = gst_element_get_static_pad(m_audioFakeQueue, "sink");
+    GstPad* teePad = queuePad ? gst_pad_get_peer(queuePad) : nullptr;
+    if (queuePad) {
+        gst_object_unref(queuePad);
+    }
+    if (teePad) {
+        gst_pad_add_probe(teePad, GST_PAD_PROBE_TYPE_BLOCKING, removeFakeSinkCb, this, nullptr);
+        gst_object_unref(teePad);
+    }
+}
+
+GstPadProbeReturn VexaGstBaseGraph::removeFakeSinkCb(GstPad* pad, GstPadProbeInfo*, void* data)
+{
+    auto* graph = static_cast<VexaGstBaseGraph*>(data);
+    GstPad* peer = gst_pad_get_peer(pad);
+    if (peer) {
+        gst_pad_unlink(pad, peer);
+        gst_object_unref(peer);
+        GraphHelper::releaseTeePad(pad);
+        GraphHelper::removeElement(graph->m_pipeline, &graph->m_audioFakeQueue);
+        GraphHelper::removeElement(graph->m_pipeline, &graph->m_audioFakeSink);
+    }
+    return GST_PAD_PROBE_REMOVE;
+}
+
+bool VexaGstBaseGraph::connectVideoFakeSinkBin(GstElement* upstream)
+{
+    if (!createVideoFakeSinkBin()) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create video fake sink bin");
+        return false;
+    }
+    if (!gst_bin_add(GST_BIN(m_pipeline), m_videoFakeSinkBin)) {
+        return false;
+    }
+    return gst_element_link(upstream, m_videoFakeSinkBin);
+}
+
+bool VexaGstBaseGraph::createVideoFakeSinkBin()
+{
+    if (m_videoFakeSinkBin) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "video fakesink bin already created");
+        return false;
+    }
+    m_videoFakeSinkBin = gst_bin_new(nullptr);
+    if (!m_videoFakeSinkBin) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create video fakesink bin");
+        return false;
+    }
+    GstElement* queue = GraphHelper::addElementToPipeline(m_videoFakeSinkBin, "queue", nullptr);
+    if (!queue) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create queue element");
+        return false;
+    }
+    m_videoFakeSink = GraphHelper::addElementToPipeline(m_videoFakeSinkBin, "fakesink", nullptr);
+    if (!m_videoFakeSink) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create fakesink element");
+        return false;
+    }
+    if (!gst_element_link(queue, m_videoFakeSink)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to fakesink element");
+        return false;
+    }
+    g_object_set(m_videoFakeSink, "sync", FALSE, nullptr);
+    if (!m_framePad) {
+        m_framePad = gst_element_get_static_pad(m_videoFakeSink, "sink");
+        if (!m_framePad) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get video sink pad");
+            return false;
+        }
+    }
+    if (!GraphHelper::addStaticGhostPadToBin(m_videoFakeSinkBin, queue, "sink", "sink")) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to add ghost pad");
+        return false;
+    }
+    return true;
+}
+
+// --- Frame statistics ----------------------------------------------------------------------
+
+GstPadProbeReturn VexaGstBaseGraph::videoFrameProbeCallback(GstPad*, GstPadProbeInfo*, void* data)
+{
+    static_cast<VexaGstBaseGraph*>(data)->onGetVideoFrame();
+    return GST_PAD_PROBE_OK;
+}
+
+void VexaGstBaseGraph::onGetVideoFrame()
+{
+    updateFpsInfo();
+}
+
+void VexaGstBaseGraph::updateFpsInfo()
+{
+    const int frames = ++m_frameCount;
+    const qint64 elapsed = m_frameTimer.elapsed();
+    const qint64 last = m_lastFpsElapsed.load();
+    if (elapsed - last >= kFpsPeriodMs) {
+        m_displayFps = (frames - m_lastFpsFrameCount) * 1000.0 / static_cast<double>(elapsed - last);
+        m_lastFpsFrameCount = frames;
+        m_lastFpsWallClock = QDateTime::currentMSecsSinceEpoch();
+        m_lastFpsElapsed = elapsed;
+    }
+}
+
+double VexaGstBaseGraph::getDisplayFps()
+{
+    const qint64 last = m_lastFpsElapsed.load();
+    const qint64 readBefore = m_lastReadFpsElapsed.exchange(last);
+    if (last == readBefore && QDateTime::currentMSecsSinceEpoch() - m_lastFpsWallClock.load() > kFpsStaleMs) {
+        return 0.0; // no measurement for more than 2 s: the video has stalled
+    }
+    return m_displayFps.load();
+}
+
+QString VexaGstBaseGraph::getColorimetry(const QSize& size)
+{
+    const bool bt601 = GraphHelper::getItuType(size) == 1;
+    return QStringLiteral("%1:%2:0:%3").arg(2).arg(bt601 ? 4 : 3).arg(bt601 ? 4 : 1);
+}

@@ -1,0 +1,189 @@
+#include "VexaGstSink.h"
+
+#include "GraphHelper.h"
+#include "VexaGstInputFormat.h"
+#include "VexaGstLog.h"
+
+namespace {
+const char* kTag = "Sink";
+
+GstPad* queueSinkPad(GstElement* queue)
+{
+    if (!queue) {
+        return nullptr;
+    }
+    GstPad* pad = gst_element_get_static_pad(queue, "sink");
+    if (!pad) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get sink pad of queue element");
+    }
+    return pad;
+}
+
+bool linkPads(GstPad* upstream, GstPad* sinkPad)
+{
+    return gst_pad_link(upstream, sinkPad) == GST_PAD_LINK_OK;
+}
+} // namespace
+
+VexaGstSink::VexaGstSink(SinkType type, int id, GstElement* pipeline, SinkCallbackData* callbackData)
+    : QObject(nullptr),
+      m_type(type),
+      m_id(id),
+      m_callbackData(callbackData),
+      m_pipeline(pipeline),
+      m_name(QStringLiteral("vexasink__%1").arg(id))
+{
+}
+
+VexaGstSink::~VexaGstSink()
+{
+    storeUpstreamPads(nullptr, nullptr);
+}
+
+void VexaGstSink::stop() {}
+
+bool VexaGstSink::createGraph(MEDIA_CODEC, MEDIA_CODEC, InputFormat*)
+{
+    return false;
+}
+
+void VexaGstSink::onStopGraph()
+{
+    if (!m_bin) {
+        return;
+    }
+    gst_element_set_locked_state(m_bin, TRUE);
+    gst_element_set_state(m_bin, GST_STATE_NULL);
+    GstObject* parent = gst_object_get_parent(GST_OBJECT(m_bin));
+    if (parent) {
+        gst_bin_remove(GST_BIN(parent), m_bin);
+        gst_object_unref(parent);
+    } else {
+        gst_object_unref(m_bin); // never added: the sink's own reference
+    }
+    m_bin = nullptr;
+    m_videoQueue = nullptr;
+    m_audioQueue = nullptr;
+}
+
+void VexaGstSink::storeUpstreamPads(GstPad* video, GstPad* audio)
+{
+    if (video) {
+        gst_object_ref(video);
+    }
+    if (audio) {
+        gst_object_ref(audio);
+    }
+    if (m_videoPad) {
+        gst_object_unref(m_videoPad);
+    }
+    if (m_audioPad) {
+        gst_object_unref(m_audioPad);
+    }
+    m_videoPad = video;
+    m_audioPad = audio;
+}
+
+bool VexaGstSink::connectGraph(GstPad* video, GstPad* audio)
+{
+    storeUpstreamPads(video, audio);
+    GstPad* videoSink = getVideoSinkPad();
+    if (videoSink && video) {
+        const bool ok = linkPads(video, videoSink);
+        gst_object_unref(videoSink);
+        if (!ok) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to video sink pad");
+            return false;
+        }
+    } else if (videoSink) {
+        gst_object_unref(videoSink);
+    }
+    GstPad* audioSink = getAudioSinkPad();
+    if (audioSink && audio) {
+        const bool ok = linkPads(audio, audioSink);
+        gst_object_unref(audioSink);
+        if (!ok) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to audio sink pad");
+            return false;
+        }
+    } else if (audioSink) {
+        gst_object_unref(audioSink);
+    }
+    return true;
+}
+
+GstPad* VexaGstSink::getVideoSinkPad()
+{
+    return queueSinkPad(m_videoQueue);
+}
+
+GstPad* VexaGstSink::getAudioSinkPad()
+{
+    return queueSinkPad(m_audioQueue);
+}
+
+void VexaGstSink::setVideoInputFormat(MEDIA_CODEC codec, InputFormat* format)
+{
+    m_videoInputFormat.reset();
+    auto* h264 = dynamic_cast<H264InputFormat*>(format);
+    if (codec == MEDIA_CODEC_H264 && h264) {
+        m_videoInputFormat = std::make_unique<H264InputFormat>(*h264);
+    }
+}
+
+bool VexaGstSink::needParse(MEDIA_CODEC videoCodec, int neededStreamFormat) const
+{
+    if (videoCodec != MEDIA_CODEC_H264 || !m_videoInputFormat || neededStreamFormat < 0) {
+        return true;
+    }
+    return m_videoInputFormat->getStreamFormat() != neededStreamFormat;
+}
+
+bool VexaGstSink::reconnectGraph(GstPad* video, GstPad* audio)
+{
+    m_reconnecting = true;
+    const MEDIA_CODEC videoCodec = video ? GraphHelper::getPadCodec(video) : MEDIA_CODEC_NONE;
+    const MEDIA_CODEC audioCodec = audio ? GraphHelper::getPadCodec(audio) : MEDIA_CODEC_NONE;
+    if (!createGraph(videoCodec, audioCodec, nullptr)) {
+        return false;
+    }
+    return connectGraph(video, audio);
+}
+
+GstPadProbeReturn VexaGstSink::padProbeCb(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    auto* sink = static_cast<VexaGstSink*>(data);
+    gst_pad_remove_probe(pad, GST_PAD_PROBE_INFO_ID(info));
+
+    GstCaps* caps = gst_pad_get_allowed_caps(pad);
+    QByteArray media;
+    if (caps && gst_caps_get_size(caps) > 0) {
+        media = gst_structure_get_name(gst_caps_get_structure(caps, 0));
+    }
+    if (caps) {
+        gst_caps_unref(caps);
+    }
+
+    const bool video = media.startsWith("video/");
+    const bool audio = media.startsWith("audio/");
+    GstPad* sinkPad = nullptr;
+    if (video || audio) {
+        const SinkType type = sink->getType();
+        if (type == SINK_TYPE_PREVIEW) {
+            sinkPad = video && sink->m_bin ? gst_element_get_static_pad(sink->m_bin, "sink") : nullptr;
+        } else if ((type == SINK_TYPE_RECORD || type == SINK_TYPE_STREAM) && sink->m_bin) {
+            sinkPad = gst_element_get_static_pad(sink->m_bin, video ? "video_sink" : "audio_sink");
+        } else {
+            sinkPad = video ? sink->getVideoSinkPad() : sink->getAudioSinkPad();
+        }
+        if (!sinkPad) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, video ? "failed to get video sink pad" : "failed to get audio sink pad");
+        }
+    }
+    if (sinkPad) {
+        gst_pad_unlink(pad, sinkPad);
+        gst_pad_send_event(sinkPad, gst_event_new_eos());
+        gst_object_unref(sinkPad);
+    }
+    return GST_PAD_PROBE_OK;
+}

@@ -1,0 +1,148 @@
+// A concrete graph for the tests: its video comes from a launch description (a live test
+// pattern by default), optionally with a live audio source; plus waiting and counting helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMutex>
+#include <QThread>
+#include <QVector>
+#include <functional>
+#include <gst/gst.h>
+
+#include "EngineTestSupport.h"
+#include "VexaGstBaseGraph.h"
+#include "VexaGstLog.h"
+#include "VexaGstParam.h"
+#include "VexaThread.h"
+
+namespace lumi::test {
+
+class TestGraph : public VexaGstBaseGraph {
+public:
+    explicit TestGraph(bool previewEnabled,
+                       QString video = QStringLiteral("videotestsrc is-live=true ! capsfilter "
+                                                      "caps=video/x-raw,width=320,height=240,framerate=30/1"),
+                       bool withAudio = false)
+        : VexaGstBaseGraph(GRAPH_TYPE_PIP, previewEnabled), m_videoDescription(std::move(video)), m_withAudio(withAudio)
+    {
+    }
+    ~TestGraph() override { stopGraph(); }
+
+    GstElement* pipeline() const { return m_pipeline; }
+    QThread* runThread() const { return m_runThread; }
+    GstElement* previewBin() const { return m_previewBin; }
+    GstElement* previewSink() const { return m_previewSink; }
+    GstElement* audioFakeSink() const { return m_audioFakeSink; }
+    GstElement* audioTee() const { return m_audioTee; }
+    GstElement* captureTee() const { return m_captureVideoTee; }
+    int sinkCount() { return m_sinks.size(); }
+    bool inBusCallback() const { return m_inBusCallback.load(); }
+    void setOutputInGlMemory(bool gl) { m_mixerOutputInGlMemory = gl; }
+    gulong mouseMoveHandlerId() const { return m_mouseMoveHandlerId; }
+    VexaGstCompletionLock& completionLock() { return m_completionLock; }
+
+    using VexaGstBaseGraph::connectAudioFakeSinkBin;
+    using VexaGstBaseGraph::onStreamSinkStopped;
+    using VexaGstBaseGraph::removeAudioFakeSink;
+
+    // Runs a callback inside the bus handler for element messages named "test-hold".
+    std::function<void()> onHoldMessage;
+    std::atomic<int> streamSinkStops{0};
+
+protected:
+    bool getCaptureElement(GstElement* pipeline, GstElement** video, GstElement** audio) override
+    {
+        GError* error = nullptr;
+        GstElement* bin = gst_parse_bin_from_description(m_videoDescription.toUtf8().constData(), TRUE, &error);
+        if (!bin) {
+            ADD_FAILURE() << "cannot build " << m_videoDescription.toStdString() << ": "
+                          << (error ? error->message : "?");
+            g_clear_error(&error);
+            return false;
+        }
+        gst_bin_add(GST_BIN(pipeline), bin);
+        *video = bin;
+        if (m_withAudio) {
+            GstElement* audioBin = gst_parse_bin_from_description("audiotestsrc is-live=true wave=silence", TRUE, &error);
+            gst_bin_add(GST_BIN(pipeline), audioBin);
+            *audio = audioBin;
+        }
+        return true;
+    }
+
+    bool getGraphVideoSourceInfo(VexaGstSourceInfo** info) override
+    {
+        *info = new VexaGstSourceInfo();
+        (*info)->setSize(QSize(320, 240));
+        (*info)->setFrameRate(30, 1);
+        (*info)->setVideoFormat(VIDEO_FORMAT_I420);
+        return true;
+    }
+
+    void onHandleBusMessage(GstMessage* message, void* userData) override
+    {
+        const GstStructure* s = gst_message_get_structure(message);
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT && s && gst_structure_has_name(s, "test-hold")
+            && onHoldMessage) {
+            onHoldMessage();
+            return;
+        }
+        VexaGstBaseGraph::onHandleBusMessage(message, userData);
+    }
+
+private:
+    QString m_videoDescription;
+    bool m_withAudio;
+};
+
+// Processes Qt events until the predicate holds or the time is up.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Every runGraphStatus with the thread that emitted it.
+struct RunStatusRecorder {
+    QMutex mutex;
+    QVector<RUN_GRAPH_STATUS> statuses;
+    QVector<QThread*> threads;
+
+    void attach(VexaGstBaseGraph* graph)
+    {
+        QObject::connect(graph, &VexaGstBaseGraph::runGraphStatus, graph,
+                         [this](RUN_GRAPH_STATUS status) {
+                             QMutexLocker lock(&mutex);
+                             statuses.append(status);
+                             threads.append(QThread::currentThread());
+                         },
+                         Qt::DirectConnection);
+    }
+    int count()
+    {
+        QMutexLocker lock(&mutex);
+        return statuses.size();
+    }
+};
+
+inline QByteArray engineLog()
+{
+    VexaGstLog::flush();
+    QFile f(engineLogPath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace lumi::test

@@ -1,0 +1,429 @@
+// Graph object without preview: run cycle, stop, bus messages, fake sinks, frame statistics,
+// completion lock, and leaks over many stop/destroy cycles.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <atomic>
+#include <thread>
+
+#include "GraphTestSupport.h"
+#include "VexaGstCompletionLock.h"
+#include "VexaGstRenderer.h"
+#include "VexaGstSink.h"
+#include "VexaGstStreamCore.h"
+
+using lumi::test::RunStatusRecorder;
+using lumi::test::TestGraph;
+using lumi::test::waitUntil;
+
+namespace {
+
+class GraphRun : public ::testing::Test {
+protected:
+    void SetUp() override { lumi::test::ensureEngine(); }
+};
+
+class TestSink : public VexaGstSink {
+public:
+    TestSink(int id, GstElement* pipeline, SinkCallbackData* data)
+        : VexaGstSink(SINK_TYPE_RECORD, id, pipeline, data)
+    {
+    }
+};
+
+// A test graph that can take a sink of the test into its list.
+class SinkGraph : public TestGraph {
+public:
+    using TestGraph::TestGraph;
+    void addTestSink(VexaGstSink* sink) { m_sinks.append(sink); }
+};
+
+GstElement* addForwardingBin(GstElement* pipeline, const char* binName, const char* childFactory)
+{
+    GstElement* bin = gst_bin_new(binName);
+    g_object_set(bin, "message-forward", TRUE, nullptr);
+    GstElement* child = gst_element_factory_make(childFactory, nullptr);
+    gst_bin_add(GST_BIN(bin), child);
+    gst_bin_add(GST_BIN(pipeline), bin);
+    return child;
+}
+
+int countEntries(const char* dir)
+{
+    return QDir(QString::fromLatin1(dir)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
+}
+
+int liveElements()
+{
+    int count = -1;
+    GList* tracers = gst_tracing_get_active_tracers();
+    for (GList* item = tracers; item; item = item->next) {
+        if (g_str_equal(G_OBJECT_TYPE_NAME(item->data), "GstLeaksTracer")) {
+            GstStructure* info = nullptr;
+            g_signal_emit_by_name(item->data, "get-live-objects", &info);
+            const GValue* list = info ? gst_structure_get_value(info, "live-objects-list") : nullptr;
+            count = list ? static_cast<int>(gst_value_list_get_size(list)) : 0;
+            if (info) {
+                gst_structure_free(info);
+            }
+        }
+    }
+    g_list_free_full(tracers, gst_object_unref);
+    return count;
+}
+
+} // namespace
+
+TEST_F(GraphRun, LiveSourceRunsOnceFromRunThreadAndMeasuresThirtyFps)
+{
+    TestGraph graph(false);
+    RunStatusRecorder recorder;
+    recorder.attach(&graph);
+    ASSERT_TRUE(graph.runGraph()) << lumi::test::engineLog().right(3000).constData();
+    QThread* runThread = graph.runThread();
+    ASSERT_NE(runThread, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return recorder.count() > 0; }, 5200));
+    EXPECT_TRUE(graph.isGraphRunning());
+    EXPECT_EQ(recorder.statuses.value(0), RUN_GRAPH_OK);
+    EXPECT_EQ(recorder.threads.value(0), runThread);
+    EXPECT_NE(recorder.threads.value(0), QThread::currentThread());
+
+    // Running again changes nothing and reports nothing.
+    EXPECT_TRUE(graph.runGraph());
+    QThread::msleep(3000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.count(), 1);
+
+    double fps = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        fps = graph.getDisplayFps();
+        return fps > 27.0 && fps < 32.0;
+    }, 3000)) << "display fps " << fps;
+
+    // A stalled video reads 0 from the second read after 2 s without frames.
+    gst_element_set_state(graph.pipeline(), GST_STATE_PAUSED);
+    QThread::msleep(2600);
+    graph.getDisplayFps();
+    EXPECT_EQ(graph.getDisplayFps(), 0.0);
+}
+
+TEST_F(GraphRun, ElementFailingToPauseReportsFailureOnceAndLeavesPipelineInNull)
+{
+    TestGraph graph(false, QStringLiteral("filesrc location=/nonexistent/lumi-graph-test.raw"));
+    RunStatusRecorder recorder;
+    recorder.attach(&graph);
+    ASSERT_TRUE(graph.runGraph());
+    ASSERT_TRUE(waitUntil([&] { return recorder.count() > 0; }, 5200));
+    QThread::msleep(300);
+    EXPECT_EQ(recorder.count(), 1);
+    EXPECT_EQ(recorder.statuses.value(0), RUN_GRAPH_FAILED);
+    EXPECT_FALSE(graph.isGraphRunning());
+    GstState state = GST_STATE_VOID_PENDING;
+    gst_element_get_state(graph.pipeline(), &state, nullptr, 0);
+    EXPECT_EQ(state, GST_STATE_NULL);
+    const QByteArray log = lumi::test::engineLog();
+    EXPECT_TRUE(log.contains("Failed to run graph."));
+    // The source's error on the bus is in the engine log, not lost.
+    EXPECT_TRUE(log.contains("error from"));
+}
+
+TEST_F(GraphRun, RefusesMissingAndUnknownRenderers)
+{
+    struct OtherRenderer : VexaGstRenderer {
+        OtherRenderer() : VexaGstRenderer(static_cast<TYPE>(1)) {}
+        void setVisible(bool) override {}
+        QSize getSize() override { return {}; }
+    } other;
+    TestGraph graph(true);
+    RunStatusRecorder recorder;
+    recorder.attach(&graph);
+    EXPECT_FALSE(graph.runGraph(nullptr));
+    EXPECT_FALSE(graph.runGraph(&other));
+    QThread::msleep(100);
+    EXPECT_EQ(recorder.count(), 0);
+    const QByteArray log = lumi::test::engineLog();
+    EXPECT_TRUE(log.contains("Renderer is null."));
+    EXPECT_TRUE(log.contains("unknown renderer type 1"));
+}
+
+TEST_F(GraphRun, StoppedGraphIsNotRunningAndRunsAgain)
+{
+    TestGraph graph(false);
+    RunStatusRecorder recorder;
+    recorder.attach(&graph);
+    ASSERT_TRUE(graph.runGraph());
+    ASSERT_TRUE(waitUntil([&] { return recorder.count() == 1; }, 5200));
+    graph.stopGraph();
+    EXPECT_FALSE(graph.isGraphRunning());
+    EXPECT_EQ(graph.pipeline(), nullptr);
+
+    ASSERT_TRUE(graph.runGraph());
+    ASSERT_TRUE(waitUntil([&] { return recorder.count() == 2; }, 5200));
+    EXPECT_EQ(recorder.statuses.value(1), RUN_GRAPH_OK);
+    EXPECT_TRUE(graph.isGraphRunning());
+}
+
+TEST_F(GraphRun, StopRightAfterRunWaitsForTheRunThread)
+{
+    TestGraph graph(false);
+    RunStatusRecorder recorder;
+    recorder.attach(&graph);
+    ASSERT_TRUE(graph.runGraph());
+    graph.stopGraph();
+    const int atStop = recorder.count();
+    EXPECT_LE(atStop, 1);
+    QThread::msleep(400);
+    EXPECT_EQ(recorder.count(), atStop);
+    EXPECT_EQ(graph.runThread(), nullptr);
+    EXPECT_FALSE(graph.isGraphRunning());
+}
+
+TEST_F(GraphRun, ForwardedEndOfStreamRemovesThatSinkOnTheGlibThread)
+{
+    SinkGraph graph(false);
+    RunStatusRecorder recorder;
+    recorder.attach(&graph);
+    ASSERT_TRUE(graph.runGraph());
+    ASSERT_TRUE(waitUntil([&] { return recorder.count() == 1; }, 5200));
+    graph.addTestSink(new TestSink(3, graph.pipeline(), new SinkCallbackData{&graph, 3, -1}));
+
+    std::atomic<int> deleted{-1};
+    std::atomic<bool> onGlibThread{false};
+    QObject::connect(&graph, &VexaGstBaseGraph::deleteSinkStatus, &graph,
+                     [&](DELETE_SINK_STATUS status, int id) {
+                         onGlibThread = g_thread_self() == gthread;
+                         deleted = status == DELETE_SINK_OK ? id : -100;
+                     },
+                     Qt::DirectConnection);
+
+    // An end of stream from a bin of another name changes nothing.
+    GstElement* other = addForwardingBin(graph.pipeline(), "othersink__3", "fakesink");
+    gst_element_post_message(other, gst_message_new_eos(GST_OBJECT(other)));
+    QThread::msleep(300);
+    EXPECT_EQ(deleted.load(), -1);
+    EXPECT_EQ(graph.sinkCount(), 1);
+
+    GstElement* inner = addForwardingBin(graph.pipeline(), "vexasink__3", "fakesink");
+    gst_element_post_message(inner, gst_message_new_eos(GST_OBJECT(inner)));
+    ASSERT_TRUE(waitUntil([&] { return deleted.load() == 3; }, 2000));
+    EXPECT_TRUE(onGlibThread.load());
+    EXPECT_EQ(graph.sinkCount(), 0);
+
+    // A second report for the same output is ignored; an unknown id is refused.
+    deleted = -1;
+    gst_element_post_message(inner, gst_message_new_eos(GST_OBJECT(inner)));
+    QThread::msleep(300);
+    EXPECT_EQ(deleted.load(), -1);
+    EXPECT_FALSE(graph.deleteSink(5));
+    EXPECT_TRUE(lumi::test::engineLog().contains("sink not found [id: 5]"));
+}
+
+TEST_F(GraphRun, ForwardedSegmentDoneSeeksTheElementBackWithoutFlushing)
+{
+    TestGraph graph(false);
+    RunStatusRecorder recorder;
+    recorder.attach(&graph);
+    ASSERT_TRUE(graph.runGraph());
+    ASSERT_TRUE(waitUntil([&] { return recorder.count() == 1; }, 5200));
+
+    // A film-like element whose output is linked, so that a seek sent to it reaches its pad.
+    GstElement* film = addForwardingBin(graph.pipeline(), "filmbin", "identity");
+    GstElement* end = gst_element_factory_make("fakesink", nullptr);
+    gst_bin_add(GST_BIN(GST_ELEMENT_PARENT(film)), end);
+    ASSERT_TRUE(gst_element_link(film, end));
+    gst_element_set_state(GST_ELEMENT_PARENT(film), GST_STATE_PAUSED); // active pads
+    struct Seen {
+        std::atomic<bool> seek{false};
+        std::atomic<int> flags{-1};
+        std::atomic<gint64> start{-1};
+        std::atomic<double> rate{0};
+    } seen;
+    GstPad* srcPad = gst_element_get_static_pad(film, "src");
+    gst_pad_add_probe(srcPad, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM,
+                      [](GstPad*, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
+                          GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+                          if (GST_EVENT_TYPE(event) == GST_EVENT_SEEK) {
+                              auto* s = static_cast<Seen*>(data);
+                              gdouble rate;
+                              GstFormat format;
+                              GstSeekFlags flags;
+                              GstSeekType startType, stopType;
+                              gint64 start, stop;
+                              gst_event_parse_seek(event, &rate, &format, &flags, &startType, &start, &stopType, &stop);
+                              s->flags = flags;
+                              s->start = start;
+                              s->rate = rate;
+                              s->seek = true;
+                          }
+                          return GST_PAD_PROBE_OK;
+                      },
+                      &seen, nullptr);
+    gst_object_unref(srcPad);
+    gst_element_post_message(film, gst_message_new_segment_done(GST_OBJECT(film), GST_FORMAT_TIME, 0));
+    ASSERT_TRUE(waitUntil([&] { return seen.seek.load(); }, 2000));
+    EXPECT_TRUE(seen.flags.load() & GST_SEEK_FLAG_SEGMENT);
+    EXPECT_FALSE(seen.flags.load() & GST_SEEK_FLAG_FLUSH);
+    EXPECT_EQ(seen.start.load(), 0);
+    EXPECT_EQ(seen.rate.load(), 1.0);
+}
+
+TEST_F(GraphRun, BusErrorIsLoggedAndChangesNothing)
+{
+    TestGraph graph(false);
+    RunStatusRecorder recorder;
+    recorder.attach(&graph);
+    QSignalSpy deleted(&graph, &VexaGstBaseGraph::deleteSinkStatus);
+    ASSERT_TRUE(graph.runGraph());
+    ASSERT_TRUE(waitUntil([&] { return recorder.count() == 1; }, 5200));
+    GError* error = g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_FAILED, "lumi test failure 7341");
+    gst_element_post_message(graph.pipeline(), gst_message_new_error(GST_OBJECT(graph.pipeline()), error, "detail"));
+    g_error_free(error);
+    ASSERT_TRUE(waitUntil([] { return lumi::test::engineLog().contains("lumi test failure 7341"); }, 2000));
+    EXPECT_TRUE(graph.isGraphRunning());
+    EXPECT_EQ(recorder.count(), 1);
+    EXPECT_EQ(deleted.count(), 0);
+}
+
+TEST_F(GraphRun, DestroyingWaitsUntilARunningBusCallbackHasLeft)
+{
+    auto* graph = new TestGraph(false);
+    RunStatusRecorder recorder;
+    recorder.attach(graph);
+    ASSERT_TRUE(graph->runGraph());
+    ASSERT_TRUE(waitUntil([&] { return recorder.count() == 1; }, 5200));
+
+    std::atomic<bool> entered{false};
+    std::atomic<bool> left{false};
+    graph->onHoldMessage = [&entered, &left, graph] {
+        entered = true;
+        QThread::msleep(1500); // longer than any fixed cap on the wait
+        graph->streamSinkStops++; // touches the graph: it must still exist
+        left = true;
+    };
+    gst_element_post_message(graph->pipeline(),
+                             gst_message_new_element(GST_OBJECT(graph->pipeline()), gst_structure_new_empty("test-hold")));
+    ASSERT_TRUE(waitUntil([&] { return entered.load(); }, 2000));
+    QElapsedTimer timer;
+    timer.start();
+    delete graph;
+    EXPECT_TRUE(left.load());
+    EXPECT_GE(timer.elapsed(), 1000);
+}
+
+TEST_F(GraphRun, AudioFakeSinkIsRemovedAndAddedAgainOnce)
+{
+    {
+        TestGraph silent(false);
+        RunStatusRecorder recorder;
+        recorder.attach(&silent);
+        ASSERT_TRUE(silent.runGraph());
+        ASSERT_TRUE(waitUntil([&] { return recorder.count() == 1; }, 5200));
+        EXPECT_EQ(silent.audioTee(), nullptr);
+        EXPECT_TRUE(silent.connectAudioFakeSinkBin()); // no audio: nothing to do
+        EXPECT_EQ(silent.audioFakeSink(), nullptr);
+    }
+    TestGraph graph(false, QStringLiteral("videotestsrc is-live=true ! capsfilter caps=video/x-raw,width=160,height=120"), true);
+    RunStatusRecorder recorder;
+    recorder.attach(&graph);
+    ASSERT_TRUE(graph.runGraph());
+    ASSERT_TRUE(waitUntil([&] { return recorder.count() == 1; }, 5200));
+    ASSERT_NE(graph.audioFakeSink(), nullptr);
+
+    auto fakesinksOnAudioTee = [&] {
+        int linked = 0;
+        GstIterator* it = gst_element_iterate_src_pads(graph.audioTee());
+        GValue item = G_VALUE_INIT;
+        while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+            linked += gst_pad_is_linked(GST_PAD(g_value_get_object(&item))) ? 1 : 0;
+            g_value_reset(&item);
+        }
+        g_value_unset(&item);
+        gst_iterator_free(it);
+        return linked;
+    };
+    EXPECT_EQ(fakesinksOnAudioTee(), 1);
+    graph.removeAudioFakeSink();
+    ASSERT_TRUE(waitUntil([&] { return graph.audioFakeSink() == nullptr; }, 2000));
+    EXPECT_EQ(fakesinksOnAudioTee(), 0);
+    graph.removeAudioFakeSink(); // nothing left to remove
+    ASSERT_TRUE(graph.connectAudioFakeSinkBin());
+    EXPECT_NE(graph.audioFakeSink(), nullptr);
+    EXPECT_EQ(fakesinksOnAudioTee(), 1);
+}
+
+TEST(GraphValues, ColorimetryAndFpsBeforeAnyFrame)
+{
+    lumi::test::ensureEngine();
+    EXPECT_EQ(VexaGstBaseGraph::getColorimetry(QSize(1280, 720)), QStringLiteral("2:3:0:1"));
+    EXPECT_EQ(VexaGstBaseGraph::getColorimetry(QSize(1920, 1080)), QStringLiteral("2:3:0:1"));
+    EXPECT_EQ(VexaGstBaseGraph::getColorimetry(QSize(640, 480)), QStringLiteral("2:4:0:4"));
+    TestGraph graph(false);
+    EXPECT_EQ(graph.getDisplayFps(), 0.0);
+    EXPECT_EQ(graph.getDisplayFps(), 0.0);
+    EXPECT_EQ(graph.getLastError(), 0);
+    EXPECT_FALSE(graph.setPreviewResolution(QSize(0, 720)));
+    EXPECT_TRUE(graph.setPreviewResolution(QSize(640, 360)));
+}
+
+TEST(CompletionLock, BinarySemaphoreTakenTwiceAndGivenBackByAnotherThread)
+{
+    VexaGstCompletionLock lock;
+    lock.lock();
+    EXPECT_TRUE(lock.isLocked());
+    EXPECT_FALSE(lock.tryLock(20));
+    std::thread completer([&] {
+        QThread::msleep(100);
+        lock.unlock(); // the completing code, on its own thread
+    });
+    QElapsedTimer timer;
+    timer.start();
+    lock.lock(); // the second take waits for the completion
+    EXPECT_GE(timer.elapsed(), 80);
+    lock.unlock();
+    completer.join();
+
+    // Giving back a free lock leaves one permit, not two.
+    lock.unlock();
+    lock.unlock();
+    EXPECT_TRUE(lock.tryLock());
+    EXPECT_FALSE(lock.tryLock());
+    lock.unlock();
+}
+
+TEST_F(GraphRun, FiftyStopDestroyCyclesLeaveNoThreadElementOrDescriptor)
+{
+    auto cycle = [] {
+        auto* graph = new TestGraph(false, QStringLiteral("videotestsrc is-live=true ! capsfilter caps=video/x-raw,width=160,height=120"),
+                                    true);
+        RunStatusRecorder recorder;
+        recorder.attach(graph);
+        EXPECT_TRUE(graph->runGraph());
+        EXPECT_TRUE(waitUntil([&] { return recorder.count() == 1; }, 5200));
+        EXPECT_EQ(recorder.statuses.value(0), RUN_GRAPH_OK);
+        graph->stopGraph();
+        delete graph;
+    };
+    auto settle = [] {
+        QThread::msleep(50);
+        g_thread_pool_stop_unused_threads();
+        QCoreApplication::processEvents();
+        QThread::msleep(50);
+    };
+    cycle(); // first use loads plug-ins and starts shared threads
+    settle();
+    const int threads = countEntries("/proc/self/task");
+    const int fds = countEntries("/proc/self/fd");
+    const int elements = liveElements();
+    ASSERT_GE(elements, 0) << "leak tracer not active";
+
+    for (int i = 0; i < 50; ++i) {
+        cycle();
+    }
+    settle();
+    EXPECT_TRUE(waitUntil([&] { return countEntries("/proc/self/task") <= threads; }, 3000))
+        << countEntries("/proc/self/task") << " threads, " << threads << " before";
+    EXPECT_LE(countEntries("/proc/self/fd"), fds);
+    EXPECT_LE(liveElements(), elements);
+}

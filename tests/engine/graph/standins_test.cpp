@@ -1,0 +1,381 @@
+// The platform stand-in elements (lumiplatform): what gst-inspect shows, the OpenGL mixer's
+// backgrounds, the transformation stage's orientations, crop, region and scale, the window
+// sink's drawing switch and pointer reports, and the face landmark element's pass-through.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
+#include <gst/check/gstharness.h>
+#include <gst/video/navigation.h>
+#include <gst/video/video.h>
+
+#include "GraphTestSupport.h"
+
+namespace {
+
+class StandIns : public ::testing::Test {
+protected:
+    void SetUp() override { lumi::test::ensureEngine(); }
+};
+
+QImage sampleToImage(GstSample* sample)
+{
+    GstVideoInfo info;
+    gst_video_info_from_caps(&info, gst_sample_get_caps(sample));
+    GstVideoFrame frame;
+    QImage image;
+    if (gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
+        image = QImage(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)), GST_VIDEO_INFO_WIDTH(&info),
+                       GST_VIDEO_INFO_HEIGHT(&info), GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0),
+                       QImage::Format_RGBA8888)
+                    .copy();
+        gst_video_frame_unmap(&frame);
+    }
+    return image;
+}
+
+// Runs "<head> ! gldownload ! RGBA ! appsink", feeding `input` (RGBA) through an appsrc named
+// "in" when given, and returns the first output frame.
+QImage renderFirstFrame(const QString& head, const QImage& input = QImage(),
+                        const std::function<void(GstElement*)>& prepare = nullptr)
+{
+    const QString launch = head + QStringLiteral(" ! gldownload ! video/x-raw,format=RGBA ! appsink name=out sync=false");
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(launch.toUtf8().constData(), &error);
+    if (!pipeline) {
+        ADD_FAILURE() << launch.toStdString() << ": " << (error ? error->message : "?");
+        g_clear_error(&error);
+        return {};
+    }
+    g_clear_error(&error);
+    if (prepare) {
+        prepare(pipeline);
+    }
+    GstElement* in = gst_bin_get_by_name(GST_BIN(pipeline), "in");
+    GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    if (in) {
+        const QImage rgba = input.convertToFormat(QImage::Format_RGBA8888);
+        GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGBA", "width", G_TYPE_INT,
+                                            rgba.width(), "height", G_TYPE_INT, rgba.height(), "framerate",
+                                            GST_TYPE_FRACTION, 1, 1, nullptr);
+        g_object_set(in, "caps", caps, "format", GST_FORMAT_TIME, nullptr);
+        gst_caps_unref(caps);
+        GstBuffer* buffer = gst_buffer_new_memdup(rgba.constBits(), static_cast<gsize>(rgba.sizeInBytes()));
+        GST_BUFFER_PTS(buffer) = 0;
+        GST_BUFFER_DURATION(buffer) = GST_SECOND;
+        gst_app_src_push_buffer(GST_APP_SRC(in), buffer);
+        gst_app_src_end_of_stream(GST_APP_SRC(in));
+    }
+    GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(out), 10 * GST_SECOND);
+    QImage image;
+    if (sample) {
+        image = sampleToImage(sample);
+        gst_sample_unref(sample);
+    } else {
+        ADD_FAILURE() << "no frame from " << launch.toStdString();
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    if (in) {
+        gst_object_unref(in);
+    }
+    gst_object_unref(out);
+    gst_object_unref(pipeline);
+    return image;
+}
+
+::testing::AssertionResult near(QRgb actual, const QColor& expected, int tolerance = 6, bool checkAlpha = true)
+{
+    const QColor a = QColor::fromRgba(actual);
+    const bool ok = std::abs(a.red() - expected.red()) <= tolerance && std::abs(a.green() - expected.green()) <= tolerance
+                    && std::abs(a.blue() - expected.blue()) <= tolerance
+                    && (!checkAlpha || std::abs(a.alpha() - expected.alpha()) <= tolerance);
+    if (ok) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "pixel " << a.name(QColor::HexArgb).toStdString() << ", expected "
+                                         << expected.name(QColor::HexArgb).toStdString();
+}
+
+// 64x32: top-left red, top-right green, bottom-left blue, bottom-right white.
+QImage quadrants()
+{
+    QImage image(64, 32, QImage::Format_RGBA8888);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const bool right = x >= 32;
+            const bool bottom = y >= 16;
+            image.setPixelColor(x, y, !bottom ? (right ? Qt::green : Qt::red) : (right ? Qt::white : Qt::blue));
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+TEST_F(StandIns, InspectListsEveryElementWithItsProperties)
+{
+    const struct {
+        const char* element;
+        QStringList expected;
+    } cases[] = {
+        {"vexaglvideomixer", {"background", "custom-colors", "background-image", "sink_%u", "xpos", "zorder"}},
+        {"vexaglimagesink", {"do-render", "mouse-move", "client-reshape", "sync", "ts-offset", "GstVideoOverlay"}},
+        {"vexatransformation", {"method", "crop-top", "crop-right", "translation-x", "scale-y", "background"}},
+        {"vexagltransformation", {"method", "translation-y", "scale-x", "custom-colors", "background-image"}},
+        {"facesight",
+         {"enable-face-landmark-detection", "flip-mode", "res-folder", "face-detect-performance", "face-detect-interval",
+          "face-landmark-info"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        QProcess inspect;
+        inspect.start(QStringLiteral("gst-inspect-1.0"), {QString::fromLatin1(c.element)});
+        ASSERT_TRUE(inspect.waitForFinished(30000));
+        EXPECT_EQ(inspect.exitCode(), 0);
+        const QString text = QString::fromUtf8(inspect.readAllStandardOutput());
+        EXPECT_TRUE(text.contains(QLatin1String("lumiplatform")));
+        for (const QString& word : c.expected) {
+            EXPECT_TRUE(text.contains(word)) << word.toStdString();
+        }
+    }
+}
+
+TEST_F(StandIns, MixerPaintsEachBackgroundWhereNoPictureIs)
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("background.png"));
+    QImage green(16, 16, QImage::Format_RGB32);
+    green.fill(QColor(0, 200, 0));
+    ASSERT_TRUE(green.save(picture));
+
+    const struct {
+        int background;
+        QString extra;
+        QColor expected;
+    } cases[] = {
+        {6, QStringLiteral("custom-colors=\"custom-colors,red=(double)1.0,green=(double)0.5,blue=(double)0.0,"
+                           "alpha=(double)1.0\""),
+         QColor(255, 128, 0)},
+        {1, QString(), QColor(0, 0, 0)},
+        {2, QString(), QColor(255, 255, 255)},
+        {3, QString(), QColor(0, 0, 0, 0)},
+        {4, QString(), QColor(128, 128, 128)},
+        {5, QString(), QColor(0, 177, 64)},
+        {7, QStringLiteral("background-image=\"%1\"").arg(picture), QColor(0, 200, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.background);
+        const QImage out = renderFirstFrame(
+            QStringLiteral("videotestsrc num-buffers=1 pattern=blue ! m. "
+                           "vexaglvideomixer name=m background=%1 %2 sink_0::xpos=16 sink_0::ypos=8 "
+                           "sink_0::width=16 sink_0::height=16 ! capsfilter "
+                           "caps=\"video/x-raw(memory:GLMemory),width=64,height=48\"")
+                .arg(c.background)
+                .arg(c.extra));
+        ASSERT_EQ(out.size(), QSize(64, 48));
+        EXPECT_TRUE(near(out.pixel(2, 2), c.expected));
+        EXPECT_TRUE(near(out.pixel(60, 44), c.expected));
+        EXPECT_TRUE(near(out.pixel(24, 16), QColor(0, 0, 255)));
+    }
+}
+
+TEST_F(StandIns, MixerPadsCarryPlacementAndAreReleased)
+{
+    GstElement* mixer = gst_element_factory_make("vexaglvideomixer", nullptr);
+    ASSERT_NE(mixer, nullptr);
+    gst_object_ref_sink(mixer);
+    GstPad* first = gst_element_request_pad_simple(mixer, "sink_%u");
+    GstPad* second = gst_element_request_pad_simple(mixer, "sink_%u");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    guint z1 = 0, z2 = 0;
+    g_object_get(first, "zorder", &z1, nullptr);
+    g_object_get(second, "zorder", &z2, nullptr);
+    EXPECT_LT(z1, z2); // each new pad has its own place in the stack
+    g_object_set(first, "xpos", -60, "width", 640, "alpha", 0.5, nullptr);
+    gint xpos = 0, width = 0;
+    gdouble alpha = 0;
+    g_object_get(first, "xpos", &xpos, "width", &width, "alpha", &alpha, nullptr);
+    EXPECT_EQ(xpos, -60);
+    EXPECT_EQ(width, 640);
+    EXPECT_DOUBLE_EQ(alpha, 0.5);
+    gst_element_release_request_pad(mixer, first);
+    EXPECT_EQ(GST_ELEMENT(mixer)->numsinkpads, 1);
+    gst_object_unref(first);
+    gst_object_unref(second);
+    gst_object_unref(mixer); // releases the remaining pad on the way
+}
+
+TEST_F(StandIns, TransformationTurnsAndMirrorsByOrientationValue)
+{
+    const QColor R(255, 0, 0), G(0, 255, 0), B(0, 0, 255), W(255, 255, 255);
+    // Corners of the output (top-left, top-right, bottom-left, bottom-right): the picture is
+    // turned first, then mirrored as it appears turned.
+    const struct {
+        int method;
+        bool swapped;
+        QColor tl, tr, bl, br;
+    } cases[] = {
+        {0, false, R, G, B, W},    {1, true, B, R, W, G},     {2, false, W, B, G, R},    {3, true, G, W, R, B},
+        {4, false, G, R, W, B},    {5, false, B, W, R, G},    {2000, false, W, B, G, R}, {2002, true, R, B, G, W},
+        {2003, true, W, G, B, R},  {2004, true, G, W, R, B},  {2006, false, B, W, R, G}, {2007, false, G, R, W, B},
+        {2008, false, R, G, B, W}, {2010, true, W, G, B, R},  {2011, true, R, B, G, W},  {2012, true, B, R, W, G},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        const QImage out = renderFirstFrame(
+            QStringLiteral("appsrc name=in ! glupload ! vexatransformation method=%1").arg(c.method), quadrants());
+        ASSERT_EQ(out.size(), c.swapped ? QSize(32, 64) : QSize(64, 32));
+        const int w = out.width(), h = out.height();
+        EXPECT_TRUE(near(out.pixel(w / 4, h / 4), c.tl));
+        EXPECT_TRUE(near(out.pixel(3 * w / 4, h / 4), c.tr));
+        EXPECT_TRUE(near(out.pixel(w / 4, 3 * h / 4), c.bl));
+        EXPECT_TRUE(near(out.pixel(3 * w / 4, 3 * h / 4), c.br));
+    }
+}
+
+TEST_F(StandIns, TransformationCropsZoomsAndScales)
+{
+    const QColor R(255, 0, 0), G(0, 255, 0), W(255, 255, 255);
+    // Crop: the right half only (32x32), green over white.
+    QImage out = renderFirstFrame(QStringLiteral("appsrc name=in ! glupload ! vexatransformation crop-left=32"),
+                                  quadrants());
+    ASSERT_EQ(out.size(), QSize(32, 32));
+    EXPECT_TRUE(near(out.pixel(16, 4), G));
+    EXPECT_TRUE(near(out.pixel(16, 28), W));
+
+    // Region: the right half of the picture centred on its right edge, white where it leaves
+    // the picture; the region stage keeps the size.
+    out = renderFirstFrame(QStringLiteral("appsrc name=in ! glupload ! vexagltransformation scale-x=0.5 "
+                                          "translation-x=0.5 background=2"),
+                           quadrants());
+    ASSERT_EQ(out.size(), QSize(64, 32));
+    EXPECT_TRUE(near(out.pixel(8, 4), G));
+    EXPECT_TRUE(near(out.pixel(56, 4), W));
+
+    // Scale to what is asked downstream; an invalid orientation value keeps the old one.
+    out = renderFirstFrame(QStringLiteral("appsrc name=in ! glupload ! vexatransformation name=t ! capsfilter "
+                                          "caps=\"video/x-raw(memory:GLMemory),width=128,height=64\""),
+                           quadrants(), [](GstElement* pipeline) {
+                               GstElement* t = gst_bin_get_by_name(GST_BIN(pipeline), "t");
+                               g_object_set(t, "method", 2001, nullptr);
+                               gint method = -1;
+                               g_object_get(t, "method", &method, nullptr);
+                               EXPECT_EQ(method, 0);
+                               gst_object_unref(t);
+                           });
+    ASSERT_EQ(out.size(), QSize(128, 64));
+    EXPECT_TRUE(near(out.pixel(10, 10), R));
+    EXPECT_TRUE(near(out.pixel(118, 54), W));
+}
+
+TEST_F(StandIns, FaceLandmarkElementPassesFramesUntouchedAndKeepsItsSettings)
+{
+    GstHarness* h = gst_harness_new("facesight");
+    gst_harness_set_src_caps_str(h, "video/x-raw,format=I420,width=64,height=48,framerate=30/1");
+    g_object_set(h->element, "enable-face-landmark-detection", TRUE, "flip-mode", -3, "res-folder", "/tmp/models",
+                 "face-detect-performance", 100, "face-detect-interval", 4, nullptr);
+    std::atomic<int> reports{0};
+    g_signal_connect(h->element, "face-landmark-info", G_CALLBACK(+[](GstElement*, gint, gpointer, gpointer data) {
+                         ++*static_cast<std::atomic<int>*>(data);
+                     }),
+                     &reports);
+    for (int i = 0; i < 5; ++i) {
+        GstBuffer* in = gst_buffer_new_allocate(nullptr, 64 * 48 * 3 / 2, nullptr);
+        GstMapInfo map;
+        gst_buffer_map(in, &map, GST_MAP_WRITE);
+        for (gsize b = 0; b < map.size; ++b) {
+            map.data[b] = static_cast<guint8>((b * 7 + i) & 0xff);
+        }
+        gst_buffer_unmap(in, &map);
+        GstBuffer* reference = gst_buffer_copy_deep(in);
+        GstBuffer* out = gst_harness_push_and_pull(h, in);
+        ASSERT_NE(out, nullptr);
+        GstMapInfo a, b;
+        gst_buffer_map(out, &a, GST_MAP_READ);
+        gst_buffer_map(reference, &b, GST_MAP_READ);
+        ASSERT_EQ(a.size, b.size);
+        EXPECT_EQ(memcmp(a.data, b.data, a.size), 0);
+        gst_buffer_unmap(out, &a);
+        gst_buffer_unmap(reference, &b);
+        gst_buffer_unref(out);
+        gst_buffer_unref(reference);
+    }
+    gboolean enabled = FALSE;
+    gint flip = 0, performance = 0, interval = 0;
+    gchar* folder = nullptr;
+    g_object_get(h->element, "enable-face-landmark-detection", &enabled, "flip-mode", &flip, "res-folder", &folder,
+                 "face-detect-performance", &performance, "face-detect-interval", &interval, nullptr);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(flip, -3);
+    EXPECT_STREQ(folder, "/tmp/models");
+    EXPECT_EQ(performance, 100);
+    EXPECT_EQ(interval, 4);
+    EXPECT_EQ(reports.load(), 0); // no detector in this build
+    g_free(folder);
+    gst_harness_teardown(h);
+}
+
+TEST_F(StandIns, WindowSinkPrerollsWithoutDrawingAndReportsPointerMoves)
+{
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(
+        "videotestsrc is-live=true ! capsfilter caps=video/x-raw,width=320,height=240 ! glupload ! "
+        "vexaglimagesink name=view do-render=false sync=false",
+        &error);
+    ASSERT_NE(pipeline, nullptr) << (error ? error->message : "");
+    GstElement* view = gst_bin_get_by_name(GST_BIN(pipeline), "view");
+    std::atomic<int> moves{0};
+    std::atomic<guint> lastX{0}, lastY{0};
+    struct Seen {
+        std::atomic<int>* moves;
+        std::atomic<guint>* x;
+        std::atomic<guint>* y;
+    } seen{&moves, &lastX, &lastY};
+    g_signal_connect(view, "mouse-move", G_CALLBACK(+[](GstElement*, guint x, guint y, gpointer data) -> gboolean {
+                         auto* s = static_cast<Seen*>(data);
+                         *s->x = x;
+                         *s->y = y;
+                         ++*s->moves;
+                         return FALSE;
+                     }),
+                     &seen);
+
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    // Without drawing the sink still takes every frame: the pipeline plays.
+    GstState state = GST_STATE_NULL;
+    ASSERT_EQ(gst_element_get_state(pipeline, &state, nullptr, 5 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
+    EXPECT_EQ(state, GST_STATE_PLAYING);
+    GstSample* last = nullptr;
+    QThread::msleep(300);
+    g_object_get(view, "last-sample", &last, nullptr);
+    EXPECT_EQ(last, nullptr); // nothing drawn
+    g_object_set(view, "do-render", TRUE, nullptr);
+    EXPECT_TRUE(lumi::test::waitUntil(
+        [&] {
+            GstSample* sample = nullptr;
+            g_object_get(view, "last-sample", &sample, nullptr);
+            if (sample) {
+                gst_sample_unref(sample);
+            }
+            return sample != nullptr;
+        },
+        3000));
+
+    // The window's navigation events become "mouse-move".
+    GstElement* inner = gst_bin_get_by_name(GST_BIN(view), "sink");
+    ASSERT_NE(inner, nullptr);
+    gst_navigation_send_mouse_event(GST_NAVIGATION(inner), "mouse-move", 0, 30, 40);
+    EXPECT_TRUE(lumi::test::waitUntil([&] { return moves.load() > 0; }, 2000));
+    EXPECT_GT(lastX.load() + lastY.load(), 0u);
+    gst_object_unref(inner);
+
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(view);
+    gst_object_unref(pipeline);
+}
