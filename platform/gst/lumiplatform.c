@@ -11,6 +11,8 @@ static const LumiPlatformRegisterFunc register_funcs[] = {
     lumi_register_facesight,
     lumi_register_testcameraprovider,
     lumi_register_testcamerasrc,
+    lumi_register_lumicamerasrc,
+    lumi_register_vexauvcsrc,
     NULL, /* keeps the table valid while it is empty */
 };
 

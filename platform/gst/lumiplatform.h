@@ -15,5 +15,7 @@ gboolean lumi_register_vexatransformation(GstPlugin* plugin);
 gboolean lumi_register_facesight(GstPlugin* plugin);
 gboolean lumi_register_testcameraprovider(GstPlugin* plugin);
 gboolean lumi_register_testcamerasrc(GstPlugin* plugin);
+gboolean lumi_register_lumicamerasrc(GstPlugin* plugin);
+gboolean lumi_register_vexauvcsrc(GstPlugin* plugin);
 
 G_END_DECLS
