@@ -20,8 +20,9 @@ const ElementNameMapping kElementNames[] = {
     {"glvideomixer", "vexaglvideomixer"},
     // OpenGL window sink with "do-render" and the "mouse-move" signal.
     {"glimagesinkelement", "vexaglimagesink"},
-    // Camera, audio capture and audio monitor.
-    {"avfvideosrc", "v4l2src"},
+    // Camera (our camera over v4l2src, with the device index and capture format the engine
+    // sets), audio capture and audio monitor.
+    {"avfvideosrc", "lumicamerasrc"},
     {"osxaudiosrc", "pulsesrc"},
     {"osxaudiosink", "pulsesink"},
     // VideoToolbox and AudioToolbox codecs.

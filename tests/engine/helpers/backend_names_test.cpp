@@ -56,7 +56,7 @@ TEST(BackendNames, PlatformElementNameTable)
 {
     const std::pair<const char*, const char*> rows[] = {
         {"glvideomixer", "vexaglvideomixer"}, {"glimagesinkelement", "vexaglimagesink"},
-        {"avfvideosrc", "v4l2src"},
+        {"avfvideosrc", "lumicamerasrc"},
         {"osxaudiosrc", "pulsesrc"},          {"osxaudiosink", "pulsesink"},
         {"vtenc_h264_hw", "x264enc"},         {"vtenc_h265_hw", "x265enc"},
         {"vtdec", "avdec_h264"},              {"atdec", "avdec_aac"},
