@@ -1,0 +1,165 @@
+#include "VexaDeviceDetector.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRecursiveMutex>
+#include <atomic>
+#include <gst/gst.h>
+
+#include "VexaGstLog.h"
+
+namespace {
+const char* kTag = "DeviceDetector";
+
+struct ObserverState {
+    // Held while a callback runs, so removeCallback() waits for it.
+    QRecursiveMutex callbackMutex;
+    VexaDeviceDetector::Callback added = nullptr;
+    VexaDeviceDetector::Callback removed = nullptr;
+    void* context = nullptr;
+
+    QMutex watcherMutex;
+    GstDeviceMonitor* watcher = nullptr;
+    guint watchId = 0;
+    // A rescan of each kind waiting on the main thread: later notifications join it.
+    QMutex pendingMutex;
+    std::atomic<bool> hadApplication{false};
+    bool addedPending = false;
+    bool removedPending = false;
+};
+
+ObserverState& state()
+{
+    static ObserverState s;
+    return s;
+}
+
+void runCallback(bool added)
+{
+    ObserverState& s = state();
+    {
+        QMutexLocker pendingLock(&s.pendingMutex);
+        (added ? s.addedPending : s.removedPending) = false;
+    }
+    QMutexLocker lock(&s.callbackMutex);
+    const VexaDeviceDetector::Callback callback = added ? s.added : s.removed;
+    if (callback) {
+        callback(s.context);
+    }
+}
+
+void notify(bool added)
+{
+    ObserverState& s = state();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        // A program without a Qt application rescans on the GLib thread; once the
+        // application has gone the process is ending and nothing is rescanned.
+        if (!s.hadApplication.load()) {
+            runCallback(added);
+        }
+        return;
+    }
+    s.hadApplication = true;
+    {
+        QMutexLocker lock(&s.pendingMutex);
+        bool& pending = added ? s.addedPending : s.removedPending;
+        if (pending) {
+            return;
+        }
+        pending = true;
+    }
+    QMetaObject::invokeMethod(app, [added] { runCallback(added); }, Qt::QueuedConnection);
+}
+
+gboolean onWatcherMessage(GstBus*, GstMessage* message, gpointer)
+{
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_DEVICE_ADDED:
+        VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "device connected");
+        notify(true);
+        break;
+    case GST_MESSAGE_DEVICE_REMOVED:
+        VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "device disconnected");
+        notify(false);
+        break;
+    default:
+        break;
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+// watcherMutex held.
+void stopLocked()
+{
+    ObserverState& s = state();
+    if (!s.watcher) {
+        return;
+    }
+    GSource* source = g_main_context_find_source_by_id(nullptr, s.watchId);
+    if (source) {
+        g_source_destroy(source);
+    }
+    s.watchId = 0;
+    gst_device_monitor_stop(s.watcher);
+    gst_object_unref(s.watcher);
+    s.watcher = nullptr;
+}
+} // namespace
+
+void VexaDeviceDetector::initDeviceHotPlug(Callback added, Callback removed, void* context)
+{
+    ObserverState& s = state();
+    {
+        QMutexLocker lock(&s.callbackMutex);
+        s.added = added;
+        s.removed = removed;
+        s.context = context;
+    }
+}
+
+bool VexaDeviceDetector::watch(GstDeviceMonitor* monitor)
+{
+    ObserverState& s = state();
+    QMutexLocker lock(&s.watcherMutex);
+    if (s.watcher == monitor) {
+        return true;
+    }
+    stopLocked();
+    if (QCoreApplication::instance()) {
+        s.hadApplication = true;
+    }
+    if (!gst_device_monitor_start(monitor)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to watch devices");
+        return false;
+    }
+    s.watcher = GST_DEVICE_MONITOR(gst_object_ref(monitor));
+    GstBus* bus = gst_device_monitor_get_bus(monitor);
+    // The devices present at start are announced too; they are not news.
+    gst_bus_set_flushing(bus, TRUE);
+    gst_bus_set_flushing(bus, FALSE);
+    // Runs on the engine's GLib main-loop thread (the default main context).
+    GSource* source = gst_bus_create_watch(bus);
+    g_source_set_callback(source, reinterpret_cast<GSourceFunc>(reinterpret_cast<void (*)()>(onWatcherMessage)),
+                          nullptr, nullptr);
+    s.watchId = g_source_attach(source, nullptr);
+    g_source_unref(source);
+    gst_object_unref(bus);
+    return true;
+}
+
+void VexaDeviceDetector::removeCallback()
+{
+    ObserverState& s = state();
+    QMutexLocker lock(&s.callbackMutex);
+    s.added = nullptr;
+    s.removed = nullptr;
+    s.context = nullptr;
+}
+
+void VexaDeviceDetector::stopWatching()
+{
+    QMutexLocker lock(&state().watcherMutex);
+    stopLocked();
+}
