@@ -1,0 +1,43 @@
+// The common base of the controllers of the maker's own devices: the maker's extension-unit
+// requests (units 3 and 4), the decoding of the input-signal byte of the capture devices and
+// the cached firmware-version text.
+//
+// Extension-unit blocks are read with GET_CUR and written with SET_CUR as a whole, at their
+// selector: 10 status (byte 0 bits 0 to 5 the video-input code, byte 3 the input colour
+// space), 11 control block (byte 0 a change mask naming the fields written), 12 version
+// block, 16 colour range (one byte). The model controllers know the lengths and layouts.
+#pragma once
+
+#include <QString>
+
+#include "VexaGstDeviceController.h"
+#include "VexaGstDeviceStates.h"
+#include "mediaforge_export.h"
+
+class MEDIAFORGE_EXPORT VexaGstVexaDeviceController : public VexaGstDeviceController {
+public:
+    // The colour-range (quantisation range) setting: the one byte the device reads and
+    // writes; the model controllers say which values they pass.
+    enum COLOR_RANGE_FORMULA : unsigned char {};
+
+    // Request codes of queryIndexData.
+    static constexpr int REQUEST_SET_CUR = 1;
+    static constexpr int REQUEST_GET_CUR = 129;
+
+    VexaGstVexaDeviceController();
+    ~VexaGstVexaDeviceController() override;
+    void close() override;
+
+    // One extension-unit request of length bytes at a unit and selector: GET_CUR (129) reads
+    // the block into the buffer, SET_CUR (1) writes it. False on failure or with no transport
+    // (the buffer then untouched).
+    bool queryIndexData(int unit, int selector, int request, unsigned char* buffer, int length);
+    // Fills the base fields of a state record from byte 0 of a status block; true when a
+    // signal is locked.
+    bool parseVideoInput(unsigned char* status, VexaGstDeviceStates* states);
+    // Byte 3 of a status block.
+    int getInputColorSpace(unsigned char* status);
+
+protected:
+    QString firmwareVersion;
+};
