@@ -1,0 +1,9 @@
+# Camera control and the camera source: the UVC transports, the device controller and the
+# extension-unit base against the fake UVC camera, with a test camera the monitor lists.
+set(CAMERA_TEST_DIR ${CMAKE_CURRENT_LIST_DIR}/camera)
+lumi_add_gtest(engine_camera_control_test NO_MAIN
+  SOURCES ${CAMERA_TEST_DIR}/camera_control_main.cpp ${CAMERA_TEST_DIR}/uvc_transport_test.cpp
+          ${CAMERA_TEST_DIR}/device_controller_test.cpp ${CAMERA_TEST_DIR}/extension_unit_test.cpp
+  LIBS mediaforge Qt5::Core
+  TIMEOUT 120)
+target_include_directories(engine_camera_control_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${CAMERA_TEST_DIR})

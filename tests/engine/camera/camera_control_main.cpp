@@ -1,0 +1,19 @@
+// The camera-control tests run against a test camera that the device monitor lists, with the
+// fake webcam at its USB location.
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include "CameraControlFixture.h"
+#include "EngineTestSupport.h"
+
+int main(int argc, char** argv)
+{
+    qputenv("LUMISCOPE_TEST_CAMERAS", lumi::test::controlCameraEntry());
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    lumi::test::ensureEngine();
+    if (!VexaGstDeviceMonitor::instance()->scan()) {
+        return 1;
+    }
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,318 @@
+// The camera controller against the fake webcam: what each control operation sends (unit,
+// selector, length, value) and reads back, where ranges come from, the mode rules, the two
+// transports and the controller without a camera.
+#include <gtest/gtest.h>
+
+#include "CameraControlFixture.h"
+#include "VexaGstDeviceController.h"
+
+using namespace lumi::test;
+using Flag = VexaGstDeviceController::CONTROL_FLAG;
+
+namespace {
+
+class DeviceControllerTest : public CameraControlTest {
+protected:
+    void SetUp() override
+    {
+        CameraControlTest::SetUp();
+        ASSERT_TRUE(controller.open(path));
+        ASSERT_TRUE(controller.isOpened());
+        camera->clearRequests();
+    }
+    QStringList sent()
+    {
+        const QStringList lines = describe(camera->requests());
+        camera->clearRequests();
+        return lines;
+    }
+
+    VexaGstDeviceController controller;
+};
+
+TEST_F(DeviceControllerTest, SettingsSendTheirRequestsAndReadBackTheCamerasValues)
+{
+    int value = 0;
+    // Brightness: processing unit 5, selector 2, two bytes.
+    ASSERT_TRUE(controller.setBrightness(20));
+    EXPECT_EQ(sent(), QStringList({"01 5 2 2 1400"}));
+    ASSERT_TRUE(controller.getBrightness(value));
+    EXPECT_EQ(value, 20);
+    EXPECT_EQ(sent(), QStringList({"81 5 2 2"}));
+
+    // White balance temperature: selector 10.
+    ASSERT_TRUE(controller.setWhiteBalance(5000));
+    EXPECT_EQ(sent(), QStringList({"01 5 10 2 8813"}));
+    ASSERT_TRUE(controller.getWhiteBalance(value));
+    EXPECT_EQ(value, 5000);
+    EXPECT_EQ(sent(), QStringList({"81 5 10 2"}));
+
+    // Exposure time: camera terminal 1, selector 4, four bytes.
+    ASSERT_TRUE(controller.setExposure(5000));
+    EXPECT_EQ(sent(), QStringList({"01 1 4 4 88130000"}));
+    ASSERT_TRUE(controller.getExposure(value));
+    EXPECT_EQ(value, 5000);
+    EXPECT_EQ(sent(), QStringList({"81 1 4 4"}));
+
+    // Zoom: camera terminal 1, selector 11.
+    ASSERT_TRUE(controller.setZoom(300));
+    EXPECT_EQ(sent(), QStringList({"01 1 11 2 2c01"}));
+    ASSERT_TRUE(controller.getZoom(value));
+    EXPECT_EQ(value, 300);
+    EXPECT_EQ(camera->currentValue(kTerminal, 11), 300);
+}
+
+TEST_F(DeviceControllerTest, RangesComeFromTheCamera)
+{
+    struct Case {
+        const char* name;
+        bool (VexaGstDeviceController::*get)(int&, int&, int&, int&);
+        int minimum, maximum, defaultValue, step;
+        QStringList requests;
+    };
+    const Case cases[] = {
+        {"brightness", &VexaGstDeviceController::getBrightnessSetting, -64, 64, 0, 1,
+         {"86 5 2 2", "82 5 2 2", "83 5 2 2", "87 5 2 2", "84 5 2 2"}},
+        {"white balance", &VexaGstDeviceController::getWhiteBalanceSetting, 2800, 6500, 4600, 10,
+         {"86 5 10 2", "82 5 10 2", "83 5 10 2", "87 5 10 2", "84 5 10 2"}},
+        {"exposure", &VexaGstDeviceController::getExposureSetting, 3, 2047, 156, 1,
+         {"86 1 4 4", "82 1 4 4", "83 1 4 4", "87 1 4 4", "84 1 4 4"}},
+        {"zoom", &VexaGstDeviceController::getZoomSetting, 100, 500, 100, 1,
+         {"86 1 11 2", "82 1 11 2", "83 1 11 2", "87 1 11 2", "84 1 11 2"}},
+        {"tilt", &VexaGstDeviceController::getTiltSetting, -36000, 36000, 0, 3600,
+         {"86 1 13 8", "82 1 13 8", "83 1 13 8", "87 1 13 8", "84 1 13 8"}},
+    };
+    for (const Case& c : cases) {
+        int minimum = 0, maximum = 0, defaultValue = 0, step = 0;
+        ASSERT_TRUE((controller.*c.get)(minimum, maximum, defaultValue, step)) << c.name;
+        EXPECT_EQ(minimum, c.minimum) << c.name;
+        EXPECT_EQ(maximum, c.maximum) << c.name;
+        EXPECT_EQ(defaultValue, c.defaultValue) << c.name;
+        EXPECT_EQ(step, c.step) << c.name;
+        EXPECT_EQ(sent(), c.requests) << c.name;
+    }
+}
+
+TEST_F(DeviceControllerTest, ExposureModesTryTheModesTheCameraTakes)
+{
+    // Manual: the mode range, "manual" (1) read back, then the exposure written again.
+    ASSERT_TRUE(controller.setExposureMode(VexaGstDeviceController::CONTROL_FLAG_MANUAL));
+    EXPECT_EQ(sent(), QStringList({"86 1 2 1", "82 1 2 1", "83 1 2 1", "87 1 2 1", "84 1 2 1", "01 1 2 1 01",
+                                   "81 1 2 1", "81 1 4 4", "01 1 4 4 9c000000"}));
+    Flag flag = VexaGstDeviceController::CONTROL_FLAG_AUTO;
+    ASSERT_TRUE(controller.getExposureMode(flag));
+    EXPECT_EQ(flag, VexaGstDeviceController::CONTROL_FLAG_MANUAL);
+    EXPECT_EQ(sent(), QStringList({"81 1 2 1"}));
+
+    // Automatic: the camera refuses "auto" (2) and takes "aperture priority" (8).
+    ASSERT_TRUE(controller.setExposureMode(VexaGstDeviceController::CONTROL_FLAG_AUTO));
+    EXPECT_EQ(sent(), QStringList({"86 1 2 1", "82 1 2 1", "83 1 2 1", "87 1 2 1", "84 1 2 1", "01 1 2 1 02",
+                                   "81 1 2 1", "01 1 2 1 08", "81 1 2 1"}));
+    ASSERT_TRUE(controller.getExposureMode(flag));
+    EXPECT_EQ(flag, VexaGstDeviceController::CONTROL_FLAG_AUTO);
+    ASSERT_TRUE(controller.getExposureSettingMode(flag));
+    EXPECT_EQ(flag, VexaGstDeviceController::CONTROL_FLAG_AUTO_AND_MANUAL);
+
+    // A camera that takes neither automatic mode.
+    camera->setAcceptor(kTerminal, 2, [](const QByteArray& v) { return v[0] == 1; });
+    ASSERT_TRUE(controller.setExposureMode(VexaGstDeviceController::CONTROL_FLAG_MANUAL));
+    EXPECT_FALSE(controller.setExposureMode(VexaGstDeviceController::CONTROL_FLAG_AUTO));
+    EXPECT_TRUE(engineLogContains(QStringLiteral("failed to set auto exposure mode")));
+
+    // Re-applying the exposure fails: switching to manual fails.
+    camera->failRequest(kTerminal, 4, 0x81);
+    EXPECT_FALSE(controller.setExposureMode(VexaGstDeviceController::CONTROL_FLAG_MANUAL));
+}
+
+TEST_F(DeviceControllerTest, WhiteBalanceAndHueSwitchTheirAutoControl)
+{
+    Flag flag = VexaGstDeviceController::CONTROL_FLAG_MANUAL;
+    ASSERT_TRUE(controller.getWhiteBalanceSettingMode(flag));
+    EXPECT_EQ(flag, VexaGstDeviceController::CONTROL_FLAG_AUTO_AND_MANUAL);
+    ASSERT_TRUE(controller.getWhiteBalanceMode(flag));
+    EXPECT_EQ(flag, VexaGstDeviceController::CONTROL_FLAG_AUTO);
+    sent();
+
+    // Manual: auto off, then the current temperature written back.
+    ASSERT_TRUE(controller.setWhiteBalanceMode(VexaGstDeviceController::CONTROL_FLAG_MANUAL));
+    EXPECT_EQ(sent(), QStringList({"86 5 10 2", "82 5 10 2", "83 5 10 2", "87 5 10 2", "84 5 10 2",
+                                   "01 5 11 1 00", "81 5 10 2", "01 5 10 2 f811"}));
+    ASSERT_TRUE(controller.getWhiteBalanceMode(flag));
+    EXPECT_EQ(flag, VexaGstDeviceController::CONTROL_FLAG_MANUAL);
+
+    // Automatic writes 1 and nothing else.
+    ASSERT_TRUE(controller.setHueMode(VexaGstDeviceController::CONTROL_FLAG_AUTO));
+    EXPECT_EQ(sent().last(), QStringLiteral("01 5 16 1 01"));
+
+    // The current temperature cannot be read: manual still succeeds.
+    camera->failRequest(kProcessingUnit, 10, 0x81);
+    EXPECT_TRUE(controller.setWhiteBalanceMode(VexaGstDeviceController::CONTROL_FLAG_MANUAL));
+    EXPECT_TRUE(engineLogContains(QStringLiteral("failed to get whitebalance")));
+}
+
+TEST_F(DeviceControllerTest, ManualOnlyControlsAnswerManualWithoutWriting)
+{
+    Flag flag = VexaGstDeviceController::CONTROL_FLAG_AUTO;
+    ASSERT_TRUE(controller.getBrightnessMode(flag));
+    EXPECT_EQ(flag, VexaGstDeviceController::CONTROL_FLAG_MANUAL);
+    EXPECT_FALSE(controller.setBrightnessMode(VexaGstDeviceController::CONTROL_FLAG_AUTO));
+    EXPECT_TRUE(controller.setBrightnessMode(VexaGstDeviceController::CONTROL_FLAG_MANUAL));
+    EXPECT_TRUE(controller.setZoomMode(VexaGstDeviceController::CONTROL_FLAG_MANUAL));
+    EXPECT_FALSE(controller.setZoomMode(VexaGstDeviceController::CONTROL_FLAG_AUTO));
+    for (const auto& request : camera->requests()) {
+        EXPECT_NE(request.code, 0x01);
+    }
+}
+
+TEST_F(DeviceControllerTest, PowerLineFrequencyKeepsAutomaticOutOfTheManualRange)
+{
+    int minimum = 0, maximum = 0, defaultValue = 0, step = 0;
+    ASSERT_TRUE(controller.getPowerLineFrequencySetting(minimum, maximum, defaultValue, step));
+    EXPECT_EQ(maximum, 2);
+    Flag flag = VexaGstDeviceController::CONTROL_FLAG_MANUAL;
+    ASSERT_TRUE(controller.getPowerLineFrequencySettingMode(flag));
+    EXPECT_EQ(flag, VexaGstDeviceController::CONTROL_FLAG_AUTO_AND_MANUAL);
+    ASSERT_TRUE(controller.setPowerLineFrequencyMode(VexaGstDeviceController::CONTROL_FLAG_AUTO));
+    EXPECT_EQ(camera->currentValue(kProcessingUnit, 5), 3);
+    ASSERT_TRUE(controller.getPowerLineFrequencyMode(flag));
+    EXPECT_EQ(flag, VexaGstDeviceController::CONTROL_FLAG_AUTO);
+    // Manual writes the default value.
+    ASSERT_TRUE(controller.setPowerLineFrequencyMode(VexaGstDeviceController::CONTROL_FLAG_MANUAL));
+    EXPECT_EQ(camera->currentValue(kProcessingUnit, 5), 1);
+
+    // A camera without the automatic value.
+    camera->addControl(kProcessingUnit, 5, 1, 1, 0, 2, 1, 1);
+    EXPECT_FALSE(controller.setPowerLineFrequencyMode(VexaGstDeviceController::CONTROL_FLAG_AUTO));
+    EXPECT_TRUE(engineLogContains(QStringLiteral("auto is not supported.")));
+}
+
+TEST_F(DeviceControllerTest, FailedValueReadsReturnFalse)
+{
+    camera->failRequest(kProcessingUnit, 2, 0x81);
+    camera->failRequest(kTerminal, 11, 0x81);
+    int value = 42;
+    EXPECT_FALSE(controller.getBrightness(value));
+    EXPECT_FALSE(controller.getZoom(value));
+    EXPECT_EQ(value, 42);
+    // Low-light compensation is the auto-exposure priority.
+    ASSERT_TRUE(controller.setLowLightCompensation(1));
+    ASSERT_TRUE(controller.getLowLightCompensation(value));
+    EXPECT_EQ(value, 1);
+    ASSERT_TRUE(controller.getLowLightCompensationSetting(value));
+    EXPECT_EQ(value, 0);
+}
+
+TEST_F(DeviceControllerTest, ColorEnableIrisAndRollDoNothing)
+{
+    int a = 7, b = 7, c = 7, d = 7;
+    Flag flag = VexaGstDeviceController::CONTROL_FLAG_AUTO;
+    EXPECT_FALSE(controller.getIrisSetting(a, b, c, d));
+    EXPECT_FALSE(controller.getRoll(a));
+    EXPECT_FALSE(controller.setColorEnable(1));
+    EXPECT_FALSE(controller.getColorEnableMode(flag));
+    EXPECT_EQ(a + b + c + d, 28);
+    EXPECT_EQ(flag, VexaGstDeviceController::CONTROL_FLAG_AUTO);
+    EXPECT_TRUE(camera->requests().isEmpty());
+}
+
+TEST_F(DeviceControllerTest, CloseReleasesTheCamera)
+{
+    controller.close();
+    EXPECT_FALSE(controller.isOpened());
+    int value = 0;
+    EXPECT_FALSE(controller.getBrightness(value));
+    EXPECT_TRUE(camera->requests().isEmpty());
+    // And it opens again.
+    EXPECT_TRUE(controller.open(path));
+}
+
+TEST_F(CameraControlTest, OpenFailsWithoutACamera)
+{
+    VexaGstDeviceController controller;
+    EXPECT_FALSE(controller.open(QStringLiteral("bm90LWEtY2FtZXJh")));
+    EXPECT_TRUE(engineLogContains(QStringLiteral("failed to convert virtual path to real path")));
+    EXPECT_FALSE(controller.isOpened());
+
+    // Listed, but no camera answers at its location.
+    VexaUvcControl::setTransportFinder([](unsigned int) { return nullptr; });
+    EXPECT_FALSE(controller.open(path));
+    EXPECT_TRUE(engineLogContains(QStringLiteral("failed to open device")));
+    EXPECT_FALSE(controller.isOpened());
+}
+
+// The handle transport: a borrowed handle of the capture element.
+TEST_F(CameraControlTest, HandleTransportReadsRangesInOrderAndServesProcessingUnitOnly)
+{
+    VexaGstDeviceController controller;
+    EXPECT_FALSE(controller.open(static_cast<void*>(nullptr), VexaGstDevice::PRODUCT_UNKNOWN));
+    EXPECT_FALSE(controller.isOpened());
+    ASSERT_TRUE(controller.open(camera, VexaGstDevice::PRODUCT_UNKNOWN));
+    EXPECT_TRUE(controller.isOpened());
+    camera->clearRequests();
+
+    int minimum = 0, maximum = 0, defaultValue = 99, step = 99;
+    ASSERT_TRUE(controller.getContrastSetting(minimum, maximum, defaultValue, step));
+    EXPECT_EQ(describe(camera->requests()), QStringList({"82 5 3 2", "83 5 3 2", "87 5 3 2", "84 5 3 2"}));
+    EXPECT_EQ(maximum, 64);
+
+    // The first failed read ends the range: what was read stays, the rest is untouched.
+    camera->failRequest(kProcessingUnit, 3, 0x87);
+    minimum = maximum = 0;
+    defaultValue = step = 99;
+    EXPECT_FALSE(controller.getContrastSetting(minimum, maximum, defaultValue, step));
+    EXPECT_EQ(minimum, 0);
+    EXPECT_EQ(maximum, 64);
+    EXPECT_EQ(defaultValue, 99);
+    EXPECT_EQ(step, 99);
+
+    // Camera-terminal controls need the device transport.
+    int value = 0;
+    EXPECT_FALSE(controller.getZoom(value));
+    Flag flag = VexaGstDeviceController::CONTROL_FLAG_AUTO;
+    ASSERT_TRUE(controller.getWhiteBalanceSettingMode(flag));
+    EXPECT_EQ(flag, VexaGstDeviceController::CONTROL_FLAG_MANUAL);
+
+    // Closing forgets the borrowed handle.
+    controller.close();
+    EXPECT_FALSE(controller.isOpened());
+}
+
+TEST_F(CameraControlTest, PictureControlsOfTheKX81AreRefusedWithoutARequest)
+{
+    VexaGstDeviceController controller;
+    ASSERT_TRUE(controller.open(camera, VexaGstDevice::PRODUCT_KX81));
+    camera->clearRequests();
+    int minimum = 0, maximum = 0, defaultValue = 0, step = 0, value = 0;
+    EXPECT_FALSE(controller.getBrightnessSetting(minimum, maximum, defaultValue, step));
+    EXPECT_FALSE(controller.getHue(value));
+    EXPECT_FALSE(controller.setSaturation(1));
+    EXPECT_FALSE(controller.setContrast(1));
+    EXPECT_TRUE(camera->requests().isEmpty());
+    Flag flag = VexaGstDeviceController::CONTROL_FLAG_AUTO;
+    ASSERT_TRUE(controller.getBrightnessMode(flag));
+    EXPECT_EQ(flag, VexaGstDeviceController::CONTROL_FLAG_MANUAL);
+    EXPECT_TRUE(controller.getGamma(value));
+}
+
+TEST(DeviceControllerClosed, WithoutATransportNothingIsSentAndReadsFail)
+{
+    VexaGstDeviceController controller;
+    EXPECT_FALSE(controller.isOpened());
+    int value = 5, minimum = 5, maximum = 5, defaultValue = 5, step = 5;
+    EXPECT_FALSE(controller.getBrightness(value));
+    EXPECT_FALSE(controller.getExposure(value));
+    EXPECT_EQ(value, 5);
+    EXPECT_FALSE(controller.setBrightness(1));
+    EXPECT_FALSE(controller.getZoomSetting(minimum, maximum, defaultValue, step));
+    EXPECT_FALSE(controller.setWhiteBalanceMode(VexaGstDeviceController::CONTROL_FLAG_AUTO));
+    EXPECT_FALSE(controller.setExposureMode(VexaGstDeviceController::CONTROL_FLAG_MANUAL));
+    Flag flag = VexaGstDeviceController::CONTROL_FLAG_AUTO_AND_MANUAL;
+    ASSERT_TRUE(controller.getExposureMode(flag));
+    EXPECT_EQ(flag, VexaGstDeviceController::CONTROL_FLAG_AUTO);
+    ASSERT_TRUE(controller.getFocusMode(flag));
+    EXPECT_EQ(flag, VexaGstDeviceController::CONTROL_FLAG_MANUAL);
+    EXPECT_FALSE(controller.getZoomSettingMode(flag));
+    EXPECT_TRUE(controller.setPanMode(VexaGstDeviceController::CONTROL_FLAG_MANUAL));
+}
+
+} // namespace
