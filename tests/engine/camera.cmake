@@ -7,3 +7,8 @@ lumi_add_gtest(engine_camera_control_test NO_MAIN
   LIBS mediaforge Qt5::Core
   TIMEOUT 120)
 target_include_directories(engine_camera_control_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${CAMERA_TEST_DIR})
+lumi_add_gtest(engine_camera_source_test NO_MAIN
+  SOURCES ${CAMERA_TEST_DIR}/capture_source_test.cpp
+  LIBS mediaforge Qt5::Core Qt5::Gui PkgConfig::GST_VIDEO
+  TIMEOUT 120)
+target_include_directories(engine_camera_source_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${CAMERA_TEST_DIR})

@@ -1,0 +1,405 @@
+// The camera source on test cameras: the capture element by model and format, the caps filter,
+// the JPEG and H.264 decoders, the frame-rate measure, end of stream, snapshots, full-to-limited
+// range compression, the built-in camera's own pipeline and the device properties.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <cmath>
+#include <gtest/gtest.h>
+
+#include "AppVideoCaptureSource.h"
+#include "CameraTestSupport.h"
+#include "CaptureSourceFixture.h"
+#include "GraphHelper.h"
+#include "VexaGstDeviceController.h"
+#include "VexaGstLog.h"
+#include "VexaUvcControl.h"
+
+using namespace lumi::test;
+
+namespace {
+
+bool logContains(const QString& text)
+{
+    VexaGstLog::flush();
+    QFile file(engineLogPath());
+    return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(text);
+}
+
+QString capsOf(GstElement* filter)
+{
+    GstCaps* caps = nullptr;
+    g_object_get(filter, "caps", &caps, nullptr);
+    gchar* text = caps ? gst_caps_to_string(caps) : nullptr;
+    const QString result = QString::fromUtf8(text ? text : "");
+    g_free(text);
+    if (caps) {
+        gst_caps_unref(caps);
+    }
+    return result;
+}
+
+QString factoryOf(GstElement* element)
+{
+    GstElementFactory* factory = element ? gst_element_get_factory(element) : nullptr;
+    return QString::fromUtf8(factory ? GST_OBJECT_NAME(factory) : "");
+}
+
+QSize frameSize(GstSample* sample)
+{
+    GstVideoInfo info;
+    return gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) ? QSize(info.width, info.height) : QSize();
+}
+
+TEST_F(CaptureSourceTest, RawCameraThroughThePlatformCameraDeliversItsModeAndMeasuresItsRate)
+{
+    auto& source = makeSource(1, false);
+    configure(source, QStringLiteral("Raw Camera"), QSize(640, 480), VIDEO_FORMAT_YUY2);
+    ASSERT_TRUE(start(source));
+    EXPECT_EQ(source.getCaptureElementKind(), Medora::VIDEO_CAPTURE_SOURCE_PLUGIN_AVF);
+    EXPECT_EQ(factoryOf(source.getSourceElement()), QStringLiteral("lumicamerasrc"));
+    EXPECT_TRUE(capsOf(source.getDecodeOutputElement()).startsWith(QStringLiteral("video/x-raw, format=(string)YUY2, width=(int)640, height=(int)480, framerate=(fraction)30/1")));
+    int capture = -1;
+    g_object_get(source.getSourceElement(), "capture-format", &capture, nullptr);
+    EXPECT_EQ(capture, 3);
+
+    GstSample* sample = pull();
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(frameSize(sample), QSize(640, 480));
+    gst_sample_unref(sample);
+    // Two measurement periods at 30 frames per second.
+    QThread::msleep(2300);
+    EXPECT_NEAR(source.getSourceFps(), 30.0, 6.0);
+    ASSERT_NE(source.getDeviceController(), nullptr);
+}
+
+TEST_F(CaptureSourceTest, MjpegFromThePlatformCameraArrivesDecodedAsYuy2)
+{
+    auto& source = makeSource(2, false);
+    configure(source, QStringLiteral("Jpeg Camera"), QSize(640, 480), VIDEO_FORMAT_MJPEG);
+    ASSERT_TRUE(start(source));
+    int capture = -1;
+    g_object_get(source.getSourceElement(), "capture-format", &capture, nullptr);
+    EXPECT_EQ(capture, 1);
+    EXPECT_EQ(source.getVideoMediaFormat(), VIDEO_FORMAT_YUY2);
+    EXPECT_EQ(source.getSourceInfo().getVideoFormat(), VIDEO_FORMAT_YUY2);
+    EXPECT_FALSE(factories().contains(QStringLiteral("jpegdec")));
+    GstSample* sample = pull();
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(frameSize(sample), QSize(640, 480));
+    gst_sample_unref(sample);
+}
+
+TEST_F(CaptureSourceTest, CaptureCardJpegAndH264AreDecodedInTheBranch)
+{
+    struct Case {
+        VIDEO_FORMAT format;
+        QSize size;
+        const char* decoder;
+        bool multipleOutput;
+    };
+    const Case cases[] = {
+        {VIDEO_FORMAT_MJPEG, QSize(640, 480), "jpegdec", false},
+        // H.264 keeps its compressed stream on the source's own tee.
+        {VIDEO_FORMAT_H264, QSize(640, 360), "avdec_h264", true},
+    };
+    for (const Case& c : cases) {
+        auto& source = makeSource(3, c.multipleOutput);
+        configure(source, QStringLiteral("Card84"), c.size, c.format);
+        ASSERT_TRUE(start(source)) << c.decoder;
+        EXPECT_EQ(source.getCaptureElementKind(), Medora::VIDEO_CAPTURE_SOURCE_PLUGIN_UVC);
+        EXPECT_EQ(factoryOf(source.getSourceElement()), QStringLiteral("vexauvcsrc"));
+        EXPECT_EQ(factoryOf(source.getDecodeOutputElement()), QString::fromLatin1(c.decoder));
+        EXPECT_EQ(source.getSourceTeeElement() != nullptr, c.multipleOutput);
+        GstSample* sample = pull();
+        ASSERT_NE(sample, nullptr) << c.decoder;
+        EXPECT_EQ(frameSize(sample), c.size);
+        gst_sample_unref(sample);
+        stop();
+    }
+}
+
+TEST_F(CaptureSourceTest, H265ThroughTheUvcCameraHasNoCapsAndFails)
+{
+    auto& source = makeSource(4, true);
+    configure(source, QStringLiteral("Card84"), QSize(640, 360), VIDEO_FORMAT_H265);
+    pipeline = gst_pipeline_new(nullptr);
+    attached = &source;
+    EXPECT_FALSE(source.createGraph(pipeline));
+    EXPECT_TRUE(logContains(QStringLiteral("failed to create caps")));
+    // Through the platform camera the request becomes YUY2.
+    auto& other = makeSource(5, true);
+    configure(other, QStringLiteral("Raw Camera"), QSize(640, 480), VIDEO_FORMAT_H265);
+    EXPECT_EQ(other.getSuitableSourcePlugin(), Medora::VIDEO_CAPTURE_SOURCE_PLUGIN_AVF);
+}
+
+TEST_F(CaptureSourceTest, ExclusivityIsOnlyForThePlatformCamera)
+{
+    auto& card = makeSource(6, false);
+    configure(card, QStringLiteral("Card84"), QSize(640, 480), VIDEO_FORMAT_MJPEG);
+    EXPECT_FALSE(card.enableDeviceExclusivity(true));
+    auto& camera = makeSource(7, false);
+    configure(camera, QStringLiteral("Raw Camera"), QSize(640, 480), VIDEO_FORMAT_YUY2);
+    EXPECT_TRUE(camera.enableDeviceExclusivity(true));
+    // The KX81's element depends on the format: the 10-bit format needs the UVC camera.
+    auto& kx81 = makeSource(8, false);
+    configure(kx81, QStringLiteral("Card81"), QSize(320, 240), VIDEO_FORMAT_NV12);
+    EXPECT_EQ(kx81.getSuitableSourcePlugin(), Medora::VIDEO_CAPTURE_SOURCE_PLUGIN_AVF);
+    kx81.setProperty(QSize(320, 240), VIDEO_FORMAT_P010_10LE, VexaGstFrameRate(30, 1));
+    EXPECT_EQ(kx81.getSuitableSourcePlugin(), Medora::VIDEO_CAPTURE_SOURCE_PLUGIN_UVC);
+}
+
+TEST_F(CaptureSourceTest, EndOfStreamStopsTheDeviceOnce)
+{
+    auto& source = makeSource(9, false);
+    configure(source, QStringLiteral("Raw Camera"), QSize(640, 480), VIDEO_FORMAT_YUY2);
+    Arrival stopped;
+    QObject::connect(&source, &VideoCaptureSource::deviceStopped, &source, [&stopped](int id) { stopped.arrive(id); },
+                     Qt::DirectConnection);
+    ASSERT_TRUE(start(source));
+    GstSample* sample = pull();
+    ASSERT_NE(sample, nullptr);
+    gst_sample_unref(sample);
+    gst_element_send_event(pipeline, gst_event_new_eos());
+    ASSERT_TRUE(stopped.wait(1));
+    EXPECT_EQ(stopped.value, 9);
+    EXPECT_TRUE(source.isEos());
+    QThread::msleep(200);
+    EXPECT_EQ(stopped.count, 1);
+}
+
+// The test camera's pattern at a size as the media framework itself turns it into RGB.
+QImage referencePattern(QSize size)
+{
+    const QByteArray description = QStringLiteral("videotestsrc num-buffers=1 ! video/x-raw,format=YUY2,width=%1,height=%2 "
+                                                  "! videoconvert ! video/x-raw,format=RGB ! appsink name=out")
+                                       .arg(size.width())
+                                       .arg(size.height())
+                                       .toUtf8();
+    GstElement* pipeline = gst_parse_launch(description.constData(), nullptr);
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstSample* sample = nullptr;
+    g_signal_emit_by_name(sink, "try-pull-sample", 5 * GST_SECOND, &sample);
+    QImage image;
+    if (sample) {
+        GstVideoInfo info;
+        GstVideoFrame frame;
+        gst_video_info_from_caps(&info, gst_sample_get_caps(sample));
+        if (gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
+            image = QImage(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)), size.width(),
+                           size.height(), GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGB888)
+                        .copy();
+            gst_video_frame_unmap(&frame);
+        }
+        gst_sample_unref(sample);
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(sink);
+    gst_object_unref(pipeline);
+    return image;
+}
+
+TEST_F(CaptureSourceTest, SnapshotWritesAPngOfTheCameraSizeWithThePattern)
+{
+    auto& source = makeSource(10, false);
+    configure(source, QStringLiteral("Raw Camera"), QSize(640, 480), VIDEO_FORMAT_YUY2);
+    Arrival status;
+    QObject::connect(&source, &VideoCaptureSource::takeSnapshotStatus, &source,
+                     [&status](SNAPSHOT_STATUS s, int) { status.arrive(s); }, Qt::DirectConnection);
+    EXPECT_FALSE(source.takeSnapshot(IMAGE_FORMAT_PNG, QDir::temp().filePath(QStringLiteral("never.png"))));
+    ASSERT_TRUE(start(source));
+
+    const QString path = QDir::home().filePath(QStringLiteral("snapshot.png"));
+    QFile::remove(path);
+    ASSERT_TRUE(source.takeSnapshot(IMAGE_FORMAT_PNG, path));
+    // A second request while the first is pending is refused.
+    EXPECT_FALSE(source.takeSnapshot(IMAGE_FORMAT_JPEG, QDir::home().filePath(QStringLiteral("second.jpg"))));
+    ASSERT_TRUE(status.wait(1));
+    EXPECT_EQ(status.value, SNAPSHOT_OK);
+
+    QImage image(path);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(640, 480));
+    // The seven colour bars and the steady part of the bottom rows (its right end is noise).
+    const QImage reference = referencePattern(QSize(640, 480));
+    ASSERT_FALSE(reference.isNull());
+    QList<QPoint> points;
+    for (int bar = 0; bar < 7; ++bar) {
+        points << QPoint((2 * bar + 1) * 640 / 14, 480 / 3) << QPoint((2 * bar + 1) * 640 / 14, 340);
+    }
+    points << QPoint(40, 440) << QPoint(160, 440) << QPoint(280, 440);
+    for (const QPoint& p : points) {
+        const QRgb got = image.pixel(p);
+        const QRgb want = reference.pixel(p);
+        EXPECT_NEAR(qRed(got), qRed(want), 12) << p.x() << "," << p.y();
+        EXPECT_NEAR(qGreen(got), qGreen(want), 12) << p.x() << "," << p.y();
+        EXPECT_NEAR(qBlue(got), qBlue(want), 12) << p.x() << "," << p.y();
+    }
+
+    // The next one may be taken once the first is written; BMP starts and then fails.
+    ASSERT_TRUE(source.takeSnapshot(IMAGE_FORMAT_BMP, QDir::home().filePath(QStringLiteral("snapshot.bmp"))));
+    ASSERT_TRUE(status.wait(2));
+    EXPECT_EQ(status.value, SNAPSHOT_FAILED);
+}
+
+TEST_F(CaptureSourceTest, PendingSnapshotFailsWhenTheBranchGoes)
+{
+    auto& source = makeSource(11, false);
+    configure(source, QStringLiteral("Raw Camera"), QSize(640, 480), VIDEO_FORMAT_YUY2);
+    Arrival status;
+    QObject::connect(&source, &VideoCaptureSource::takeSnapshotStatus, &source,
+                     [&status](SNAPSHOT_STATUS s, int) { status.arrive(s); }, Qt::DirectConnection);
+    ASSERT_TRUE(start(source));
+    // The pipeline is paused before the request: no frame comes.
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    ASSERT_TRUE(source.takeSnapshot(IMAGE_FORMAT_PNG, QDir::home().filePath(QStringLiteral("lost.png"))));
+    stop();
+    ASSERT_TRUE(status.wait(1, 1000));
+    EXPECT_EQ(status.value, SNAPSHOT_FAILED);
+}
+
+// The Y value of the top-left quarter's first pixel row of an I420 frame, column x.
+int lumaAt(GstSample* sample, int x, int y)
+{
+    GstVideoInfo info;
+    gst_video_info_from_caps(&info, gst_sample_get_caps(sample));
+    GstVideoFrame frame;
+    if (!gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
+        return -1;
+    }
+    const auto* row = static_cast<const guint8*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)) + y * GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
+    const int value = row[x];
+    gst_video_frame_unmap(&frame);
+    return value;
+}
+
+TEST_F(CaptureSourceTest, FullRangeI420IsCompressedToLimitedRangeForTheCards)
+{
+    auto& source = makeSource(12, false);
+    configure(source, QStringLiteral("Card82"), QSize(320, 240), VIDEO_FORMAT_I420);
+    ASSERT_TRUE(start(source));
+    GstSample* sample = pull();
+    ASSERT_NE(sample, nullptr);
+    // The white bar, and the white and black parts of the bottom row (its right end is noise).
+    const int white = lumaAt(sample, 10, 40);
+    const int bottomWhite = lumaAt(sample, 100, 230);
+    const int dark = lumaAt(sample, 10, 230);
+    EXPECT_EQ(bottomWhite, 235);
+    EXPECT_EQ(dark, 16);
+    gst_sample_unref(sample);
+
+    ASSERT_TRUE(source.doYuvFullToLimited(true));
+    EXPECT_TRUE(source.isYuvFullToLimitedEnabled());
+    GstSample* compressed = nullptr;
+    for (int i = 0; i < 4; ++i) { // frames already queued may predate the switch
+        if (compressed) {
+            gst_sample_unref(compressed);
+        }
+        compressed = pull();
+        ASSERT_NE(compressed, nullptr);
+    }
+    EXPECT_NEAR(lumaAt(compressed, 10, 40), 16 + white * 219 / 255, 1);
+    EXPECT_NEAR(lumaAt(compressed, 100, 230), 16 + bottomWhite * 219 / 255, 1);
+    EXPECT_NEAR(lumaAt(compressed, 10, 230), 16 + dark * 219 / 255, 1);
+    gst_sample_unref(compressed);
+
+    auto& kx81 = makeSource(13, false);
+    configure(kx81, QStringLiteral("Card81"), QSize(320, 240), VIDEO_FORMAT_NV12);
+    EXPECT_FALSE(kx81.doYuvFullToLimited(true));
+    EXPECT_FALSE(kx81.isYuvFullToLimitedEnabled());
+}
+
+TEST_F(CaptureSourceTest, BuiltInCameraRunsInItsOwnPipelineAndIsReattachable)
+{
+    auto& source = makeSource<Medora::Source2::AppVideoCaptureSource>(14, false);
+    configure(source, QStringLiteral("Raw Camera"), QSize(640, 480), VIDEO_FORMAT_YUY2);
+    EXPECT_FALSE(source.enableDeviceExclusivity(true));
+    ASSERT_TRUE(start(source));
+    EXPECT_EQ(factoryOf(source.getSourceElement()), QStringLiteral("appsrc"));
+    ASSERT_NE(source.getCapturePipeline(), nullptr);
+    GstSample* sample = pull();
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(frameSize(sample), QSize(640, 480));
+    gst_sample_unref(sample);
+    stop();
+    EXPECT_EQ(source.getCapturePipeline(), nullptr);
+
+    ASSERT_TRUE(start(source));
+    EXPECT_NE(source.getCapturePipeline(), nullptr);
+    sample = pull();
+    ASSERT_NE(sample, nullptr);
+    gst_sample_unref(sample);
+    // Building a second capture pipeline while one runs is refused and leaves none.
+    EXPECT_FALSE(source.createCapturePipeline());
+    EXPECT_EQ(source.getCapturePipeline(), nullptr);
+    EXPECT_TRUE(logContains(QStringLiteral("capture pipeline is not null")));
+}
+
+TEST_F(CaptureSourceTest, PictureControlsOfACardGoThroughItsController)
+{
+    // The card's UVC controls are the fake webcam's.
+    const VexaGstVideoDevice device = cameraNamed(QStringLiteral("Card84"));
+    int product = 0, index = 0, vendor = 0, productId = 0;
+    unsigned int location = 0;
+    ASSERT_TRUE(GraphHelper::getVideoDevicePath(device.realPath, product, index, vendor, productId, location));
+    auto camera = makeWebcam();
+    VexaUvcControl::setTransportFinder([camera, location](unsigned int at) {
+        return at == location ? std::static_pointer_cast<VexaUvcTransport>(camera) : nullptr;
+    });
+
+    auto& source = makeSource(15, false);
+    configure(source, QStringLiteral("Card84"), QSize(640, 480), VIDEO_FORMAT_MJPEG);
+    ASSERT_TRUE(start(source));
+    int value = 0;
+    ASSERT_TRUE(source.setDeviceProperty(DEVICE_PROPERTY_BRIGHTNESS, 12));
+    ASSERT_TRUE(source.getDeviceProperty(DEVICE_PROPERTY_BRIGHTNESS, value));
+    EXPECT_EQ(value, 12);
+    EXPECT_EQ(camera->currentValue(kProcessingUnit, 2), 12);
+    int minimum = 0, maximum = 0, defaultValue = 0, step = 0;
+    ASSERT_TRUE(source.getDeviceSetting(DEVICE_PROPERTY_SATURATION, minimum, maximum, defaultValue, step));
+    EXPECT_EQ(maximum, 128);
+    // Text and flag reads of the picture controls belong to the model's handler.
+    QString text;
+    EXPECT_FALSE(source.getDeviceProperty(DEVICE_PROPERTY_BRIGHTNESS, text));
+    EXPECT_TRUE(logContains(QStringLiteral("failed to get KX8S property 0")));
+    EXPECT_FALSE(source.getDeviceSetting(DEVICE_PROPERTY_KR20_VOLUME, minimum, maximum, defaultValue, step));
+    EXPECT_TRUE(logContains(QStringLiteral("It is not a KR20 source.")));
+    VexaUvcControl::setTransportFinder({});
+
+    // Another maker's camera has no device properties through its source.
+    auto& plain = makeSource(16, false);
+    configure(plain, QStringLiteral("Raw Camera"), QSize(640, 480), VIDEO_FORMAT_YUY2);
+    EXPECT_FALSE(plain.getDeviceProperty(DEVICE_PROPERTY_BRIGHTNESS, value));
+}
+
+TEST(PropertyValue, NumbersReadAsTextAreTheirDigits)
+{
+    EXPECT_EQ(VexaGstPropertyValue::fromNumber<QString>(20), QStringLiteral("20"));
+    EXPECT_EQ(VexaGstPropertyValue::fromNumber<int>(20), 20);
+    EXPECT_TRUE(VexaGstPropertyValue::fromNumber<bool>(20));
+    EXPECT_FALSE(VexaGstPropertyValue::fromNumber<bool>(0));
+    EXPECT_EQ(VexaGstPropertyValue::fromText<int>(QStringLiteral("12")), 12);
+    EXPECT_EQ(VexaGstPropertyValue::fromText<int>(QStringLiteral("1.0.12.3")), 0);
+    EXPECT_EQ(VexaGstPropertyValue::fromText<QString>(QStringLiteral("1.0.12.3")), QStringLiteral("1.0.12.3"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("LUMISCOPE_TEST_CAMERAS", captureCameraEntries().toUtf8());
+    // Qt stays off GLib's default context: the engine's GLib thread runs it.
+    qputenv("QT_NO_GLIB", "1");
+#if defined(__SANITIZE_ADDRESS__)
+    qputenv("GST_REGISTRY_FORK", "no");
+#endif
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    ensureEngine();
+    if (!VexaGstDeviceMonitor::instance()->scan()) {
+        return 1;
+    }
+    return RUN_ALL_TESTS();
+}
