@@ -351,6 +351,9 @@ TEST_F(DeviceMonitorTest, ReadersOnOtherThreadsAlwaysSeeWholeListsDuringRescans)
 
 TEST_F(DeviceMonitorTest, GstDeviceMonitorToolListsTheTestCameras)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the tool cannot load a plug-in built with the address sanitizer";
+#endif
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("gst-device-monitor-1.0"));
     if (tool.isEmpty()) {
         GTEST_SKIP() << "gst-device-monitor-1.0 is not installed (gstreamer1.0-plugins-base-apps)";
@@ -396,6 +399,8 @@ int main(int argc, char** argv)
     // Two test cameras (one of the maker's models) and a watched file, before the engine's
     // first scan; a KT42 whose input carries HDR.
     qputenv("LUMISCOPE_TEST_CAMERAS", (kFirstEntry + QLatin1Char(';') + kt42Entry()).toUtf8());
+    // The engine's GLib thread serves GLib's default context; Qt keeps its own loop.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     qputenv("LUMISCOPE_TEST_CAMERAS_FILE", cameraFile().toLocal8Bit());
     QFile::remove(cameraFile());
