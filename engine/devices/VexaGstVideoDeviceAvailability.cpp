@@ -124,6 +124,10 @@ bool VexaGstVideoDevice::isDeviceAvailableUvc(int vendorId, int productId, unsig
     Q_UNUSED(productId);
     // The camera at that USB location; its capture node answers for it.
     const QString node = VexaLinuxDeviceIdentity::factsSource()->videoNodeAt(locationId);
+    if (node.isEmpty() && uid.startsWith(QLatin1String(VexaCameraUsage::kTestCameraPrefix))) {
+        // A test camera announced with the maker's ids has no node: a running source holds it.
+        return VexaCameraUsage::isDeviceAvailable(uid.toUtf8().constData(), available);
+    }
     if (node.isEmpty()) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to find device [%d]", -ENODEV);
         return false;

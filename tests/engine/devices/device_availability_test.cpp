@@ -115,4 +115,37 @@ TEST_F(AvailabilityTest, ExclusiveOpenProbeReadsANodeThatIsNoCameraAsIdle)
     EXPECT_FALSE(maker.checkDeviceAvailablibity(available));
 }
 
+TEST_F(AvailabilityTest, ATestCameraWithTheMakersIdsIsProbedThroughItsProvider)
+{
+    using namespace VexaGstProductIds;
+    GstDeviceProvider* provider = gst_device_provider_factory_get_by_name("lumitestcameraprovider");
+    ASSERT_NE(provider, nullptr);
+    const QByteArray entry = QStringLiteral("Maker Test:%1:%2:YUY2/640x480@30")
+                                 .arg(kUsbVendorId, 0, 16)
+                                 .arg(kKX82ProductId, 0, 16)
+                                 .toUtf8();
+    gint index = -1;
+    g_signal_emit_by_name(provider, "add-camera", entry.constData(), &index);
+    ASSERT_GE(index, 1000);
+    const QByteArray uid = QStringLiteral("lumitestcamera:%1").arg(index).toUtf8();
+    VexaGstVideoDevice camera = record(2, kUsbVendorId, kKX82ProductId, uid.constData());
+    bool available = false;
+    ASSERT_TRUE(camera.checkDeviceAvailablibity(available));
+    EXPECT_TRUE(available);
+
+    const QByteArray launch = QStringLiteral("lumitestcamerasrc device-index=%1 ! fakesink").arg(index).toUtf8();
+    GstElement* pipeline = gst_parse_launch(launch.constData(), nullptr);
+    ASSERT_NE(pipeline, nullptr);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    ASSERT_NE(gst_element_get_state(pipeline, nullptr, nullptr, 5 * GST_SECOND), GST_STATE_CHANGE_FAILURE);
+    ASSERT_TRUE(camera.checkDeviceAvailablibity(available));
+    EXPECT_FALSE(available);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    gboolean removed = FALSE;
+    g_signal_emit_by_name(provider, "remove-camera", index, &removed);
+    EXPECT_FALSE(camera.checkDeviceAvailablibity(available)); // gone
+    gst_object_unref(provider);
+}
+
 } // namespace
