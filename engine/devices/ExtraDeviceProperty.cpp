@@ -2,16 +2,10 @@
 
 #include <QMutex>
 #include <QMutexLocker>
-#include <cerrno>
-#include <fcntl.h>
-#include <linux/usb/video.h>
-#include <linux/uvcvideo.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include "GraphHelper.h"
 #include "VexaGstLog.h"
-#include "VexaLinuxDeviceIdentity.h"
+#include "VexaUvcControl.h"
 
 namespace {
 const char* kTag = "ExtraDeviceProperty";
@@ -20,26 +14,16 @@ constexpr int kStatusUnit = 3;
 constexpr int kStatusSelector = 10;
 constexpr int kStatusLength = 8;
 
-// Extension-unit GET_CUR through the uvcvideo driver, which keeps the camera streaming.
-int readStatusFromNode(unsigned int locationId, unsigned char* block, int length)
+// The status block through the camera's UVC control, opened by its USB location id.
+int readStatusThroughUvc(unsigned int locationId, unsigned char* block, int length)
 {
-    const QString node = VexaLinuxDeviceIdentity::factsSource()->videoNodeAt(locationId);
-    if (node.isEmpty()) {
+    void* handle = nullptr;
+    if (!VexaUvcControl::open(locationId, &handle)) {
         return 1;
     }
-    const int fd = ::open(node.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return 1;
-    }
-    uvc_xu_control_query query = {};
-    query.unit = kStatusUnit;
-    query.selector = kStatusSelector;
-    query.query = UVC_GET_CUR;
-    query.size = static_cast<__u16>(length);
-    query.data = block;
-    const int result = ioctl(fd, UVCIOC_CTRL_QUERY, &query);
-    ::close(fd);
-    return result == 0 ? 0 : 2;
+    const bool read = VexaUvcControl::getControl(handle, kStatusUnit, kStatusSelector, length, block);
+    VexaUvcControl::close(handle);
+    return read ? 0 : 2;
 }
 
 QMutex s_readerMutex;
@@ -48,7 +32,7 @@ KT42DeviceProperty::StatusReader s_reader;
 KT42DeviceProperty::StatusReader currentReader()
 {
     QMutexLocker lock(&s_readerMutex);
-    return s_reader ? s_reader : KT42DeviceProperty::StatusReader(readStatusFromNode);
+    return s_reader ? s_reader : KT42DeviceProperty::StatusReader(readStatusThroughUvc);
 }
 
 VexaGstFrameRate r(int numerator, int denominator = 1)

@@ -87,7 +87,7 @@ public:
     KT42DeviceProperty(const QString& devicePath, const QList<VexaGstVideoProperty>& reported);
     void createVideoProperties();
 
-    // The reader in use; the default sends the request to the camera's V4L2 node.
+    // The reader in use; the default asks the camera's UVC control (VexaUvcControl).
     static void setStatusReader(StatusReader reader);
 
 private:
