@@ -401,5 +401,7 @@ int main(int argc, char** argv)
     if (!VexaGstDeviceMonitor::instance()->scan()) {
         return 1;
     }
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    VexaGstDeviceMonitor::destroyInstance();
+    return result;
 }
