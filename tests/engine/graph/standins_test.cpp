@@ -119,6 +119,9 @@ QImage quadrants()
 
 TEST_F(StandIns, InspectListsEveryElementWithItsProperties)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "gst-inspect-1.0 cannot load a sanitized plug-in";
+#endif
     const struct {
         const char* element;
         QStringList expected;
