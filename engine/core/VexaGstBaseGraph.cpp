@@ -470,6 +470,9 @@ bool VexaGstBaseGraph::deleteSink(int sinkId)
         deleteSinkNow(sink);
         return true;
     }
+    if (sink->getType() == VexaGstSink::SINK_TYPE_VIRTUAL_VIDEO) {
+        return deleteVirtualVideoSink(sink);
+    }
     sink->stop();
     return true;
 }

@@ -58,6 +58,9 @@ public:
 
     // --- Outputs -------------------------------------------------------------------------
     virtual bool deleteSink(int sinkId);
+    // Attaches the virtual camera output of a published virtual camera device; the sink id,
+    // or -1. Reports addSinkStatus(0, id) before it returns.
+    int addVirtualVideoSink(const QString& deviceId);
 
     // --- Frame statistics ----------------------------------------------------------------
     // Frames per second reaching the preview (or its fake sink); 0 once the video has
@@ -128,6 +131,8 @@ protected:
     static gboolean onGlMouseMove(GstElement* sink, unsigned x, unsigned y, void* graph);
     void disconnectWindowHandlers();
     void deleteSinkNow(VexaGstSink* sink);
+    bool deleteVirtualVideoSink(VexaGstSink* sink);
+    void onDeleteVirtualVideoSinkStatus(DELETE_SINK_STATUS status, int sinkId);
 
     template <typename T>
     static void wipeList(QList<T*>& list)

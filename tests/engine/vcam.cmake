@@ -5,3 +5,12 @@ lumi_add_gtest(engine_vcam_test
   LABELS unit net
   TIMEOUT 120)
 add_dependencies(engine_vcam_test lumiscope-vcam-client)
+
+# The virtual camera output of a running graph, read back through the service by a client.
+lumi_add_gtest(engine_vcam_output_test NO_MAIN
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/vcam/vcam_output_test.cpp ${CMAKE_CURRENT_LIST_DIR}/graph/graph_test_main.cpp
+  LIBS mediaforge dalrelay Qt5::Core Qt5::Gui Qt5::Widgets PkgConfig::GST PkgConfig::GST_VIDEO
+  LABELS unit net
+  TIMEOUT 120)
+target_include_directories(engine_vcam_output_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_LIST_DIR}/graph)
+add_dependencies(engine_vcam_output_test gstvcamsink)

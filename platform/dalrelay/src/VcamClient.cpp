@@ -169,7 +169,9 @@ std::vector<uint8_t> simpleRequest(MessageIndex index, size_t size)
 {
     std::vector<uint8_t> r(size, 0);
     writeHeader(r.data(), 0, static_cast<uint32_t>(size), kMessageBase + index);
-    writeNdr(r.data(), kHeaderSize);
+    if (size >= kHeaderSize + kNdrSize) { // Disconnect is the header alone
+        writeNdr(r.data(), kHeaderSize);
+    }
     return r;
 }
 } // namespace

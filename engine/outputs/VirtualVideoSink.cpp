@@ -1,0 +1,190 @@
+#include "VirtualVideoSink.h"
+
+#include "DeviceManager.h"
+#include "GraphHelper.h"
+#include "MacDeviceManager.h"
+#include "VexaGstInputFormat.h"
+#include "VexaGstLog.h"
+
+namespace Medora::Sink {
+
+namespace {
+const char* kTag = "Sink::VirtualVideoSink";
+
+std::unique_ptr<Medora::Lumiscope::MacDevice> copyDevice(Medora::VideoDevice* device)
+{
+    if (!device) {
+        return nullptr;
+    }
+    if (auto* mac = dynamic_cast<Medora::Lumiscope::MacDevice*>(device)) {
+        return std::make_unique<Medora::Lumiscope::MacDevice>(*mac);
+    }
+    auto copy = std::make_unique<Medora::Lumiscope::MacDevice>(device->getId(), 0);
+    copy->setName(device->getName());
+    copy->addProperty(device->getProperty());
+    return copy;
+}
+} // namespace
+
+VirtualVideoSink::VirtualVideoSink(int id, GstElement* pipeline, Medora::VideoDevice* device, VIDEO_OUTPUT output)
+    : VexaGstSink(SINK_TYPE_VIRTUAL_VIDEO, id, pipeline, nullptr), m_device(copyDevice(device)), m_videoOutput(output)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
+}
+
+VirtualVideoSink::~VirtualVideoSink()
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
+}
+
+QString VirtualVideoSink::getDeviceId() const
+{
+    return m_device ? m_device->getId() : QString();
+}
+
+bool VirtualVideoSink::createGraph(MEDIA_CODEC videoCodec, MEDIA_CODEC, InputFormat* format)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    m_hasVideo = videoCodec == MEDIA_CODEC_RAW_VIDEO;
+    m_hasAudio = false;
+    if (videoCodec != MEDIA_CODEC_RAW_VIDEO) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "The virtual video sink codec must be raw. Input: %d", videoCodec);
+        return false;
+    }
+    auto* input = dynamic_cast<RawVideoInputFormat*>(format);
+    if (!input) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "The video input format is NULL.");
+        return false;
+    }
+    auto* manager = dynamic_cast<Medora::Lumiscope::MacDeviceManager*>(Medora::Lumiscope::DeviceManager::getInstance());
+    VIDEO_FORMAT deviceFormat = VIDEO_FORMAT_YUY2;
+    QSize deviceSize;
+    VexaGstFrameRate deviceRate;
+    if (!manager || !m_device || !manager->getCurrentFormat(m_device->getId(), deviceFormat, deviceSize, deviceRate)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Get current video format fail.");
+        return false;
+    }
+
+    const bool formatDiffers = input->format != deviceFormat;
+    const bool inSystemMemory = input->memoryType == 0;
+    const bool needScale = input->resolution != deviceSize;
+    const bool needRate = input->frameRate.getFrameRate() != deviceRate.getFrameRate();
+
+    QList<ElementDescriptor> list;
+    ElementDescriptor queue(QStringLiteral("queue"));
+    queue.addProperty(QStringLiteral("leaky"), 2);
+    list << queue;
+    if (inSystemMemory && formatDiffers) {
+        list << ElementDescriptor(GraphHelper::getMixerUploadName(m_videoOutput));
+    }
+    if (formatDiffers) {
+        list << ElementDescriptor(GraphHelper::getGpuColorConvertName(m_videoOutput));
+    }
+    if (formatDiffers || !inSystemMemory) {
+        list << ElementDescriptor(GraphHelper::getMixerDownloadName(m_videoOutput));
+    }
+    QString caps = QStringLiteral("video/x-raw, format=%1").arg(GraphHelper::getVideoFormatName(deviceFormat));
+    if (needScale) {
+        list << ElementDescriptor(QStringLiteral("videoscale"));
+        caps += QStringLiteral(", width=%1, height=%2").arg(deviceSize.width()).arg(deviceSize.height());
+    }
+    if (needRate) {
+        list << ElementDescriptor(QStringLiteral("videorate"));
+        caps += QStringLiteral(", framerate=%1/%2").arg(deviceRate.getFrameRateN()).arg(deviceRate.getFrameRateD());
+    }
+    ElementDescriptor capsFilter(QStringLiteral("capsfilter"));
+    capsFilter.addProperty(QStringLiteral("caps"), caps.toUtf8().constData());
+    list << capsFilter;
+    ElementDescriptor sink(QStringLiteral("vexavirtualvideosink"));
+    sink.addProperty(QStringLiteral("sync"), false);
+    sink.addProperty(QStringLiteral("max-frame-queue-size"), 1u);
+    sink.addProperty(QStringLiteral("virtual-device-manager"), static_cast<void*>(manager->getInternalManager()));
+    sink.addProperty(QStringLiteral("device-guid"), static_cast<unsigned long long>(m_device->getGuid()));
+    list << sink;
+
+    GstElement* bin = nullptr;
+    if (!GraphHelper::createSinkBin(&bin, list)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create the virtual video sink.");
+        return false;
+    }
+    if (!gst_bin_add(GST_BIN(m_pipeline), bin)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to add the virtual video sink to the pipeline.");
+        return false;
+    }
+    m_sinkBin = bin;
+    gst_element_sync_state_with_parent(bin);
+    return true;
+}
+
+bool VirtualVideoSink::connectGraph(GstPad* video, GstPad*)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    if (!video) {
+        return true;
+    }
+    GstPad* sinkPad = m_sinkBin ? gst_element_get_static_pad(m_sinkBin, "sink") : nullptr;
+    if (!sinkPad) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to get the virtual video sink pad.");
+        return false;
+    }
+    const bool linked = gst_pad_link(video, sinkPad) == GST_PAD_LINK_OK;
+    gst_object_unref(sinkPad);
+    if (!linked) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to link to the virtual sink bin.");
+        return false;
+    }
+    return true;
+}
+
+void VirtualVideoSink::stop()
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    if (m_stopping.exchange(true)) {
+        return; // the first stop's detach reports for both
+    }
+    GstPad* sinkPad = m_sinkBin ? gst_element_get_static_pad(m_sinkBin, "sink") : nullptr;
+    GstPad* teePad = sinkPad ? gst_pad_get_peer(sinkPad) : nullptr;
+    if (sinkPad) {
+        gst_object_unref(sinkPad);
+    }
+    if (!teePad) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to get the virtual sink bin src pad.");
+        if (m_sinkBin) {
+            GraphHelper::removeElement(m_pipeline, &m_sinkBin);
+        }
+        Q_EMIT deleteSinkStatus(DELETE_SINK_FAILED, m_id);
+        return;
+    }
+    gst_pad_add_probe(teePad, GST_PAD_PROBE_TYPE_BLOCKING, &VirtualVideoSink::detachProbeCb, this, nullptr);
+    gst_object_unref(teePad);
+}
+
+GstPadProbeReturn VirtualVideoSink::detachProbeCb(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    auto* self = static_cast<VirtualVideoSink*>(data);
+    gst_pad_remove_probe(pad, GST_PAD_PROBE_INFO_ID(info));
+    if (self->m_detached.exchange(true)) {
+        return GST_PAD_PROBE_OK;
+    }
+    const int id = self->m_id;
+    DELETE_SINK_STATUS status = DELETE_SINK_OK;
+    GstPad* peer = gst_pad_get_peer(pad);
+    if (!peer) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to get the virtual sink bin src pad.");
+        status = DELETE_SINK_FAILED;
+    } else {
+        if (!gst_pad_unlink(pad, peer)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to disconnet from the virtual video sink.");
+            status = DELETE_SINK_FAILED;
+        } else {
+            GraphHelper::removeElement(self->m_pipeline, &self->m_sinkBin);
+            GraphHelper::releaseTeePad(pad);
+        }
+        gst_object_unref(peer);
+    }
+    // The receiver may delete this sink: nothing touches it after the emission.
+    Q_EMIT self->deleteSinkStatus(status, id);
+    return GST_PAD_PROBE_OK;
+}
+
+} // namespace Medora::Sink

@@ -1,0 +1,132 @@
+// A graph's virtual camera output end to end: the graph feeds the published device, a client
+// of the service reads the frames, the output is removed and added again.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QVector>
+
+#include "GraphTestSupport.h"
+#include "MacDeviceManager.h"
+#include "dalrelay/VcamClient.h"
+
+using namespace Medora::Lumiscope;
+
+namespace {
+
+struct SinkStatuses {
+    QMutex mutex;
+    QVector<QPair<int, int>> added;   // (status, id)
+    QVector<QPair<int, int>> deleted;
+
+    void attach(VexaGstBaseGraph* graph)
+    {
+        QObject::connect(graph, &VexaGstBaseGraph::addSinkStatus, graph, [this](ADD_SINK_STATUS s, int id) {
+            QMutexLocker l(&mutex);
+            added.append({s, id});
+        }, Qt::DirectConnection);
+        QObject::connect(graph, &VexaGstBaseGraph::deleteSinkStatus, graph, [this](DELETE_SINK_STATUS s, int id) {
+            QMutexLocker l(&mutex);
+            deleted.append({s, id});
+        }, Qt::DirectConnection);
+    }
+    bool hasDeleted(int id)
+    {
+        QMutexLocker l(&mutex);
+        return deleted.contains({DELETE_SINK_OK, id});
+    }
+};
+
+// Reads frames for `ms`; returns how many had `size` bytes, keeping the last one.
+int readFrames(vcam::VcamClient& client, int ms, size_t size, std::vector<uint8_t>& last)
+{
+    QElapsedTimer t;
+    t.start();
+    int count = 0;
+    std::vector<uint8_t> frame;
+    while (t.elapsed() < ms) {
+        if (client.readFrame(frame, 100) && frame.size() == size) {
+            ++count;
+            last = frame;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(VirtualCameraOutput, GraphFeedsTheClientAndComesBackAfterRemoval)
+{
+    lumi::test::ensureEngine();
+    auto* manager = qobject_cast<MacDeviceManager*>(DeviceManager::getInstance());
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(manager->startService());
+    Medora::VideoProperty property;
+    property.addSupportedProperty(VIDEO_FORMAT_YUY2, QSize(1280, 720), VexaGstFrameRate(30, 1));
+    QString deviceId;
+    ASSERT_TRUE(manager->createDevice(QStringLiteral("graph"), QStringLiteral("Lumiscope"), property, deviceId));
+
+    // A solid colour: R 51, G 102, B 204 gives these YUY2 values (BT.601, studio range).
+    const double r = 51, g = 102, b = 204;
+    const int y = static_cast<int>(16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255 + 0.5);
+    const int u = static_cast<int>(128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255 + 0.5);
+    const int v = static_cast<int>(128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255 + 0.5);
+    lumi::test::TestGraph graph(false, QStringLiteral(
+        "videotestsrc is-live=true pattern=solid-color foreground-color=0xff3366cc ! capsfilter "
+        "caps=video/x-raw,format=YUY2,width=1280,height=720,framerate=30/1,colorimetry=bt601"));
+    SinkStatuses statuses;
+    statuses.attach(&graph);
+    lumi::test::RunStatusRecorder run;
+    run.attach(&graph);
+    ASSERT_TRUE(graph.runGraph());
+    ASSERT_TRUE(lumi::test::waitUntil([&] { return run.count() > 0; }, 10000));
+    ASSERT_EQ(run.statuses.first(), RUN_GRAPH_OK);
+
+    EXPECT_EQ(graph.addVirtualVideoSink(QStringLiteral("0xnothing")), -1);
+    const int first = graph.addVirtualVideoSink(deviceId);
+    ASSERT_GE(first, 0);
+    {
+        QMutexLocker l(&statuses.mutex);
+        ASSERT_EQ(statuses.added.size(), 1); // reported before the call returned
+        EXPECT_EQ(statuses.added.first(), qMakePair(0, first));
+    }
+    EXPECT_EQ(graph.addVirtualVideoSink(deviceId), -1); // in use
+
+    vcam::VcamClient client;
+    ASSERT_TRUE(client.open(manager->socketPath().toStdString()));
+    ASSERT_EQ(client.connect(), 0);
+    std::vector<vcam::DeviceState> states;
+    ASSERT_EQ(client.getDeviceStates(states), 0);
+    ASSERT_EQ(states.size(), 1u);
+    ASSERT_EQ(client.startStream(states[0].guid), 0);
+
+    const size_t frameSize = 1280u * 720u * 2u; // 1,843,200 bytes
+    std::vector<uint8_t> frame;
+    EXPECT_GE(readFrames(client, 5000, frameSize, frame), 140);
+    ASSERT_EQ(frame.size(), frameSize);
+    // Y0 U Y1 V of a pixel pair in the middle of the picture.
+    const size_t mid = (360 * 1280 + 640) * 2;
+    EXPECT_NEAR(frame[mid], y, 3);
+    EXPECT_NEAR(frame[mid + 1], u, 3);
+    EXPECT_NEAR(frame[mid + 3], v, 3);
+
+    // Removal: reported once; the stream ends for the client.
+    ASSERT_TRUE(graph.deleteSink(first));
+    ASSERT_TRUE(lumi::test::waitUntil([&] { return statuses.hasDeleted(first); }, 5000));
+    readFrames(client, 300, frameSize, frame); // what was already on its way
+    EXPECT_EQ(readFrames(client, 700, frameSize, frame), 0);
+    EXPECT_FALSE(graph.deleteSink(first));
+
+    // Added again: a higher id, frames again.
+    const int second = graph.addVirtualVideoSink(deviceId);
+    EXPECT_GT(second, first);
+    EXPECT_GE(readFrames(client, 1000, frameSize, frame), 15);
+    ASSERT_TRUE(graph.deleteSink(second));
+    EXPECT_TRUE(lumi::test::waitUntil([&] { return statuses.hasDeleted(second); }, 5000));
+
+    client.stopStream(states[0].guid);
+    client.disconnect();
+    graph.stopGraph();
+    manager->destroyDevice(deviceId);
+    manager->stopService();
+}
