@@ -9,6 +9,9 @@
 
 namespace {
 const char* kTag = "BaseGraph";
+// While a virtual camera sink's stop() runs on this thread, a removal reported from inside it
+// is finished here once stop() has returned, not on the sink's own call stack.
+thread_local QList<VexaGstSink*>* t_deferredDeletes = nullptr;
 }
 
 int VexaGstBaseGraph::addVirtualVideoSink(const QString& deviceId)
@@ -89,7 +92,12 @@ bool VexaGstBaseGraph::deleteVirtualVideoSink(VexaGstSink* sink)
     // and deletes the sink, inside stop()), queued to the graph's thread otherwise.
     connect(virtualSink, &Medora::Sink::VirtualVideoSink::deleteSinkStatus, this,
             [this](DELETE_SINK_STATUS status, int sinkId) { onDeleteVirtualVideoSinkStatus(status, sinkId); });
+    QList<VexaGstSink*> deferred;
+    QList<VexaGstSink*>* outer = t_deferredDeletes;
+    t_deferredDeletes = &deferred;
     virtualSink->stop();
+    t_deferredDeletes = outer;
+    qDeleteAll(deferred);
     return true;
 }
 
@@ -104,6 +112,9 @@ void VexaGstBaseGraph::onDeleteVirtualVideoSinkStatus(DELETE_SINK_STATUS status,
              sinkId, virtualSink ? virtualSink->getDeviceId().toUtf8().constData() : "",
              status == DELETE_SINK_OK ? "successfully" : "unsuccessfully");
     Q_EMIT deleteSinkStatus(status, sinkId);
-    // The sink touches nothing of itself after reporting, so it can go even from inside stop().
-    delete sink;
+    if (t_deferredDeletes) {
+        t_deferredDeletes->append(sink);
+    } else {
+        delete sink;
+    }
 }

@@ -170,6 +170,7 @@ bool MacDeviceManager::initialize()
         deinitialize();
         return false;
     }
+    republishDevices();
     m_running.store(true);
     m_serverThread = new VexaThread();
     m_serverThread->startThread(0, &MacDeviceManager::serverThreadFunc, this);
@@ -210,6 +211,49 @@ void MacDeviceManager::deinitialize()
         for (auto& perClient : m_streamCounts) {
             perClient.clear();
         }
+    }
+}
+
+void MacDeviceManager::republishDevices()
+{
+    // Records kept over a stop belong to the assistant that is gone: publish them again, so
+    // that a restarted service serves them and can remove them.
+    for (Medora::VideoDevice* record : getDevicesDetails()) {
+        auto* old = dynamic_cast<MacDevice*>(record);
+        if (!old) {
+            continue;
+        }
+        VexaDeviceFormat* formats = nullptr;
+        unsigned int count = 0;
+        uint64_t guid = 0;
+        const QString id = old->getId();
+        const QByteArray unique = id.toUtf8();
+        const QByteArray name = old->getName().toUtf8();
+        const Medora::VideoProperty property = old->getProperty();
+        if (!getConvertedVideoProperty(property, &formats, count)) {
+            removeDevice(id);
+            continue;
+        }
+        std::unique_ptr<VexaDeviceFormat[]> freeFormats(formats);
+        VexaDeviceFormat current = formats[count - 1];
+        {
+            QMutexLocker locker(&m_formatMutex);
+            current = m_currentFormats.value(old->getGuid(), current);
+            m_currentFormats.remove(old->getGuid());
+        }
+        if (!m_assistant->CreateDevice(unique.constData(), name.constData(), formats, count, guid)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create device.");
+            removeDevice(id);
+            continue;
+        }
+        auto* device = new MacDevice(id, guid);
+        device->setName(old->getName());
+        device->addProperty(property);
+        {
+            QMutexLocker locker(&m_formatMutex);
+            m_currentFormats.insert(guid, current);
+        }
+        addDevice(device); // replaces and deletes the old record
     }
 }
 

@@ -65,6 +65,7 @@ private:
     void serve();
     void watch();
     QString deviceIdOfGuid(uint64_t guid);
+    void republishDevices();
     void countStreamDown(uint32_t client, const QString& deviceId);
 
     std::atomic<bool> m_running{false};

@@ -8,7 +8,9 @@
 #include <QProcess>
 #include <QStringList>
 #include <QThread>
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -309,6 +311,45 @@ TEST_F(VcamService, MalformedRequestsAreAnsweredAndServiceGoesOn)
     auto other = client();
     EXPECT_EQ(other->getDeviceStates(states), 0);
     EXPECT_EQ(states.size(), 1u);
+}
+
+TEST_F(VcamService, StopsWhileClientsKeepSending)
+{
+    std::atomic<bool> done{false};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 3; ++i) {
+        senders.emplace_back([&] {
+            while (!done.load()) {
+                vcam::VcamClient c;
+                if (c.open(manager->socketPath().toStdString())) {
+                    std::vector<vcam::DeviceState> states;
+                    c.connect();
+                    c.getDeviceStates(states);
+                    c.disconnect();
+                }
+            }
+        });
+    }
+    QThread::msleep(100);
+    QElapsedTimer t;
+    t.start();
+    manager->stopService(); // must not wait on a message that waits on it
+    EXPECT_LT(t.elapsed(), 3000);
+    done = true;
+    for (auto& s : senders) {
+        s.join();
+    }
+    EXPECT_FALSE(manager->isServiceRunning());
+    // The record kept over the stop is served again after a restart.
+    ASSERT_TRUE(manager->startService());
+    auto c = client();
+    std::vector<vcam::DeviceState> states;
+    ASSERT_EQ(c->getDeviceStates(states), 0);
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0].uniqueId, deviceId.toStdString());
+    device = dynamic_cast<MacDevice*>(manager->getDeviceDetails(deviceId));
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(states[0].guid, device->getGuid());
 }
 
 TEST_F(VcamService, KilledClientIsDroppedAndTheNextIsServed)

@@ -16,7 +16,7 @@ protected:
 GstElement* makePipeline(int buffers, const char* format, CMIO::DPA::VEXAVideo::Server::Assistant* assistant,
                          guint64 guid)
 {
-    gchar* text = g_strdup_printf("videotestsrc num-buffers=%d pattern=smpte ! video/x-raw,format=%s,width=320,height=240 "
+    gchar* text = g_strdup_printf("videotestsrc is-live=true num-buffers=%d pattern=smpte ! video/x-raw,format=%s,width=320,height=240 "
                                   "! vexavirtualvideosink name=sink sync=false max-frame-queue-size=8",
                                   buffers, format);
     GstElement* pipeline = gst_parse_launch(text, nullptr);
