@@ -284,6 +284,8 @@ void VexaGstBaseGraph::stopGraph()
         m_pipeline = nullptr;
     }
     removeSourceData();
+    // The graph owns every source created through it.
+    destroySources();
 
     QMutexLocker outputs(&m_outputLock);
     for (VexaGstSink* sink : m_sinks) {

@@ -5,9 +5,12 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QMutex>
+#include <QPair>
 #include <QRect>
+#include <QSet>
 #include <QSize>
 #include <atomic>
 #include <gst/gst.h>
@@ -16,10 +19,18 @@
 #include "VexaGstCompletionLock.h"
 #include "VexaGstGraph.h"
 #include "VexaGstGraphTypes.h"
+#include "VexaGstOutputParam.h"
 #include "VexaGstParam.h"
+#include "VexaGstSourceTypes.h"
 #include "mediaforge_export.h"
 
+class QUrl;
+class QWidget;
+class Source;
+class TextSource;
 class VexaGstDeviceMonitor;
+class VexaGstImageSource;
+class VideoTestSource;
 class VexaGstRenderer;
 class VexaGstSink;
 class VexaThread;
@@ -72,6 +83,84 @@ public:
     // --- Bus -----------------------------------------------------------------------------
     virtual void onHandleBusMessage(GstMessage* message, void* userData);
 
+    // --- Sources (VexaGstBaseGraphSources.cpp) ------------------------------------------
+    // Creation answers the new source id, or -1. Async forms report by createSourceStatus,
+    // Sync forms wait for the result. Kinds whose source classes are not built on this
+    // platform yet are refused with -1.
+    int createVideoCaptureDeviceAsync(QString path, QSize resolution, VIDEO_FORMAT format, VexaGstFrameRate frameRate,
+                                      bool enableTransformation, bool enableExclusivity, VIDEO_DECODER decoder,
+                                      QString audioMonitorPath, bool audioMonitor);
+    int createVideoCaptureDeviceSync(QString path, QSize resolution, VIDEO_FORMAT format, VexaGstFrameRate frameRate,
+                                     bool enableTransformation, bool enableExclusivity, VIDEO_DECODER decoder,
+                                     QString audioMonitorPath, bool audioMonitor);
+    int createVideoCaptureDeviceAsync(QString path, QSize resolution, VIDEO_FORMAT format, VexaGstFrameRate frameRate,
+                                      VIDEO_DECODER decoder, QString audioMonitorPath, bool audioMonitor);
+    int createAudioCaptureDeviceAsync(QString path, QString monitorPath, bool monitor, int sampleRate,
+                                      AUDIO_FORMAT format, int channels);
+    int createAudioCaptureDeviceSync(QString path, QString monitorPath, bool monitor, int sampleRate,
+                                     AUDIO_FORMAT format, int channels);
+    int createDesktopAudioCaptureDeviceAsync(QString path, int sampleRate, AUDIO_FORMAT format, int channels);
+    int createDesktopAudioCaptureDeviceSync(QString path, int sampleRate, AUDIO_FORMAT format, int channels);
+    int createWebrtcSourceAsync(VexaGstWebrtcParam& param, QString monitorPath, bool monitor);
+    int createWebrtcSourceSync(VexaGstWebrtcParam& param, QString monitorPath, bool monitor);
+    int createWindowCaptureSourceAsync(VexaGstWindow& window, int interval);
+    int createWindowCaptureSourceSync(VexaGstWindow& window, int interval);
+    int createScreenCaptureSourceAsync(VexaGstScreen& screen, int interval);
+    int createScreenCaptureSourceSync(VexaGstScreen& screen, int interval);
+    int createQWidgetSourceAsync(QWidget* widget, int interval);
+    int createQWidgetSourceSync(QWidget* widget, int interval);
+    int createVideoTestSourceAsync(VIDEO_PATTERN pattern, const QSize& size, const VexaGstFrameRate& frameRate);
+    int createVideoTestSourceSync(VIDEO_PATTERN pattern, const QSize& size, const VexaGstFrameRate& frameRate);
+    int createImageSourceAsync(QString path);
+    int createImageSourceSync(QString path);
+    int createTextSourceAsync(VexaGstTextParam& param);
+    int createTextSourceSync(VexaGstTextParam& param);
+    int createMarqueeSourceAsync(VexaGstTextParam& text, VexaGstMarqueeParam& marquee);
+    int createMarqueeSourceSync(VexaGstTextParam& text, VexaGstMarqueeParam& marquee);
+    int createServerSourceAsync(SERVER_SOURCE_TYPE type, int port, const Medora::VexaGstAudioOutputParam& audio,
+                                int latency, bool autoPlay);
+    int createServerSourceSync(SERVER_SOURCE_TYPE type, int port, const Medora::VexaGstAudioOutputParam& audio,
+                               int latency, bool autoPlay);
+    int createNetworkSourceAsync(const QUrl& url, QString monitorPath, bool monitor);
+    int createNetworkSourceSync(const QUrl& url, QString monitorPath, bool monitor);
+    int createFilmSourceAsync(QString path, FILM_PLAY_MODE mode, bool autoPlay, QString monitorPath, bool monitor);
+    int createFilmSourceSync(QString path, FILM_PLAY_MODE mode, bool autoPlay, QString monitorPath, bool monitor);
+
+    // Attaching joins a created source to the picture (and sound); detaching takes it out
+    // again; a detached source may be attached again or deleted.
+    bool addSourceToGraphAsync(int sourceId);
+    bool addSourceToGraphSync(int sourceId);
+    bool removeSourceFromGraphAsync(int sourceId);
+    bool removeSourceFromGraphSync(int sourceId);
+    bool deleteSource(int sourceId);
+    // The attached source with that id, or null.
+    Source* getSourceFromGraph(int sourceId);
+    bool reconnectServerSourceFromGraph(int sourceId);
+
+    // Lookup among the created sources by kind (SOURCE_TYPE bits; -1 every kind). With
+    // `remove` the entry leaves its kind list; the object itself is left alone.
+    Source* findSource(int sourceId, int typeMask, bool remove = false);
+    Source* findVisualSource(int sourceId, bool remove = false);
+    Source* findVideoSource(int sourceId, bool remove = false);
+    Source* findAudioSource(int sourceId, bool remove = false);
+    VexaGstImageSource* findImageSource(int sourceId, bool remove = false);
+    TextSource* findTextSource(int sourceId, bool remove = false);
+    Source* findTextSource2(int sourceId, bool remove = false);
+    Source* findFilmSource(int sourceId, bool remove = false);
+    Source* findServerSource(int sourceId, bool remove = false);
+    Source* findNetworkSource(int sourceId, bool remove = false);
+    Source* findWebrtcSource(int sourceId, bool remove = false);
+    Source* findWindowSource(int sourceId, bool remove = false);
+    Source* findScreenSource(int sourceId, bool remove = false);
+    Source* findQWidgetSource(int sourceId, bool remove = false);
+    VideoTestSource* findVideoTestSource(int sourceId, bool remove = false);
+    Source* getAudioSource(const int& sourceId);
+    double getSourceFps(int sourceId);
+    int getVideoAudioCaptureSourceSize();
+    // Windows and screens the capture sources can take (appended to the list).
+    bool getWindows(QList<VexaGstWindow>& windows);
+    bool getScreens(QList<VexaGstScreen>& screens);
+
 Q_SIGNALS:
     void addSinkStatus(ADD_SINK_STATUS status, int sinkId);
     void deleteSinkStatus(DELETE_SINK_STATUS status, int sinkId);
@@ -93,6 +182,83 @@ Q_SIGNALS:
     void compeleteAnimationEffect(int effectId);
     void glWindowMouseMove(int posX, int posY);
     void sourceStopped(int sourceId);
+
+    // --- Sources (VexaGstBaseGraphSources.cpp) ------------------------------------------
+public:
+    using RemoveSourceCallback = void (*)(REMOVE_SOURCE_STATUS status, int sourceId, void* userData);
+    // One branch leaving a mixer: the graph, the mixer it fed, the source, the caller's status
+    // callback and an end-of-stream flag (the detach waits for the stream's end).
+    struct MixerDetachRecord {
+        VexaGstBaseGraph* graph;
+        GstElement* mixer;
+        Source* source;
+        RemoveSourceCallback callback;
+        void* userData;
+        bool eos;
+    };
+
+protected:
+    // The pipeline work of a source joining or leaving the running graph, done by the graph
+    // kind; a graph kind without its own refuses both. A removal that starts (true) ends with
+    // exactly one call of the callback.
+    virtual bool addDynamicSource(int sourceId, bool async);
+    virtual bool removeDynamicSource(int sourceId, RemoveSourceCallback callback, void* userData);
+
+    bool onAddSourceToGraph(bool async, int sourceId);
+    bool onRemoveSourceFromGraph(bool async, int sourceId);
+    static void removeDynamicSourceCb(REMOVE_SOURCE_STATUS status, int sourceId, void* graph);
+    static void removeDynamicSourceSyncCb(REMOVE_SOURCE_STATUS status, int sourceId, void* graph);
+    void finishDetach(REMOVE_SOURCE_STATUS status, int sourceId);
+    static void finishParsingMediaType(SOURCE_STATUS status, Source* source, void* graph);
+    int onCreateVideoTestSource(bool async, VIDEO_PATTERN pattern, const QSize& size, const VexaGstFrameRate& frameRate);
+    int onCreateMarqueeSource(bool async, VexaGstTextParam& text, VexaGstMarqueeParam& marquee);
+    int refuseSourceKind(const char* kind);
+    int takeSourceId();
+    void listSource(QList<Source*>& list, Source* source);
+    Source* findInList(QList<Source*>& list, int sourceId, bool remove);
+    void releaseCompletion(bool async);
+    // Moves the attached scrolling texts by one frame (from the frame probe).
+    void updateMarqueePosition();
+    // Destroys every created source (the graph owns them).
+    void destroySources();
+    // The mixer detach shared by every branch: unlinks the branch in a blocking probe, then a
+    // worker releases the pad, removes the source's elements and calls the status callback.
+    static GstPadProbeReturn mixerSrcPadProbeCallback(GstPad* pad, GstPadProbeInfo* info, void* probe);
+    // Installs the detach probe on the pad that feeds the mixer: the blocking kind, or block
+    // plus downstream events when the detach waits for the end of the stream.
+    static void addMixerDetachProbe(GstPad* pad, MixerDetachRecord* record);
+    // The caller holds m_mixerDetachLock; the worker gives it back.
+    void startSourceRemoval(GstPad* mixerPad, MixerDetachRecord* record, GstPad* branchPad = nullptr);
+    static int onRemoveSource(void* job);
+
+    // The kind lists own the created sources; m_graphSources lists the attached ones
+    // (m_sourceListLock). The kind lists are read on streaming and worker threads too:
+    // m_kindListLock guards them, the id counter and the ids whose detach is under way.
+    QList<Source*> m_videoSources;
+    QList<Source*> m_audioSources;
+    QList<Source*> m_imageSources;
+    QList<Source*> m_textSources;
+    QList<Source*> m_textSources2;
+    QList<Source*> m_filmSources;
+    QList<Source*> m_networkSources;
+    QList<Source*> m_serverSources;
+    QList<Source*> m_graphSources;
+    QList<Source*> m_webrtcSources;
+    QList<Source*> m_windowSources;
+    QList<Source*> m_screenSources;
+    QList<Source*> m_qwidgetSources;
+    QList<Source*> m_videoTestSources;
+    QList<Source*> m_pendingMediaSources;
+    QMutex m_kindListLock;
+    QSet<int> m_detachingSources;
+    // Track table of media sources: source id to (media kind, mixer pad), one reference per
+    // pad; m_mixerPadsLock guards it and the graph kind's own pad tables.
+    QMultiHash<int, QPair<int, GstPad*>> m_mixerPads;
+    QMutex m_mixerPadsLock;
+
+private Q_SLOTS:
+    void onFinishParsingMediaType(Source* source, SOURCE_STATUS status);
+
 
 protected:
     // The concrete graph builds its output elements into the pipeline: the video element (a

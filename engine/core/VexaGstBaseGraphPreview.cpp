@@ -514,6 +514,7 @@ GstPadProbeReturn VexaGstBaseGraph::videoFrameProbeCallback(GstPad*, GstPadProbe
 void VexaGstBaseGraph::onGetVideoFrame()
 {
     updateFpsInfo();
+    updateMarqueePosition();
 }
 
 void VexaGstBaseGraph::updateFpsInfo()

@@ -1,0 +1,865 @@
+// The sources of a graph: creation into the kind lists, attaching and detaching (the graph
+// kind's addDynamicSource / removeDynamicSource do the pipeline work), deletion, lookup, the
+// window and screen lists, and the mixer detach that every mixed branch leaves through.
+//
+//   created ──attach──> attached (m_graphSources) ──detach──> detaching ──status──> created
+//      │                                                                              │
+//      └────────────────────────────── deleteSource <────────────────────────────────┘
+//
+//   detach of a running branch:
+//     caller thread      blocking probe on the element that feeds the mixer pad
+//     streaming thread   probe fires: m_mixerDetachLock taken, branch unlinked from its pad
+//     removal worker     pad released, source elements removed, status callback, lock given back
+#include <QThread>
+#include <atomic>
+#include <cstring>
+
+#include "GraphHelper.h"
+#include "TextSource.h"
+#include "VexaGstBaseGraph.h"
+#include "VexaGstImageSource.h"
+#include "VexaGstLog.h"
+#include "VexaThread.h"
+#include "VideoTestSource.h"
+
+namespace {
+const char* kTag = "BaseGraph";
+constexpr GstClockTime kStateWait = 5 * GST_SECOND;
+constexpr int kVisualMask = -1 & ~SOURCE_TYPE_AUDIO_CAPTURE & 8191; // 8189
+constexpr int kAudioMask = SOURCE_TYPE_VIDEO_CAPTURE | SOURCE_TYPE_AUDIO_CAPTURE | SOURCE_TYPE_FILM
+                           | SOURCE_TYPE_NETWORK | SOURCE_TYPE_WEBRTC | SOURCE_TYPE_SERVER; // 4211
+
+// Field sizes of the screen capture element's list entries.
+constexpr size_t kListTextSize = 128;
+struct WindowListEntry {
+    char owner[kListTextSize];
+    char name[kListTextSize];
+};
+struct MonitorListEntry {
+    int id;
+    char name[kListTextSize];
+    int width;
+    int height;
+    float scaling;
+};
+
+// A text of a fixed-size field that another program filled: read at most the field.
+QString boundedText(const char* field)
+{
+    const void* end = std::memchr(field, '\0', kListTextSize);
+    const int length = end ? static_cast<int>(static_cast<const char*>(end) - field) : static_cast<int>(kListTextSize);
+    return QString::fromUtf8(field, length);
+}
+
+// Removal job of the worker: the mixer pad to release (or none) and the detach record.
+struct RemovalJob {
+    GstPad* mixerPad;
+    GstPad* branchPad;
+    VexaGstBaseGraph::MixerDetachRecord* record;
+};
+
+bool setPlayingAndWait(GstElement* pipeline)
+{
+    if (!pipeline) {
+        return false;
+    }
+    GstStateChangeReturn ret = gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    if (ret != GST_STATE_CHANGE_FAILURE) {
+        ret = gst_element_get_state(pipeline, nullptr, nullptr, kStateWait);
+    }
+    return ret == GST_STATE_CHANGE_SUCCESS || ret == GST_STATE_CHANGE_NO_PREROLL;
+}
+} // namespace
+
+// --- Creation ---------------------------------------------------------------------------------
+
+int VexaGstBaseGraph::takeSourceId()
+{
+    QMutexLocker locker(&m_kindListLock);
+    return m_nextSourceId++;
+}
+
+void VexaGstBaseGraph::listSource(QList<Source*>& list, Source* source)
+{
+    QMutexLocker locker(&m_kindListLock);
+    list.append(source);
+}
+
+int VexaGstBaseGraph::refuseSourceKind(const char* kind)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create %s source: this kind of source is not available", kind);
+    return -1;
+}
+
+void VexaGstBaseGraph::releaseCompletion(bool async)
+{
+    if (!async) {
+        m_completionLock.unlock();
+    }
+}
+
+int VexaGstBaseGraph::createVideoCaptureDeviceAsync(QString, QSize, VIDEO_FORMAT, VexaGstFrameRate, bool, bool,
+                                                    VIDEO_DECODER, QString, bool)
+{
+    return refuseSourceKind("video capture");
+}
+
+int VexaGstBaseGraph::createVideoCaptureDeviceSync(QString, QSize, VIDEO_FORMAT, VexaGstFrameRate, bool, bool,
+                                                   VIDEO_DECODER, QString, bool)
+{
+    return refuseSourceKind("video capture");
+}
+
+int VexaGstBaseGraph::createVideoCaptureDeviceAsync(QString, QSize, VIDEO_FORMAT, VexaGstFrameRate, VIDEO_DECODER,
+                                                    QString, bool)
+{
+    return refuseSourceKind("video capture");
+}
+
+int VexaGstBaseGraph::createAudioCaptureDeviceAsync(QString, QString, bool, int, AUDIO_FORMAT, int)
+{
+    return refuseSourceKind("audio capture");
+}
+
+int VexaGstBaseGraph::createAudioCaptureDeviceSync(QString, QString, bool, int, AUDIO_FORMAT, int)
+{
+    return refuseSourceKind("audio capture");
+}
+
+int VexaGstBaseGraph::createDesktopAudioCaptureDeviceAsync(QString, int, AUDIO_FORMAT, int)
+{
+    return refuseSourceKind("desktop audio");
+}
+
+int VexaGstBaseGraph::createDesktopAudioCaptureDeviceSync(QString, int, AUDIO_FORMAT, int)
+{
+    return refuseSourceKind("desktop audio");
+}
+
+int VexaGstBaseGraph::createWebrtcSourceAsync(VexaGstWebrtcParam&, QString, bool)
+{
+    return refuseSourceKind("webrtc");
+}
+
+int VexaGstBaseGraph::createWebrtcSourceSync(VexaGstWebrtcParam&, QString, bool)
+{
+    return refuseSourceKind("webrtc");
+}
+
+int VexaGstBaseGraph::createWindowCaptureSourceAsync(VexaGstWindow&, int)
+{
+    return refuseSourceKind("window capture");
+}
+
+int VexaGstBaseGraph::createWindowCaptureSourceSync(VexaGstWindow&, int)
+{
+    return refuseSourceKind("window capture");
+}
+
+int VexaGstBaseGraph::createScreenCaptureSourceAsync(VexaGstScreen&, int)
+{
+    return refuseSourceKind("screen capture");
+}
+
+int VexaGstBaseGraph::createScreenCaptureSourceSync(VexaGstScreen&, int)
+{
+    return refuseSourceKind("screen capture");
+}
+
+int VexaGstBaseGraph::createQWidgetSourceAsync(QWidget*, int)
+{
+    return refuseSourceKind("widget");
+}
+
+int VexaGstBaseGraph::createQWidgetSourceSync(QWidget*, int)
+{
+    return refuseSourceKind("widget");
+}
+
+int VexaGstBaseGraph::createTextSourceAsync(VexaGstTextParam&)
+{
+    return refuseSourceKind("text");
+}
+
+int VexaGstBaseGraph::createTextSourceSync(VexaGstTextParam&)
+{
+    return refuseSourceKind("text");
+}
+
+int VexaGstBaseGraph::createServerSourceAsync(SERVER_SOURCE_TYPE, int, const Medora::VexaGstAudioOutputParam&, int, bool)
+{
+    return refuseSourceKind("server");
+}
+
+int VexaGstBaseGraph::createServerSourceSync(SERVER_SOURCE_TYPE, int, const Medora::VexaGstAudioOutputParam&, int, bool)
+{
+    return refuseSourceKind("server");
+}
+
+int VexaGstBaseGraph::createNetworkSourceAsync(const QUrl&, QString, bool)
+{
+    return refuseSourceKind("network");
+}
+
+int VexaGstBaseGraph::createNetworkSourceSync(const QUrl&, QString, bool)
+{
+    return refuseSourceKind("network");
+}
+
+int VexaGstBaseGraph::createFilmSourceAsync(QString, FILM_PLAY_MODE, bool, QString, bool)
+{
+    return refuseSourceKind("film");
+}
+
+int VexaGstBaseGraph::createFilmSourceSync(QString, FILM_PLAY_MODE, bool, QString, bool)
+{
+    return refuseSourceKind("film");
+}
+
+int VexaGstBaseGraph::onCreateVideoTestSource(bool async, VIDEO_PATTERN pattern, const QSize& size,
+                                              const VexaGstFrameRate& frameRate)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    VEXA_LOG(kTag, LOG_LEVEL_INFO, "Pattern: %d Size: %dx%d Framerate: %d/%d", static_cast<int>(pattern),
+             size.width(), size.height(), frameRate.getFrameRateN(), frameRate.getFrameRateD());
+    const int id = takeSourceId();
+    auto* source = new VideoTestSource(id);
+    source->setProperty(pattern, size, frameRate);
+    listSource(m_videoTestSources, source);
+    if (async) {
+        Q_EMIT createSourceStatus(SOURCE_OK, id);
+    }
+    releaseCompletion(async);
+    return id;
+}
+
+int VexaGstBaseGraph::createVideoTestSourceAsync(VIDEO_PATTERN pattern, const QSize& size,
+                                                 const VexaGstFrameRate& frameRate)
+{
+    return onCreateVideoTestSource(true, pattern, size, frameRate);
+}
+
+int VexaGstBaseGraph::createVideoTestSourceSync(VIDEO_PATTERN pattern, const QSize& size,
+                                                const VexaGstFrameRate& frameRate)
+{
+    m_completionLock.lock();
+    const int id = onCreateVideoTestSource(false, pattern, size, frameRate);
+    m_completionLock.lock();
+    m_completionLock.unlock();
+    return id;
+}
+
+int VexaGstBaseGraph::onCreateMarqueeSource(bool async, VexaGstTextParam& text, VexaGstMarqueeParam& marquee)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    const int id = takeSourceId();
+    auto* source = new TextSource(id, true, m_videoMixerParam.frameRate, false, true);
+    source->setTextParam(text);
+    source->setMarqueeParam(marquee);
+    listSource(m_textSources, source);
+    if (async) {
+        Q_EMIT createSourceStatus(SOURCE_OK, id);
+    }
+    releaseCompletion(async);
+    return id;
+}
+
+int VexaGstBaseGraph::createMarqueeSourceAsync(VexaGstTextParam& text, VexaGstMarqueeParam& marquee)
+{
+    return onCreateMarqueeSource(true, text, marquee);
+}
+
+int VexaGstBaseGraph::createMarqueeSourceSync(VexaGstTextParam& text, VexaGstMarqueeParam& marquee)
+{
+    m_completionLock.lock();
+    const int id = onCreateMarqueeSource(false, text, marquee);
+    m_completionLock.lock();
+    m_completionLock.unlock();
+    return id;
+}
+
+int VexaGstBaseGraph::createImageSourceAsync(QString path)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    const int id = takeSourceId();
+    auto* source = new VexaGstImageSource(id, false, true);
+    connect(source, SIGNAL(finishParsingMediaType(Source*, SOURCE_STATUS)), this,
+            SLOT(onFinishParsingMediaType(Source*, SOURCE_STATUS)));
+    source->setImage(path);
+    source->setProperty(m_imageFrameRate);
+    listSource(m_imageSources, source);
+    VEXA_LOG(kTag, LOG_LEVEL_INFO, "image source is created [source id: %d]", id);
+    return id;
+}
+
+int VexaGstBaseGraph::createImageSourceSync(QString path)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    m_completionLock.lock();
+    const int id = takeSourceId();
+    auto* source = new VexaGstImageSource(id, false, true);
+    source->setImage(path, finishParsingMediaType, this);
+    source->setProperty(m_imageFrameRate);
+    // Waits until the check's callback has given the lock back.
+    m_completionLock.lock();
+    m_completionLock.unlock();
+    if (!source->getParsingResult()) {
+        delete source;
+        return -1;
+    }
+    listSource(m_imageSources, source);
+    VEXA_LOG(kTag, LOG_LEVEL_INFO, "image source is created [source id: %d]", id);
+    return id;
+}
+
+void VexaGstBaseGraph::finishParsingMediaType(SOURCE_STATUS status, Source* source, void* graph)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "Parsing result %d Source[%d]", static_cast<int>(status),
+             source ? source->getId() : -1);
+    static_cast<VexaGstBaseGraph*>(graph)->m_completionLock.unlock();
+}
+
+void VexaGstBaseGraph::onFinishParsingMediaType(Source* source, SOURCE_STATUS status)
+{
+    Q_EMIT createSourceStatus(status, source->getId());
+}
+
+// --- Attaching and detaching ------------------------------------------------------------------
+
+bool VexaGstBaseGraph::addDynamicSource(int sourceId, bool)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to add source %d: this graph does not take sources while it runs",
+             sourceId);
+    return false;
+}
+
+bool VexaGstBaseGraph::removeDynamicSource(int sourceId, RemoveSourceCallback, void*)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to remove source %d: this graph does not take sources while it runs",
+             sourceId);
+    return false;
+}
+
+bool VexaGstBaseGraph::onAddSourceToGraph(bool async, int sourceId)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    Source* source = findSource(sourceId, -1);
+    if (!source) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Source id %d is not found.", sourceId);
+        releaseCompletion(async);
+        return false;
+    }
+    if (getSourceFromGraph(sourceId)) {
+        // A second branch would take over the first one's elements and strand them.
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d is already in graph", sourceId);
+        releaseCompletion(async);
+        return false;
+    }
+    {
+        QMutexLocker locker(&m_kindListLock);
+        if (m_detachingSources.contains(sourceId)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d is still being removed from the graph", sourceId);
+            locker.unlock();
+            releaseCompletion(async);
+            return false;
+        }
+    }
+    if (isGraphRunning() && !addDynamicSource(sourceId, async)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to dynamic add the source %d to the graph.", sourceId);
+        releaseCompletion(async);
+        return false;
+    }
+    {
+        QMutexLocker locker(&m_sourceListLock);
+        m_graphSources.append(source);
+    }
+    if (async) {
+        Q_EMIT addSourceStatus(ADD_SOURCE_OK, sourceId);
+    }
+    releaseCompletion(async);
+    return true;
+}
+
+bool VexaGstBaseGraph::addSourceToGraphAsync(int sourceId)
+{
+    return onAddSourceToGraph(true, sourceId);
+}
+
+bool VexaGstBaseGraph::addSourceToGraphSync(int sourceId)
+{
+    m_completionLock.lock();
+    const bool result = onAddSourceToGraph(false, sourceId);
+    m_completionLock.lock();
+    m_completionLock.unlock();
+    return result;
+}
+
+bool VexaGstBaseGraph::onRemoveSourceFromGraph(bool async, int sourceId)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    QMutexLocker outputs(&m_outputLock);
+    Source* source = getSourceFromGraph(sourceId);
+    if (!source) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d is not in graph", sourceId);
+        outputs.unlock();
+        releaseCompletion(async);
+        return false;
+    }
+    if (!isGraphRunning()) {
+        {
+            QMutexLocker locker(&m_sourceListLock);
+            m_graphSources.removeAll(source);
+        }
+        if (async) {
+            Q_EMIT removeSourceStatus(REMOVE_SOURCE_OK, sourceId);
+        }
+        outputs.unlock();
+        releaseCompletion(async);
+        return true;
+    }
+    {
+        QMutexLocker locker(&m_kindListLock);
+        m_detachingSources.insert(sourceId);
+    }
+    // The detach callback may come before removeDynamicSource returns (an idle branch): the
+    // source leaves the graph list first.
+    {
+        QMutexLocker locker(&m_sourceListLock);
+        m_graphSources.removeAll(source);
+    }
+    if (!removeDynamicSource(sourceId, async ? removeDynamicSourceCb : removeDynamicSourceSyncCb, this)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to dynamic remove source [source id: %d]", sourceId);
+        {
+            QMutexLocker locker(&m_kindListLock);
+            m_detachingSources.remove(sourceId);
+        }
+        {
+            QMutexLocker locker(&m_sourceListLock);
+            m_graphSources.append(source);
+        }
+        outputs.unlock();
+        releaseCompletion(async);
+        return false;
+    }
+    return true;
+}
+
+bool VexaGstBaseGraph::removeSourceFromGraphAsync(int sourceId)
+{
+    return onRemoveSourceFromGraph(true, sourceId);
+}
+
+bool VexaGstBaseGraph::removeSourceFromGraphSync(int sourceId)
+{
+    m_completionLock.lock();
+    const bool result = onRemoveSourceFromGraph(false, sourceId);
+    m_completionLock.lock();
+    m_completionLock.unlock();
+    return result;
+}
+
+void VexaGstBaseGraph::finishDetach(REMOVE_SOURCE_STATUS status, int sourceId)
+{
+    if (!setPlayingAndWait(m_pipeline)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to change state to playing");
+    }
+    QMutexLocker locker(&m_kindListLock);
+    m_detachingSources.remove(sourceId);
+    (void)status;
+}
+
+void VexaGstBaseGraph::removeDynamicSourceCb(REMOVE_SOURCE_STATUS status, int sourceId, void* graph)
+{
+    auto* self = static_cast<VexaGstBaseGraph*>(graph);
+    self->finishDetach(status, sourceId);
+    Q_EMIT self->removeSourceStatus(status, sourceId);
+}
+
+void VexaGstBaseGraph::removeDynamicSourceSyncCb(REMOVE_SOURCE_STATUS status, int sourceId, void* graph)
+{
+    auto* self = static_cast<VexaGstBaseGraph*>(graph);
+    self->finishDetach(status, sourceId);
+    self->m_completionLock.unlock();
+}
+
+bool VexaGstBaseGraph::deleteSource(int sourceId)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    if (getSourceFromGraph(sourceId)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d is in graph and cannot be deleted", sourceId);
+        return false;
+    }
+    {
+        QMutexLocker locker(&m_kindListLock);
+        if (m_detachingSources.contains(sourceId)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d is still being removed from the graph", sourceId);
+            return false;
+        }
+    }
+    Source* source = findSource(sourceId, -1, true);
+    if (!source) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id: %d not found", sourceId);
+        return false;
+    }
+    delete source;
+    VEXA_LOG(kTag, LOG_LEVEL_INFO, "delete source successfully [source id: %d]", sourceId);
+    return true;
+}
+
+Source* VexaGstBaseGraph::getSourceFromGraph(int sourceId)
+{
+    QMutexLocker locker(&m_sourceListLock);
+    for (Source* source : m_graphSources) {
+        if (source->getId() == sourceId) {
+            return source;
+        }
+    }
+    return nullptr;
+}
+
+bool VexaGstBaseGraph::reconnectServerSourceFromGraph(int sourceId)
+{
+    QMutexLocker outputs(&m_outputLock);
+    if (!isGraphRunning()) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "pipeline is not running [source id: %d]", sourceId);
+        return false;
+    }
+    // Only an SRT listener is rebuilt, and this platform builds none yet.
+    return true;
+}
+
+void VexaGstBaseGraph::updateMarqueePosition()
+{
+    // The frame probe must never wait behind a caller that holds the list: skip a step then.
+    if (!m_sourceListLock.tryLock()) {
+        return;
+    }
+    VexaGstFrameRate rate = m_videoMixerParam.frameRate;
+    for (Source* source : m_graphSources) {
+        if (source->getType() == SOURCE_TYPE_MARQUEE) {
+            auto* text = static_cast<TextSource*>(source);
+            if (text->isMarqueeMode()) {
+                text->move(rate);
+            }
+        }
+    }
+    m_sourceListLock.unlock();
+}
+
+void VexaGstBaseGraph::destroySources()
+{
+    QList<Source*> all;
+    {
+        QMutexLocker locker(&m_kindListLock);
+        for (QList<Source*>* list : {&m_filmSources, &m_networkSources, &m_textSources2, &m_windowSources,
+                                     &m_screenSources, &m_serverSources, &m_videoSources, &m_audioSources,
+                                     &m_imageSources, &m_textSources, &m_qwidgetSources, &m_videoTestSources}) {
+            all += *list;
+            list->clear();
+        }
+        m_detachingSources.clear();
+    }
+    {
+        QMutexLocker locker(&m_sourceListLock);
+        m_graphSources.clear();
+        m_pendingMediaSources.clear();
+    }
+    wipeList(all);
+}
+
+// --- The mixer detach -------------------------------------------------------------------------
+
+namespace {
+// The state of one detach probe. A blocking probe can be called twice (when idle and at the next
+// data, on two threads) before it is gone: only the first call detaches. The probe owns it.
+struct MixerDetachProbe {
+    VexaGstBaseGraph::MixerDetachRecord* record;
+    std::atomic<bool> fired{false};
+};
+} // namespace
+
+void VexaGstBaseGraph::addMixerDetachProbe(GstPad* pad, MixerDetachRecord* record)
+{
+    const auto type = record->eos
+                          ? static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM)
+                          : GST_PAD_PROBE_TYPE_BLOCKING;
+    gst_pad_add_probe(pad, type, mixerSrcPadProbeCallback, new MixerDetachProbe{record},
+                      [](gpointer data) { delete static_cast<MixerDetachProbe*>(data); });
+}
+
+GstPadProbeReturn VexaGstBaseGraph::mixerSrcPadProbeCallback(GstPad* pad, GstPadProbeInfo* info, void* data)
+{
+    auto* probe = static_cast<MixerDetachProbe*>(data);
+    MixerDetachRecord* record = probe->record;
+    if (probe->fired.load()) {
+        return GST_PAD_PROBE_DROP;
+    }
+    if (record->eos && (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM)
+        && GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_EOS) {
+        return GST_PAD_PROBE_PASS;
+    }
+    if (probe->fired.exchange(true)) {
+        return GST_PAD_PROBE_DROP;
+    }
+    // Whatever the branch still pushes goes nowhere from now on, quietly: an unlinked pad would
+    // stop its streaming thread with an error on the bus.
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_DATA_DOWNSTREAM,
+                      [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_DROP; }, nullptr, nullptr);
+    gst_pad_remove_probe(pad, GST_PAD_PROBE_INFO_ID(info));
+    VexaGstBaseGraph* graph = record->graph;
+    Source* source = record->source;
+    GstPad* mixerPad = nullptr;
+    switch (source->getType()) {
+    case SOURCE_TYPE_VIDEO_CAPTURE:
+    case SOURCE_TYPE_AUDIO_CAPTURE:
+    case SOURCE_TYPE_IMAGE:
+    case SOURCE_TYPE_MARQUEE:
+    case SOURCE_TYPE_WINDOW:
+    case SOURCE_TYPE_SCREEN:
+    case SOURCE_TYPE_QWIDGET:
+    case SOURCE_TYPE_VIDEO_TEST:
+    case SOURCE_TYPE_TEXT:
+        mixerPad = source->getMixerSinkPad();
+        if (mixerPad) {
+            gst_object_ref(mixerPad);
+        }
+        break;
+    default:
+        break;
+    }
+
+    graph->m_mixerDetachLock.lock();
+    if (mixerPad) {
+        GstPad* branchPad = gst_pad_get_peer(mixerPad);
+        if (branchPad) {
+            gst_pad_unlink(branchPad, mixerPad);
+            gst_object_unref(branchPad);
+        }
+    } else {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "no mixer pad to detach the source %d from", source->getId());
+    }
+    // The source's elements go in every case, so that the detach always ends with a status.
+    graph->startSourceRemoval(mixerPad, record, pad);
+    return GST_PAD_PROBE_DROP;
+}
+
+void VexaGstBaseGraph::startSourceRemoval(GstPad* mixerPad, MixerDetachRecord* record, GstPad* branchPad)
+{
+    // The caller holds m_mixerDetachLock; the worker gives it back.
+    delete m_sourceRemovalThread;
+    m_sourceRemovalThread = new VexaThread();
+    auto* job = new RemovalJob{mixerPad, branchPad ? GST_PAD(gst_object_ref(branchPad)) : nullptr, record};
+    m_sourceRemovalThread->startThread(0, onRemoveSource, job);
+}
+
+int VexaGstBaseGraph::onRemoveSource(void* data)
+{
+    auto* job = static_cast<RemovalJob*>(data);
+    MixerDetachRecord* record = job->record;
+    VexaGstBaseGraph* graph = record->graph;
+    if (job->mixerPad) {
+        GraphHelper::releaseTeePad(job->mixerPad);
+        gst_object_unref(job->mixerPad);
+    }
+    if (job->branchPad) {
+        // The branch's end stops taking data first: a streaming thread still waiting at it
+        // returns instead of holding the locks its elements' shutdown needs.
+        gst_pad_set_active(job->branchPad, FALSE);
+        gst_object_unref(job->branchPad);
+    }
+    const bool removed = record->source->removeGraph(graph->m_pipeline);
+    if (record->callback) {
+        record->callback(removed ? REMOVE_SOURCE_OK : REMOVE_SOURCE_FAILED, record->source->getId(), record->userData);
+    }
+    graph->m_mixerDetachLock.unlock();
+    delete record;
+    delete job;
+    return 0;
+}
+
+// --- Lookup -----------------------------------------------------------------------------------
+
+Source* VexaGstBaseGraph::findInList(QList<Source*>& list, int sourceId, bool remove)
+{
+    QMutexLocker locker(&m_kindListLock);
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i)->getId() == sourceId) {
+            return remove ? list.takeAt(i) : list.at(i);
+        }
+    }
+    return nullptr;
+}
+
+Source* VexaGstBaseGraph::findVideoSource(int sourceId, bool remove)
+{
+    return findInList(m_videoSources, sourceId, remove);
+}
+
+Source* VexaGstBaseGraph::findAudioSource(int sourceId, bool remove)
+{
+    return findInList(m_audioSources, sourceId, remove);
+}
+
+VexaGstImageSource* VexaGstBaseGraph::findImageSource(int sourceId, bool remove)
+{
+    return static_cast<VexaGstImageSource*>(findInList(m_imageSources, sourceId, remove));
+}
+
+TextSource* VexaGstBaseGraph::findTextSource(int sourceId, bool remove)
+{
+    return static_cast<TextSource*>(findInList(m_textSources, sourceId, remove));
+}
+
+Source* VexaGstBaseGraph::findTextSource2(int sourceId, bool remove)
+{
+    return findInList(m_textSources2, sourceId, remove);
+}
+
+Source* VexaGstBaseGraph::findFilmSource(int sourceId, bool remove)
+{
+    return findInList(m_filmSources, sourceId, remove);
+}
+
+Source* VexaGstBaseGraph::findServerSource(int sourceId, bool remove)
+{
+    return findInList(m_serverSources, sourceId, remove);
+}
+
+Source* VexaGstBaseGraph::findNetworkSource(int sourceId, bool remove)
+{
+    return findInList(m_networkSources, sourceId, remove);
+}
+
+Source* VexaGstBaseGraph::findWebrtcSource(int sourceId, bool remove)
+{
+    return findInList(m_webrtcSources, sourceId, remove);
+}
+
+Source* VexaGstBaseGraph::findWindowSource(int sourceId, bool remove)
+{
+    return findInList(m_windowSources, sourceId, remove);
+}
+
+Source* VexaGstBaseGraph::findScreenSource(int sourceId, bool remove)
+{
+    return findInList(m_screenSources, sourceId, remove);
+}
+
+Source* VexaGstBaseGraph::findQWidgetSource(int sourceId, bool remove)
+{
+    return findInList(m_qwidgetSources, sourceId, remove);
+}
+
+VideoTestSource* VexaGstBaseGraph::findVideoTestSource(int sourceId, bool remove)
+{
+    return static_cast<VideoTestSource*>(findInList(m_videoTestSources, sourceId, remove));
+}
+
+Source* VexaGstBaseGraph::findSource(int sourceId, int typeMask, bool remove)
+{
+    // The order in which the kinds are tried.
+    const struct {
+        int bit;
+        QList<Source*>* list;
+    } rows[] = {
+        {SOURCE_TYPE_VIDEO_CAPTURE, &m_videoSources}, {SOURCE_TYPE_AUDIO_CAPTURE, &m_audioSources},
+        {SOURCE_TYPE_IMAGE, &m_imageSources},         {SOURCE_TYPE_MARQUEE, &m_textSources},
+        {SOURCE_TYPE_TEXT, &m_textSources2},          {SOURCE_TYPE_FILM, &m_filmSources},
+        {SOURCE_TYPE_SERVER, &m_serverSources},       {SOURCE_TYPE_NETWORK, &m_networkSources},
+        {SOURCE_TYPE_WEBRTC, &m_webrtcSources},       {SOURCE_TYPE_WINDOW, &m_windowSources},
+        {SOURCE_TYPE_SCREEN, &m_screenSources},       {SOURCE_TYPE_QWIDGET, &m_qwidgetSources},
+        {SOURCE_TYPE_VIDEO_TEST, &m_videoTestSources},
+    };
+    for (const auto& row : rows) {
+        if (typeMask & row.bit) {
+            if (Source* source = findInList(*row.list, sourceId, remove)) {
+                return source;
+            }
+        }
+    }
+    return nullptr;
+}
+
+Source* VexaGstBaseGraph::findVisualSource(int sourceId, bool remove)
+{
+    return findSource(sourceId, kVisualMask, remove);
+}
+
+Source* VexaGstBaseGraph::getAudioSource(const int& sourceId)
+{
+    Source* source = findSource(sourceId, kAudioMask);
+    // A camera carries audio only as a transport-stream device, which this platform does not
+    // build yet.
+    if (!source || source->getType() == SOURCE_TYPE_VIDEO_CAPTURE) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "the source id %d is not audio source", sourceId);
+        return nullptr;
+    }
+    return source;
+}
+
+double VexaGstBaseGraph::getSourceFps(int sourceId)
+{
+    if (!findVideoSource(sourceId)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
+    }
+    return 0.0;
+}
+
+int VexaGstBaseGraph::getVideoAudioCaptureSourceSize()
+{
+    return 0;
+}
+
+bool VexaGstBaseGraph::getWindows(QList<VexaGstWindow>& windows)
+{
+    GstElement* grabber = gst_element_factory_make("screengrabsrc", nullptr);
+    if (!grabber) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Window capture is not supported");
+        return false;
+    }
+    gst_object_ref_sink(grabber);
+    gpointer pointer = nullptr;
+    g_object_get(grabber, "window-list", &pointer, nullptr);
+    auto* queue = static_cast<GQueue*>(pointer);
+    const guint length = queue ? g_queue_get_length(queue) : 0;
+    for (guint i = 0; i < length; ++i) {
+        auto* entry = static_cast<WindowListEntry*>(g_queue_peek_nth(queue, i));
+        if (!entry) {
+            break;
+        }
+        VexaGstWindow window;
+        window.owner = boundedText(entry->owner);
+        window.name = boundedText(entry->name);
+        windows.append(window);
+    }
+    gst_object_unref(grabber);
+    return true;
+}
+
+bool VexaGstBaseGraph::getScreens(QList<VexaGstScreen>& screens)
+{
+    GstElement* grabber = gst_element_factory_make("screengrabsrc", nullptr);
+    if (!grabber) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Screen capture is not supported.");
+        return false;
+    }
+    gst_object_ref_sink(grabber);
+    gpointer pointer = nullptr;
+    g_object_get(grabber, "monitor-list", &pointer, nullptr);
+    auto* queue = static_cast<GQueue*>(pointer);
+    const guint length = queue ? g_queue_get_length(queue) : 0;
+    for (guint i = 0; i < length; ++i) {
+        auto* entry = static_cast<MonitorListEntry*>(g_queue_peek_nth(queue, i));
+        if (!entry) {
+            break;
+        }
+        VexaGstScreen screen;
+        screen.id = static_cast<int>(i);
+        screen.name = QString::number(i);
+        screen.width = entry->width;
+        screen.height = entry->height;
+        screens.append(screen);
+    }
+    gst_object_unref(grabber);
+    return true;
+}

@@ -1,0 +1,980 @@
+// The picture-in-picture graph.
+//
+//   videotestsrc (1x1 black, live) -> capsfilter (1x1, mixer rate) -> queue -> upload ─┐
+//                                                                                       v
+//   source branch: [source's own elements] -> (P010 -> NV12) -> upload bin ──> video mixer
+//     upload bin: (videorate, rate caps, face landmarks: cameras) queue -> upload ->     │
+//                 memory caps -> colour convert -> mixer format caps                     │
+//     then (keystone) -> (rotation/mirror, crop shader) -> mixer request pad             │
+//                                                                                       v
+//   video mixer -> grid shader (OpenGL) -> capsfilter (output size, rate, colorimetry)
+//               -> (animation effect) -> video tee -> preview / virtual camera / encoders
+//
+// Sources attached before the run are linked while the pipeline is built; later ones are
+// linked into the running mixer (addDynamicSource) and leave it through a blocking probe in
+// front of their mixer pad (removeDynamicSource). A synchronous attach waits for the first
+// buffer at the new mixer pad.
+#include "VexaGstPipGraph.h"
+
+#include <QMutex>
+#include <QSemaphore>
+#include <atomic>
+#include <memory>
+
+#include "GlslRepository.h"
+#include "GraphHelper.h"
+#include "TextSource.h"
+#include "VexaGstImageSource.h"
+#include "VexaGstLog.h"
+#include "VexaThread.h"
+#include "VideoTestSource.h"
+
+namespace {
+const char* kTag = "PipGraph";
+constexpr guint kFirstBufferWaitMs = 3000;
+
+// The wait of a synchronous attach for the first buffer at the mixer pad. Shared by the
+// caller, the buffer probe and the time-out, which may still be running when the caller leaves.
+struct FirstBufferWait {
+    QSemaphore done;
+    std::atomic<bool> finished{false};
+    std::atomic<bool> timedOut{false};
+};
+using WaitHandle = std::shared_ptr<FirstBufferWait>;
+
+// A deferred update of the mixer pad properties: the graph, the source and the buffers still
+// to let pass.
+struct MixerPropertyUpdate {
+    VexaGstPipGraph* graph;
+    Source* source;
+    int countdown;
+};
+
+// Waits for the status callback of a detach the graph starts on its own.
+struct InternalDetach {
+    QSemaphore done;
+    std::atomic<int> status{-1};
+};
+
+void onInternalDetach(REMOVE_SOURCE_STATUS status, int, void* data)
+{
+    auto* wait = static_cast<InternalDetach*>(data);
+    wait->status = status;
+    wait->done.release();
+}
+
+double frameRateValue(const QString& text)
+{
+    return static_cast<double>(text.toFloat());
+}
+} // namespace
+
+VexaGstPipGraph::VexaGstPipGraph(QSize outputResolution, bool previewEnabled)
+    : VexaGstBaseGraph(GRAPH_TYPE_PIP, previewEnabled)
+{
+    m_outputResolution = outputResolution;
+}
+
+VexaGstPipGraph::~VexaGstPipGraph()
+{
+    stopGraph();
+}
+
+int VexaGstPipGraph::getTransformationValue(int rotate, int flip)
+{
+    static const int table[4][4] = {
+        {0, 4, 5, 2000},
+        {1, 2002, 2003, 2004},
+        {2, 2006, 2007, 2008},
+        {3, 2010, 2011, 2012},
+    };
+    const int r = rotate >= 1 && rotate <= 3 ? rotate : 0;
+    const int f = flip >= 1 && flip <= 3 ? flip : 0;
+    return table[r][f];
+}
+
+// --- The mixer chain --------------------------------------------------------------------------
+
+bool VexaGstPipGraph::getCaptureElement(GstElement* pipeline, GstElement** video, GstElement** audio)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    if (!getVideoCaptureElement(pipeline, video)) {
+        return false;
+    }
+    // The audio mixer joins the graph with the audio sources; until then the graph has no audio.
+    if (audio) {
+        *audio = nullptr;
+    }
+    return true;
+}
+
+bool VexaGstPipGraph::getVideoCaptureElement(GstElement* pipeline, GstElement** video)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    const VexaGstFrameRate rate = m_videoMixerParam.frameRate;
+    const bool vulkan = m_videoOutput == VIDEO_OUTPUT_VULKAN;
+    const QString memory = GraphHelper::getMixerMemoryName(m_videoOutput);
+
+    ElementDescriptor black(QStringLiteral("videotestsrc"));
+    black.addProperty(QStringLiteral("pattern"), 2);
+    black.addProperty(QStringLiteral("is-live"), true);
+    m_blackSource = GraphHelper::addElementToPipeline(pipeline, black);
+    if (!m_blackSource) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create black source element");
+        return false;
+    }
+    const QByteArray blackCapsText =
+        QStringLiteral("video/x-raw, width=1, height=1, framerate=%1/%2")
+            .arg(rate.getFrameRateN())
+            .arg(rate.getFrameRateD())
+            .toUtf8();
+    ElementDescriptor blackCapsDescriptor(QStringLiteral("capsfilter"));
+    blackCapsDescriptor.addProperty(QStringLiteral("caps"), blackCapsText.constData());
+    GstElement* blackCaps = GraphHelper::addElementToPipeline(pipeline, blackCapsDescriptor);
+    if (!blackCaps) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create black source caps element");
+        return false;
+    }
+    GstElement* queue = GraphHelper::addElementToPipeline(pipeline, "queue", nullptr);
+    if (!queue) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create queue element");
+        return false;
+    }
+    GstElement* upload =
+        GraphHelper::addElementToPipeline(pipeline, GraphHelper::getMixerUploadName(m_videoOutput).toUtf8().constData(),
+                                          nullptr);
+    m_videoMixer =
+        GraphHelper::addElementToPipeline(pipeline, GraphHelper::getMixerName(m_videoOutput).toUtf8().constData(),
+                                          nullptr);
+    if (!m_videoMixer) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create video mixer element");
+        return false;
+    }
+    setBackground(m_videoMixerParam.background);
+
+    m_gridShader = nullptr;
+    if (m_videoOutput == VIDEO_OUTPUT_OPENGL) {
+        GString* shader = GlslRepository::createDrawGridShader();
+        ElementDescriptor grid(QStringLiteral("glshader"));
+        grid.addProperty(QStringLiteral("fragment"), shader->str);
+        m_gridShader = GraphHelper::addElementToPipeline(pipeline, grid);
+        GlslRepository::freeShader(shader);
+        if (!m_gridShader) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create shader element.");
+            return false;
+        }
+    }
+    setShowGrid(m_showGrid);
+
+    QString mixerCaps = QStringLiteral("video/x-raw(%1), width=%2, height=%3, framerate=%4/%5")
+                            .arg(memory)
+                            .arg(m_outputResolution.width())
+                            .arg(m_outputResolution.height())
+                            .arg(rate.getFrameRateN())
+                            .arg(rate.getFrameRateD());
+    if (m_videoOutput == VIDEO_OUTPUT_OPENGL) {
+        mixerCaps += QStringLiteral(",colorimetry=") + getColorimetry(m_outputResolution);
+    }
+    const QByteArray mixerCapsText = mixerCaps.toUtf8();
+    ElementDescriptor mixerCapsDescriptor(QStringLiteral("capsfilter"));
+    mixerCapsDescriptor.addProperty(QStringLiteral("caps"), mixerCapsText.constData());
+    m_mixerCapsFilter = GraphHelper::addElementToPipeline(pipeline, mixerCapsDescriptor);
+
+    m_animationElement = nullptr;
+    if (m_animationEnabled) {
+        const QByteArray name = GraphHelper::getBeautyfaceName(m_videoOutput).toUtf8();
+        m_animationElement = GraphHelper::addElementToPipeline(pipeline, name.constData(), nullptr);
+        if (!m_animationElement) {
+            // The face effect plug-in is optional: the picture goes on without the effect.
+            VEXA_LOG(kTag, LOG_LEVEL_WARNING, "no animation effect element (%s), animation effects are off",
+                     name.constData());
+        }
+    }
+
+    m_videoTee = GraphHelper::addElementToPipeline(pipeline, "tee", nullptr);
+
+    QList<GstElement*> chain = {m_blackSource, blackCaps, queue, upload, m_videoMixer};
+    if (m_gridShader) {
+        chain << m_gridShader;
+    }
+    chain << m_mixerCapsFilter;
+    if (m_animationElement) {
+        chain << m_animationElement;
+    }
+    chain << m_videoTee;
+    for (int i = 0; i + 1 < chain.size(); ++i) {
+        if (!chain.at(i) || !chain.at(i + 1) || !gst_element_link(chain.at(i), chain.at(i + 1))) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to connect black source element");
+            return false;
+        }
+    }
+
+    m_mixerOutputInVulkanMemory = vulkan;
+    m_mixerOutputInGlMemory = m_videoOutput == VIDEO_OUTPUT_OPENGL;
+
+    delete m_graphVideoSourceInfo;
+    m_graphVideoSourceInfo = new VexaGstSourceInfo();
+    m_graphVideoSourceInfo->setFrameRate(rate.getFrameRateN(), rate.getFrameRateD());
+    m_graphVideoSourceInfo->setSize(m_outputResolution);
+    m_graphVideoSourceInfo->setVideoFormat(VIDEO_FORMAT_NV12);
+
+    {
+        QMutexLocker locker(&m_sourceListLock);
+        for (Source* source : m_graphSources) {
+            switch (source->getType()) {
+            case SOURCE_TYPE_VIDEO_CAPTURE:
+            case SOURCE_TYPE_WINDOW:
+            case SOURCE_TYPE_SCREEN:
+            case SOURCE_TYPE_IMAGE:
+            case SOURCE_TYPE_MARQUEE:
+            case SOURCE_TYPE_QWIDGET:
+            case SOURCE_TYPE_VIDEO_TEST:
+            case SOURCE_TYPE_TEXT:
+                if (!connectSourceToMixer(source)) {
+                    VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to connect the source %d element",
+                             static_cast<int>(source->getType()));
+                    return false;
+                }
+                break;
+            default:
+                // Audio joins through the audio mixer, decoded media when its streams are found.
+                break;
+            }
+        }
+    }
+    *video = m_videoTee;
+    return true;
+}
+
+void VexaGstPipGraph::setBackground(const Medora::VexaGstBackground& background)
+{
+    if (!m_videoMixer) {
+        return;
+    }
+    g_object_set(m_videoMixer, "background", GraphHelper::getBackgroundColorValue(background.color), nullptr);
+    if (background.color == Medora::VexaGstBackground::COLOR_IMAGE) {
+        g_object_set(m_videoMixer, "background-image", background.imagePath.toUtf8().constData(), nullptr);
+    } else if (background.color == Medora::VexaGstBackground::COLOR_CUSTOM) {
+        GstStructure* colors = GraphHelper::getBackgroundColorCustomValue(background.customColor);
+        g_object_set(m_videoMixer, "custom-colors", colors, nullptr);
+        gst_structure_free(colors);
+    }
+}
+
+bool VexaGstPipGraph::setVideoMixerBackground(const Medora::VexaGstBackground& background)
+{
+    if (!m_videoMixer) {
+        return false;
+    }
+    setBackground(background);
+    m_mixerBackground = background;
+    return true;
+}
+
+bool VexaGstPipGraph::getVideoMixerBackgroundSetting(Medora::VexaGstBackground& background)
+{
+    if (!m_videoMixer) {
+        return false;
+    }
+    background = m_mixerBackground;
+    return true;
+}
+
+GstStructure* VexaGstPipGraph::createShowGridStructure(bool show)
+{
+    // glshader takes int and float uniforms: the switch travels as an int.
+    return gst_structure_new("uniforms", "enable", G_TYPE_INT, show ? 1 : 0, "width", G_TYPE_FLOAT,
+                             static_cast<float>(m_outputResolution.width()), "height", G_TYPE_FLOAT,
+                             static_cast<float>(m_outputResolution.height()), "h_grid_number", G_TYPE_FLOAT,
+                             static_cast<float>(m_hGridNumber), "v_grid_number", G_TYPE_FLOAT,
+                             static_cast<float>(m_vGridNumber), "line_width", G_TYPE_FLOAT,
+                             static_cast<float>(m_gridLineWidth), "color_r", G_TYPE_FLOAT,
+                             static_cast<float>(m_gridColor.redF()), "color_g", G_TYPE_FLOAT,
+                             static_cast<float>(m_gridColor.greenF()), "color_b", G_TYPE_FLOAT,
+                             static_cast<float>(m_gridColor.blueF()), nullptr);
+}
+
+bool VexaGstPipGraph::setShowGrid(bool show)
+{
+    m_showGrid = show;
+    GstStructure* uniforms = createShowGridStructure(show);
+    if (m_videoOutput == VIDEO_OUTPUT_VULKAN && m_videoMixer) {
+        g_object_set(m_videoMixer, "draw-grid", uniforms, nullptr);
+    } else if (m_gridShader) {
+        g_object_set(m_gridShader, "uniforms", uniforms, nullptr);
+    }
+    gst_structure_free(uniforms);
+    return true;
+}
+
+bool VexaGstPipGraph::getGraphVideoSourceInfo(VexaGstSourceInfo** info)
+{
+    if (!info) {
+        return false;
+    }
+    if (!m_graphVideoSourceInfo) {
+        *info = nullptr;
+        return false;
+    }
+    *info = new VexaGstSourceInfo(*m_graphVideoSourceInfo);
+    (*info)->setVideoFormat(VIDEO_FORMAT_NV12);
+    return true;
+}
+
+void VexaGstPipGraph::stopGraph()
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    // A removal still under way uses its source: it ends first.
+    delete m_sourceRemovalThread;
+    m_sourceRemovalThread = nullptr;
+    VexaGstBaseGraph::stopGraph();
+    // Everything below belonged to the released pipeline.
+    m_blackSource = nullptr;
+    m_videoMixer = nullptr;
+    m_gridShader = nullptr;
+    m_mixerCapsFilter = nullptr;
+    m_animationElement = nullptr;
+}
+
+void VexaGstPipGraph::removeSourceData()
+{
+    QMutexLocker locker(&m_mixerPadsLock);
+    for (GstPad* pad : qAsConst(m_serverSourceMixerPads)) {
+        gst_object_unref(pad);
+    }
+    m_serverSourceMixerPads.clear();
+    for (const auto& entry : qAsConst(m_mixerPads)) {
+        gst_object_unref(entry.second);
+    }
+    m_mixerPads.clear();
+}
+
+// --- The branch of a source -------------------------------------------------------------------
+
+bool VexaGstPipGraph::connectSourceToMixer(Source* source)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    switch (source->getType()) {
+    case SOURCE_TYPE_VIDEO_CAPTURE:
+    case SOURCE_TYPE_AUDIO_CAPTURE:
+    case SOURCE_TYPE_IMAGE:
+    case SOURCE_TYPE_MARQUEE:
+    case SOURCE_TYPE_WINDOW:
+    case SOURCE_TYPE_SCREEN:
+    case SOURCE_TYPE_QWIDGET:
+    case SOURCE_TYPE_VIDEO_TEST:
+    case SOURCE_TYPE_TEXT:
+        break;
+    default:
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source type %d joins through its media", static_cast<int>(source->getType()));
+        return false;
+    }
+    if (!source->createGraph(m_pipeline)) {
+        if (source->getType() == SOURCE_TYPE_SCREEN) {
+            // A screen capture retries on its own and reports its size once it runs.
+            return true;
+        }
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create graph");
+        undoSourceBranch(source);
+        return false;
+    }
+    GstElement* output = source->getDecodeOutputElement();
+    if (!output) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get decode output element");
+        undoSourceBranch(source);
+        return false;
+    }
+    if (source->getType() == SOURCE_TYPE_AUDIO_CAPTURE) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to audio mixer");
+        undoSourceBranch(source);
+        return false;
+    }
+    if (!connectSourceToVideoMixer(source, output)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to video mixer");
+        undoSourceBranch(source);
+        return false;
+    }
+    return true;
+}
+
+void VexaGstPipGraph::undoSourceBranch(Source* source)
+{
+    GstPad* mixerPad = source->getMixerSinkPad();
+    if (mixerPad) {
+        GraphHelper::disconnect(mixerPad);
+        GraphHelper::releaseTeePad(mixerPad);
+        source->setMixerSinkPad(nullptr);
+    }
+    source->removeGraph(m_pipeline);
+}
+
+bool VexaGstPipGraph::connectSourceToVideoMixer(Source* source, GstElement* output)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    const SOURCE_TYPE type = source->getType();
+    const VexaGstSourceInfo info = source->getSourceInfo();
+    const QString memory = GraphHelper::getMixerMemoryName(m_videoOutput);
+    GstElement* current = output;
+    // Elements of this call are recorded in the source as soon as they are in the pipeline, so
+    // that the source's removeGraph takes them out again when the branch fails further on.
+    auto linkNext = [&](GstElement* next) {
+        if (!gst_element_link(current, next)) {
+            return false;
+        }
+        current = next;
+        return true;
+    };
+
+    if (info.getVideoFormat() == VIDEO_FORMAT_P010_10LE) {
+        QList<ElementDescriptor> list;
+        ElementDescriptor caps(QStringLiteral("capsfilter"));
+        caps.addProperty(QStringLiteral("caps"), "video/x-raw,format=NV12");
+        list << ElementDescriptor(QStringLiteral("videoconvert")) << caps;
+        GstElement* convert = nullptr;
+        if (!GraphHelper::createTransformBin(&convert, list) || !gst_bin_add(GST_BIN(m_pipeline), convert)) {
+            return false;
+        }
+        source->setP010Convert(convert);
+        if (!linkNext(convert)) {
+            return false;
+        }
+    }
+
+    QList<ElementDescriptor> list;
+    QByteArray rateCaps;
+    if (type == SOURCE_TYPE_VIDEO_CAPTURE) {
+        const VexaGstFrameRate mixerRate = m_videoMixerParam.frameRate;
+        if (frameRateValue(info.getFrameRate()) > frameRateValue(mixerRate.getFrameRate())) {
+            ElementDescriptor rate(QStringLiteral("videorate"));
+            rate.addProperty(QStringLiteral("drop-only"), true);
+            rateCaps = QStringLiteral("video/x-raw, framerate=%1/%2")
+                           .arg(mixerRate.getFrameRateN())
+                           .arg(mixerRate.getFrameRateD())
+                           .toUtf8();
+            ElementDescriptor rateFilter(QStringLiteral("capsfilter"));
+            rateFilter.addProperty(QStringLiteral("caps"), rateCaps.constData());
+            list << rate << rateFilter;
+        }
+        list << ElementDescriptor(QStringLiteral("facesight"));
+    }
+    if (type == SOURCE_TYPE_FILM || type == SOURCE_TYPE_NETWORK || type == SOURCE_TYPE_SERVER) {
+        GstCaps* caps = nullptr;
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(output), "caps")) {
+            g_object_get(output, "caps", &caps, nullptr);
+        }
+        if (caps) {
+            const gchar* mode = gst_caps_get_size(caps) > 0
+                                    ? gst_structure_get_string(gst_caps_get_structure(caps, 0), "interlace-mode")
+                                    : nullptr;
+            if (mode && g_strcmp0(mode, "progressive") != 0) {
+                list << ElementDescriptor(QStringLiteral("deinterlace"));
+            }
+            gst_caps_unref(caps);
+        }
+    }
+    ElementDescriptor queue(QStringLiteral("queue"));
+    if (type == SOURCE_TYPE_VIDEO_CAPTURE) {
+        queue.addProperty(QStringLiteral("leaky"), 2);
+    }
+    const QByteArray memoryCaps = QStringLiteral("video/x-raw(%1)").arg(memory).toUtf8();
+    const QByteArray formatCaps =
+        QStringLiteral("video/x-raw(%1), format=%2")
+            .arg(memory, GraphHelper::getVideoFormatName(GraphHelper::getMixerFormat(m_videoOutput)))
+            .toUtf8();
+    ElementDescriptor memoryFilter(QStringLiteral("capsfilter"));
+    memoryFilter.addProperty(QStringLiteral("caps"), memoryCaps.constData());
+    ElementDescriptor formatFilter(QStringLiteral("capsfilter"));
+    formatFilter.addProperty(QStringLiteral("caps"), formatCaps.constData());
+    list << queue << ElementDescriptor(GraphHelper::getMixerUploadName(m_videoOutput)) << memoryFilter;
+    if (!(type == SOURCE_TYPE_TEXT && m_videoOutput == VIDEO_OUTPUT_VULKAN)) {
+        list << ElementDescriptor(GraphHelper::getGpuColorConvertName(m_videoOutput));
+    }
+    list << formatFilter;
+
+    GstElement* uploadBin = nullptr;
+    if (!GraphHelper::createTransformBin(&uploadBin, list) || !gst_bin_add(GST_BIN(m_pipeline), uploadBin)) {
+        return false;
+    }
+    source->setUpload(uploadBin);
+    if (!linkNext(uploadBin)) {
+        return false;
+    }
+    if (m_videoOutput == VIDEO_OUTPUT_VULKAN) {
+        source->setBodyDetectElementInfo(uploadBin, VIDEO_FORMAT_BGR, true, false);
+    } else if (m_videoOutput == VIDEO_OUTPUT_OPENGL) {
+        source->setBodyDetectElementInfo(uploadBin, VIDEO_FORMAT_RGB, false, false);
+    }
+    if (type == SOURCE_TYPE_VIDEO_CAPTURE) {
+        for (const ElementDescriptor& descriptor : list) {
+            if (descriptor.getPluginName() == QLatin1String("facesight")) {
+                source->setFaceLandmarkElement(descriptor.getElement());
+            }
+        }
+    }
+
+    if (m_videoOutput != VIDEO_OUTPUT_VULKAN) {
+        GstElement* preprocessor = nullptr;
+        if (!createVideoPreprocessorBin2(source, &preprocessor)) {
+            return false;
+        }
+        if (preprocessor) {
+            if (!gst_bin_add(GST_BIN(m_pipeline), preprocessor)) {
+                return false;
+            }
+            source->setVideoPreprocessorBin2(preprocessor);
+            if (!linkNext(preprocessor)) {
+                return false;
+            }
+        }
+    }
+
+    GstPad* srcPad = gst_element_get_static_pad(current, "src");
+    GstPad* mixerPad = nullptr;
+    const bool linked = srcPad && connectPadToVideoMixer(srcPad, &mixerPad);
+    if (srcPad) {
+        gst_object_unref(srcPad);
+    }
+    if (!linked) {
+        return false;
+    }
+    if (type == SOURCE_TYPE_SERVER) {
+        QMutexLocker locker(&m_mixerPadsLock);
+        m_serverSourceMixerPads.insert(source->getId(), mixerPad);
+    } else {
+        source->setMixerSinkPad(mixerPad);
+    }
+    updateOverlayParam(source, false);
+    return true;
+}
+
+bool VexaGstPipGraph::connectPadToVideoMixer(GstPad* pad, GstPad** mixerPad)
+{
+    if (!m_videoMixer) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "video mixer not created");
+        return false;
+    }
+    GstPad* request = gst_element_request_pad_simple(m_videoMixer, "sink_%u");
+    if (!request) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to video mixer");
+        return false;
+    }
+    if (gst_pad_link(pad, request) != GST_PAD_LINK_OK) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to video mixer");
+        // A pad that carries nothing is not left on the mixer.
+        gst_element_release_request_pad(m_videoMixer, request);
+        gst_object_unref(request);
+        return false;
+    }
+    if (mixerPad) {
+        *mixerPad = request;
+    } else {
+        gst_object_unref(request);
+    }
+    return true;
+}
+
+bool VexaGstPipGraph::createVideoCropParameters(GString** shader, GstStructure** uniforms, VexaGstSourceInfo info,
+                                                VexaGstCropParam crop)
+{
+    *shader = GlslRepository::createVideoCropShader();
+    if (!*shader) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create video crop body");
+        return false;
+    }
+    const float width = static_cast<float>(info.getSize().width());
+    const float height = static_cast<float>(info.getSize().height());
+    if (width <= 0.0F || height <= 0.0F) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create video crop parameters");
+        GlslRepository::freeShader(*shader);
+        *shader = nullptr;
+        return false;
+    }
+    *uniforms = gst_structure_new("uniforms", "u_top", G_TYPE_FLOAT, static_cast<float>(crop.top) / height,
+                                  "u_bottom", G_TYPE_FLOAT, static_cast<float>(crop.bottom) / height, "u_left",
+                                  G_TYPE_FLOAT, static_cast<float>(crop.left) / width, "u_right", G_TYPE_FLOAT,
+                                  static_cast<float>(crop.right) / width, nullptr);
+    if (!*uniforms) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create video crop parameters");
+        GlslRepository::freeShader(*shader);
+        *shader = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool VexaGstPipGraph::createVideoPreprocessorBin2(Source* source, GstElement** bin)
+{
+    const VexaGstOverlayParam param = source->getOverlayParam();
+    const bool orientation = param.rotate != 0 || param.flip != 0;
+    const bool crop = param.crop.left != 0 || param.crop.right != 0 || param.crop.top != 0 || param.crop.bottom != 0;
+    if (!orientation && !crop) {
+        return true;
+    }
+    QList<ElementDescriptor> list;
+    if (orientation) {
+        ElementDescriptor transformation(QStringLiteral("vexatransformation"));
+        transformation.addProperty(QStringLiteral("method"), getTransformationValue(param.rotate, param.flip));
+        list << transformation;
+    }
+    VexaGstSourceInfo info = source->getSourceInfo();
+    if (param.rotate == 1 || param.rotate == 3) {
+        info.setSize(info.getSize().transposed());
+    }
+    GString* shader = nullptr;
+    GstStructure* uniforms = nullptr;
+    if (!createVideoCropParameters(&shader, &uniforms, info, param.crop)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create video crop parameters");
+        return false;
+    }
+    ElementDescriptor cropShader(QStringLiteral("glshader"));
+    cropShader.addProperty(QStringLiteral("fragment"), shader->str);
+    list << cropShader;
+    GstElement* made = nullptr;
+    const bool ok = GraphHelper::createTransformBin(&made, list);
+    if (ok) {
+        // Boxed properties go through g_object_set, not the descriptor's pointer form.
+        g_object_set(list.last().getElement(), "uniforms", uniforms, nullptr);
+    }
+    gst_structure_free(uniforms);
+    GlslRepository::freeShader(shader);
+    if (!ok) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create video preprocessor bin");
+        return false;
+    }
+    if (orientation) {
+        source->setRotateElement(list.first().getElement());
+        source->setFlipElement(list.first().getElement());
+    }
+    source->setCropElement(list.last().getElement());
+    *bin = made;
+    return true;
+}
+
+// --- Attaching and detaching ------------------------------------------------------------------
+
+void VexaGstPipGraph::startBranch(Source* source)
+{
+    // From the mixer back to the source: an element that starts pushing into a neighbour still
+    // in NULL gets "flushing" back and stops its streaming thread for good.
+    GstElement* element = source->getElementBeforeVideoMixer();
+    while (element) {
+        gst_element_sync_state_with_parent(element);
+        GstElement* before = GraphHelper::getBeforeElement(element);
+        gst_object_unref(element);
+        element = before;
+    }
+    source->syncSourceWithGraph();
+}
+
+GstPadProbeReturn VexaGstPipGraph::waitDataCb(GstPad* pad, GstPadProbeInfo* info, void* data)
+{
+    (void)pad;
+    (void)info;
+    auto& wait = *static_cast<WaitHandle*>(data);
+    if (!wait->finished.exchange(true)) {
+        wait->done.release();
+    }
+    return GST_PAD_PROBE_REMOVE;
+}
+
+gboolean VexaGstPipGraph::waitTimeoutCb(void* data)
+{
+    auto& wait = *static_cast<WaitHandle*>(data);
+    if (!wait->finished.exchange(true)) {
+        wait->timedOut = true;
+        wait->done.release();
+    }
+    return G_SOURCE_REMOVE;
+}
+
+bool VexaGstPipGraph::addDynamicSource(int sourceId, bool async)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    Source* source = findSource(sourceId, -1);
+    if (!source) {
+        return false;
+    }
+    source->setCreateGraphMode(async);
+    switch (source->getType()) {
+    case SOURCE_TYPE_IMAGE:
+    case SOURCE_TYPE_MARQUEE:
+    case SOURCE_TYPE_QWIDGET:
+    case SOURCE_TYPE_VIDEO_TEST:
+    case SOURCE_TYPE_TEXT:
+    case SOURCE_TYPE_VIDEO_CAPTURE:
+        break;
+    default:
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to add source %d: its kind %d cannot join the mixer", sourceId,
+                 static_cast<int>(source->getType()));
+        return false;
+    }
+    if (!connectSourceToMixer(source)) {
+        return false;
+    }
+    if (async) {
+        startBranch(source);
+        return true;
+    }
+    GstPad* mixerPad = source->getMixerSinkPad();
+    if (!mixerPad) {
+        startBranch(source);
+        return false;
+    }
+    // The wait is armed before the branch starts, so that its first buffer cannot slip past.
+    auto wait = std::make_shared<FirstBufferWait>();
+    auto destroy = [](gpointer data) { delete static_cast<WaitHandle*>(data); };
+    const gulong probe = gst_pad_add_probe(mixerPad, GST_PAD_PROBE_TYPE_BUFFER, waitDataCb, new WaitHandle(wait), destroy);
+    const guint timeout = g_timeout_add_full(G_PRIORITY_DEFAULT, kFirstBufferWaitMs, waitTimeoutCb,
+                                             new WaitHandle(wait), destroy);
+    startBranch(source);
+    wait->done.acquire();
+    if (!wait->timedOut) {
+        g_source_remove(timeout);
+        return true;
+    }
+    gst_pad_remove_probe(mixerPad, probe);
+    // A branch that shows nothing is taken out again: the caller sees the source as not attached.
+    VEXA_LOG(kTag, LOG_LEVEL_ERROR, "no frame from source %d within %u ms", sourceId, kFirstBufferWaitMs);
+    InternalDetach detach;
+    disconnectSourceToMixer(m_pipeline, source, onInternalDetach, &detach);
+    detach.done.acquire();
+    return false;
+}
+
+bool VexaGstPipGraph::removeDynamicSource(int sourceId, RemoveSourceCallback callback, void* userData)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    // The base graph takes the source out of its attached list before it asks for the removal.
+    Source* source = findSource(sourceId, -1);
+    if (!source) {
+        return false;
+    }
+    disconnectSourceToMixer(m_pipeline, source, callback, userData);
+    return true;
+}
+
+void VexaGstPipGraph::disconnectSourceToMixer(GstElement* pipeline, Source* source, RemoveSourceCallback callback,
+                                              void* userData)
+{
+    (void)pipeline;
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    switch (source->getType()) {
+    case SOURCE_TYPE_VIDEO_CAPTURE:
+    case SOURCE_TYPE_IMAGE:
+    case SOURCE_TYPE_MARQUEE:
+    case SOURCE_TYPE_WINDOW:
+    case SOURCE_TYPE_SCREEN:
+    case SOURCE_TYPE_QWIDGET:
+    case SOURCE_TYPE_VIDEO_TEST:
+    case SOURCE_TYPE_TEXT:
+        break;
+    default:
+        // Nothing of this kind can be in the mixer: the detach ends here, with its status.
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "cannot detach source type %d", static_cast<int>(source->getType()));
+        if (callback) {
+            callback(REMOVE_SOURCE_FAILED, source->getId(), userData);
+        }
+        return;
+    }
+    auto* record = new MixerDetachRecord{this, m_videoMixer, source, callback, userData, false};
+    GstElement* before = source->getElementBeforeVideoMixer();
+    GstPad* pad = before ? gst_element_get_static_pad(before, "src") : nullptr;
+    if (before) {
+        gst_object_unref(before);
+    }
+    if (!pad) {
+        // The branch does not reach the mixer: its elements go at once, and the detach ends
+        // with the status of that removal.
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get element before video mixer");
+        m_mixerDetachLock.lock();
+        GstPad* mixerPad = source->getMixerSinkPad();
+        if (mixerPad) {
+            gst_object_ref(mixerPad);
+        }
+        startSourceRemoval(mixerPad, record);
+        return;
+    }
+    addMixerDetachProbe(pad, record);
+    gst_object_unref(pad);
+}
+
+// --- Placement ----------------------------------------------------------------------------------
+
+bool VexaGstPipGraph::setOverlayInfo(int sourceId, const VexaGstOverlayParam& param)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    Source* source = findVisualSource(sourceId);
+    if (!source) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "invalid source ID %d", sourceId);
+        return false;
+    }
+    const VexaGstSourceInfo info = source->getSourceInfo();
+    const QSize size = info.getSize();
+    const VexaGstCropParam& crop = param.crop;
+    if (crop.left < 0 || crop.right < 0 || crop.top < 0 || crop.bottom < 0
+        || (size.width() > 0 && crop.left + crop.right >= size.width())
+        || (size.height() > 0 && crop.top + crop.bottom >= size.height())) {
+        // A crop that leaves no picture cannot be placed.
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to apply overlay information");
+        return false;
+    }
+    QMutexLocker outputs(&m_outputLock);
+    const VexaGstOverlayParam stored = source->getOverlayParam();
+    const bool attached = source->getMixerSinkPad() != nullptr && getSourceFromGraph(sourceId) != nullptr;
+    const bool rebuild = source->getType() == SOURCE_TYPE_MARQUEE && stored.width != 0
+                         && (param.width != stored.width || param.height != stored.height);
+    const bool needOrientation = param.rotate != 0 || param.flip != 0;
+    const bool needCrop = crop.left != 0 || crop.right != 0 || crop.top != 0 || crop.bottom != 0;
+    const bool reconnect = m_videoOutput != VIDEO_OUTPUT_VULKAN
+                           && (needOrientation != (source->getRotateElement() != nullptr)
+                               || (!source->getCropElement() && needCrop)
+                               || (source->getCropElement() && !needOrientation && !needCrop));
+    if ((rebuild || reconnect) && attached && isGraphRunning()) {
+        // The branch of an attached source is built for its size, rotation and crop; changing
+        // those needs the branch built again (detach, change, attach).
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to apply overlay information: detach source %d to change its "
+                 "size, rotation or crop", sourceId);
+        return false;
+    }
+    if (!setOverlayInfoDirectly(source, param, false)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to apply overlay information");
+        return false;
+    }
+    return true;
+}
+
+VexaGstOverlayParam VexaGstPipGraph::getOverlayInfo(int sourceId)
+{
+    Source* source = findVisualSource(sourceId);
+    return source ? source->getOverlayParam() : VexaGstOverlayParam();
+}
+
+VexaGstMarqueeParam VexaGstPipGraph::getMarqueeParam(int sourceId)
+{
+    TextSource* source = findTextSource(sourceId);
+    return source ? source->getMarqueeParam() : VexaGstMarqueeParam();
+}
+
+bool VexaGstPipGraph::setMarqueeParam(int sourceId, const VexaGstMarqueeParam& param)
+{
+    TextSource* source = findTextSource(sourceId);
+    if (!source) {
+        return false;
+    }
+    source->setMarqueeParam(param);
+    return true;
+}
+
+bool VexaGstPipGraph::setOverlayInfoDirectly(Source* source, const VexaGstOverlayParam& param, bool force)
+{
+    const VexaGstOverlayParam stored = source->getOverlayParam();
+    const bool orientationChanged = stored.rotate != param.rotate || stored.flip != param.flip;
+    if (orientationChanged && m_videoOutput != VIDEO_OUTPUT_VULKAN && source->getRotateElement()) {
+        g_object_set(source->getRotateElement(), "method", getTransformationValue(param.rotate, param.flip), nullptr);
+    }
+    if (m_videoOutput != VIDEO_OUTPUT_VULKAN && source->getCropElement()) {
+        const VexaGstCropParam& crop = param.crop;
+        if (crop != stored.crop || crop.left > 0 || crop.right > 0 || crop.top > 0 || crop.bottom > 0) {
+            VexaGstSourceInfo info = source->getSourceInfo();
+            if (param.rotate == 1 || param.rotate == 3) {
+                info.setSize(info.getSize().transposed());
+            }
+            GString* shader = nullptr;
+            GstStructure* uniforms = nullptr;
+            if (!createVideoCropParameters(&shader, &uniforms, info, crop)) {
+                VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create video crop parameters");
+                return false;
+            }
+            g_object_set(source->getCropElement(), "uniforms", uniforms, "fragment", shader->str, nullptr);
+            gst_structure_free(uniforms);
+            GlslRepository::freeShader(shader);
+        }
+    }
+    source->setOverlayParam(param);
+    if ((orientationChanged || force) && m_videoOutput != VIDEO_OUTPUT_VULKAN) {
+        GstPad* pad = nullptr;
+        if (source->getRotateElement()) {
+            pad = gst_element_get_static_pad(source->getRotateElement(), "src");
+        } else if (source->getMixerSinkPad()) {
+            pad = GST_PAD(gst_object_ref(source->getMixerSinkPad()));
+        }
+        if (pad) {
+            auto* update = new MixerPropertyUpdate{this, source, source->getType() == SOURCE_TYPE_IMAGE ? 3 : 0};
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, updateMixerProbeCb, update,
+                              [](gpointer data) { delete static_cast<MixerPropertyUpdate*>(data); });
+            gst_object_unref(pad);
+        }
+        return true;
+    }
+    updateVideoMixerProperty(source);
+    return true;
+}
+
+GstPadProbeReturn VexaGstPipGraph::updateMixerProbeCb(GstPad* pad, GstPadProbeInfo* info, void* data)
+{
+    (void)pad;
+    (void)info;
+    auto* update = static_cast<MixerPropertyUpdate*>(data);
+    if (update->countdown-- > 0) {
+        return GST_PAD_PROBE_OK;
+    }
+    update->graph->updateVideoMixerProperty(update->source);
+    return GST_PAD_PROBE_REMOVE;
+}
+
+void VexaGstPipGraph::updateOverlayParam(Source* source, bool force)
+{
+    GstPad* pad = source->getMixerSinkPad();
+    if (!pad) {
+        return;
+    }
+    VexaGstOverlayParam param = source->getOverlayParam();
+    if (param.zorder != 0) {
+        g_object_set(pad, "zorder", static_cast<guint>(param.zorder), nullptr);
+    } else {
+        guint zorder = 0;
+        g_object_get(pad, "zorder", &zorder, nullptr);
+        param.zorder = static_cast<int>(zorder);
+    }
+    setOverlayInfoDirectly(source, param, force);
+}
+
+void VexaGstPipGraph::updateVideoMixerProperty(Source* source)
+{
+    GstPad* pad = source->getMixerSinkPad();
+    if (!pad) {
+        return;
+    }
+    const VexaGstOverlayParam param = source->getOverlayParam();
+    if (m_videoOutput == VIDEO_OUTPUT_VULKAN) {
+        g_object_set(pad, "xpos", param.xpos, "ypos", param.ypos, "alpha", param.alpha, nullptr);
+        if (source->getType() != SOURCE_TYPE_TEXT) {
+            g_object_set(pad, "width", param.width, "height", param.height, nullptr);
+        }
+        g_object_set(pad, "zorder", static_cast<guint>(param.zorder), nullptr);
+        return;
+    }
+    QSize size = source->getSourceInfo().getSize();
+    // The pad takes the picture as it leaves the branch: turned by a quarter, width and height swap.
+    if (source->getRotateElement() && (param.rotate == 1 || param.rotate == 3)) {
+        size.transpose();
+    }
+    const VexaGstCropParam& crop = param.crop;
+    const int keptWidth = size.width() - crop.left - crop.right;
+    const int keptHeight = size.height() - crop.top - crop.bottom;
+    double scaleX = 1.0;
+    double scaleY = 1.0;
+    if (keptWidth > 0 && keptHeight > 0) {
+        scaleX = static_cast<double>(param.width) / keptWidth;
+        scaleY = static_cast<double>(param.height) / keptHeight;
+    }
+    const int xpos = static_cast<int>(param.xpos - crop.left * scaleX);
+    const int ypos = static_cast<int>(param.ypos - crop.top * scaleY);
+    g_object_set(pad, "xpos", xpos, "ypos", ypos, "alpha", param.alpha, "zorder", static_cast<guint>(param.zorder),
+                 nullptr);
+    if (source->getType() != SOURCE_TYPE_TEXT) {
+        const int width = keptWidth > 0 ? static_cast<int>(scaleX * size.width()) : param.width;
+        const int height = keptHeight > 0 ? static_cast<int>(scaleY * size.height()) : param.height;
+        g_object_set(pad, "width", width, "height", height, nullptr);
+    }
+}

@@ -1,0 +1,519 @@
+// The picture-in-picture graph under xvfb-run (OpenGL, preview off): the mixer chain, sources
+// created and attached while it runs, what the output shows, attach and detach cycles, and a
+// source whose first frame never comes.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QMutex>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <cstdio>
+#include <gst/video/video.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include "EngineTestSupport.h"
+#include "GraphHelper.h"
+#include "VexaGstLog.h"
+#include "VexaGstPipGraph.h"
+#include "VideoTestSource.h"
+
+namespace {
+
+// A test pattern whose frames never pass: a closed valve sits in its branch.
+class StalledSource : public Source {
+public:
+    explicit StalledSource(int id) : Source(id, SOURCE_TYPE_VIDEO_TEST, false, true) {}
+
+protected:
+    bool onCreateGraph(GstElement** last) override
+    {
+        m_sourceElement = GraphHelper::addElementToPipeline(m_pipeline, "gltestsrc", nullptr);
+        m_valve = GraphHelper::addElementToPipeline(m_pipeline, "valve", nullptr);
+        g_object_set(m_valve, "drop", TRUE, nullptr);
+        ElementDescriptor caps(QStringLiteral("capsfilter"));
+        caps.addProperty(QStringLiteral("caps"), "video/x-raw(memory:GLMemory), format=RGBA, width=64, height=64");
+        m_caps = GraphHelper::addElementToPipeline(m_pipeline, caps);
+        gst_element_link_many(m_sourceElement, m_caps, m_valve, nullptr);
+        setSourceInfoLocked(QSize(64, 64), 30, 1, VIDEO_FORMAT_RGBA);
+        *last = m_valve;
+        return true;
+    }
+    bool onDecodeSource(GstElement* element) override
+    {
+        m_decodeOutputElement = element;
+        return true;
+    }
+
+public:
+    bool removeGraph(GstElement* pipeline) override
+    {
+        Source::removeGraph(pipeline);
+        GraphHelper::removeElement(pipeline, &m_valve);
+        GraphHelper::removeElement(pipeline, &m_caps);
+        return true;
+    }
+
+private:
+    GstElement* m_valve = nullptr;
+    GstElement* m_caps = nullptr;
+};
+
+// The graph with the test's view of its insides.
+class TestPipGraph : public VexaGstPipGraph {
+public:
+    using VexaGstPipGraph::VexaGstPipGraph;
+    GstElement* pipeline() const { return m_pipeline; }
+    GstElement* videoTee() const { return m_videoTee; }
+    GstElement* mixer() const { return m_videoMixer; }
+    GstElement* gridShader() const { return m_gridShader; }
+    GstElement* mixerCaps() const { return m_mixerCapsFilter; }
+    int adopt(Source* (*make)(int id))
+    {
+        const int id = takeSourceId();
+        listSource(m_videoTestSources, make(id));
+        return id;
+    }
+};
+
+int elementCount(GstElement* bin)
+{
+    int count = 0;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        ++count;
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return count;
+}
+
+// Memory the process's heap holds in use (small blocks and large mapped ones). The resident
+// size also counts the software renderer's code pools, which grow in large steps while new
+// shader variants are compiled (and level off): they would hide what the graph keeps.
+qint64 heapBytes()
+{
+    malloc_trim(0);
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<qint64>(info.uordblks + info.hblkhd);
+}
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// Counts the frames leaving the mixer chain and keeps the latest one.
+class OutputTap {
+public:
+    explicit OutputTap(GstElement* tee)
+    {
+        m_pad = gst_element_get_static_pad(tee, "sink");
+        m_probe = gst_pad_add_probe(m_pad, GST_PAD_PROBE_TYPE_BUFFER, onBuffer, this, nullptr);
+    }
+    ~OutputTap()
+    {
+        gst_pad_remove_probe(m_pad, m_probe);
+        gst_object_unref(m_pad);
+        QMutexLocker locker(&m_lock);
+        if (m_last) {
+            gst_buffer_unref(m_last);
+        }
+    }
+    int frames() const { return m_frames.load(); }
+    // The latest frame as RGBA bytes (the output is in GL memory: mapping downloads it).
+    QImage lastFrame()
+    {
+        GstBuffer* buffer = nullptr;
+        {
+            QMutexLocker locker(&m_lock);
+            buffer = m_last ? gst_buffer_ref(m_last) : nullptr;
+        }
+        if (!buffer) {
+            return {};
+        }
+        GstCaps* caps = gst_pad_get_current_caps(m_pad);
+        GstVideoInfo info;
+        QImage image;
+        GstVideoFrame frame;
+        if (caps && gst_video_info_from_caps(&info, caps)
+            && gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) {
+            const QImage view(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
+                              GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
+                              GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGBA8888);
+            image = view.copy();
+            gst_video_frame_unmap(&frame);
+        }
+        if (caps) {
+            gst_caps_unref(caps);
+        }
+        gst_buffer_unref(buffer);
+        return image;
+    }
+
+private:
+    static GstPadProbeReturn onBuffer(GstPad*, GstPadProbeInfo* info, gpointer data)
+    {
+        auto* self = static_cast<OutputTap*>(data);
+        ++self->m_frames;
+        QMutexLocker locker(&self->m_lock);
+        if (self->m_last) {
+            gst_buffer_unref(self->m_last);
+        }
+        self->m_last = gst_buffer_ref(GST_PAD_PROBE_INFO_BUFFER(info));
+        return GST_PAD_PROBE_OK;
+    }
+
+    GstPad* m_pad = nullptr;
+    gulong m_probe = 0;
+    std::atomic<int> m_frames{0};
+    QMutex m_lock;
+    GstBuffer* m_last = nullptr;
+};
+
+template <typename Pred>
+bool waitFor(Pred pred, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!pred()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+VexaGstOverlayParam placement(int x, int y, int width, int height)
+{
+    VexaGstOverlayParam p;
+    p.xpos = x;
+    p.ypos = y;
+    p.width = width;
+    p.height = height;
+    return p;
+}
+
+QColor colourAt(const QImage& image, int x, int y)
+{
+    return QColor::fromRgba(image.pixel(x, y));
+}
+
+class PipGraphTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "engine_pip_test";
+        static char* argv[] = {name, nullptr};
+        // Qt's GLib event dispatcher would take GLib's default context, which the engine's
+        // main-loop thread runs.
+        qputenv("QT_NO_GLIB", "1");
+        // One allocator arena: each new streaming thread would otherwise warm up an arena of
+        // its own, which reads as growth while nothing leaks.
+        mallopt(M_ARENA_MAX, 1);
+        if (!QCoreApplication::instance()) {
+            static QCoreApplication app(argc, argv);
+        }
+        lumi::test::ensureEngine();
+    }
+
+    // Queued log lines are written every 200 ms: a failure's last lines reach the file too.
+    void TearDown() override { VexaGstLog::flush(); }
+
+    std::unique_ptr<TestPipGraph> makeGraph(QSize size = QSize(1280, 720))
+    {
+        auto graph = std::make_unique<TestPipGraph>(size, false);
+        Medora::Graph::VexaGstVideoMixerParam mixer;
+        mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
+        mixer.frameRate = VexaGstFrameRate(30, 1);
+        graph->setVideoMixerOutputProperty(mixer);
+        graph->setVideoOutput(VIDEO_OUTPUT_OPENGL);
+        return graph;
+    }
+
+    static bool run(TestPipGraph& graph)
+    {
+        return graph.runGraph() && waitFor([&] { return graph.isGraphRunning(); }, 10000);
+    }
+};
+
+TEST_F(PipGraphTest, MixerChainOrderCapsAndGrid)
+{
+    auto graph = makeGraph();
+    VexaGstSourceInfo* info = nullptr;
+    EXPECT_FALSE(graph->getGraphVideoSourceInfo(&info));
+    EXPECT_EQ(info, nullptr);
+    Medora::VexaGstBackground background;
+    EXPECT_FALSE(graph->setVideoMixerBackground(background));
+    ASSERT_TRUE(run(*graph));
+
+    // Black source -> caps -> queue -> upload -> mixer -> grid shader -> caps -> tee, walked
+    // back from the tee through each element's first sink pad (the mixer's is its first pad).
+    QStringList chain;
+    gst_object_ref(graph->videoTee());
+    for (GstElement* element = graph->videoTee(); element;) {
+        chain.prepend(QString::fromUtf8(GST_OBJECT_NAME(gst_element_get_factory(element))));
+        GstElement* before = nullptr;
+        GstIterator* it = gst_element_iterate_sink_pads(element);
+        GValue item = G_VALUE_INIT;
+        if (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+            GstPad* peer = gst_pad_get_peer(GST_PAD(g_value_get_object(&item)));
+            if (peer) {
+                before = gst_pad_get_parent_element(peer);
+                gst_object_unref(peer);
+            }
+        }
+        g_value_unset(&item);
+        gst_iterator_free(it);
+        gst_object_unref(element);
+        element = before;
+    }
+    EXPECT_EQ(chain.join(QLatin1Char(' ')).toStdString(),
+              "videotestsrc capsfilter queue glupload vexaglvideomixer glshader capsfilter tee");
+    GstCaps* caps = nullptr;
+    g_object_get(graph->mixerCaps(), "caps", &caps, nullptr);
+    gchar* text = gst_caps_to_string(caps);
+    EXPECT_TRUE(QString::fromUtf8(text).contains(QStringLiteral("colorimetry=(string)2:3:0:1"))) << text;
+    g_free(text);
+    gst_caps_unref(caps);
+
+    ASSERT_TRUE(graph->getGraphVideoSourceInfo(&info));
+    EXPECT_EQ(info->getSize(), QSize(1280, 720));
+    EXPECT_EQ(info->getFrameRateN(), 30);
+    EXPECT_EQ(info->getVideoFormat(), VIDEO_FORMAT_NV12);
+    delete info;
+
+    EXPECT_TRUE(graph->setShowGrid(true));
+    GstStructure* uniforms = nullptr;
+    g_object_get(graph->gridShader(), "uniforms", &uniforms, nullptr);
+    ASSERT_NE(uniforms, nullptr);
+    int enable = 0;
+    float lineWidth = 0;
+    EXPECT_TRUE(gst_structure_get_int(uniforms, "enable", &enable));
+    EXPECT_EQ(enable, 1);
+    gst_structure_get(uniforms, "line_width", G_TYPE_FLOAT, &lineWidth, nullptr);
+    EXPECT_FLOAT_EQ(lineWidth, 0.002F);
+    gst_structure_free(uniforms);
+
+    // The grid is drawn over the output: lines at the left edge and every sixth of the width
+    // (line width 0.002), gone again when hidden.
+    OutputTap tap(graph->videoTee());
+    auto frameAfterChange = [&] {
+        const int frames = tap.frames();
+        waitFor([&] { return tap.frames() > frames + 3; }, 3000);
+        return tap.lastFrame();
+    };
+    QImage grid = frameAfterChange();
+    ASSERT_EQ(grid.size(), QSize(1280, 720));
+    const int step = static_cast<int>((1.0 - 0.002) / 6 * 1280);
+    auto rgb = [&](int x, int y) { return colourAt(grid, x, y).rgb() & 0xFFFFFF; };
+    EXPECT_EQ(rgb(1, 300), 0xFFFFFFu);
+    EXPECT_EQ(rgb(step + 1, 100), 0xFFFFFFu);
+    EXPECT_EQ(rgb(step / 2, 100), 0u);
+    EXPECT_TRUE(graph->setShowGrid(false));
+    grid = frameAfterChange();
+    EXPECT_EQ(rgb(1, 300), 0u);
+
+    background.color = Medora::VexaGstBackground::COLOR_CUSTOM;
+    background.customColor = QColor(10, 20, 30);
+    EXPECT_TRUE(graph->setVideoMixerBackground(background));
+    int value = 0;
+    g_object_get(graph->mixer(), "background", &value, nullptr);
+    EXPECT_EQ(value, 6);
+    Medora::VexaGstBackground read;
+    EXPECT_TRUE(graph->getVideoMixerBackgroundSetting(read));
+    EXPECT_EQ(read.customColor, QColor(10, 20, 30));
+}
+
+// The lives of sources on a stopped graph, ids across kinds and the kinds not built yet.
+TEST_F(PipGraphTest, CreationIdsAttachBeforeRunAndDeletion)
+{
+    auto graph = makeGraph();
+    EXPECT_EQ(graph->createVideoTestSourceSync(VIDEO_PATTERN_RED, QSize(64, 64), VexaGstFrameRate(30, 1)), 0);
+    EXPECT_EQ(graph->createVideoCaptureDeviceSync(QStringLiteral("cam"), QSize(640, 480), VIDEO_FORMAT_YUY2,
+                                                  VexaGstFrameRate(30, 1), false, false, VIDEO_DECODER_SOFTWARE,
+                                                  QString(), false),
+              -1);
+    EXPECT_EQ(graph->createFilmSourceAsync(QStringLiteral("f.mp4"), FILM_PLAY_ONCE, false, QString(), false), -1);
+    VexaGstTextParam text;
+    VexaGstMarqueeParam marquee;
+    EXPECT_EQ(graph->createMarqueeSourceAsync(text, marquee), 1); // a refused kind takes no id
+    EXPECT_EQ(graph->createImageSourceSync(QStringLiteral("/nonexistent/picture.png")), -1);
+    EXPECT_EQ(graph->createVideoTestSourceAsync(VIDEO_PATTERN_BLUE, QSize(64, 64), VexaGstFrameRate(30, 1)), 3);
+
+    EXPECT_EQ(graph->findSource(0, 0), nullptr);
+    EXPECT_NE(graph->findSource(1, -1), nullptr);
+    EXPECT_EQ(graph->findSource(1, SOURCE_TYPE_VIDEO_TEST), nullptr);
+    EXPECT_NE(graph->findVideoTestSource(3), nullptr);
+
+    EXPECT_TRUE(graph->addSourceToGraphSync(0));
+    EXPECT_FALSE(graph->addSourceToGraphSync(0)); // already attached
+    EXPECT_FALSE(graph->addSourceToGraphSync(42));
+    EXPECT_NE(graph->getSourceFromGraph(0), nullptr);
+    EXPECT_FALSE(graph->deleteSource(0));
+    EXPECT_TRUE(graph->removeSourceFromGraphSync(0));
+    EXPECT_FALSE(graph->removeSourceFromGraphSync(0));
+    EXPECT_TRUE(graph->deleteSource(0));
+    EXPECT_FALSE(graph->deleteSource(0));
+    EXPECT_EQ(graph->findSource(0, -1), nullptr);
+
+    QList<VexaGstWindow> windows;
+    windows.append(VexaGstWindow{QStringLiteral("kept"), QStringLiteral("entry")});
+    // The screen capture element is not there yet: the list stays as it was.
+    if (!gst_element_factory_find("screengrabsrc")) {
+        EXPECT_FALSE(graph->getWindows(windows));
+        EXPECT_EQ(windows.size(), 1);
+    }
+}
+
+// Four sources of three kinds, created and attached with the Sync forms while the graph runs:
+// the output keeps its rate and shows each source inside its placed rectangle.
+TEST_F(PipGraphTest, FourSourcesShowInTheirRectanglesAtTheOutputRate)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(200, 100, QImage::Format_RGB32);
+    picture.fill(QColor(0, 255, 0));
+    const QString png = dir.filePath(QStringLiteral("green.png"));
+    ASSERT_TRUE(picture.save(png));
+
+    auto graph = makeGraph();
+    ASSERT_TRUE(run(*graph));
+    OutputTap tap(graph->videoTee());
+
+    const int red = graph->createVideoTestSourceSync(VIDEO_PATTERN_RED, QSize(320, 180), VexaGstFrameRate(30, 1));
+    const int blue = graph->createVideoTestSourceSync(VIDEO_PATTERN_BLUE, QSize(320, 180), VexaGstFrameRate(30, 1));
+    const int image = graph->createImageSourceSync(png);
+    VexaGstTextParam text;
+    text.text = QStringLiteral("LUMISCOPE");
+    text.size = 40;
+    VexaGstMarqueeParam marquee;
+    marquee.pixelPerSecond = 100;
+    const int caption = graph->createMarqueeSourceSync(text, marquee);
+    EXPECT_EQ(red, 0);
+    EXPECT_EQ(blue, 1);
+    EXPECT_EQ(image, 2);
+    EXPECT_EQ(caption, 3);
+
+    const QRect redRect(40, 40, 320, 180), blueRect(920, 40, 320, 180), imageRect(40, 500, 400, 200),
+        textRect(500, 300, 700, 120);
+    for (const auto& [id, rect] : {std::make_pair(red, redRect), std::make_pair(blue, blueRect),
+                                   std::make_pair(image, imageRect), std::make_pair(caption, textRect)}) {
+        ASSERT_TRUE(graph->setOverlayInfo(id, placement(rect.x(), rect.y(), rect.width(), rect.height())));
+        ASSERT_TRUE(graph->addSourceToGraphSync(id)) << "source " << id;
+    }
+
+    const int before = tap.frames();
+    QThread::sleep(5);
+    EXPECT_GE(tap.frames() - before, 140);
+
+    const QImage frame = tap.lastFrame();
+    ASSERT_EQ(frame.size(), QSize(1280, 720));
+    auto near = [](QColor c, int r, int g, int b) {
+        return std::abs(c.red() - r) <= 8 && std::abs(c.green() - g) <= 8 && std::abs(c.blue() - b) <= 8;
+    };
+    const QColor redInside = colourAt(frame, redRect.center().x(), redRect.center().y());
+    const QColor blueInside = colourAt(frame, blueRect.center().x(), blueRect.center().y());
+    const QColor greenInside = colourAt(frame, imageRect.center().x(), imageRect.center().y());
+    EXPECT_TRUE(near(redInside, 255, 0, 0)) << qPrintable(redInside.name());
+    EXPECT_TRUE(near(blueInside, 0, 0, 255)) << qPrintable(blueInside.name());
+    EXPECT_TRUE(near(greenInside, 0, 255, 0)) << qPrintable(greenInside.name());
+    // Rectangles end where they were placed: just outside each one is the black background.
+    for (const QRect& rect : {redRect, blueRect, imageRect}) {
+        EXPECT_TRUE(near(colourAt(frame, rect.left() + 2, rect.top() + 2), colourAt(frame, rect.center().x(),
+                                                                                     rect.center().y()).red(),
+                         colourAt(frame, rect.center().x(), rect.center().y()).green(),
+                         colourAt(frame, rect.center().x(), rect.center().y()).blue()));
+        EXPECT_TRUE(near(colourAt(frame, rect.left() - 3, rect.top() - 3), 0, 0, 0));
+        EXPECT_TRUE(near(colourAt(frame, rect.right() + 3, rect.bottom() + 3), 0, 0, 0));
+    }
+    // The caption: white text inside its rectangle (it scrolls, so somewhere in it), nothing
+    // bright outside the four rectangles.
+    int whiteInText = 0;
+    int brightElsewhere = 0;
+    for (int y = 0; y < frame.height(); y += 2) {
+        for (int x = 0; x < frame.width(); x += 2) {
+            const QColor c = colourAt(frame, x, y);
+            const bool white = c.red() > 200 && c.green() > 200 && c.blue() > 200;
+            if (textRect.contains(x, y)) {
+                whiteInText += white ? 1 : 0;
+            } else if (!redRect.contains(x, y) && !blueRect.contains(x, y) && !imageRect.contains(x, y)) {
+                brightElsewhere += (c.red() + c.green() + c.blue() > 60) ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(whiteInText, 20);
+    EXPECT_EQ(brightElsewhere, 0);
+}
+
+// The application's road repeated: create, attach, detach and delete on the running graph.
+TEST_F(PipGraphTest, FiftyAttachDetachCyclesLeaveNoElementsAndLittleMemory)
+{
+    auto graph = makeGraph(QSize(640, 360));
+    ASSERT_TRUE(run(*graph));
+    OutputTap tap(graph->videoTee());
+    const int elements = elementCount(graph->pipeline());
+    auto cycle = [&](int n) {
+        const int id = graph->createVideoTestSourceSync(VIDEO_PATTERN_CIRCULAR, QSize(160, 120), VexaGstFrameRate(30, 1));
+        bool ok = id >= 0 && graph->setOverlayInfo(id, placement(10 * (n % 20), 10, 160, 120))
+                  && graph->addSourceToGraphSync(id) && graph->removeSourceFromGraphSync(id)
+                  && graph->deleteSource(id);
+        return ok;
+    };
+    for (int n = 0; n < 10; ++n) {
+        ASSERT_TRUE(cycle(n));
+    }
+    const qint64 heap = heapBytes();
+    const qint64 resident = residentBytes();
+    for (int n = 0; n < 50; ++n) {
+        ASSERT_TRUE(cycle(n)) << "cycle " << n;
+        ASSERT_EQ(elementCount(graph->pipeline()), elements) << "cycle " << n;
+    }
+    EXPECT_LT(heapBytes() - heap, 5 * 1024 * 1024);
+    std::fprintf(stderr, "50 cycles: heap %+lld KiB, resident %+lld KiB\n",
+                 static_cast<long long>((heapBytes() - heap) / 1024),
+                 static_cast<long long>((residentBytes() - resident) / 1024));
+    const int frames = tap.frames();
+    EXPECT_TRUE(waitFor([&] { return tap.frames() > frames + 10; }, 5000));
+}
+
+TEST_F(PipGraphTest, SourceWithoutFramesFailsTheSyncAttachAndTheGraphGoesOn)
+{
+    auto graph = makeGraph(QSize(640, 360));
+    ASSERT_TRUE(run(*graph));
+    OutputTap tap(graph->videoTee());
+    const int elements = elementCount(graph->pipeline());
+    const int stalled = graph->adopt([](int id) -> Source* { return new StalledSource(id); });
+
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(graph->addSourceToGraphSync(stalled));
+    const qint64 waited = timer.elapsed();
+    EXPECT_GE(waited, 2900);
+    EXPECT_LT(waited, 8000);
+
+    // The branch is gone again and the source is only created: it can be deleted.
+    EXPECT_EQ(graph->getSourceFromGraph(stalled), nullptr);
+    EXPECT_EQ(elementCount(graph->pipeline()), elements);
+    EXPECT_TRUE(graph->deleteSource(stalled));
+    const int frames = tap.frames();
+    EXPECT_TRUE(waitFor([&] { return tap.frames() > frames + 30; }, 5000));
+    // And a working source still joins.
+    const int id = graph->createVideoTestSourceSync(VIDEO_PATTERN_RED, QSize(64, 64), VexaGstFrameRate(30, 1));
+    EXPECT_TRUE(graph->addSourceToGraphSync(id));
+}
+
+} // namespace
