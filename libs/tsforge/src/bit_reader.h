@@ -74,4 +74,22 @@ std::vector<uint8_t> UnescapeNal(const uint8_t* data, size_t size, size_t limit)
 // inside the data, or `size` when there is none.
 size_t FindStartCode(const uint8_t* data, size_t size, size_t from);
 
+// Calls unit(h) for each NAL unit of an Annex B buffer in order, h being the index of the
+// unit's header byte (right after its start code) and always inside the data.
+template <typename Unit>
+void ForEachNalUnit(const uint8_t* data, size_t size, Unit&& unit)
+{
+    size_t p = 0;
+    while (p + 3 < size) {
+        const size_t sc = FindStartCode(data, size, p);
+        if (sc >= size)
+            break;
+        const size_t h = sc + 3;
+        if (h >= size)
+            break;
+        unit(h);
+        p = h + 1;
+    }
+}
+
 } // namespace tsforge

@@ -129,14 +129,7 @@ void GetH264SliceType(int& frameType, uint8_t* data, unsigned size, bool& idr, b
     frameType = 2;
     if (!data)
         return;
-    size_t p = 0;
-    while (p + 3 < size) {
-        const size_t sc = FindStartCode(data, size, p);
-        if (sc >= size)
-            break;
-        const size_t h = sc + 3;
-        if (h >= size)
-            break;
+    ForEachNalUnit(data, size, [&](size_t h) {
         const int nal = data[h] & 0x1F;
         if (nal == 9) {
             aud = true;
@@ -147,21 +140,13 @@ void GetH264SliceType(int& frameType, uint8_t* data, unsigned size, bool& idr, b
             ParseSliceTypeWithoutPartition(frameType, data + h + 1,
                                            static_cast<unsigned>(size - h - 1));
         }
-        p = h + 1;
-    }
+    });
 }
 
 int H264AccessUnitType(const uint8_t* data, size_t size)
 {
     PictureType picture;
-    size_t p = 0;
-    while (p + 3 < size) {
-        const size_t sc = FindStartCode(data, size, p);
-        if (sc >= size)
-            break;
-        const size_t h = sc + 3;
-        if (h >= size)
-            break;
+    ForEachNalUnit(data, size, [&](size_t h) {
         const int nal = data[h] & 0x1F;
         if (nal == 5) {
             picture.intraRefresh = true;
@@ -173,8 +158,7 @@ int H264AccessUnitType(const uint8_t* data, size_t size)
             if (bits.Ue(firstMb) && bits.Ue(sliceType) && sliceType <= 9)
                 picture.Add(MapH264SliceType(sliceType));
         }
-        p = h + 1;
-    }
+    });
     return picture.Result();
 }
 
@@ -458,14 +442,7 @@ bool CH265ElementaryStreamPacketBuffer::GetH265SliceType(int& frameType, const u
     if (!data)
         return false;
     PictureType picture;
-    size_t p = 0;
-    while (p + 3 < size) {
-        const size_t sc = FindStartCode(data, size, p);
-        if (sc >= size)
-            break;
-        const size_t h = sc + 3;
-        if (h >= size)
-            break;
+    ForEachNalUnit(data, size, [&](size_t h) {
         const int nal = data[h] >> 1;
         const size_t payload = h + 2;
         const int count = payload < size ? static_cast<int>(std::min<size_t>(size - payload, 1 << 20)) : 0;
@@ -483,8 +460,7 @@ bool CH265ElementaryStreamPacketBuffer::GetH265SliceType(int& frameType, const u
         } else if (nal == 35) {
             aud = true;
         }
-        p = h + 1;
-    }
+    });
     frameType = picture.Result();
     return true;
 }
