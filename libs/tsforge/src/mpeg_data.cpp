@@ -174,6 +174,41 @@ CMpegData::Step CMpegData::SkipBits(int64_t count)
     return Step::Done;
 }
 
+CMpegData::Step CMpegData::OptionalExtensionAndUserData(int first)
+{
+    for (;;) {
+        switch (m_stage - first) {
+        case 0:
+        case 2: {
+            const int v = At(m_idx);
+            if (v < 0)
+                return Step::NeedMore;
+            if (v != (m_stage == first ? 0xB5 : 0xB2)) {
+                if (m_stage == first + 2)
+                    return Step::Done;
+                m_stage = first + 2;
+                break;
+            }
+            ++m_idx;
+            ++m_stage;
+            break;
+        }
+        case 1:
+        case 3: {
+            const Step st = ScanPrefix();
+            if (st != Step::Done)
+                return st;
+            if (m_stage == first + 3)
+                return Step::Done;
+            m_stage = first + 2;
+            break;
+        }
+        default:
+            return Step::Fail;
+        }
+    }
+}
+
 // Sequence header with its extensions and user data (value 0xB3 at position 0).
 CVideoSequenceMpegData::Step CVideoSequenceMpegData::Parse()
 {
@@ -292,29 +327,11 @@ CGopMpegData::Step CGopMpegData::Parse()
                 return st;
             m_stage = 2;
             break;
-        case 2: // optional extension block, then optional user data block
-        case 4: {
-            const int v = At(m_idx);
-            if (v < 0)
-                return Step::NeedMore;
-            if (v != (m_stage == 2 ? 0xB5 : 0xB2)) {
-                if (m_stage == 4)
-                    return Step::Done;
-                m_stage = 4;
-                break;
-            }
-            ++m_idx;
-            ++m_stage;
-            break;
-        }
+        case 2:
         case 3:
+        case 4:
         case 5:
-            if ((st = ScanPrefix()) != Step::Done)
-                return st;
-            if (m_stage == 5)
-                return Step::Done;
-            m_stage = 4;
-            break;
+            return OptionalExtensionAndUserData(2);
         default:
             return Step::Fail;
         }
@@ -394,29 +411,11 @@ CPictureMpegData::Step CPictureMpegData::Parse()
             }
             break;
         }
-        case 10: // MPEG-1: optional extension block, then optional user data block
-        case 12: {
-            const int v = At(m_idx);
-            if (v < 0)
-                return Step::NeedMore;
-            if (v != (m_stage == 10 ? 0xB5 : 0xB2)) {
-                if (m_stage == 12)
-                    return Step::Done;
-                m_stage = 12;
-                break;
-            }
-            ++m_idx;
-            ++m_stage;
-            break;
-        }
+        case 10: // MPEG-1
         case 11:
+        case 12:
         case 13:
-            if ((st = ScanPrefix()) != Step::Done)
-                return st;
-            if (m_stage == 13)
-                return Step::Done;
-            m_stage = 12;
-            break;
+            return OptionalExtensionAndUserData(10);
         case 20: // MPEG-2: after the picture coding extension
             if ((st = ExpectPrefix()) != Step::Done)
                 return st;

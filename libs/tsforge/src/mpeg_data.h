@@ -60,6 +60,10 @@ protected:
     // Bit reading at m_bit (bit 0 is the most significant bit of the value byte).
     Step ReadBit(int& bit);
     Step SkipBits(int64_t count);
+    // An optional extension block (value 0xB5), then an optional user data block (0xB2), each
+    // running to the next prefix, and the element ends; stages `first` to `first + 3` mark the
+    // progress. Done leaves m_idx as ScanPrefix does.
+    Step OptionalExtensionAndUserData(int first);
 
     int m_stage = 0;
     int64_t m_idx = 0;
