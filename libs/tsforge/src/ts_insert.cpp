@@ -272,6 +272,23 @@ bool CTsMaker::InsertNullPacket(int count, TsChunkList& list)
     return true;
 }
 
+void CTsMaker::StuffNullPackets(TsChunkList& list, float& counter, float ratio, int64_t until)
+{
+    while (counter >= ratio && m_clock < until) {
+        InsertNullPacket(list);
+        counter -= ratio;
+        int again = InsertPcrData(list, false) > 0;
+        again += InsertAudioData(list) > 0;
+        again += InsertDataData(list) > 0;
+        again += InsertPatPmtTable(list, false, false, -1) > 0;
+        if (m_nitEnable)
+            again += InsertNitData(list) > 0;
+        if (m_sdtEnable)
+            again += InsertSdtData(list) > 0;
+        counter += static_cast<float>(again);
+    }
+}
+
 int CTsMaker::InsertNullPacket(int64_t until, TsChunkList& list)
 {
     if (m_packetStep <= 0)

@@ -93,6 +93,10 @@ public:
     bool InsertNullPacket(int count, TsChunkList& list);
     bool InsertNullPacket(TsChunkList& list);
     int InsertNullPacket(int64_t until, TsChunkList& list);
+    // Spends the null packets that `counter` has gathered (one per `ratio`) while the clock is
+    // before `until`; after each, what was due is written and every stream or table that wrote
+    // a packet adds one to the counter.
+    void StuffNullPackets(TsChunkList& list, float& counter, float ratio, int64_t until);
     void GetPackageTsNum(const int64_t& from, const int64_t& to, int& count) const;
     int PushData(int kind, int unused, const uint8_t* data, long size, int64_t offset);
 

@@ -292,19 +292,7 @@ int CTsMaker::SendFrame(TsChunkList& list, CPacketizer& frame, float& nullCounte
             written += InsertSdtData(list);
         if (stuffing) {
             nullCounter += 1.0f + static_cast<float>(written);
-            while (nullCounter >= ratio && m_clock < deadline) {
-                InsertNullPacket(list);
-                nullCounter -= ratio;
-                int again = InsertPcrData(list, false) > 0;
-                again += InsertAudioData(list) > 0;
-                again += InsertDataData(list) > 0;
-                again += InsertPatPmtTable(list, false, false, -1) > 0;
-                if (m_nitEnable)
-                    again += InsertNitData(list) > 0;
-                if (m_sdtEnable)
-                    again += InsertSdtData(list) > 0;
-                nullCounter += static_cast<float>(again);
-            }
+            StuffNullPackets(list, nullCounter, ratio, deadline);
         }
     }
 
@@ -405,19 +393,7 @@ int CTsMaker::OutputAudioOnlyTsData(TsChunkList& list, int64_t time)
                 if (m_clock == before)
                     break; // no chunk to write into
             }
-            while (count >= ratio && m_clock < target) {
-                InsertNullPacket(list);
-                count -= ratio;
-                int again = InsertPcrData(list, false) > 0;
-                again += InsertAudioData(list) > 0;
-                again += InsertDataData(list) > 0;
-                again += InsertPatPmtTable(list, false, false, -1) > 0;
-                if (m_nitEnable)
-                    again += InsertNitData(list) > 0;
-                if (m_sdtEnable)
-                    again += InsertSdtData(list) > 0;
-                count += static_cast<float>(again);
-            }
+            StuffNullPackets(list, count, ratio, target);
         }
         return 0;
     }
