@@ -20,6 +20,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "lumisrcchain.h"
 #include "lumitestcamera.h"
 
 GST_DEBUG_CATEGORY_STATIC(lumi_camera_src_debug);
@@ -149,34 +150,14 @@ gint lumi_camera_index_at_location(guint location_id, gint vendor_id, gint produ
 
 /* --- the element ------------------------------------------------------------------------ */
 
-static GstElement* add(LumiCameraSrc* self, GstElement* element)
-{
-    if (element) {
-        self->chain = g_list_append(self->chain, gst_object_ref(element));
-        gst_bin_add(GST_BIN(self), element);
-    }
-    return element;
-}
-
 static GstElement* make(LumiCameraSrc* self, const gchar* factory)
 {
-    GstElement* element = gst_element_factory_make(factory, NULL);
-    if (!element)
-        GST_ELEMENT_ERROR(self, CORE, MISSING_PLUGIN, ("The element %s is missing.", factory), (NULL));
-    return add(self, element);
+    return lumi_src_chain_make(GST_BIN(self), &self->chain, factory);
 }
 
 static void teardown(LumiCameraSrc* self)
 {
-    gst_ghost_pad_set_target(GST_GHOST_PAD(self->srcpad), NULL);
-    for (GList* l = self->chain; l; l = l->next) {
-        GstElement* element = l->data;
-        gst_element_set_state(element, GST_STATE_NULL);
-        gst_bin_remove(GST_BIN(self), element);
-        gst_object_unref(element);
-    }
-    g_list_free(self->chain);
-    self->chain = NULL;
+    lumi_src_chain_clear(GST_BIN(self), &self->chain, self->srcpad);
 }
 
 static gboolean build_chain(LumiCameraSrc* self)
@@ -186,7 +167,8 @@ static gboolean build_chain(LumiCameraSrc* self)
     const gint format = self->capture_format;
     GST_OBJECT_UNLOCK(self);
 
-    GstElement* last = add(self, lumi_camera_make_capture(GST_ELEMENT(self), index));
+    GstElement* last =
+        lumi_src_chain_add(GST_BIN(self), &self->chain, lumi_camera_make_capture(GST_ELEMENT(self), index));
     if (last && format == CAPTURE_FORMAT_MJPEG) {
         GstElement* filter = make(self, "capsfilter");
         if (filter) {
@@ -201,18 +183,10 @@ static gboolean build_chain(LumiCameraSrc* self)
         teardown(self);
         return FALSE;
     }
-    GstElement* previous = NULL;
-    for (GList* l = self->chain; l; l = l->next) {
-        if (previous && !gst_element_link(previous, l->data)) {
-            GST_ELEMENT_ERROR(self, CORE, NEGOTIATION, ("Failed to build the camera chain."), (NULL));
-            teardown(self);
-            return FALSE;
-        }
-        previous = l->data;
+    if (!lumi_src_chain_link(GST_BIN(self), self->chain, last, self->srcpad, "Failed to build the camera chain.")) {
+        teardown(self);
+        return FALSE;
     }
-    GstPad* pad = gst_element_get_static_pad(last, "src");
-    gst_ghost_pad_set_target(GST_GHOST_PAD(self->srcpad), pad);
-    gst_object_unref(pad);
     return TRUE;
 }
 

@@ -15,6 +15,7 @@
  *   LUMISCOPE_TEST_CAMERAS="Test:1234:5678:YUY2/1280x720@30,JPEG/1920x1080@30" \
  *     gst-launch-1.0 lumitestcamerasrc device-index=1000 ! image/jpeg ! jpegdec ! fakesink
  */
+#include "lumisrcchain.h"
 #include "lumitestcamera.h"
 
 GST_DEBUG_CATEGORY_STATIC(lumi_test_camera_src_debug);
@@ -72,14 +73,7 @@ static gboolean src_query(GstPad* pad, GstObject* parent, GstQuery* query)
 
 static GstElement* make(LumiTestCameraSrc* self, const gchar* factory)
 {
-    GstElement* element = gst_element_factory_make(factory, NULL);
-    if (!element) {
-        GST_ELEMENT_ERROR(self, CORE, MISSING_PLUGIN, ("The element %s is missing.", factory), (NULL));
-        return NULL;
-    }
-    self->chain = g_list_append(self->chain, gst_object_ref(element));
-    gst_bin_add(GST_BIN(self), element);
-    return element;
+    return lumi_src_chain_make(GST_BIN(self), &self->chain, factory);
 }
 
 static GstElement* make_filter(LumiTestCameraSrc* self, GstCaps* caps)
@@ -92,15 +86,7 @@ static GstElement* make_filter(LumiTestCameraSrc* self, GstCaps* caps)
 
 static void teardown(LumiTestCameraSrc* self)
 {
-    gst_ghost_pad_set_target(GST_GHOST_PAD(self->srcpad), NULL);
-    for (GList* l = self->chain; l; l = l->next) {
-        GstElement* element = l->data;
-        gst_element_set_state(element, GST_STATE_NULL);
-        gst_bin_remove(GST_BIN(self), element);
-        gst_object_unref(element);
-    }
-    g_list_free(self->chain);
-    self->chain = NULL;
+    lumi_src_chain_clear(GST_BIN(self), &self->chain, self->srcpad);
     if (self->running) {
         lumi_test_camera_set_running(get_device_index(self), FALSE);
         self->running = FALSE;
@@ -170,18 +156,10 @@ static gboolean build_chain(LumiTestCameraSrc* self)
         teardown(self);
         return FALSE;
     }
-    GstElement* previous = NULL;
-    for (GList* l = self->chain; l; l = l->next) {
-        if (previous && !gst_element_link(previous, l->data)) {
-            GST_ELEMENT_ERROR(self, CORE, NEGOTIATION, ("Failed to build the test pattern."), (NULL));
-            teardown(self);
-            return FALSE;
-        }
-        previous = l->data;
+    if (!lumi_src_chain_link(GST_BIN(self), self->chain, last, self->srcpad, "Failed to build the test pattern.")) {
+        teardown(self);
+        return FALSE;
     }
-    GstPad* pad = gst_element_get_static_pad(last, "src");
-    gst_ghost_pad_set_target(GST_GHOST_PAD(self->srcpad), pad);
-    gst_object_unref(pad);
     return TRUE;
 }
 
