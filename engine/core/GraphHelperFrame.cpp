@@ -109,6 +109,24 @@ bool hasPlanes(const VideoMeta& meta, unsigned int planes)
 {
     return meta.n_planes >= planes && meta.width > 0 && meta.height > 0;
 }
+
+// A three-plane 4:2:0 frame (I420, YV12): luma in plane 0, U and V in the planes named.
+unsigned char* convertPlanar420(unsigned char* data, const VideoMeta& meta, unsigned int uPlane, unsigned int vPlane)
+{
+    if (!data || !hasPlanes(meta, 3)) {
+        return nullptr;
+    }
+    const unsigned char* y = data + meta.offset[0];
+    const unsigned char* u = data + meta.offset[uPlane];
+    const unsigned char* v = data + meta.offset[vPlane];
+    const int uStride = meta.stride[uPlane];
+    const int vStride = meta.stride[vPlane];
+    const unsigned int index = ituIndexFor(meta.height);
+    return convert420Frame(y, meta.stride[0], {u, uStride, 1}, {v, vStride, 1}, meta.width, meta.height,
+                           [&](int w, int h, unsigned char* out, int outStride) {
+                               I420ToRGB24(y, u, v, out, w, -h, meta.stride[0], uStride, vStride, outStride, index);
+                           });
+}
 } // namespace
 
 ITU_TYPE GraphHelper::getItuType(QSize size)
@@ -212,36 +230,14 @@ unsigned char* GraphHelper::convertNv12ToRgb24(unsigned char* data, const VideoM
 
 unsigned char* GraphHelper::convertI420ToRgb24(unsigned char* data, const VideoMeta& meta)
 {
-    if (!data || !hasPlanes(meta, 3)) {
-        return nullptr;
-    }
-    const unsigned char* y = data + meta.offset[0];
-    const unsigned char* u = data + meta.offset[1];
-    const unsigned char* v = data + meta.offset[2];
-    const unsigned int index = ituIndexFor(meta.height);
-    return convert420Frame(y, meta.stride[0], {u, meta.stride[1], 1}, {v, meta.stride[2], 1}, meta.width,
-                           meta.height, [&](int w, int h, unsigned char* out, int outStride) {
-                               I420ToRGB24(y, u, v, out, w, -h, meta.stride[0], meta.stride[1], meta.stride[2],
-                                           outStride, index);
-                           });
+    return convertPlanar420(data, meta, 1, 2);
 }
 
 // YV12 planes: luma, then V (plane 1), then U (plane 2), each at the frame's own offset and
 // stride. The three-plane routine takes them as they lie, padded rows included.
 unsigned char* GraphHelper::convertYv12ToRgb24(unsigned char* data, const VideoMeta& meta)
 {
-    if (!data || !hasPlanes(meta, 3)) {
-        return nullptr;
-    }
-    const unsigned char* y = data + meta.offset[0];
-    const unsigned char* v = data + meta.offset[1];
-    const unsigned char* u = data + meta.offset[2];
-    const unsigned int index = ituIndexFor(meta.height);
-    return convert420Frame(y, meta.stride[0], {u, meta.stride[2], 1}, {v, meta.stride[1], 1}, meta.width,
-                           meta.height, [&](int w, int h, unsigned char* out, int outStride) {
-                               I420ToRGB24(y, u, v, out, w, -h, meta.stride[0], meta.stride[2], meta.stride[1],
-                                           outStride, index);
-                           });
+    return convertPlanar420(data, meta, 2, 1);
 }
 
 unsigned char* GraphHelper::convertYv12ToRgb24(unsigned char* data, QSize size)
