@@ -12,3 +12,14 @@ lumi_add_gtest(engine_camera_source_test NO_MAIN
   LIBS mediaforge Qt5::Core Qt5::Gui PkgConfig::GST_VIDEO
   TIMEOUT 120)
 target_include_directories(engine_camera_source_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${CAMERA_TEST_DIR})
+# Cameras mixed in the picture-in-picture graph: OpenGL, so under xvfb-run.
+lumi_add_gtest(engine_camera_graph_test NO_MAIN
+  SOURCES ${CAMERA_TEST_DIR}/camera_graph_test.cpp
+  LIBS mediaforge Qt5::Core Qt5::Gui PkgConfig::GST_VIDEO
+  XVFB TIMEOUT 120)
+target_include_directories(engine_camera_graph_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+if(TARGET gstlumiplatform)
+  foreach(t engine_camera_control_test engine_camera_source_test engine_camera_graph_test)
+    add_dependencies(${t} gstlumiplatform)
+  endforeach()
+endif()

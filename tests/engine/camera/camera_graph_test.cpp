@@ -1,0 +1,317 @@
+// Camera sources in the picture-in-picture graph (OpenGL under xvfb-run, preview off): a camera
+// faster than the mixer gets the drop-only rate stage and the output keeps the mixer's rate;
+// JPEG and H.264 capture cards are decoded in their branches and mixed side by side.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMutex>
+#include <QThread>
+#include <atomic>
+#include <gst/video/video.h>
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+#include "VexaGstDeviceMonitor.h"
+#include "VexaGstLog.h"
+#include "VexaGstPipGraph.h"
+#include "VexaGstProductIds.h"
+#include "VideoCaptureSource.h"
+
+namespace {
+
+QString cameraEntries()
+{
+    using namespace VexaGstProductIds;
+    const QString vendor = QString::number(kUsbVendorId, 16);
+    const QString card = QString::number(kKX84ProductId, 16);
+    return QStringLiteral("Fast Camera:1234:5680:YUY2/640x480@60;"
+                          "Jpeg Card:%1:%2:JPEG/640x480@30;"
+                          "H264 Card:%1:%2:H264/640x360@30")
+        .arg(vendor, card);
+}
+
+VexaGstVideoDevice cameraNamed(const QString& name)
+{
+    VexaGstDeviceMonitor* monitor = VexaGstDeviceMonitor::instance();
+    for (int i = 0; i < monitor->videoDeviceSize(); ++i) {
+        const VexaGstVideoDevice device = monitor->videoDevice(i);
+        if (device.name == name) {
+            return device;
+        }
+    }
+    return {};
+}
+
+// The graph with the test's view of its pipeline and a way to list a camera source made here.
+class CameraGraph : public VexaGstPipGraph {
+public:
+    using VexaGstPipGraph::VexaGstPipGraph;
+    GstElement* pipeline() const { return m_pipeline; }
+    GstElement* videoTee() const { return m_videoTee; }
+
+    // A camera source set up as the graph's camera creation does; its id.
+    int addCamera(const QString& name, QSize size, VIDEO_FORMAT format, int rate)
+    {
+        const VexaGstVideoDevice device = cameraNamed(name);
+        if (device.realPath.isEmpty()) {
+            return -1;
+        }
+        const int id = takeSourceId();
+        const bool passThrough = format == VIDEO_FORMAT_H264 || format == VIDEO_FORMAT_H265;
+        auto* source = new VideoCaptureSource(id, passThrough, true, false);
+        VexaGstOverlayParam param;
+        param.width = size.width();
+        param.height = size.height();
+        source->setOverlayParam(param);
+        source->setVirtualDevicePath(device.getPath());
+        source->setBuiltIn(false);
+        source->setProperty(size, format, VexaGstFrameRate(rate, 1));
+        source->setDevicePath(device.realPath);
+        source->setDecoder(VIDEO_DECODER_SOFTWARE);
+        source->enableDeviceExclusivity(false);
+        listSource(m_videoSources, source);
+        return id;
+    }
+};
+
+// Counts the frames leaving the mixer chain and keeps the latest one.
+class OutputTap {
+public:
+    explicit OutputTap(GstElement* tee)
+    {
+        m_pad = gst_element_get_static_pad(tee, "sink");
+        m_probe = gst_pad_add_probe(m_pad, GST_PAD_PROBE_TYPE_BUFFER, onBuffer, this, nullptr);
+    }
+    ~OutputTap()
+    {
+        gst_pad_remove_probe(m_pad, m_probe);
+        gst_object_unref(m_pad);
+        QMutexLocker locker(&m_lock);
+        if (m_last) {
+            gst_buffer_unref(m_last);
+        }
+    }
+    int frames() const { return m_frames.load(); }
+    // The latest frame as RGBA (the output is in GL memory: mapping downloads it).
+    QImage lastFrame()
+    {
+        GstBuffer* buffer = nullptr;
+        {
+            QMutexLocker locker(&m_lock);
+            buffer = m_last ? gst_buffer_ref(m_last) : nullptr;
+        }
+        if (!buffer) {
+            return {};
+        }
+        GstCaps* caps = gst_pad_get_current_caps(m_pad);
+        GstVideoInfo info;
+        GstVideoFrame frame;
+        QImage image;
+        if (caps && gst_video_info_from_caps(&info, caps) && gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) {
+            image = QImage(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)), GST_VIDEO_FRAME_WIDTH(&frame),
+                           GST_VIDEO_FRAME_HEIGHT(&frame), GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0),
+                           QImage::Format_RGBA8888)
+                        .copy();
+            gst_video_frame_unmap(&frame);
+        }
+        if (caps) {
+            gst_caps_unref(caps);
+        }
+        gst_buffer_unref(buffer);
+        return image;
+    }
+
+private:
+    static GstPadProbeReturn onBuffer(GstPad*, GstPadProbeInfo* info, gpointer data)
+    {
+        auto* self = static_cast<OutputTap*>(data);
+        ++self->m_frames;
+        QMutexLocker locker(&self->m_lock);
+        if (self->m_last) {
+            gst_buffer_unref(self->m_last);
+        }
+        self->m_last = gst_buffer_ref(GST_PAD_PROBE_INFO_BUFFER(info));
+        return GST_PAD_PROBE_OK;
+    }
+
+    GstPad* m_pad = nullptr;
+    gulong m_probe = 0;
+    std::atomic<int> m_frames{0};
+    QMutex m_lock;
+    GstBuffer* m_last = nullptr;
+};
+
+template <typename Pred>
+bool waitFor(Pred pred, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!pred()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// The elements of one factory in the pipeline, with a reference each.
+QList<GstElement*> elementsOf(GstElement* pipeline, const char* factory)
+{
+    QList<GstElement*> found;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* made = gst_element_get_factory(element);
+        if (made && g_str_equal(GST_OBJECT_NAME(made), factory)) {
+            found.append(GST_ELEMENT(gst_object_ref(element)));
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return found;
+}
+
+void release(QList<GstElement*>& elements)
+{
+    for (GstElement* element : elements) {
+        gst_object_unref(element);
+    }
+    elements.clear();
+}
+
+class CameraGraphTest : public ::testing::Test {
+protected:
+    void TearDown() override { VexaGstLog::flush(); }
+
+    std::unique_ptr<CameraGraph> makeGraph(QSize size)
+    {
+        auto graph = std::make_unique<CameraGraph>(size, false);
+        Medora::Graph::VexaGstVideoMixerParam mixer;
+        mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
+        mixer.frameRate = VexaGstFrameRate(30, 1);
+        graph->setVideoMixerOutputProperty(mixer);
+        graph->setVideoOutput(VIDEO_OUTPUT_OPENGL);
+        return graph;
+    }
+
+    static bool run(CameraGraph& graph)
+    {
+        return graph.runGraph() && waitFor([&] { return graph.isGraphRunning(); }, 10000);
+    }
+
+    // Frames per second at the output over a period.
+    static double outputRate(OutputTap& tap, int milliseconds)
+    {
+        const int before = tap.frames();
+        QElapsedTimer timer;
+        timer.start();
+        QThread::msleep(milliseconds);
+        return (tap.frames() - before) * 1000.0 / double(timer.elapsed());
+    }
+};
+
+TEST_F(CameraGraphTest, FastCameraGetsTheDropOnlyRateStageAndTheOutputKeepsThirty)
+{
+    auto graph = makeGraph(QSize(640, 480));
+    ASSERT_TRUE(run(*graph));
+    OutputTap tap(graph->videoTee());
+    const int id = graph->addCamera(QStringLiteral("Fast Camera"), QSize(640, 480), VIDEO_FORMAT_YUY2, 60);
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(graph->addSourceToGraphSync(id));
+
+    QList<GstElement*> rates = elementsOf(graph->pipeline(), "videorate");
+    ASSERT_EQ(rates.size(), 1);
+    gboolean dropOnly = FALSE;
+    g_object_get(rates.first(), "drop-only", &dropOnly, nullptr);
+    EXPECT_TRUE(dropOnly);
+    // Behind it, the caps filter that holds the mixer's rate.
+    GstPad* src = gst_element_get_static_pad(rates.first(), "src");
+    GstPad* peer = gst_pad_get_peer(src);
+    GstElement* filter = peer ? gst_pad_get_parent_element(peer) : nullptr;
+    ASSERT_NE(filter, nullptr);
+    GstCaps* caps = nullptr;
+    g_object_get(filter, "caps", &caps, nullptr);
+    gchar* text = gst_caps_to_string(caps);
+    EXPECT_STREQ(text, "video/x-raw, framerate=(fraction)30/1");
+    g_free(text);
+    gst_caps_unref(caps);
+    gst_object_unref(filter);
+    gst_object_unref(peer);
+    gst_object_unref(src);
+    release(rates);
+
+    auto* camera = static_cast<VideoCaptureSource*>(graph->getSourceFromGraph(id));
+    ASSERT_NE(camera, nullptr);
+    QThread::msleep(1200);
+    EXPECT_NEAR(outputRate(tap, 2000), 30.0, 6.0);
+    EXPECT_NEAR(camera->getSourceFps(), 60.0, 12.0);
+    graph->stopGraph();
+}
+
+TEST_F(CameraGraphTest, JpegAndH264CardsAreDecodedAndMixedSideBySide)
+{
+    auto graph = makeGraph(QSize(1280, 480));
+    ASSERT_TRUE(run(*graph));
+    OutputTap tap(graph->videoTee());
+    const int jpeg = graph->addCamera(QStringLiteral("Jpeg Card"), QSize(640, 480), VIDEO_FORMAT_MJPEG, 30);
+    const int h264 = graph->addCamera(QStringLiteral("H264 Card"), QSize(640, 360), VIDEO_FORMAT_H264, 30);
+    ASSERT_GE(jpeg, 0);
+    ASSERT_GE(h264, 0);
+    ASSERT_TRUE(graph->addSourceToGraphSync(jpeg));
+    ASSERT_TRUE(graph->addSourceToGraphSync(h264));
+    VexaGstOverlayParam left;
+    left.width = 640;
+    left.height = 480;
+    VexaGstOverlayParam right = left;
+    right.xpos = 640;
+    ASSERT_TRUE(graph->setOverlayInfo(jpeg, left));
+    ASSERT_TRUE(graph->setOverlayInfo(h264, right));
+
+    QList<GstElement*> jpegDecoders = elementsOf(graph->pipeline(), "jpegdec");
+    QList<GstElement*> h264Decoders = elementsOf(graph->pipeline(), "avdec_h264");
+    EXPECT_EQ(jpegDecoders.size(), 1);
+    EXPECT_EQ(h264Decoders.size(), 1);
+    release(jpegDecoders);
+    release(h264Decoders);
+
+    // Both halves show the cameras' colour bars over the black background.
+    const int frames = tap.frames();
+    ASSERT_TRUE(waitFor([&] { return tap.frames() > frames + 15; }, 5000));
+    const QImage output = tap.lastFrame();
+    ASSERT_EQ(output.size(), QSize(1280, 480));
+    for (int half = 0; half < 2; ++half) {
+        // The white and yellow bars at the top of each picture.
+        const QColor white = QColor::fromRgba(output.pixel(half * 640 + 640 / 14, 120));
+        const QColor yellow = QColor::fromRgba(output.pixel(half * 640 + 3 * 640 / 14, 120));
+        EXPECT_GT(white.red(), 200) << "half " << half;
+        EXPECT_GT(white.blue(), 200) << "half " << half;
+        EXPECT_GT(yellow.green(), 200) << "half " << half;
+        EXPECT_LT(yellow.blue(), 60) << "half " << half;
+    }
+    EXPECT_NEAR(outputRate(tap, 1500), 30.0, 6.0);
+    graph->stopGraph();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("LUMISCOPE_TEST_CAMERAS", cameraEntries().toUtf8());
+    // Qt stays off GLib's default context: the engine's GLib thread runs it.
+    qputenv("QT_NO_GLIB", "1");
+#if defined(__SANITIZE_ADDRESS__)
+    qputenv("GST_REGISTRY_FORK", "no");
+#endif
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    lumi::test::ensureEngine();
+    if (!VexaGstDeviceMonitor::instance()->scan()) {
+        return 1;
+    }
+    const int result = RUN_ALL_TESTS();
+    VexaGstDeviceMonitor::destroyInstance();
+    return result;
+}
