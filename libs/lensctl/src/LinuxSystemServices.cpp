@@ -52,6 +52,23 @@ QString sysattr(udev_device* device, const char* name)
     return value ? QString::fromUtf8(value).trimmed() : QString();
 }
 
+// Scans the enumeration, calls each(device) for every device it finds and frees it.
+template <typename Each>
+void forEachDevice(udev* context, udev_enumerate* e, Each&& each)
+{
+    udev_enumerate_scan_devices(e);
+    udev_list_entry* entry;
+    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(e))
+    {
+        udev_device* dev = udev_device_new_from_syspath(context, udev_list_entry_get_name(entry));
+        if (!dev)
+            continue;
+        each(dev);
+        udev_device_unref(dev);
+    }
+    udev_enumerate_unref(e);
+}
+
 // Identity of the USB device above a node: location id, vendor and product id.
 struct UsbIdentity {
     bool usb = false;
@@ -323,19 +340,12 @@ public:
         udev_enumerate* e = udev_enumerate_new(udev_);
         udev_enumerate_add_match_subsystem(e, "video4linux");
         udev_enumerate_add_match_parent(e, usb);
-        udev_enumerate_scan_devices(e);
         QByteArray node;
-        udev_list_entry* entry;
-        udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(e))
-        {
-            udev_device* dev = udev_device_new_from_syspath(udev_, udev_list_entry_get_name(entry));
-            const char* devnode = dev ? udev_device_get_devnode(dev) : nullptr;
+        forEachDevice(udev_, e, [&](udev_device* dev) {
+            const char* devnode = udev_device_get_devnode(dev);
             if (devnode && node.isEmpty() && isCaptureNode(devnode, nullptr))
                 node = devnode;
-            if (dev)
-                udev_device_unref(dev);
-        }
-        udev_enumerate_unref(e);
+        });
         udev_device_unref(usb);
         if (node.isEmpty())
             return nullptr;
@@ -392,18 +402,10 @@ public:
             return result;
         udev_enumerate* e = udev_enumerate_new(udev_);
         udev_enumerate_add_match_subsystem(e, "video4linux");
-        udev_enumerate_scan_devices(e);
-        udev_list_entry* entry;
-        udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(e))
-        {
-            udev_device* dev = udev_device_new_from_syspath(udev_, udev_list_entry_get_name(entry));
-            if (!dev)
-                continue;
+        forEachDevice(udev_, e, [&](udev_device* dev) {
             if (std::shared_ptr<CaptureDevice> device = captureDevice(dev))
                 result.push_back(device);
-            udev_device_unref(dev);
-        }
-        udev_enumerate_unref(e);
+        });
         std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) {
             return a->sourceProperties.at("device") < b->sourceProperties.at("device");
         });
@@ -418,13 +420,7 @@ public:
         udev_enumerate* e = udev_enumerate_new(udev_);
         udev_enumerate_add_match_subsystem(e, "usb");
         udev_enumerate_add_match_property(e, "DEVTYPE", "usb_device");
-        udev_enumerate_scan_devices(e);
-        udev_list_entry* entry;
-        udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(e))
-        {
-            udev_device* dev = udev_device_new_from_syspath(udev_, udev_list_entry_get_name(entry));
-            if (!dev)
-                continue;
+        forEachDevice(udev_, e, [&](udev_device* dev) {
             UsbIdentity id;
             id.usb = true;
             id.vendor = sysattr(dev, "idVendor").toUInt(nullptr, 16);
@@ -432,9 +428,7 @@ public:
             id.location = locationIdFromBusPath(sysattr(dev, "busnum").toInt(), sysattr(dev, "devpath"));
             id.syspath = udev_device_get_syspath(dev);
             result.push_back(std::make_shared<LinuxUsbDevice>(udev_, id));
-            udev_device_unref(dev);
-        }
-        udev_enumerate_unref(e);
+        });
         return result;
     }
 
