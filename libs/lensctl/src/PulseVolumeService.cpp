@@ -82,6 +82,19 @@ struct DeviceState {
     int mute = 0;
 };
 
+// Info callback of a sink or source query: keeps the device's index, volume and mute.
+template <typename Info>
+void keepState(pa_context*, const Info* info, int eol, void* data)
+{
+    auto* s = static_cast<DeviceState*>(data);
+    if (eol == 0 && info) {
+        s->found = true;
+        s->index = info->index;
+        s->volume = info->volume;
+        s->mute = info->mute;
+    }
+}
+
 class PulseVolumeService : public VolumeService {
 public:
     uint32_t defaultDevice(Scope scope) override
@@ -165,24 +178,8 @@ private:
     static DeviceState query(PulseCall& call, Scope scope, const char* name, uint32_t index)
     {
         DeviceState state;
-        auto onSink = [](pa_context*, const pa_sink_info* info, int eol, void* data) {
-            auto* s = static_cast<DeviceState*>(data);
-            if (eol == 0 && info) {
-                s->found = true;
-                s->index = info->index;
-                s->volume = info->volume;
-                s->mute = info->mute;
-            }
-        };
-        auto onSource = [](pa_context*, const pa_source_info* info, int eol, void* data) {
-            auto* s = static_cast<DeviceState*>(data);
-            if (eol == 0 && info) {
-                s->found = true;
-                s->index = info->index;
-                s->volume = info->volume;
-                s->mute = info->mute;
-            }
-        };
+        pa_sink_info_cb_t onSink = keepState<pa_sink_info>;
+        pa_source_info_cb_t onSource = keepState<pa_source_info>;
         pa_operation* op;
         if (scope == Output)
             op = name ? pa_context_get_sink_info_by_name(call.context(), name, onSink, &state)
