@@ -90,9 +90,12 @@ protected:
     }
     void TearDown() override
     {
-        log.reset();
         if (manager) {
+            // The service's threads emit until the stop has joined them: only then the log goes.
+            manager->stopService();
             manager->disconnect();
+            log.reset();
+            manager->startService();
             manager->destroyDevice(deviceId);
             manager->stopService();
         }
