@@ -17,6 +17,7 @@
 #include "VexaGstPipGraph.h"
 
 #include <QMutex>
+#include <gst/base/gstbasetransform.h>
 #include <QSemaphore>
 #include <atomic>
 #include <memory>
@@ -164,7 +165,13 @@ bool VexaGstPipGraph::getVideoCaptureElement(GstElement* pipeline, GstElement** 
             return false;
         }
     }
+    m_gridShaderReady = false;
     setShowGrid(m_showGrid);
+    if (m_gridShader) {
+        GstPad* gridSrc = gst_element_get_static_pad(m_gridShader, "src");
+        gst_pad_add_probe(gridSrc, GST_PAD_PROBE_TYPE_BUFFER, gridShaderReadyCb, this, nullptr);
+        gst_object_unref(gridSrc);
+    }
 
     QString mixerCaps = QStringLiteral("video/x-raw(%1), width=%2, height=%3, framerate=%4/%5")
                             .arg(memory)
@@ -246,6 +253,18 @@ bool VexaGstPipGraph::getVideoCaptureElement(GstElement* pipeline, GstElement** 
     return true;
 }
 
+GstPadProbeReturn VexaGstPipGraph::gridShaderReadyCb(GstPad* pad, GstPadProbeInfo* info, void* data)
+{
+    (void)pad;
+    (void)info;
+    auto* self = static_cast<VexaGstPipGraph*>(data);
+    self->m_gridShaderReady = true;
+    if (!self->m_showGrid.load()) {
+        gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(self->m_gridShader), TRUE);
+    }
+    return GST_PAD_PROBE_REMOVE;
+}
+
 void VexaGstPipGraph::setBackground(const Medora::VexaGstBackground& background)
 {
     if (!m_videoMixer) {
@@ -302,6 +321,13 @@ bool VexaGstPipGraph::setShowGrid(bool show)
         g_object_set(m_videoMixer, "draw-grid", uniforms, nullptr);
     } else if (m_gridShader) {
         g_object_set(m_gridShader, "uniforms", uniforms, nullptr);
+        // A hidden grid changes no pixel: the stage then hands frames on untouched instead of
+        // drawing every output frame once more. It switches only once it has drawn a frame
+        // (its GL resources exist), and renegotiates when it starts drawing again.
+        if (m_gridShaderReady.load()) {
+            gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(m_gridShader), !show);
+            gst_base_transform_reconfigure_src(GST_BASE_TRANSFORM(m_gridShader));
+        }
     }
     gst_structure_free(uniforms);
     return true;

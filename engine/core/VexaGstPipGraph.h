@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QSize>
+#include <atomic>
 
 #include "VexaGstBaseGraph.h"
 
@@ -62,6 +63,7 @@ protected:
     bool setOverlayInfoDirectly(Source* source, const VexaGstOverlayParam& param, bool force);
     void updateOverlayParam(Source* source, bool force);
     void updateVideoMixerProperty(Source* source);
+    static GstPadProbeReturn gridShaderReadyCb(GstPad* pad, GstPadProbeInfo* info, void* graph);
     static GstPadProbeReturn updateMixerProbeCb(GstPad* pad, GstPadProbeInfo* info, void* data);
 
     GstElement* m_blackSource = nullptr;
@@ -73,7 +75,8 @@ protected:
     // Mixer pads of SRT listener sources (one reference each), guarded with m_mixerPads.
     QHash<int, GstPad*> m_serverSourceMixerPads;
     Medora::VexaGstBackground m_mixerBackground;
-    bool m_showGrid = false;
+    std::atomic<bool> m_showGrid{false};
+    std::atomic<bool> m_gridShaderReady{false};
     int m_hGridNumber = 6;
     int m_vGridNumber = 4;
     double m_gridLineWidth = 0.002;

@@ -262,7 +262,7 @@ bool VexaGstImageSource::onCreateGraph(GstElement** last)
         return false;
     }
     const QByteArray location = m_imagePath.toUtf8();
-    const QByteArray rgbaCaps = QByteArrayLiteral("video/x-raw, format=RGBA,framerate=1/1");
+    const QByteArray rgbaCaps = QByteArrayLiteral("video/x-raw, format=RGBA");
     const QByteArray rateCaps = QStringLiteral("video/x-raw, framerate=%1/%2")
                                     .arg(m_frameRate.getFrameRateN())
                                     .arg(m_frameRate.getFrameRateD())
@@ -272,11 +272,19 @@ bool VexaGstImageSource::onCreateGraph(GstElement** last)
     fileSource.addProperty(QStringLiteral("location"), location.constData());
     ElementDescriptor rgba(QStringLiteral("capsfilter"));
     rgba.addProperty(QStringLiteral("caps"), rgbaCaps.constData());
+    // The picture is converted once and then repeated as a live stream at the graph's rate:
+    // stamped with the running time, so that a picture joining a long-running mixer does not
+    // repeat itself from time 0 to catch up, and at the output rate, so that the mixer never
+    // waits a whole second for the next repetition.
+    ElementDescriptor freeze(QStringLiteral("imagefreeze"));
+    freeze.addProperty(QStringLiteral("is-live"), true);
+    // The rate converter starts at the first repetition, not at time 0.
+    ElementDescriptor rateConverter(QStringLiteral("videorate"));
+    rateConverter.addProperty(QStringLiteral("skip-to-first"), true);
     ElementDescriptor rate(QStringLiteral("capsfilter"));
     rate.addProperty(QStringLiteral("caps"), rateCaps.constData());
     list << fileSource << ElementDescriptor(QString::fromLatin1(decoder))
-         << ElementDescriptor(QStringLiteral("imagefreeze")) << ElementDescriptor(QStringLiteral("videoconvert"))
-         << rgba << ElementDescriptor(QStringLiteral("videorate")) << rate;
+         << ElementDescriptor(QStringLiteral("videoconvert")) << rgba << freeze << rateConverter << rate;
     GstElement* bin = nullptr;
     if (!GraphHelper::createSourceBin(&bin, list)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create image source bin");

@@ -3,7 +3,7 @@
 // filesrc -> decoder -> fakesink, until the decoder's caps are known). In the
 // graph it is decoded once and repeated at the graph's frame rate:
 //
-//   filesrc -> jpegdec|pngdec|gdkpixbufdec -> imagefreeze -> videoconvert -> RGBA 1/1
+//   filesrc -> jpegdec|pngdec|gdkpixbufdec -> videoconvert -> RGBA -> imagefreeze (live)
 //           -> videorate -> framerate N/D -> [graph]
 #pragma once
 

@@ -34,6 +34,10 @@ bool VideoTestSource::createSource()
         pattern = VIDEO_PATTERN_SMPTE;
     }
     gst_util_set_object_arg(G_OBJECT(m_sourceElement), "pattern", QByteArray::number(pattern).constData());
+    // A live picture: its frames are stamped with the pipeline's running time. Otherwise a test
+    // pattern joining a mixer that has run for an hour would first draw an hour of frames, as
+    // fast as it can, all too late to be shown.
+    g_object_set(m_sourceElement, "is-live", TRUE, nullptr);
     setSourceInfoLocked(m_size, m_frameRate.getFrameRateN(), m_frameRate.getFrameRateD(), VIDEO_FORMAT_RGBA);
     return true;
 }

@@ -490,6 +490,39 @@ TEST_F(PipGraphTest, FiftyAttachDetachCyclesLeaveNoElementsAndLittleMemory)
     EXPECT_TRUE(waitFor([&] { return tap.frames() > frames + 10; }, 5000));
 }
 
+// Sources joining a graph that has run for a while feed the mixer at their frame rate: no
+// burst of frames from time 0 that all come too late to be shown.
+TEST_F(PipGraphTest, LateSourcesStartAtTheRunningTime)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString png = dir.filePath(QStringLiteral("red.png"));
+    ASSERT_TRUE(picture.save(png));
+    auto graph = makeGraph(QSize(640, 360));
+    ASSERT_TRUE(run(*graph));
+    QThread::sleep(5);
+    const int ids[] = {graph->createVideoTestSourceSync(VIDEO_PATTERN_RED, QSize(64, 64), VexaGstFrameRate(30, 1)),
+                       graph->createImageSourceSync(png)};
+    for (int id : ids) {
+        ASSERT_TRUE(graph->addSourceToGraphSync(id));
+        std::atomic<int> buffers{0};
+        GstPad* pad = graph->getSourceFromGraph(id)->getMixerSinkPad();
+        const gulong probe = gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER,
+                                               [](GstPad*, GstPadProbeInfo*, gpointer data) {
+                                                   ++*static_cast<std::atomic<int>*>(data);
+                                                   return GST_PAD_PROBE_OK;
+                                               },
+                                               &buffers, nullptr);
+        QThread::sleep(2);
+        gst_pad_remove_probe(pad, probe);
+        // 2 s at 30/1 are 60 frames; 5 s of catching up would be over 150 more.
+        EXPECT_LE(buffers.load(), 90) << "source " << id;
+        EXPECT_GE(buffers.load(), 30) << "source " << id;
+    }
+}
+
 TEST_F(PipGraphTest, SourceWithoutFramesFailsTheSyncAttachAndTheGraphGoesOn)
 {
     auto graph = makeGraph(QSize(640, 360));
