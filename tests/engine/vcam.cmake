@@ -13,7 +13,9 @@ lumi_add_gtest(engine_vcam_output_test NO_MAIN
   LABELS unit net
   TIMEOUT 120)
 target_include_directories(engine_vcam_output_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_LIST_DIR}/graph)
-add_dependencies(engine_vcam_output_test gstvcamsink)
+if(TARGET gstvcamsink)
+  add_dependencies(engine_vcam_output_test gstvcamsink)
+endif()
 
 # The virtual camera output of the picture-in-picture graph (GL: under xvfb-run).
 lumi_add_gtest(engine_vcam_pip_test NO_MAIN
@@ -22,4 +24,8 @@ lumi_add_gtest(engine_vcam_pip_test NO_MAIN
   LABELS unit net
   XVFB TIMEOUT 180)
 target_include_directories(engine_vcam_pip_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_LIST_DIR}/graph)
-add_dependencies(engine_vcam_pip_test gstvcamsink gstlumiplatform)
+foreach(plugin gstvcamsink gstlumiplatform)
+  if(TARGET ${plugin})
+    add_dependencies(engine_vcam_pip_test ${plugin})
+  endif()
+endforeach()
