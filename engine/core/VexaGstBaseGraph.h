@@ -210,6 +210,8 @@ protected:
     static void removeDynamicSourceSyncCb(REMOVE_SOURCE_STATUS status, int sourceId, void* graph);
     void finishDetach(REMOVE_SOURCE_STATUS status, int sourceId);
     static void finishParsingMediaType(SOURCE_STATUS status, Source* source, void* graph);
+    // Ready report of a film or network stream attached with the blocking form.
+    static void onAddUriSourceCb(ADD_SOURCE_STATUS status, Source* source, void* graph);
     int onCreateVideoTestSource(bool async, VIDEO_PATTERN pattern, const QSize& size, const VexaGstFrameRate& frameRate);
     int onCreateMarqueeSource(bool async, VexaGstTextParam& text, VexaGstMarqueeParam& marquee);
     int refuseSourceKind(const char* kind);
@@ -251,6 +253,8 @@ protected:
     QList<Source*> m_pendingMediaSources;
     QMutex m_kindListLock;
     QSet<int> m_detachingSources;
+    // Ids of blocking film and network attaches whose ready report said failed.
+    QSet<int> m_failedMediaAttaches;
     // Track table of media sources: source id to (media kind, mixer pad), one reference per
     // pad; m_mixerPadsLock guards it and the graph kind's own pad tables.
     QMultiHash<int, QPair<int, GstPad*>> m_mixerPads;

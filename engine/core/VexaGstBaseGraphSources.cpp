@@ -369,6 +369,12 @@ bool VexaGstBaseGraph::onAddSourceToGraph(bool async, int sourceId)
         releaseCompletion(async);
         return false;
     }
+    const SOURCE_TYPE type = source->getType();
+    if (isGraphRunning()
+        && (type == SOURCE_TYPE_AUDIO_CAPTURE || type == SOURCE_TYPE_FILM || type == SOURCE_TYPE_NETWORK)) {
+        // The source's ready report completes the attach.
+        return true;
+    }
     {
         QMutexLocker locker(&m_sourceListLock);
         m_graphSources.append(source);
@@ -391,7 +397,32 @@ bool VexaGstBaseGraph::addSourceToGraphSync(int sourceId)
     const bool result = onAddSourceToGraph(false, sourceId);
     m_completionLock.lock();
     m_completionLock.unlock();
+    // A film or stream whose ready report said it failed is not attached, whatever the start
+    // of the attach answered (it stays listed, to be detached like any other).
+    QMutexLocker locker(&m_kindListLock);
+    if (m_failedMediaAttaches.remove(sourceId)) {
+        return false;
+    }
     return result;
+}
+
+void VexaGstBaseGraph::onAddUriSourceCb(ADD_SOURCE_STATUS status, Source* source, void* graph)
+{
+    auto* self = static_cast<VexaGstBaseGraph*>(graph);
+    {
+        QMutexLocker locker(&self->m_sourceListLock);
+        if (!self->m_graphSources.contains(source)) {
+            self->m_graphSources.append(source);
+        }
+    }
+    if (status != ADD_SOURCE_OK) {
+        QMutexLocker locker(&self->m_kindListLock);
+        self->m_failedMediaAttaches.insert(source->getId());
+    }
+    self->m_completionLock.unlock();
+    if (status == ADD_SOURCE_OK) {
+        Q_EMIT self->mediaReady(source->getId());
+    }
 }
 
 bool VexaGstBaseGraph::onRemoveSourceFromGraph(bool async, int sourceId)

@@ -24,6 +24,7 @@
 
 #include "GlslRepository.h"
 #include "GraphHelper.h"
+#include "MultipleOutputSource.h"
 #include "TextSource.h"
 #include "VexaGstImageSource.h"
 #include "VexaGstLog.h"
@@ -554,6 +555,9 @@ bool VexaGstPipGraph::connectSourceToVideoMixer(Source* source, GstElement* outp
         }
     }
 
+    if (type == SOURCE_TYPE_FILM || type == SOURCE_TYPE_NETWORK) {
+        static_cast<MultipleOutputSource*>(source)->setVideoSourceLastElement(current);
+    }
     GstPad* srcPad = gst_element_get_static_pad(current, "src");
     GstPad* mixerPad = nullptr;
     const bool linked = srcPad && connectPadToVideoMixer(srcPad, &mixerPad);
@@ -597,6 +601,53 @@ bool VexaGstPipGraph::connectPadToVideoMixer(GstPad* pad, GstPad** mixerPad)
         gst_object_unref(request);
     }
     return true;
+}
+
+bool VexaGstPipGraph::mediaFoundCb(VEXA_MEDIA_TYPE type, GstPad* pad, void* graph, GstPad** mixerPad,
+                                   MultipleOutputSource* source)
+{
+    return static_cast<VexaGstPipGraph*>(graph)->onMediaFound(type, pad, mixerPad, source);
+}
+
+bool VexaGstPipGraph::onMediaFound(VEXA_MEDIA_TYPE type, GstPad* pad, GstPad** mixerPad, MultipleOutputSource* source)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    (void)mixerPad;
+    bool linked = false;
+    if (type == VEXA_MEDIA_TYPE_VIDEO) {
+        GstElement* output = gst_pad_get_parent_element(pad);
+        linked = output && connectSourceToVideoMixer(source, output);
+        if (output) {
+            gst_object_unref(output);
+        }
+        if (!linked) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to video mixer");
+            // The graph's part of the branch goes again; the source keeps its decoder.
+            GstPad* requested = source->getMixerSinkPad();
+            if (requested) {
+                GraphHelper::disconnect(requested);
+                GraphHelper::releaseTeePad(requested);
+                source->setMixerSinkPad(nullptr);
+            }
+            GstElement* upload = source->getUpload();
+            GstElement* convert = source->getP010Convert();
+            GstElement* preprocessor = source->getVideoPreprocessorBin2();
+            GraphHelper::removeElement(m_pipeline, &upload);
+            GraphHelper::removeElement(m_pipeline, &convert);
+            GraphHelper::removeElement(m_pipeline, &preprocessor);
+            source->setUpload(nullptr);
+            source->setP010Convert(nullptr);
+            source->setVideoPreprocessorBin2(nullptr);
+        }
+    } else {
+        // Sound joins through the audio mixer, which this graph does not build yet.
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "audiomixer not created");
+    }
+    if (!linked) {
+        // The source has no other way to tell its attach failed.
+        Q_EMIT addSourceStatus(ADD_SOURCE_FAILED, source->getId());
+    }
+    return linked;
 }
 
 bool VexaGstPipGraph::createVideoCropParameters(GString** shader, GstStructure** uniforms, VexaGstSourceInfo info,

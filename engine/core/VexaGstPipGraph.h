@@ -10,6 +10,8 @@
 
 #include "VexaGstBaseGraph.h"
 
+class MultipleOutputSource;
+
 class MEDIAFORGE_EXPORT VexaGstPipGraph : public VexaGstBaseGraph {
     Q_OBJECT
 public:
@@ -48,6 +50,11 @@ protected:
     bool connectSourceToMixer(Source* source);
     bool connectSourceToVideoMixer(Source* source, GstElement* output);
     bool connectPadToVideoMixer(GstPad* pad, GstPad** mixerPad);
+    // A decoding source (film, network stream, WebRTC receiver) found a stream on the pad:
+    // its branch joins the mixer. False, with addSourceStatus(1, id), when it cannot.
+    bool onMediaFound(VEXA_MEDIA_TYPE type, GstPad* pad, GstPad** mixerPad, MultipleOutputSource* source);
+    static bool mediaFoundCb(VEXA_MEDIA_TYPE type, GstPad* pad, void* graph, GstPad** mixerPad,
+                             MultipleOutputSource* source);
     bool createVideoPreprocessorBin2(Source* source, GstElement** bin);
     static bool createVideoCropParameters(GString** shader, GstStructure** uniforms, VexaGstSourceInfo info,
                                           VexaGstCropParam crop);

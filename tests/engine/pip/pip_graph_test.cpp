@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <functional>
+#include <thread>
 #include <cstdio>
 #include <gst/video/video.h>
 #include <malloc.h>
@@ -18,6 +20,7 @@
 
 #include "EngineTestSupport.h"
 #include "GraphHelper.h"
+#include "MultipleOutputSource.h"
 #include "VexaGstLog.h"
 #include "VexaGstPipGraph.h"
 #include "VideoTestSource.h"
@@ -63,6 +66,37 @@ private:
     GstElement* m_caps = nullptr;
 };
 
+// A live test pattern whose output carries sound instead of pictures: its branch cannot join
+// the video mixer.
+class SoundSource : public Source {
+public:
+    explicit SoundSource(int id) : Source(id, SOURCE_TYPE_VIDEO_TEST, false, true) {}
+
+protected:
+    bool onCreateGraph(GstElement** last) override
+    {
+        m_sourceElement = GraphHelper::addElementToPipeline(m_pipeline, "audiotestsrc", nullptr);
+        g_object_set(m_sourceElement, "is-live", TRUE, nullptr);
+        *last = m_sourceElement;
+        return true;
+    }
+    bool onDecodeSource(GstElement* element) override
+    {
+        m_decodeOutputElement = element;
+        return true;
+    }
+};
+
+// A decoding source (a film, as far as the graph can tell) whose streams the test hands to the
+// graph's media-found callback itself.
+class DecodingSource : public MultipleOutputSource {
+public:
+    explicit DecodingSource(int id) : MultipleOutputSource(id, SOURCE_TYPE_FILM, false, true) {}
+
+protected:
+    bool onCreateGraph(GstElement**) override { return true; }
+};
+
 // The graph with the test's view of its insides.
 class TestPipGraph : public VexaGstPipGraph {
 public:
@@ -78,7 +112,38 @@ public:
         listSource(m_videoTestSources, make(id));
         return id;
     }
+    int adoptFilm(Source* source)
+    {
+        listSource(m_filmSources, source);
+        return source->getId();
+    }
+    int nextId() { return takeSourceId(); }
+    bool mediaFound(VEXA_MEDIA_TYPE type, GstPad* pad, MultipleOutputSource* source)
+    {
+        return mediaFoundCb(type, pad, this, nullptr, source);
+    }
+    // Films join when their decoder is ready; here the ready report comes from the test.
+    std::function<void(Source*)> onFilmAttach;
+
+protected:
+    bool addDynamicSource(int sourceId, bool async) override
+    {
+        Source* source = findSource(sourceId, SOURCE_TYPE_FILM);
+        if (source && onFilmAttach) {
+            onFilmAttach(source);
+            return true;
+        }
+        return VexaGstPipGraph::addDynamicSource(sourceId, async);
+    }
+
+public:
+    void reportFilmReady(ADD_SOURCE_STATUS status, Source* source) { onAddUriSourceCb(status, source, this); }
 };
+
+int mixerPadCount(GstElement* mixer)
+{
+    return static_cast<int>(mixer->numsinkpads);
+}
 
 int elementCount(GstElement* bin)
 {
@@ -521,6 +586,100 @@ TEST_F(PipGraphTest, LateSourcesStartAtTheRunningTime)
         EXPECT_LE(buffers.load(), 90) << "source " << id;
         EXPECT_GE(buffers.load(), 30) << "source " << id;
     }
+}
+
+// Failures leave nothing behind: a branch that cannot reach the mixer is taken out again with
+// its mixer pad, and a branch that no longer reaches it still ends its detach with a status.
+TEST_F(PipGraphTest, FailedBranchesAreUndoneAndEveryDetachReports)
+{
+    auto graph = makeGraph(QSize(640, 360));
+    ASSERT_TRUE(run(*graph));
+    const int elements = elementCount(graph->pipeline());
+    const int pads = mixerPadCount(graph->mixer());
+
+    const int sound = graph->adopt([](int id) -> Source* { return new SoundSource(id); });
+    EXPECT_FALSE(graph->addSourceToGraphSync(sound));
+    EXPECT_EQ(elementCount(graph->pipeline()), elements);
+    EXPECT_EQ(mixerPadCount(graph->mixer()), pads);
+    EXPECT_EQ(graph->getSourceFromGraph(sound), nullptr);
+    EXPECT_TRUE(graph->deleteSource(sound));
+
+    const int id = graph->createVideoTestSourceSync(VIDEO_PATTERN_RED, QSize(64, 64), VexaGstFrameRate(30, 1));
+    ASSERT_TRUE(graph->addSourceToGraphSync(id));
+    // Cut the branch off its mixer pad behind the graph's back.
+    GstPad* mixerPad = graph->getSourceFromGraph(id)->getMixerSinkPad();
+    GstPad* branchPad = gst_pad_get_peer(mixerPad);
+    ASSERT_NE(branchPad, nullptr);
+    gst_pad_unlink(branchPad, mixerPad);
+    gst_object_unref(branchPad);
+    EXPECT_TRUE(graph->removeSourceFromGraphSync(id)); // returns: the detach reported
+    EXPECT_EQ(elementCount(graph->pipeline()), elements);
+    EXPECT_EQ(mixerPadCount(graph->mixer()), pads);
+    EXPECT_TRUE(graph->deleteSource(id));
+}
+
+// A decoding source's video joins through the media-found callback, which answers the real
+// result and, on failure, reports the failed attach.
+TEST_F(PipGraphTest, MediaFoundAnswersTheBranchResult)
+{
+    auto graph = makeGraph(QSize(640, 360));
+    ASSERT_TRUE(run(*graph));
+    QList<int> failed;
+    QObject::connect(graph.get(), &VexaGstBaseGraph::addSourceStatus, graph.get(),
+                     [&](ADD_SOURCE_STATUS status, int id) {
+                         if (status != ADD_SOURCE_OK) {
+                             failed << id;
+                         }
+                     },
+                     Qt::DirectConnection);
+    const int elements = elementCount(graph->pipeline());
+    DecodingSource film(graph->nextId());
+    GstElement* video = gst_parse_bin_from_description(
+        "videotestsrc is-live=true ! video/x-raw,format=RGBA,width=64,height=64,framerate=30/1", TRUE, nullptr);
+    GstElement* sound = gst_parse_bin_from_description("audiotestsrc is-live=true", TRUE, nullptr);
+    gst_bin_add_many(GST_BIN(graph->pipeline()), video, sound, nullptr);
+    GstPad* videoPad = gst_element_get_static_pad(video, "src");
+    GstPad* soundPad = gst_element_get_static_pad(sound, "src");
+
+    EXPECT_FALSE(graph->mediaFound(VEXA_MEDIA_TYPE_VIDEO, soundPad, &film)); // no picture in it
+    EXPECT_EQ(failed, QList<int>{film.getId()});
+    EXPECT_EQ(elementCount(graph->pipeline()), elements + elementCount(video) + elementCount(sound) + 2);
+    EXPECT_FALSE(graph->mediaFound(VEXA_MEDIA_TYPE_AUDIO, soundPad, &film)); // no audio mixer yet
+    EXPECT_EQ(failed.size(), 2);
+
+    EXPECT_TRUE(graph->mediaFound(VEXA_MEDIA_TYPE_VIDEO, videoPad, &film));
+    EXPECT_EQ(failed.size(), 2);
+    ASSERT_NE(film.getMixerSinkPad(), nullptr);
+    EXPECT_EQ(film.getVideoSourceLastElement(), film.getUpload());
+    gst_object_unref(videoPad);
+    gst_object_unref(soundPad);
+    gst_element_set_state(graph->pipeline(), GST_STATE_NULL);
+}
+
+// A blocking attach of a film whose ready report says failed answers false; the film stays
+// listed, to be detached like any other.
+TEST_F(PipGraphTest, BlockingFilmAttachFollowsItsReadyReport)
+{
+    auto graph = makeGraph(QSize(640, 360));
+    ASSERT_TRUE(run(*graph));
+    std::thread reporter;
+    ADD_SOURCE_STATUS report = ADD_SOURCE_FAILED;
+    graph->onFilmAttach = [&](Source* source) {
+        reporter = std::thread([&graph, source, report] {
+            QThread::msleep(100);
+            graph->reportFilmReady(report, source);
+        });
+    };
+    const int bad = graph->adoptFilm(new DecodingSource(graph->nextId()));
+    EXPECT_FALSE(graph->addSourceToGraphSync(bad));
+    reporter.join();
+    EXPECT_NE(graph->getSourceFromGraph(bad), nullptr);
+
+    report = ADD_SOURCE_OK;
+    const int good = graph->adoptFilm(new DecodingSource(graph->nextId()));
+    EXPECT_TRUE(graph->addSourceToGraphSync(good));
+    reporter.join();
+    EXPECT_NE(graph->getSourceFromGraph(good), nullptr);
 }
 
 TEST_F(PipGraphTest, SourceWithoutFramesFailsTheSyncAttachAndTheGraphGoesOn)
