@@ -86,7 +86,7 @@ public:
     // --- Sources (VexaGstBaseGraphSources.cpp) ------------------------------------------
     // Creation answers the new source id, or -1. Async forms report by createSourceStatus,
     // Sync forms wait for the result. Kinds whose source classes are not built on this
-    // platform yet are refused with -1.
+    // platform yet are refused with -1, and so are transport-stream capture cards (format 12).
     int createVideoCaptureDeviceAsync(QString path, QSize resolution, VIDEO_FORMAT format, VexaGstFrameRate frameRate,
                                       bool enableTransformation, bool enableExclusivity, VIDEO_DECODER decoder,
                                       QString audioMonitorPath, bool audioMonitor);
@@ -212,6 +212,14 @@ protected:
     static void finishParsingMediaType(SOURCE_STATUS status, Source* source, void* graph);
     // Ready report of a film or network stream attached with the blocking form.
     static void onAddUriSourceCb(ADD_SOURCE_STATUS status, Source* source, void* graph);
+    // A camera or capture card: checks the mode against the device monitor's record, makes
+    // the source for the device's internal path and lists it; the id, or -1 (no id taken).
+    int onCreateVideoCaptureDevice(bool async, QString path, QSize resolution, VIDEO_FORMAT format,
+                                   VexaGstFrameRate frameRate, bool enableTransformation, bool enableExclusivity,
+                                   VIDEO_DECODER decoder, QString audioMonitorPath, bool audioMonitor);
+    // Whether the monitor lists a camera with that public path offering the mode.
+    bool checkVideoCaptureDeviceParam(const QString& path, const QSize& resolution, VIDEO_FORMAT format,
+                                      const VexaGstFrameRate& frameRate);
     int onCreateVideoTestSource(bool async, VIDEO_PATTERN pattern, const QSize& size, const VexaGstFrameRate& frameRate);
     int onCreateMarqueeSource(bool async, VexaGstTextParam& text, VexaGstMarqueeParam& marquee);
     int refuseSourceKind(const char* kind);

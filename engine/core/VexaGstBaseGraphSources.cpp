@@ -14,12 +14,16 @@
 #include <atomic>
 #include <cstring>
 
+#include "AppVideoCaptureSource.h"
 #include "GraphHelper.h"
 #include "TextSource.h"
 #include "VexaGstBaseGraph.h"
+#include "VexaGstDevice.h"
+#include "VexaGstDeviceMonitor.h"
 #include "VexaGstImageSource.h"
 #include "VexaGstLog.h"
 #include "VexaThread.h"
+#include "VideoCaptureSource.h"
 #include "VideoTestSource.h"
 
 namespace {
@@ -98,22 +102,137 @@ void VexaGstBaseGraph::releaseCompletion(bool async)
     }
 }
 
-int VexaGstBaseGraph::createVideoCaptureDeviceAsync(QString, QSize, VIDEO_FORMAT, VexaGstFrameRate, bool, bool,
-                                                    VIDEO_DECODER, QString, bool)
+namespace {
+// The monitor's cameras as the path lookups of GraphHelper read them.
+GraphHelper::DeviceRecordAt videoDeviceRecords(VexaGstDeviceMonitor* monitor)
 {
-    return refuseSourceKind("video capture");
+    return [monitor](int index) {
+        const VexaGstVideoDevice device = monitor->videoDevice(index);
+        return GraphHelper::DeviceRecordView{device.getPath(), device.realPath, device.builtIn};
+    };
+}
+} // namespace
+
+bool VexaGstBaseGraph::checkVideoCaptureDeviceParam(const QString& path, const QSize& resolution, VIDEO_FORMAT format,
+                                                    const VexaGstFrameRate& frameRate)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    if (!m_deviceMonitor) {
+        return false;
+    }
+    const int count = m_deviceMonitor->videoDeviceSize();
+    for (int i = 0; i < count; ++i) {
+        VexaGstVideoDevice device = m_deviceMonitor->videoDevice(i);
+        if (device.getPath() != path) {
+            continue;
+        }
+        if (!device.getSupportedFormat().contains(format)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Format %d is not supported.", static_cast<int>(format));
+            return false;
+        }
+        if (!device.getSupportedResolution(format).contains(resolution)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Resolution %dx%d is not supported.", resolution.width(),
+                     resolution.height());
+            return false;
+        }
+        if (!device.getSupportedFrameRate(resolution, format).contains(frameRate)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Framerate %s (%d/%d) is not supported.",
+                     frameRate.getFrameRate().toUtf8().constData(), frameRate.getFrameRateN(),
+                     frameRate.getFrameRateD());
+            return false;
+        }
+        return true;
+    }
+    return false;
 }
 
-int VexaGstBaseGraph::createVideoCaptureDeviceSync(QString, QSize, VIDEO_FORMAT, VexaGstFrameRate, bool, bool,
-                                                   VIDEO_DECODER, QString, bool)
+int VexaGstBaseGraph::onCreateVideoCaptureDevice(bool async, QString path, QSize resolution, VIDEO_FORMAT format,
+                                                 VexaGstFrameRate frameRate, bool enableTransformation,
+                                                 bool enableExclusivity, VIDEO_DECODER decoder, QString audioMonitorPath,
+                                                 bool audioMonitor)
 {
-    return refuseSourceKind("video capture");
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    VEXA_LOG(kTag, LOG_LEVEL_INFO,
+             "Path: %s Size: %dx%d Format: %d Framerate: %d/%d Transformation: %d Exclusivity: %d Decoder: %d "
+             "Audio monitor: %s (%d)",
+             path.toUtf8().constData(), resolution.width(), resolution.height(), static_cast<int>(format),
+             frameRate.getFrameRateN(), frameRate.getFrameRateD(), enableTransformation, enableExclusivity,
+             static_cast<int>(decoder), audioMonitorPath.toUtf8().constData(), audioMonitor);
+    if (enableTransformation && getType() != GRAPH_TYPE_PIP) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Source transformation is only supported on PIP");
+        return -1;
+    }
+    if (!checkVideoCaptureDeviceParam(path, resolution, format, frameRate)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Invaild device parameters");
+        return -1;
+    }
+    // Transport-stream capture cards need the combined audio and video capture source, which
+    // this platform does not build: refused before an id is taken.
+    if (GraphHelper::isVideoAudioCapture(format)) {
+        return refuseSourceKind("video and audio capture");
+    }
+    const int id = takeSourceId();
+    const int count = m_deviceMonitor->videoDeviceSize();
+    const GraphHelper::DeviceRecordAt records = videoDeviceRecords(m_deviceMonitor);
+    const bool builtIn = GraphHelper::findBuiltInDevice(count, records, path);
+    // A compressed camera keeps its stream on a tee of its own for pass-through.
+    const bool passThrough = format == VIDEO_FORMAT_H264 || format == VIDEO_FORMAT_H265;
+    VideoCaptureSource* source = builtIn
+        ? new Medora::Source2::AppVideoCaptureSource(id, passThrough, true, enableTransformation)
+        : new VideoCaptureSource(id, passThrough, true, enableTransformation);
+    VexaGstOverlayParam overlay;
+    overlay.width = resolution.width();
+    overlay.height = resolution.height();
+    source->setOverlayParam(overlay);
+    connect(source, SIGNAL(takeSnapshotStatus(SNAPSHOT_STATUS, int)), this,
+            SIGNAL(takeSnapshotStatus(SNAPSHOT_STATUS, int)));
+    connect(source, SIGNAL(deviceStopped(int)), this, SIGNAL(sourceStopped(int)));
+    source->setVirtualDevicePath(path);
+    source->setBuiltIn(builtIn);
+    QString realPath = path;
+    GraphHelper::findRealDevicePath(count, records, realPath);
+    // The capture element is chosen when the device path is set, and the choice may depend on
+    // the format: the mode goes first.
+    source->setProperty(resolution, format, frameRate);
+    source->setDevicePath(realPath);
+    source->setDecoder(decoder);
+    source->enableDeviceExclusivity(enableExclusivity);
+    listSource(m_videoSources, source);
+    if (async) {
+        Q_EMIT createSourceStatus(SOURCE_OK, id);
+    }
+    VEXA_LOG(kTag, LOG_LEVEL_INFO, "video capture device is created [source id: %d]", id);
+    return id;
 }
 
-int VexaGstBaseGraph::createVideoCaptureDeviceAsync(QString, QSize, VIDEO_FORMAT, VexaGstFrameRate, VIDEO_DECODER,
-                                                    QString, bool)
+int VexaGstBaseGraph::createVideoCaptureDeviceAsync(QString path, QSize resolution, VIDEO_FORMAT format,
+                                                    VexaGstFrameRate frameRate, bool enableTransformation,
+                                                    bool enableExclusivity, VIDEO_DECODER decoder,
+                                                    QString audioMonitorPath, bool audioMonitor)
 {
-    return refuseSourceKind("video capture");
+    return onCreateVideoCaptureDevice(true, path, resolution, format, frameRate, enableTransformation,
+                                      enableExclusivity, decoder, audioMonitorPath, audioMonitor);
+}
+
+int VexaGstBaseGraph::createVideoCaptureDeviceSync(QString path, QSize resolution, VIDEO_FORMAT format,
+                                                   VexaGstFrameRate frameRate, bool enableTransformation,
+                                                   bool enableExclusivity, VIDEO_DECODER decoder,
+                                                   QString audioMonitorPath, bool audioMonitor)
+{
+    if (GraphHelper::isVideoAudioCapture(format)) {
+        VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "The format [%d] is not support blocking mode", static_cast<int>(format));
+        return -1;
+    }
+    return onCreateVideoCaptureDevice(false, path, resolution, format, frameRate, enableTransformation,
+                                      enableExclusivity, decoder, audioMonitorPath, audioMonitor);
+}
+
+int VexaGstBaseGraph::createVideoCaptureDeviceAsync(QString path, QSize resolution, VIDEO_FORMAT format,
+                                                    VexaGstFrameRate frameRate, VIDEO_DECODER decoder,
+                                                    QString audioMonitorPath, bool audioMonitor)
+{
+    return onCreateVideoCaptureDevice(true, path, resolution, format, frameRate, false, false, decoder,
+                                      audioMonitorPath, audioMonitor);
 }
 
 int VexaGstBaseGraph::createAudioCaptureDeviceAsync(QString, QString, bool, int, AUDIO_FORMAT, int)

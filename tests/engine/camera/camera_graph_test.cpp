@@ -1,6 +1,7 @@
 // Camera sources in the picture-in-picture graph (OpenGL under xvfb-run, preview off): a camera
 // faster than the mixer gets the drop-only rate stage and the output keeps the mixer's rate;
-// JPEG and H.264 capture cards are decoded in their branches and mixed side by side.
+// JPEG and H.264 capture cards are decoded in their branches and mixed side by side; cameras
+// are created through the graph by public path, checked against the device monitor.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -42,36 +43,24 @@ VexaGstVideoDevice cameraNamed(const QString& name)
     return {};
 }
 
-// The graph with the test's view of its pipeline and a way to list a camera source made here.
+// The graph with the test's view of its pipeline.
 class CameraGraph : public VexaGstPipGraph {
 public:
     using VexaGstPipGraph::VexaGstPipGraph;
     GstElement* pipeline() const { return m_pipeline; }
     GstElement* videoTee() const { return m_videoTee; }
 
-    // A camera source set up as the graph's camera creation does; its id.
+    // A test camera created through the graph by its public path; its id, or -1.
     int addCamera(const QString& name, QSize size, VIDEO_FORMAT format, int rate)
     {
         const VexaGstVideoDevice device = cameraNamed(name);
-        if (device.realPath.isEmpty()) {
+        if (device.getPath().isEmpty()) {
             return -1;
         }
-        const int id = takeSourceId();
-        const bool passThrough = format == VIDEO_FORMAT_H264 || format == VIDEO_FORMAT_H265;
-        auto* source = new VideoCaptureSource(id, passThrough, true, false);
-        VexaGstOverlayParam param;
-        param.width = size.width();
-        param.height = size.height();
-        source->setOverlayParam(param);
-        source->setVirtualDevicePath(device.getPath());
-        source->setBuiltIn(false);
-        source->setProperty(size, format, VexaGstFrameRate(rate, 1));
-        source->setDevicePath(device.realPath);
-        source->setDecoder(VIDEO_DECODER_SOFTWARE);
-        source->enableDeviceExclusivity(false);
-        listSource(m_videoSources, source);
-        return id;
+        return createVideoCaptureDeviceSync(device.getPath(), size, format, VexaGstFrameRate(rate, 1), false, false,
+                                            VIDEO_DECODER_SOFTWARE, QString(), false);
     }
+    int videoSourceCount() const { return m_videoSources.size(); }
 };
 
 // Counts the frames leaving the mixer chain and keeps the latest one.
@@ -293,6 +282,68 @@ TEST_F(CameraGraphTest, JpegAndH264CardsAreDecodedAndMixedSideBySide)
     }
     EXPECT_NEAR(outputRate(tap, 1500), 30.0, 6.0);
     graph->stopGraph();
+}
+
+// Creation checks the camera and its mode against the device monitor; a refused creation takes
+// no id and lists nothing. The created camera is found by id, its source reads the device's
+// internal path, and a compressed camera gets its own output tee.
+TEST_F(CameraGraphTest, CameraCreationChecksTheDeviceAndTakesIdsOnlyOnSuccess)
+{
+    auto graph = makeGraph(QSize(640, 480));
+    const VexaGstVideoDevice fast = cameraNamed(QStringLiteral("Fast Camera"));
+    ASSERT_FALSE(fast.getPath().isEmpty());
+    const int first = graph->addCamera(QStringLiteral("Fast Camera"), QSize(640, 480), VIDEO_FORMAT_YUY2, 60);
+    ASSERT_EQ(first, 0);
+    auto* camera = dynamic_cast<VideoCaptureSource*>(graph->findVideoSource(first));
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->getDevicePath(), fast.realPath);
+    EXPECT_NE(camera->getDevicePath(), fast.getPath());
+    EXPECT_FALSE(camera->isMultipleOutput());
+
+    struct Refused {
+        const char* what;
+        QString path;
+        QSize size;
+        VIDEO_FORMAT format;
+        VexaGstFrameRate rate;
+        bool transformation;
+    };
+    const Refused cases[] = {
+        {"unknown path", QStringLiteral("/no/such/camera"), QSize(640, 480), VIDEO_FORMAT_YUY2, {60, 1}, false},
+        {"path in another case", fast.getPath().toUpper(), QSize(640, 480), VIDEO_FORMAT_YUY2, {60, 1}, false},
+        {"format not offered", fast.getPath(), QSize(640, 480), VIDEO_FORMAT_NV12, {60, 1}, false},
+        {"resolution not offered", fast.getPath(), QSize(1280, 720), VIDEO_FORMAT_YUY2, {60, 1}, false},
+        {"rate not offered", fast.getPath(), QSize(640, 480), VIDEO_FORMAT_YUY2, {30, 1}, false},
+        {"transport stream, blocking", fast.getPath(), QSize(640, 480), VIDEO_FORMAT_MPEGTS, {60, 1}, false},
+    };
+    for (const Refused& c : cases) {
+        EXPECT_EQ(graph->createVideoCaptureDeviceSync(c.path, c.size, c.format, c.rate, c.transformation, false,
+                                                      VIDEO_DECODER_SOFTWARE, QString(), false),
+                  -1)
+            << c.what;
+    }
+    EXPECT_EQ(graph->videoSourceCount(), 1);
+
+    // The next creation gets the id that was next; an H.264 card keeps its stream on a tee.
+    const int card = graph->addCamera(QStringLiteral("H264 Card"), QSize(640, 360), VIDEO_FORMAT_H264, 30);
+    EXPECT_EQ(card, 1);
+    auto* h264 = dynamic_cast<VideoCaptureSource*>(graph->findVideoSource(card));
+    ASSERT_NE(h264, nullptr);
+    EXPECT_TRUE(h264->isMultipleOutput());
+    EXPECT_EQ(graph->videoSourceCount(), 2);
+
+    // The Async form reports success before it returns (direct connection here).
+    QList<QPair<int, int>> reports;
+    QObject::connect(graph.get(), &VexaGstBaseGraph::createSourceStatus,
+                     [&](SOURCE_STATUS status, int id) { reports.append({static_cast<int>(status), id}); });
+    const int third = graph->createVideoCaptureDeviceAsync(fast.getPath(), QSize(640, 480), VIDEO_FORMAT_YUY2,
+                                                           VexaGstFrameRate(60, 1), VIDEO_DECODER_SOFTWARE, QString(),
+                                                           false);
+    EXPECT_EQ(third, 2);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports.first(), qMakePair(0, 2));
+    EXPECT_TRUE(graph->deleteSource(third));
+    EXPECT_EQ(graph->findVideoSource(third), nullptr);
 }
 
 } // namespace
