@@ -9,11 +9,13 @@
  *   6 the colour of "custom-colors" (structure "custom-colors": red, green, blue, alpha 0..1)
  *   7 the picture file of "background-image", stretched over the output
  *
- * Inside, a glvideomixer with a transparent background composes the pads, and a GL stage
- * lays the (premultiplied) result over the chosen background:
+ * Inside, a glvideomixer composes the pads. Backgrounds 0 to 3 are glvideomixer's own and are
+ * painted by it; the background stage then passes the frames through untouched, so those
+ * cost no more than a plain glvideomixer. For 4 to 7 the glvideomixer composes over a
+ * transparent background and the GL stage lays the (premultiplied) result over the chosen one:
  *
  *   sink_%u ─┐
- *   sink_%u ─┼─> glvideomixer (background 3) ─> background stage ─> src
+ *   sink_%u ─┼─> glvideomixer (0..3 as asked, else 3) ─> background stage (passes 0..3) ─> src
  *   sink_%u ─┘
  *
  *   gst-launch-1.0 vexaglvideomixer name=m background=6 \
@@ -319,6 +321,32 @@ static void gst_vexa_gl_video_mixer_class_init(GstVexaGLVideoMixerClass* klass)
     GST_DEBUG_CATEGORY_INIT(gst_vexa_gl_video_mixer_debug, "vexaglvideomixer", 0, "OpenGL video mixer");
 }
 
+/* Backgrounds glvideomixer paints itself: checker, black, white, transparent. */
+static gboolean is_inner_background(gint value)
+{
+    return value >= 0 && value <= VEXA_GL_BACKGROUND_TRANSPARENT;
+}
+
+/* Hands backgrounds 0 to 3 to the inner mixer and lets the stage pass them through; 4 to 7
+ * keep the inner mixer transparent and the stage painting. Either order of the two steps
+ * keeps an opaque background on the frames in between (never a transparent flash). */
+static void apply_background(GstVexaGLVideoMixer* self)
+{
+    const gint value = vexa_gl_background_get_background(&self->background->background);
+    GstBaseTransform* stage = GST_BASE_TRANSFORM(self->background);
+    if (is_inner_background(value)) {
+        g_object_set(self->mixer, "background", value, NULL);
+        gst_base_transform_set_passthrough(stage, TRUE);
+    } else {
+        if (gst_base_transform_is_passthrough(stage)) {
+            gst_base_transform_set_passthrough(stage, FALSE);
+            /* The stage allocates its GL output again before its next frame. */
+            gst_base_transform_reconfigure_src(stage);
+        }
+        g_object_set(self->mixer, "background", VEXA_GL_BACKGROUND_TRANSPARENT, NULL);
+    }
+}
+
 static void gst_vexa_gl_video_mixer_init(GstVexaGLVideoMixer* self)
 {
     self->mixer = gst_element_factory_make("glvideomixer", "mixer");
@@ -328,7 +356,7 @@ static void gst_vexa_gl_video_mixer_init(GstVexaGLVideoMixer* self)
         gst_clear_object(&self->background);
         return;
     }
-    g_object_set(self->mixer, "background", VEXA_GL_BACKGROUND_TRANSPARENT, NULL);
+    apply_background(self);
     /* Own references: request pads are released after the bin has dropped its children. */
     gst_object_ref_sink(self->mixer);
     gst_bin_add_many(GST_BIN(self), self->mixer, GST_ELEMENT(self->background), NULL);
@@ -397,6 +425,9 @@ static void gst_vexa_gl_video_mixer_set_property(GObject* object, guint prop_id,
     switch (prop_id) {
     case PROP_BACKGROUND:
         vexa_gl_background_set_background(bg, g_value_get_int(value));
+        if (self->mixer) {
+            apply_background(self);
+        }
         break;
     case PROP_CUSTOM_COLORS:
         vexa_gl_background_set_custom_colors(bg, gst_value_get_structure(value));
