@@ -58,6 +58,8 @@ TEST(VirtualCameraPip, MixedPictureReachesTheClient)
     const size_t frameSize = 1280u * 720u * 2u;
     int frames = 0;
     std::vector<uint8_t> frame, last;
+    // The 5 s window opens with the first frame, after the output branch has started.
+    ASSERT_TRUE(client.readFrame(frame, 5000));
     t.restart();
     while (t.elapsed() < 5000) {
         if (client.readFrame(frame, 100) && frame.size() == frameSize) {
