@@ -5,13 +5,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QMutex>
 #include <QThread>
-#include <atomic>
 #include <gst/video/video.h>
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
+#include "GraphOutputTap.h"
 #include "VexaGstDeviceMonitor.h"
 #include "VexaGstLog.h"
 #include "VexaGstPipGraph.h"
@@ -63,86 +62,8 @@ public:
     int videoSourceCount() const { return m_videoSources.size(); }
 };
 
-// Counts the frames leaving the mixer chain and keeps the latest one.
-class OutputTap {
-public:
-    explicit OutputTap(GstElement* tee)
-    {
-        m_pad = gst_element_get_static_pad(tee, "sink");
-        m_probe = gst_pad_add_probe(m_pad, GST_PAD_PROBE_TYPE_BUFFER, onBuffer, this, nullptr);
-    }
-    ~OutputTap()
-    {
-        gst_pad_remove_probe(m_pad, m_probe);
-        gst_object_unref(m_pad);
-        QMutexLocker locker(&m_lock);
-        if (m_last) {
-            gst_buffer_unref(m_last);
-        }
-    }
-    int frames() const { return m_frames.load(); }
-    // The latest frame as RGBA (the output is in GL memory: mapping downloads it).
-    QImage lastFrame()
-    {
-        GstBuffer* buffer = nullptr;
-        {
-            QMutexLocker locker(&m_lock);
-            buffer = m_last ? gst_buffer_ref(m_last) : nullptr;
-        }
-        if (!buffer) {
-            return {};
-        }
-        GstCaps* caps = gst_pad_get_current_caps(m_pad);
-        GstVideoInfo info;
-        GstVideoFrame frame;
-        QImage image;
-        if (caps && gst_video_info_from_caps(&info, caps) && gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) {
-            image = QImage(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)), GST_VIDEO_FRAME_WIDTH(&frame),
-                           GST_VIDEO_FRAME_HEIGHT(&frame), GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0),
-                           QImage::Format_RGBA8888)
-                        .copy();
-            gst_video_frame_unmap(&frame);
-        }
-        if (caps) {
-            gst_caps_unref(caps);
-        }
-        gst_buffer_unref(buffer);
-        return image;
-    }
-
-private:
-    static GstPadProbeReturn onBuffer(GstPad*, GstPadProbeInfo* info, gpointer data)
-    {
-        auto* self = static_cast<OutputTap*>(data);
-        ++self->m_frames;
-        QMutexLocker locker(&self->m_lock);
-        if (self->m_last) {
-            gst_buffer_unref(self->m_last);
-        }
-        self->m_last = gst_buffer_ref(GST_PAD_PROBE_INFO_BUFFER(info));
-        return GST_PAD_PROBE_OK;
-    }
-
-    GstPad* m_pad = nullptr;
-    gulong m_probe = 0;
-    std::atomic<int> m_frames{0};
-    QMutex m_lock;
-    GstBuffer* m_last = nullptr;
-};
-
-template <typename Pred>
-bool waitFor(Pred pred, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QThread::msleep(10);
-    }
-    return true;
-}
+using lumi::test::OutputTap;
+using lumi::test::waitFor;
 
 // The elements of one factory in the pipeline, with a reference each.
 QList<GstElement*> elementsOf(GstElement* pipeline, const char* factory)
