@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
+#include "CameraTestMain.h"
 #include "GraphOutputTap.h"
 #include "VexaGstDeviceMonitor.h"
 #include "VexaGstLog.h"
@@ -271,19 +272,5 @@ TEST_F(CameraGraphTest, CameraCreationChecksTheDeviceAndTakesIdsOnlyOnSuccess)
 
 int main(int argc, char** argv)
 {
-    qputenv("LUMISCOPE_TEST_CAMERAS", cameraEntries().toUtf8());
-    // Qt stays off GLib's default context: the engine's GLib thread runs it.
-    qputenv("QT_NO_GLIB", "1");
-#if defined(__SANITIZE_ADDRESS__)
-    qputenv("GST_REGISTRY_FORK", "no");
-#endif
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    lumi::test::ensureEngine();
-    if (!VexaGstDeviceMonitor::instance()->scan()) {
-        return 1;
-    }
-    const int result = RUN_ALL_TESTS();
-    VexaGstDeviceMonitor::destroyInstance();
-    return result;
+    return lumi::test::runWithTestCameras(argc, argv, cameraEntries().toUtf8());
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "AppVideoCaptureSource.h"
+#include "CameraTestMain.h"
 #include "CameraTestSupport.h"
 #include "CaptureSourceFixture.h"
 #include "GraphHelper.h"
@@ -389,19 +390,5 @@ TEST(PropertyValue, NumbersReadAsTextAreTheirDigits)
 
 int main(int argc, char** argv)
 {
-    qputenv("LUMISCOPE_TEST_CAMERAS", captureCameraEntries().toUtf8());
-    // Qt stays off GLib's default context: the engine's GLib thread runs it.
-    qputenv("QT_NO_GLIB", "1");
-#if defined(__SANITIZE_ADDRESS__)
-    qputenv("GST_REGISTRY_FORK", "no");
-#endif
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    ensureEngine();
-    if (!VexaGstDeviceMonitor::instance()->scan()) {
-        return 1;
-    }
-    const int result = RUN_ALL_TESTS();
-    VexaGstDeviceMonitor::destroyInstance();
-    return result;
+    return lumi::test::runWithTestCameras(argc, argv, captureCameraEntries().toUtf8());
 }
