@@ -659,45 +659,32 @@ VEXA_PICTURE_CONTROL(Saturation, PU_SATURATION)
 VEXA_PICTURE_CONTROL(Hue, PU_HUE)
 #undef VEXA_PICTURE_CONTROL
 
-#define VEXA_UNIT_CONTROL(X, SELECTOR)                                                                      \
+// A control forwarded to its unit's accessors: KIND is Control (processing unit) or
+// CameraControl (camera terminal).
+#define VEXA_FORWARD_CONTROL(X, KIND, SELECTOR)                                                             \
     bool VexaGstDeviceController::get##X##Setting(int& minimum, int& maximum, int& defaultValue, int& step) \
     {                                                                                                       \
-        return getControlSetting(SELECTOR, minimum, maximum, defaultValue, step);                           \
+        return get##KIND##Setting(SELECTOR, minimum, maximum, defaultValue, step);                          \
     }                                                                                                       \
     bool VexaGstDeviceController::get##X##SettingMode(CONTROL_FLAG& flag)                                   \
     {                                                                                                       \
-        return getControlSettingMode(SELECTOR, flag);                                                       \
+        return get##KIND##SettingMode(SELECTOR, flag);                                                      \
     }                                                                                                       \
-    bool VexaGstDeviceController::set##X##Mode(CONTROL_FLAG flag) { return setControlMode(SELECTOR, flag); } \
-    bool VexaGstDeviceController::get##X##Mode(CONTROL_FLAG& flag) { return getControlMode(SELECTOR, flag); } \
-    bool VexaGstDeviceController::get##X(int& value) { return getControlValue(SELECTOR, value); }             \
-    bool VexaGstDeviceController::set##X(int value) { return setControlValue(SELECTOR, value); }
-VEXA_UNIT_CONTROL(Gamma, PU_GAMMA)
-VEXA_UNIT_CONTROL(Sharpness, PU_SHARPNESS)
-VEXA_UNIT_CONTROL(WhiteBalance, PU_WHITE_BALANCE)
-VEXA_UNIT_CONTROL(BackLightCompensation, PU_BACKLIGHT)
-VEXA_UNIT_CONTROL(Gain, PU_GAIN)
-#undef VEXA_UNIT_CONTROL
-
-#define VEXA_CAMERA_CONTROL(X, NUMBER)                                                                      \
-    bool VexaGstDeviceController::get##X##Setting(int& minimum, int& maximum, int& defaultValue, int& step) \
-    {                                                                                                       \
-        return getCameraControlSetting(NUMBER, minimum, maximum, defaultValue, step);                       \
-    }                                                                                                       \
-    bool VexaGstDeviceController::get##X##SettingMode(CONTROL_FLAG& flag)                                   \
-    {                                                                                                       \
-        return getCameraControlSettingMode(NUMBER, flag);                                                   \
-    }                                                                                                       \
-    bool VexaGstDeviceController::set##X##Mode(CONTROL_FLAG flag) { return setCameraControlMode(NUMBER, flag); } \
-    bool VexaGstDeviceController::get##X##Mode(CONTROL_FLAG& flag) { return getCameraControlMode(NUMBER, flag); } \
-    bool VexaGstDeviceController::get##X(int& value) { return getCameraControlValue(NUMBER, value); }             \
-    bool VexaGstDeviceController::set##X(int value) { return setCameraControlValue(NUMBER, value); }
-VEXA_CAMERA_CONTROL(Exposure, CT_EXPOSURE)
-VEXA_CAMERA_CONTROL(Focus, CT_FOCUS)
-VEXA_CAMERA_CONTROL(Zoom, CT_ZOOM)
-VEXA_CAMERA_CONTROL(Pan, CT_PAN)
-VEXA_CAMERA_CONTROL(Tilt, CT_TILT)
-#undef VEXA_CAMERA_CONTROL
+    bool VexaGstDeviceController::set##X##Mode(CONTROL_FLAG flag) { return set##KIND##Mode(SELECTOR, flag); } \
+    bool VexaGstDeviceController::get##X##Mode(CONTROL_FLAG& flag) { return get##KIND##Mode(SELECTOR, flag); } \
+    bool VexaGstDeviceController::get##X(int& value) { return get##KIND##Value(SELECTOR, value); }             \
+    bool VexaGstDeviceController::set##X(int value) { return set##KIND##Value(SELECTOR, value); }
+VEXA_FORWARD_CONTROL(Gamma, Control, PU_GAMMA)
+VEXA_FORWARD_CONTROL(Sharpness, Control, PU_SHARPNESS)
+VEXA_FORWARD_CONTROL(WhiteBalance, Control, PU_WHITE_BALANCE)
+VEXA_FORWARD_CONTROL(BackLightCompensation, Control, PU_BACKLIGHT)
+VEXA_FORWARD_CONTROL(Gain, Control, PU_GAIN)
+VEXA_FORWARD_CONTROL(Exposure, CameraControl, CT_EXPOSURE)
+VEXA_FORWARD_CONTROL(Focus, CameraControl, CT_FOCUS)
+VEXA_FORWARD_CONTROL(Zoom, CameraControl, CT_ZOOM)
+VEXA_FORWARD_CONTROL(Pan, CameraControl, CT_PAN)
+VEXA_FORWARD_CONTROL(Tilt, CameraControl, CT_TILT)
+#undef VEXA_FORWARD_CONTROL
 
 #define VEXA_ABSENT_CONTROL(X)                                                                              \
     bool VexaGstDeviceController::get##X##Setting(int&, int&, int&, int&) { return false; }                 \
