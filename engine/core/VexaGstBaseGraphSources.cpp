@@ -759,23 +759,11 @@ GstPadProbeReturn VexaGstBaseGraph::mixerSrcPadProbeCallback(GstPad* pad, GstPad
     VexaGstBaseGraph* graph = record->graph;
     Source* source = record->source;
     GstPad* mixerPad = nullptr;
-    switch (source->getType()) {
-    case SOURCE_TYPE_VIDEO_CAPTURE:
-    case SOURCE_TYPE_AUDIO_CAPTURE:
-    case SOURCE_TYPE_IMAGE:
-    case SOURCE_TYPE_MARQUEE:
-    case SOURCE_TYPE_WINDOW:
-    case SOURCE_TYPE_SCREEN:
-    case SOURCE_TYPE_QWIDGET:
-    case SOURCE_TYPE_VIDEO_TEST:
-    case SOURCE_TYPE_TEXT:
+    if (joinsMixerDirectly(source->getType())) {
         mixerPad = source->getMixerSinkPad();
         if (mixerPad) {
             gst_object_ref(mixerPad);
         }
-        break;
-    default:
-        break;
     }
 
     graph->m_mixerDetachLock.lock();

@@ -381,18 +381,7 @@ void VexaGstPipGraph::removeSourceData()
 bool VexaGstPipGraph::connectSourceToMixer(Source* source)
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
-    switch (source->getType()) {
-    case SOURCE_TYPE_VIDEO_CAPTURE:
-    case SOURCE_TYPE_AUDIO_CAPTURE:
-    case SOURCE_TYPE_IMAGE:
-    case SOURCE_TYPE_MARQUEE:
-    case SOURCE_TYPE_WINDOW:
-    case SOURCE_TYPE_SCREEN:
-    case SOURCE_TYPE_QWIDGET:
-    case SOURCE_TYPE_VIDEO_TEST:
-    case SOURCE_TYPE_TEXT:
-        break;
-    default:
+    if (!joinsMixerDirectly(source->getType())) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source type %d joins through its media", static_cast<int>(source->getType()));
         return false;
     }

@@ -25,6 +25,24 @@ enum SOURCE_TYPE : int {
     SOURCE_TYPE_SERVER = 4096,
 };
 
+// Whether a source of this kind links its branch straight to a sink pad of the graph's mixer;
+// the other kinds join through their media.
+inline bool joinsMixerDirectly(SOURCE_TYPE type)
+{
+    switch (type) {
+    case SOURCE_TYPE_VIDEO_CAPTURE:
+    case SOURCE_TYPE_AUDIO_CAPTURE:
+    case SOURCE_TYPE_IMAGE:
+    case SOURCE_TYPE_MARQUEE:
+    case SOURCE_TYPE_WINDOW:
+    case SOURCE_TYPE_SCREEN:
+    case SOURCE_TYPE_QWIDGET:
+    case SOURCE_TYPE_VIDEO_TEST:
+    case SOURCE_TYPE_TEXT: return true;
+    default: return false;
+    }
+}
+
 // Container or image kind of a file (8 is not used).
 enum MEDIA_FORMAT : int {
     MEDIA_FORMAT_UNKNOWN = 0,
