@@ -202,7 +202,7 @@ TEST(SourceSettings, ValuesReadBackAfterReopening)
     EXPECT_EQ(s.getWebCamVideoNoiseReductionMode(), 3);
 }
 
-TEST(SourceSettings, KeysStandInTheSpecifiedGroupsAndCameraParametersAreSharedByScenes)
+TEST(SourceSettings, KeysStandInTheirGroupsAndCameraParametersAreSharedByScenes)
 {
     {
         DeviceSettingController child(QStringLiteral("LAB_IMG_LIVE_STREAM"), 0, QStringLiteral("X"));

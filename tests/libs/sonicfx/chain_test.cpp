@@ -268,7 +268,7 @@ std::vector<DocumentCase> documentCases()
 
 class Documents : public testing::TestWithParam<DocumentCase> {};
 
-TEST_P(Documents, LoadAsSpecified)
+TEST_P(Documents, LoadAsTheirTableSays)
 {
     const DocumentCase &c = GetParam();
     EffectParser parser;
