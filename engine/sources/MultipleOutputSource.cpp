@@ -6,28 +6,6 @@
 namespace {
 const char* kTag = "MultipleOutputSource";
 
-struct FakeBranch {
-    GstElement* pipeline;
-    GstElement** queue;
-    GstElement** sink;
-};
-
-GstPadProbeReturn removeBranchProbe(GstPad* pad, GstPadProbeInfo* info, void* data)
-{
-    auto* record = static_cast<FakeBranch*>(data);
-    GstPad* peer = gst_pad_get_peer(pad);
-    gst_pad_remove_probe(pad, GST_PAD_PROBE_INFO_ID(info));
-    if (!peer) {
-        return GST_PAD_PROBE_OK;
-    }
-    gst_pad_unlink(pad, peer);
-    gst_object_unref(peer);
-    GraphHelper::releaseTeePad(pad);
-    GraphHelper::removeElement(record->pipeline, record->queue);
-    GraphHelper::removeElement(record->pipeline, record->sink);
-    return GST_PAD_PROBE_DROP;
-}
-
 void holdSrcPad(GstElement* element, GstPad** held)
 {
     if (*held) {
@@ -133,9 +111,7 @@ bool MultipleOutputSource::removeFakeBranch(GstElement** queue, GstElement** sin
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get peer pad");
         return false;
     }
-    auto* record = new FakeBranch{m_pipeline, queue, sink};
-    gst_pad_add_probe(teePad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, removeBranchProbe, record,
-                      [](gpointer data) { delete static_cast<FakeBranch*>(data); });
+    removeFakeBranchAt(teePad, queue, sink);
     gst_object_unref(teePad);
     return true;
 }

@@ -192,11 +192,16 @@ bool Source::removeFakeSinkBin()
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get peer pad");
         return false;
     }
-    auto* record = new FakeBranchRemoval{m_pipeline, &m_fakeQueue, &m_fakeSink};
-    gst_pad_add_probe(teePad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, removeFakeSinkProbe, record,
-                      [](gpointer data) { delete static_cast<FakeBranchRemoval*>(data); });
+    removeFakeBranchAt(teePad, &m_fakeQueue, &m_fakeSink);
     gst_object_unref(teePad);
     return true;
+}
+
+void Source::removeFakeBranchAt(GstPad* teePad, GstElement** queue, GstElement** sink)
+{
+    auto* record = new FakeBranchRemoval{m_pipeline, queue, sink};
+    gst_pad_add_probe(teePad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, removeFakeSinkProbe, record,
+                      [](gpointer data) { delete static_cast<FakeBranchRemoval*>(data); });
 }
 
 GstPadProbeReturn Source::removeFakeSinkProbe(GstPad* pad, GstPadProbeInfo* info, void* data)

@@ -110,6 +110,9 @@ protected:
     void setSourceInfoLocked(QSize size, int numerator, int denominator, VIDEO_FORMAT format);
 
     static GstPadProbeReturn removeFakeSinkProbe(GstPad* pad, GstPadProbeInfo* info, void* source);
+    // Blocks the tee pad that feeds a fake branch and, in the probe, unlinks it, gives the pad
+    // back and takes `queue` and `sink` out of the pipeline (clearing both pointers).
+    void removeFakeBranchAt(GstPad* teePad, GstElement** queue, GstElement** sink);
     bool rebuildFakeSinkBranch(GstElement* tee, GstElement** queue, GstElement** fakeSink);
 
     QMutex m_sourceMutex;
