@@ -1,0 +1,303 @@
+#include "DeviceManager.h"
+
+#include <QLoggingCategory>
+#include <QMutexLocker>
+#include <QThread>
+
+#include "DeviceInfoController.h"
+#include "Tool.h"
+#include "VexaGstDeviceMonitor.h"
+
+Q_LOGGING_CATEGORY(lcDeviceManager, "lumi.devices")
+
+namespace {
+
+QMutex g_createLock;
+std::atomic<DeviceManager*> g_deviceManager{nullptr};
+
+} // namespace
+
+DeviceManager* DeviceManager::singleton()
+{
+    DeviceManager* manager = g_deviceManager.load();
+    if (manager) {
+        return manager;
+    }
+    QMutexLocker locker(&g_createLock);
+    manager = g_deviceManager.load();
+    if (!manager) {
+        manager = new DeviceManager(nullptr);
+        g_deviceManager.store(manager);
+    }
+    return manager;
+}
+
+DeviceManager::DeviceManager(QObject* parent) : QObject(parent)
+{
+    qRegisterMetaType<DEVICE_EVENT>("DEVICE_EVENT");
+    qRegisterMetaType<VexaGstDevice::TYPE>("VexaGstDevice::TYPE");
+    m_listFormatPriority = {VIDEO_FORMAT_MJPEG, VIDEO_FORMAT_BGRA, VIDEO_FORMAT_RGBA, VIDEO_FORMAT_BGR,
+                            VIDEO_FORMAT_RGB,   VIDEO_FORMAT_UYVY, VIDEO_FORMAT_YUY2, VIDEO_FORMAT_I420,
+                            VIDEO_FORMAT_YV12,  VIDEO_FORMAT_NV12, VIDEO_FORMAT_NV21, VIDEO_FORMAT_P010_10LE};
+    // The object lives on a worker thread of its own; the monitor's signal reaches it there.
+    auto* thread = new QThread();
+    thread->setObjectName(QStringLiteral("DeviceManager"));
+    moveToThread(thread);
+    thread->start(QThread::InheritPriority);
+    m_thread = thread;
+}
+
+DeviceManager::~DeviceManager()
+{
+    stopDeviceMonitor();
+    if (m_thread) {
+        // A running QThread must not be freed: end its loop and wait for it first.
+        m_thread->quit();
+        m_thread->wait();
+        delete m_thread;
+        m_thread = nullptr;
+    }
+}
+
+bool DeviceManager::startDeviceMonitor()
+{
+    {
+        QMutexLocker locker(&m_lockLists);
+        m_listSupportDevice = DeviceInfoController::getDeviceSupportList();
+    }
+    if (m_pDeviceMonitor.load()) {
+        return true;
+    }
+    try {
+        VexaGstDeviceMonitor* monitor = VexaGstDeviceMonitor::instance();
+        m_pDeviceMonitor.store(monitor);
+        connect(monitor, &VexaGstDeviceMonitor::deviceChanges, this, &DeviceManager::onDeviceChanges);
+        monitor->scan();
+    } catch (...) {
+        qCCritical(lcDeviceManager) << "scan Exception!";
+    }
+    return true;
+}
+
+bool DeviceManager::stopDeviceMonitor()
+{
+    VexaGstDeviceMonitor* monitor = m_pDeviceMonitor.exchange(nullptr);
+    if (!monitor) {
+        qCInfo(lcDeviceManager) << "!m_pDeviceMonitor";
+        return true;
+    }
+    disconnect(monitor, &VexaGstDeviceMonitor::deviceChanges, this, &DeviceManager::onDeviceChanges);
+    return true;
+}
+
+QList<DEVICE_INFO> DeviceManager::getDeviceList()
+{
+    QMutexLocker locker(&m_lockLists);
+    return m_listDeviceInfo;
+}
+
+bool DeviceManager::isInDeviceList(const QString& strDevicePath)
+{
+    QMutexLocker locker(&m_lockLists);
+    for (const DEVICE_INFO& info : m_listDeviceInfo) {
+        if (info.strPath == strDevicePath) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DeviceManager::familyMatches(const QString& vidPid, QString* family)
+{
+    QMutexLocker locker(&m_lockLists);
+    for (const QString& name : m_listSupportDevice) {
+        if (vidPid.contains(name, Qt::CaseInsensitive)) {
+            if (family) {
+                *family = name;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DeviceManager::checkIsInListDevice(VexaGstVideoDevice device)
+{
+    const QString vidPid = DeviceInfoController::vidPidFromDeviceId(device.id);
+    if (vidPid.isEmpty()) {
+        DeviceInfoController dump(device.id, false); // writes the debug dump when asked for
+        return false;
+    }
+    return familyMatches(vidPid, nullptr);
+}
+
+QString DeviceManager::getDevicePnPid(const QString& strDeviceId)
+{
+    const QString vidPid = DeviceInfoController::vidPidFromDeviceId(strDeviceId);
+    if (vidPid.isEmpty()) {
+        return QString();
+    }
+    QString family;
+    return familyMatches(vidPid, &family) ? family : QString();
+}
+
+void DeviceManager::onDeviceChanges(DEVICE_EVENT event, VexaGstDevice::TYPE type, QString id)
+{
+    qCInfo(lcDeviceManager) << "event =" << int(event) << "type =" << int(type) << "id =" << id;
+    if (type != VexaGstDevice::VIDEO_SOURCE) {
+        qCInfo(lcDeviceManager) << "type != VexaGstDevice::TYPE::VIDEO_SOURCE";
+        return;
+    }
+    if (event == DEVICE_ADDED) {
+        {
+            QMutexLocker locker(&m_lockLists);
+            for (const DEVICE_INFO& info : m_listDeviceInfo) {
+                if (info.strId == id) {
+                    qCInfo(lcDeviceManager) << "device exist!";
+                    return;
+                }
+            }
+        }
+        VexaGstDeviceMonitor* monitor = m_pDeviceMonitor.load();
+        VexaGstVideoDevice device;
+        if (!monitor || !monitor->getVideoDeviceById(VexaGstDevice::VIDEO_SOURCE, id, device)) {
+            qCInfo(lcDeviceManager) << "getVideoDeviceById Fail";
+            return;
+        }
+        if (!checkIsInListDevice(device)) {
+            qCInfo(lcDeviceManager) << "[Not In List Device]" << device.name;
+            return;
+        }
+        DEVICE_INFO info;
+        info.strId = id;
+        info.strPath = device.getPath();
+        info.strDisplayName = device.name;
+        {
+            QMutexLocker locker(&m_lockLists);
+            m_listDeviceInfo.append(info);
+        }
+        emit deviceInsert(info.strPath);
+        if (device.product == VexaGstDevice::PRODUCT_QM65) {
+            updateLensctlTransferMode(info.strPath, this);
+        }
+        return;
+    }
+    if (event == DEVICE_REMOVED) {
+        QString path;
+        {
+            QMutexLocker locker(&m_lockLists);
+            for (int i = 0; i < m_listDeviceInfo.size(); ++i) {
+                if (m_listDeviceInfo.at(i).strId == id) {
+                    path = m_listDeviceInfo.at(i).strPath;
+                    qCInfo(lcDeviceManager) << "remove" << id << path;
+                    m_listDeviceInfo.removeAt(i);
+                    break;
+                }
+            }
+        }
+        if (!path.isNull()) {
+            emit deviceRemove(path);
+        }
+    }
+}
+
+void DeviceManager::onNeedCheckDeviceAvailable()
+{
+    m_bNeedCheckDeviceAvailable = true;
+}
+
+QList<DEVICE_FORMAT_INFO> DeviceManager::getDeviceFormatSupportList(const QString& strDevicePath)
+{
+    QList<DEVICE_FORMAT_INFO> result;
+    VexaGstDeviceMonitor* monitor = m_pDeviceMonitor.load();
+    if (!monitor) {
+        qCInfo(lcDeviceManager) << "!m_pDeviceMonitor " << strDevicePath;
+        return result;
+    }
+    QString id;
+    QList<VIDEO_FORMAT> priority;
+    {
+        QMutexLocker locker(&m_lockLists);
+        for (const DEVICE_INFO& info : m_listDeviceInfo) {
+            if (info.strPath == strDevicePath) {
+                id = info.strId;
+                break;
+            }
+        }
+        priority = m_listFormatPriority;
+    }
+    if (id.isEmpty()) {
+        qCWarning(lcDeviceManager) << "-, id.isNull() || id.isEmpty()";
+        return result;
+    }
+    VexaGstVideoDevice device;
+    const bool found = monitor->getVideoDeviceById(VexaGstDevice::VIDEO_SOURCE, id, device);
+    qCInfo(lcDeviceManager) << "getVideoDeviceById" << found;
+    const QList<VIDEO_FORMAT> formats = device.getSupportedFormat();
+    for (VIDEO_FORMAT format : priority) {
+        if (!formats.contains(format)) {
+            continue;
+        }
+        QList<QSize> sizes = device.getSupportedResolution(format);
+        Tool::singleton()->insertSort(sizes);
+        DEVICE_FORMAT_INFO info;
+        info.eFormat = format;
+        for (const QSize& size : sizes) {
+            QList<VexaGstFrameRate> rates = device.getSupportedFrameRate(size, format);
+            if (rates.isEmpty()) {
+                continue;
+            }
+            Tool::singleton()->insertSortFrameRate(rates);
+            info.listResolution.append(DEVICE_RESOLUTION_INFO{size, rates});
+        }
+        if (!info.listResolution.isEmpty()) {
+            result.append(info);
+        }
+    }
+    for (const DEVICE_FORMAT_INFO& info : result) {
+        for (const DEVICE_RESOLUTION_INFO& size : info.listResolution) {
+            QStringList rates;
+            for (const VexaGstFrameRate& rate : size.listFrameRate) {
+                rates << rate.getFrameRate();
+            }
+            qCInfo(lcDeviceManager) << "format" << int(info.eFormat) << size.sizeResolution << rates.join(QLatin1Char(','));
+        }
+    }
+    return result;
+}
+
+bool DeviceManager::isDeviceAvailable(const QString& strDevicePath)
+{
+    if (!m_bNeedCheckDeviceAvailable) {
+        return true;
+    }
+    VexaGstDeviceMonitor* monitor = m_pDeviceMonitor.load();
+    if (!monitor) {
+        return false;
+    }
+    QString id;
+    {
+        QMutexLocker locker(&m_lockLists);
+        for (const DEVICE_INFO& info : m_listDeviceInfo) {
+            if (info.strPath == strDevicePath) {
+                id = info.strId;
+                break;
+            }
+        }
+    }
+    if (id.isEmpty()) {
+        return false;
+    }
+    bool available = false;
+    if (!monitor->isDeviceAvailable(VexaGstDevice::VIDEO_SOURCE, id, available)) {
+        return false;
+    }
+    return available;
+}
+
+void DeviceManager::updateLensctlTransferMode(QString strDevicePath, void* pManager)
+{
+    // The camera control library's transfer-mode update is not wired in yet.
+    Q_UNUSED(pManager);
+    qCWarning(lcDeviceManager) << "updateLensctlTransferMode: not available in this build, device" << strDevicePath;
+}

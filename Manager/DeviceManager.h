@@ -1,0 +1,94 @@
+// DeviceManager: the application's list of the video capture devices it supports. It follows
+// the engine's device monitor, keeps the video inputs whose family the capability file names
+// and turns their arrival and removal into deviceInsert / deviceRemove (with the device path).
+// Everything else asks it which devices exist, what formats they offer and whether they can
+// be opened now. One process-wide object that lives on a worker thread of its own.
+#pragma once
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <mutex>
+
+#include "VexaGstCommon.h"
+#include "VexaGstDevice.h"
+#include "VexaGstParam.h"
+
+class QThread;
+class VexaGstDeviceMonitor;
+
+// One accepted video device.
+struct DEVICE_INFO {
+    qint32 nReserved = 0;
+    QString strId;          // the engine monitor's id (Base64 of the device's numbers)
+    QString strPath;        // the device path: scene child ids, settings groups, signals
+    QString strDisplayName;
+};
+
+// One frame size of one format, with its rates highest first (never empty).
+struct DEVICE_RESOLUTION_INFO {
+    QSize sizeResolution;
+    QList<VexaGstFrameRate> listFrameRate;
+};
+
+// One capture format of a device with its sizes, largest first.
+struct DEVICE_FORMAT_INFO {
+    VIDEO_FORMAT eFormat = VIDEO_FORMAT_MJPEG;
+    QList<DEVICE_RESOLUTION_INFO> listResolution;
+};
+
+class DeviceManager : public QObject {
+    Q_OBJECT
+public:
+    static DeviceManager* singleton();
+
+    explicit DeviceManager(QObject* parent = nullptr);
+    ~DeviceManager() override;
+
+    // While false, isDeviceAvailable answers true without asking the engine; the scene
+    // manager clears it while it stops or rebuilds its graph.
+    std::atomic<bool> m_bNeedCheckDeviceAvailable{true};
+    // The engine's device monitor once startDeviceMonitor ran; read by the tray controller.
+    std::atomic<VexaGstDeviceMonitor*> m_pDeviceMonitor{nullptr};
+
+    // Loads the device families and starts following the engine's monitor (one scan, which
+    // reports every present device as added). Always true.
+    bool startDeviceMonitor();
+    bool stopDeviceMonitor();
+
+    QList<DEVICE_INFO> getDeviceList();
+    bool isInDeviceList(const QString& strDevicePath);
+    // The acceptance rule: the device's family is named by the capability file.
+    bool checkIsInListDevice(VexaGstVideoDevice device);
+    QList<DEVICE_FORMAT_INFO> getDeviceFormatSupportList(const QString& strDevicePath);
+    QString getDevicePnPid(const QString& strDeviceId);
+    bool isDeviceAvailable(const QString& strDevicePath);
+
+    // Body of the USB transfer-mode worker of the QM65 camera.
+    static void updateLensctlTransferMode(QString strDevicePath, void* pManager);
+
+Q_SIGNALS:
+    void deviceInsert(QString strDevicePath);
+    void deviceRemove(QString strDevicePath);
+
+public Q_SLOTS:
+    void onDeviceChanges(DEVICE_EVENT event, VexaGstDevice::TYPE type, QString id);
+    void onNeedCheckDeviceAvailable();
+
+private:
+    bool familyMatches(const QString& vidPid, QString* family);
+
+    // Guards the two lists: queries run on callers' threads while onDeviceChanges changes
+    // the device list on the worker thread.
+    mutable QMutex m_lockLists;
+    QList<DEVICE_INFO> m_listDeviceInfo;
+    QStringList m_listSupportDevice;
+    QList<VIDEO_FORMAT> m_listFormatPriority;
+    std::mutex m_mutexLensctl;
+    QThread* m_thread = nullptr; // the worker thread, ended and freed by the destructor
+};

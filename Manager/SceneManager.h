@@ -1,0 +1,351 @@
+// SceneManager: the process-wide controller of everything that is shown. It holds the scenes
+// (picture-in-picture layouts) of the current profile with their children, owns the
+// application's one picture-in-picture graph, the per-device objects of the running graph,
+// the tables of pending graph events and the virtual camera output. The panels, the main
+// window, the preview and the web-socket server reach it through SceneManager::singleton().
+//
+// Threads:
+//
+//   callers (main thread, relay) ──► startGraph / setCurrentSceneIndex / addSceneChild ...
+//                                      │ register awaited report ─► GraphEventTable (3 tables)
+//                                      │ changeThread(): object moves to the next ring thread
+//   graph (on m_threadGraph) ── status signals, queued ──► ring thread k (owns the object)
+//                                      └─ handler releases the event, wakes waiters
+//   DeviceManager thread ── deviceInsert/deviceRemove, queued ──► ring thread k
+//   rebuild thread (detached) ── about once a second rebuilds children whose source is down
+//
+// The ring has 100 QThreads, started on first use and never stopped while the object lives.
+// Because each registration moves the object on, a handler that registered an event and then
+// waits for it blocks only its own ring thread while the next one delivers the report.
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QPointF>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QThread>
+#include <QVariant>
+#include <QVector>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "ChildAnimation.h"
+#include "DeviceManager.h"
+#include "GraphEventTable.h"
+#include "KeyStoneAutoCorrectionTimer.h"
+#include "SceneChildInfo.h"
+#include "VexaGstCommon.h"
+#include "VexaGstGraphTypes.h"
+#include "VexaGstParam.h"
+
+class DeviceInfoController;
+class DeviceSettingController;
+class QWidget;
+class VexaGstDeviceController;
+class VexaGstPipGraph;
+
+// The kinds of pending graph event and the table each lives in.
+enum GRAPH_EVENT_TYPE {
+    GRAPH_EVENT_TYPE_CONTROL = 0,       // control table, key = id (graph run: -1)
+    GRAPH_EVENT_TYPE_SINK_ADD = 1,      // sink/source table, key = sink id + 65535
+    GRAPH_EVENT_TYPE_SINK_DELETE = 2,   // sink/source table, key = sink id + 65535
+    GRAPH_EVENT_TYPE_SOURCE_CREATE = 3, // sink/source table, key = source id
+    GRAPH_EVENT_TYPE_SOURCE_ADD = 4,
+    GRAPH_EVENT_TYPE_SOURCE_REMOVE = 5,
+    GRAPH_EVENT_TYPE_ACTION = 6,        // action table, key = source id (output snapshot: -1)
+};
+
+// The capture setting chosen for a device.
+struct VIDEO_CAPTURE_SETTING {
+    VIDEO_FORMAT eFormat = VIDEO_FORMAT_MJPEG;
+    QSize oResolution;
+    VexaGstFrameRate oFps;
+};
+
+class SceneManager : public QObject {
+    Q_OBJECT
+public:
+    static SceneManager* singleton();
+
+    explicit SceneManager(QObject* parent = nullptr);
+    ~SceneManager() override;
+
+    // ---- Public state read or written directly by the shell, preview and servers ----
+    std::atomic<bool> m_bIsGraphRun{false};
+    QSize m_BaseGraphResolution;             // output (mixer) size; the preview maps with it
+    std::atomic<bool> m_bIsSuspend{false};
+    std::atomic<bool> mIsVirtualSinkExist{false};
+    std::atomic<bool> m_bIsVirtualDeviceStart{false};
+    std::atomic<bool> m_bIsSendGaZoomSize{true};
+    std::atomic<bool> m_bIsSupportRtxBackgroundRemove{false};
+
+    // ---- Graph event locks ----
+    void lockGraphEvent(GRAPH_EVENT_TYPE nType, int nId);
+    void unlockGraphEvent(GRAPH_EVENT_TYPE nType, int nId);
+    void waitForLockGraphControlFinished();
+    void waitForLockGraphActionFinished();
+    void waitForLockGraphSinkSourceFinished();
+    void waitForAllGraphEventFinished();
+    // Moves the object to the next ring thread (only effective on the owning thread).
+    void changeThread();
+    int eventThreadIndex() const { return m_nEventThreadIndex; }
+    int pendingGraphEvents() const;
+
+    // ---- Graph lifecycle ----
+    QList<QSize> getSupportPipGraphResolution();
+    bool setPipGraphResolutionIndex(int nIndex);
+    bool startGraph(QWidget* pWidget);
+    bool stopGraph();
+    void setGraphEngine(int nEngine);
+    bool isGraphExist();
+    void startPreview(bool bResumeRender);
+    void stopPreview();
+    void startRebuildThread();
+    void stopRebuildThread();
+    void resetRebuildThreadCount();
+    void sendGaVirtualLength();
+    // The running graph (null while none), for the preview and the tests; do not keep it.
+    VexaGstPipGraph* graph() const { return m_pGraph; }
+
+    // ---- Profiles and scenes ----
+    bool loadCurrentProfile();
+    void generateDefaultProfiles();
+    bool addScene();
+    bool deleteScene();
+    QVector<SCENE_INFO> getSceneInfo();
+    DeviceSettingController* getDeviceSetting(QString strChildId, QString strProfile, int nScene);
+    bool setCurrentSceneIndex(int nIndex, bool changeGraph);
+    int getCurrentSceneIndex();
+    int getCurrentChildIndex();
+    bool restoreCurrentScene();
+
+    // ---- Scene children ----
+    void addSceneChild(SCENE_CHILD_INFO info, bool bAddToGraph);
+    void deleteSceneChild(int nIndex);
+    bool getCurrentChildInfo(SCENE_CHILD_INFO& out);
+    void setCurrentChildIndex(int nIndex);
+    bool updateSceneChildInfo(SCENE_CHILD_INFO info, bool bAddToGraph);
+    bool updateSceneChildPosition(QString strChildId, float x, float y, float width, float height, float zoom);
+    bool updateChildOrder();
+    void changeCurrentSceneChildDevice(SCENE_CHILD_INFO info);
+
+    // ---- Devices and sources ----
+    void initAllProfileExistDevice();
+    DeviceInfoController* getDeviceInfo(QString deviceId);
+    VIDEO_CAPTURE_SETTING getDeviceLastVideoCaptureSettingWithAdjust(QString deviceId, int childOrder);
+    QList<DEVICE_FORMAT_INFO> getDeviceFormatSetting(QString deviceId);
+    void createDeviceController(QString deviceId);
+    void deleteDeviceController(QString deviceId);
+    VexaGstDeviceController* getDeviceController(QString deviceId);
+    void buildGraphFail(QString deviceId);
+    void addNoDeviceMsg(QString childId, bool bDeviceListed);
+    void initTextMsgInfo(int sourceId);
+    void rebuildSceneChild(QString deviceId, SCENE_CHILD_INFO* child, bool bForce);
+    void removeSourceHandler(int sourceId);
+    bool deleteSource(int sourceId);
+    bool deleteSource(QString deviceId, bool bForce);
+    bool setOverlayInfo(int sourceId, const VexaGstOverlayParam& param);
+    void deviceInsertHandler(QString devicePath);
+    void deviceRemoveHandler(QString devicePath);
+    void emitNeedUpdateUi();
+    void updateOverlayTextLang();
+
+    // ---- Detection and preview helpers ----
+    void checkSupportRtxBackgroundRemove(bool bForce);
+    bool isSupportRtxBackgroundRemove();
+    void stopAllKeyStoneTimer();
+    void stopDrawPositionRect();
+    bool isOpacityShow(QString deviceId);
+    ChildAnimation* getCurrentChildAnimationObject(int sceneIndex, QString childId);
+    // Moves the child's crop towards one that frames the target (EPTZ auto framing).
+    void onEptzAutoResizeReplace(QString deviceId, QRect target, int personCount);
+    void turnOnOffBodyDetection(QString deviceId, bool bOn);
+    void turnOnOffFaceDetection(QString deviceId, bool bOn);
+
+    // ---- Effects, EPTZ and keystone of a child (applied to its source, stored) ----
+    void setResourceFolder(QString childId, QString folder);
+    bool updateEptz(QString childId, int nKeystoneBeforeDoneZoom, int nEptzOrginalZoom, bool bEptzOn, int nEptzMode,
+                    int nSelectedIndex, bool bFinal);
+    bool enableFace2D(QString childId, bool bEnable);
+    bool updateSceneChildAngle(QString childId, VexaGstOverlayParam::SOURCE_ROTATE nRotate,
+                               VexaGstOverlayParam::SOURCE_FLIP nFlip);
+    bool updateSceneChildFaceEffect(QString childId, bool bEnable, int nSmoothLevel, int nWhiteLevel);
+    bool updateSceneChildKeystoneCorrectionV2(QString childId, bool bEnable, bool bIsAuto, bool bIsManualDone,
+                                              bool bIsForceRefresh, QPointF topLeft, QPointF topRight,
+                                              QPointF bottomLeft, QPointF bottomRight, double dMoveX, double dMoveY,
+                                              bool bKeepZoom);
+    bool updateSceneChildRtxBackgroundRemove(QString childId, bool bEnable, bool bIsEnableRtxAutoLevel,
+                                             float fLevel, int nRtxType, float fBlur, QColor color,
+                                             QString strImage);
+    bool updateSceneChildFace2d(QString childId, QString filePath);
+    bool refreshEptzSnapshot(QString childId, bool bForce);
+    QImage getEptzSnapshotImage(QString deviceId);
+
+    // ---- Virtual camera, snapshots and phone cast ----
+    bool createVirtualDevice();
+    void addVirtualSink();
+    void removeVirtualSink();
+    void startProcessVirtualDeviceCommand();
+    bool takeSnapshot(QString path);
+    void changeToSrtSource(QString childId);
+    void cancelChangeToSrtSource(QString childId);
+
+    // ---- Analytics ----
+    void sendGaFunctionOnOffAll(SCENE_CHILD_INFO info);
+    void sendGaProfileLayout(QString productName, QString profile, int layoutIndex);
+
+Q_SIGNALS:
+    void needUpdateTool();
+    void updateKeystoneCorrectionAdjustRect();
+    void updateKeystoneCorrectionUI(QString strChildId, int eCurState);
+    void updateEptzImage();
+    void updateEptzItem(int nIndex);
+    void startChangeChild();
+    void initUi();
+    void graphRun();
+    void glMouseMove(int x, int y);
+    void srtSourceAdd();
+
+public Q_SLOTS:
+    void onRunGraph(RUN_GRAPH_STATUS status);
+    void onSourceCreated(SOURCE_STATUS status, int sourceId);
+    void onSourceRemoved(REMOVE_SOURCE_STATUS status, int sourceId);
+    void onSinkAdded(ADD_SINK_STATUS status, int sinkId);
+    void onSinkDeleted(DELETE_SINK_STATUS status, int sinkId);
+    void onSourceAdded(ADD_SOURCE_STATUS status, int sourceId);
+    void onSnapshotDone(SNAPSHOT_STATUS status, int sourceId);
+    void onMediaSourceReady(int sourceId);
+    void onClientStatus(int sourceId, SERVER_SOURCE_CLIENT_STATUS status);
+    void onSourceStopped(int sourceId);
+    void onDeviceInsert(QString strDeviceId);
+    void onDeviceRemove(QString strDeviceId);
+    void onStopShowGrid();
+    void eptzAnimaitonValueChanged(QVariant value);
+    void eptzFaceDetectedUpdateRect(int sourceId, QList<VexaGstFaceLandmark> faceList);
+    void eptzBodyDetectedUpdateRect(int sourceId, QList<QRect> bodyList);
+    void keystoneDetectStateChanged(QString strChildId, KeyStoneAutoCorrectionTimer::KEY_STONE_CORRECTION_STATE_V2 state);
+    void keystoneTimeOutExecute();
+    void onGlMouseMove(int x, int y);
+
+public:
+    // How long stopGraph waits for pending graph events before it gives up with an ERROR
+    // line and stops anyway (an engine report that never comes must not hang the program).
+    static constexpr int kStopGraphWaitBoundMs = 10000;
+    static constexpr int kRingSize = 100;
+    static constexpr int kRunFailLimit = 6;
+
+    // Read-only views for the tests and the servers.
+    QMap<QString, int> createdSources() const;  // device id -> created source id
+    QMap<QString, int> attachedSources() const; // device id -> attached source id
+    QMap<QString, int> textSources() const;     // device id -> no-device message source id
+    int runGraphFailCount() const { return m_nRunGraphFailCount; }
+    int virtualSinkId() const { return m_nVirtualSinkId; }
+    QSize runningGraphResolution() const { return m_RunningGraphResolution; }
+    bool isRebuildThreadRunning() const { return m_bStartRebuildThread; }
+
+private:
+    GraphEventTable* tableOf(GRAPH_EVENT_TYPE type, int id, int* key);
+    bool startGraphLocked(QWidget* pWidget);
+    bool stopGraphLocked();
+    void restartGraph();
+    void deleteGraphOnItsThread();
+    void setVirtualSinkExist(bool exist);
+    void rebuildLoop();
+    QString deviceOfSource(int sourceId) const;
+    QString attachedDeviceOfSource(int sourceId) const;
+    bool currentSceneValid() const;
+    bool findCurrentChild(const QString& childId, SCENE_CHILD_INFO* out);
+    int createCaptureSource(const QString& deviceId, const SCENE_CHILD_INFO& child);
+    void fitChildWidthToSource(SCENE_CHILD_INFO& child, int sourceId, bool running);
+    void storeChild(const SCENE_CHILD_INFO& info);
+    QString noDevicePicturePath() const;
+    void sendGa(const QString& category, const QString& label);
+
+    QSize m_DefaultCaptureResolution;
+    VexaGstFrameRate m_DefaultCaptureFrameRate{30, 1};
+    VexaGstFrameRate m_BaseGraphFrameRate{30, 1};
+    QSize m_VirtualDeviceResolution;
+    VexaGstFrameRate m_VirtualDeviceFrameRate{30, 1};
+    std::atomic<bool> m_bIsAutoResolution{true};
+    std::atomic<bool> mIsInitallProfileExistDevice{false};
+    double m_dKeystoneToleranceX = 0.05;
+    double m_dKeystoneToleranceY = 0.05;
+    double m_dKeystoneDetectRatio = 0.05;
+    bool m_bIsVulkanSupport = false;
+    bool m_bIsOpenglSupport = false;
+    QString mGraphCardName;
+    std::atomic<int> m_nNeedUpdateUiCountdown{0};
+    QMutex m_lockDeviceInfo;
+    std::atomic<bool> m_bIsGeneratingDefaultProfiles{false};
+    std::atomic<bool> m_bIsExistVirtualDevice{false};
+    std::atomic<bool> m_bIsStartPreview{false};
+    QString m_strCurrentProfile;
+    qint64 m_nVirtualSinkStartTime = 0;
+    QSize m_RunningGraphResolution{-1, -1};
+    VexaGstFrameRate m_RunningGraphFrameRate;
+    QWidget* m_pPreviewWidget = nullptr;
+    QList<QSize> m_listSupportPipGraphResolution;
+    VexaGstPipGraph* m_pGraph = nullptr;
+    double m_dEptzSnapRatio = 0.01;
+    bool m_bIsSkipEptzSnap = false;
+    std::atomic<bool> m_bIsRtxSupportKnown{false};
+    mutable std::recursive_mutex m_lockSceneInfo;
+    QVector<SCENE_INFO> m_SceneInfo;
+    std::atomic<int> m_nCurrentSceneIndex{-1};
+    std::atomic<int> m_nCurrentChildIndex{-1};
+    std::mutex m_lockGraph;
+    std::atomic<bool> m_bIsDeletingGraph{false};
+    std::recursive_mutex m_lockRebuildSceneChild;
+    std::atomic<bool> m_bIsRebuildingSceneChild{false};
+    std::recursive_mutex m_lockChangeChildDevice;
+    std::atomic<bool> m_bIsChangingChildDevice{false};
+    std::recursive_mutex m_lockChangeScene;
+    std::atomic<bool> m_bIsChangingScene{false};
+    std::recursive_mutex m_lockChildIndex;
+    // Serialises startGraph, stopGraph and the restart procedure (two concurrent starts
+    // must not both build a graph); never held while a run report is awaited.
+    std::recursive_mutex m_lockGraphLifecycle;
+    // Guards the per-graph maps below, which handlers on ring threads and callers share.
+    mutable std::recursive_mutex m_lockMaps;
+    QMap<QString, int> m_mapDeviceId;
+    QMap<QString, int> m_mapSourceId;
+    QMap<QString, int> m_mapTextSourceId;
+    QMap<QString, int> m_mapSrtSourceId;
+    QList<int> m_listRemovingSourceId;
+    QMap<QString, VexaGstDeviceController*> m_mapDeviceController;
+    std::mutex m_lockDeviceSetting;
+    QMap<QString, DeviceSettingController*> m_mapDeviceSetting;
+    QMap<QString, QList<DEVICE_FORMAT_INFO>> m_mapDeviceFormatSetting;
+    QMap<QString, int> m_mapDeviceFace2dList;
+    QMap<QString, QImage> m_mapEptzSnapshotImage;
+    std::mutex m_lockChildAnimation;
+    QMap<QString, ChildAnimation*> m_mapChildAnimation;
+    QMap<QString, KeyStoneAutoCorrectionTimer*> m_mapKeyStoneTimer;
+    QMap<QString, DeviceInfoController*> m_mapDeviceInfo;
+    GraphEventTable m_tableGraphControl;
+    GraphEventTable m_tableGraphSinkSource;
+    GraphEventTable m_tableGraphAction;
+    std::atomic<bool> m_bIsProcessingVirtualDeviceCommand{false};
+    QMutex m_lockVirtualDeviceCommand;
+    QThread m_threadGraph;
+    QString mVirtualDeviceId;
+    std::atomic<int> m_nVirtualSinkId{-1};
+    std::array<std::unique_ptr<QThread>, kRingSize> m_arrEventThread;
+    std::atomic<int> m_nEventThreadIndex{0};
+    int m_nSrtSourceCount = 0;
+    std::atomic<int> m_nGraphEngine{-1};
+    std::atomic<int> m_nRebuildThreadCount{1000};
+    std::mutex m_lockRebuildThread;
+    std::atomic<bool> m_bStartRebuildThread{false};
+    std::mutex m_lockDeviceHandler;
+    std::atomic<int> m_nRunGraphFailCount{0};
+    std::atomic<bool> m_bUpdateUiThreadRunning{false};
+};
