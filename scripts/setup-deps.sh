@@ -9,6 +9,8 @@ PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
   mesa-utils libgl1-mesa-dri libegl-mesa0 libyuv-dev hyperfine ffmpeg
+  # fuzz targets (libFuzzer)
+  clang libclang-rt-14-dev
   # Qt 5
   qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools libqt5svg5-dev
   libqt5websockets5-dev libqt5x11extras5-dev qtkeychain-qt5-dev libquazip1-qt5-dev

@@ -1,8 +1,10 @@
 #include "MacDeviceManager.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <gst/gst.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -25,6 +27,11 @@ using namespace vcam::wire;
 namespace {
 const char* kTag = "Lumiscope::MacDeviceManager";
 constexpr int kWatchdogIntervalMs = 1000;
+// Clients taken per wake-up of the server thread, and the pause while out of descriptors.
+constexpr int kAcceptsPerWake = 64;
+constexpr int kAcceptPauseMs = 100;
+// Connections one process may hold at once: a camera plug-in needs one or two.
+constexpr int kMaxConnectionsPerProcess = 32;
 static_assert(kMessageBase == VexaGstProductIds::kUsbVendorId,
               "the protocol's message ids start at the maker's USB vendor id");
 
@@ -77,6 +84,7 @@ QString MacDeviceManager::serviceName()
 
 QString MacDeviceManager::socketPath() const
 {
+    QMutexLocker locker(&m_socketPathMutex);
     return QString::fromStdString(m_socketPath);
 }
 
@@ -149,14 +157,22 @@ bool MacDeviceManager::initialize()
     }
     unlink(path.c_str()); // a stale socket of a process that is gone
 
+    // Clients send the credentials of the process behind each request (Connect takes its pid
+    // from there, so that a forked child that takes a connection over is named rightly).
+    const int passCredentials = 1;
     m_listenFd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (m_listenFd < 0 || bind(m_listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0
-        || listen(m_listenFd, 16) != 0) {
+    if (m_listenFd < 0
+        || setsockopt(m_listenFd, SOL_SOCKET, SO_PASSCRED, &passCredentials, sizeof(passCredentials)) != 0
+        || bind(m_listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0
+        || listen(m_listenFd, SOMAXCONN) != 0) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to check in \"%s\". error: %d", name.c_str(), errno);
         deinitialize();
         return false;
     }
-    m_socketPath = path;
+    {
+        QMutexLocker locker(&m_socketPathMutex);
+        m_socketPath = path;
+    }
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wakeFd < 0) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create a port set. error: %d", errno);
@@ -182,6 +198,10 @@ bool MacDeviceManager::initialize()
 void MacDeviceManager::deinitialize()
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
+    // Outputs feeding the assistant let go of it before it goes.
+    if (m_assistant) {
+        Q_EMIT serviceStopping();
+    }
     m_running.store(false);
     if (m_wakeFd >= 0) {
         const uint64_t one = 1;
@@ -196,9 +216,12 @@ void MacDeviceManager::deinitialize()
         close(m_listenFd);
         m_listenFd = -1;
     }
-    if (!m_socketPath.empty()) {
-        unlink(m_socketPath.c_str());
-        m_socketPath.clear();
+    {
+        QMutexLocker locker(&m_socketPathMutex);
+        if (!m_socketPath.empty()) {
+            unlink(m_socketPath.c_str());
+            m_socketPath.clear();
+        }
     }
     if (m_wakeFd >= 0) {
         close(m_wakeFd);
@@ -274,6 +297,16 @@ void MacDeviceManager::serve()
     std::vector<VcamProtocol::Connection> connections;
     std::vector<uint8_t> request(kMaxRequestSize + 64 * 1024);
     std::vector<uint8_t> reply;
+    // While the process is out of descriptors, the listening socket stays readable but accept
+    // cannot take the client: stop watching it for a while instead of spinning on it. The
+    // clients wait in the backlog and are taken once descriptors are free again.
+    int64_t acceptPausedUntilMs = 0;
+    bool exhaustionLogged = false;
+    auto nowMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    };
     auto closeConnection = [&](size_t i) {
         if (connections[i].client) {
             dropClient(connections[i].client);
@@ -281,15 +314,22 @@ void MacDeviceManager::serve()
         close(connections[i].fd);
         connections.erase(connections.begin() + static_cast<long>(i));
     };
+    auto connectionsOf = [&](int32_t pid) {
+        return std::count_if(connections.begin(), connections.end(),
+                             [pid](const VcamProtocol::Connection& c) { return c.peerPid == pid; });
+    };
 
     while (m_running.load()) {
+        const int64_t now = nowMs();
+        const bool listening = now >= acceptPausedUntilMs;
         std::vector<pollfd> fds;
         fds.push_back({m_wakeFd, POLLIN, 0});
-        fds.push_back({m_listenFd, POLLIN, 0});
+        fds.push_back({listening ? m_listenFd : -1, POLLIN, 0});
         for (const auto& c : connections) {
             fds.push_back({c.fd, POLLIN, 0});
         }
-        if (poll(fds.data(), fds.size(), -1) < 0) {
+        const int timeout = listening ? -1 : static_cast<int>(acceptPausedUntilMs - now);
+        if (poll(fds.data(), fds.size(), timeout) < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -300,15 +340,32 @@ void MacDeviceManager::serve()
         }
         const size_t polled = connections.size(); // connections accepted below wait for the next poll
         if (fds[1].revents & POLLIN) {
-            const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) {
+            // Take every waiting client (bounded, so that a flood cannot starve the others).
+            for (int taken = 0; taken < kAcceptsPerWake; ++taken) {
+                const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd < 0) {
+                    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                        if (!exhaustionLogged) {
+                            VEXA_LOG(kTag, LOG_LEVEL_WARNING,
+                                     "Out of descriptors: virtual camera clients wait. error: %d", errno);
+                            exhaustionLogged = true;
+                        }
+                        acceptPausedUntilMs = nowMs() + kAcceptPauseMs;
+                    }
+                    break; // EAGAIN: nobody else waits
+                }
+                exhaustionLogged = false;
                 ucred cred{};
                 socklen_t len = sizeof(cred);
                 if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid()) {
                     VEXA_LOG(kTag, LOG_LEVEL_WARNING, "refused a virtual camera client of another user");
                     close(fd);
+                } else if (connectionsOf(cred.pid) >= kMaxConnectionsPerProcess) {
+                    VEXA_LOG(kTag, LOG_LEVEL_WARNING, "refused a virtual camera connection: process %d has %d",
+                             static_cast<int>(cred.pid), kMaxConnectionsPerProcess);
+                    close(fd);
                 } else {
-                    connections.push_back({fd, static_cast<int32_t>(cred.pid), 0});
+                    connections.push_back({fd, static_cast<int32_t>(cred.pid), 0, 0});
                 }
             }
         }
@@ -326,26 +383,39 @@ void MacDeviceManager::serve()
             iovec iov{request.data(), request.size()};
             msg.msg_iov = &iov;
             msg.msg_iovlen = 1;
-            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)];
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4) + CMSG_SPACE(sizeof(ucred))];
             msg.msg_control = control;
             msg.msg_controllen = sizeof(control);
             const ssize_t n = recvmsg(connections[i].fd, &msg, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
-            // Clients send no descriptors; close any that came along.
+            if (n < 0) {
+                // Nothing was received: the control buffer holds nothing of this call.
+                if (errno != EAGAIN && errno != EINTR) {
+                    closeConnection(i);
+                }
+                continue;
+            }
+            // Clients send no descriptors; close any that came along. The sender's credentials
+            // (SO_PASSCRED) name the process behind this request.
+            connections[i].senderPid = 0;
             for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
+                if (c->cmsg_level != SOL_SOCKET) {
+                    continue;
+                }
+                if (c->cmsg_type == SCM_RIGHTS) {
                     const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
                     for (size_t k = 0; k < count; ++k) {
                         int fd = -1;
                         std::memcpy(&fd, CMSG_DATA(c) + k * sizeof(int), sizeof(int));
                         close(fd);
                     }
+                } else if (c->cmsg_type == SCM_CREDENTIALS && c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
+                    ucred cred{};
+                    std::memcpy(&cred, CMSG_DATA(c), sizeof(cred));
+                    connections[i].senderPid = static_cast<int32_t>(cred.pid);
                 }
             }
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+            if (n == 0) {
                 closeConnection(i);
-                continue;
-            }
-            if (n < 0) {
                 continue;
             }
             if (msg.msg_flags & MSG_TRUNC || static_cast<size_t>(n) < kHeaderSize) {
@@ -372,9 +442,10 @@ void MacDeviceManager::watch()
                 std::vector<uint32_t> clients;
                 m_assistant->GetClients(clients);
                 for (uint32_t client : clients) {
-                    int32_t pid = 0;
-                    // Only "no such process" means gone; another user's process answers EPERM.
-                    if (m_assistant->GetProcessId(client, pid) && pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) {
+                    // A client belongs to its connection, not to the process that opened it: a
+                    // forked child may hold it on after that process ended. Its processes are
+                    // gone once the far end of the connection has closed.
+                    if (m_assistant->IsConnectionClosed(client)) {
                         dead.push_back(client);
                     }
                 }
@@ -493,17 +564,24 @@ bool MacDeviceManager::destroyVirtualDevice(const QString& deviceId)
         return false;
     }
     const unsigned long long guid = device->getGuid();
-    if (!m_assistant || !m_assistant->DestroyDevice(guid)) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to destroy the device which ID is %s", deviceId.toUtf8().constData());
-        return false;
+    {
+        // Under the client mutex, so that no stream of the device starts while it goes.
+        QMutexLocker locker(&m_clientMutex);
+        if (!m_assistant || !m_assistant->DestroyDevice(guid)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to destroy the device which ID is %s",
+                     deviceId.toUtf8().constData());
+            return false;
+        }
+        // The device's readers lose their streams with it: its stream ends.
+        const bool streaming = !m_streamCounts.value(deviceId).isEmpty();
+        m_streamCounts.remove(deviceId);
+        if (streaming) {
+            Q_EMIT streamStop(deviceId);
+        }
     }
     {
         QMutexLocker locker(&m_formatMutex);
         m_currentFormats.remove(guid);
-    }
-    {
-        QMutexLocker locker(&m_clientMutex);
-        m_streamCounts.remove(deviceId);
     }
     removeDevice(deviceId);
     return true;
@@ -597,14 +675,20 @@ int MacDeviceManager::setPropertyState(uint32_t client, uint64_t guid, bool flag
 
 int MacDeviceManager::startStream(uint32_t client, uint64_t guid, uint32_t port, uint32_t scope, uint32_t element)
 {
+    // The start and its count happen together, under the mutex a device's removal takes, so that
+    // every start counted is ended by a stop, a drop or the removal.
+    QMutexLocker locker(&m_clientMutex);
     if (!m_assistant) {
+        return kKernFailure;
+    }
+    const QString deviceId = deviceIdOfGuid(guid);
+    if (deviceId.isEmpty() || !m_streamCounts.contains(deviceId)) {
         return kKernFailure;
     }
     const int code = m_assistant->StartStream(client, guid, port, scope, element);
     if (code != 0) {
         return code;
     }
-    const QString deviceId = deviceIdOfGuid(guid);
     int32_t pid = 0;
     if (m_assistant->GetProcessId(client, pid)) {
         const QString name = processName(pid);
@@ -612,7 +696,6 @@ int MacDeviceManager::startStream(uint32_t client, uint64_t guid, uint32_t port,
             Q_EMIT clientConnect(deviceId, pid, name);
         }
     }
-    QMutexLocker locker(&m_clientMutex);
     QMap<uint32_t, int>& perClient = m_streamCounts[deviceId];
     const bool first = perClient.isEmpty();
     ++perClient[client];

@@ -2,7 +2,7 @@
 //
 //   camera clients ──SOCK_SEQPACKET──▶ server thread ──▶ protocol stubs ──▶ this manager
 //                                                        (VirtualCameraProtocol)  │
-//   watchdog thread: drops clients whose process is gone                          ▼
+//   watchdog thread: drops clients whose connection closed                         ▼
 //   vexavirtualvideosink ──PushDataToDeviceInputStream──▶ Assistant ──▶ shared-memory ring
 //
 // On Linux the service listens on a Unix socket in $XDG_RUNTIME_DIR (0700), accepts only
@@ -53,6 +53,13 @@ public:
 
     // The socket the service listens on (empty while stopped).
     QString socketPath() const;
+
+Q_SIGNALS:
+    // Emitted (on the stopping thread) before the assistant goes: whoever holds the assistant
+    // pointer lets go of it before returning.
+    void serviceStopping();
+
+public:
     static QString serviceName();
 
     // The mode table: format index of a format and size (-1 when not offered).
@@ -73,6 +80,7 @@ private:
     VexaThread* m_watchdogThread = nullptr;
     int m_listenFd = -1;
     int m_wakeFd = -1;
+    mutable QMutex m_socketPathMutex;
     std::string m_socketPath;
     std::unique_ptr<CMIO::DPA::VEXAVideo::Server::Assistant> m_assistant;
     QRecursiveMutex m_formatMutex;

@@ -49,6 +49,13 @@ struct Request {
     uint32_t client;
 };
 
+// Message id arithmetic in 32-bit two's complement, as the ids travel: a client may send any
+// id, and the reply id of an id near the top wraps instead of overflowing.
+int32_t wrapAdd(int32_t id, int32_t offset)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(id) + static_cast<uint32_t>(offset));
+}
+
 class ReplyBuilder {
 public:
     explicit ReplyBuilder(std::vector<uint8_t>& out) : m_out(out) {}
@@ -146,7 +153,8 @@ int32_t handle(int index, const Request& r, Connection& connection, ReplyBuilder
     }
 
     // 2. Descriptors, and the out-of-line bytes that follow the fixed part on this transport.
-    uint32_t oolBytes = 0;
+    // Out-of-line sizes come from the client: summed in 64 bits so that no sum wraps.
+    uint64_t oolBytes = 0;
     switch (index) {
     case kGetDeviceStates:
     case kGetProperties:
@@ -167,7 +175,7 @@ int32_t handle(int index, const Request& r, Connection& connection, ReplyBuilder
         if (rd32(p, 92) != rd32(p, 28 + 12) || rd32(p, 96) != rd32(p, 44 + 12)) {
             return kMigTypeError;
         }
-        oolBytes = rd32(p, 28 + 12) + rd32(p, 44 + 12);
+        oolBytes = static_cast<uint64_t>(rd32(p, 28 + 12)) + rd32(p, 44 + 12);
         break;
     case kGetPropertyState:
         if (!oolDescriptorOk(p, 28)) {
@@ -181,7 +189,7 @@ int32_t handle(int index, const Request& r, Connection& connection, ReplyBuilder
     default:
         break;
     }
-    if (static_cast<uint64_t>(r.size) + oolBytes != r.length) {
+    if (static_cast<uint64_t>(r.size) + oolBytes != static_cast<uint64_t>(r.length)) {
         return kMigBadArguments; // truncated or trailing bytes
     }
 
@@ -194,17 +202,21 @@ int32_t handle(int index, const Request& r, Connection& connection, ReplyBuilder
 
     switch (index) {
     case kConnect: {
+        // One client per connection. A repeated Connect (a forked child taking the connection
+        // over, say) ends the earlier client and hands out a fresh one.
         if (connection.client != 0) {
-            // One client per connection: a repeated Connect gets the same client back.
-        } else {
-            uint32_t newClient = 0;
-            // The process id comes from the socket, not from what the request claims.
-            const int code = a->Connect(connection.peerPid, connection.fd, newClient);
-            if (code != 0) {
-                return code;
-            }
-            connection.client = newClient;
+            m->dropClient(connection.client);
+            connection.client = 0;
         }
+        uint32_t newClient = 0;
+        // The process id comes from the socket, not from what the request claims: the sender
+        // of this request where the transport knows it, else the process that connected.
+        const int32_t pid = connection.senderPid > 0 ? connection.senderPid : connection.peerPid;
+        const int code = a->Connect(pid, connection.fd, newClient);
+        if (code != 0) {
+            return code;
+        }
+        connection.client = newClient;
         auto& out = reply.raw();
         out.resize(40);
         wr32(out.data(), kBits, rd32(out.data(), kBits) | kComplexBit);
@@ -332,7 +344,7 @@ bool CMIODPAVEXAVideoServer(const uint8_t* request, size_t length, Connection& c
     // Reply header: the request's remote-port disposition, its reply port, id + 100.
     const uint32_t bits = length >= kHeaderSize ? rd32(request, kBits) & 0x1Fu : 0;
     const int32_t id = length >= kHeaderSize ? rdi32(request, kId) : 0;
-    writeHeader(reply.data(), bits, 36, id + kReplyIdOffset);
+    writeHeader(reply.data(), bits, 36, wrapAdd(id, kReplyIdOffset));
     if (length >= kHeaderSize) {
         wr32(reply.data(), kRemotePort, rd32(request, kRemotePort));
     }
@@ -341,8 +353,8 @@ bool CMIODPAVEXAVideoServer(const uint8_t* request, size_t length, Connection& c
         builder.simple(kMigBadArguments);
         return true;
     }
-    const int index = id - kMessageBase;
-    if (index < 0 || index >= kMessageCount) {
+    const int64_t index64 = static_cast<int64_t>(id) - kMessageBase;
+    if (index64 < 0 || index64 >= kMessageCount) {
         builder.simple(kMigBadId);
         return false;
     }
@@ -351,7 +363,7 @@ bool CMIODPAVEXAVideoServer(const uint8_t* request, size_t length, Connection& c
         builder.simple(kMigBadArguments);
         return true;
     }
-    const int32_t code = handle(index, r, connection, builder);
+    const int32_t code = handle(static_cast<int>(index64), r, connection, builder);
     if (code != 0 || !builder.built) {
         // Failures, and every message whose success reply is the plain one.
         builder.simple(code);

@@ -15,6 +15,7 @@ struct Connection {
     int fd = -1;          // the client's socket
     int32_t peerPid = 0;  // from SO_PEERCRED, trusted in place of the pid a client claims
     uint32_t client = 0;  // the client id Connect gave this connection (0 before)
+    int32_t senderPid = 0; // the process that sent the current request (SCM_CREDENTIALS), 0 if unknown
 };
 
 // Handles one request packet and fills `reply`. Returns false for an id outside the table,

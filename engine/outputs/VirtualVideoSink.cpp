@@ -1,5 +1,7 @@
 #include "VirtualVideoSink.h"
 
+#include <QMutex>
+
 #include "DeviceManager.h"
 #include "GraphHelper.h"
 #include "MacDeviceManager.h"
@@ -8,8 +10,47 @@
 
 namespace Medora::Sink {
 
+// What the service-stop handler needs: the element that holds the assistant pointer.
+struct VirtualVideoSink::ServiceLink {
+    QMutex mutex;
+    GstElement* element = nullptr; // own reference
+    bool serviceStopped = false;
+
+    // Takes the assistant from the element; returns once no frame is being handed to it.
+    void releaseAssistant()
+    {
+        if (element) {
+            g_object_set(element, "virtual-device-manager", static_cast<gpointer>(nullptr), nullptr);
+        }
+    }
+    ~ServiceLink()
+    {
+        if (element) {
+            gst_object_unref(element);
+        }
+    }
+};
+
 namespace {
 const char* kTag = "Sink::VirtualVideoSink";
+
+GstElement* findVirtualSinkElement(GstElement* bin)
+{
+    GstElement* found = nullptr;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
+    GValue item = G_VALUE_INIT;
+    while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* factory = gst_element_get_factory(element);
+        if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "vexavirtualvideosink") == 0) {
+            found = GST_ELEMENT(gst_object_ref(element));
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return found;
+}
 
 std::unique_ptr<Medora::Lumiscope::MacDevice> copyDevice(Medora::VideoDevice* device)
 {
@@ -35,6 +76,9 @@ VirtualVideoSink::VirtualVideoSink(int id, GstElement* pipeline, Medora::VideoDe
 VirtualVideoSink::~VirtualVideoSink()
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
+    if (m_serviceStopping) {
+        QObject::disconnect(m_serviceStopping);
+    }
 }
 
 QString VirtualVideoSink::getDeviceId() const
@@ -95,6 +139,17 @@ bool VirtualVideoSink::createGraph(MEDIA_CODEC videoCodec, MEDIA_CODEC, InputFor
     ElementDescriptor capsFilter(QStringLiteral("capsfilter"));
     capsFilter.addProperty(QStringLiteral("caps"), caps.toUtf8().constData());
     list << capsFilter;
+    // Listen for the service's stop before taking its assistant, so that no stop falls between.
+    auto link = std::make_shared<ServiceLink>();
+    QMetaObject::Connection stopping = QObject::connect(
+        manager, &Medora::Lumiscope::MacDeviceManager::serviceStopping, manager,
+        [link]() {
+            QMutexLocker locker(&link->mutex);
+            link->serviceStopped = true;
+            VEXA_LOG(kTag, LOG_LEVEL_INFO, "The virtual camera service stops: the output's stream ends.");
+            link->releaseAssistant();
+        },
+        Qt::DirectConnection);
     ElementDescriptor sink(QStringLiteral("vexavirtualvideosink"));
     sink.addProperty(QStringLiteral("sync"), false);
     sink.addProperty(QStringLiteral("max-frame-queue-size"), 1u);
@@ -105,8 +160,20 @@ bool VirtualVideoSink::createGraph(MEDIA_CODEC videoCodec, MEDIA_CODEC, InputFor
     GstElement* bin = nullptr;
     if (!GraphHelper::createSinkBin(&bin, list)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create the virtual video sink.");
+        QObject::disconnect(stopping);
         return false;
     }
+    {
+        // The element pushes nothing before it plays (below): a stop reported meanwhile is
+        // applied here.
+        QMutexLocker locker(&link->mutex);
+        link->element = findVirtualSinkElement(bin);
+        if (link->serviceStopped) {
+            link->releaseAssistant();
+        }
+    }
+    m_serviceLink = link;
+    m_serviceStopping = stopping;
     if (!gst_bin_add(GST_BIN(m_pipeline), bin)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to add the virtual video sink to the pipeline.");
         return false;

@@ -6,9 +6,12 @@
 //           ─▶ [videorate] ─▶ capsfilter ─▶ vexavirtualvideosink
 //
 // It never ends by end of stream: stop() detaches the bin in a blocking probe and reports by
-// its own deleteSinkStatus.
+// its own deleteSinkStatus. When the virtual camera service stops under it, the element lets
+// go of the assistant before the assistant goes: the stream to the device ends there and the
+// branch drops its frames until it is deleted.
 #pragma once
 
+#include <QMetaObject>
 #include <atomic>
 #include <memory>
 
@@ -35,12 +38,16 @@ Q_SIGNALS:
 
 private:
     static GstPadProbeReturn detachProbeCb(GstPad* pad, GstPadProbeInfo* info, gpointer sink);
+    struct ServiceLink;
 
     std::unique_ptr<Medora::Lumiscope::MacDevice> m_device;
     GstElement* m_sinkBin = nullptr;
     VIDEO_OUTPUT m_videoOutput;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_detached{false};
+    // Shared with the service-stop handler, which may run on another thread while this goes.
+    std::shared_ptr<ServiceLink> m_serviceLink;
+    QMetaObject::Connection m_serviceStopping;
 };
 
 } // namespace Medora::Sink

@@ -6,7 +6,9 @@
  * frames; newer frames are dropped while the queue is full); a worker thread pushes them.
  *
  * The engine sets "virtual-device-manager" and "device-guid"; without an assistant the
- * frames are released unsent:
+ * frames are released unsent. Setting "virtual-device-manager" waits until no frame is being
+ * handed to the previous assistant, so that its owner may destroy it right after (the engine
+ * sets it to NULL when the virtual camera service stops):
  *
  *   gst-launch-1.0 videotestsrc ! video/x-raw,format=YUY2 ! vexavirtualvideosink sync=false
  */
@@ -34,6 +36,8 @@ struct _GstVexaVirtualVideoSink {
     GQueue* queue;
     GMutex lock;
     GCond cond;
+    GCond idle;       // signalled when a push to the assistant has returned
+    gboolean pushing; // the worker is inside the assistant (guarded by lock)
     GThread* worker;
     gpointer assistant;
     guint64 guid;
@@ -56,10 +60,17 @@ static void gst_vexa_virtual_video_sink_set_property(GObject* object, guint id, 
         g_mutex_unlock(&self->lock);
         break;
     case PROP_VIRTUAL_DEVICE_MANAGER:
+        g_mutex_lock(&self->lock);
+        while (self->pushing) {
+            g_cond_wait(&self->idle, &self->lock);
+        }
         self->assistant = g_value_get_pointer(value);
+        g_mutex_unlock(&self->lock);
         break;
     case PROP_DEVICE_GUID:
+        g_mutex_lock(&self->lock);
         self->guid = g_value_get_uint64(value);
+        g_mutex_unlock(&self->lock);
         break;
     default:
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
@@ -75,10 +86,14 @@ static void gst_vexa_virtual_video_sink_get_property(GObject* object, guint id, 
         g_value_set_uint(value, self->max_queue);
         break;
     case PROP_VIRTUAL_DEVICE_MANAGER:
+        g_mutex_lock(&self->lock);
         g_value_set_pointer(value, self->assistant);
+        g_mutex_unlock(&self->lock);
         break;
     case PROP_DEVICE_GUID:
+        g_mutex_lock(&self->lock);
         g_value_set_uint64(value, self->guid);
+        g_mutex_unlock(&self->lock);
         break;
     default:
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
@@ -96,17 +111,26 @@ static gpointer worker_func(gpointer data)
         }
         const gboolean running = self->running;
         auto* buffer = static_cast<GstBuffer*>(g_queue_pop_head(self->queue));
+        // The assistant is taken and marked in use under the lock: whoever replaces it waits
+        // for this push to return.
+        auto* assistant = static_cast<CMIO::DPA::VEXAVideo::Server::Assistant*>(self->assistant);
+        const guint64 guid = self->guid;
+        const gboolean push = buffer && running && assistant;
+        self->pushing = push;
         g_mutex_unlock(&self->lock);
 
         if (buffer) {
-            auto* assistant = static_cast<CMIO::DPA::VEXAVideo::Server::Assistant*>(self->assistant);
             GstMapInfo map;
-            if (running && assistant && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-                assistant->PushDataToDeviceInputStream(self->guid, map.data, map.size);
+            if (push && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                assistant->PushDataToDeviceInputStream(guid, map.data, map.size);
                 gst_buffer_unmap(buffer, &map);
             }
             gst_buffer_unref(buffer);
         }
+        g_mutex_lock(&self->lock);
+        self->pushing = FALSE;
+        g_cond_broadcast(&self->idle);
+        g_mutex_unlock(&self->lock);
         if (!running) {
             break;
         }
@@ -170,6 +194,7 @@ static void gst_vexa_virtual_video_sink_finalize(GObject* object)
 {
     auto* self = GST_VEXA_VIRTUAL_VIDEO_SINK(object);
     g_cond_clear(&self->cond);
+    g_cond_clear(&self->idle);
     g_mutex_clear(&self->lock);
     G_OBJECT_CLASS(gst_vexa_virtual_video_sink_parent_class)->finalize(object);
 }
@@ -219,6 +244,8 @@ static void gst_vexa_virtual_video_sink_init(GstVexaVirtualVideoSink* self)
     self->worker = nullptr;
     self->assistant = nullptr;
     self->guid = 0;
+    self->pushing = FALSE;
     g_mutex_init(&self->lock);
     g_cond_init(&self->cond);
+    g_cond_init(&self->idle);
 }

@@ -1,10 +1,13 @@
 # Virtual camera records, service, protocol and client.
 lumi_add_gtest(engine_vcam_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/vcam/virtual_device_test.cpp ${CMAKE_CURRENT_LIST_DIR}/vcam/vcam_service_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/vcam/vcam_hostile_client_test.cpp
   LIBS mediaforge dalrelay Qt5::Core
   LABELS unit net
   TIMEOUT 120)
 add_dependencies(engine_vcam_test lumiscope-vcam-client)
+# The hostile-client test counts the service's accept calls through its own accept4.
+target_link_options(engine_vcam_test PRIVATE "LINKER:--export-dynamic-symbol=accept4")
 
 # The virtual camera output of a running graph, read back through the service by a client.
 lumi_add_gtest(engine_vcam_output_test NO_MAIN
@@ -29,3 +32,24 @@ foreach(plugin gstvcamsink gstlumiplatform)
     add_dependencies(engine_vcam_pip_test ${plugin})
   endif()
 endforeach()
+
+# The message parser's fuzz target. Its corpus replays as a plain test with any compiler; the
+# libFuzzer program is built with clang when LUMI_VCAM_FUZZ is on:
+#   CC=clang CXX=clang++ cmake -B build-fuzz -DLUMI_VCAM_FUZZ=ON \
+#     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" && \
+#   cmake --build build-fuzz --target engine_vcam_protocol_fuzz && \
+#   build-fuzz/fuzz/engine_vcam_protocol_fuzz tests/engine/vcam/fuzz/corpus -max_total_time=300
+lumi_add_gtest(engine_vcam_protocol_fuzz_corpus_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/vcam/fuzz/fuzz_corpus_test.cpp ${CMAKE_CURRENT_LIST_DIR}/vcam/fuzz/fuzz_vcam_protocol.cpp
+  LIBS mediaforge dalrelay Qt5::Core
+  LABELS unit
+  TIMEOUT 120)
+option(LUMI_VCAM_FUZZ "Build the virtual camera message parser's libFuzzer target (clang)" OFF)
+if(LUMI_VCAM_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(WARNING "LUMI_VCAM_FUZZ needs clang (libFuzzer): the fuzz target is not built")
+elseif(LUMI_VCAM_FUZZ)
+  add_executable(engine_vcam_protocol_fuzz ${CMAKE_CURRENT_LIST_DIR}/vcam/fuzz/fuzz_vcam_protocol.cpp)
+  target_link_libraries(engine_vcam_protocol_fuzz PRIVATE mediaforge dalrelay Qt5::Core)
+  target_link_options(engine_vcam_protocol_fuzz PRIVATE -fsanitize=fuzzer)
+  set_target_properties(engine_vcam_protocol_fuzz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endif()

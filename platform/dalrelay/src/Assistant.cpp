@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <linux/videodev2.h>
+#include <poll.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -21,6 +23,7 @@ constexpr int kNotFound = 5; // same code as a failing kernel call: the peer tre
 
 struct Assistant::Ring {
     int fd = -1;
+    int readerFd = -1; // a read-only descriptor of the same memory, the one readers get
     uint8_t* base = nullptr;
     size_t length = 0;
     uint64_t slotSize = 0;
@@ -34,8 +37,36 @@ struct Assistant::Ring {
         if (fd >= 0) {
             close(fd);
         }
+        if (readerFd >= 0) {
+            close(readerFd);
+        }
     }
 };
+
+namespace {
+// Makes a ring of `length` bytes that only this process can write: the memory is mapped
+// writable here first, then sealed against resizing and against any later writable mapping or
+// write, and readers get a read-only descriptor. A reader can thus neither truncate the ring
+// (which would kill the writer with SIGBUS) nor rewrite what other readers read.
+bool makeSealedRing(size_t length, int& fd, int& readerFd, uint8_t*& base)
+{
+    fd = memfd_create("lumiscope-vcam", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0 || ftruncate(fd, static_cast<off_t>(length)) < 0) {
+        return false;
+    }
+    void* mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (mapped == MAP_FAILED) {
+        return false;
+    }
+    base = static_cast<uint8_t*>(mapped);
+    if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_FUTURE_WRITE | F_SEAL_SEAL) != 0) {
+        return false;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    readerFd = open(self.c_str(), O_RDONLY | O_CLOEXEC);
+    return readerFd >= 0;
+}
+} // namespace
 
 struct Assistant::Device {
     uint64_t guid = 0;
@@ -355,6 +386,18 @@ void Assistant::GetClients(std::vector<uint32_t>& clients)
     }
 }
 
+bool Assistant::IsConnectionClosed(uint32_t client)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_clients.find(client);
+    if (it == m_clients.end() || it->second->fd < 0) {
+        return true;
+    }
+    // The far end closed: the socket reports a hang-up (unread data does not keep it open).
+    pollfd pfd{it->second->fd, POLLRDHUP, 0};
+    return poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 bool Assistant::GetProcessId(uint32_t client, int32_t& pid)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -406,7 +449,7 @@ void Assistant::sendFrameNotice(Client& client, Device& device, uint32_t slot, u
         cmsg->cmsg_level = SOL_SOCKET;
         cmsg->cmsg_type = SCM_RIGHTS;
         cmsg->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(cmsg), &device.ring->fd, sizeof(int));
+        std::memcpy(CMSG_DATA(cmsg), &device.ring->readerFd, sizeof(int));
     }
     // A slow client misses frames rather than holding up the picture.
     if (sendmsg(client.fd, &msg, MSG_DONTWAIT | MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof(notice)) && sendRing) {
@@ -481,15 +524,9 @@ int Assistant::PushDataToDeviceInputStream(uint64_t guid, const uint8_t* data, u
         auto ring = std::make_unique<Ring>();
         ring->slotSize = size;
         ring->length = kRingHeaderSize + kSlotCount * (kSlotHeaderSize + size);
-        ring->fd = memfd_create("lumiscope-vcam", MFD_CLOEXEC);
-        if (ring->fd < 0 || ftruncate(ring->fd, static_cast<off_t>(ring->length)) < 0) {
+        if (!makeSealedRing(ring->length, ring->fd, ring->readerFd, ring->base)) {
             return kKernFailure;
         }
-        void* base = mmap(nullptr, ring->length, PROT_READ | PROT_WRITE, MAP_SHARED, ring->fd, 0);
-        if (base == MAP_FAILED) {
-            return kKernFailure;
-        }
-        ring->base = static_cast<uint8_t*>(base);
         RingHeader header{kRingMagic, kSlotCount, size};
         std::memcpy(ring->base, &header, sizeof(header));
         ring->generation = ++device->ringGeneration;

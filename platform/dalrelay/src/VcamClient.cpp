@@ -1,6 +1,7 @@
 #include "dalrelay/VcamClient.h"
 
 #include <chrono>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -120,7 +121,10 @@ void VcamClient::handleNotice(const std::vector<uint8_t>& notice)
         m_ringFd = m_receivedFd;
         m_receivedFd = -1;
         struct stat st {};
-        if (fstat(m_ringFd, &st) == 0 && st.st_size > 0) {
+        // Only a ring that nobody can shrink is mapped: reading a page cut off under the
+        // mapping would end this process with SIGBUS.
+        const int seals = fcntl(m_ringFd, F_GET_SEALS);
+        if (seals >= 0 && (seals & F_SEAL_SHRINK) && fstat(m_ringFd, &st) == 0 && st.st_size > 0) {
             void* base = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED, m_ringFd, 0);
             if (base != MAP_FAILED) {
                 m_ring = static_cast<uint8_t*>(base);
@@ -297,15 +301,20 @@ bool VcamClient::copyFrame(std::vector<uint8_t>& frame)
         if (!m_ring || m_ringLength < kRingHeaderSize) {
             continue;
         }
+        // The header is read once and every field checked against the mapping, in 64 bits:
+        // whatever it says, no slot may reach past the mapped bytes.
         RingHeader header;
         std::memcpy(&header, m_ring, sizeof(header));
-        if (header.magic != kRingMagic || slot >= header.slotCount) {
+        const uint64_t room = m_ringLength - kRingHeaderSize;
+        if (header.magic != kRingMagic || header.slotCount == 0 || slot >= header.slotCount
+            || header.slotCount > room / kSlotHeaderSize) {
+            continue;
+        }
+        const uint64_t stride = room / header.slotCount; // the most one slot may take
+        if (header.slotSize > stride - kSlotHeaderSize) {
             continue;
         }
         const uint8_t* base = m_ring + kRingHeaderSize + slot * (kSlotHeaderSize + header.slotSize);
-        if (base + kSlotHeaderSize + header.slotSize > m_ring + m_ringLength) {
-            continue;
-        }
         auto* seq = reinterpret_cast<const volatile uint64_t*>(base);
         if (*seq != sequence) {
             continue; // already overwritten

@@ -21,8 +21,9 @@ std::string serviceSocketPath(const std::string& serviceName)
         return {};
     }
     struct stat st {};
-    // The folder must be ours and closed to everybody else.
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()
+    // The folder must be ours and closed to everybody else, and a folder itself: a link planted
+    // in its place (the fallback lies in the shared temp folder) is refused, not followed.
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()
         || (st.st_mode & 077) != 0) {
         return {};
     }

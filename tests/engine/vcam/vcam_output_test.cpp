@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QThread>
 #include <QVector>
 
 #include "GraphTestSupport.h"
@@ -127,6 +128,55 @@ TEST(VirtualCameraOutput, GraphFeedsTheClientAndComesBackAfterRemoval)
     client.stopStream(states[0].guid);
     client.disconnect();
     graph.stopGraph();
+    manager->destroyDevice(deviceId);
+    manager->stopService();
+}
+
+TEST(VirtualCameraOutput, ServiceStoppedWhileStreamingEndsTheStreamAndTheSinkIsDeleted)
+{
+    lumi::test::ensureEngine();
+    auto* manager = qobject_cast<MacDeviceManager*>(DeviceManager::getInstance());
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(manager->startService());
+    Medora::VideoProperty property;
+    property.addSupportedProperty(VIDEO_FORMAT_YUY2, QSize(320, 240), VexaGstFrameRate(30, 1));
+    QString deviceId;
+    ASSERT_TRUE(manager->createDevice(QStringLiteral("stopping"), QStringLiteral("Lumiscope"), property, deviceId));
+
+    lumi::test::TestGraph graph(false, QStringLiteral(
+        "videotestsrc is-live=true ! capsfilter caps=video/x-raw,format=YUY2,width=320,height=240,framerate=30/1"));
+    SinkStatuses statuses;
+    statuses.attach(&graph);
+    lumi::test::RunStatusRecorder run;
+    run.attach(&graph);
+    ASSERT_TRUE(graph.runGraph());
+    ASSERT_TRUE(lumi::test::waitUntil([&] { return run.count() > 0; }, 10000));
+    const int id = graph.addVirtualVideoSink(deviceId);
+    ASSERT_GE(id, 0);
+
+    vcam::VcamClient client;
+    ASSERT_TRUE(client.open(manager->socketPath().toStdString()));
+    ASSERT_EQ(client.connect(), 0);
+    std::vector<vcam::DeviceState> states;
+    ASSERT_EQ(client.getDeviceStates(states), 0);
+    ASSERT_EQ(states.size(), 1u);
+    ASSERT_EQ(client.startStream(states[0].guid), 0);
+    std::vector<uint8_t> frame;
+    ASSERT_GE(readFrames(client, 1000, 320u * 240u * 2u, frame), 1);
+
+    // The service goes while frames flow: the output lets go of it and keeps the graph running.
+    manager->stopService();
+    client.close();
+    QThread::msleep(300); // frames keep arriving at the output meanwhile
+
+    // The output is deleted as usual; the graph still runs and stops.
+    ASSERT_TRUE(graph.deleteSink(id));
+    EXPECT_TRUE(lumi::test::waitUntil([&] { return statuses.hasDeleted(id); }, 5000));
+    EXPECT_TRUE(graph.isGraphRunning());
+    graph.stopGraph();
+
+    // Back again, the device serves a new output.
+    ASSERT_TRUE(manager->startService());
     manager->destroyDevice(deviceId);
     manager->stopService();
 }

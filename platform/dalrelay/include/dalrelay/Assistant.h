@@ -1,7 +1,8 @@
 // Our stand-in for the virtual camera assistant: it holds the published virtual camera
 // devices and the connected clients, and delivers each pushed frame to every client that
 // streams the device (through a shared-memory ring) and, where configured, to a v4l2loopback
-// device (LUMISCOPE_V4L2LOOPBACK_DEVICE=/dev/videoN).
+// device (LUMISCOPE_V4L2LOOPBACK_DEVICE=/dev/videoN). Readers get the ring read-only and
+// sealed: they can neither write it nor resize it.
 #pragma once
 
 #include <cstdint>
@@ -82,6 +83,9 @@ public:
                   uint8_t playOnCue);
 
     void GetClients(std::vector<uint32_t>& clients);
+    // True once every process holding the client's connection has closed it (or the client is
+    // unknown): only then is the client gone.
+    bool IsConnectionClosed(uint32_t client);
     bool GetProcessId(uint32_t client, int32_t& pid);
     void GetStreamDevices(uint32_t client, std::vector<std::string>& uniqueIds);
 
