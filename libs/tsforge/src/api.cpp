@@ -94,6 +94,10 @@ int PushEsData(void* es, int64_t t1, int64_t t2, int64_t t3, uint8_t* data, int 
     if (size < 0 || (!data && size > 0))
         return 0; // nothing usable: ignored
     auto* parser = static_cast<CEsParser*>(es);
+    if (parser->stopped()) {
+        TSF_LOG("PushEsData after StopTsMaker: the data was refused");
+        return -3;
+    }
     Guarded(0, [&] {
         parser->RestoreData(t1, t2, t3, size, data);
         parser->OutputBuffer(t1);
@@ -111,6 +115,8 @@ int GenerateTsData(void* maker, int64_t time, void* list)
         TSF_LOG("GenerateTsData before SetTsMakerCfg: no PCR interval");
         return -3;
     }
+    if (m->stopped())
+        return Guarded(-1, [&] { return m->HandOverStopped(*AsList(list)); });
     return Guarded(-1, [&] {
         return m->audioOnly() ? m->OutputAudioOnlyTsData(*AsList(list), time)
                               : m->GenerateTsData(*AsList(list), time);
@@ -124,12 +130,21 @@ int FlushTsMaker(void* maker, void* list)
     CTsMaker* m = AsMaker(maker);
     if (!m->configured())
         return -3;
-    return Guarded(-1, [&] { return m->Flush(*AsList(list)); });
+    return Guarded(-1, [&] {
+        return m->stopped() ? m->HandOverStopped(*AsList(list)) : m->Flush(*AsList(list));
+    });
 }
 
-int StopTsMaker(void*)
+int StopTsMaker(void* maker)
 {
-    return 0;
+    if (!maker)
+        return -3;
+    CTsMaker* m = AsMaker(maker);
+    if (!m->configured()) {
+        TSF_LOG("StopTsMaker before SetTsMakerCfg: nothing can be multiplexed");
+        return -3;
+    }
+    return Guarded(-1, [&] { return m->Stop(); });
 }
 
 int GetTsInfo(void* maker, int kind, uint32_t* out)

@@ -63,12 +63,17 @@ public:
     // End of the stream: what is held back for a later push becomes ready for FlushPesData.
     virtual void FinishStream() {}
 
+    // Set when the maker has been stopped: the stream takes no more input.
+    void MarkStopped() { m_stopped = true; }
+    bool stopped() const { return m_stopped; }
+
 protected:
     // Called under the guard before each record joins the output (stream reports).
     virtual void BeforeOutput() {}
 
     CNorvCriticalSection& m_lock;
     EsPacketList& m_output;
+    bool m_stopped = false;
 };
 
 // Groups pushes whose PTS lies less than 4501 ticks after the open record's PTS; the first

@@ -162,9 +162,82 @@ CTsPacket::~CTsPacket()
         delete[] m_bytes;
 }
 
-int CTsPacket::SetPalyload(uint8_t*, uint32_t)
+namespace {
+
+constexpr uint16_t kNullPid = 0x1FFF;
+
+// Where the payload begins (after the header and the adaptation field), or -1 when the
+// adaptation field runs past the packet.
+int PayloadOffset(const uint8_t* p)
 {
-    return -1;
+    if (!(p[3] & 0x20))
+        return 4;
+    const int at = 5 + p[4];
+    return at <= 188 ? at : -1;
+}
+
+int64_t ReadStamp(const uint8_t* t)
+{
+    return (int64_t(t[0] & 0x0E) << 29) | (int64_t(t[1]) << 22) | (int64_t(t[2] & 0xFE) << 14) |
+           (int64_t(t[3]) << 7) | (t[4] >> 1);
+}
+
+// The PES header at the start of the packet's payload: its PTS_DTS_flags, or -1 when the
+// packet begins no PES packet with the optional header (ISO/IEC 13818-1 2.4.3.6).
+int PesStampFlags(const uint8_t* p, int& at)
+{
+    if (!(p[1] & 0x40) || !(p[3] & 0x10))
+        return -1;
+    at = PayloadOffset(p);
+    if (at < 0 || at + 9 > 188)
+        return -1;
+    const uint8_t* pes = p + at;
+    if (pes[0] != 0 || pes[1] != 0 || pes[2] != 1)
+        return -1;
+    switch (pes[3]) {
+    case 0xBC: case 0xBE: case 0xBF: case 0xF0: case 0xF1: case 0xF2: case 0xF8: case 0xFF:
+        return -1; // stream ids without the optional header
+    default:
+        break;
+    }
+    if ((pes[6] & 0xC0) != 0x80)
+        return -1;
+    return pes[7] >> 6;
+}
+
+} // namespace
+
+int CTsPacket::SetPalyload(uint8_t* data, uint32_t size)
+{
+    uint8_t* p = m_bytes;
+    const bool hasField = p[3] & 0x20;
+    const int fieldBytes = hasField ? 1 + p[4] : 0; // the adaptation field, length byte included
+    const int room = 184 - fieldBytes;
+    if ((!data && size > 0) || room < 0 || size > static_cast<uint32_t>(room))
+        return -1;
+    // The adaptation field grows by stuffing so that the payload ends the packet.
+    const int gap = room - static_cast<int>(size);
+    if (gap > 0) {
+        if (hasField) {
+            uint8_t* end = p + 4 + fieldBytes;
+            std::memset(end, 0xFF, static_cast<size_t>(gap));
+            if (p[4] == 0)
+                end[0] = 0x00; // the first byte of a field that had none is its flags byte
+            p[4] = static_cast<uint8_t>(p[4] + gap);
+        } else {
+            p[4] = static_cast<uint8_t>(gap - 1);
+            if (gap > 1) {
+                p[5] = 0x00;
+                std::memset(p + 6, 0xFF, static_cast<size_t>(gap - 2));
+            }
+        }
+    }
+    const bool field = hasField || gap > 0;
+    p[0] = 0x47;
+    p[3] = static_cast<uint8_t>((p[3] & 0xCF) | (field ? 0x20 : 0) | (size > 0 ? 0x10 : 0));
+    if (size > 0)
+        std::memcpy(p + 188 - size, data, size);
+    return 0;
 }
 
 void CTsPacket::SetContinuityCount(uint8_t counter)
@@ -179,31 +252,53 @@ void CTsPacket::SetPid(uint16_t pid)
     m_pid = pid;
 }
 
-int CTsPacket::SetPcr(uint64_t, bool)
+int CTsPacket::SetPcr(uint64_t pcr, bool discontinuity)
 {
+    uint8_t* p = m_bytes;
+    // The PCR goes into the adaptation field: either over the one it carries, or into
+    // stuffing that has room for it. Moving payload bytes to make room is not done.
+    if (!(p[3] & 0x20) || p[4] < 7 || p[4] > 183)
+        return -1;
+    const uint8_t flags = p[5];
+    const bool hasPcr = flags & 0x10;
+    // Without a PCR, the six bytes after the flags must be stuffing: no other optional field.
+    if (!hasPcr && (flags & 0x0F))
+        return -1;
+    const uint64_t wrap = (uint64_t(1) << 33) * 300;
+    WritePcr(p + 6, static_cast<int64_t>(pcr % wrap));
+    p[5] = static_cast<uint8_t>((flags & 0x7F) | 0x10 | (discontinuity ? 0x80 : 0));
     return 0;
 }
 
-int CTsPacket::GetPesPts(int64_t&)
+int CTsPacket::GetPesPts(int64_t& pts)
 {
+    int at = 0;
+    const int flags = PesStampFlags(m_bytes, at);
+    if ((flags != 2 && flags != 3) || at + 14 > 188)
+        return -1;
+    pts = ReadStamp(m_bytes + at + 9);
     return 0;
 }
 
-int CTsPacket::GetPesDts(int64_t&)
+int CTsPacket::GetPesDts(int64_t& dts)
 {
+    int at = 0;
+    if (PesStampFlags(m_bytes, at) != 3 || at + 19 > 188)
+        return -1;
+    dts = ReadStamp(m_bytes + at + 14);
     return 0;
 }
 
 bool CTsPacket::IsNullPacket()
 {
-    return false;
+    return (((m_bytes[1] & 0x1F) << 8) | m_bytes[2]) == kNullPid;
 }
 
 void FreeTsPacket(std::vector<CTsPacket*>& packets)
 {
+    // Every packet of a vector is its own object (null packets included), so all are deleted.
     for (CTsPacket* p : packets)
-        if (p && !p->IsNullPacket())
-            delete p;
+        delete p;
     packets.clear();
 }
 

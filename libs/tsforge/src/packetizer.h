@@ -56,12 +56,22 @@ public:
     CTsPacket(const CTsPacket&) = delete;
     CTsPacket& operator=(const CTsPacket&) = delete;
 
+    // Places size payload bytes at the end of the packet, after the header and the adaptation
+    // field, which grows by stuffing to fill the gap (one is made when there is none); writes
+    // the sync byte and the adaptation_field_control bits. 0, or -1 with nothing changed when
+    // the bytes do not fit beside the adaptation field or data is null.
     virtual int SetPalyload(uint8_t* data, uint32_t size);
     virtual void SetContinuityCount(uint8_t counter);
     virtual void SetPid(uint16_t pid);
+    // Writes pcr (27 MHz ticks, modulo 2^33 x 300) into the adaptation field and sets or
+    // clears its discontinuity_indicator: over the PCR it carries, or into stuffing with room
+    // for one (at least 7 bytes and no other optional field). 0, or -1 with nothing changed.
     virtual int SetPcr(uint64_t pcr, bool discontinuity);
+    // The PTS (or DTS) of the PES header that begins in this packet's payload, 90 kHz.
+    // 0, or -1 with pts untouched when the packet begins no PES packet carrying one.
     virtual int GetPesPts(int64_t& pts);
     virtual int GetPesDts(int64_t& dts);
+    // True for PID 0x1FFF (read from the packet bytes).
     virtual bool IsNullPacket();
 
     uint8_t* bytes() { return m_bytes; }
@@ -78,6 +88,7 @@ private:
     CMemoryManager* m_pool;
 };
 
+// Deletes every packet of the vector and empties it.
 TSFORGE_EXPORT void FreeTsPacket(std::vector<CTsPacket*>& packets);
 
 class TSFORGE_EXPORT CTsDataAnalyzer {

@@ -247,11 +247,17 @@ int32_t CTsMaker::PcrPid() const
 void CTsMaker::Reset()
 {
     m_videoQueue.clear();
-    m_videoOutput.clear();
+    {
+        CNorvAutoLock guard(m_videoLock);
+        m_videoOutput.clear();
+    }
     m_dtsList.clear();
     for (auto& s : m_streams) {
         s->queue.clear();
-        s->output.clear();
+        {
+            CNorvAutoLock guard(m_audioLock);
+            s->output.clear();
+        }
         s->packetizer.reset();
         s->active = false;
         s->continuityCounter = 0;

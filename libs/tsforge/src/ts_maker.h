@@ -60,6 +60,12 @@ public:
     int OutputAudioOnlyTsData(TsChunkList& list, int64_t time);
     // End of input: held-back records, everything queued, and the partial chunk.
     int Flush(TsChunkList& list);
+    // Ends the maker's input: flushes as Flush does into the maker's own list and refuses
+    // further pushes. 0, or Flush's failure code (the maker then keeps running). Once stopped,
+    // HandOverStopped gives the flushed chunks to the next GenerateTsData or FlushTsMaker.
+    int Stop();
+    bool stopped() const { return m_stopped; }
+    int HandOverStopped(TsChunkList& list);
 
     // Configuration (SetTsMakerCfg): 0, or -3 with nothing applied.
     int ApplyConfig(const TsMakerConfig& cfg);
@@ -191,6 +197,8 @@ protected:
 
     bool m_started = false;
     bool m_finishing = false;
+    bool m_stopped = false;
+    TsChunkList m_stoppedOutput; // what Stop flushed, until the caller takes it
     int64_t m_audioAdvance = 0;
     int64_t m_lastPatPmtTime = -54000000;
     int32_t m_videoKind = 0;

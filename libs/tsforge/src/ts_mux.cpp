@@ -22,17 +22,26 @@ void CTsMaker::SetStep(int64_t step)
 
 bool CTsMaker::MoveInputData(int64_t time, bool& videoArrived)
 {
-    videoArrived = !m_videoOutput.empty();
     try {
-        for (EsPacketPtr& record : m_videoOutput)
-            m_videoQueue.push_back(std::move(record));
-        m_videoOutput.clear();
+        {
+            // The parsers append under the same guard.
+            CNorvAutoLock guard(m_videoLock);
+            videoArrived = !m_videoOutput.empty();
+            for (EsPacketPtr& record : m_videoOutput)
+                m_videoQueue.push_back(std::move(record));
+            m_videoOutput.clear();
+        }
         for (auto& sp : m_streams) {
             CEsInfo& s = *sp;
-            if (!s.output.empty()) {
+            bool arrived = false;
+            {
+                CNorvAutoLock guard(m_audioLock);
+                arrived = !s.output.empty();
                 for (EsPacketPtr& record : s.output)
                     s.queue.push_back(std::move(record));
                 s.output.clear();
+            }
+            if (arrived) {
                 if (s.queue.size() > kMaxAudioQueue) {
                     const size_t drop = s.queue.size() - kMaxAudioQueue;
                     TSF_LOG("audio queue above %zu records: the %zu oldest were dropped",
@@ -458,6 +467,29 @@ int CTsMaker::Flush(TsChunkList& list)
             return -1;
         }
         m_chunk.reset();
+    }
+    return 0;
+}
+
+int CTsMaker::Stop()
+{
+    if (m_stopped)
+        return 0;
+    const int result = Flush(m_stoppedOutput);
+    if (result != 0)
+        return result;
+    m_stopped = true;
+    for (auto& parser : m_parsers)
+        parser->MarkStopped();
+    return 0;
+}
+
+int CTsMaker::HandOverStopped(TsChunkList& list)
+{
+    auto& from = m_stoppedOutput.chunks;
+    while (!from.empty()) {
+        list.chunks.push_back(std::move(from.front())); // may throw: the rest stays here
+        from.pop_front();
     }
     return 0;
 }

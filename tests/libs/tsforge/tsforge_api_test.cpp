@@ -40,7 +40,7 @@ TEST(Interface, MakersKindsAndNullHandles)
         EXPECT_EQ(0, AddEsType(maker, 2, &audio));
         EXPECT_NE(video, audio);
         EXPECT_EQ(0, StartTsMaker(maker));
-        EXPECT_EQ(0, StopTsMaker(maker));
+        EXPECT_EQ(-3, StopTsMaker(maker)); // nothing configured to flush with
         FreeTsMaker(maker);
     }
     // Null handles are refused or ignored, never followed.
@@ -54,6 +54,7 @@ TEST(Interface, MakersKindsAndNullHandles)
     EXPECT_EQ(-3, PushEsData(nullptr, 0, 0, 0, nullptr, 10));
     EXPECT_EQ(-3, GenerateTsData(nullptr, 0, nullptr));
     EXPECT_EQ(-3, FlushTsMaker(nullptr, nullptr));
+    EXPECT_EQ(-3, StopTsMaker(nullptr));
     EXPECT_EQ(-3, GetTsInfo(nullptr, 2, &value));
     EXPECT_EQ(-3, GetFirstTsBuffer(nullptr, nullptr));
     EXPECT_EQ(-3, GetTsBufferNum(nullptr, &value));
@@ -273,6 +274,63 @@ TEST_P(Makers, TenSecondsOfVideoAndAudio)
         EXPECT_FALSE(r.nullPackets.empty());
     }
     EXPECT_NEAR(3000, result.frameDuration, 1); // 30 frames per second, PTS rounded
+}
+
+// StopTsMaker ends the input: what the parsers hold back and the partly filled chunk come out
+// at the next GenerateTsData, and the streams take no more data.
+TEST(Interface, StopFlushesIntoTheMakerAndRefusesMoreInput)
+{
+    const Pair& pair = TenSecondPair();
+    ASSERT_FALSE(pair.path.empty()) << "GStreamer could not make the test streams";
+    // The first two seconds of video, pushed as a caller would; no flush.
+    const std::vector<AccessUnit> video(pair.video.begin(), pair.video.begin() + 60);
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        TsMakerConfig cfg = DefaultConfig();
+        cfg.maxBFrames = 2;
+        void* maker = nullptr;
+        void* list = nullptr;
+        ASSERT_EQ(0, InitializeTsMaker(mode, &maker));
+        ASSERT_EQ(0, InitializeTsBuffer(&list));
+        ASSERT_EQ(0, SetTsMakerCfg(maker, &cfg));
+        void* es = nullptr;
+        ASSERT_EQ(0, AddEsType(maker, 1, &es));
+        ASSERT_EQ(0, StartTsMaker(maker));
+        MuxResult out;
+        for (const AccessUnit& au : video) {
+            std::vector<uint8_t> bytes = au.bytes;
+            const int64_t t = au.dts >= 0 ? au.dts : au.pts;
+            ASSERT_EQ(0, PushEsData(es, t, au.pts, au.pts, bytes.data(), static_cast<int>(bytes.size())));
+            ASSERT_GE(GenerateTsData(maker, t * 100 / 9, list), 0);
+            DrainList(list, out);
+        }
+        EXPECT_EQ(0, StopTsMaker(maker));
+        std::vector<uint8_t> late = video.back().bytes;
+        EXPECT_EQ(-3, PushEsData(es, 0, 999999, 999999, late.data(), static_cast<int>(late.size())));
+        EXPECT_EQ(0, GenerateTsData(maker, 0, list));
+        DrainList(list, out);
+        // Stopping again, and asking again, add nothing.
+        const size_t size = out.ts.size();
+        EXPECT_EQ(0, StopTsMaker(maker));
+        EXPECT_EQ(0, GenerateTsData(maker, 0, list));
+        EXPECT_EQ(0, FlushTsMaker(maker, list));
+        DrainList(list, out);
+        EXPECT_EQ(size, out.ts.size());
+
+        // Every unit, the last ones included, is in the stream in order, and nothing after.
+        ASSERT_EQ(0u, out.ts.size() % 188);
+        const tscheck::Report r = tscheck::Analyze(out.ts);
+        EXPECT_EQ(0, r.continuityErrors);
+        ASSERT_EQ(1u, r.pes.count(200));
+        const auto& pes = r.pes.at(200);
+        ASSERT_EQ(video.size(), pes.size());
+        for (size_t i = 0; i < pes.size(); ++i) {
+            ASSERT_EQ(video[i].bytes, pes[i].payload) << i;
+            ASSERT_EQ(video[i].pts, pes[i].pts) << i;
+        }
+        FreeTsBuffer(list);
+        FreeTsMaker(maker);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

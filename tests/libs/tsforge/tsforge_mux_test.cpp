@@ -2,8 +2,15 @@
 // faults (audio queue overflow, PCR that never runs back, PCR of audio-only programs).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <random>
+#include <thread>
 
+#include "bit_writer.h"
+
+#include "lock.h"
 #include "mux_session.h"
 #include "packetizer.h"
 #include "ts_checker.h"
@@ -157,6 +164,338 @@ TEST(Packetizer, SplitsAFrameAndSetsTheChunksVideoTime)
     EXPECT_EQ(payload, r.pes.at(200)[0].payload);
     EXPECT_EQ(180000, r.pes.at(200)[0].pts);
     EXPECT_EQ(177000, r.pes.at(200)[0].dts);
+}
+
+namespace {
+
+// The 6-byte PCR field as ISO/IEC 13818-1 defines it: program_clock_reference_base (33 bits,
+// 90 kHz), 6 reserved bits set to 1, program_clock_reference_extension (9 bits, 0..299).
+std::vector<uint8_t> PcrField(uint64_t ticks)
+{
+    ticks %= (uint64_t(1) << 33) * 300;
+    const uint64_t base = ticks / 300;
+    const uint32_t extension = static_cast<uint32_t>(ticks % 300);
+    BitWriter w;
+    w.U(1, static_cast<uint32_t>(base >> 32)).U(32, static_cast<uint32_t>(base)).U(6, 0x3F).U(9, extension);
+    return w.Raw();
+}
+
+// A PTS or DTS in its 5-byte PES form: 4-bit prefix, then 3 + 15 + 15 bits each followed by a
+// marker bit.
+std::vector<uint8_t> StampField(int prefix, uint64_t stamp)
+{
+    BitWriter w;
+    w.U(4, prefix)
+        .U(3, static_cast<uint32_t>(stamp >> 30) & 7).U(1, 1)
+        .U(15, static_cast<uint32_t>(stamp >> 15) & 0x7FFF).U(1, 1)
+        .U(15, static_cast<uint32_t>(stamp) & 0x7FFF).U(1, 1);
+    return w.Raw();
+}
+
+std::vector<uint64_t> PcrValues()
+{
+    const uint64_t wrap = (uint64_t(1) << 33) * 300;
+    std::vector<uint64_t> values = {0, 1, 299, 300, 301, 599, 600, 27000000, wrap - 1, wrap, wrap + 301};
+    for (int k = 0; k < 33; ++k) { // every base bit, with extension 0 and 299
+        values.push_back((uint64_t(1) << k) * 300);
+        values.push_back((uint64_t(1) << k) * 300 + 299);
+    }
+    for (int j = 0; j < 9; ++j) // every extension bit with base 0 and with a full base
+        for (uint64_t base : {uint64_t(0), (uint64_t(1) << 33) - 1})
+            values.push_back(base * 300 + (uint64_t(1) << j));
+    std::mt19937_64 random(19);
+    for (int i = 0; i < 300; ++i)
+        values.push_back(random() % wrap);
+    return values;
+}
+
+} // namespace
+
+TEST(Packetizer, PcrFieldCarriesBaseAndExtensionForManyValues)
+{
+    std::vector<uint8_t> payload(400, 0x11);
+    for (uint64_t v : PcrValues()) {
+        SCOPED_TRACE(v);
+        const std::vector<uint8_t> expected = PcrField(v);
+        uint8_t field[6] = {};
+        WritePcr(field, static_cast<int64_t>(v));
+        ASSERT_EQ(expected, std::vector<uint8_t>(field, field + 6));
+        // In a packet: a full one and one with stuffing after the PCR.
+        for (int64_t size : {int64_t(400), int64_t(20)}) {
+            CPacketizer p(true, payload.data(), size, 0x100, 0xC0, 0, -1);
+            uint8_t out[188];
+            uint8_t cc = 0;
+            ASSERT_EQ(0, p.GenerateTs(static_cast<int64_t>(v), cc, nullptr, out, false));
+            ASSERT_EQ(0x10, out[5] & 0x10);
+            ASSERT_EQ(expected, std::vector<uint8_t>(out + 6, out + 12)) << size;
+        }
+        CTsPacket packet;
+        uint8_t* b = packet.bytes();
+        b[0] = 0x47;
+        b[3] = 0x20;
+        b[4] = 183;
+        b[5] = 0x00;
+        std::memset(b + 6, 0xFF, 182);
+        ASSERT_EQ(0, packet.SetPcr(v, false));
+        ASSERT_EQ(expected, std::vector<uint8_t>(b + 6, b + 12));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The exported packet record
+
+namespace {
+
+using Packet = std::vector<uint8_t>;
+
+// A packet with the given header bytes 1-3 and adaptation field (length byte first, empty for
+// none); the rest of the packet is payload bytes 0xAB.
+Packet MakePacket(uint8_t b1, uint8_t b2, uint8_t b3, const std::vector<uint8_t>& field)
+{
+    Packet p(188, 0xAB);
+    p[0] = 0x47;
+    p[1] = b1;
+    p[2] = b2;
+    p[3] = b3;
+    std::copy(field.begin(), field.end(), p.begin() + 4);
+    return p;
+}
+
+// An adaptation field of the given length (at least 1): flags, content, then 0xFF stuffing.
+std::vector<uint8_t> Field(uint8_t length, uint8_t flags, const std::vector<uint8_t>& content = {})
+{
+    std::vector<uint8_t> f(1 + static_cast<size_t>(length), 0xFF);
+    f[0] = length;
+    f[1] = flags;
+    for (size_t i = 0; i < content.size() && 2 + i < f.size(); ++i)
+        f[2 + i] = content[i];
+    return f;
+}
+
+Packet Load(CTsPacket& packet, const Packet& bytes)
+{
+    std::memcpy(packet.bytes(), bytes.data(), 188);
+    return bytes;
+}
+
+Packet BytesOf(CTsPacket& packet)
+{
+    return Packet(packet.bytes(), packet.bytes() + 188);
+}
+
+} // namespace
+
+TEST(TsPacket, SetPcrFillsTheAdaptationFieldOrRefuses)
+{
+    const uint64_t pcr = 1234567890123ULL;
+    const std::vector<uint8_t> oldPcr = PcrField(42);
+    struct Case {
+        const char* name;
+        Packet before;
+        bool discontinuity;
+        int result;
+        uint8_t flagsAfter;
+    } cases[] = {
+        {"payload only: no room", MakePacket(0x41, 0x00, 0x10, {}), false, -1, 0},
+        {"flags byte only", MakePacket(0x41, 0x00, 0x30, Field(1, 0x40)), false, -1, 0},
+        {"six bytes of stuffing: too short", MakePacket(0x41, 0x00, 0x30, Field(6, 0x00)), false, -1, 0},
+        {"PCR replaced, discontinuity set", MakePacket(0x01, 0x00, 0x30, Field(7, 0x50, oldPcr)), true, 0, 0xD0},
+        {"PCR replaced, discontinuity cleared", MakePacket(0x01, 0x00, 0x30, Field(7, 0xD0, oldPcr)), false, 0, 0x50},
+        {"stuffing takes the PCR", MakePacket(0x41, 0x00, 0x30, Field(20, 0x40)), false, 0, 0x50},
+        {"adaptation field only", MakePacket(0x01, 0x00, 0x20, Field(183, 0x00)), false, 0, 0x10},
+        {"another optional field first", MakePacket(0x41, 0x00, 0x30, Field(20, 0x08, oldPcr)), false, -1, 0},
+        {"length beyond the packet", MakePacket(0x41, 0x00, 0x30, {200}), false, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTsPacket packet;
+        Packet expected = Load(packet, c.before);
+        EXPECT_EQ(c.result, packet.SetPcr(pcr, c.discontinuity));
+        if (c.result == 0) {
+            expected[5] = c.flagsAfter;
+            const std::vector<uint8_t> field = PcrField(pcr);
+            std::copy(field.begin(), field.end(), expected.begin() + 6);
+        }
+        EXPECT_EQ(expected, BytesOf(packet));
+    }
+}
+
+TEST(TsPacket, PesStampsAreReadFromThePacket)
+{
+    const uint64_t pts = 0x1ABCDEF01ULL; // 33 bits
+    const uint64_t dts = 0x0FEDCBA98ULL;
+    auto pes = [&](uint8_t streamId, uint8_t flags) {
+        std::vector<uint8_t> h = {0x00, 0x00, 0x01, streamId, 0x00, 0x00, 0x85, flags,
+                                  static_cast<uint8_t>(flags == 0xC0 ? 10 : flags == 0x80 ? 5 : 0)};
+        if (flags & 0x80) {
+            const auto t = StampField(flags == 0xC0 ? 3 : 2, pts);
+            h.insert(h.end(), t.begin(), t.end());
+        }
+        if (flags == 0xC0) {
+            const auto t = StampField(1, dts);
+            h.insert(h.end(), t.begin(), t.end());
+        }
+        return h;
+    };
+    auto head = [](std::vector<uint8_t> bytes, size_t n) {
+        bytes.resize(n);
+        return bytes;
+    };
+    auto withPes = [](Packet p, size_t at, const std::vector<uint8_t>& header) {
+        std::copy(header.begin(), header.end(), p.begin() + static_cast<long>(at));
+        return p;
+    };
+    struct Case {
+        const char* name;
+        Packet packet;
+        int ptsResult, dtsResult;
+    } cases[] = {
+        {"PTS only", withPes(MakePacket(0x41, 0x00, 0x10, {}), 4, pes(0xE0, 0x80)), 0, -1},
+        {"PTS and DTS", withPes(MakePacket(0x41, 0x00, 0x10, {}), 4, pes(0xE0, 0xC0)), 0, 0},
+        {"after an adaptation field", withPes(MakePacket(0x41, 0x00, 0x30, Field(50, 0x00)), 55, pes(0xC0, 0xC0)), 0, 0},
+        {"no stamps", withPes(MakePacket(0x41, 0x00, 0x10, {}), 4, pes(0xE0, 0x00)), -1, -1},
+        {"no payload_unit_start", withPes(MakePacket(0x01, 0x00, 0x10, {}), 4, pes(0xE0, 0xC0)), -1, -1},
+        {"padding stream", withPes(MakePacket(0x41, 0x00, 0x10, {}), 4, pes(0xBE, 0xC0)), -1, -1},
+        {"no start code", MakePacket(0x41, 0x00, 0x10, {}), -1, -1},
+        {"header cut by the packet end", withPes(MakePacket(0x41, 0x00, 0x30, Field(169, 0x00)), 174, head(pes(0xE0, 0xC0), 14)), 0, -1},
+        {"no room for the PTS", withPes(MakePacket(0x41, 0x00, 0x30, Field(171, 0x00)), 176, head(pes(0xE0, 0xC0), 12)), -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTsPacket packet;
+        Load(packet, c.packet);
+        int64_t readPts = -7, readDts = -7;
+        EXPECT_EQ(c.ptsResult, packet.GetPesPts(readPts));
+        EXPECT_EQ(c.dtsResult, packet.GetPesDts(readDts));
+        EXPECT_EQ(c.ptsResult == 0 ? static_cast<int64_t>(pts) : -7, readPts);
+        EXPECT_EQ(c.dtsResult == 0 ? static_cast<int64_t>(dts) : -7, readDts);
+        EXPECT_EQ(c.packet, BytesOf(packet)); // reading changes nothing
+    }
+}
+
+TEST(TsPacket, PayloadEndsThePacketBehindStuffing)
+{
+    std::vector<uint8_t> data(190);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i + 1);
+    const std::vector<uint8_t> pcrField = Field(7, 0x10, PcrField(5000));
+    auto expect = [&](uint8_t b3, const std::vector<uint8_t>& field, size_t size) {
+        Packet p(188, 0x00);
+        p[0] = 0x47;
+        p[1] = 0x41;
+        p[2] = 0x00;
+        p[3] = b3;
+        std::copy(field.begin(), field.end(), p.begin() + 4);
+        std::copy(data.begin(), data.begin() + static_cast<long>(size), p.end() - static_cast<long>(size));
+        return p;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> fieldBefore; // empty: none
+        uint32_t size;
+        int result;
+        Packet after; // empty: unchanged
+    } cases[] = {
+        {"184 bytes fill the packet", {}, 184, 0, expect(0x15, {}, 184)},
+        {"183 bytes: a one-byte field", {}, 183, 0, expect(0x35, {0}, 183)},
+        {"100 bytes: stuffing", {}, 100, 0, expect(0x35, Field(83, 0x00), 100)},
+        {"no bytes: the field fills the packet", {}, 0, 0, expect(0x25, Field(183, 0x00), 0)},
+        {"185 bytes do not fit", {}, 185, -1, {}},
+        {"beside a PCR: 176 bytes", pcrField, 176, 0, expect(0x35, pcrField, 176)},
+        {"beside a PCR: 170 bytes", pcrField, 170, 0, expect(0x35, Field(13, 0x10, PcrField(5000)), 170)},
+        {"beside a PCR: 177 bytes do not fit", pcrField, 177, -1, {}},
+        {"an empty field grows a flags byte", {0}, 150, 0, expect(0x35, Field(33, 0x00), 150)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTsPacket packet;
+        Packet before(188, 0x00);
+        before[0] = 0x47;
+        before[1] = 0x41;
+        before[3] = static_cast<uint8_t>(0x05 | (c.fieldBefore.empty() ? 0x10 : 0x30));
+        std::copy(c.fieldBefore.begin(), c.fieldBefore.end(), before.begin() + 4);
+        Load(packet, before);
+        EXPECT_EQ(c.result, packet.SetPalyload(data.data(), c.size));
+        EXPECT_EQ(c.result == 0 ? c.after : before, BytesOf(packet));
+    }
+    CTsPacket packet;
+    EXPECT_EQ(-1, packet.SetPalyload(nullptr, 5));
+    EXPECT_EQ(Packet(188, 0x00), BytesOf(packet));
+}
+
+TEST(TsPacket, BuiltFromScratchItReadsAsATsPacket)
+{
+    // A fresh packet given a PID, a counter, a PES header with a PTS and data, then a PCR.
+    CTsPacket packet;
+    packet.SetPid(0x123);
+    packet.SetContinuityCount(5);
+    std::vector<uint8_t> pes = {0x00, 0x00, 0x01, 0xC0, 0x00, 0x6C, 0x85, 0x80, 5};
+    const auto stamp = StampField(2, 900000);
+    pes.insert(pes.end(), stamp.begin(), stamp.end());
+    pes.resize(14 + 100, 0x3C);
+    ASSERT_EQ(0, packet.SetPalyload(pes.data(), static_cast<uint32_t>(pes.size())));
+    packet.bytes()[1] |= 0x40; // payload_unit_start_indicator
+    int64_t pts = 0;
+    EXPECT_EQ(0, packet.GetPesPts(pts));
+    EXPECT_EQ(900000, pts);
+    ASSERT_EQ(0, packet.SetPcr(81000000, false));
+    EXPECT_FALSE(packet.IsNullPacket());
+
+    const tscheck::Report r = tscheck::Analyze(packet.bytes(), 188);
+    EXPECT_EQ(0, r.syncErrors);
+    ASSERT_EQ(1u, r.pcrs.size());
+    EXPECT_EQ(81000000, r.pcrs[0].value);
+    ASSERT_EQ(1u, r.pes.count(0x123));
+    ASSERT_EQ(1u, r.pes.at(0x123).size());
+    EXPECT_EQ(900000, r.pes.at(0x123)[0].pts);
+    EXPECT_EQ(std::vector<uint8_t>(100, 0x3C), r.pes.at(0x123)[0].payload);
+}
+
+TEST(TsPacket, NullPacketsAreKnownByTheirPidAndFreedWithTheRest)
+{
+    CMemoryManager pool;
+    std::vector<CTsPacket*> packets;
+    for (uint16_t pid : {uint16_t(0x1FFF), uint16_t(0x1FFE), uint16_t(0x0000), uint16_t(0x1FFF)}) {
+        packets.push_back(new CTsPacket(&pool));
+        packets.back()->SetPid(pid);
+    }
+    EXPECT_TRUE(packets[0]->IsNullPacket());
+    EXPECT_FALSE(packets[1]->IsNullPacket());
+    EXPECT_FALSE(packets[2]->IsNullPacket());
+    // A copied packet is judged by its bytes.
+    Packet copied = MakePacket(0x5F, 0xFF, 0x10, {});
+    Load(*packets[3], MakePacket(0x40, 0x00, 0x10, {}));
+    EXPECT_FALSE(packets[3]->IsNullPacket());
+    Load(*packets[3], copied);
+    EXPECT_TRUE(packets[3]->IsNullPacket());
+
+    EXPECT_EQ(4u, pool.UsedBlockCount());
+    FreeTsPacket(packets);
+    EXPECT_TRUE(packets.empty());
+    EXPECT_EQ(0u, pool.UsedBlockCount());
+}
+
+// ---------------------------------------------------------------------------------------
+// The guard around the parsers' hand-over
+
+TEST(Lock, AutoLockHoldsTheSectionUntilItsScopeEnds)
+{
+    CNorvCriticalSection section;
+    std::atomic<bool> entered{false};
+    std::thread other;
+    {
+        CNorvAutoLock hold(section);
+        other = std::thread([&] {
+            CNorvAutoLock second(section);
+            entered = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(entered.load()) << "a second guard got in while the first held the section";
+    }
+    other.join();
+    EXPECT_TRUE(entered.load());
+    EXPECT_TRUE(section.TryLock()); // released by the second guard as well
+    section.Unlock();
 }
 
 // ---------------------------------------------------------------------------------------
