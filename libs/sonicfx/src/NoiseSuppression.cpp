@@ -3,6 +3,7 @@
 #include <rnnoise.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 namespace sonicfx {
@@ -242,14 +243,20 @@ bool SetNoiseSuppressVolume(void *handle, int type, int level)
     return s && s->SetNoiseSuppressParam(level);
 }
 
-int SetNoiseSuppressLevel(void *, int, int)
+int SetNoiseSuppressLevel(void *, int type, int level)
 {
-    return 0;
+    std::fprintf(stderr, "libsonicfx: SetNoiseSuppressLevel(type %d, level %d) refused: no suppressor has this setting\n",
+                 type, level);
+    return -1;
 }
 
-int SetNoiseSuppressIntensityRatio(void *, int, float)
+int SetNoiseSuppressIntensityRatio(void *, int type, float ratio)
 {
-    return 0;
+    std::fprintf(stderr,
+                 "libsonicfx: SetNoiseSuppressIntensityRatio(type %d, ratio %g) refused: no suppressor has this "
+                 "setting\n",
+                 type, static_cast<double>(ratio));
+    return -1;
 }
 
 bool NoiseSuppressProcess(void *handle, int type, int16_t *samples, AUDIO_CHANNEL channel, int count)

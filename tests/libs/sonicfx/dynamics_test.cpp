@@ -197,6 +197,56 @@ TEST(Compressor, ChannelsAndFrameSize)
     EXPECT_EQ(SetAudioCompressorSetting(nullptr, 10, -18.0f, 6, 60, 0.0f), 0);
 }
 
+// The gain law and the peak envelope written out in closed form: for a constant input a the
+// envelope moves from its start value e0 toward a as e_n = a + (e0 - a) c^(n+1), with
+// c = exp(-1 / (time x rate)), c from the attack time while rising and from the release time
+// while falling; above the threshold every dB becomes 1/ratio dB.
+double envelopeAt(double a, double e0, double c, long n)
+{
+    return a + (e0 - a) * std::pow(c, static_cast<double>(n + 1));
+}
+
+double coefficient(double seconds)
+{
+    return std::exp(-1.0 / (seconds * kRate));
+}
+
+TEST(Compressor, AttackAndReleaseFollowTheirTimeConstants)
+{
+    struct Case {
+        int ratio;
+        float threshold;
+        int attackMs, releaseMs;
+    };
+    const Case cases[] = {{4, -20.0f, 10, 100}, {2, -10.0f, 1, 300}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.attackMs);
+        Compressor comp(kRate, 480);
+        ASSERT_EQ(SetAudioCompressorSetting(comp.h, c.ratio, c.threshold, c.attackMs, c.releaseMs, 0.0f), 1);
+        const double ca = coefficient(c.attackMs / 1000.0);
+        const double cr = coefficient(c.releaseMs / 1000.0);
+        const double slope = 1.0 - 1.0 / c.ratio;
+        auto expectedGain = [&](double envelope) {
+            return std::pow(10.0, std::min(0.0, (c.threshold - 20.0 * std::log10(envelope)) * slope) / 20.0);
+        };
+        // 200 ms at 0 dBFS from silence, then 800 ms at -40 dBFS.
+        const long loud = kRate / 5, quiet = kRate * 4 / 5;
+        const double top = envelopeAt(1.0, 0.0, ca, loud - 1);
+        std::vector<float> block(480);
+        for (long start = 0; start < loud + quiet; start += 480) {
+            for (int i = 0; i < 480; ++i)
+                block[i] = start + i < loud ? 1.0f : 0.01f;
+            ASSERT_EQ(AudioCompressorAudioProcessFloat(comp.h, block.data(), AUDIO_CHANNEL_0), 1);
+            for (int i = 0; i < 480; ++i) {
+                const long n = start + i;
+                const double x = n < loud ? 1.0 : 0.01;
+                const double e = n < loud ? envelopeAt(1.0, 0.0, ca, n) : envelopeAt(0.01, top, cr, n - loud);
+                ASSERT_NEAR(block[i] / x, expectedGain(e), 1e-3 * expectedGain(e)) << "sample " << n;
+            }
+        }
+    }
+}
+
 // ---- limiter ----
 
 struct Limiter {
@@ -236,6 +286,38 @@ TEST(Limiter, InstantAttackSharedStereoGainAndSilenceBeforeASetting)
     for (int i = 0; i < 4; ++i) {
         EXPECT_NEAR(frames[2 * i], 0.501f, 1e-3);         // -6 dB from the first frame
         EXPECT_NEAR(frames[2 * i + 1], 0.501f / 4, 1e-3);  // the same gain on both channels
+    }
+}
+
+TEST(Limiter, RecoversAfterALoudBurstAtItsReleaseTime)
+{
+    for (int releaseMs : {50, 200}) {
+        SCOPED_TRACE(releaseMs);
+        Limiter lim(kRate, 1, 480);
+        ASSERT_EQ(SetLimiterSetting(lim.h, -6, releaseMs), 1);
+        const double ceiling = std::pow(10.0, -6.0 / 20.0);
+        const double cr = coefficient(releaseMs / 1000.0);
+        // 100 ms at full scale (the attack is instant), then -20 dBFS until well after recovery.
+        const long loud = kRate / 10, quiet = kRate;
+        std::vector<float> block(480);
+        long recovered = -1;
+        for (long start = 0; start < loud + quiet; start += 480) {
+            for (int i = 0; i < 480; ++i)
+                block[i] = start + i < loud ? 1.0f : 0.1f;
+            ASSERT_EQ(LimiterAudioProcessFloat(lim.h, block.data(), 480), 1);
+            for (int i = 0; i < 480; ++i) {
+                const long n = start + i;
+                const double x = n < loud ? 1.0 : 0.1;
+                const double e = n < loud ? 1.0 : envelopeAt(0.1, 1.0, cr, n - loud);
+                const double gain = std::min(1.0, ceiling / e);
+                ASSERT_NEAR(block[i] / x, gain, 1e-3 * gain) << "sample " << n;
+                if (recovered < 0 && n >= loud && block[i] / x > 0.999)
+                    recovered = n - loud;
+            }
+        }
+        // Unity gain again once the envelope has fallen to the ceiling: 0.1 + 0.9 c^(m+1) = 0.501.
+        const double m = std::log((ceiling - 0.1) / 0.9) / std::log(cr) - 1.0;
+        EXPECT_NEAR(static_cast<double>(recovered), m, kRate * 0.002);
     }
 }
 

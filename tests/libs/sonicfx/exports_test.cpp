@@ -1,10 +1,12 @@
 // The dynamic interface of libsonicfx: on Linux every loaded library shares one symbol
 // namespace, so the library exports its interface only, each symbol under its own version.
+#include <sonicfx/EffectPrimitives.h>
 #include <sonicfx/Sonicfx.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -78,9 +80,9 @@ TEST(SonicfxExports, OnlyTheInterfaceUnderTheLibraryVersion)
         "CreateAudioCompressor", "DisposeAudioCompressor", "SetAudioCompressorSetting",
         "AudioCompressorAudioProcessFloat", "UpdateAudioCompressorFrameSize", "CreateLimiter", "DisposeLimtier",
         "SetLimiterSetting", "LimiterAudioProcessFloat", "LimiterAudioProcess"};
-    const std::vector<std::string> classes = {"AudioTrack", "Equalizer", "EqualizerNBand", "Reverb",
-                                              "AudioEcho",  "AutoPan",   "Amplify",        "VexaVoiceEffect",
-                                              "Vocoder",    "Sonicfx"};
+    const std::vector<std::string> classes = {"AudioTrack", "Equalizer",  "EqualizerNBand",  "Reverb",
+                                              "AudioEcho",  "AutoPan",    "Amplify",         "VexaVoiceEffect",
+                                              "Vocoder",    "Sonicfx",    "CombFilter",      "AllpassFilter"};
     auto classMember = [&](std::string name) {
         for (const char *prefix : {"vtable for ", "typeinfo name for ", "typeinfo for "})
             if (name.rfind(prefix, 0) == 0)
@@ -109,7 +111,57 @@ TEST(SonicfxExports, OnlyTheInterfaceUnderTheLibraryVersion)
     EXPECT_EQ(seen, functions);
     // The classes are there, constructors and destructors included.
     for (const char *member : {"sonicfx::AudioTrack::copy() const", "sonicfx::EqualizerNBand::~EqualizerNBand()",
-                               "sonicfx::Reverb::~Reverb()", "sonicfx::Amplify::setAmp(float)"})
+                               "sonicfx::Reverb::~Reverb()", "sonicfx::Amplify::setAmp(float)",
+                               "sonicfx::CombFilter::process(float, float&)", "sonicfx::AllpassFilter::process(float&)"})
         EXPECT_NE(std::find(symbols.begin(), symbols.end(), std::string(member) + "@@LIBSONICFX_4"), symbols.end())
             << member;
+}
+
+// The reverb's building blocks are public: a client links them from the shared library. Their
+// impulse responses against the textbook filters: a feedback comb y[n] = x[n-N] + f y[n-N]
+// (with damping d, the second echo spreads as f (1-d) d^j) and a Schroeder all-pass whose
+// impulse gives -1, then g^(k-1) at every k N.
+TEST(SonicfxExports, CombAndAllpassFiltersReachClients)
+{
+    constexpr int N = 7;
+    const int length = 4 * N;
+    for (float damp : {0.0f, 0.25f}) {
+        SCOPED_TRACE(damp);
+        const float f = 0.5f;
+        sonicfx::CombFilter comb;
+        comb.setBufferSize(N, 0.0f);
+        comb.setFeedback(f);
+        comb.setDamp(damp);
+        EXPECT_EQ(comb.bufferSize(), N);
+        std::vector<double> y(length);
+        for (int n = 0; n < length; ++n) {
+            float acc = 0.0f;
+            comb.process(n == 0 ? 1.0f : 0.0f, acc);
+            y[n] = acc;
+        }
+        for (int n = 0; n < 3 * N; ++n) {
+            double expected = 0.0;
+            if (n == N)
+                expected = 1.0;
+            else if (n >= 2 * N)
+                expected = f * (1.0 - damp) * std::pow(damp, n - 2 * N);
+            EXPECT_NEAR(y[n], expected, 1e-6) << n;
+        }
+    }
+
+    const float g = 0.6f;
+    sonicfx::AllpassFilter allpass;
+    allpass.setBufferSize(N, 0.0f);
+    allpass.setFeedback(g);
+    EXPECT_EQ(allpass.bufferSize(), N);
+    for (int n = 0; n < length; ++n) {
+        float sample = n == 0 ? 1.0f : 0.0f;
+        allpass.process(sample);
+        double expected = 0.0;
+        if (n == 0)
+            expected = -1.0;
+        else if (n % N == 0)
+            expected = std::pow(g, n / N - 1);
+        EXPECT_NEAR(sample, expected, 1e-6) << n;
+    }
 }

@@ -333,9 +333,34 @@ TEST(NoiseSuppressionInterface, RefusalsLeaveTheBlockUntouched)
     EXPECT_TRUE(SetNoiseSuppressVolume(speex.h, kSpeex, -45));
     EXPECT_FALSE(SetNoiseSuppressVolume(neural.h, kNeural, -45));
     EXPECT_FALSE(SetNoiseSuppressVolume(nullptr, kSpeex, -45));
-    EXPECT_EQ(SetNoiseSuppressLevel(speex.h, kSpeex, 3), 0);
-    EXPECT_EQ(SetNoiseSuppressIntensityRatio(speex.h, kSpeex, 0.5f), 0);
     DisposeNoiseSuppression(kSpeex, nullptr);
+}
+
+// Neither suppressor has a "level" or an "intensity ratio": the calls say so (-1) and the
+// suppressor goes on exactly as one that never received them.
+TEST(NoiseSuppressionInterface, LevelAndIntensityRatioAreRefusedAndChangeNothing)
+{
+    for (int type : {kSpeex, kNeural}) {
+        SCOPED_TRACE(type);
+        Handle asked(type, 480, 48000);
+        Handle untouched(type, 480, 48000);
+        for (int level : {-45, 0, 3})
+            EXPECT_EQ(SetNoiseSuppressLevel(asked.h, type, level), -1);
+        for (float ratio : {0.0f, 0.5f, 1.0f})
+            EXPECT_EQ(SetNoiseSuppressIntensityRatio(asked.h, type, ratio), -1);
+        EXPECT_EQ(SetNoiseSuppressLevel(nullptr, type, -10), -1);
+        EXPECT_EQ(SetNoiseSuppressIntensityRatio(nullptr, type, 0.5f), -1);
+
+        const auto noisy = signalkit::whiteNoise(480 * 50, 0.1f, 3);
+        auto a = noisy;
+        auto b = noisy;
+        for (int f = 0; f < 50; ++f) {
+            ASSERT_TRUE(NoiseSuppressProcessFloat(asked.h, type, a.data() + f * 480, AUDIO_CHANNEL_0, 480));
+            ASSERT_TRUE(NoiseSuppressProcessFloat(untouched.h, type, b.data() + f * 480, AUDIO_CHANNEL_0, 480));
+        }
+        EXPECT_EQ(a, b);
+        EXPECT_NE(a, noisy);
+    }
 }
 
 } // namespace

@@ -8,8 +8,9 @@
 
 namespace sonicfx {
 
-// Parts of the reverb network; buffers are sized once, by the first setBufferSize.
-class CombFilter {
+// Parts of the reverb network, offered to clients as well; buffers are sized once, by the
+// first setBufferSize, and process must not be called before it.
+class SONICFX_EXPORT CombFilter {
 public:
     CombFilter() = default;
     ~CombFilter();
@@ -31,7 +32,7 @@ private:
     int32_t m_index = 0;
 };
 
-class AllpassFilter {
+class SONICFX_EXPORT AllpassFilter {
 public:
     AllpassFilter() = default;
     ~AllpassFilter();

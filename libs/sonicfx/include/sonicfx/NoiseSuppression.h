@@ -23,7 +23,8 @@ SONICFX_EXPORT void *CreateNoiseSuppression(int type, int frameSize, int sampleR
 SONICFX_EXPORT void DisposeNoiseSuppression(int type, void *handle);
 // Speex only (type 0): the suppression level in dB (negative), -30 at creation.
 SONICFX_EXPORT bool SetNoiseSuppressVolume(void *handle, int type, int level);
-// Kept for callers of the interface; they do nothing and return 0.
+// Kept for callers of the interface. Neither suppressor has such a setting (the speex level
+// is SetNoiseSuppressVolume): both refuse with -1, change nothing and log the refusal.
 SONICFX_EXPORT int SetNoiseSuppressLevel(void *handle, int type, int level);
 SONICFX_EXPORT int SetNoiseSuppressIntensityRatio(void *handle, int type, float ratio);
 // In place on `count` samples of one channel. False for a null handle or samples, a type
