@@ -11,7 +11,10 @@ constexpr uint16_t kTransferModeSelector = 2;
 constexpr int kTransferModeUnit = 6;
 constexpr int kOpenRetries = 300;
 constexpr int kOpenRetryWaitMs = 10;
-constexpr int kWritePasses = 100;
+// A pass costs 1.1 s of waits. A camera whose setting has not turned on after a few writes
+// (its HID command channel refusing every time) will not turn on later: a few passes keep the
+// caller's worker thread from blocking for minutes.
+constexpr int kWritePasses = 5;
 
 }  // namespace
 

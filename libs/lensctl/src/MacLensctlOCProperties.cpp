@@ -181,19 +181,16 @@ int MacLensctlOC::setExHidProperty(const unsigned char* bytes, uint32_t length)
         logDebug("setExHidProperty write failed");
         return -1;
     }
+    // The command went out; the reply is only reported. A camera whose HID interface takes
+    // the command but never answers must not look like one that refused it: the caller would
+    // repeat the command (and its waits) for nothing.
     uint8_t reply[16] = {};
-    if (!hidDevice->getReport(reply, sizeof reply)) {
+    if (!hidDevice->getReport(reply, sizeof reply))
         logDebug("setExHidProperty read failed");
-        return -1;
-    }
-    if (reply[0] != kReplyReportId) {
+    else if (reply[0] != kReplyReportId)
         logDebug("setExHidProperty unknown report id");
-        return -1;
-    }
-    if (reply[1] >= 10) {
+    else if (reply[1] >= 10)
         logDebug("setExHidProperty status out of range");
-        return -1;
-    }
     return 0;
 }
 

@@ -261,14 +261,20 @@ TEST_F(Properties, HidCommandReplies)
         std::optional<std::vector<uint8_t>> reply;
         int expected;
     };
+    // Once the command is written the reply is only logged: a missing, foreign or complaining
+    // reply still gives 0. A refused write gives -1.
     const Case cases[] = {
-        {hidReply(9, 0), 0}, {hidReply(9, 9), 0}, {hidReply(9, 10), -1}, {hidReply(4, 0), -1}, {std::nullopt, -1},
+        {hidReply(9, 0), 0}, {hidReply(9, 9), 0}, {hidReply(9, 10), 0}, {hidReply(4, 0), 0}, {std::nullopt, 0},
     };
     for (const Case& c : cases) {
         if (c.reply)
             hid->queueReply(*c.reply);
         EXPECT_EQ(backEnd->setExHidProperty(command, 12), c.expected);
     }
+    EXPECT_EQ(hid->writes().size(), 5u);
+    hid->setWritable(false);
+    EXPECT_EQ(backEnd->setExHidProperty(command, 12), -1);
+    hid->setWritable(true);
 
     unsigned char report[8] = {8, 0x20, 1};
     hid->queueReply(hidReply(9, 0x20, {77}));

@@ -121,9 +121,9 @@ struct Scenario {
 TEST_F(TransferModeAlgorithm, Scenarios)
 {
     const std::vector<int> pass = {100, 500, 500};
-    std::vector<int> hundredPasses;
-    for (int i = 0; i < 100; ++i)
-        hundredPasses.insert(hundredPasses.end(), pass.begin(), pass.end());
+    std::vector<int> fivePasses;
+    for (int i = 0; i < 5; ++i)
+        fivePasses.insert(fivePasses.end(), pass.begin(), pass.end());
     const Scenario scenarios[] = {
         {"already on", 0, 0, 1, 0, 0, {}, false, 0, 0, {}},
         {"read fails", 0, -1, 0, 0, 0, {}, false, 0, 0, {}},
@@ -131,7 +131,8 @@ TEST_F(TransferModeAlgorithm, Scenarios)
         {"HID command accepted", 0, 0, 0, 0, 0, {}, true, 1, 1, {100, 500}},
         {"HID refused, re-read on at the third pass", 0, 0, 0, 0, -1, {0, 2, 1}, true, 3, 3,
          {100, 500, 500, 100, 500, 500, 100, 500, 500}},
-        {"HID refused, never on: 100 passes", 0, 0, 0, 0, -1, {0}, true, 100, 100, hundredPasses},
+        {"HID refused, never on: five passes", 0, 0, 0, 0, -1, {0}, true, 5, 5, fivePasses},
+        {"HID refused, re-read gives 0xFF: five passes", 0, 0, 0, 0, -1, {}, true, 5, 5, fivePasses},
         {"opens at the third call", 2, 0, 0, -1, 0, {}, true, 1, 0, {10, 10, 100}},
     };
     for (const Scenario& s : scenarios) {
@@ -237,31 +238,48 @@ TEST_F(TransferModeRoad, CameraAlreadyOnIsLeftAlone)
     disposeLensctlControl(handle);
 }
 
-TEST_F(TransferModeRoad, SilentHidDeviceCostsOneReplyWaitThenTheSettingIsReadAgain)
+TEST_F(TransferModeRoad, CommandSentToASilentOrComplainingHidInterfaceEndsTheLoop)
 {
-    // The HID interface takes the command but never answers: the command fails after the
-    // 80 ms reply wait and the extension byte, which the camera kept, ends the loop.
-    Lensctl* handle = createLensctlControl();
-    takeWaits();
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(updateLensctlTransferMode(handle));
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(elapsed, std::chrono::seconds(1));
-    using R = std::tuple<int, int, int, std::vector<uint8_t>>;
-    EXPECT_EQ(uvcRequests(), (std::vector<R>{{0x81, 6, 2, {0}}, {0x01, 6, 2, {1}}, {0x81, 6, 2, {1}}}));
-    EXPECT_EQ(hid->writes(), std::vector<std::vector<uint8_t>>{kCommand});
-    EXPECT_EQ(takeWaits(), (std::vector<int>{100, 500, 500}));
-    disposeLensctlControl(handle);
+    // The HID interface takes the command; whether it then says nothing (one 80 ms reply
+    // wait), answers with another report or with a status out of range, the reply is only
+    // logged: one pass, no re-read.
+    const std::optional<std::vector<uint8_t>> replies[] = {std::nullopt, hidReply(4, 0), hidReply(9, 12)};
+    for (const auto& reply : replies) {
+        hid->setResponder([reply](const std::vector<uint8_t>&) { return reply; });
+        camera.uvc->setAnswer(0x81, 6, 2, {0});
+        camera.uvc->clearRequests();
+        Lensctl* handle = createLensctlControl();
+        takeWaits();
+        EXPECT_TRUE(updateLensctlTransferMode(handle));
+        using R = std::tuple<int, int, int, std::vector<uint8_t>>;
+        EXPECT_EQ(uvcRequests(), (std::vector<R>{{0x81, 6, 2, {0}}, {0x01, 6, 2, {1}}}));
+        EXPECT_EQ(takeWaits(), (std::vector<int>{100, 500}));
+        disposeLensctlControl(handle);
+    }
+    EXPECT_EQ(hid->writes(), std::vector<std::vector<uint8_t>>(3, kCommand));
 }
 
-TEST_F(TransferModeRoad, RefusedStatusCountsAsAFailedCommand)
+TEST_F(TransferModeRoad, HidInterfaceRefusingEveryCommandIsGivenUpAfterFivePasses)
 {
-    hid->setResponder([](const std::vector<uint8_t>&) -> std::optional<std::vector<uint8_t>> {
-        return hidReply(9, 12);  // status out of range
+    // Nothing can be written to the HID interface and the camera never keeps the setting.
+    hid->setWritable(false);
+    camera.uvc->setObserver([this](const fake::UvcRequestRecord& r) {
+        if (r.request == 0x81)
+            camera.uvc->setAnswer(0x81, 6, 2, {0});
     });
     Lensctl* handle = createLensctlControl();
+    takeWaits();
     EXPECT_TRUE(updateLensctlTransferMode(handle));
-    EXPECT_EQ(camera.uvc->requests().size(), 3u);  // read, write, re-read
+    using R = std::tuple<int, int, int, std::vector<uint8_t>>;
+    std::vector<R> expected = {{0x81, 6, 2, {0}}};
+    std::vector<int> waits;
+    for (int pass = 0; pass < 5; ++pass) {
+        expected.push_back({0x01, 6, 2, {1}});
+        expected.push_back({0x81, 6, 2, {0}});
+        waits.insert(waits.end(), {100, 500, 500});
+    }
+    EXPECT_EQ(uvcRequests(), expected);
+    EXPECT_EQ(takeWaits(), waits);
     disposeLensctlControl(handle);
 }
 
