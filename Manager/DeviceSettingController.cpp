@@ -324,13 +324,16 @@ QSizeF DeviceSettingController::getKeystoneCorrectionV2_100PersentSize()
     return readChild(QStringLiteral("KeystoneCorrectionV2_100PersentSize"), QSizeF(0, 0)).toSizeF();
 }
 
-void DeviceSettingController::setKeystoneCorrectionV2_BeforeDone_ZoomSize(int)
+void DeviceSettingController::setKeystoneCorrectionV2_BeforeDone_ZoomSize(int zoom)
 {
+    QMutexLocker locker(&m_mutex);
+    m_nKeystoneCorrectionV2BeforeDoneZoomSize = zoom;
 }
 
 int DeviceSettingController::getKeystoneCorrectionV2_BeforeDone_ZoomSize()
 {
-    return 100;
+    QMutexLocker locker(&m_mutex);
+    return m_nKeystoneCorrectionV2BeforeDoneZoomSize;
 }
 
 // ---- camera parameters -------------------------------------------------------------------

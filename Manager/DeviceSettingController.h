@@ -129,8 +129,10 @@ public:
     void setKeystoneCorrectionV2_Position(const QPointF& position);
     QPointF getKeystoneCorrectionV2_Position();
     QSizeF getKeystoneCorrectionV2_100PersentSize();
-    void setKeystoneCorrectionV2_BeforeDone_ZoomSize(int zoom); // keeps nothing
-    int getKeystoneCorrectionV2_BeforeDone_ZoomSize();          // always 100
+    // The zoom before the corner editing was finished: kept by this object only (no key in
+    // the file), 100 until set.
+    void setKeystoneCorrectionV2_BeforeDone_ZoomSize(int zoom);
+    int getKeystoneCorrectionV2_BeforeDone_ZoomSize();
     void setPropertyNormalAutoOnOff(int on);
     int getPropertyNormalAutoOnOff();
     void setPropertyAdvanceAutoOnOff(int on);
@@ -240,5 +242,6 @@ private:
     QSettings* m_pCameraSettings = nullptr; // Profile/<profile>/<child id>
     QString m_strChildId;
     bool m_bValid = false;
+    int m_nKeystoneCorrectionV2BeforeDoneZoomSize = 100;
     QMutex m_mutex;
 };

@@ -195,11 +195,28 @@ TEST(SourceSettings, ValuesReadBackAfterReopening)
     s.getKeystoneCorrectionPointV2(tl, tr, bl, br, ratio);
     EXPECT_EQ(br, QPointF(0.9, 0.8));
     EXPECT_DOUBLE_EQ(ratio, 4.0 / 3.0);
-    EXPECT_EQ(s.getKeystoneCorrectionV2_BeforeDone_ZoomSize(), 100);
+    EXPECT_EQ(s.getKeystoneCorrectionV2_BeforeDone_ZoomSize(), 100); // kept in memory only
     EXPECT_EQ(s.getKeystoneCorrectionV2_Position(), QPointF(12.5, -3));
     EXPECT_EQ(s.getWebCamParameterGain(), 7);
     EXPECT_EQ(s.getWebCamParameterFocusAuto(), 1);
     EXPECT_EQ(s.getWebCamVideoNoiseReductionMode(), 3);
+}
+
+TEST(SourceSettings, ZoomBeforeKeystoneEditingIsKeptByTheStoreNotByTheFile)
+{
+    DeviceSettingController s(QStringLiteral("ZoomBeforeDone"), 2, kCamera);
+    EXPECT_EQ(s.getKeystoneCorrectionV2_BeforeDone_ZoomSize(), 100);
+    for (int zoom : {250, 40, 100, 0}) {
+        s.setKeystoneCorrectionV2_BeforeDone_ZoomSize(zoom);
+        EXPECT_EQ(s.getKeystoneCorrectionV2_BeforeDone_ZoomSize(), zoom);
+    }
+    s.setKeystoneCorrectionV2_BeforeDone_ZoomSize(175);
+    // Another store of the same child does not see it, and no key was written.
+    DeviceSettingController other(QStringLiteral("ZoomBeforeDone"), 2, kCamera);
+    EXPECT_EQ(other.getKeystoneCorrectionV2_BeforeDone_ZoomSize(), 100);
+    EXPECT_EQ(s.getKeystoneCorrectionV2_BeforeDone_ZoomSize(), 175);
+    flush();
+    EXPECT_FALSE(readConfig().contains("BeforeDone"));
 }
 
 TEST(SourceSettings, KeysStandInTheirGroupsAndCameraParametersAreSharedByScenes)
