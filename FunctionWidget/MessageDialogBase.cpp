@@ -1,0 +1,153 @@
+#include "MessageDialogBase.h"
+
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QLayout>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace {
+// Word wrap cannot break a run without blanks (a path, an address), which would run past the
+// page's right edge; a zero-width space every few characters gives it places to break.
+QString breakableText(const QString& text)
+{
+    constexpr int kLongestRun = 24;
+    constexpr int kStep = 16;
+    QString out;
+    out.reserve(text.size() + text.size() / kStep);
+    int run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kLongestRun && run % kStep == 1) {
+            out.append(QChar(0x200B));
+        }
+        out.append(c);
+    }
+    return out;
+}
+} // namespace
+
+MessageDialogBase::MessageDialogBase(QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+}
+
+void MessageDialogBase::attachForm(const FormParts& parts)
+{
+    m_parts = parts;
+    m_parts.pages->tabBar()->hide();
+    m_parts.topWidget->installEventFilter(this);
+}
+
+void MessageDialogBase::setTitle(const QString& title)
+{
+    m_fullTitle = title;
+    showFullTitle();
+}
+
+// A title longer than its strip is shortened with an ellipsis; the whole title stays
+// readable as the strip's tool tip.
+void MessageDialogBase::showFullTitle()
+{
+    QLabel* label = m_parts.title;
+    const int room = m_parts.topWidget->contentsRect().width() - m_parts.topWidget->layout()->contentsMargins().left()
+        - m_parts.topWidget->layout()->contentsMargins().right();
+    const QString shown = QFontMetrics(label->font()).elidedText(m_fullTitle, Qt::ElideRight, std::max(room, 1));
+    label->setText(shown);
+    label->setToolTip(shown == m_fullTitle ? QString() : m_fullTitle);
+}
+
+void MessageDialogBase::setText(const QString& first, const QString& second, const QString& third)
+{
+    const QString lines[3] = {first, second, third};
+    for (int i = 0; i < 3; ++i) {
+        m_parts.text[i]->setText(breakableText(lines[i]));
+        m_parts.checkText[i]->setText(breakableText(lines[i]));
+    }
+    for (int i = 0; i < 3; ++i) {
+        m_parts.checkText[i]->setVisible(!lines[i].isEmpty());
+    }
+}
+
+void MessageDialogBase::setButtonInfo(bool showLeft, const QString& left, bool showRight, const QString& right)
+{
+    m_parts.left->setText(left);
+    m_parts.right->setText(right);
+    m_parts.left->setVisible(showLeft);
+    m_parts.right->setVisible(showRight);
+}
+
+void MessageDialogBase::setInitInputString(const QString& text)
+{
+    m_initInput = text;
+    m_parts.input->setText(text);
+    m_parts.left->setEnabled(false);
+}
+
+void MessageDialogBase::setTextInputBoxTitle(const QString& text)
+{
+    m_parts.inputTitle->setText(text);
+}
+
+void MessageDialogBase::setExistText(const QStringList& texts)
+{
+    m_existTexts = texts;
+}
+
+QString MessageDialogBase::getTextBoxString() const
+{
+    return m_parts.input->text();
+}
+
+bool MessageDialogBase::getCheckBoxModeValue() const
+{
+    return m_parts.checkBox->isChecked();
+}
+
+void MessageDialogBase::validateInput(const QString& text)
+{
+    const bool found = m_existTexts.contains(text, Qt::CaseSensitive);
+    if (m_mode == MSG_TEXT_INPUT) {
+        m_parts.left->setEnabled(!(found || m_parts.input->text() == m_initInput));
+    } else {
+        m_parts.left->setEnabled(m_mode != MSG_CHECK_BOX);
+    }
+}
+
+bool MessageDialogBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_parts.topWidget) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            // Kept in the dialog's coordinates, so the grabbed point stays under the pointer.
+            const auto* press = static_cast<QMouseEvent*>(event);
+            m_pressPoint = m_parts.topWidget->mapTo(this, press->localPos().toPoint());
+            m_bDragging = true;
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease) {
+            m_bDragging = false;
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void MessageDialogBase::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_bDragging) {
+        move(mapToParent(event->pos() - m_pressPoint));
+    }
+}
+
+void MessageDialogBase::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (m_parts.title) {
+        showFullTitle();
+    }
+}

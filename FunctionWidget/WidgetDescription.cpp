@@ -1,0 +1,98 @@
+#include "WidgetDescription.h"
+
+#include <QApplication>
+#include <QResizeEvent>
+
+#include "ui_WidgetDescription.h"
+
+namespace {
+constexpr int kRowWidth = 220;
+constexpr int kRowHeight = 38;
+constexpr int kRowPixelSize = 16;
+} // namespace
+
+WidgetDescription::WidgetDescription(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui::WidgetDescription)
+{
+    ui->setupUi(this);
+}
+
+WidgetDescription::~WidgetDescription()
+{
+    delete ui;
+}
+
+void WidgetDescription::updateDescription(QList<DesButton*> fixList, QList<DesButton*> deviceList, int deviceOffset,
+                                          QList<DesButton*> publicList, int publicOffset)
+{
+    for (DesButton* row : qAsConst(m_rows)) {
+        row->disconnect();
+        row->hide();
+        delete row;
+    }
+    m_rows.clear();
+
+    for (DesButton* carrier : fixList) {
+        addRows(carrier, 0, false);
+    }
+    for (DesButton* carrier : deviceList) {
+        addRows(carrier, deviceOffset, true);
+    }
+    for (DesButton* carrier : publicList) {
+        addRows(carrier, publicOffset, true);
+    }
+}
+
+void WidgetDescription::addRows(DesButton* carrier, int yOffset, bool connectEmpty)
+{
+    // The carrier outlives the rows; a row deleted above takes its connections with it, but
+    // the carrier's connections to a row are dropped by the row's destructor as well.
+    QFont font = QApplication::font();
+    font.setPixelSize(kRowPixelSize);
+    const QPoint at(carrier->mRect.x(), carrier->mRect.y() + yOffset);
+
+    auto* normal = new DesButton(ui->desWidget);
+    normal->setProperty("cssClass", QStringLiteral("desBtn00"));
+    normal->setText(carrier->mText);
+    normal->setFont(font);
+    normal->setFixedSize(kRowWidth, kRowHeight);
+    normal->move(at);
+    normal->show();
+    m_rows.append(normal);
+
+    auto* highlighted = new DesButton(ui->desWidget);
+    highlighted->setProperty("cssClass", QStringLiteral("desBtn00_Oppsite"));
+    highlighted->setText(carrier->mText);
+    highlighted->setFont(font);
+    highlighted->setFixedSize(kRowWidth, kRowHeight);
+    highlighted->move(at);
+    highlighted->hide();
+    m_rows.append(highlighted);
+
+    if (!connectEmpty && carrier->mText.isEmpty()) {
+        normal->setEnabled(false);
+        return;
+    }
+    connect(normal, &QPushButton::pressed, carrier, &DesButton::pressOccur);
+    connect(normal, &DesButton::passEnterEventSignal, carrier, &DesButton::passEnterEventSlot);
+    connect(normal, &DesButton::passLeaveEventSignal, carrier, &DesButton::passLeaveEventSlot);
+    connect(carrier, &DesButton::showEnterEventLeftToRight, normal, &QWidget::hide);
+    connect(carrier, &DesButton::showEnterEventLeftToRight, highlighted, &QWidget::show);
+    connect(carrier, &DesButton::showLeaveEventLeftToRight, normal, &QWidget::show);
+    connect(carrier, &DesButton::showLeaveEventLeftToRight, highlighted, &QWidget::hide);
+}
+
+void WidgetDescription::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    ui->desWidget->setFixedHeight(height());
+}
+
+void WidgetDescription::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+    }
+}

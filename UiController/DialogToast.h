@@ -1,0 +1,34 @@
+// DialogToast: a one-line frameless notice that hides itself 5100 ms after it is shown (the
+// main window's "hot key had no effect" message). It sizes itself to its text; the caller
+// places it (see ToastPresenter).
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+
+namespace Ui {
+class DialogToast;
+}
+
+class DialogToast : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kShowMs = 5100;
+
+    explicit DialogToast(QWidget* parent = nullptr);
+    ~DialogToast() override;
+
+    void setDesText(const QString& text);
+    void updateSize();
+
+    Ui::DialogToast* form() const { return ui; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    Ui::DialogToast* ui;
+    // One timer, restarted by every showing: a toast shown again stays its full time.
+    QTimer m_hideTimer;
+};

@@ -1,0 +1,71 @@
+#include "FunctionPanelFactory.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QLoggingCategory>
+
+#include "WidgetDescription.h"
+#include "WidgetFunctionBtn.h"
+
+Q_LOGGING_CATEGORY(lcPanelFactory, "lumiscope.sidebar.panels")
+
+namespace FunctionPanelFactory {
+namespace {
+// GUI thread only, like the widgets they make.
+QHash<int, PanelCreator>& registeredPanels()
+{
+    static QHash<int, PanelCreator> creators;
+    return creators;
+}
+
+DialogCreator& registeredSettingsDialog()
+{
+    static DialogCreator creator;
+    return creator;
+}
+
+QWidget* createBuiltInPanel(int type)
+{
+    switch (type) {
+    case WidgetFunctionBtn::FUNC_BTN_DESCRIPTION:
+        return new WidgetDescription(nullptr);
+    default:
+        return nullptr;
+    }
+}
+} // namespace
+
+QWidget* createPanel(int type)
+{
+    const auto registered = registeredPanels().constFind(type);
+    QWidget* panel = registered != registeredPanels().constEnd() ? (*registered)() : createBuiltInPanel(type);
+    if (!panel) {
+        qCInfo(lcPanelFactory) << "no panel for side-bar function" << type << "in this build";
+    }
+    return panel;
+}
+
+QDialog* createSettingsDialog(QWidget* parent)
+{
+    if (registeredSettingsDialog()) {
+        return registeredSettingsDialog()(parent);
+    }
+    qCInfo(lcPanelFactory) << "no settings dialog in this build";
+    return nullptr;
+}
+
+void setPanelCreator(int type, PanelCreator creator)
+{
+    if (creator) {
+        registeredPanels().insert(type, std::move(creator));
+    } else {
+        registeredPanels().remove(type);
+    }
+}
+
+void setSettingsDialogCreator(DialogCreator creator)
+{
+    registeredSettingsDialog() = std::move(creator);
+}
+
+} // namespace FunctionPanelFactory
