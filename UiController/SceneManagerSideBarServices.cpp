@@ -2,22 +2,46 @@
 
 #include <QLoggingCategory>
 
+#include "DeviceInfoController.h"
+#include "SceneChildInfo.h"
+#include "SceneManager.h"
+
 Q_LOGGING_CATEGORY(lcSideBarServices, "lumiscope.sidebar.services")
 
 SideBarServices::ChildState SceneManagerSideBarServices::readSelectedChild()
 {
-    qCWarning(lcSideBarServices) << "readSelectedChild: no scene manager in this build";
-    return {};
+    ChildState result;
+    SCENE_CHILD_INFO child;
+    if (!SceneManager::singleton()->getCurrentChildInfo(child)) {
+        return result;
+    }
+    result.found = true;
+    result.childId = child.strChildId;
+    result.state = child.nState;
+    if (DeviceInfoController* device = SceneManager::singleton()->getDeviceInfo(child.strChildId)) {
+        result.supportFunctions = device->mSupportFunction;
+    } else {
+        // The capability record is "never null" by contract; treat a missing one as a device
+        // that supports nothing rather than guessing.
+        qCWarning(lcSideBarServices) << "no capability record for" << child.strChildId;
+    }
+    return result;
 }
 
 void SceneManagerSideBarServices::closeDrawQuadFunction()
 {
-    qCWarning(lcSideBarServices) << "closeDrawQuadFunction: no scene manager in this build";
+    // The corner drawing belongs to the keystone part of the scene manager; until it declares
+    // closeDrawQuadFunction() there is nothing to stop.
+    SceneManager* scene = SceneManager::singleton();
+    if (scene->metaObject()->indexOfMethod("closeDrawQuadFunction()") < 0
+        || !QMetaObject::invokeMethod(scene, "closeDrawQuadFunction", Qt::DirectConnection)) {
+        qCWarning(lcSideBarServices) << "closeDrawQuadFunction is not available in this build";
+    }
 }
 
 QObject* SceneManagerSideBarServices::sceneNotifier()
 {
-    return nullptr;
+    return SceneManager::singleton();
 }
 
 void SceneManagerSideBarServices::updateZoomSliderPos()

@@ -1,0 +1,290 @@
+// The message boxes driven through their buttons: each kind with its title, text, buttons and
+// result, the text-input check, the action mode, dragging by the title strip, and texts far
+// longer than the box.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include "MessageDialog.h"
+#include "MessageDialogLarge.h"
+#include "UiTestSupport.h"
+#include "ui_MessageDialog.h"
+#include "ui_MessageDialogLarge.h"
+
+// Records the addresses handed to the system browser.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+namespace {
+
+// A move with the left button held, delivered to w like the window system's (an ignored move
+// goes on to the parents).
+void dragTo(QWidget* w, QPoint local)
+{
+    QMouseEvent move(QEvent::MouseMove, local, w->mapToGlobal(local), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+}
+
+using Mode = MessageDialogBase::MessageBoxType;
+
+template <typename Dialog>
+void prepare(Dialog& box, Mode mode)
+{
+    box.setMode(mode);
+    box.setTitle(QStringLiteral("Delete Profile"));
+    box.setText(QStringLiteral("Are you sure you want to delete this profile?"), QString(), QStringLiteral("third"));
+    box.setButtonInfo(true, QStringLiteral("OK"), true, QStringLiteral("Cancel"));
+}
+
+// Each kind: the page it shows, and the result of each way out.
+TEST(MessageBox, EachKindShowsItsPageAndAnswersByTheButtonPressed)
+{
+    struct Case {
+        Mode mode;
+        int page;
+        const char* press; // btnRed, btnCancel, btnQuit, escape
+        int result;
+    };
+    const Case cases[] = {
+        {Mode::MSG_TEXT, 0, "btnRed", QDialog::Accepted},       {Mode::MSG_TEXT, 0, "btnCancel", QDialog::Rejected},
+        {Mode::MSG_TEXT, 0, "btnQuit", QDialog::Rejected},      {Mode::MSG_TEXT, 0, "escape", QDialog::Rejected},
+        {Mode::MSG_CHECK_BOX, 1, "btnRed", QDialog::Accepted},  {Mode::MSG_CHECK_BOX, 1, "btnQuit", QDialog::Rejected},
+        {Mode::MSG_TEXT_INPUT, 2, "btnCancel", QDialog::Rejected},
+        {Mode::MSG_TEXT_ACTION, 0, "btnCancel", QDialog::Rejected},
+    };
+    for (const Case& c : cases) {
+        MessageDialog box;
+        prepare(box, c.mode);
+        Ui::MessageDialog* ui = box.form();
+        bool seen = false;
+        const int result = ui::test::execAndAct(&box, [&] {
+            seen = true;
+            EXPECT_EQ(ui->msgTabWidget->currentIndex(), c.page);
+            EXPECT_FALSE(ui->msgTabWidget->tabBar()->isVisible());
+            EXPECT_EQ(ui->title->text(), QStringLiteral("Delete Profile"));
+            EXPECT_EQ(ui->text00->text(), QStringLiteral("Are you sure you want to delete this profile?"));
+            EXPECT_EQ(ui->btnRed->text(), QStringLiteral("OK"));
+            EXPECT_EQ(ui->btnCancel->text(), QStringLiteral("Cancel"));
+            EXPECT_TRUE(ui->btnRed->isVisible());
+            EXPECT_TRUE(ui->btnCancel->isVisible());
+            if (QLatin1String(c.press) == QLatin1String("escape")) {
+                QTest::keyClick(&box, Qt::Key_Escape);
+            } else {
+                QTest::mouseClick(box.findChild<QPushButton*>(c.press), Qt::LeftButton);
+            }
+        });
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(result, c.result) << c.mode << " " << c.press;
+    }
+}
+
+TEST(MessageBox, LargeBoxKindsAnswerLikeTheStandardOneAndItsLinkOpensTheSupportPage)
+{
+    struct Case {
+        Mode mode;
+        int page;
+        const char* press;
+        int result;
+    };
+    for (const Case& c : {Case{Mode::MSG_TEXT, 0, "btnRed", QDialog::Accepted}, Case{Mode::MSG_CHECK_BOX, 1, "btnCancel", QDialog::Rejected},
+                          Case{Mode::MSG_TEXT_INPUT, 2, "btnQuit", QDialog::Rejected}, Case{Mode::MSG_CHECK_BOX, 1, "btnRed", QDialog::Accepted}}) {
+        MessageDialogLarge box;
+        prepare(box, c.mode);
+        box.setButtonInfo(true, QStringLiteral("OK"), false, QString());
+        const int result = ui::test::execAndAct(&box, [&] {
+            EXPECT_EQ(box.form()->msgTabWidget->currentIndex(), c.page);
+            EXPECT_EQ(box.form()->btnCancel->isVisible(), false);
+            QTest::mouseClick(box.findChild<QPushButton*>(c.press), Qt::LeftButton);
+        });
+        EXPECT_EQ(result, c.result) << c.press;
+    }
+
+    MessageDialogLarge box;
+    EXPECT_EQ(box.size(), QSize(402, 272));
+    EXPECT_EQ(box.form()->label_02->font().pointSize(), 15);
+    EXPECT_EQ(box.form()->title->font().pointSize(), 13);
+    EXPECT_EQ(box.form()->label_01->font().pointSize(), 12);
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+    prepare(box, Mode::MSG_CHECK_BOX);
+    box.show();
+    QTest::mouseClick(box.form()->btnLink, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    ASSERT_EQ(recorder.urls.size(), 1);
+    EXPECT_EQ(recorder.urls[0].scheme(), QStringLiteral("https"));
+    EXPECT_EQ(recorder.urls[0].path(), QStringLiteral("/Webcam-Support"));
+    EXPECT_TRUE(box.isVisible()) << "the box stays open";
+}
+
+TEST(MessageBox, CheckBoxPageHidesEmptyLinesAndReportsTheTick)
+{
+    MessageDialog box;
+    prepare(box, Mode::MSG_CHECK_BOX);
+    Ui::MessageDialog* ui = box.form();
+    EXPECT_TRUE(ui->label_01->isHidden());
+    EXPECT_FALSE(ui->label_00->isHidden());
+    EXPECT_FALSE(ui->text01->isHidden()) << "the text page keeps its empty line";
+    const int result = ui::test::execAndAct(&box, [&] {
+        QTest::mouseClick(ui->checkBox, Qt::LeftButton, {}, QPoint(5, ui->checkBox->height() / 2));
+        QTest::mouseClick(ui->btnRed, Qt::LeftButton);
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_TRUE(box.getCheckBoxModeValue());
+}
+
+TEST(MessageBox, TextInputAcceptsOnlyANewNameNotInTheRefusedList)
+{
+    MessageDialog box;
+    box.setMode(Mode::MSG_TEXT_INPUT);
+    box.setExistText({QStringLiteral("A"), QStringLiteral("B")});
+    box.setInitInputString(QStringLiteral("A"));
+    box.setTextInputBoxTitle(QStringLiteral("Profile Name"));
+    Ui::MessageDialog* ui = box.form();
+    EXPECT_EQ(ui->label->text(), QStringLiteral("Profile Name"));
+    EXPECT_FALSE(ui->btnRed->isEnabled());
+    struct Step {
+        const char* text;
+        bool enabled;
+    };
+    for (const Step& s : {Step{"Z", true}, Step{"B", false}, Step{"a", true}, Step{"A", false}, Step{"", true}}) {
+        ui->msgLineEdit->setText(QString::fromUtf8(s.text));
+        EXPECT_EQ(ui->btnRed->isEnabled(), s.enabled) << s.text;
+    }
+    const int result = ui::test::execAndAct(&box, [&] {
+        ui->msgLineEdit->clear();
+        QTest::keyClicks(ui->msgLineEdit, QStringLiteral("Work"));
+        QTest::mouseClick(ui->btnRed, Qt::LeftButton);
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(box.getTextBoxString(), QStringLiteral("Work"));
+
+    // Without an initial text, an empty field is the initial text.
+    MessageDialog fresh;
+    fresh.setMode(Mode::MSG_TEXT_INPUT);
+    fresh.form()->msgLineEdit->setText(QStringLiteral("x"));
+    EXPECT_TRUE(fresh.form()->btnRed->isEnabled());
+    fresh.form()->msgLineEdit->clear();
+    EXPECT_FALSE(fresh.form()->btnRed->isEnabled());
+}
+
+TEST(MessageBox, ActionModeLeftButtonReportsAndStaysOpenAndCloseReportsOnce)
+{
+    MessageDialog box;
+    prepare(box, Mode::MSG_TEXT_ACTION);
+    QSignalSpy left(&box, &MessageDialog::leftButtonClicked);
+    QSignalSpy right(&box, &MessageDialog::rightButtonClicked);
+    bool stayedOpen = false;
+    const int result = ui::test::execAndAct(&box, [&] {
+        QTest::mouseClick(box.form()->btnRed, Qt::LeftButton);
+        stayedOpen = box.isVisible();
+        box.onCloseDialog();
+    });
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(left.size(), 1);
+    EXPECT_EQ(right.size(), 1);
+    EXPECT_EQ(result, QDialog::Rejected);
+
+    // Escape rejects without a signal.
+    const int escaped = ui::test::execAndAct(&box, [&] { QTest::keyClick(&box, Qt::Key_Escape); });
+    EXPECT_EQ(escaped, QDialog::Rejected);
+    EXPECT_EQ(right.size(), 1);
+}
+
+TEST(MessageBox, ButtonInfoHidesAndShowsEachButton)
+{
+    MessageDialog box;
+    box.show();
+    box.setButtonInfo(false, QString(), true, QStringLiteral("Close"));
+    EXPECT_FALSE(box.form()->btnRed->isVisible());
+    EXPECT_TRUE(box.form()->btnCancel->isVisible());
+    EXPECT_EQ(box.form()->btnCancel->text(), QStringLiteral("Close"));
+    box.setButtonInfo(true, QStringLiteral("OK"), false, QString());
+    EXPECT_TRUE(box.form()->btnRed->isVisible());
+    EXPECT_FALSE(box.form()->btnCancel->isVisible());
+}
+
+TEST(MessageBox, DraggingTheTitleStripMovesTheBoxAndTheTextAreaDoesNot)
+{
+    MessageDialog box;
+    box.move(100, 100);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    QWidget* strip = box.form()->diaglogTopWidget;
+    const QPoint start = box.pos();
+    QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(20, 10));
+    dragTo(strip, QPoint(60, 40));
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(60, 40));
+    EXPECT_EQ(box.pos(), start + QPoint(40, 30));
+
+    const QPoint after = box.pos();
+    QWidget* text = box.form()->text00;
+    QTest::mousePress(text, Qt::LeftButton, {}, QPoint(5, 5));
+    dragTo(text, QPoint(80, 80));
+    QTest::mouseRelease(text, Qt::LeftButton, {}, QPoint(80, 80));
+    EXPECT_EQ(box.pos(), after);
+}
+
+TEST(MessageBox, TextsFarLongerThanTheBoxStayReadable)
+{
+    const QString sentence = QStringLiteral("The camera could not be started because another program is using it. ");
+    QString longText;
+    for (int i = 0; i < 30; ++i) {
+        longText += sentence;
+    }
+    const QString longWord(600, QLatin1Char('x'));
+    const QString longTitle = QStringLiteral("A title that goes on and on well past the width of the title strip of the box");
+
+    MessageDialog box;
+    box.setMode(Mode::MSG_TEXT);
+    box.setTitle(longTitle);
+    box.setText(longText, longWord, QString());
+    box.setButtonInfo(true, QStringLiteral("OK"), true, QStringLiteral("Cancel"));
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    Ui::MessageDialog* ui = box.form();
+    EXPECT_EQ(box.size(), QSize(402, 202));
+
+    // The title is shortened to its strip and readable in full as its tool tip.
+    EXPECT_LE(ui->title->fontMetrics().horizontalAdvance(ui->title->text()), ui->diaglogTopWidget->width());
+    EXPECT_EQ(ui->title->toolTip(), longTitle);
+
+    // The lines wrap within the page (the word without blanks too) and the page scrolls.
+    auto* scroll = box.findChild<QScrollArea*>("textOnlyScroll");
+    ASSERT_NE(scroll, nullptr);
+    for (QLabel* line : {ui->text00, ui->text01}) {
+        EXPECT_LE(line->width(), scroll->viewport()->width()) << line->objectName().toStdString();
+    }
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    QString shown = ui->text01->text();
+    shown.remove(QChar(0x200B));
+    EXPECT_EQ(shown, longWord) << "no character is lost";
+
+    // The buttons stay on the box and usable.
+    EXPECT_TRUE(box.rect().contains(ui->btnRed->mapTo(&box, ui->btnRed->rect().bottomRight())));
+    const int result = ui::test::execAndAct(&box, [&] { QTest::mouseClick(ui->btnRed, Qt::LeftButton); });
+    EXPECT_EQ(result, QDialog::Accepted);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return ui::test::runWidgetTests(argc, argv);
+}
+
+#include "message_dialog_test.moc"
