@@ -46,8 +46,6 @@ void WidgetDescription::updateDescription(QList<DesButton*> fixList, QList<DesBu
 
 void WidgetDescription::addRows(DesButton* carrier, int yOffset, bool connectEmpty)
 {
-    // The carrier outlives the rows; a row deleted above takes its connections with it, but
-    // the carrier's connections to a row are dropped by the row's destructor as well.
     QFont font = QApplication::font();
     font.setPixelSize(kRowPixelSize);
     const QPoint at(carrier->mRect.x(), carrier->mRect.y() + yOffset);
@@ -70,7 +68,9 @@ void WidgetDescription::addRows(DesButton* carrier, int yOffset, bool connectEmp
     highlighted->hide();
     m_rows.append(highlighted);
 
-    if (!connectEmpty && carrier->mText.isEmpty()) {
+    // An empty fixed row, and the row of a function that is not available (its carrier is
+    // disabled), show as disabled and relay nothing.
+    if ((!connectEmpty && carrier->mText.isEmpty()) || !carrier->isEnabled()) {
         normal->setEnabled(false);
         return;
     }

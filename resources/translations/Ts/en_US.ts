@@ -1,0 +1,124 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>WidgetFunctionBtn</name>
+    <message>
+        <source>LAB_TAB_LAYOUT</source>
+        <translation>Layout</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_VIDEO_ADJUST</source>
+        <translation>Video</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_FILTER</source>
+        <translation>Filters</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_EFFECT</source>
+        <translation>Effects</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_KEYSTONE</source>
+        <translation>Keystone Correction</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_FOCUS</source>
+        <translation>Focus</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_EPTZ</source>
+        <translation>ePTZ</translation>
+    </message>
+    <message>
+        <source>LAB_NOISE_REDUCTION</source>
+        <translation>Noise reduction</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_PROFILE</source>
+        <translation>Profile</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_MEMBERSHIP</source>
+        <translation>Membership</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_SETING</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_RTX</source>
+        <translation>Virtual Background</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>FunctionController</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetDescription</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>noDeviceMsgWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_MESSAGE_DEVICE_NOT_EXIST_TITLE</source>
+        <translation>No device detected</translation>
+    </message>
+</context>
+<context>
+    <name>MessageDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>LAB_REMINDERS</source>
+        <translation>No more reminders today</translation>
+    </message>
+</context>
+<context>
+    <name>MessageDialogLarge</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>LAB_REMINDERS</source>
+        <translation>No more reminders today</translation>
+    </message>
+    <message>
+        <source>LAB_OTHER SOLUTIONS</source>
+        <translation>Other solutions</translation>
+    </message>
+</context>
+<context>
+    <name>DialogToast</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+</context>
+<context>
+    <name>DialogWindowsRect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+</context>
+</TS>
