@@ -172,6 +172,9 @@ bool VirtualVideoSink::createGraph(MEDIA_CODEC videoCodec, MEDIA_CODEC, InputFor
             link->releaseAssistant();
         }
     }
+    if (m_serviceStopping) {
+        QObject::disconnect(m_serviceStopping); // a bin built again replaces the earlier one
+    }
     m_serviceLink = link;
     m_serviceStopping = stopping;
     if (!gst_bin_add(GST_BIN(m_pipeline), bin)) {
