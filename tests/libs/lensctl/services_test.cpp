@@ -9,7 +9,11 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
+
+#include <time.h>
 
 namespace {
 
@@ -81,12 +85,27 @@ TEST_F(LoginItem, OtherEntriesStayAndPathsAreQuoted)
     EXPECT_EQ(entries(), QStringList{QStringLiteral("other.desktop")});
 }
 
-TEST(CpuLoad, BusyThreadReadsAboutOneProcessor)
+// The reading is checked against the process's own CPU clock over the same call, not against
+// a share the machine may not grant: on a loaded machine the busy thread gets what it gets.
+float processLoadDuring(const std::function<float()>& call, float* reading)
+{
+    timespec cpu0{}, cpu1{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
+    const auto wall0 = std::chrono::steady_clock::now();
+    *reading = call();
+    const auto wall1 = std::chrono::steady_clock::now();
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+    const double cpu = double(cpu1.tv_sec - cpu0.tv_sec) + double(cpu1.tv_nsec - cpu0.tv_nsec) * 1e-9;
+    return float(cpu / std::chrono::duration<double>(wall1 - wall0).count() * 100.0);
+}
+
+TEST(CpuLoad, ReadingMatchesTheProcessCpuClock)
 {
     MacAppServiceOC service;
-    const float idle = service.getCPULoading();
+    float idle = 0;
+    const float idleExpected = processLoadDuring([&] { return service.getCPULoading(); }, &idle);
     EXPECT_GE(idle, 0.0f);
-    EXPECT_LT(idle, 25.0f);
+    EXPECT_NEAR(idle, idleExpected, 5.0f + 0.1f * idleExpected);
 
     std::atomic<bool> stop{false};
     std::thread busy([&] {
@@ -94,10 +113,12 @@ TEST(CpuLoad, BusyThreadReadsAboutOneProcessor)
         while (!stop)
             x = x + 1;
     });
-    const float load = service.getCPULoading();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the thread is running
+    float load = 0;
+    const float expected = processLoadDuring([&] { return service.getCPULoading(); }, &load);
     stop = true;
     busy.join();
-    EXPECT_NEAR(load, 100.0f, 30.0f);
+    EXPECT_NEAR(load, expected, 5.0f + 0.1f * expected);
 }
 
 }  // namespace
