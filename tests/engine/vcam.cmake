@@ -6,8 +6,15 @@ lumi_add_gtest(engine_vcam_test
   LABELS unit net
   TIMEOUT 120)
 add_dependencies(engine_vcam_test lumiscope-vcam-client)
-# The hostile-client test counts the service's accept calls through its own accept4.
-target_link_options(engine_vcam_test PRIVATE "LINKER:--export-dynamic-symbol=accept4")
+
+# Descriptor exhaustion, in a program without the media engine (its threads need descriptors).
+# The test counts the service's accept calls through its own accept4.
+lumi_add_gtest(engine_vcam_exhaustion_test NO_MAIN
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/vcam/vcam_exhaustion_test.cpp
+  LIBS mediaforge dalrelay Qt5::Core
+  LABELS unit net
+  TIMEOUT 120)
+target_link_options(engine_vcam_exhaustion_test PRIVATE "LINKER:--export-dynamic-symbol=accept4")
 
 # The virtual camera output of a running graph, read back through the service by a client.
 lumi_add_gtest(engine_vcam_output_test NO_MAIN

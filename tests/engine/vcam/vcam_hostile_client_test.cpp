@@ -1,6 +1,7 @@
 // The virtual camera service against clients that do not play by the rules: crafted sizes and
-// ids, descriptors sent along, readers that attack the frame ring, forked clients, descriptor
-// exhaustion, connection floods, and devices removed while they stream. After each attack a
+// ids, descriptors sent along, readers that attack the frame ring, forked clients, connection
+// floods, and devices removed while they stream (descriptor exhaustion has a program of its
+// own: vcam_exhaustion_test.cpp). After each attack a
 // normal client must still be served.
 #include <gtest/gtest.h>
 
@@ -11,13 +12,10 @@
 #include <atomic>
 #include <climits>
 #include <cstdlib>
-#include <dirent.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -33,19 +31,6 @@
 
 using namespace Medora::Lumiscope;
 using namespace vcam::wire;
-
-// Counts the service's accept calls: a server that spins on a listening socket it cannot accept
-// from shows here as thousands of calls.
-namespace {
-std::atomic<int> g_acceptCalls{0};
-}
-extern "C" __attribute__((visibility("default"))) int accept4(int fd, sockaddr* addr, socklen_t* length, int flags)
-{
-    using Accept4 = int (*)(int, sockaddr*, socklen_t*, int);
-    static const auto real = reinterpret_cast<Accept4>(dlsym(RTLD_NEXT, "accept4"));
-    g_acceptCalls.fetch_add(1);
-    return real(fd, addr, length, flags);
-}
 
 namespace {
 
@@ -260,13 +245,29 @@ TEST_F(VcamHostile, CraftedSizesAndIdsAreRefusedAndANormalClientIsStillServed)
 
 TEST_F(VcamHostile, DescriptorsSentAlongAreClosedOnceAndAFailedReceiveClosesNothing)
 {
-    // A client sends four descriptors with a request: the service closes its copies.
-    const int h1 = connectRaw(path);
-    ASSERT_GE(h1, 0);
+    auto roundTrip = [](int fd) {
+        auto request = header(0x13, 24, kMessageBase + kDisconnect, 24);
+        std::vector<uint8_t> reply(64);
+        return send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())
+            && recv(fd, reply.data(), reply.size(), 0) == 36;
+    };
+    // Two hostile clients, both taken by the service before the attack.
+    const int sender = connectRaw(path);
+    const int resetter = connectRaw(path);
+    ASSERT_GE(sender, 0);
+    ASSERT_GE(resetter, 0);
+    ASSERT_TRUE(roundTrip(sender));
+    ASSERT_TRUE(roundTrip(resetter));
+    // The resetter leaves a reply unread: when it hangs up, the service's receive fails.
+    auto request = header(0x13, 24, kMessageBase + kDisconnect, 24);
+    ASSERT_EQ(send(resetter, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    pollfd pfd{resetter, POLLIN, 0};
+    ASSERT_EQ(poll(&pfd, 1, 3000), 1);
+
+    // The sender sends four descriptors with a request: the service closes its copies.
     int pipeFds[2];
     ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
     {
-        auto request = header(0x13, 24, kMessageBase + kDisconnect, 24);
         iovec iov{request.data(), request.size()};
         msghdr msg{};
         msg.msg_iov = &iov;
@@ -280,32 +281,28 @@ TEST_F(VcamHostile, DescriptorsSentAlongAreClosedOnceAndAFailedReceiveClosesNoth
         c->cmsg_len = CMSG_LEN(sizeof(int) * 4);
         const int fds[4] = {pipeFds[0], pipeFds[1], pipeFds[0], pipeFds[1]};
         std::memcpy(CMSG_DATA(c), fds, sizeof(fds));
-        ASSERT_EQ(sendmsg(h1, &msg, MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
-        pollfd pfd{h1, POLLIN, 0};
-        ASSERT_EQ(poll(&pfd, 1, 3000), 1);
+        ASSERT_EQ(sendmsg(sender, &msg, MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+        std::vector<uint8_t> reply(64);
+        ASSERT_EQ(recv(sender, reply.data(), reply.size(), 0), 36);
     }
+    // The numbers the service closed are the lowest free ones: descriptors of this process
+    // opened now take them.
+    std::vector<int> mine;
+    for (int i = 0; i < 4; ++i) {
+        mine.push_back(fcntl(pipeFds[0], F_DUPFD_CLOEXEC, 0));
+        ASSERT_GE(mine.back(), 0);
+    }
+    close(resetter);
+    // Two round trips: the service has handled the hang-up by the second.
+    ASSERT_TRUE(roundTrip(sender));
+    ASSERT_TRUE(roundTrip(sender));
+    for (int fd : mine) {
+        EXPECT_GE(fcntl(fd, F_GETFD), 0) << "descriptor " << fd << " was closed under its owner";
+        close(fd);
+    }
+    close(sender);
     close(pipeFds[0]);
     close(pipeFds[1]);
-
-    // The numbers the service closed are free again: a normal client's sockets take them.
-    auto normal = client();
-
-    // Another client hangs up with a reply unread: the service's next receive on it fails.
-    const int h2 = connectRaw(path);
-    ASSERT_GE(h2, 0);
-    auto request = header(0x13, 24, kMessageBase + kDisconnect, 24);
-    ASSERT_EQ(send(h2, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
-    pollfd pfd{h2, POLLIN, 0};
-    ASSERT_EQ(poll(&pfd, 1, 3000), 1);
-    close(h2);
-    // A round trip of a third client: the service has seen the hang-up by now.
-    auto sync = client();
-
-    std::vector<vcam::DeviceState> states;
-    EXPECT_EQ(normal->getDeviceStates(states), 0);
-    EXPECT_EQ(states.size(), 1u);
-    EXPECT_EQ(sync->getDeviceStates(states), 0);
-    close(h1);
     expectNormalClientServed();
 }
 
@@ -543,80 +540,6 @@ TEST_F(VcamHostile, AForkedChildKeepsTheConnectionAfterItsParentExits)
     // nothing streams.
     EXPECT_TRUE(waitUntil([&] { return log->count("stop " + deviceId) == 1; }, 5000));
     EXPECT_EQ(log->count("start " + deviceId), 1);
-    expectNormalClientServed();
-}
-
-namespace {
-int highestOpenDescriptor()
-{
-    int highest = 2;
-    DIR* dir = opendir("/proc/self/fd");
-    while (dirent* e = dir ? readdir(dir) : nullptr) {
-        highest = std::max(highest, std::atoi(e->d_name));
-    }
-    if (dir) {
-        closedir(dir);
-    }
-    return highest;
-}
-} // namespace
-
-TEST_F(VcamHostile, OutOfDescriptorsTheServiceWaitsWithoutSpinningAndServesLater)
-{
-    {
-        auto warmUp = client(); // the counter sees the service's accepts
-    }
-    ASSERT_GT(g_acceptCalls.load(), 0);
-
-    // Clients that will connect while the process is out of descriptors: more than a small
-    // backlog holds, fewer than the per-process cap.
-    std::vector<int> waiting;
-    for (int i = 0; i < 24; ++i) {
-        const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        ASSERT_GE(fd, 0);
-        waiting.push_back(fd);
-    }
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
-    rlimit low = old;
-    low.rlim_cur = static_cast<rlim_t>(highestOpenDescriptor() + 1);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(null, 0);
-    std::vector<int> fillers;
-    for (int fd; (fd = fcntl(null, F_DUPFD_CLOEXEC, 0)) >= 0;) {
-        fillers.push_back(fd);
-    }
-    const int exhausted = errno;
-
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    int refused = 0;
-    g_acceptCalls = 0;
-    for (int fd : waiting) {
-        refused += ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ? 1 : 0;
-    }
-    QThread::msleep(1000);
-    const int acceptsWhileExhausted = g_acceptCalls.load();
-
-    for (int fd : fillers) {
-        close(fd);
-    }
-    close(null);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
-    EXPECT_EQ(exhausted, EMFILE);
-    EXPECT_EQ(refused, 0) << "the backlog holds every waiting client";
-    // Pausing the listening socket allows a few attempts a second; a spinning loop makes
-    // thousands.
-    EXPECT_LT(acceptsWhileExhausted, 60);
-
-    // Descriptors are free again: the waiting clients are taken and served.
-    for (int fd : waiting) {
-        vcam::VcamClient c;
-        c.attach(fd);
-        EXPECT_EQ(c.connect(), 0);
-    }
     expectNormalClientServed();
 }
 
