@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DeviceManager.h"
+#include "EngineTestSupport.h"
 #include "MacDeviceManager.h"
 #include "VirtualCameraProtocol.h"
 #include "dalrelay/VcamWire.h"
@@ -34,6 +35,7 @@ void connectClient(VcamProtocol::Connection& connection)
 
 Service* startService()
 {
+    lumi::test::ensureEngine(); // the engine's log, which the service writes to
     auto* manager = qobject_cast<MacDeviceManager*>(DeviceManager::getInstance());
     if (!manager || !manager->startService()) {
         std::fprintf(stderr, "fuzz_vcam_protocol: the virtual camera service did not start\n");
