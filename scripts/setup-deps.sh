@@ -27,6 +27,8 @@ PACKAGES=(
   # vision
   libopencv-dev libdlib-dev libdlib-data libssl-dev libassimp-dev libpng-dev libstb-dev
   libglm-dev apngasm apngdis
+  # a portrait photograph for the face landmark tests (scikit-image's "astronaut")
+  python3-skimage
   # audio
   libjansson-dev libsoundtouch-dev libspeexdsp-dev libfftw3-dev sox espeak-ng
   # logging

@@ -8,11 +8,13 @@
 #include "VexaGstLog.h"
 #include "VexaLibUvcTransport.h"
 #include "VexaUvcControl.h"
+#include "VexaUvcLinuxTransport.h"
 
 namespace {
 
 const char kTag[] = "DeviceCtrl";
 #define CTRL_ERROR(...) VEXA_LOG(kTag, LOG_LEVEL_ERROR, __VA_ARGS__)
+#define CTRL_WARNING(...) VEXA_LOG(kTag, LOG_LEVEL_WARNING, __VA_ARGS__)
 
 // Processing-unit selectors.
 constexpr int PU_BACKLIGHT = 1;
@@ -215,7 +217,20 @@ bool VexaGstDeviceController::isOpened()
     return controlHandle != nullptr || uvcTransport != nullptr;
 }
 
-void VexaGstDeviceController::setDeviceDescriptor(int) {}
+void VexaGstDeviceController::setDeviceDescriptor(int descriptor)
+{
+    // The video node a capture element holds open: its controls are reached through that
+    // node when no device transport is open yet (the descriptor is duplicated, the element
+    // keeps its own).
+    if (controlHandle) {
+        CTRL_WARNING("a device transport is open already; descriptor %d not used", descriptor);
+        return;
+    }
+    std::shared_ptr<VexaUvcTransport> transport = VexaUvcLinuxTransport::fromDescriptor(descriptor);
+    if (!transport || !VexaUvcControl::open(std::move(transport), &controlHandle)) {
+        CTRL_ERROR("descriptor %d is not a camera's video node", descriptor);
+    }
+}
 
 bool VexaGstDeviceController::isPictureControlRefused() const
 {
@@ -686,16 +701,42 @@ VEXA_FORWARD_CONTROL(Pan, CameraControl, CT_PAN)
 VEXA_FORWARD_CONTROL(Tilt, CameraControl, CT_TILT)
 #undef VEXA_FORWARD_CONTROL
 
-#define VEXA_ABSENT_CONTROL(X)                                                                              \
-    bool VexaGstDeviceController::get##X##Setting(int&, int&, int&, int&) { return false; }                 \
-    bool VexaGstDeviceController::get##X##SettingMode(CONTROL_FLAG&) { return false; }                      \
-    bool VexaGstDeviceController::set##X##Mode(CONTROL_FLAG) { return false; }                              \
-    bool VexaGstDeviceController::get##X##Mode(CONTROL_FLAG&) { return false; }                             \
-    bool VexaGstDeviceController::get##X(int&) { return false; }                                            \
-    bool VexaGstDeviceController::set##X(int) { return false; }
-VEXA_ABSENT_CONTROL(ColorEnable)
-VEXA_ABSENT_CONTROL(Iris)
-VEXA_ABSENT_CONTROL(Roll)
+// UVC cameras have no colour-enable control, and the iris and roll controls of the class are
+// not offered by this controller: each operation refuses, says so, and writes nothing.
+#define VEXA_ABSENT_CONTROL(X, NAME)                                                                        \
+    bool VexaGstDeviceController::get##X##Setting(int&, int&, int&, int&)                                   \
+    {                                                                                                       \
+        CTRL_WARNING("%s is not supported", NAME);                                                          \
+        return false;                                                                                       \
+    }                                                                                                       \
+    bool VexaGstDeviceController::get##X##SettingMode(CONTROL_FLAG&)                                        \
+    {                                                                                                       \
+        CTRL_WARNING("%s is not supported", NAME);                                                          \
+        return false;                                                                                       \
+    }                                                                                                       \
+    bool VexaGstDeviceController::set##X##Mode(CONTROL_FLAG)                                                \
+    {                                                                                                       \
+        CTRL_WARNING("%s is not supported", NAME);                                                          \
+        return false;                                                                                       \
+    }                                                                                                       \
+    bool VexaGstDeviceController::get##X##Mode(CONTROL_FLAG&)                                               \
+    {                                                                                                       \
+        CTRL_WARNING("%s is not supported", NAME);                                                          \
+        return false;                                                                                       \
+    }                                                                                                       \
+    bool VexaGstDeviceController::get##X(int&)                                                              \
+    {                                                                                                       \
+        CTRL_WARNING("%s is not supported", NAME);                                                          \
+        return false;                                                                                       \
+    }                                                                                                       \
+    bool VexaGstDeviceController::set##X(int)                                                               \
+    {                                                                                                       \
+        CTRL_WARNING("%s is not supported", NAME);                                                          \
+        return false;                                                                                       \
+    }
+VEXA_ABSENT_CONTROL(ColorEnable, "color enable")
+VEXA_ABSENT_CONTROL(Iris, "iris")
+VEXA_ABSENT_CONTROL(Roll, "roll")
 #undef VEXA_ABSENT_CONTROL
 
 // The value 3 (automatic) is a mode, not part of the manual range.
@@ -723,7 +764,14 @@ bool VexaGstDeviceController::getLowLightCompensationSetting(int& value)
     if (!controlHandle || !VexaUvcControl::isSupported(controlHandle, UVC_CONTROL_AUTO_EXPOSURE_PRIORITY)) {
         return false;
     }
-    value = 0;
+    // The camera's default for the auto-exposure priority. The class does not require
+    // cameras to answer GET_DEF for this control: one that does not starts with the priority
+    // off (0, constant frame rate).
+    int defaultValue = 0;
+    value = VexaUvcControl::getDefaultValue(controlHandle, UVC_CONTROL_AUTO_EXPOSURE_PRIORITY, defaultValue)
+                    && defaultValue == 1
+                ? 1
+                : 0;
     return true;
 }
 

@@ -86,12 +86,17 @@ public:
     VEXA_DEVICE_CONTROL(Tilt)
     VEXA_DEVICE_CONTROL(Roll)
 #undef VEXA_DEVICE_CONTROL
+    // ColorEnable, Iris and Roll are not offered: their operations log and return false.
 
+    // The camera's auto-exposure-priority default (0 where the camera gives none); false
+    // without the device transport or the control.
     virtual bool getLowLightCompensationSetting(int& value);
     virtual bool getLowLightCompensation(int& value);
     virtual bool setLowLightCompensation(int value);
 
-    // Has no effect.
+    // Takes the open video node of a capture element (a file descriptor, duplicated) as the
+    // device transport when none is open; a descriptor that is not a capture node is logged
+    // and changes nothing.
     virtual void setDeviceDescriptor(int descriptor);
     // Borrows a libuvc device handle (uvc_device_handle_t*) of the capture element; a null
     // handle changes nothing and returns false.

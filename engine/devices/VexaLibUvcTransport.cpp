@@ -9,17 +9,34 @@ uvc_device_handle_t* handleOf(void* handle)
 }
 } // namespace
 
+VexaLibUvcTransport::VexaLibUvcTransport(void* handle)
+    : VexaLibUvcTransport(
+          handle,
+          [](void* h, uint8_t unit, uint8_t selector, void* data, int length, int code) {
+              return uvc_get_ctrl(handleOf(h), unit, selector, data, length, static_cast<enum uvc_req_code>(code));
+          },
+          [](void* h, uint8_t unit, uint8_t selector, void* data, int length) {
+              return uvc_set_ctrl(handleOf(h), unit, selector, data, length);
+          })
+{
+}
+
+VexaLibUvcTransport::VexaLibUvcTransport(void* handle, GetControl get, SetControl set)
+    : m_handle(handle), m_get(std::move(get)), m_set(std::move(set))
+{
+}
+
 bool VexaLibUvcTransport::sendControlRequest(VexaUvcRequest& request)
 {
-    if (!m_handle || !request.data) {
+    request.transferred = 0;
+    if (!m_handle || !request.data || request.wLength == 0) {
         return false;
     }
     const auto unit = static_cast<uint8_t>(request.unit());
     const auto selector = static_cast<uint8_t>(request.selector());
-    const int result = request.isSet()
-        ? uvc_set_ctrl(handleOf(m_handle), unit, selector, request.data, request.wLength)
-        : uvc_get_ctrl(handleOf(m_handle), unit, selector, request.data, request.wLength,
-                       static_cast<enum uvc_req_code>(request.bRequest));
+    const int result = request.isSet() ? m_set(m_handle, unit, selector, request.data, request.wLength)
+                                       : m_get(m_handle, unit, selector, request.data, request.wLength,
+                                               request.bRequest);
     // libuvc answers the bytes moved, or a negative error.
     request.transferred = result > 0 ? result : 0;
     return result > 0;

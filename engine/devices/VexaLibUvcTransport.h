@@ -3,12 +3,23 @@
 // kernel driver holds the VideoControl interface.
 #pragma once
 
-#include "VexaUvcTransport.h"
+#include <cstdint>
+#include <functional>
 
-class VexaLibUvcTransport : public VexaUvcTransport {
+#include "VexaUvcTransport.h"
+#include "mediaforge_export.h"
+
+class MEDIAFORGE_EXPORT VexaLibUvcTransport : public VexaUvcTransport {
 public:
+    // libuvc's control calls (uvc_get_ctrl and uvc_set_ctrl): the bytes moved, or a negative
+    // error. A caller may hand in others (the tests record what would reach libuvc).
+    using GetControl = std::function<int(void* handle, uint8_t unit, uint8_t selector, void* data, int length,
+                                         int requestCode)>;
+    using SetControl = std::function<int(void* handle, uint8_t unit, uint8_t selector, void* data, int length)>;
+
     // handle: a uvc_device_handle_t*, borrowed.
-    explicit VexaLibUvcTransport(void* handle) : m_handle(handle) {}
+    explicit VexaLibUvcTransport(void* handle);
+    VexaLibUvcTransport(void* handle, GetControl get, SetControl set);
 
     bool sendControlRequest(VexaUvcRequest& request) override;
     // libuvc does not hand out the raw descriptors; the unit lists come from its parse.
@@ -18,4 +29,6 @@ public:
 
 private:
     void* m_handle;
+    GetControl m_get;
+    SetControl m_set;
 };

@@ -202,17 +202,24 @@ int VIRAveeraControl::unitIdOf(const VexaUvcControlInfo& info) const
     return m_unitIds.value(QLatin1String(info.unitKey));
 }
 
-int VIRAveeraControl::readRange(int index, int requestCode)
+bool VIRAveeraControl::readRangeValue(int index, int requestCode, int& value)
 {
     const VexaUvcControlInfo* info = getControlInfo(index);
     if (!info) {
-        return -1;
+        return false;
     }
     std::vector<unsigned char> bytes(static_cast<size_t>(info->size), 0);
     if (!getDataFor(requestCode, info->size, info->selector, unitIdOf(*info), bytes.data())) {
-        return -1;
+        return false;
     }
-    return signedOf(bytes.data() + info->offset, info->length);
+    value = signedOf(bytes.data() + info->offset, info->length);
+    return true;
+}
+
+int VIRAveeraControl::readRange(int index, int requestCode)
+{
+    int value = -1;
+    return readRangeValue(index, requestCode, value) ? value : -1;
 }
 
 int VIRAveeraControl::getMinSetting(int index) { return readRange(index, VexaUvc::GET_MIN); }
@@ -352,6 +359,11 @@ bool VexaUvcControl::getSetting(void* handle, UVC_CONTROL control, int* minimum,
 bool VexaUvcControl::isSupported(void* handle, UVC_CONTROL control)
 {
     return handle && controlOf(handle)->isSupported(control);
+}
+
+bool VexaUvcControl::getDefaultValue(void* handle, UVC_CONTROL control, int& value)
+{
+    return handle && controlOf(handle)->readRangeValue(control, VexaUvc::GET_DEF, value);
 }
 
 bool VexaUvcControl::getValue(void* handle, UVC_CONTROL control, int& value)

@@ -73,6 +73,8 @@ public:
     int getMaxSetting(int index);
     int getDefaultSetting(int index);
     int getStepSetting(int index);
+    // One range request (GET_MIN, GET_MAX, GET_DEF, GET_RES); false when it fails.
+    bool readRangeValue(int index, int requestCode, int& value);
     bool isSupported(int index);
 
     // The current value decoded by the table; false when the request fails.
@@ -123,6 +125,8 @@ public:
     static bool getSetting(void* handle, UVC_CONTROL control, int* minimum, int* maximum, int* defaultValue,
                            int* step);
     static bool isSupported(void* handle, UVC_CONTROL control);
+    // The control's default (GET_DEF); false when the camera does not answer it.
+    static bool getDefaultValue(void* handle, UVC_CONTROL control, int& value);
     // The current value, false when the request fails (the named getters answer -1 then).
     static bool getValue(void* handle, UVC_CONTROL control, int& value);
     static bool setValue(void* handle, UVC_CONTROL control, int value);

@@ -9,21 +9,14 @@
 #include <linux/uvcvideo.h>
 #include <linux/videodev2.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "VexaLinuxDeviceIdentity.h"
 #include "VexaUvcSystemLog.h"
 
 namespace {
-
-int xioctl(int fd, unsigned long request, void* argument)
-{
-    int result;
-    do {
-        result = ::ioctl(fd, request, argument);
-    } while (result == -1 && errno == EINTR);
-    return result;
-}
 
 // A standard control and the V4L2 control that uvcvideo maps it to.
 struct StandardControl {
@@ -150,15 +143,73 @@ VexaUvcLinuxTransport::VexaUvcLinuxTransport(const QString& node, int busNumber,
                                 std::strerror(errno));
         return;
     }
-    if (busNumber > 0 && address > 0) {
-        m_descriptors = readDescriptors(busNumber, address);
-    }
+    takeDescriptors(busNumber > 0 && address > 0 ? readDescriptors(busNumber, address) : QByteArray());
+}
+
+VexaUvcLinuxTransport::VexaUvcLinuxTransport(int descriptor, const QByteArray& descriptors, Ioctl ioctl)
+    : m_fd(descriptor), m_ioctl(std::move(ioctl))
+{
+    takeDescriptors(descriptors);
+}
+
+void VexaUvcLinuxTransport::takeDescriptors(const QByteArray& descriptors)
+{
+    m_descriptors = descriptors;
     m_extensionUnits = unitIdsOf(m_descriptors, VexaUvc::VC_EXTENSION_UNIT);
     m_terminals = unitIdsOf(m_descriptors, VexaUvc::VC_INPUT_TERMINAL);
     const QList<int> processingUnits = unitIdsOf(m_descriptors, VexaUvc::VC_PROCESSING_UNIT);
     if (!processingUnits.isEmpty()) {
         m_processingUnit = processingUnits.last();
     }
+}
+
+std::shared_ptr<VexaUvcTransport> VexaUvcLinuxTransport::fromDescriptor(int descriptor, Ioctl ioctl)
+{
+    if (descriptor < 0) {
+        VexaUvcSystemLog::write("CameraControl Error: no video node descriptor (%d)", descriptor);
+        return nullptr;
+    }
+    const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) {
+        VexaUvcSystemLog::write("CameraControl Error: cannot duplicate descriptor %d (%s)", descriptor,
+                                std::strerror(errno));
+        return nullptr;
+    }
+    v4l2_capability capability = {};
+    int result;
+    do {
+        result = ioctl ? ioctl(own, VIDIOC_QUERYCAP, &capability) : ::ioctl(own, VIDIOC_QUERYCAP, &capability);
+    } while (result == -1 && errno == EINTR);
+    const __u32 caps = (capability.capabilities & V4L2_CAP_DEVICE_CAPS) ? capability.device_caps
+                                                                         : capability.capabilities;
+    if (result != 0 || !(caps & (V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_CAPTURE_MPLANE))) {
+        VexaUvcSystemLog::write("CameraControl Error: descriptor %d is not a video capture node", descriptor);
+        ::close(own);
+        return nullptr;
+    }
+    // The USB device behind the node gives the descriptors (the units and their controls).
+    int bus = 0;
+    int address = 0;
+    struct stat status = {};
+    if (::fstat(own, &status) == 0 && S_ISCHR(status.st_mode)) {
+        const QString sysfs = QStringLiteral("/sys/dev/char/%1:%2").arg(major(status.st_rdev)).arg(minor(status.st_rdev));
+        VexaUsbDeviceFacts facts;
+        if (VexaLinuxDeviceIdentity::factsSource()->usbDeviceOf(sysfs, facts)) {
+            bus = readAttribute(facts.sysPath, "busnum").toInt();
+            address = readAttribute(facts.sysPath, "devnum").toInt();
+        }
+    }
+    return std::make_shared<VexaUvcLinuxTransport>(
+        own, bus > 0 && address > 0 ? readDescriptors(bus, address) : QByteArray(), std::move(ioctl));
+}
+
+int VexaUvcLinuxTransport::xioctl(unsigned long request, void* argument)
+{
+    int result;
+    do {
+        result = m_ioctl ? m_ioctl(m_fd, request, argument) : ::ioctl(m_fd, request, argument);
+    } while (result == -1 && errno == EINTR);
+    return result;
 }
 
 VexaUvcLinuxTransport::~VexaUvcLinuxTransport()
@@ -241,20 +292,20 @@ bool VexaUvcLinuxTransport::extensionUnit(VexaUvcRequest& request)
     query.query = request.bRequest;
     query.size = request.wLength;
     query.data = request.data;
-    return xioctl(m_fd, UVCIOC_CTRL_QUERY, &query) == 0;
+    return xioctl(UVCIOC_CTRL_QUERY, &query) == 0;
 }
 
 bool VexaUvcLinuxTransport::queryV4l2(unsigned int id, int requestCode, int& value)
 {
     v4l2_queryctrl range = {};
     range.id = id;
-    if (xioctl(m_fd, VIDIOC_QUERYCTRL, &range) != 0 || (range.flags & V4L2_CTRL_FLAG_DISABLED)) {
+    if (xioctl(VIDIOC_QUERYCTRL, &range) != 0 || (range.flags & V4L2_CTRL_FLAG_DISABLED)) {
         return false;
     }
     switch (requestCode) {
     case VexaUvc::GET_CUR: {
         v4l2_control control = {id, 0};
-        if (xioctl(m_fd, VIDIOC_G_CTRL, &control) != 0) {
+        if (xioctl(VIDIOC_G_CTRL, &control) != 0) {
             return false;
         }
         value = control.value;
@@ -273,7 +324,7 @@ bool VexaUvcLinuxTransport::queryV4l2(unsigned int id, int requestCode, int& val
 bool VexaUvcLinuxTransport::setV4l2(unsigned int id, int value)
 {
     v4l2_control control = {id, value};
-    return xioctl(m_fd, VIDIOC_S_CTRL, &control) == 0;
+    return xioctl(VIDIOC_S_CTRL, &control) == 0;
 }
 
 bool VexaUvcLinuxTransport::standardControl(UnitKind kind, VexaUvcRequest& request)
@@ -297,7 +348,7 @@ bool VexaUvcLinuxTransport::standardControl(UnitKind kind, VexaUvcRequest& reque
             set.which = V4L2_CTRL_WHICH_CUR_VAL;
             set.count = 2;
             set.controls = controls;
-            return xioctl(m_fd, VIDIOC_S_EXT_CTRLS, &set) == 0;
+            return xioctl(VIDIOC_S_EXT_CTRLS, &set) == 0;
         }
         int pan = 0;
         int tilt = 0;
@@ -334,7 +385,7 @@ bool VexaUvcLinuxTransport::standardControl(UnitKind kind, VexaUvcRequest& reque
         // bitmap, GET_MIN and GET_MAX the lowest and highest of them.
         v4l2_queryctrl range = {};
         range.id = control->id;
-        if (xioctl(m_fd, VIDIOC_QUERYCTRL, &range) != 0) {
+        if (xioctl(VIDIOC_QUERYCTRL, &range) != 0) {
             return false;
         }
         int bitmap = 0;
@@ -342,7 +393,7 @@ bool VexaUvcLinuxTransport::standardControl(UnitKind kind, VexaUvcRequest& reque
             v4l2_querymenu item = {};
             item.id = control->id;
             item.index = static_cast<__u32>(index);
-            if (xioctl(m_fd, VIDIOC_QUERYMENU, &item) == 0) {
+            if (xioctl(VIDIOC_QUERYMENU, &item) == 0) {
                 bitmap |= exposureModeToUvc(index);
             }
         }

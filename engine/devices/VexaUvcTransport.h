@@ -6,7 +6,7 @@
 //                             │      └── VIRAveeraControl ── VexaUvcTransport
 //                             └── borrowed handle (libuvc)        ├── VexaUvcLinuxTransport (V4L2 + UVCIOC)
 //                                    └── VexaUvcTransport         ├── VexaLibUvcTransport (libuvc handle)
-//                                                                 └── VexaUvcFakeDevice (tests)
+//                                                                 └── VexaUvcFakeDevice (tests only)
 //
 // Requests keep the shape of the USB control request that the UVC class defines, so that a
 // recording transport sees exactly what would go on the wire.

@@ -1,7 +1,10 @@
 // The camera controller against the fake webcam: what each control operation sends (unit,
 // selector, length, value) and reads back, where ranges come from, the mode rules, the two
 // transports and the controller without a camera.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <vector>
 
 #include "CameraControlFixture.h"
 #include "VexaGstDeviceController.h"
@@ -202,17 +205,89 @@ TEST_F(DeviceControllerTest, FailedValueReadsReturnFalse)
     EXPECT_EQ(value, 0);
 }
 
-TEST_F(DeviceControllerTest, ColorEnableIrisAndRollDoNothing)
+TEST_F(DeviceControllerTest, ColorEnableIrisAndRollRefuseAndSaySo)
 {
-    int a = 7, b = 7, c = 7, d = 7;
-    Flag flag = VexaGstDeviceController::CONTROL_FLAG_AUTO;
-    EXPECT_FALSE(controller.getIrisSetting(a, b, c, d));
-    EXPECT_FALSE(controller.getRoll(a));
-    EXPECT_FALSE(controller.setColorEnable(1));
-    EXPECT_FALSE(controller.getColorEnableMode(flag));
-    EXPECT_EQ(a + b + c + d, 28);
-    EXPECT_EQ(flag, VexaGstDeviceController::CONTROL_FLAG_AUTO);
+    struct Case {
+        const char* name;
+        bool (VexaGstDeviceController::*setting)(int&, int&, int&, int&);
+        bool (VexaGstDeviceController::*settingMode)(Flag&);
+        bool (VexaGstDeviceController::*mode)(Flag&);
+        bool (VexaGstDeviceController::*setMode)(Flag);
+        bool (VexaGstDeviceController::*get)(int&);
+        bool (VexaGstDeviceController::*set)(int);
+    };
+    using C = VexaGstDeviceController;
+    const Case cases[] = {
+        {"color enable", &C::getColorEnableSetting, &C::getColorEnableSettingMode, &C::getColorEnableMode,
+         &C::setColorEnableMode, &C::getColorEnable, &C::setColorEnable},
+        {"iris", &C::getIrisSetting, &C::getIrisSettingMode, &C::getIrisMode, &C::setIrisMode, &C::getIris,
+         &C::setIris},
+        {"roll", &C::getRollSetting, &C::getRollSettingMode, &C::getRollMode, &C::setRollMode, &C::getRoll,
+         &C::setRoll},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int a = 7, b = 7, d = 7, e = 7;
+        Flag flag = VexaGstDeviceController::CONTROL_FLAG_AUTO;
+        EXPECT_FALSE((controller.*c.setting)(a, b, d, e));
+        EXPECT_FALSE((controller.*c.settingMode)(flag));
+        EXPECT_FALSE((controller.*c.mode)(flag));
+        EXPECT_FALSE((controller.*c.setMode)(VexaGstDeviceController::CONTROL_FLAG_MANUAL));
+        EXPECT_FALSE((controller.*c.get)(a));
+        EXPECT_FALSE((controller.*c.set)(1));
+        EXPECT_EQ(std::vector<int>({a, b, d, e}), std::vector<int>({7, 7, 7, 7}));
+        EXPECT_EQ(flag, VexaGstDeviceController::CONTROL_FLAG_AUTO);
+        EXPECT_TRUE(engineLogContains(QStringLiteral("%1 is not supported").arg(QLatin1String(c.name))));
+    }
     EXPECT_TRUE(camera->requests().isEmpty());
+}
+
+TEST_F(DeviceControllerTest, LowLightDefaultIsTheCamerasOwn)
+{
+    // The camera's GET_DEF of the auto-exposure priority (terminal 1, selector 3).
+    int value = 5;
+    camera->addControl(kTerminal, 3, 1, 0, 0, 1, /*default=*/1, 1);
+    ASSERT_TRUE(controller.getLowLightCompensationSetting(value));
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(sent(), QStringList({"86 1 3 1", "87 1 3 1"}));
+
+    camera->addControl(kTerminal, 3, 1, 1, 0, 1, /*default=*/0, 1);
+    value = 5;
+    ASSERT_TRUE(controller.getLowLightCompensationSetting(value));
+    EXPECT_EQ(value, 0);
+
+    // A camera that does not answer GET_DEF for it (the class does not require it): off.
+    camera->addControl(kTerminal, 3, 1, 1, 0, 1, 1, 1);
+    camera->failRequest(kTerminal, 3, 0x87);
+    value = 5;
+    ASSERT_TRUE(controller.getLowLightCompensationSetting(value));
+    EXPECT_EQ(value, 0);
+    // A camera whose control does not answer at all has none.
+    camera->failRequest(kTerminal, 3, 0x86);
+    value = 5;
+    EXPECT_FALSE(controller.getLowLightCompensationSetting(value));
+    EXPECT_EQ(value, 5);
+}
+
+TEST_F(DeviceControllerTest, ADescriptorThatIsNoVideoNodeChangesNothing)
+{
+    // With the device transport open the descriptor is not taken.
+    controller.setDeviceDescriptor(0);
+    EXPECT_TRUE(engineLogContains(QStringLiteral("descriptor 0 not used")));
+    EXPECT_TRUE(controller.isOpened());
+
+    VexaGstDeviceController fresh;
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    ASSERT_GE(null, 0);
+    fresh.setDeviceDescriptor(null);
+    EXPECT_FALSE(fresh.isOpened());
+    EXPECT_TRUE(engineLogContains(QStringLiteral("descriptor %1 is not a camera's video node").arg(null)));
+    fresh.setDeviceDescriptor(-1);
+    EXPECT_FALSE(fresh.isOpened());
+    EXPECT_TRUE(engineLogContains(QStringLiteral("descriptor -1 is not a camera's video node")));
+    // The caller's descriptor is still its own.
+    EXPECT_NE(::fcntl(null, F_GETFD), -1);
+    ::close(null);
 }
 
 TEST_F(DeviceControllerTest, CloseReleasesTheCamera)

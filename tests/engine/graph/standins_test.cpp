@@ -319,7 +319,8 @@ TEST_F(StandIns, FaceLandmarkElementPassesFramesUntouchedAndKeepsItsSettings)
     EXPECT_STREQ(folder, "/tmp/models");
     EXPECT_EQ(performance, 100);
     EXPECT_EQ(interval, 4);
-    EXPECT_EQ(reports.load(), 0); // no detector in this build
+    // Detection ran on the first frame only (four skipped after it) and found no face in noise.
+    EXPECT_EQ(reports.load(), 1);
     g_free(folder);
     gst_harness_teardown(h);
 }

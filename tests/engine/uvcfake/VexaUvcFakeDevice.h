@@ -3,6 +3,7 @@
 // code, length and the bytes that went either way). It stands behind the same transport
 // interface as a real camera, so controllers run unchanged against it; put it at a location
 // id with VexaUvcControl::setTransportFinder or hand it to a controller as its handle.
+// It lives in the test-only library lumi_uvc_fake: the product library carries no fakes.
 #pragma once
 
 #include <QByteArray>
@@ -12,9 +13,8 @@
 #include <functional>
 
 #include "VexaUvcTransport.h"
-#include "mediaforge_export.h"
 
-class MEDIAFORGE_EXPORT VexaUvcFakeDevice : public VexaUvcTransport {
+class VexaUvcFakeDevice : public VexaUvcTransport {
 public:
     struct Request {
         int requestType = 0;
