@@ -7,6 +7,7 @@
 #include <QThread>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "AppVideoCaptureSource.h"
 #include "CameraTestMain.h"
@@ -14,6 +15,7 @@
 #include "CaptureSourceFixture.h"
 #include "GraphHelper.h"
 #include "VexaGstDeviceController.h"
+#include "VexaGstDeviceStates.h"
 #include "VexaGstLog.h"
 #include "VexaUvcControl.h"
 
@@ -373,6 +375,58 @@ TEST_F(CaptureSourceTest, PictureControlsOfACardGoThroughItsController)
     auto& plain = makeSource(16, false);
     configure(plain, QStringLiteral("Raw Camera"), QSize(640, 480), VIDEO_FORMAT_YUY2);
     EXPECT_FALSE(plain.getDeviceProperty(DEVICE_PROPERTY_BRIGHTNESS, value));
+}
+
+TEST_F(CaptureSourceTest, ModelRowsStatesAndHdrRefuseUntilTheirControllersExist)
+{
+    // A card whose controller opens (the fake webcam at its location), so every refusal
+    // below is the source's own and not a failed open.
+    const VexaGstVideoDevice device = cameraNamed(QStringLiteral("Card84"));
+    int product = 0, index = 0, vendor = 0, productId = 0;
+    unsigned int location = 0;
+    ASSERT_TRUE(GraphHelper::getVideoDevicePath(device.realPath, product, index, vendor, productId, location));
+    auto camera = makeWebcam();
+    VexaUvcControl::setTransportFinder([camera, location](unsigned int at) {
+        return at == location ? std::static_pointer_cast<VexaUvcTransport>(camera) : nullptr;
+    });
+    auto& source = makeSource(17, false);
+    configure(source, QStringLiteral("Card84"), QSize(640, 480), VIDEO_FORMAT_MJPEG);
+    ASSERT_TRUE(start(source));
+    ASSERT_TRUE(source.openDevice(source.getDeviceController()));
+    camera->clearRequests();
+
+    for (int row = DEVICE_PROPERTY_FIRMWARE_VERSION; row <= DEVICE_PROPERTY_KR20_INPUT_SOURCE; ++row) {
+        SCOPED_TRACE(row);
+        const auto property = static_cast<DEVICE_PROPERTY>(row);
+        int number = 41;
+        bool flag = true;
+        QString text = QStringLiteral("untouched");
+        int minimum = 1, maximum = 2, defaultValue = 3, step = 4;
+        EXPECT_FALSE(source.getDeviceProperty(property, number));
+        EXPECT_FALSE(source.getDeviceProperty(property, flag));
+        EXPECT_FALSE(source.getDeviceProperty(property, text));
+        EXPECT_FALSE(source.setDeviceProperty(property, 1));
+        EXPECT_FALSE(source.setDeviceProperty(property, true));
+        EXPECT_FALSE(source.getDeviceSetting(property, minimum, maximum, defaultValue, step));
+        EXPECT_EQ(number, 41);
+        EXPECT_TRUE(flag);
+        EXPECT_EQ(text, QStringLiteral("untouched"));
+        EXPECT_EQ(std::vector<int>({minimum, maximum, defaultValue, step}), std::vector<int>({1, 2, 3, 4}));
+        EXPECT_TRUE(logContains(QStringLiteral("failed to get KX8S property %1").arg(row)));
+    }
+    EXPECT_TRUE(camera->requests().isEmpty());
+
+    struct States : VexaGstDeviceStates {
+        States() : VexaGstDeviceStates(VexaGstDevice::PRODUCT_KX84) {}
+    } states;
+    EXPECT_FALSE(source.getDeviceStates(&states));
+    EXPECT_TRUE(logContains(QStringLiteral("failed to get input signal")));
+    EXPECT_FALSE(states.isLocked());
+    EXPECT_EQ(states.getWidth(), 0);
+    // Not a 10-bit source: no HDR, and no request either.
+    EXPECT_FALSE(source.isHdrSource());
+    EXPECT_TRUE(camera->requests().isEmpty());
+    VexaUvcControl::setTransportFinder({});
 }
 
 TEST(PropertyValue, NumbersReadAsTextAreTheirDigits)
