@@ -8,6 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
+  dbus python3-dbusmock
   mesa-utils libgl1-mesa-dri libegl-mesa0 libyuv-dev hyperfine ffmpeg
   # fuzz targets (libFuzzer)
   clang libclang-rt-14-dev
@@ -31,6 +32,8 @@ PACKAGES=(
   python3-skimage
   # audio
   libjansson-dev libsoundtouch-dev libspeexdsp-dev libfftw3-dev sox espeak-ng
+  # fonts of the program (Noto Sans; Liberation Sans stands in for Arial)
+  fonts-noto-core fonts-liberation2
   # logging
   libspdlog-dev libfmt-dev
 )

@@ -1,0 +1,156 @@
+#include "AppMain.h"
+
+#include "AppIdentity.h"
+#include "AppLog.h"
+#include "GlobalSettingController.h"
+#include "LogManager.h"
+#include "LumiscopeGa.h"
+#include "NameSocketServer.h"
+#include "PlatformInfoCollector.h"
+#include "PreviewGraph.h"
+#include "SingleInstance.h"
+#include "StartupPolicy.h"
+#include "SystemInfo4Macos.h"
+#include "TrayIconController.h"
+#include "VexaGstStreamCore.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QLocale>
+#include <QLocalSocket>
+#include <QSystemSemaphore>
+
+#include <future>
+
+// The compiled-in icon and font live in a static library: their registration must be asked for.
+static void initAppResources()
+{
+    Q_INIT_RESOURCE(app);
+}
+
+namespace lumi::app {
+namespace {
+
+void initLanguage()
+{
+    LOG(INFO) << "initLanguage +";
+    QString language = GlobalSettingController::singleton()->getAppLanguage();
+    language = StartupPolicy::resolveLanguage(language, QLocale::system().name());
+    LOG(INFO) << "[initLanguage] strLastLanguage = " << language;
+    QString analyticsLanguage = language;
+    analyticsLanguage.replace(QLatin1Char('_'), QLatin1Char('-'));
+    LumiscopeGa::singleton()->updateLanguage(analyticsLanguage);
+    GlobalSettingController::singleton()->setAppLanguage(language);
+
+    QFont font = QApplication::font();
+    font.setStyleStrategy(QFont::PreferAntialias);
+    LOG(INFO) << "[initLanguage] setStyleStrategy";
+    if (QFontDatabase::addApplicationFont(QStringLiteral(":/Resource/NotoSansRegular.otf")) < 0) {
+        LOG(WARNING) << "the font :/Resource/NotoSansRegular.otf cannot be registered";
+    }
+    font.setFamily(QStringLiteral("Noto Sans"));
+    font.setPointSizeF(13.0);
+    font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Arial")});
+    QApplication::setFont(font);
+    LOG(INFO) << "initLanguage -";
+}
+
+} // namespace
+
+int run(int argc, char** argv)
+{
+    LOG(INFO) << "+";
+    // Step 2: the single-instance gate. The semaphore makes "probe, then listen" one step as
+    // seen from other starts.
+    QSystemSemaphore semaphore(SingleInstance::semaphoreKey(), 1, QSystemSemaphore::Open);
+    semaphore.acquire();
+    const QString serverName = SingleInstance::serverName();
+    if (SingleInstance::handOverToRunningInstance(serverName)) {
+        semaphore.release();
+        LOG(INFO) << "-";
+        return 0;
+    }
+
+    // The clock probe measures for one second; it runs while the engine starts.
+    std::future<double> clockProbe = std::async(std::launch::async, [] { return PlatformInfoCollector().getCpuClockSpeed(); });
+
+    // Qt must leave GLib's default context to the engine's own GLib thread.
+    qputenv("QT_NO_GLIB", "1");
+    QApplication application(argc, argv);
+    initAppResources();
+    qputenv("QT_MAC_WANTS_LAYER", "1");
+
+    if (canAccessVideoDevice() == SystemInfo4Macos::NotSupported) {
+        qInfo("not support the canAccessVideoDevice api");
+    }
+    if (canAccessAudioDevice() == SystemInfo4Macos::NotSupported) {
+        qInfo("not support the canAccessAudioDevice api");
+    }
+
+    const QString applicationDir = QCoreApplication::applicationDirPath();
+    StartupPolicy::prepareEngineEnvironment(applicationDir);
+
+    LOG(INFO) << "before VexaGstStreamCore init";
+    VexaGstStreamCore::init(static_cast<LOG_LEVEL>(-1), LOG_TYPE_QUEUE);
+    LOG(INFO) << "after VexaGstStreamCore init";
+
+    // The virtual camera relay comes with the scene manager's virtual camera commands.
+    LOG(INFO) << "init VirtualCameraEventHandler: not built yet, the main window publishes the virtual camera";
+
+    LogManager logManager;
+
+    LOG(INFO) << "filePath = " << applicationDir;
+    const QString version = StartupPolicy::readVersion(applicationDir);
+    LOG(INFO) << "read version = " << version;
+    QCoreApplication::setApplicationVersion(version);
+    lumi::applyApplicationIdentity();
+    LumiscopeGa::singleton()->updateApplicationVersion(StartupPolicy::analyticsVersion(version));
+
+    initLanguage();
+
+    PlatformInfoCollector probes;
+    const int cores = probes.getCpuCoreNumber();
+    const double clock = clockProbe.get();
+    const double memory = probes.GetMemorySize();
+    const bool lowSpec = StartupPolicy::isLowSpecification(cores, clock, memory);
+    GlobalSettingController::singleton()->bIsNeedDowngradeDefault = lowSpec;
+    qInfo() << "main" << "[CPU][Cores]" << cores;
+    qInfo() << "main" << "[CPU][nCpuClockSpeed]" << clock;
+    qInfo() << "main" << "[CPU][nMemorySize]" << memory;
+    qInfo() << "main" << "bIsNeedDowngradeDefault = " << (lowSpec ? "true" : "false");
+
+    TrayIconController* tray = TrayIconController::singleton();
+    if (!(argc >= 2 && qstrcmp(argv[1], "CloseMainWindow") == 0)) {
+        tray->showMainWindow();
+    }
+
+    LOG(INFO) << "WebsocketManager: not built yet, no control server";
+
+    LOG(INFO) << "NameSocketServer +";
+    auto* server = new NameSocketServer(serverName); // lives until the process ends
+    QObject::connect(
+        server, &NameSocketServer::CommandToOpenAp, server,
+        [](QLocalSocket* socket) {
+            LOG(INFO) << "CommandToOpenAp +";
+            TrayIconController::singleton()->showMainWindow();
+            if (socket->state() == QLocalSocket::ConnectedState) {
+                socket->write("OK", 2);
+            }
+            LOG(INFO) << "CommandToOpenAp -";
+        },
+        Qt::DirectConnection);
+    LOG(INFO) << "NameSocketServer -";
+
+    semaphore.release();
+    LOG(INFO) << "deleteLater socket";
+
+    const int result = QApplication::exec();
+
+    // The graph stops before the engine's threads are torn down with the process.
+    PreviewGraph::instance()->stopGraph();
+    LOG(INFO) << "-";
+    return result;
+}
+
+} // namespace lumi::app

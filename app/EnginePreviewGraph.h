@@ -1,0 +1,43 @@
+// The graph driver over the media engine itself: a picture-in-picture graph showing the first
+// listed camera over the whole output, and the virtual camera device that receives the output
+// while a client streams. It stands in for the scene manager until the program is built on it.
+#pragma once
+
+#include "PreviewGraph.h"
+
+#include <QMutex>
+#include <QString>
+
+#include <memory>
+
+class VexaGstPipGraph;
+class VexaGstQWidgetRenderer;
+
+class EnginePreviewGraph : public PreviewGraph {
+    Q_OBJECT
+public:
+    EnginePreviewGraph();
+    ~EnginePreviewGraph() override;
+
+    void createVirtualDevice() override;
+    bool startGraph(QWidget* preview) override;
+    void stopGraph() override;
+    bool hasCaptureDevices() override;
+    bool isGraphRunning() override;
+    void rescanDevices() override;
+
+    static QString virtualCameraName() { return QStringLiteral("Tessaline Lumiscope 4 Virtual Camera"); }
+
+private:
+    void onStreamStart(const QString& id);
+    void onStreamStop(const QString& id);
+    void addCamera();
+    void addVirtualSink();
+
+    QMutex m_lock; // guards the members below
+    std::unique_ptr<VexaGstPipGraph> m_graph;
+    std::unique_ptr<VexaGstQWidgetRenderer> m_renderer;
+    QString m_virtualDeviceId;
+    bool m_virtualStreaming = false;
+    int m_virtualSinkId = -1;
+};

@@ -1,0 +1,17 @@
+// Opens the program's log for the life of the user interface: one file per start in the
+// temporary folder ("LumiscopeV4Log.g3log.<YYYYMMDD-HHMMSS>.log"), DEBUG lines disabled.
+// main() holds one by value from the engine start until after the event loop.
+#pragma once
+
+#include <QString>
+
+class LogManager {
+public:
+    // `folder` empty: the toolkit's temporary folder.
+    explicit LogManager(const QString& folder = QString());
+    virtual ~LogManager();
+    LogManager(const LogManager&) = delete;
+    LogManager& operator=(const LogManager&) = delete;
+
+    static QString filePrefix() { return QStringLiteral("LumiscopeV4Log"); }
+};

@@ -1,0 +1,137 @@
+// The program itself, two real processes: the first start becomes the instance (showing the
+// test camera), a later start hands "CommandToOpenAp" over and exits with 0, one log file per
+// instance start and none for the hand-over, and a stale socket left by a crashed instance.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_tmp.isValid());
+        ASSERT_TRUE(QDir().mkpath(runtimeDir()));
+        QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert("TMPDIR", logDir());
+        m_env.insert("XDG_RUNTIME_DIR", runtimeDir());
+        m_env.insert("HOME", m_tmp.path() + "/home");
+        m_env.insert("XDG_DATA_HOME", m_tmp.path() + "/home/.local/share");
+        m_env.insert("XDG_CONFIG_HOME", m_tmp.path() + "/home/.config");
+        m_env.insert("LUMISCOPE_TEST_CAMERAS", "Lumiscope Test Camera:1234:5678:YUY2/640x480@30");
+        QDir().mkpath(logDir());
+    }
+    void TearDown() override
+    {
+        if (m_first.state() != QProcess::NotRunning) {
+            m_first.terminate();
+            if (!m_first.waitForFinished(10000)) {
+                m_first.kill();
+                m_first.waitForFinished(5000);
+            }
+        }
+    }
+
+    QString logDir() const { return m_tmp.path() + "/tmp"; }
+    QString runtimeDir() const { return m_tmp.path() + "/runtime"; }
+    QStringList logFiles() const
+    {
+        return QDir(logDir()).entryList({"LumiscopeV4Log.g3log.*.log"}, QDir::Files);
+    }
+    QString log() const
+    {
+        const QStringList files = logFiles();
+        if (files.isEmpty()) {
+            return QString();
+        }
+        QFile file(logDir() + "/" + files.first());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    bool waitForLog(const QString& text, int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            if (log().contains(text)) {
+                return true;
+            }
+            if (m_first.state() == QProcess::NotRunning) {
+                return false;
+            }
+            QThread::msleep(100);
+        }
+        return log().contains(text);
+    }
+    void startFirst(const QStringList& args)
+    {
+        m_first.setProcessEnvironment(m_env);
+        m_first.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_first.start(LUMI_PROGRAM, args);
+        ASSERT_TRUE(m_first.waitForStarted(10000));
+        // The instance listens once it logged the release of its start-up semaphore.
+        ASSERT_TRUE(waitForLog("deleteLater socket", 120000)) << log().toStdString();
+    }
+    // A later start; its exit code, or -1 when it did not end in time.
+    int runSecond()
+    {
+        QProcess second;
+        second.setProcessEnvironment(m_env);
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        second.start(LUMI_PROGRAM, {});
+        if (!second.waitForFinished(60000)) {
+            second.kill();
+            second.waitForFinished();
+            return -1;
+        }
+        return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+    }
+
+    QTemporaryDir m_tmp;
+    QProcessEnvironment m_env;
+    QProcess m_first;
+};
+
+TEST_F(Program, SecondStartHandsOverAndExitsWithZero)
+{
+    startFirst({});
+    ASSERT_TRUE(waitForLog("preview of ", 60000)) << log().toStdString(); // the test camera shows
+    EXPECT_EQ(runSecond(), 0);
+    ASSERT_TRUE(waitForLog("CommandToOpenAp -", 30000)) << log().toStdString();
+    EXPECT_EQ(m_first.state(), QProcess::Running);
+    EXPECT_EQ(logFiles().size(), 1) << "the hand-over writes no log";
+    const QString text = log();
+    EXPECT_TRUE(text.contains("\tINFO [app/AppMain.cpp->run:")) << text.toStdString();
+    EXPECT_FALSE(text.contains("\tDEBUG [")) << text.toStdString();
+}
+
+TEST_F(Program, TrayOnlyStartAndStaleSocketOfACrashedInstance)
+{
+    // The socket file a crashed instance leaves behind, with nobody listening.
+    const QByteArray path = QFile::encodeName(runtimeDir() + "/applicationKeyLumiscopeV4");
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, path.constData(), sizeof(address.sun_path));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+
+    startFirst({"CloseMainWindow"});
+    EXPECT_FALSE(log().contains("startGraph")); // in the tray only: no window, no graph
+    EXPECT_EQ(runSecond(), 0);
+    ASSERT_TRUE(waitForLog("CommandToOpenAp -", 60000)) << log().toStdString();
+    EXPECT_EQ(logFiles().size(), 1);
+}
+
+} // namespace
