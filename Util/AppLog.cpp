@@ -43,7 +43,7 @@ std::atomic<bool>* flagOf(int level)
     }
 }
 
-// The path below the source tree, as the build recorded it ("app/main.cpp").
+// The path below the source tree ("app/main.cpp").
 const char* shortPath(const char* file)
 {
 #ifdef LUMI_SOURCE_ROOT
@@ -52,6 +52,10 @@ const char* shortPath(const char* file)
         return file + rootLength;
     }
 #endif
+    // Ninja hands the compiler paths relative to the build folder ("../app/main.cpp").
+    while (std::strncmp(file, "../", 3) == 0 || std::strncmp(file, "./", 2) == 0) {
+        file += file[1] == '.' ? 3 : 2;
+    }
     return file;
 }
 
@@ -100,7 +104,8 @@ bool initialize(const QString& folder, const QString& prefix)
         // Time stamp by spdlog; level, place and text are formatted by write().
         logger->set_pattern("%Y/%m/%d %H:%M:%S %f\t%v");
         logger->set_level(spdlog::level::trace);
-        logger->flush_on(spdlog::level::err);
+        // Each line reaches the file at once (the worker thread writes it, not the log site).
+        logger->flush_on(spdlog::level::trace);
         g_logger = logger;
         g_filePath = path;
     } catch (const spdlog::spdlog_ex& e) {

@@ -15,6 +15,7 @@
 #include "VexaGstStreamCore.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLocale>

@@ -2,6 +2,7 @@
 
 #include "AppLog.h"
 
+#include <QDebug>
 #include <QLocalSocket>
 
 NameSocketServer::NameSocketServer(const QString& key)

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDebug>
 #include <QDesktopWidget>
 #include <QEvent>
 #include <QIcon>

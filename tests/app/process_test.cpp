@@ -77,7 +77,7 @@ protected:
     {
         m_first.setProcessEnvironment(m_env);
         m_first.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_first.start(LUMI_PROGRAM, args);
+        m_first.start(QStringLiteral(LUMI_PROGRAM), args);
         ASSERT_TRUE(m_first.waitForStarted(10000));
         // The instance listens once it logged the release of its start-up semaphore.
         ASSERT_TRUE(waitForLog("deleteLater socket", 120000)) << log().toStdString();
@@ -88,7 +88,7 @@ protected:
         QProcess second;
         second.setProcessEnvironment(m_env);
         second.setProcessChannelMode(QProcess::ForwardedChannels);
-        second.start(LUMI_PROGRAM, {});
+        second.start(QStringLiteral(LUMI_PROGRAM), QStringList());
         if (!second.waitForFinished(60000)) {
             second.kill();
             second.waitForFinished();

@@ -46,13 +46,11 @@ struct MockLogind {
         }
         file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig><type>system</type>"
+                   "<busconfig><type>session</type>"
                    "<listen>unix:path=" + QFile::encodeName(dir.path()) + "/system_bus_socket</listen>"
                    "<auth>EXTERNAL</auth>"
-                   "<policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
-                   "<allow send_type=\"method_call\"/><allow send_type=\"signal\"/>"
-                   "<allow receive_type=\"method_call\"/><allow receive_type=\"signal\"/>"
-                   "<allow send_destination=\"*\" eavesdrop=\"true\"/></policy></busconfig>\n");
+                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
         file.close();
         bus.start("dbus-daemon", {"--config-file=" + config, "--nofork", "--print-address=1"});
         if (!bus.waitForStarted(10000) || !bus.waitForReadyRead(10000)) {

@@ -3,6 +3,7 @@
 // reported once to analytics (loopback collector), and the close entry.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include <atomic>
 
 #include "AppIdentity.h"
+#include "CameraPrivacyDialog.h"
 #include "GlobalSettingController.h"
 #include "LoopbackHttpServer.h"
 #include "LumiscopeV4.h"
