@@ -1,7 +1,7 @@
 #include "EnginePreviewGraph.h"
 
 #include "AppLog.h"
-#include "DeviceManager.h"
+#include "MacDeviceManager.h" // the engine's virtual camera service (and its DeviceManager base)
 #include "VexaGstDeviceMonitor.h"
 #include "VexaGstPipGraph.h"
 #include "VexaGstRenderer.h"

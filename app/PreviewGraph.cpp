@@ -1,6 +1,10 @@
 #include "PreviewGraph.h"
 
+#ifdef LUMI_APP_SCENE_MANAGER
+#include "SceneManagerPreviewGraph.h"
+#else
 #include "EnginePreviewGraph.h"
+#endif
 
 #include <QMutex>
 
@@ -13,7 +17,11 @@ PreviewGraph* PreviewGraph::instance()
 {
     QMutexLocker guard(&g_lock);
     if (!g_graph) {
+#ifdef LUMI_APP_SCENE_MANAGER
+        g_graph = new SceneManagerPreviewGraph(); // lives until the process ends
+#else
         g_graph = new EnginePreviewGraph(); // lives until the process ends
+#endif
     }
     return g_graph;
 }
