@@ -15,9 +15,14 @@
 
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace sonicfx;
 
@@ -150,6 +155,30 @@ std::string without(std::string parameter, const std::string &key)
     return parameter.substr(0, at) + parameter.substr(end);
 }
 
+// `n` copies of a track in one document; `n` copies of an item as a list.
+std::string repeatList(const std::string &item, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += (i ? "," : "") + item;
+    return out;
+}
+
+std::string repeat(const std::string &trackJson, int n)
+{
+    return doc(repeatList(trackJson, n));
+}
+
+// An equalizer of `n` bands spread over the audible range.
+std::string bands(int n)
+{
+    std::string list;
+    for (int i = 0; i < n; ++i)
+        list += std::string(i ? "," : "") + "{\"frequency\":" + std::to_string(20 + (i * 997) % 19000) +
+                ",\"width\":" + std::to_string(10 + i % 500) + ",\"gain\":" + std::to_string(12 - i % 37) + "}";
+    return "{\"bands\":[" + list + "]}";
+}
+
 struct DocumentCase {
     std::string name;
     std::string json;
@@ -183,86 +212,101 @@ std::vector<DocumentCase> documentCases()
         {"UnknownTypeSkipped",
          doc(track(effect("amplify", amp("1")) + "," + effect("flanger", "{}") + "," + effect("pitch", P("2")))), true,
          {{T::AMPLIFY, T::PITCH}}},
-        {"NoParameter", doc(track(R"({"type":"pitch"})")), true, none},
-        {"NoType", doc(track(R"({"parameter":{"pitch":1}})")), true, none},
-        {"TypeNotAString", doc(track(R"({"type":5,"parameter":{}})")), true, none},
-        {"ParameterNotAnObject", one("pitch", "3"), true, none},
+        {"NoParameter", doc(track(R"({"type":"pitch"})")), false, none},
+        {"NoType", doc(track(R"({"parameter":{"pitch":1}})")), false, none},
+        {"TypeNotAString", doc(track(R"({"type":5,"parameter":{}})")), false, none},
+        {"ParameterNotAnObject", one("pitch", "3"), false, none},
         {"AiSuppressionReadsNothing", one("aiSuppression", "null"), true, just(T::AI_NOISE_SUPPRESSION)},
         // pitch
-        {"Pitch13", one("pitch", P("13")), true, none},
+        {"Pitch13", one("pitch", P("13")), false, none},
         {"PitchMinus12", one("pitch", P("-12")), true, just(T::PITCH)},
         {"Pitch12", one("pitch", P("12")), true, just(T::PITCH)},
         {"PitchRealReadsZero", one("pitch", P("3.5")), true, just(T::PITCH)},
         {"PitchLow32BitsDecide", one("pitch", P("4294967297")), true, just(T::PITCH)},
         // reverb
         {"Reverb", one("reverb", R"({"roomSize":0,"damp":1,"wet":0.3,"dry":0.7})"), true, just(T::REVERB)},
-        {"ReverbWetAboveOne", one("reverb", R"({"roomSize":0.5,"damp":0.5,"wet":1.01,"dry":0.7})"), true, none},
-        {"ReverbMissingDry", one("reverb", R"({"roomSize":0.5,"damp":0.5,"wet":0.3})"), true, none},
+        {"ReverbWetAboveOne", one("reverb", R"({"roomSize":0.5,"damp":0.5,"wet":1.01,"dry":0.7})"), false, none},
+        {"ReverbMissingDry", one("reverb", R"({"roomSize":0.5,"damp":0.5,"wet":0.3})"), false, none},
         // echo
-        {"EchoDelayMinus1", one("echo", echo("-1")), true, none},
+        {"EchoDelayMinus1", one("echo", echo("-1")), false, none},
         {"EchoDelay0", one("echo", echo("0")), true, just(T::ECHO)},
         {"EchoDelay1000", one("echo", echo("1000")), true, just(T::ECHO)},
-        {"EchoDelay1001", one("echo", echo("1001")), true, none},
+        {"EchoDelay1001", one("echo", echo("1001")), false, none},
         // gate
         {"Gate", one("gate", kGate), true, just(T::NOISE_GATE)},
-        {"GateClose97", one("gate", with(kGate, "closeThreshold", "-97")), true, none},
+        {"GateClose97", one("gate", with(kGate, "closeThreshold", "-97")), false, none},
         {"GateClose96", one("gate", with(kGate, "closeThreshold", "-96")), true, just(T::NOISE_GATE)},
         {"GateClose0", one("gate", with(kGate, "closeThreshold", "0")), true, just(T::NOISE_GATE)},
-        {"GateOpenAbove0", one("gate", with(kGate, "openThreshold", "1")), true, none},
-        {"GateHold10001", one("gate", with(kGate, "holdTime", "10001")), true, none},
-        {"GateNoRelease", one("gate", without(kGate, "releaseTime")), true, none},
+        {"GateOpenAbove0", one("gate", with(kGate, "openThreshold", "1")), false, none},
+        {"GateHold10001", one("gate", with(kGate, "holdTime", "10001")), false, none},
+        {"GateNoRelease", one("gate", without(kGate, "releaseTime")), false, none},
         // suppression
         {"Suppression", one("suppression", R"({"level":-60})"), true, just(T::NOISE_SUPPRESSION)},
-        {"SuppressionLevel1", one("suppression", R"({"level":1})"), true, none},
+        {"SuppressionLevel1", one("suppression", R"({"level":1})"), false, none},
         // compressor
         {"Compressor", one("compressor", kCompressor), true, just(T::COMPRESSOR)},
-        {"CompressorAttack0", one("compressor", with(kCompressor, "attackTime", "0")), true, none},
+        {"CompressorAttack0", one("compressor", with(kCompressor, "attackTime", "0")), false, none},
         {"CompressorAttack1", one("compressor", with(kCompressor, "attackTime", "1")), true, just(T::COMPRESSOR)},
         {"CompressorAttack500", one("compressor", with(kCompressor, "attackTime", "500")), true, just(T::COMPRESSOR)},
         {"CompressorGainMinus32", one("compressor", with(kCompressor, "outputGain", "-32")), true, just(T::COMPRESSOR)},
         {"CompressorGain32", one("compressor", with(kCompressor, "outputGain", "32")), true, just(T::COMPRESSOR)},
-        {"CompressorGain33", one("compressor", with(kCompressor, "outputGain", "33")), true, none},
-        {"CompressorRatio0", one("compressor", with(kCompressor, "ratio", "0")), true, none},
-        {"CompressorRatio33", one("compressor", with(kCompressor, "ratio", "33")), true, none},
+        {"CompressorGain33", one("compressor", with(kCompressor, "outputGain", "33")), false, none},
+        {"CompressorRatio0", one("compressor", with(kCompressor, "ratio", "0")), false, none},
+        {"CompressorRatio33", one("compressor", with(kCompressor, "ratio", "33")), false, none},
         // limiter
-        {"LimiterRelease0", one("limiter", limiter("0")), true, none},
+        {"LimiterRelease0", one("limiter", limiter("0")), false, none},
         {"LimiterRelease1000", one("limiter", limiter("1000")), true, just(T::LIMITER)},
-        {"LimiterThresholdMinus61", one("limiter", R"({"threshold":-61,"release":100})"), true, none},
+        {"LimiterThresholdMinus61", one("limiter", R"({"threshold":-61,"release":100})"), false, none},
         // equalizer
         {"EqualizerNoBands", one("equalizer", R"({"bands":[]})"), true, just(T::EQUALIZER)},
         {"EqualizerBand", one("equalizer", band("1000")), true, just(T::EQUALIZER)},
-        {"EqualizerBand19.9Hz", one("equalizer", band("19.9")), true, none},
-        {"EqualizerBandsMissing", one("equalizer", "{}"), true, none},
-        {"EqualizerGainAbove12", one("equalizer", R"({"bands":[{"frequency":100,"width":20,"gain":12.5}]})"), true,
+        {"EqualizerBand19.9Hz", one("equalizer", band("19.9")), false, none},
+        {"EqualizerBandsMissing", one("equalizer", "{}"), false, none},
+        {"EqualizerGainAbove12", one("equalizer", R"({"bands":[{"frequency":100,"width":20,"gain":12.5}]})"), false,
          none},
         // mixer
         {"Mixer", one("mixer", kMixer), true, just(T::MIXER)},
-        {"MixerFormat", one("mixer", with(kMixer, "format", "\"Float32BE\"")), true, none},
-        {"MixerChannels17", one("mixer", with(kMixer, "channels", "17")), true, none},
+        {"MixerFormat", one("mixer", with(kMixer, "format", "\"Float32BE\"")), false, none},
+        {"MixerChannels17", one("mixer", with(kMixer, "channels", "17")), false, none},
         {"MixerChannels16", one("mixer", with(kMixer, "channels", "16")), true, just(T::MIXER)},
-        {"MixerRate0", one("mixer", with(kMixer, "samplerate", "0")), true, none},
-        {"MixerPathNotAString", one("mixer", with(kMixer, "path", "7")), true, none},
-        {"MixerPathParent", one("mixer", with(kMixer, "path", "\"../secret.f32\"")), true, none},
-        {"MixerPathInnerParent", one("mixer", with(kMixer, "path", "\"sounds/../../x.f32\"")), true, none},
-        {"MixerPathTrailingParent", one("mixer", with(kMixer, "path", "\"sounds/..\"")), true, none},
+        {"MixerRate0", one("mixer", with(kMixer, "samplerate", "0")), false, none},
+        {"MixerPathNotAString", one("mixer", with(kMixer, "path", "7")), false, none},
+        {"MixerPathParent", one("mixer", with(kMixer, "path", "\"../secret.f32\"")), false, none},
+        {"MixerPathInnerParent", one("mixer", with(kMixer, "path", "\"sounds/../../x.f32\"")), false, none},
+        {"MixerPathTrailingParent", one("mixer", with(kMixer, "path", "\"sounds/..\"")), false, none},
         {"MixerPathDotsInAName", one("mixer", with(kMixer, "path", "\"..noise..f32\"")), true, just(T::MIXER)},
         // vocoder
         {"Vocoder", one("vocoder", kVocoder), true, just(T::VOCODER)},
-        {"VocoderCarrier", one("vocoder", with(kVocoder, "carrier", "\"internal\"")), true, none},
-        {"VocoderFormat", one("vocoder", with(kVocoder, "extFormat", "\"Int16LE\"")), true, none},
-        {"VocoderPathParent", one("vocoder", with(kVocoder, "extPath", "\"../../etc/x\"")), true, none},
-        {"VocoderBand17", one("vocoder", with(kVocoder, "band", "17")), true, none},
+        {"VocoderCarrier", one("vocoder", with(kVocoder, "carrier", "\"internal\"")), false, none},
+        {"VocoderFormat", one("vocoder", with(kVocoder, "extFormat", "\"Int16LE\"")), false, none},
+        {"VocoderPathParent", one("vocoder", with(kVocoder, "extPath", "\"../../etc/x\"")), false, none},
+        {"VocoderBand17", one("vocoder", with(kVocoder, "band", "17")), false, none},
         {"VocoderGain20", one("vocoder", with(kVocoder, "outputGain", "20")), true, just(T::VOCODER)},
-        {"VocoderGain20.5", one("vocoder", with(kVocoder, "outputGain", "20.5")), true, none},
-        {"VocoderSpeedMinus1.5", one("vocoder", with(kVocoder, "speed", "-1.5")), true, none},
+        {"VocoderGain20.5", one("vocoder", with(kVocoder, "outputGain", "20.5")), false, none},
+        {"VocoderSpeedMinus1.5", one("vocoder", with(kVocoder, "speed", "-1.5")), false, none},
         // amplify, autopan
         {"Amplify3", one("amplify", amp("3")), true, just(T::AMPLIFY)},
-        {"Amplify3.01", one("amplify", amp("3.01")), true, none},
+        {"Amplify3.01", one("amplify", amp("3.01")), false, none},
         {"AmplifyInteger2", one("amplify", amp("2")), true, just(T::AMPLIFY)},
         {"AmplifyString", one("amplify", amp("\"2\"")), true, just(T::AMPLIFY)},
-        {"AutoPan0", one("autopan", R"({"frequency":0})"), true, none},
+        {"AutoPan0", one("autopan", R"({"frequency":0})"), false, none},
         {"AutoPan15", one("autopan", R"({"frequency":15})"), true, just(T::AUTO_PAN)},
-        {"AutoPan16", one("autopan", R"({"frequency":16})"), true, none},
+        {"AutoPan16", one("autopan", R"({"frequency":16})"), false, none},
+        // bounds: counts, file rates
+        {"Tracks16", repeat(track(""), 16), true, std::vector<std::vector<T::TYPE>>(16)},
+        {"Tracks17", repeat(track(""), 17), false, none},
+        {"Effects64", doc(track(repeatList(effect("amplify", amp("1")), 64))), true,
+         {std::vector<T::TYPE>(64, T::AMPLIFY)}},
+        {"Effects65", doc(track(repeatList(effect("amplify", amp("1")), 65))), false, none},
+        {"EqualizerBands32", one("equalizer", bands(32)), true, just(T::EQUALIZER)},
+        {"EqualizerBands33", one("equalizer", bands(33)), false, none},
+        {"EqualizerBands10000", one("equalizer", bands(10000)), false, none},
+        {"MixerRate1", one("mixer", with(kMixer, "samplerate", "1")), false, none},
+        {"MixerRate999", one("mixer", with(kMixer, "samplerate", "999")), false, none},
+        {"MixerRate1000", one("mixer", with(kMixer, "samplerate", "1000")), true, just(T::MIXER)},
+        {"MixerRate384000", one("mixer", with(kMixer, "samplerate", "384000")), true, just(T::MIXER)},
+        {"MixerRate384001", one("mixer", with(kMixer, "samplerate", "384001")), false, none},
+        {"VocoderRate1", one("vocoder", with(kVocoder, "extSamplerate", "1")), false, none},
     };
 }
 
@@ -333,12 +377,14 @@ TEST(Documents, ValuesReachTheEffectsInTheirOrder)
     EXPECT_DOUBLE_EQ(bands[0].frequency, 100.5);
     EXPECT_DOUBLE_EQ(bands[1].gain, 6.0);
 
-    // File names: the resource path, a slash and the value; an empty resource path leaves
-    // the slash.
+    // File names: the resource path, a slash and the value; without a resource path no
+    // file name is given out at all, and a document naming one loads nothing.
     std::string resolved;
     EffectParser bare;
-    ASSERT_TRUE(bare.resolvePath("a/b.f32", resolved));
-    EXPECT_EQ(resolved, "/a/b.f32");
+    EXPECT_FALSE(bare.resolvePath("a/b.f32", resolved));
+    EXPECT_FALSE(bare.resolvePath("/etc/passwd", resolved));
+    EXPECT_FALSE(bare.loadString(one("mixer", kMixer).c_str()));
+    EXPECT_EQ(bare.getEffectChainCount(), 0u);
     ASSERT_TRUE(parser.resolvePath("/abs.f32", resolved));
     EXPECT_EQ(resolved, "/res//abs.f32");
     EXPECT_FALSE(parser.resolvePath("..", resolved));
@@ -636,7 +682,7 @@ TEST_F(MixerFiles, LoopsTheFileOverEveryChannel)
     for (size_t i = 0; i < file.size(); ++i)
         file[i] = static_cast<float>(i) / 48000.0f - 0.5f;
     signalkit::writeFloat32(path("ramp.f32"), file);
-    MixerEffect mixer({path("ramp.f32"), 0, 48000, 1});
+    MixerEffect mixer({path("ramp.f32"), 0, 48000, 1, dir});
     const auto out = runEffect(mixer, 48000, 480, 250, 9);
     const auto in = runDirect([](int, float *, int) {}, 48000, 480, 250, 9);
     for (size_t i = 0; i < out[0].size(); i += 997) {
@@ -648,7 +694,7 @@ TEST_F(MixerFiles, LoopsTheFileOverEveryChannel)
 TEST_F(MixerFiles, ResamplesToTheBlockRateAndClampsTheSum)
 {
     signalkit::writeFloat32(path("tone.f32"), signalkit::sine(48000, 48000, 1000.0, 0.5f));
-    MixerEffect mixer({path("tone.f32"), 0, 48000, 1});
+    MixerEffect mixer({path("tone.f32"), 0, 48000, 1, dir});
     Block b(1, 44100, 441);
     mixer.process(&b.track);
     // ceil(48000 x 44100 / 48000) places; the resampler keeps back its filter's delay.
@@ -663,7 +709,7 @@ TEST_F(MixerFiles, ResamplesToTheBlockRateAndClampsTheSum)
     EXPECT_NEAR(signalkit::peakFrequency(all, 0, 32768, 44100), 1000.0, 3.0);
 
     signalkit::writeFloat32(path("loud.f32"), {0.8f, -0.8f});
-    MixerEffect loud({path("loud.f32"), 0, 48000, 1});
+    MixerEffect loud({path("loud.f32"), 0, 48000, 1, dir});
     Block s(1, 48000, 2);
     s.set(0, {0.5f, -0.5f});
     loud.process(&s.track);
@@ -678,7 +724,7 @@ TEST_F(MixerFiles, PartialSamplesMissingFilesAndReloads)
         f.write(reinterpret_cast<const char *>(two), sizeof two);
         f.write("xy", 2);  // a trailing part of a sample
     }
-    MixerEffect ten({path("ten.f32"), 0, 48000, 1});
+    MixerEffect ten({path("ten.f32"), 0, 48000, 1, dir});
     Block b(1, 48000, 5);
     ten.process(&b.track);
     EXPECT_EQ(ten.dataLength(), 2u);
@@ -689,7 +735,7 @@ TEST_F(MixerFiles, PartialSamplesMissingFilesAndReloads)
             std::ofstream f(path(name), std::ios::binary);
             f.write("abc", 3);
         }
-        MixerEffect none({path(name), 0, 48000, 1});
+        MixerEffect none({path(name), 0, 48000, 1, dir});
         Block n(2, 48000, 4);
         n.set(0, {0.1f, 0.2f, 0.3f, 0.4f});
         none.process(&n.track);
@@ -699,7 +745,7 @@ TEST_F(MixerFiles, PartialSamplesMissingFilesAndReloads)
     // A long file, then a change of rate that makes it shorter: the loop goes on inside the
     // new data.
     signalkit::writeFloat32(path("long.f32"), signalkit::whiteNoise(48000, 0.1f, 2));
-    MixerEffect mixer({path("long.f32"), 0, 48000, 1});
+    MixerEffect mixer({path("long.f32"), 0, 48000, 1, dir});
     for (int k = 0; k < 99; ++k) {
         Block blk(1, 48000, 480);
         mixer.process(&blk.track);
@@ -724,7 +770,7 @@ TEST_F(VocoderFiles, SpeechShapesTheCarrier)
     for (size_t i = 0; i < saw.size(); ++i)
         saw[i] = static_cast<float>(std::fmod(i * 110.0 / 48000.0, 1.0) - 0.5);
     signalkit::writeFloat32(path("saw.f32"), saw);
-    VocoderEffect vocoder({0, path("saw.f32"), 0, 48000, 1}, 0.0f, 0.0f, 0.0f, 0.3f, 0.3f, 0.6667f, 16);
+    VocoderEffect vocoder({0, path("saw.f32"), 0, 48000, 1, dir}, 0.0f, 0.0f, 0.0f, 0.3f, 0.3f, 0.6667f, 16);
 
     const int frames = 480;
     const size_t n = speech.size() / frames * frames;
@@ -782,12 +828,12 @@ TEST_F(VocoderFiles, SpeechShapesTheCarrier)
 
 TEST_F(VocoderFiles, MissingCarrierLeavesTheVoiceAndLongerBlocksFit)
 {
-    VocoderEffect none({0, path("missing.f32"), 0, 48000, 1}, 0, 0.4f, 0.4f, 0.16f, 0.16f, 0.6667f, 16);
+    VocoderEffect none({0, path("missing.f32"), 0, 48000, 1, dir}, 0, 0.4f, 0.4f, 0.16f, 0.16f, 0.6667f, 16);
     const auto out = runEffect(none, 48000, 480, 5);
     EXPECT_EQ(out, runDirect([](int, float *, int) {}, 48000, 480, 5));
 
     signalkit::writeFloat32(path("c.f32"), signalkit::whiteNoise(1000, 0.3f, 4));
-    VocoderEffect grow({0, path("c.f32"), 0, 48000, 1}, 0, 0.4f, 0.4f, 0.16f, 0.16f, 0.6667f, 8);
+    VocoderEffect grow({0, path("c.f32"), 0, 48000, 1, dir}, 0, 0.4f, 0.4f, 0.16f, 0.16f, 0.6667f, 8);
     for (int frames : {64, 480, 4096, 100})
         for (const auto &ch : runEffect(grow, 48000, frames, 3))
             for (float v : ch)
@@ -795,3 +841,178 @@ TEST_F(VocoderFiles, MissingCarrierLeavesTheVoiceAndLongerBlocksFit)
 }
 
 } // namespace
+
+// ---- bad documents and files ----
+
+// Opens a FIFO for writing once `after` has passed without `done`, so that a reader blocked on
+// it comes free; `rescued` then tells that something had blocked.
+struct FifoWatchdog {
+    FifoWatchdog(std::string path, std::chrono::seconds after)
+        : thread([this, path, after] {
+            const auto deadline = std::chrono::steady_clock::now() + after;
+            while (!done) {
+                if (std::chrono::steady_clock::now() >= deadline) {
+                    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0) {
+                        rescued = true;
+                        close(fd);
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        })
+    {
+    }
+    ~FifoWatchdog()
+    {
+        done = true;
+        thread.join();
+    }
+    std::atomic<bool> done{false}, rescued{false};
+    std::thread thread;
+};
+
+using BadFiles = FileFixture;
+
+TEST_F(BadFiles, OnlyRegularFilesBelowTheResourceFolderAreMixedIn)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(path("res/folder"));
+    signalkit::writeFloat32(path("res/noise.f32"), std::vector<float>(64, 0.25f));
+    signalkit::writeFloat32(path("outside.f32"), std::vector<float>(64, 0.5f));
+    fs::create_symlink("noise.f32", path("res/inner.f32"));
+    fs::create_symlink("../outside.f32", path("res/escape.f32"));
+    fs::create_symlink(path("outside.f32"), path("res/absolute.f32"));
+    fs::create_directory_symlink("..", path("res/up"));
+    fs::create_directory_symlink("res", path("reslink"));
+    ASSERT_EQ(mkfifo(path("res/fifo").c_str(), 0600), 0);
+
+    struct Case {
+        const char *root;
+        const char *name;
+        float added;  // 0: the block passes untouched
+    };
+    const Case cases[] = {
+        {"res", "noise.f32", 0.25f},
+        {"res", "inner.f32", 0.25f},       // a link that stays inside
+        {"reslink", "noise.f32", 0.25f},   // the folder itself reached through a link
+        {"res", "escape.f32", 0.0f},       // a relative link out of the folder
+        {"res", "absolute.f32", 0.0f},     // an absolute link out of the folder
+        {"res", "up/outside.f32", 0.0f},   // a linked folder out of it
+        {"res", "folder", 0.0f},
+        {"res", "fifo", 0.0f},
+        {"res", "missing.f32", 0.0f},
+    };
+    FifoWatchdog watchdog(path("res/fifo"), std::chrono::seconds(20));
+    for (const Case &c : cases) {
+        Sonicfx fx;
+        fx.setResourcePath(path(c.root).c_str());
+        ASSERT_TRUE(fx.loadConfigString(one("mixer", with(kMixer, "path", std::string("\"") + c.name + "\"")).c_str()))
+            << c.name;
+        Block b(2, 48000, 8);
+        b.set(0, std::vector<float>(8, 0.125f));
+        fx.process(&b.track);
+        EXPECT_EQ(b.buffers[0], std::vector<float>(8, 0.125f + c.added)) << c.root << "/" << c.name;
+        EXPECT_EQ(b.buffers[1], std::vector<float>(8, c.added)) << c.root << "/" << c.name;
+    }
+    EXPECT_FALSE(watchdog.rescued) << "a FIFO blocked the audio thread";
+}
+
+TEST_F(BadFiles, DocumentsComeFromRegularFilesOfBoundedSize)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(path("folder"));
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    {
+        std::ofstream big(path("big.json"));
+        big << one("equalizer", R"({"bands":[]})");
+        big << std::string(EffectParser::kMaxDocumentBytes, ' ');
+    }
+    {
+        std::ofstream good(path("good.json"));
+        good << one("amplify", R"({"ratio":2})");
+    }
+    FifoWatchdog watchdog(path("fifo"), std::chrono::seconds(20));
+    Sonicfx fx;
+    ASSERT_TRUE(fx.loadConfigFile(path("good.json").c_str()));
+    for (const char *name : {"folder", "fifo", "big.json", "missing.json"})
+        EXPECT_FALSE(fx.loadConfigFile(path(name).c_str())) << name;
+    EXPECT_FALSE(fx.loadConfigString((one("amplify", R"({"ratio":1})") +
+                                      std::string(EffectParser::kMaxDocumentBytes, ' ')).c_str()));
+    EXPECT_FALSE(watchdog.rescued) << "a FIFO blocked the load";
+    // Refused files leave the loaded document in place.
+    Block b(1, 48000, 4);
+    b.set(0, {0.1f, 0.2f, -0.3f, 0.4f});
+    fx.process(&b.track);
+    EXPECT_EQ(b.buffers[0], (std::vector<float>{0.2f, 0.4f, -0.6f, 0.8f}));
+}
+
+TEST_F(BadFiles, FileSizesAndRatesAreBounded)
+{
+    // After resampling from the lowest to the highest rate, 50,000 samples would become 19.2
+    // million: more than the 16 Mi samples a file may give.
+    const auto ramp = signalkit::sine(50000, 48000, 440.0, 0.5f);
+    signalkit::writeFloat32(path("ramp.f32"), ramp);
+    EXPECT_EQ(loadFloat32File(path("ramp.f32"), 0, 48000, 48000), ramp);
+    EXPECT_TRUE(loadFloat32File(path("ramp.f32"), 0, 1000, 384000).empty());
+    EXPECT_EQ(loadFloat32File(path("ramp.f32"), 0, 1000, 2000).size(), 100000u);
+    for (auto rates : {std::pair{1, 48000}, {999, 48000}, {384001, 48000}, {48000, 1}, {48000, 384001}})
+        EXPECT_TRUE(loadFloat32File(path("ramp.f32"), 0, rates.first, rates.second).empty())
+            << rates.first << " -> " << rates.second;
+
+    // A file of one sample more than the bound (sparse, so it costs no disk).
+    {
+        std::ofstream f(path("huge.f32"), std::ios::binary);
+    }
+    std::filesystem::resize_file(path("huge.f32"), (16u * 1024 * 1024 + 1) * sizeof(float));
+    EXPECT_TRUE(loadFloat32File(path("huge.f32"), 0, 48000, 48000).empty());
+
+    // Without a folder to stay in, a relative name would depend on the working folder.
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    EXPECT_TRUE(loadFloat32File("ramp.f32", 0, 48000, 48000).empty());
+    std::filesystem::current_path(cwd);
+}
+
+TEST(Sonicfx, BlocksAtRatesOutsideAudioPassUntouched)
+{
+    Sonicfx fx;
+    ASSERT_TRUE(fx.loadConfigString(
+        doc(track(effect("echo", R"({"delay":1000,"intensity":0.5,"feedback":0.5})")) + "," +
+            track(effect("amplify", R"({"ratio":2})"))).c_str()));
+    for (int rate : {0, -48000, 999, 384001, INT32_MAX}) {
+        Block b(2, rate, 4);
+        b.set(0, {0.1f, 0.2f, 0.3f, 0.4f});
+        fx.process(&b.track);
+        EXPECT_EQ(b.buffers[0], (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f})) << rate;
+        EXPECT_EQ(b.buffers[1], std::vector<float>(4, 0.0f)) << rate;
+    }
+    // The edges of the range are processed.
+    Sonicfx doubler;
+    ASSERT_TRUE(doubler.loadConfigString(one("amplify", R"({"ratio":2})").c_str()));
+    for (int rate : {1000, 384000}) {
+        Block b(1, rate, 2);
+        b.set(0, {0.25f, -0.125f});
+        doubler.process(&b.track);
+        EXPECT_EQ(b.buffers[0], (std::vector<float>{0.5f, -0.25f})) << rate;
+    }
+}
+
+TEST(ChainEffects, EqualizerOfTheMostBandsStaysFinite)
+{
+    // 32 bands, all at full boost on one frequency or at the top of the range, at the
+    // lowest and highest rates: loud but finite.
+    for (const char *freq : {"1000", "20000"})
+        for (int rate : {8000, 48000, 384000}) {
+            std::string list;
+            for (int i = 0; i < 32; ++i)
+                list += std::string(i ? "," : "") + "{\"frequency\":" + freq + ",\"width\":" +
+                        std::to_string(i % 2 ? 0.001 : 10000.0) + ",\"gain\":12}";
+            EffectParser parser;
+            ASSERT_TRUE(parser.loadString(one("equalizer", "{\"bands\":[" + list + "]}").c_str()));
+            const auto out = runEffect(*parser.getEffectChain(0)->getEffect(0), rate, 480, 50);
+            for (const auto &channel : out)
+                for (size_t i = 0; i < channel.size(); ++i)
+                    ASSERT_TRUE(std::isfinite(channel[i])) << freq << " Hz at " << rate << ", sample " << i;
+        }
+}

@@ -28,8 +28,12 @@ public:
     bool loadConfigFile(const char *fileName);
     bool loadConfigString(const char *json);
     // Runs the loaded chains on the block in place: one track in place, several tracks each
-    // on a copy of the input, summed and clamped to -1 .. 1.
+    // on a copy of the input, summed and clamped to -1 .. 1. A block whose rate lies outside
+    // kMinSampleRate .. kMaxSampleRate passes untouched. Nothing throws out of these calls.
     void process(AudioTrack *track);
+
+    static constexpr int32_t kMinSampleRate = 1000;
+    static constexpr int32_t kMaxSampleRate = 384000;
 
 private:
     std::unique_ptr<EffectParser> m_parser;

@@ -2,6 +2,7 @@
 
 #include "ChainEffects.h"
 #include "FileEffects.h"
+#include "RegularFile.h"
 
 #include <jansson.h>
 
@@ -76,14 +77,18 @@ bool EffectParser::loadFile(const char *fileName)
 {
     if (!fileName)
         return false;
+    // Only a regular file of bounded size: a folder or a FIFO fails at once.
+    std::vector<char> text;
+    if (!readRegularFile(fileName, kMaxDocumentBytes, text) || text.empty())
+        return false;
     json_error_t error;
-    JsonDocument root(json_load_file(fileName, 0, &error));
+    JsonDocument root(json_loadb(text.data(), text.size(), 0, &error));
     return root && load(root.get());
 }
 
 bool EffectParser::loadString(const char *json)
 {
-    if (!json)
+    if (!json || std::strlen(json) > kMaxDocumentBytes)
         return false;
     json_error_t error;
     JsonDocument root(json_loads(json, 0, &error));
@@ -105,19 +110,20 @@ bool EffectParser::parseConfig(json_t *root)
 
 bool EffectParser::parseTracks(json_t *tracks)
 {
-    if (!json_is_array(tracks))
+    if (!json_is_array(tracks) || json_array_size(tracks) > kMaxTracks)
         return false;
     for (size_t i = 0; i < json_array_size(tracks); ++i) {
         json_t *effects = json_object_get(json_array_get(tracks, i), "effects");
         if (!effects || !parseEffects(effects))
             break;
     }
-    return true;
+    // A document whose tracks were all rejected loaded nothing, and says so.
+    return json_array_size(tracks) == 0 || !m_chains.empty();
 }
 
 bool EffectParser::parseEffects(json_t *effects)
 {
-    if (!json_is_array(effects))
+    if (!json_is_array(effects) || json_array_size(effects) > kMaxEffects)
         return false;
     auto chain = std::make_unique<EffectChain>();
     for (size_t i = 0; i < json_array_size(effects); ++i)
@@ -240,7 +246,7 @@ bool EffectParser::parseLimiterEffect(EffectChain *chain, json_t *p)
 bool EffectParser::parseEqualizerEffect(EffectChain *chain, json_t *p)
 {
     json_t *bands = json_object_get(p, "bands");
-    if (!json_is_array(bands))
+    if (!json_is_array(bands) || json_array_size(bands) > kMaxEqualizerBands)
         return false;
     std::vector<EqualizerEffect::EqualizerBandSettings> settings;
     for (size_t i = 0; i < json_array_size(bands); ++i) {
@@ -257,6 +263,9 @@ bool EffectParser::parseEqualizerEffect(EffectChain *chain, json_t *p)
 
 bool EffectParser::resolvePath(const char *value, std::string &resolved) const
 {
+    // Without a resource folder there is nothing to keep the file inside.
+    if (resourcePath.empty())
+        return false;
     // Any ".." component could climb out of the resource folder.
     const char *part = value;
     while (true) {
@@ -277,9 +286,10 @@ bool EffectParser::parseMixerEffect(EffectChain *chain, json_t *p)
     const char *path = nullptr;
     MixerEffect::MixerInfo info;
     if (!readString(p, "path", path) || !resolvePath(path, info.path) || !readExact(p, "format", "Float32LE") ||
-        !readInt(p, "samplerate", 1, INT32_MAX, info.samplerate) || !readInt(p, "channels", 1, 16, info.channels))
+        !readInt(p, "samplerate", kMinFileRate, kMaxFileRate, info.samplerate) || !readInt(p, "channels", 1, 16, info.channels))
         return false;
     info.format = 0;
+    info.root = resourcePath;
     chain->add(new MixerEffect(info));
     return true;
 }
@@ -291,7 +301,7 @@ bool EffectParser::parseVocoderEffect(EffectChain *chain, json_t *p)
     float outputGain = 0, hFreqLevel = 0, hFreqBandLevel = 0, speed = 0, freqRange = 0;
     int band = 0;
     if (!readExact(p, "carrier", "external") || !readString(p, "extPath", path) || !resolvePath(path, info.path) ||
-        !readExact(p, "extFormat", "Float32LE") || !readInt(p, "extSamplerate", 1, INT32_MAX, info.samplerate) ||
+        !readExact(p, "extFormat", "Float32LE") || !readInt(p, "extSamplerate", kMinFileRate, kMaxFileRate, info.samplerate) ||
         !readInt(p, "extChannels", 1, 16, info.channels) || !readFloat(p, "outputGain", -20.0f, 20.0f, outputGain) ||
         !readFloat(p, "hFreqLevel", -1.0f, 1.0f, hFreqLevel) ||
         !readFloat(p, "hFreqBandLevel", -1.0f, 1.0f, hFreqBandLevel) || !readFloat(p, "speed", -1.0f, 1.0f, speed) ||
@@ -299,6 +309,7 @@ bool EffectParser::parseVocoderEffect(EffectChain *chain, json_t *p)
         return false;
     info.kind = 0;
     info.format = 0;
+    info.root = resourcePath;
     // "speed" sets both the tracking speed and the sharpness.
     chain->add(new VocoderEffect(info, outputGain, hFreqLevel, hFreqBandLevel, speed, speed, freqRange, band));
     return true;

@@ -3,13 +3,20 @@
 //   {"tracks": [{"effects": [{"type": "pitch", "parameter": {"pitch": 5}}, ...]}, ...]}
 //
 // A value out of range, a missing key or a wrong string fails its effect, which drops its
-// track and every later track; an unknown "type" is skipped. File names of "mixer" ("path")
-// and "vocoder" ("extPath") are resolved as the resource path, "/", then the value; a value
-// with a ".." component fails its effect, so every file stays inside the resource folder.
+// track and every later track; an unknown "type" is skipped. A load whose tracks were all
+// dropped answers false. File names of "mixer" ("path") and "vocoder" ("extPath") are
+// resolved as the resource path, "/", then the value; a value with a ".." component, or any
+// value while no resource path is set, fails its effect, and the file is read only when it
+// lies inside the resource folder once its links are resolved.
+//
+// Bounds: a document of at most kMaxDocumentBytes, kMaxTracks tracks (more fail the load),
+// kMaxEffects effects per track and kMaxEqualizerBands bands per equalizer (more fail the
+// effect's track), file rates within kMinFileRate .. kMaxFileRate.
 #pragma once
 
 #include "BaseEffect.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,6 +28,11 @@ class EqualizerEffect;
 
 class EffectParser {
 public:
+    static constexpr size_t kMaxDocumentBytes = 1024 * 1024;
+    static constexpr size_t kMaxTracks = 16;
+    static constexpr size_t kMaxEffects = 64;
+    static constexpr size_t kMaxEqualizerBands = 32;
+
     EffectParser() = default;
     ~EffectParser();
     EffectParser(const EffectParser &) = delete;
@@ -58,7 +70,7 @@ public:
     bool parseAutoPanEffect(EffectChain *chain, json_t *parameter);
 
     // The resolved file name for a document's value, or false for a value that could leave
-    // the resource folder.
+    // the resource folder or when no resource folder is set.
     bool resolvePath(const char *value, std::string &resolved) const;
 
 private:

@@ -1,52 +1,59 @@
 #include "FileEffects.h"
 
+#include "RegularFile.h"
+
 #include <speex/speex_resampler.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace sonicfx {
 
-std::vector<float> loadFloat32File(const std::string &path, int format, int fileRate, int rate)
+std::vector<float> loadFloat32File(const std::string &path, int format, int fileRate, int rate, const std::string &root)
 {
     std::vector<float> data;
-    FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    if (format != 0 || fileRate < kMinFileRate || fileRate > kMaxFileRate || rate < kMinFileRate ||
+        rate > kMaxFileRate)
         return data;
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-        size = std::ftell(file);
-    std::rewind(file);
-    // A file shorter than one sample cannot be looped: no data.
-    if (size >= static_cast<long>(sizeof(float)) && format == 0 && fileRate >= 1 && rate >= 1) {
-        const size_t n = static_cast<size_t>(size) / sizeof(float);
-        std::vector<float> raw(n);
-        if (std::fread(raw.data(), sizeof(float), n, file) == n) {
-            if (fileRate == rate) {
-                data = std::move(raw);
-            } else {
-                const size_t places = static_cast<size_t>(std::ceil(static_cast<float>(n) * (static_cast<float>(rate) /
-                                                                                         static_cast<float>(fileRate))));
-                data.resize(places);
-                int err = 0;
-                SpeexResamplerState *resampler = speex_resampler_init(1, fileRate, rate, 10, &err);
-                spx_uint32_t in = static_cast<spx_uint32_t>(n);
-                spx_uint32_t out = static_cast<spx_uint32_t>(places);
-                if (resampler && err == RESAMPLER_ERR_SUCCESS &&
-                    speex_resampler_process_float(resampler, 0, raw.data(), &in, data.data(), &out) ==
-                        RESAMPLER_ERR_SUCCESS) {
-                    data.resize(out);
-                } else {
-                    data.clear();
-                }
-                if (resampler)
-                    speex_resampler_destroy(resampler);
-            }
-        }
+    // Inside a resource folder the file, links resolved, stays below it; without one a
+    // relative name would depend on the process's working folder, so it is refused.
+    std::string name = path;
+    if (!root.empty()) {
+        if (!resolveBelow(path, root, name))
+            return data;
+    } else if (path.empty() || path[0] != '/') {
+        return data;
     }
-    std::fclose(file);
+    std::vector<char> bytes;
+    if (!readRegularFile(name, static_cast<size_t>(kMaxFileSamples) * sizeof(float), bytes, !root.empty()))
+        return data;
+    // A file shorter than one sample cannot be looped: no data.
+    const size_t n = bytes.size() / sizeof(float);
+    if (n < 1)
+        return data;
+    std::vector<float> raw(n);
+    std::memcpy(raw.data(), bytes.data(), n * sizeof(float));
+    bytes = std::vector<char>();
+    if (fileRate == rate)
+        return raw;
+    const double exact = std::ceil(static_cast<double>(n) * (static_cast<double>(rate) / fileRate));
+    if (exact > static_cast<double>(kMaxFileSamples))
+        return data;
+    const size_t places = static_cast<size_t>(exact);
+    data.resize(places);
+    int err = 0;
+    SpeexResamplerState *resampler = speex_resampler_init(1, fileRate, rate, 10, &err);
+    spx_uint32_t in = static_cast<spx_uint32_t>(n);
+    spx_uint32_t out = static_cast<spx_uint32_t>(places);
+    if (resampler && err == RESAMPLER_ERR_SUCCESS &&
+        speex_resampler_process_float(resampler, 0, raw.data(), &in, data.data(), &out) == RESAMPLER_ERR_SUCCESS) {
+        data.resize(out);
+    } else {
+        data.clear();
+    }
+    if (resampler)
+        speex_resampler_destroy(resampler);
     data.shrink_to_fit();
     return data;
 }
@@ -70,7 +77,7 @@ void MixerEffect::updateAudioData(AudioTrack *track)
     releaseAudioData();
     m_builtRate = track->sampleRate;
     m_builtChannels = track->channels;
-    m_data = loadFloat32File(m_info.path, m_info.format, m_info.samplerate, m_builtRate);
+    m_data = loadFloat32File(m_info.path, m_info.format, m_info.samplerate, m_builtRate, m_info.root);
     // The loop goes on where it was, inside the new data.
     m_position = m_data.empty() ? 0 : m_position % static_cast<int64_t>(m_data.size());
 }
@@ -149,7 +156,7 @@ void VocoderEffect::updateAudioData(AudioTrack *track)
     releaseAudioData();
     m_builtRate = track->sampleRate;
     m_builtChannels = track->channels;
-    m_carrier = loadFloat32File(m_info.path, m_info.format, m_info.samplerate, m_builtRate);
+    m_carrier = loadFloat32File(m_info.path, m_info.format, m_info.samplerate, m_builtRate, m_info.root);
     m_position = m_carrier.empty() ? 0 : m_position % static_cast<int64_t>(m_carrier.size());
     if (!m_carrier.empty())
         m_carrierBlock.assign(std::max(track->frames, 0), 0.0f);

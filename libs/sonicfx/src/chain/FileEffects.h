@@ -8,15 +8,26 @@
 
 #include "sonicfx/Vocoder.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace sonicfx {
 
-// The whole file as one channel at `rate`; empty when it cannot be read, holds no whole
-// sample, is not Float32LE (format 0) or cannot be resampled.
-std::vector<float> loadFloat32File(const std::string &path, int format, int fileRate, int rate);
+// Bounds of the audio files: a file holds at most kMaxFileSamples samples, and its data after
+// resampling to the block rate at most kMaxFileSamples too (64 MiB of floats, about six
+// minutes at 48 kHz); both rates lie within kMinFileRate .. kMaxFileRate.
+constexpr int64_t kMaxFileSamples = 16 * 1024 * 1024;
+constexpr int32_t kMinFileRate = 1000;
+constexpr int32_t kMaxFileRate = 384000;
+
+// The whole file as one channel at `rate`; empty when it cannot be read, is not a regular
+// file, holds no whole sample or more than the bound, is not Float32LE (format 0), a rate is
+// out of bounds or it cannot be resampled. With a `root` folder the file (its links resolved)
+// must lie below that folder; without one only absolute names are read.
+std::vector<float> loadFloat32File(const std::string &path, int format, int fileRate, int rate,
+                                   const std::string &root = std::string());
 
 class MixerEffect : public BaseEffect {
 public:
@@ -25,6 +36,7 @@ public:
         int32_t format = 0;  // 0: Float32LE
         int32_t samplerate = 0;
         int32_t channels = 0;
+        std::string root;  // the resource folder the file must stay in (empty: none)
     };
 
     explicit MixerEffect(const MixerInfo &info);
@@ -50,6 +62,7 @@ public:
         int32_t format = 0;
         int32_t samplerate = 0;
         int32_t channels = 0;
+        std::string root;  // the resource folder the file must stay in (empty: none)
     };
 
     VocoderEffect(const CarrierInfo &info, float outputGain, float hFreqLevel, float hFreqBandLevel, float speed,
