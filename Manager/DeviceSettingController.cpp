@@ -31,7 +31,7 @@ QString configFilePath()
 // same as the stores', so a write through it keeps every other key's bytes as they are.
 std::unique_ptr<QSettings> openProfileHandle()
 {
-    auto handle = std::make_unique<QSettings>(configFilePath(), QSettings::IniFormat);
+    std::unique_ptr<QSettings> handle = std::make_unique<lumi::GuardedSettings>(configFilePath(), nullptr);
     handle->setIniCodec("UTF-8");
     handle->beginGroup(kProfile);
     return handle;

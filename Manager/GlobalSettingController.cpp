@@ -25,10 +25,11 @@ QString configFilePath()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/config.ini");
 }
 
-// A handle of its own on "config.ini" with the group "Global" begun (copy and rename).
+// A handle of its own on "config.ini" with the group "Global" begun (copy and rename); it
+// writes through the same checks as the store's handles when it is destroyed.
 std::unique_ptr<QSettings> openGlobalHandle()
 {
-    auto handle = std::make_unique<QSettings>(configFilePath(), QSettings::IniFormat);
+    std::unique_ptr<QSettings> handle = std::make_unique<lumi::GuardedSettings>(configFilePath(), nullptr);
     handle->setIniCodec("UTF-8");
     handle->beginGroup(kGlobal);
     return handle;
@@ -85,7 +86,7 @@ void GlobalSettingController::writePlain(QSettings* handle, const QString& key, 
     QMutexLocker locker(&m_LockForHandles);
     handle->setValue(key, value);
     if (sync) {
-        m_pSettings->sync();
+        lumi::syncSettings(m_pSettings);
     }
 }
 
@@ -221,7 +222,7 @@ QString GlobalSettingController::getUninstallProgram()
         QMutexLocker locker(&m_LockForHandles);                                                    \
         m_pSettings->setValue(QStringLiteral("Hotkey" #X "Key"), key);                             \
         m_pSettings->setValue(QStringLiteral("Hotkey" #X "Modifiers"), modifiers);                 \
-        m_pSettings->sync();                                                                       \
+        lumi::syncSettings(m_pSettings);                                                           \
     }                                                                                              \
     int GlobalSettingController::getHotkey##X##Key()                                               \
     {                                                                                              \
@@ -271,7 +272,7 @@ void GlobalSettingController::setLastFormat(const QString& deviceId, VIDEO_FORMA
     QMutexLocker locker(&m_LockForHandles);
     m_pDeviceSettings->beginGroup(deviceId);
     m_pDeviceSettings->setValue(QStringLiteral("LastFormat"), static_cast<int>(format));
-    m_pSettings->sync();
+    lumi::syncSettings(m_pSettings);
     m_pDeviceSettings->endGroup();
 }
 
@@ -297,7 +298,7 @@ void GlobalSettingController::setLastResolution(const QString& deviceId, const Q
     m_pDeviceSettings->beginGroup(deviceId);
     m_pDeviceSettings->setValue(QStringLiteral("LastResolutionW"), resolution.width());
     m_pDeviceSettings->setValue(QStringLiteral("LastResolutionH"), resolution.height());
-    m_pSettings->sync();
+    lumi::syncSettings(m_pSettings);
     m_pDeviceSettings->endGroup();
 }
 
@@ -326,7 +327,7 @@ void GlobalSettingController::setLastFps(const QString& deviceId, const VexaGstF
     m_pDeviceSettings->beginGroup(deviceId);
     m_pDeviceSettings->setValue(QStringLiteral("LastFpsN"), frameRate.getFrameRateN());
     m_pDeviceSettings->setValue(QStringLiteral("LastFpsD"), frameRate.getFrameRateD());
-    m_pSettings->sync();
+    lumi::syncSettings(m_pSettings);
     m_pDeviceSettings->endGroup();
 }
 
@@ -356,7 +357,7 @@ void GlobalSettingController::setCurrentScene(const QString& profile, int sceneI
     QMutexLocker locker(&m_LockForHandles);
     m_pSceneSettings->beginGroup(profile);
     m_pSceneSettings->setValue(QStringLiteral("CurrentScene"), sceneIndex);
-    m_pSceneSettings->sync();
+    lumi::syncSettings(m_pSceneSettings);
     m_pSceneSettings->endGroup();
 }
 
@@ -394,7 +395,7 @@ void GlobalSettingController::setEptzDetail(const QString& profile, const QStrin
     m_pEptzSettings->setValue(eptzKey(preset, "_isDefault"), isDefault);
     m_pEptzSettings->setValue(eptzKey(preset, "_baseWidth"), baseWidth);
     m_pEptzSettings->setValue(eptzKey(preset, "_baseHeight"), baseHeight);
-    m_pSettings->sync();
+    lumi::syncSettings(m_pSettings);
     m_pEptzSettings->endGroup();
     m_pEptzSettings->endGroup();
 }
