@@ -141,6 +141,7 @@ void VexaGstImageSource::startResolutionParser()
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
     stopResolutionParser();
     m_probeDecided = false;
+    m_probeCapsStatus = -1;
     // The same decoder the branch uses: the platform's automatic decoder choice has no BMP
     // decoder that reads every bitmap.
     const QByteArray location = m_imagePath.toUtf8();
@@ -201,25 +202,38 @@ GstPadProbeReturn VexaGstImageSource::resolutionCb(GstPad* pad, GstPadProbeInfo*
         self->m_sourceInfo.setSize(QSize(width, height));
     }
     // A picture without a size cannot be placed: that is a failed check, not a success.
-    self->finishProbe(width > 0 && height > 0 ? SOURCE_OK : SOURCE_DETECTION_FAILED);
+    SOURCE_STATUS status = width > 0 && height > 0 ? SOURCE_OK : SOURCE_DETECTION_FAILED;
+    if (status == SOURCE_OK && static_cast<qint64>(width) * height > kMaxImagePixels) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "picture %s is %dx%d, %lld pixels: above the limit of %lld pixels, refused",
+                 self->m_imagePath.toUtf8().constData(), width, height, static_cast<long long>(width) * height,
+                 static_cast<long long>(kMaxImagePixels));
+        status = SOURCE_DETECTION_FAILED;
+    }
+    // Decided, but the decoder may still be working on the stream (a bitmap is decoded at its
+    // end): the probe is stopped once its end of stream or error arrives.
+    int undecided = -1;
+    self->m_probeCapsStatus.compare_exchange_strong(undecided, status);
     return GST_PAD_PROBE_REMOVE;
 }
 
 GstBusSyncReply VexaGstImageSource::probeBusSyncCb(GstBus* bus, GstMessage* message, void* data)
 {
     (void)bus;
+    auto* self = static_cast<VexaGstImageSource*>(data);
+    // The size decides, when it came; a stream that ended without one failed the check.
+    const int capsStatus = self->m_probeCapsStatus.load();
+    const SOURCE_STATUS outcome = capsStatus >= 0 ? static_cast<SOURCE_STATUS>(capsStatus) : SOURCE_DETECTION_FAILED;
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
-        static_cast<VexaGstImageSource*>(data)->finishProbe(SOURCE_DETECTION_FAILED);
+        self->finishProbe(outcome);
     } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-        auto* self = static_cast<VexaGstImageSource*>(data);
-        if (!self->m_probeDecided.load()) {
+        if (!self->m_probeDecided.load() && capsStatus < 0) {
             GError* error = nullptr;
             gst_message_parse_error(message, &error, nullptr);
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to decode %s: %s", self->m_imagePath.toUtf8().constData(),
                      error ? error->message : "");
             g_clear_error(&error);
         }
-        self->finishProbe(SOURCE_DETECTION_FAILED);
+        self->finishProbe(outcome);
     }
     return GST_BUS_DROP;
 }
@@ -259,6 +273,12 @@ bool VexaGstImageSource::onCreateGraph(GstElement** last)
     const char* decoder = decoderOf(m_mediaFormat);
     if (!decoder) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "unknown image format %d", static_cast<int>(m_mediaFormat));
+        return false;
+    }
+    const QSize size = getSourceInfo().getSize();
+    if (static_cast<qint64>(size.width()) * size.height() > kMaxImagePixels) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "picture %s is %dx%d: above the limit of %lld pixels, refused",
+                 m_imagePath.toUtf8().constData(), size.width(), size.height(), static_cast<long long>(kMaxImagePixels));
         return false;
     }
     const QByteArray location = m_imagePath.toUtf8();

@@ -22,6 +22,10 @@ class MEDIAFORGE_EXPORT VexaGstImageSource : public QObject, public Source {
 public:
     using StatusCallback = void (*)(SOURCE_STATUS status, Source* source, void* userData);
 
+    // Pictures of more pixels than this are refused by the check (and by createGraph): the
+    // graph keeps the picture as RGBA and repeats it, so 50 megapixels already take 200 MB.
+    static constexpr qint64 kMaxImagePixels = 50LL * 1000 * 1000;
+
     VexaGstImageSource(int id, bool multipleOutput, bool decode);
     ~VexaGstImageSource() override;
 
@@ -56,7 +60,9 @@ private:
     void startResolutionParser();
     static GstPadProbeReturn resolutionCb(GstPad* pad, GstPadProbeInfo* info, void* source);
     static GstBusSyncReply probeBusSyncCb(GstBus* bus, GstMessage* message, void* source);
-    // Decides the probe's outcome once and hands it to the GLib main-loop thread.
+    // Decides the probe's outcome once and hands it to the GLib main-loop thread, which stops
+    // the probe; called when the probe's stream has ended (end of stream, error) or failed to
+    // start.
     void finishProbe(SOURCE_STATUS status);
     void onFinishParsingResolution(SOURCE_STATUS status);
     void reportResult(SOURCE_STATUS status);
@@ -72,5 +78,8 @@ private:
     void* m_statusUserData = nullptr;
     GstElement* m_resolutionProbe = nullptr;
     std::atomic<bool> m_probeDecided{false};
+    // The outcome the picture's size gave (-1 until its caps came); handed on only at the end
+    // of the check's stream, so the check pipeline is never stopped while its decoder works.
+    std::atomic<int> m_probeCapsStatus{-1};
     std::shared_ptr<ProbeGuard> m_guard;
 };

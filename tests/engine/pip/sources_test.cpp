@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <mutex>
+#include <string>
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
@@ -417,6 +419,67 @@ TEST_F(ImageSourceTest, FailedChecksReportTheirStatusOnce)
         VexaGstImageSource source(1, false, true);
         EXPECT_EQ(checkImage(source, path(c.file)), c.status) << c.file;
         EXPECT_FALSE(source.getParsingResult()) << c.file;
+    }
+}
+
+// Counts GLib criticals (GStreamer's failed assertions among them) of every domain while
+// alive.
+struct CriticalCounter {
+    CriticalCounter() { previous = g_log_set_default_handler(&CriticalCounter::handle, this); }
+    ~CriticalCounter() { g_log_set_default_handler(previous, nullptr); }
+    static void handle(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data)
+    {
+        auto* self = static_cast<CriticalCounter*>(data);
+        if (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR)) {
+            ++self->count;
+            std::lock_guard<std::mutex> lock(self->mutex);
+            if (self->first.empty()) {
+                self->first = std::string(domain ? domain : "") + ": " + (message ? message : "");
+            }
+        }
+        g_log_default_handler(domain, level, message, nullptr);
+    }
+    GLogFunc previous = nullptr;
+    std::atomic<int> count{0};
+    std::mutex mutex;
+    std::string first;
+};
+
+// The size check of a picture ends before its check pipeline is stopped: a bitmap, which its
+// decoder turns into a frame only at the end of the stream, never meets a pipeline torn down
+// under it.
+TEST_F(ImageSourceTest, RepeatedBitmapChecksRaiseNoCriticals)
+{
+    QImage image(640, 480, QImage::Format_RGB32);
+    image.fill(QColor(10, 120, 250));
+    ASSERT_TRUE(image.save(path("many.bmp")));
+    CriticalCounter criticals;
+    for (int i = 0; i < 40; ++i) {
+        VexaGstImageSource source(1, false, true);
+        ASSERT_EQ(checkImage(source, path("many.bmp")), SOURCE_OK) << "run " << i;
+        EXPECT_EQ(source.getSourceInfo().getSize(), QSize(640, 480));
+    }
+    EXPECT_EQ(criticals.count.load(), 0) << criticals.first;
+}
+
+// Pictures above the pixel limit are refused by the check; one at the limit passes.
+TEST_F(ImageSourceTest, PicturesAboveThePixelLimitAreRefused)
+{
+    const qint64 limit = VexaGstImageSource::kMaxImagePixels;
+    EXPECT_EQ(limit, 50LL * 1000 * 1000);
+    struct Case {
+        const char* file;
+        int width, height;
+        int status;
+    };
+    // A one-bit PNG stays small on disk whatever its size in pixels.
+    for (const Case& c : {Case{"limit.png", 25000, 2000, SOURCE_OK}, Case{"over.png", 25000, 2001, SOURCE_DETECTION_FAILED}}) {
+        QImage image(c.width, c.height, QImage::Format_Mono);
+        image.fill(0);
+        ASSERT_TRUE(image.save(path(c.file))) << c.file;
+        VexaGstImageSource source(1, false, true);
+        EXPECT_EQ(checkImage(source, path(c.file)), c.status) << c.file;
+        EXPECT_EQ(source.getParsingResult(), c.status == SOURCE_OK) << c.file;
     }
 }
 
