@@ -6,8 +6,16 @@
 #include <vector>
 
 // The row loops are written branch-free for the vectoriser; on x86-64 they are also built
-// for AVX2 and picked at load time, since the distribution's baseline is SSE2.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__SANITIZE_ADDRESS__)
+// for AVX2 and picked at load time, since the distribution's baseline is SSE2. Not under the
+// address or thread sanitizers: the load-time choice (an ifunc resolver) runs before their
+// run-time is set up, and a ThreadSanitizer program then crashes before main.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define LUMI_NO_VECTOR_CLONES 1
+#endif
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__) && !defined(LUMI_NO_VECTOR_CLONES)
 #define LUMI_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define LUMI_VECTOR_CLONES
