@@ -17,9 +17,6 @@ inline int runWithTestCameras(int& argc, char** argv, const QByteArray& cameras)
     qputenv("LUMISCOPE_TEST_CAMERAS", cameras);
     // Qt stays off GLib's default context: the engine's GLib thread runs it.
     qputenv("QT_NO_GLIB", "1");
-#if defined(__SANITIZE_ADDRESS__)
-    qputenv("GST_REGISTRY_FORK", "no");
-#endif
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ensureEngine();

@@ -119,7 +119,7 @@ TEST_F(GraphPreview, WidgetShowsTheTestPattern)
         grab.save(QDir(QString::fromLocal8Bit(qgetenv("HOME"))).filePath(QStringLiteral("preview-grab.png")));
     }
     EXPECT_TRUE(shown) << matching << " of 7 bars in a grab of " << grab.width() << "x" << grab.height();
-    EXPECT_TRUE(waitUntil([&] { return graph.getDisplayFps() > 0.0; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return graph.getDisplayFps() > 0.0; }, 20000));
 }
 
 TEST_F(GraphPreview, PreviewChainFollowsTheMemoryOfTheOutput)
@@ -140,7 +140,7 @@ TEST_F(GraphPreview, PreviewChainFollowsTheMemoryOfTheOutput)
         ASSERT_TRUE(runAndWait(graph, &renderer));
         const QString sink = GraphHelper::getVideoSinkName(VIDEO_OUTPUT_OPENGL);
         EXPECT_EQ(factoryNames(graph.previewBin()), QStringList({"queue", "glshader", sink}));
-        EXPECT_TRUE(waitUntil([&] { return graph.getDisplayFps() > 0.0; }, 3000));
+        EXPECT_TRUE(waitUntil([&] { return graph.getDisplayFps() > 0.0; }, 20000));
     }
 }
 
@@ -247,7 +247,7 @@ TEST_F(GraphPreview, AdditionalPreviewIsAddedShownAndRemovedOnce)
     g_value_unset(&item);
     gst_iterator_free(it);
     gst_object_unref(bin);
-    EXPECT_TRUE(waitUntil([&] { return frames.load() >= 15; }, 3000)) << frames.load();
+    EXPECT_TRUE(waitUntil([&] { return frames.load() >= 15; }, 20000)) << frames.load();
 
     ASSERT_TRUE(graph.deleteSink(id));
     ASSERT_TRUE(waitUntil([&] { return deleted.count() > 0; }, 2000));

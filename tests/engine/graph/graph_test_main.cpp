@@ -11,10 +11,6 @@ int main(int argc, char** argv)
     qputenv("QT_NO_GLIB", "1");
     // Counts live elements for the leak checks; read when the engine initialises GStreamer.
     qputenv("GST_TRACERS", "leaks(filters=GstElement)");
-#if defined(__SANITIZE_ADDRESS__)
-    // Sanitized plug-ins load only into a sanitized process: scan the registry in-process.
-    qputenv("GST_REGISTRY_FORK", "no");
-#endif
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
