@@ -351,8 +351,8 @@ TEST_F(DeviceMonitorTest, ReadersOnOtherThreadsAlwaysSeeWholeListsDuringRescans)
 
 TEST_F(DeviceMonitorTest, GstDeviceMonitorToolListsTheTestCameras)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the tool cannot load a plug-in built with the address sanitizer";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the tool cannot load a plug-in built with the address or thread sanitizer";
 #endif
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("gst-device-monitor-1.0"));
     if (tool.isEmpty()) {
