@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 #include <memory>
 #include <thread>
@@ -455,6 +456,37 @@ TEST_F(SideBar, HoverOnEitherSideHighlightsTheOther)
     EXPECT_EQ(bar->getCurrentSelectType(), 100);
     QTest::mouseRelease(bar.get(), Qt::LeftButton, {}, QPoint(1, 1));
     EXPECT_EQ(checkedTypes(*bar), (QList<int>{100}));
+}
+
+TEST_F(SideBar, ButtonsWhoseIconsAreMissingStillShowAndOpen)
+{
+    // A skin whose pictures cannot be found: the buttons keep their size and their tool tips
+    // and still open their functions.
+    qApp->setStyleSheet(QStringLiteral("QPushButton[cssClass=\"iconProperty\"] { image: url(:/image/none/missing.svg); }"
+                                       "QPushButton[cssClass=\"iconPropertyHover\"] { image: url(/no/such/file.png); }"));
+    selectChild({100});
+    QPushButton* face = button(100)->findChild<QPushButton*>("functionBtn");
+    EXPECT_EQ(face->size(), QSize(44, 38));
+    EXPECT_FALSE(bar->grab().isNull());
+    EXPECT_EQ(button(100)->toolTip(), QStringLiteral("LAB_TAB_VIDEO_ADJUST"));
+    click(100);
+    EXPECT_EQ(bar->getCurrentSelectType(), 100);
+    qApp->setStyleSheet(QString());
+}
+
+TEST_F(SideBar, ALanguageChangeRenamesTheButtonsAndRebuildsTheOpenDescriptionPage)
+{
+    QTranslator english;
+    ASSERT_TRUE(english.load(qEnvironmentVariable("LUMI_BUNDLE_DIR") + QStringLiteral("/Resources/Ts/en_US.qm")));
+    QCoreApplication::installTranslator(&english);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(button(700)->toolTip(), QStringLiteral("Layout"));
+    EXPECT_EQ(button(9900)->toolTip(), QStringLiteral("Settings"));
+    auto* description = qobject_cast<WidgetDescription*>(button(0)->panel());
+    EXPECT_EQ(description->rows()[2]->text(), QStringLiteral("Layout"));
+    QCoreApplication::removeTranslator(&english);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(description->rows()[2]->text(), QStringLiteral("LAB_TAB_LAYOUT"));
 }
 
 TEST_F(SideBar, ABusySceneManagerNeverHoldsUpTheGuiThread)
