@@ -101,6 +101,46 @@ TEST(RadioButton, TabKindDrawsAThinGreyLineUncheckedAndAThickAccentBarChecked)
     }
 }
 
+TEST(RadioButton, PictureKindsDrawThePictureOfTheirState)
+{
+    auto solid = [](QColor c) {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(c);
+        return image;
+    };
+    const char* names[] = {"mSelectNormal", "mUnselectNormal", "mSelectClick", "mUnselectClick",
+                           "mSelectMove",   "mUnselectMove",   "mSelectDisable", "mUnselectDisable"};
+    for (int type : {0, 2}) {
+        BYRadioBtn button;
+        button.setAutoExclusive(false); // so that the test can uncheck it
+        button.setButtonType(type);
+        button.resize(40, 40);
+        QHash<QString, QColor> colours;
+        int n = 0;
+        for (const char* name : names) {
+            colours[name] = QColor(20 * ++n, 10, 200 - 20 * n);
+            button.setProperty(name, solid(colours[name]));
+        }
+        const QPoint corner(2, 2);
+        EXPECT_EQ(pixel(button, corner), colours["mUnselectNormal"]);
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(&button, &enter);
+        EXPECT_EQ(pixel(button, corner), colours["mUnselectMove"]);
+        button.setChecked(true);
+        EXPECT_EQ(pixel(button, corner), colours["mSelectMove"]);
+        QTest::mousePress(&button, Qt::LeftButton);
+        EXPECT_EQ(pixel(button, corner), colours["mSelectClick"]) << "pressed wins over hover";
+        QTest::mouseRelease(&button, Qt::LeftButton);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&button, &leave);
+        EXPECT_EQ(pixel(button, corner), colours["mSelectNormal"]);
+        button.setEnabled(false);
+        EXPECT_EQ(pixel(button, corner), colours["mSelectDisable"]);
+        button.setChecked(false);
+        EXPECT_EQ(pixel(button, corner), colours["mUnselectDisable"]);
+    }
+}
+
 TEST(RadioButton, TextPenFollowsTheSkinAndAnUnknownSkinKeepsThePaintersPen)
 {
     struct Pen {
