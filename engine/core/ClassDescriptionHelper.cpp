@@ -14,17 +14,14 @@ QString ClassDescriptionHelper::toString(VexaGstRenderer* renderer)
 
 QString ClassDescriptionHelper::toString(VexaGstTextParam& param)
 {
+    // One pass over the pattern: a family name that holds "%2" stays as it is.
     return QStringLiteral("family: %1, size: %2, text color: %3, outline: %4, outline color: %5, bold: %6, "
                           "italic: %7, horizontal alignment: %8, vertical alignment: %9")
-        .arg(param.family)
-        .arg(param.size)
-        .arg(param.textColor)
-        .arg(param.outline ? 1 : 0)
-        .arg(param.outlineColor)
-        .arg(param.bold ? 1 : 0)
-        .arg(param.italic ? 1 : 0)
-        .arg(static_cast<int>(param.horizontalAlignment))
-        .arg(static_cast<int>(param.verticalAlignment));
+        .arg(param.family, QString::number(param.size), QString::number(param.textColor),
+             QString::number(param.outline ? 1 : 0), QString::number(param.outlineColor),
+             QString::number(param.bold ? 1 : 0), QString::number(param.italic ? 1 : 0),
+             QString::number(static_cast<int>(param.horizontalAlignment)),
+             QString::number(static_cast<int>(param.verticalAlignment)));
 }
 
 QString ClassDescriptionHelper::toString(VexaGstMarqueeParam& param)

@@ -12,8 +12,10 @@ namespace {
 const char* kTag = "GraphHelper";
 constexpr GstClockTime kStateChangeTimeout = 5 * GST_SECOND;
 
-void logAt(LOG_LEVEL level, const char* function, const char* format, ...) G_GNUC_PRINTF(3, 4);
-void logAt(LOG_LEVEL level, const char* function, const char* format, ...)
+// The helpers log under the name of the public operation that failed, with the line of the
+// log statement.
+void logAt(LOG_LEVEL level, const char* function, int line, const char* format, ...) G_GNUC_PRINTF(4, 5);
+void logAt(LOG_LEVEL level, const char* function, int line, const char* format, ...)
 {
     if (!VexaGstLog::passes(level)) {
         return;
@@ -22,10 +24,11 @@ void logAt(LOG_LEVEL level, const char* function, const char* format, ...)
     va_start(args, format);
     const QString text = QString::vasprintf(format, args);
     va_end(args);
-    VexaGstLog::writeLog(kTag, level, function, __LINE__, text.toUtf8().constData());
+    VexaGstLog::writeLog(kTag, level, function, line, text.toUtf8().constData());
 }
 
-#define HELPER_ERROR(function, ...) logAt(LOG_LEVEL_ERROR, function, __VA_ARGS__)
+#define HELPER_LOG(level, function, ...) logAt(level, function, __LINE__, __VA_ARGS__)
+#define HELPER_ERROR(function, ...) HELPER_LOG(LOG_LEVEL_ERROR, function, __VA_ARGS__)
 
 QByteArray utf8(const QString& s) { return s.toUtf8(); }
 
@@ -620,7 +623,7 @@ int GraphHelper::generateGraphDotFile(void* param)
     auto* record = static_cast<GraphDotFileParam*>(param);
     const char* dir = g_getenv("GST_DEBUG_DUMP_DOT_DIR");
     if (dir) {
-        logAt(LOG_LEVEL_DEBUG, "generateGraphDotFile", "generate pipeline dot file [location: %s", dir);
+        HELPER_LOG(LOG_LEVEL_DEBUG, "generateGraphDotFile", "generate pipeline dot file [location: %s", dir);
         if (record && record->bin) {
             gst_debug_bin_to_dot_file(GST_BIN(record->bin), GST_DEBUG_GRAPH_SHOW_ALL,
                                       record->fileName ? record->fileName : "graph");

@@ -155,8 +155,13 @@ public:
     Source* findQWidgetSource(int sourceId, bool remove = false);
     VideoTestSource* findVideoTestSource(int sourceId, bool remove = false);
     Source* getAudioSource(const int& sourceId);
+    // The frame rate a camera measured (0 for an unknown id, or once its frames stopped).
     double getSourceFps(int sourceId);
+    // How many transport-stream cameras (video and audio) are created.
     int getVideoAudioCaptureSourceSize();
+    // What the source with that id delivers (size, frame rate, format); false, `info` left as
+    // it was, for an unknown id.
+    bool getSourceInfo(int sourceId, VexaGstSourceInfo& info);
     // Windows and screens the capture sources can take (appended to the list).
     bool getWindows(QList<VexaGstWindow>& windows);
     bool getScreens(QList<VexaGstScreen>& screens);

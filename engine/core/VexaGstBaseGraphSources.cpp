@@ -571,6 +571,12 @@ bool VexaGstBaseGraph::onRemoveSourceFromGraph(bool async, int sourceId)
         QMutexLocker locker(&m_kindListLock);
         m_detachingSources.insert(sourceId);
     }
+    // A detached camera no longer reports its device's end (a later attach does not restore it).
+    if (source->getType() == SOURCE_TYPE_VIDEO_CAPTURE) {
+        if (auto* camera = dynamic_cast<VideoCaptureSource*>(source)) {
+            QObject::disconnect(camera, SIGNAL(deviceStopped(int)), nullptr, nullptr);
+        }
+    }
     // The detach callback may come before removeDynamicSource returns (an idle branch): the
     // source leaves the graph list first.
     {
@@ -670,12 +676,22 @@ Source* VexaGstBaseGraph::getSourceFromGraph(int sourceId)
 bool VexaGstBaseGraph::reconnectServerSourceFromGraph(int sourceId)
 {
     QMutexLocker outputs(&m_outputLock);
+    Source* source = getSourceFromGraph(sourceId);
+    if (!source) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d is not in graph", sourceId);
+        return false;
+    }
     if (!isGraphRunning()) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "pipeline is not running [source id: %d]", sourceId);
         return false;
     }
-    // Only an SRT listener is rebuilt, and this platform builds none yet.
-    return true;
+    if (source->getType() != SOURCE_TYPE_SERVER) {
+        // Only an SRT listener is rebuilt; any other source stays as it is.
+        return true;
+    }
+    // This platform builds no SRT listener yet, so none can be attached to reach this point.
+    VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to dynamic remove source [source id: %d]", sourceId);
+    return false;
 }
 
 void VexaGstBaseGraph::updateMarqueePosition()
@@ -937,15 +953,37 @@ Source* VexaGstBaseGraph::getAudioSource(const int& sourceId)
 
 double VexaGstBaseGraph::getSourceFps(int sourceId)
 {
-    if (!findVideoSource(sourceId)) {
+    auto* camera = dynamic_cast<VideoCaptureSource*>(findVideoSource(sourceId));
+    if (!camera) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
+        return 0.0;
     }
-    return 0.0;
+    return camera->getSourceFps();
 }
 
 int VexaGstBaseGraph::getVideoAudioCaptureSourceSize()
 {
-    return 0;
+    QMutexLocker locker(&m_kindListLock);
+    int count = 0;
+    for (Source* source : qAsConst(m_videoSources)) {
+        auto* camera = dynamic_cast<VideoCaptureSource*>(source);
+        if (camera && camera->getVideoMediaFormat() == VIDEO_FORMAT_MPEGTS) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+bool VexaGstBaseGraph::getSourceInfo(int sourceId, VexaGstSourceInfo& info)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d", sourceId);
+    Source* source = findSource(sourceId, -1);
+    if (!source) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
+        return false;
+    }
+    info = source->getSourceInfo();
+    return true;
 }
 
 bool VexaGstBaseGraph::getWindows(QList<VexaGstWindow>& windows)

@@ -22,13 +22,16 @@
 #include <atomic>
 #include <memory>
 
+#include "CaptureSource.h"
 #include "GlslRepository.h"
 #include "GraphHelper.h"
 #include "MultipleOutputSource.h"
 #include "TextSource.h"
 #include "VexaGstImageSource.h"
+#include "VexaGstDeviceMonitor.h"
 #include "VexaGstLog.h"
 #include "VexaThread.h"
+#include "VideoCaptureSource.h"
 #include "VideoTestSource.h"
 
 namespace {
@@ -63,6 +66,11 @@ void onInternalDetach(REMOVE_SOURCE_STATUS status, int, void* data)
     auto* wait = static_cast<InternalDetach*>(data);
     wait->status = status;
     wait->done.release();
+}
+
+VideoCaptureSource* asCamera(Source* source)
+{
+    return source->getType() == SOURCE_TYPE_VIDEO_CAPTURE ? dynamic_cast<VideoCaptureSource*>(source) : nullptr;
 }
 
 double frameRateValue(const QString& text)
@@ -229,6 +237,10 @@ bool VexaGstPipGraph::getVideoCaptureElement(GstElement* pipeline, GstElement** 
     {
         QMutexLocker locker(&m_sourceListLock);
         for (Source* source : m_graphSources) {
+            if (auto* camera = asCamera(source)) {
+                // Camera frames are stamped with the mixer chain's running position.
+                camera->setReferenceClock(m_blackSource);
+            }
             switch (source->getType()) {
             case SOURCE_TYPE_VIDEO_CAPTURE:
             case SOURCE_TYPE_WINDOW:
@@ -761,6 +773,9 @@ bool VexaGstPipGraph::addDynamicSource(int sourceId, bool async)
         return false;
     }
     source->setCreateGraphMode(async);
+    if (auto* camera = asCamera(source)) {
+        camera->setReferenceClock(m_blackSource);
+    }
     switch (source->getType()) {
     case SOURCE_TYPE_IMAGE:
     case SOURCE_TYPE_MARQUEE:
@@ -842,7 +857,19 @@ void VexaGstPipGraph::disconnectSourceToMixer(GstElement* pipeline, Source* sour
         }
         return;
     }
-    auto* record = new MixerDetachRecord{this, m_videoMixer, source, callback, userData, false};
+    // A streaming camera ends its stream first: what the branch holds reaches the mixer side,
+    // and the detach happens when the end of stream gets there. The end of stream goes in
+    // behind the capture element, so a peer must be there to take it.
+    GstPad* drainPad = nullptr;
+    if (source->getType() == SOURCE_TYPE_VIDEO_CAPTURE && isCameraStreaming(source)) {
+        GstPad* captureSrc =
+            source->getSourceElement() ? gst_element_get_static_pad(source->getSourceElement(), "src") : nullptr;
+        drainPad = captureSrc ? gst_pad_get_peer(captureSrc) : nullptr;
+        if (captureSrc) {
+            gst_object_unref(captureSrc);
+        }
+    }
+    auto* record = new MixerDetachRecord{this, m_videoMixer, source, callback, userData, drainPad != nullptr};
     GstElement* before = source->getElementBeforeVideoMixer();
     GstPad* pad = before ? gst_element_get_static_pad(before, "src") : nullptr;
     if (before) {
@@ -852,6 +879,9 @@ void VexaGstPipGraph::disconnectSourceToMixer(GstElement* pipeline, Source* sour
         // The branch does not reach the mixer: its elements go at once, and the detach ends
         // with the status of that removal.
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get element before video mixer");
+        if (drainPad) {
+            gst_object_unref(drainPad);
+        }
         m_mixerDetachLock.lock();
         GstPad* mixerPad = source->getMixerSinkPad();
         if (mixerPad) {
@@ -862,6 +892,35 @@ void VexaGstPipGraph::disconnectSourceToMixer(GstElement* pipeline, Source* sour
     }
     addMixerDetachProbe(pad, record);
     gst_object_unref(pad);
+    if (drainPad) {
+        if (!gst_pad_send_event(drainPad, gst_event_new_eos())) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to send end of stream to source %d", source->getId());
+        }
+        gst_object_unref(drainPad);
+    }
+}
+
+bool VexaGstPipGraph::isCameraStreaming(Source* source)
+{
+    auto* camera = dynamic_cast<CaptureSource*>(source);
+    if (!camera || camera->isEos() || !m_deviceMonitor) {
+        return false;
+    }
+    const QString path = camera->getDevicePathInDeviceMonitor();
+    QString id;
+    for (int i = 0; i < m_deviceMonitor->videoDeviceSize(); ++i) {
+        const VexaGstVideoDevice device = m_deviceMonitor->videoDevice(i);
+        if (device.getPath() == path) {
+            id = device.id;
+            break;
+        }
+    }
+    if (id.isEmpty()) {
+        // Unplugged: nothing flows any more, a plain blocking detach takes the branch out.
+        return false;
+    }
+    bool available = true;
+    return m_deviceMonitor->isDeviceAvailable(VexaGstDevice::VIDEO_SOURCE, id, available) && !available;
 }
 
 // --- Placement ----------------------------------------------------------------------------------

@@ -59,6 +59,9 @@ protected:
     static bool createVideoCropParameters(GString** shader, GstStructure** uniforms, VexaGstSourceInfo info,
                                           VexaGstCropParam crop);
     void disconnectSourceToMixer(GstElement* pipeline, Source* source, RemoveSourceCallback callback, void* userData);
+    // A camera whose device the monitor still lists and reports busy, and whose stream has not
+    // ended: its detach drains the branch with an end of stream.
+    bool isCameraStreaming(Source* source);
     // Brings a linked branch to the pipeline's state, downstream elements first.
     void startBranch(Source* source);
     // Takes a branch that failed part-way out again: the source's own elements and the mixer pad.

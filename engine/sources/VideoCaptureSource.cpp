@@ -125,7 +125,7 @@ Medora::VIDEO_CAPTURE_SOURCE_PLUGIN VideoCaptureSource::getSuitableSourcePlugin(
     case VexaGstDevice::PRODUCT_KX81:
     case VexaGstDevice::PRODUCT_KT42:
         // Their 10-bit format comes only through the UVC element.
-        return m_videoFormat == VIDEO_FORMAT_P010_10LE ? Medora::VIDEO_CAPTURE_SOURCE_PLUGIN_UVC
+        return m_configuredFormat == VIDEO_FORMAT_P010_10LE ? Medora::VIDEO_CAPTURE_SOURCE_PLUGIN_UVC
                                                        : Medora::VIDEO_CAPTURE_SOURCE_PLUGIN_AVF;
     default: return Medora::VIDEO_CAPTURE_SOURCE_PLUGIN_AVF;
     }
@@ -143,12 +143,18 @@ void VideoCaptureSource::setDevicePath(QString path)
 
 void VideoCaptureSource::setProperty(QSize size, VIDEO_FORMAT format, VexaGstFrameRate frameRate)
 {
+    m_configuredFormat = format;
+    applyOutputFormat(size, format, frameRate);
+    // The element kind of two models depends on the format: decide again now that both are known.
+    m_captureKind = getSuitableSourcePlugin();
+}
+
+void VideoCaptureSource::applyOutputFormat(QSize size, VIDEO_FORMAT format, VexaGstFrameRate frameRate)
+{
     setSourceInfoLocked(size, frameRate.getFrameRateN(), frameRate.getFrameRateD(), format);
     m_videoFormat = format;
     GraphHelper::getVideoFormatString(format, m_capsMediaType, m_capsFormatName);
     m_frameRate = frameRate;
-    // The element kind of two models depends on the format: decide again now that both are known.
-    m_captureKind = getSuitableSourcePlugin();
 }
 
 bool VideoCaptureSource::enableDeviceExclusivity(bool enable)
@@ -238,18 +244,19 @@ void VideoCaptureSource::updateSourcePluginOutputFormat()
         return;
     }
     // The platform camera delivers raw video only: what it cannot deliver as asked it
-    // delivers as NV12 (from YV12) or YUY2.
-    m_requestedCaptureFormat = m_videoFormat;
+    // delivers as NV12 (from YV12) or YUY2. The camera is always asked for the configured
+    // format, so that a branch built again (detach, attach) asks for the same mode.
+    m_requestedCaptureFormat = m_configuredFormat;
     VIDEO_FORMAT output = VIDEO_FORMAT_YUY2;
-    switch (m_videoFormat) {
+    switch (m_configuredFormat) {
     case VIDEO_FORMAT_YUY2:
     case VIDEO_FORMAT_UYVY:
     case VIDEO_FORMAT_NV12:
-    case VIDEO_FORMAT_BGRA: output = m_videoFormat; break;
+    case VIDEO_FORMAT_BGRA: output = m_configuredFormat; break;
     case VIDEO_FORMAT_YV12: output = VIDEO_FORMAT_NV12; break;
     default: break;
     }
-    setProperty(getSourceInfo().getSize(), output, m_frameRate);
+    applyOutputFormat(getSourceInfo().getSize(), output, m_frameRate);
 }
 
 bool VideoCaptureSource::onCreateSourceGraph()

@@ -200,6 +200,8 @@ protected:
     GstElement* createCaptureElement();
     GstCaps* getSourceCaps();
     void updateSourcePluginOutputFormat();
+    // The size, rate and format the branch delivers (also the source's reported info).
+    void applyOutputFormat(QSize size, VIDEO_FORMAT format, VexaGstFrameRate frameRate);
     bool doKX81Nv12At1080Workaround();
     bool connectJpegDecode(GstElement* element);
     // The controller's device states for the model of this source; false for models without
@@ -253,6 +255,9 @@ protected:
     unsigned int m_locationId = 0;
     Medora::VIDEO_CAPTURE_SOURCE_PLUGIN m_captureKind = Medora::VIDEO_CAPTURE_SOURCE_PLUGIN_AVF;
     VIDEO_FORMAT m_requestedCaptureFormat = static_cast<VIDEO_FORMAT>(-1);
+    // The format the caller configured (setProperty). The platform camera's branch replaces
+    // m_videoFormat by what the element outputs; every later build asks for this one again.
+    VIDEO_FORMAT m_configuredFormat = VIDEO_FORMAT_YUY2;
     bool m_builtIn = false;
     GstElement* m_referenceClock = nullptr;
     VexaGstDeviceController* m_deviceController = nullptr;

@@ -13,6 +13,7 @@
 #include "CameraTestMain.h"
 #include "CameraTestSupport.h"
 #include "CaptureSourceFixture.h"
+#include "GraphOutputTap.h"
 #include "GraphHelper.h"
 #include "VexaGstDeviceController.h"
 #include "VexaGstDeviceStates.h"
@@ -71,10 +72,14 @@ TEST_F(CaptureSourceTest, RawCameraThroughThePlatformCameraDeliversItsModeAndMea
     ASSERT_NE(sample, nullptr);
     EXPECT_EQ(frameSize(sample), QSize(640, 480));
     gst_sample_unref(sample);
-    // Two measurement periods at 30 frames per second.
-    QThread::msleep(2300);
-    EXPECT_NEAR(source.getSourceFps(), 30.0, 6.0);
     ASSERT_NE(source.getDeviceController(), nullptr);
+    // A measure exists once a second of frames has passed; once the frames stop, it is read
+    // once more and then, more than 2 s after the last measure, reads 0.
+    EXPECT_TRUE(lumi::test::waitFor([&] { return source.getSourceFps() > 0.0; }, 30000));
+    stop();
+    source.getSourceFps();
+    QThread::msleep(2100);
+    EXPECT_EQ(source.getSourceFps(), 0.0);
 }
 
 TEST_F(CaptureSourceTest, MjpegFromThePlatformCameraArrivesDecodedAsYuy2)

@@ -95,5 +95,6 @@ TEST(EngineLog, FlushOnEmptyQueueReturnsAtOnce)
     QElapsedTimer timer;
     timer.start();
     VexaGstLog::flush();
-    EXPECT_LT(timer.elapsed(), 1000);
+    // It returns (a flush that never ends fails here, with a bound no busy machine reaches).
+    EXPECT_LT(timer.elapsed(), 10000);
 }

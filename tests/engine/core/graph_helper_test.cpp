@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
+#include <functional>
 #include <QStringList>
 
 #include "EngineTestSupport.h"
@@ -119,6 +121,57 @@ TEST_F(GraphHelperTest, BuilderFailuresResetTheOutPointerAndLogOneLine)
         EXPECT_FALSE(c.build(&out)) << c.what;
         EXPECT_EQ(out, nullptr) << c.what;
         EXPECT_EQ(errors.take(), c.lines) << c.what;
+    }
+}
+
+// The line number of a helper's log line is that of the statement that wrote it: found here in
+// the helper's own source by the statement's text.
+TEST_F(GraphHelperTest, LogLinesCarryTheLineOfTheirStatement)
+{
+    QFile source(qEnvironmentVariable("LUMI_SOURCE_DIR") + QStringLiteral("/engine/core/GraphHelper.cpp"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << source.fileName().toStdString();
+    const QStringList sourceLines = QString::fromUtf8(source.readAll()).split(QLatin1Char('\n'));
+    auto lineOf = [&](const QString& statement) {
+        for (int i = 0; i < sourceLines.size(); ++i) {
+            if (sourceLines.at(i).contains(statement)) {
+                return i + 1;
+            }
+        }
+        return -1;
+    };
+    struct Case {
+        const char* statement;
+        std::function<void()> fail;
+    };
+    const std::vector<Case> cases = {
+        {"\"createTransformPipeline\", \"a pipeline must contain at least two elements\"", [] {
+             auto l = descriptions({"fakesink"});
+             GstElement* out = nullptr;
+             GraphHelper::createTransformPipeline(&out, l);
+         }},
+        {"\"createBin\", \"bin cannot be nullptr\"", [] {
+             auto l = descriptions({"queue"});
+             GraphHelper::createBin(nullptr, l);
+         }},
+    };
+    for (const Case& c : cases) {
+        const int expected = lineOf(QString::fromLatin1(c.statement));
+        ASSERT_GT(expected, 0) << c.statement;
+        VexaGstLog::flush();
+        QFile log(lumi::test::engineLogPath());
+        const qint64 start = log.size();
+        c.fail();
+        VexaGstLog::flush();
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        log.seek(start);
+        // "[time] ERROR    GraphHelper:function:line text"
+        const QStringList written = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        log.close();
+        ASSERT_EQ(written.size(), 1) << c.statement;
+        static const QRegularExpression where(QStringLiteral(" GraphHelper:[^:]*:(\\d+) "));
+        const QRegularExpressionMatch match = where.match(written.first());
+        ASSERT_TRUE(match.hasMatch()) << written.first().toStdString();
+        EXPECT_EQ(match.captured(1).toInt(), expected) << written.first().toStdString();
     }
 }
 

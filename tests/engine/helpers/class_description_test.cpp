@@ -30,6 +30,9 @@ TEST(ClassDescriptions, Texts)
     styled.horizontalAlignment = VexaGstTextParam::ALIGN_RIGHT;
     styled.verticalAlignment = VexaGstTextParam::ALIGN_BOTTOM;
     styled.text = QStringLiteral("not shown");
+    // A family name is the user's text: placeholders in it are not the description's own.
+    VexaGstTextParam odd = styled;
+    odd.family = QStringLiteral("Mono %2 %1 %9");
     VexaGstMarqueeParam marquee;
     VexaGstQuad quad;
     VexaGstQuad corners;
@@ -53,6 +56,9 @@ TEST(ClassDescriptions, Texts)
         {ClassDescriptionHelper::toString(styled),
          "family: Serif, size: 12, text color: 4278255360, outline: 1, outline color: 16, bold: 1, italic: 1, "
          "horizontal alignment: 2, vertical alignment: 2"},
+        {ClassDescriptionHelper::toString(odd),
+         "family: Mono %2 %1 %9, size: 12, text color: 4278255360, outline: 1, outline color: 16, bold: 1, "
+         "italic: 1, horizontal alignment: 2, vertical alignment: 2"},
         {ClassDescriptionHelper::toString(marquee), "direction: 0, pixel per second 100"},
         {ClassDescriptionHelper::toString(quad),
          "Top Left:[0,0] Top Right:[0,0] Bottom Left:[0,0] Bottom Right:[0,0]"},

@@ -91,6 +91,54 @@ std::vector<Px> uniformThroughEveryRoutine(int Y, int U, int V, unsigned int ind
 
 } // namespace
 
+// The coefficient tables against the standards' own luma weights (Kr, Kb): the YUV to RGB rows
+// are the Cb/Cr-to-RGB factors times 219/224 (studio) or 255/224 (computer) in units of 1/8192;
+// the RGB to YUV rows are the luma weights (times 219/255 for computer range) and the chroma
+// weights times 224/219 (studio) or 224/255 (computer) in units of 1/16384. The BT.601 and
+// BT.709 YUV to RGB rows keep an older rounding, up to 16 units off; every other entry is
+// within 2 units of the exact value.
+TEST(ColourConversion, CoefficientTablesFollowTheStandards)
+{
+    struct Standard {
+        const char* name;
+        double kr, kb;
+        double yuvToRgbTolerance;
+    };
+    const Standard standards[] = {{"BT.601", 0.299, 0.114, 16}, {"BT.709", 0.2126, 0.0722, 16},
+                                  {"BT.2020", 0.2627, 0.0593, 2}};
+    for (unsigned int index = 0; index < 6; ++index) {
+        const Standard& st = standards[index / 2];
+        const bool computer = index % 2 == 1;
+        const double kg = 1.0 - st.kr - st.kb;
+        SCOPED_TRACE(testing::Message() << st.name << (computer ? " computer" : " studio"));
+
+        // R = Y + 2(1-Kr) Cr; G = Y - 2Kr(1-Kr)/Kg Cr - 2Kb(1-Kb)/Kg Cb; B = Y + 2(1-Kb) Cb,
+        // as pairs (Cr, Cb) for red, green, blue.
+        const double toRgb = (computer ? 255.0 : 219.0) / 224.0 * 8192.0;
+        const double rgbRow[6] = {2 * (1 - st.kr), 0, -2 * st.kr * (1 - st.kr) / kg, -2 * st.kb * (1 - st.kb) / kg,
+                                  0, 2 * (1 - st.kb)};
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_NEAR(g_iYuv2RgbCoeffs[index][i], rgbRow[i] * toRgb, st.yuvToRgbTolerance) << "entry " << i;
+        }
+
+        // Y = Kr R + Kg G + Kb B; Cb = (B - Y) / (2(1-Kb)); Cr = (R - Y) / (2(1-Kr)).
+        const double luma = (computer ? 219.0 / 255.0 : 1.0) * 16384.0;
+        const double chroma = (computer ? 224.0 / 255.0 : 224.0 / 219.0) * 16384.0;
+        const double yuvRow[9] = {st.kr * luma,
+                                  kg * luma,
+                                  st.kb * luma,
+                                  -st.kr / (2 * (1 - st.kb)) * chroma,
+                                  -kg / (2 * (1 - st.kb)) * chroma,
+                                  0.5 * chroma,
+                                  0.5 * chroma,
+                                  -kg / (2 * (1 - st.kr)) * chroma,
+                                  -st.kb / (2 * (1 - st.kr)) * chroma};
+        for (int i = 0; i < 9; ++i) {
+            EXPECT_NEAR(g_iRgb2YuvCoeffs[index][i], yuvRow[i], 2.0) << "entry " << i;
+        }
+    }
+}
+
 TEST(ColourConversion, PixelArithmetic)
 {
     struct Row {

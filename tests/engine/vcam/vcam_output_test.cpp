@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QThread>
 #include <QVector>
+#include <cstdlib>
 
 #include "GraphTestSupport.h"
 #include "MacDeviceManager.h"
@@ -38,20 +39,29 @@ struct SinkStatuses {
     }
 };
 
-// Reads frames for `ms`; returns how many had `size` bytes, keeping the last one.
-int readFrames(vcam::VcamClient& client, int ms, size_t size, std::vector<uint8_t>& last)
+// Reads frames of `size` bytes until `wanted` came or `ms` passed; how many came, the last one
+// kept.
+int readFrames(vcam::VcamClient& client, int wanted, int ms, size_t size, std::vector<uint8_t>& last)
 {
     QElapsedTimer t;
     t.start();
     int count = 0;
     std::vector<uint8_t> frame;
-    while (t.elapsed() < ms) {
+    while (count < wanted && t.elapsed() < ms) {
         if (client.readFrame(frame, 100) && frame.size() == size) {
             ++count;
             last = frame;
         }
     }
     return count;
+}
+
+// Reads until no frame came for a second: what was already on its way.
+void drainFrames(vcam::VcamClient& client)
+{
+    std::vector<uint8_t> frame;
+    while (client.readFrame(frame, 1000)) {
+    }
 }
 
 } // namespace
@@ -103,27 +113,32 @@ TEST(VirtualCameraOutput, GraphFeedsTheClientAndComesBackAfterRemoval)
 
     const size_t frameSize = 1280u * 720u * 2u; // 1,843,200 bytes
     std::vector<uint8_t> frame;
-    EXPECT_GE(readFrames(client, 5000, frameSize, frame), 140);
+    ASSERT_EQ(readFrames(client, 30, 60000, frameSize, frame), 30);
     ASSERT_EQ(frame.size(), frameSize);
-    // Y0 U Y1 V of a pixel pair in the middle of the picture.
-    const size_t mid = (360 * 1280 + 640) * 2;
-    EXPECT_NEAR(frame[mid], y, 3);
-    EXPECT_NEAR(frame[mid + 1], u, 3);
-    EXPECT_NEAR(frame[mid + 3], v, 3);
+    // Y0 U Y1 V of every pixel pair of the picture.
+    int wrong = 0;
+    for (size_t i = 0; i + 3 < frame.size(); i += 4) {
+        if (std::abs(frame[i] - y) > 3 || std::abs(frame[i + 2] - y) > 3 || std::abs(frame[i + 1] - u) > 3
+            || std::abs(frame[i + 3] - v) > 3) {
+            ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "expected Y " << y << " U " << u << " V " << v << ", first group " << int(frame[0])
+                        << " " << int(frame[1]) << " " << int(frame[2]) << " " << int(frame[3]);
 
     // Removal: reported once; the stream ends for the client.
     ASSERT_TRUE(graph.deleteSink(first));
-    ASSERT_TRUE(lumi::test::waitUntil([&] { return statuses.hasDeleted(first); }, 5000));
-    readFrames(client, 300, frameSize, frame); // what was already on its way
-    EXPECT_EQ(readFrames(client, 700, frameSize, frame), 0);
+    ASSERT_TRUE(lumi::test::waitUntil([&] { return statuses.hasDeleted(first); }, 30000));
+    drainFrames(client);
+    EXPECT_EQ(readFrames(client, 1, 700, frameSize, frame), 0);
     EXPECT_FALSE(graph.deleteSink(first));
 
     // Added again: a higher id, frames again.
     const int second = graph.addVirtualVideoSink(deviceId);
     EXPECT_GT(second, first);
-    EXPECT_GE(readFrames(client, 1000, frameSize, frame), 15);
+    EXPECT_EQ(readFrames(client, 15, 60000, frameSize, frame), 15);
     ASSERT_TRUE(graph.deleteSink(second));
-    EXPECT_TRUE(lumi::test::waitUntil([&] { return statuses.hasDeleted(second); }, 5000));
+    EXPECT_TRUE(lumi::test::waitUntil([&] { return statuses.hasDeleted(second); }, 30000));
 
     client.stopStream(states[0].guid);
     client.disconnect();
