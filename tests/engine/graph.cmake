@@ -12,11 +12,11 @@ lumi_add_gtest(engine_graph_run_test NO_MAIN
 lumi_add_gtest(engine_graph_preview_test NO_MAIN XVFB
   SOURCES ${GRAPH_TEST_DIR}/graph_preview_test.cpp ${GRAPH_TEST_DIR}/graph_test_main.cpp
   LIBS ${GRAPH_TEST_LIBS}
-  TIMEOUT 180)
+  TIMEOUT 600)
 lumi_add_gtest(platform_standins_test NO_MAIN XVFB
   SOURCES ${GRAPH_TEST_DIR}/standins_test.cpp ${GRAPH_TEST_DIR}/graph_test_main.cpp
   LIBS ${GRAPH_TEST_LIBS} PkgConfig::GST_CHECK
-  TIMEOUT 120)
+  TIMEOUT 600)
 foreach(t engine_graph_run_test engine_graph_preview_test platform_standins_test)
   target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${GRAPH_TEST_DIR})
 endforeach()

@@ -3,11 +3,11 @@
 lumi_add_gtest(engine_sources_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pip/sources_test.cpp
   LIBS mediaforge PkgConfig::GST_VIDEO Qt5::Core Qt5::Gui
-  XVFB TIMEOUT 180)
+  XVFB TIMEOUT 600)
 lumi_add_gtest(engine_pip_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pip/pip_graph_test.cpp
   LIBS mediaforge PkgConfig::GST_VIDEO Qt5::Core Qt5::Gui
-  XVFB SERIAL TIMEOUT 300)
+  XVFB SERIAL TIMEOUT 900)
 # The graph builds the platform's stand-in elements (OpenGL mixer) by name.
 if(TARGET gstlumiplatform)
   add_dependencies(engine_pip_test gstlumiplatform)

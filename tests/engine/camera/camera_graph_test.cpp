@@ -14,6 +14,7 @@
 
 #include "EngineTestSupport.h"
 #include "CameraTestMain.h"
+#include "AttachAndWait.h"
 #include "GraphOutputTap.h"
 #include "VexaGstDeviceMonitor.h"
 #include "VexaGstLog.h"
@@ -142,7 +143,7 @@ TEST_F(CameraGraphTest, FastCameraGetsTheDropOnlyRateStageAtTheMixerRate)
     OutputTap tap(graph->videoTee());
     const int id = graph->addCamera(QStringLiteral("Fast Camera"), QSize(640, 480), VIDEO_FORMAT_YUY2, 60);
     ASSERT_GE(id, 0);
-    ASSERT_TRUE(graph->addSourceToGraphSync(id));
+    ASSERT_TRUE(lumi::test::attachAndWaitForFrames(*graph, id));
 
     QList<GstElement*> rates = elementsOf(graph->pipeline(), "videorate");
     ASSERT_EQ(rates.size(), 1);
@@ -180,8 +181,8 @@ TEST_F(CameraGraphTest, JpegAndH264CardsAreDecodedAndMixedSideBySide)
     const int h264 = graph->addCamera(QStringLiteral("H264 Card"), QSize(640, 360), VIDEO_FORMAT_H264, 30);
     ASSERT_GE(jpeg, 0);
     ASSERT_GE(h264, 0);
-    ASSERT_TRUE(graph->addSourceToGraphSync(jpeg));
-    ASSERT_TRUE(graph->addSourceToGraphSync(h264));
+    ASSERT_TRUE(lumi::test::attachAndWaitForFrames(*graph, jpeg));
+    ASSERT_TRUE(lumi::test::attachAndWaitForFrames(*graph, h264));
     VexaGstOverlayParam left;
     left.width = 640;
     left.height = 480;
@@ -310,8 +311,8 @@ TEST_F(CameraGraphTest, EveryCaptureFormatAttachesAgainAfterADetach)
         const int id = graph->addCamera(QString::fromLatin1(c.camera), c.size, c.format, 30);
         ASSERT_GE(id, 0) << c.camera;
         for (int round = 1; round <= 2; ++round) {
-            // The blocking attach returns true once a frame of the camera reached the mixer.
-            ASSERT_TRUE(graph->addSourceToGraphSync(id)) << c.camera << ", attach " << round;
+            // Frames of the camera reach the mixer.
+            ASSERT_TRUE(lumi::test::attachAndWaitForFrames(*graph, id)) << c.camera << ", attach " << round;
             Source* source = graph->getSourceFromGraph(id);
             ASSERT_NE(source, nullptr) << c.camera;
             if (c.captureFormat >= 0) {
@@ -340,7 +341,7 @@ TEST_F(CameraGraphTest, StreamingCameraDetachDrainsItsBranchAndCutsTheStopRelay)
                      Qt::DirectConnection);
     const int id = graph->addCamera(QStringLiteral("Only YUY2"), QSize(320, 240), VIDEO_FORMAT_YUY2, 30);
     ASSERT_GE(id, 0);
-    ASSERT_TRUE(graph->addSourceToGraphSync(id));
+    ASSERT_TRUE(lumi::test::attachAndWaitForFrames(*graph, id));
     auto* camera = dynamic_cast<VideoCaptureSource*>(graph->getSourceFromGraph(id));
     ASSERT_NE(camera, nullptr);
     Q_EMIT camera->deviceStopped(id);
@@ -364,7 +365,7 @@ TEST_F(CameraGraphTest, StreamingCameraDetachDrainsItsBranchAndCutsTheStopRelay)
 
     Q_EMIT camera->deviceStopped(id);
     EXPECT_EQ(graphStops.load(), 1);
-    ASSERT_TRUE(graph->addSourceToGraphSync(id));
+    ASSERT_TRUE(lumi::test::attachAndWaitForFrames(*graph, id));
     Q_EMIT camera->deviceStopped(id);
     EXPECT_EQ(graphStops.load(), 1);
     ASSERT_TRUE(graph->removeSourceFromGraphSync(id));
@@ -384,7 +385,7 @@ TEST_F(CameraGraphTest, CameraFramesAreStampedWithTheMixerChainsPosition)
     ASSERT_TRUE(waitFor([&] { return tap.frames() > 30; }, 30000));
     const int id = graph->addCamera(QStringLiteral("Fast Camera"), QSize(640, 480), VIDEO_FORMAT_YUY2, 60);
     ASSERT_GE(id, 0);
-    ASSERT_TRUE(graph->addSourceToGraphSync(id));
+    ASSERT_TRUE(lumi::test::attachAndWaitForFrames(*graph, id));
 
     struct Stamps {
         GstElement* reference;
@@ -476,7 +477,7 @@ TEST_F(CameraGraphTest, GraphAnswersForItsSources)
     EXPECT_FALSE(graph->reconnectServerSourceFromGraph(4242));
     EXPECT_TRUE(graph->reconnectServerSourceFromGraph(camera)); // not an SRT listener: nothing to do
     // A test pattern describes itself once its branch is built.
-    ASSERT_TRUE(graph->addSourceToGraphSync(pattern));
+    ASSERT_TRUE(lumi::test::attachAndWaitForFrames(*graph, pattern));
     ASSERT_TRUE(graph->getSourceInfo(pattern, info));
     EXPECT_EQ(info.getSize(), QSize(64, 48));
     EXPECT_EQ(info.getFrameRateN(), 25);

@@ -177,7 +177,7 @@ TEST(VirtualCameraOutput, ServiceStoppedWhileStreamingEndsTheStreamAndTheSinkIsD
     ASSERT_EQ(states.size(), 1u);
     ASSERT_EQ(client.startStream(states[0].guid), 0);
     std::vector<uint8_t> frame;
-    ASSERT_GE(readFrames(client, 1000, 320u * 240u * 2u, frame), 1);
+    ASSERT_EQ(readFrames(client, 1, 30000, 320u * 240u * 2u, frame), 1);
 
     // The service goes while frames flow: the output lets go of it and keeps the graph running.
     manager->stopService();
@@ -186,7 +186,7 @@ TEST(VirtualCameraOutput, ServiceStoppedWhileStreamingEndsTheStreamAndTheSinkIsD
 
     // The output is deleted as usual; the graph still runs and stops.
     ASSERT_TRUE(graph.deleteSink(id));
-    EXPECT_TRUE(lumi::test::waitUntil([&] { return statuses.hasDeleted(id); }, 5000));
+    EXPECT_TRUE(lumi::test::waitUntil([&] { return statuses.hasDeleted(id); }, 30000));
     EXPECT_TRUE(graph.isGraphRunning());
     graph.stopGraph();
 

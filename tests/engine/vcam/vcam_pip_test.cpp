@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include "AttachAndWait.h"
 #include "EngineTestSupport.h"
 #include "MacDeviceManager.h"
 #include "VexaGstPipGraph.h"
@@ -43,7 +44,7 @@ TEST(VirtualCameraPip, MixedPictureReachesTheClient)
     full.width = 1280;
     full.height = 720;
     ASSERT_TRUE(graph.setOverlayInfo(red, full));
-    ASSERT_TRUE(graph.addSourceToGraphSync(red));
+    ASSERT_TRUE(lumi::test::attachAndWaitForFrames(graph, red));
 
     const int sink = graph.addVirtualVideoSink(deviceId);
     ASSERT_GE(sink, 0);
