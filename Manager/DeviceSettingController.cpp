@@ -530,3 +530,27 @@ void DeviceSettingController::deleteChildProfile(const QString& profile, int sce
     handle->beginGroup(QString::number(sceneIndex, 10));
     handle->remove(childId);
 }
+
+void DeviceSettingController::renumberScene(const QString& profile, int fromScene, int toScene)
+{
+    if (!lumi::isValidSettingsGroupName(profile) || fromScene < 0 || toScene < 0 || fromScene == toScene) {
+        qCWarning(lcDeviceSettings) << "renumberScene: refused" << profile << fromScene << toScene;
+        return;
+    }
+    auto handle = openProfileHandle();
+    handle->beginGroup(profile);
+    const QString from = QString::number(fromScene, 10);
+    const QString to = QString::number(toScene, 10);
+    handle->remove(to); // the target scene's settings are replaced, not merged
+    handle->beginGroup(from);
+    const QStringList keys = handle->allKeys();
+    QList<QVariant> values;
+    for (const QString& key : keys) {
+        values.append(handle->value(key));
+    }
+    handle->endGroup();
+    for (int i = 0; i < keys.size(); ++i) {
+        handle->setValue(to + QLatin1Char('/') + keys.at(i), values.at(i));
+    }
+    handle->remove(from);
+}

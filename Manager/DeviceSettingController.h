@@ -231,6 +231,9 @@ public:
     // its own name changes nothing; an invalid name on either side is refused.
     static void editProfile(const QString& oldName, const QString& newName);
     static void deleteChildProfile(const QString& profile, int sceneIndex, const QString& childId);
+    // Moves the stored settings of one scene of a profile to another scene number (after a
+    // scene was deleted, the following scenes move down by one).
+    static void renumberScene(const QString& profile, int fromScene, int toScene);
 
 private:
     QVariant readChild(const QString& key, const QVariant& defaultValue);

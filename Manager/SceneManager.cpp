@@ -5,13 +5,20 @@
 #include <QLoggingCategory>
 #include <QMutexLocker>
 
+#include <QElapsedTimer>
+
+#include <cmath>
 #include <thread>
 
 #include "DeviceInfoController.h"
 #include "DeviceSettingController.h"
 #include "GlobalSettingController.h"
+#include "Source.h"
+#include "Tool.h"
 #include "VexaGstDeviceController.h"
+#include "VexaGstModule.h"
 #include "VexaGstPipGraph.h"
+#include "VexaGstRenderer.h"
 
 Q_LOGGING_CATEGORY(lcScene, "lumi.scene")
 
@@ -69,6 +76,10 @@ SceneManager::SceneManager(QObject* parent) : QObject(parent), mVirtualDeviceId(
 SceneManager::~SceneManager()
 {
     stopGraph();
+    // Detached helper threads (rebuild loop, panel refresh countdown) use this object.
+    while (m_rebuildThreadsAlive.load() > 0) {
+        QThread::msleep(5);
+    }
     m_threadGraph.quit();
     m_threadGraph.wait();
     for (auto& thread : m_arrEventThread) {
@@ -178,79 +189,2556 @@ void SceneManager::changeThread()
 }
 
 // ---------------------------------------------------------------------------------------
-// Calls not built yet: each refuses with a log line.
+// Graph lifecycle
 
-QList<QSize> SceneManager::getSupportPipGraphResolution() { return m_listSupportPipGraphResolution; }
-bool SceneManager::setPipGraphResolutionIndex(int) { SCENE_NOT_BUILT(); return false; }
-bool SceneManager::startGraph(QWidget*) { SCENE_NOT_BUILT(); return false; }
-bool SceneManager::stopGraph() { return true; }
-void SceneManager::setGraphEngine(int) { SCENE_NOT_BUILT(); }
-bool SceneManager::isGraphExist() { return m_pGraph != nullptr; }
-void SceneManager::startPreview(bool) { SCENE_NOT_BUILT(); }
-void SceneManager::stopPreview() { SCENE_NOT_BUILT(); }
-void SceneManager::startRebuildThread() { SCENE_NOT_BUILT(); }
-void SceneManager::stopRebuildThread() {}
-void SceneManager::resetRebuildThreadCount() { m_nRebuildThreadCount = 1000; }
-void SceneManager::sendGaVirtualLength() { SCENE_NOT_BUILT(); }
-bool SceneManager::loadCurrentProfile() { SCENE_NOT_BUILT(); return false; }
-void SceneManager::generateDefaultProfiles() { SCENE_NOT_BUILT(); }
-bool SceneManager::addScene() { SCENE_NOT_BUILT(); return false; }
-bool SceneManager::deleteScene() { SCENE_NOT_BUILT(); return false; }
+QList<QSize> SceneManager::getSupportPipGraphResolution()
+{
+    return m_listSupportPipGraphResolution;
+}
+
+bool SceneManager::setPipGraphResolutionIndex(int nIndex)
+{
+    std::lock_guard<std::recursive_mutex> lifecycle(m_lockGraphLifecycle);
+    QSize newResolution;
+    if (nIndex >= 0 && nIndex < m_listSupportPipGraphResolution.size()) {
+        m_bIsAutoResolution = false;
+        newResolution = m_listSupportPipGraphResolution.at(nIndex);
+        sendGa(QStringLiteral("PipOutputSetting"),
+               QStringLiteral("%1x%2").arg(newResolution.width()).arg(newResolution.height()));
+    } else {
+        m_bIsAutoResolution = true;
+        newResolution = m_VirtualDeviceResolution;
+        sendGa(QStringLiteral("PipOutputSetting"), QStringLiteral("Auto"));
+    }
+    if (newResolution == m_BaseGraphResolution) {
+        qCInfo(lcScene) << "newResolution == m_BaseGraphResolution";
+        return false;
+    }
+    m_BaseGraphResolution = newResolution;
+    if (m_pGraph) {
+        restartGraph();
+    }
+    return true;
+}
+
+void SceneManager::restartGraph()
+{
+    std::lock_guard<std::recursive_mutex> lifecycle(m_lockGraphLifecycle);
+    const bool virtualSink = mIsVirtualSinkExist;
+    stopGraphLocked();
+    DeviceManager::singleton()->m_bNeedCheckDeviceAvailable = false;
+    setVirtualSinkExist(virtualSink);
+    startGraphLocked(nullptr);
+    DeviceManager::singleton()->m_bNeedCheckDeviceAvailable = true;
+}
+
+void SceneManager::setGraphEngine(int nEngine)
+{
+    std::lock_guard<std::recursive_mutex> lifecycle(m_lockGraphLifecycle);
+    if (m_pGraph && nEngine != m_nGraphEngine) {
+        restartGraph();
+    }
+}
+
+bool SceneManager::isGraphExist()
+{
+    return m_pGraph != nullptr;
+}
+
+bool SceneManager::startGraph(QWidget* pWidget)
+{
+    std::lock_guard<std::recursive_mutex> lifecycle(m_lockGraphLifecycle);
+    return startGraphLocked(pWidget);
+}
+
+bool SceneManager::startGraphLocked(QWidget* pWidget)
+{
+    if (pWidget) {
+        m_pPreviewWidget = pWidget;
+    }
+    waitForAllGraphEventFinished();
+    if (m_pGraph) {
+        // A graph that neither runs nor is starting (its run failed) is rebuilt rather than
+        // reported as running.
+        if (m_bIsGraphRun || m_tableGraphControl.count() > 0) {
+            qCInfo(lcScene) << "m_pGraph exist!";
+            return true;
+        }
+        qCWarning(lcScene) << "m_pGraph exists but does not run: stopped and built anew";
+        stopGraphLocked();
+    }
+    m_tableGraphControl.resetCounter();
+    m_tableGraphSinkSource.resetCounter();
+    m_tableGraphAction.resetCounter();
+
+    if (!m_bIsVulkanSupport && !m_bIsOpenglSupport) {
+        VexaGstModule module;
+        for (VIDEO_OUTPUT output : module.getVideoOutputModules()) {
+            if (output == VIDEO_OUTPUT_VULKAN) {
+                m_bIsVulkanSupport = true;
+            } else if (output == VIDEO_OUTPUT_OPENGL) {
+                m_bIsOpenglSupport = true;
+            }
+        }
+        if (!m_bIsVulkanSupport && !m_bIsOpenglSupport) {
+            qCCritical(lcScene) << "!m_bIsVulkanSupport && !m_bIsOpenglSupport";
+            return false;
+        }
+    }
+    const int stored = GlobalSettingController::singleton()->getDisplayTechType();
+    if (!m_bIsVulkanSupport) {
+        qCWarning(lcScene) << "!m_bIsVulkanSupport";
+    }
+    // Vulkan only where the engine lists it and the user did not choose OpenGL.
+    const bool vulkan = m_bIsVulkanSupport && (stored != 1 || !m_bIsOpenglSupport);
+    const VIDEO_OUTPUT output = vulkan ? VIDEO_OUTPUT_VULKAN : VIDEO_OUTPUT_OPENGL;
+    m_nGraphEngine = vulkan ? 0 : 1;
+    qCInfo(lcScene) << "VIDEO_OUTPUT = " << int(output);
+
+    Medora::Graph::VexaGstVideoMixerParam mixer;
+    mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
+    mixer.frameRate = m_BaseGraphFrameRate;
+
+    VexaGstPipGraph* graph = nullptr;
+    try {
+        graph = new VexaGstPipGraph(m_BaseGraphResolution, true);
+    } catch (...) {
+        qCCritical(lcScene) << "new VexaGstPipGraph(m_BaseGraphResolution) exception!";
+        return false;
+    }
+    if (!graph) {
+        qCCritical(lcScene) << "!new VexaGstPipGraph(m_BaseGraphResolution)";
+        return false;
+    }
+    graph->moveToThread(&m_threadGraph);
+    if (!m_threadGraph.isRunning()) {
+        m_threadGraph.setObjectName(QStringLiteral("SceneGraph"));
+        m_threadGraph.start(QThread::InheritPriority);
+    }
+    m_pGraph = graph;
+    graph->setVideoMixerOutputProperty(mixer);
+    graph->setAudioMixerOutputProperty(48000, 2);
+    graph->setVideoOutput(output);
+    qCInfo(lcScene) << "resolution width = " << m_BaseGraphResolution.width()
+                    << "resolution height = " << m_BaseGraphResolution.height()
+                    << "resolution fps = "
+                    << QString::number(double(m_BaseGraphFrameRate.getFrameRateN())
+                                           / qMax(1, m_BaseGraphFrameRate.getFrameRateD()),
+                                       'f', 2);
+
+    connect(graph, &VexaGstBaseGraph::runGraphStatus, this, &SceneManager::onRunGraph, Qt::QueuedConnection);
+    connect(graph, &VexaGstBaseGraph::createSourceStatus, this, &SceneManager::onSourceCreated, Qt::QueuedConnection);
+    connect(graph, &VexaGstBaseGraph::removeSourceStatus, this, &SceneManager::onSourceRemoved, Qt::QueuedConnection);
+    connect(graph, &VexaGstBaseGraph::addSinkStatus, this, &SceneManager::onSinkAdded, Qt::QueuedConnection);
+    connect(graph, &VexaGstBaseGraph::deleteSinkStatus, this, &SceneManager::onSinkDeleted, Qt::QueuedConnection);
+    connect(graph, &VexaGstBaseGraph::addSourceStatus, this, &SceneManager::onSourceAdded, Qt::QueuedConnection);
+    connect(graph, &VexaGstBaseGraph::takeSnapshotStatus, this, &SceneManager::onSnapshotDone, Qt::QueuedConnection);
+    connect(graph, &VexaGstBaseGraph::mediaSourceReady, this, &SceneManager::onMediaSourceReady, Qt::QueuedConnection);
+    connect(graph, &VexaGstBaseGraph::clientStatus, this, &SceneManager::onClientStatus, Qt::QueuedConnection);
+    qRegisterMetaType<QList<VexaGstFaceLandmark>>("QList<VexaGstFaceLandmark>");
+    qRegisterMetaType<QList<QRect>>("QList<QRect>");
+    connect(graph, &VexaGstBaseGraph::faceDetected, this, &SceneManager::eptzFaceDetectedUpdateRect,
+            Qt::QueuedConnection);
+    connect(graph, &VexaGstBaseGraph::bodyDetected, this, &SceneManager::eptzBodyDetectedUpdateRect,
+            Qt::QueuedConnection);
+    connect(graph, &VexaGstBaseGraph::glWindowMouseMove, this, &SceneManager::onGlMouseMove, Qt::QueuedConnection);
+    connect(graph, &VexaGstBaseGraph::sourceStopped, this, &SceneManager::onSourceStopped, Qt::QueuedConnection);
+
+    checkSupportRtxBackgroundRemove(false);
+
+    VexaGstQWidgetRenderer render(m_pPreviewWidget);
+    qCInfo(lcScene) << "m_pGraph->runGraph(&render)";
+    lockGraphEvent(GRAPH_EVENT_TYPE_CONTROL, -1);
+    bool started = false;
+    try {
+        started = graph->runGraph(&render);
+        if (!started) {
+            qCCritical(lcScene) << "!m_pGraph->runGraph(&render)";
+        }
+    } catch (...) {
+        qCCritical(lcScene) << "m_pGraph->runGraph(&render) exception!";
+    }
+    if (!started) {
+        unlockGraphEvent(GRAPH_EVENT_TYPE_CONTROL, -1);
+        return false;
+    }
+    m_RunningGraphResolution = m_BaseGraphResolution;
+    m_RunningGraphFrameRate = m_BaseGraphFrameRate;
+    return true;
+}
+
+bool SceneManager::stopGraph()
+{
+    std::lock_guard<std::recursive_mutex> lifecycle(m_lockGraphLifecycle);
+    return stopGraphLocked();
+}
+
+bool SceneManager::waitAllBounded(int boundMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    GraphEventTable* tables[] = {&m_tableGraphAction, &m_tableGraphSinkSource, &m_tableGraphControl};
+    for (GraphEventTable* table : tables) {
+        const int left = boundMs - int(clock.elapsed());
+        if (!table->waitEmpty(3000, qMax(0, left))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SceneManager::stopGraphLocked()
+{
+    if (mIsVirtualSinkExist) {
+        sendGaVirtualLength();
+    }
+    if (!waitAllBounded(kStopGraphWaitBoundMs)) {
+        qCCritical(lcScene) << "stopGraph: graph events still pending after" << kStopGraphWaitBoundMs
+                            << "ms (control" << m_tableGraphControl.count() << "sink/source"
+                            << m_tableGraphSinkSource.count() << "action" << m_tableGraphAction.count()
+                            << "), stopping anyway";
+    }
+    m_bIsGraphRun = false;
+    stopRebuildThread();
+    if (m_pGraph) {
+        m_bIsDeletingGraph = true;
+        std::lock_guard<std::mutex> graphLock(m_lockGraph);
+        qCInfo(lcScene) << "delete m_pGraph +";
+        deleteGraphOnItsThread();
+        qCInfo(lcScene) << "delete m_pGraph -";
+        m_bIsDeletingGraph = false;
+    }
+    mIsInitallProfileExistDevice = false;
+    QMap<QString, VexaGstDeviceController*> controllers;
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        m_mapDeviceId.clear();
+        m_mapSourceId.clear();
+        m_listRemovingSourceId.clear();
+        m_mapSrtSourceId.clear();
+        m_mapTextSourceId.clear();
+        controllers.swap(m_mapDeviceController);
+    }
+    for (VexaGstDeviceController* controller : controllers) {
+        controller->close();
+        delete controller;
+    }
+    m_tableGraphControl.clear();
+    m_tableGraphSinkSource.clear();
+    m_tableGraphAction.clear();
+    mIsVirtualSinkExist = false;
+    m_bIsStartPreview = false;
+    m_nVirtualSinkId = -1;
+    return true;
+}
+
+void SceneManager::deleteGraphOnItsThread()
+{
+    VexaGstPipGraph* graph = m_pGraph;
+    m_pGraph = nullptr;
+    if (!graph) {
+        return;
+    }
+    disconnect(graph, nullptr, this, nullptr);
+    if (QThread::currentThread() == &m_threadGraph || !m_threadGraph.isRunning()) {
+        delete graph;
+        return;
+    }
+    // The graph object belongs to its own thread: it is deleted there, and the caller waits.
+    QObject context;
+    context.moveToThread(&m_threadGraph);
+    QMetaObject::invokeMethod(&context, [graph] { delete graph; }, Qt::BlockingQueuedConnection);
+}
+
+void SceneManager::startPreview(bool bResumeRender)
+{
+    waitForAllGraphEventFinished();
+    if (!m_pGraph) {
+        qCCritical(lcScene) << "!m_pGraph";
+        return;
+    }
+    try {
+        if (bResumeRender) {
+            m_pGraph->startPreview();
+        }
+        m_bIsStartPreview = true;
+        setCurrentSceneIndex(m_nCurrentSceneIndex, true);
+        initAllProfileExistDevice();
+        startRebuildThread();
+    } catch (...) {
+        qCCritical(lcScene) << "startPreview exception";
+    }
+}
+
+void SceneManager::stopPreview()
+{
+    m_bIsStartPreview = false;
+    waitForLockGraphControlFinished();
+    if (!m_pGraph) {
+        qCCritical(lcScene) << "!m_pGraph";
+        return;
+    }
+    try {
+        m_pGraph->stopPreview();
+    } catch (...) {
+        qCCritical(lcScene) << "stopPreview exception";
+    }
+}
+
+void SceneManager::startRebuildThread()
+{
+    if (m_bStartRebuildThread || !m_pGraph) {
+        qCDebug(lcScene) << "-, m_bStartRebuildThread";
+        return;
+    }
+    std::lock_guard<std::mutex> guard(m_lockRebuildThread);
+    m_nRebuildThreadCount = 1000;
+    m_bStartRebuildThread = true;
+    const int generation = ++m_rebuildGeneration;
+    ++m_rebuildThreadsAlive;
+    std::thread([this, generation] {
+        rebuildLoop(generation);
+        --m_rebuildThreadsAlive;
+    }).detach();
+}
+
+void SceneManager::stopRebuildThread()
+{
+    m_bStartRebuildThread = false;
+    ++m_rebuildGeneration;
+    m_rebuildWake.notify_all();
+    // Returns once a pass in progress (a rebuild included) has ended.
+    std::lock_guard<std::mutex> guard(m_lockRebuildThread);
+}
+
+void SceneManager::resetRebuildThreadCount()
+{
+    m_nRebuildThreadCount = 1000;
+}
+
+void SceneManager::rebuildLoop(int generation)
+{
+    std::unique_lock<std::mutex> guard(m_lockRebuildThread);
+    auto wanted = [&] { return m_bStartRebuildThread && m_rebuildGeneration == generation; };
+    // One pass about once a second: a timed wait in place of a 1 ms sleep loop, with the same
+    // count that resetRebuildThreadCount sets back to 1000.
+    while (wanted()) {
+        const int count = m_nRebuildThreadCount.load();
+        if (count > 1) {
+            m_rebuildWake.wait_for(guard, std::chrono::milliseconds(count - 1));
+            m_nRebuildThreadCount -= std::max(1, count - 1);
+            continue;
+        }
+        m_nRebuildThreadCount = 1000;
+        if (!m_pGraph) {
+            continue;
+        }
+        QVector<SCENE_CHILD_INFO> children;
+        {
+            std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+            const int index = m_nCurrentSceneIndex;
+            if (index >= 0 && index < m_SceneInfo.size()) {
+                children = m_SceneInfo.at(index).childList;
+            }
+        }
+        DeviceManager* devices = DeviceManager::singleton();
+        for (const SCENE_CHILD_INFO& child : children) {
+            if (!wanted()) {
+                break;
+            }
+            if (child.nState != 1 && devices->isInDeviceList(child.strChildId)
+                && devices->isDeviceAvailable(child.strChildId)) {
+                rebuildSceneChild(child.strChildId, nullptr, false);
+            }
+        }
+    }
+}
+
+void SceneManager::setVirtualSinkExist(bool exist)
+{
+    const bool was = mIsVirtualSinkExist.exchange(exist);
+    if (!was && exist) {
+        m_nVirtualSinkStartTime = QDateTime::currentSecsSinceEpoch();
+    } else if (was && !exist) {
+        sendGaVirtualLength();
+    }
+}
+
+void SceneManager::sendGaVirtualLength()
+{
+    sendGa(QStringLiteral("VirtualUsingTime"),
+           QString::number(QDateTime::currentSecsSinceEpoch() - m_nVirtualSinkStartTime));
+}
+
+void SceneManager::sendGa(const QString& category, const QString& label)
+{
+    // The analytics facade is not part of this build: the event is only logged.
+    qCInfo(lcScene).noquote() << "analytics" << category << label;
+}
+
+// ---------------------------------------------------------------------------------------
+// Graph status handlers
+
+QString SceneManager::deviceOfSource(int sourceId) const
+{
+    std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+    for (auto it = m_mapDeviceId.cbegin(); it != m_mapDeviceId.cend(); ++it) {
+        if (it.value() == sourceId) {
+            return it.key();
+        }
+    }
+    return QString();
+}
+
+QString SceneManager::attachedDeviceOfSource(int sourceId) const
+{
+    std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+    for (auto it = m_mapSourceId.cbegin(); it != m_mapSourceId.cend(); ++it) {
+        if (it.value() == sourceId) {
+            return it.key();
+        }
+    }
+    return QString();
+}
+
+bool SceneManager::currentSceneValid() const
+{
+    std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+    const int index = m_nCurrentSceneIndex;
+    return index >= 0 && index < m_SceneInfo.size();
+}
+
+bool SceneManager::findCurrentChild(const QString& childId, SCENE_CHILD_INFO* out)
+{
+    std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+    const int index = m_nCurrentSceneIndex;
+    if (index < 0 || index >= m_SceneInfo.size()) {
+        return false;
+    }
+    for (const SCENE_CHILD_INFO& child : m_SceneInfo.at(index).childList) {
+        if (child.strChildId == childId) {
+            if (out) {
+                *out = child;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+QSize SceneManager::sourceSize(int sourceId)
+{
+    if (!m_pGraph) {
+        return QSize();
+    }
+    Source* source = m_pGraph->findVisualSource(sourceId);
+    return source ? source->getSourceInfo().getSize() : QSize();
+}
+
+void SceneManager::onRunGraph(RUN_GRAPH_STATUS status)
+{
+    qCInfo(lcScene) << "status = " << int(status);
+    if (status == RUN_GRAPH_OK && m_pGraph) {
+        m_nRunGraphFailCount = 0;
+        std::lock_guard<std::mutex> graphLock(m_lockGraph);
+        qCInfo(lcScene) << "status = " << int(status) << "thread id = " << threadId();
+        if (m_bIsVirtualDeviceStart) {
+            m_nVirtualSinkId = m_pGraph->addVirtualVideoSink(mVirtualDeviceId);
+            if (m_nVirtualSinkId == -1) {
+                qCCritical(lcScene) << "addVirtualVideoSink fail!";
+            } else {
+                lockGraphEvent(GRAPH_EVENT_TYPE_SINK_ADD, m_nVirtualSinkId);
+                qCInfo(lcScene) << "addVirtualVideoSink id = " << mVirtualDeviceId;
+                setVirtualSinkExist(true);
+            }
+            qCInfo(lcScene) << "addVirtualSink";
+        }
+        // The run flag goes up before the run's event is released, so that a start waiting
+        // for the release never takes the graph for a stale one.
+        m_bIsGraphRun = true;
+        unlockGraphEvent(GRAPH_EVENT_TYPE_CONTROL, -1);
+        startPreview(true);
+        emit graphRun();
+        return;
+    }
+    const int count = ++m_nRunGraphFailCount;
+    unlockGraphEvent(GRAPH_EVENT_TYPE_CONTROL, -1);
+    qCWarning(lcScene) << "run fail! times = " << count;
+    if (count < kRunFailLimit) {
+        std::lock_guard<std::recursive_mutex> lifecycle(m_lockGraphLifecycle);
+        stopGraphLocked();
+        if (!startGraphLocked(nullptr)) {
+            qCCritical(lcScene) << "rerun fail!";
+            m_nRunGraphFailCount = 0;
+        }
+    } else {
+        m_nRunGraphFailCount = 0;
+        qCCritical(lcScene) << "run fail, stop!";
+    }
+}
+
+void SceneManager::onSourceCreated(SOURCE_STATUS status, int sourceId)
+{
+    qCInfo(lcScene) << "status = " << int(status) << "sourceId = " << sourceId;
+    unlockGraphEvent(GRAPH_EVENT_TYPE_SOURCE_CREATE, sourceId);
+    bool isText = false;
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        isText = m_mapTextSourceId.values().contains(sourceId);
+    }
+    if (isText) {
+        initTextMsgInfo(sourceId);
+    }
+    const QString deviceId = deviceOfSource(sourceId);
+    qCInfo(lcScene) << "strDeviceId = " << deviceId;
+    if (status == SOURCE_OK && m_pGraph) {
+        SCENE_CHILD_INFO child;
+        if (!deviceId.isEmpty() && findCurrentChild(deviceId, &child)
+            && DeviceManager::singleton()->isInDeviceList(deviceId)) {
+            updateSceneChildInfo(child, true);
+        }
+        if (!m_pGraph->addSourceToGraphSync(sourceId)) {
+            qCWarning(lcScene) << "addSourceToGraphSync fail!";
+        } else {
+            onSourceAdded(ADD_SOURCE_OK, sourceId);
+        }
+        return;
+    }
+    buildGraphFail(deviceId);
+    qCWarning(lcScene) << "SOURCE_OK != status || !m_pGraph";
+}
+
+void SceneManager::fitChildToSource(SCENE_CHILD_INFO& child, QSize source)
+{
+    if (source.width() <= 0 || source.height() <= 0 || m_BaseGraphResolution.height() <= 0) {
+        return;
+    }
+    const float k = (float(source.width()) / float(source.height()))
+                    / (float(m_BaseGraphResolution.width()) / float(m_BaseGraphResolution.height()));
+    const float w = child.fWidth;
+    const float h = child.fHeight;
+    if (child.nState == 1) {
+        if (h * (h * k) > w * (w / k)) {
+            const float width = h * k;
+            child.fPosX = float(double(child.fPosX) + double(width - w) * -0.5);
+            child.fWidth = width;
+        } else {
+            const float height = w / k;
+            child.fPosY = float(double(child.fPosY) + double(height - h) * -0.5);
+            child.fHeight = height;
+        }
+    } else {
+        // A no-device picture takes the output's aspect ratio, as the scene switch gives it.
+        const float width = h;
+        child.fPosX = float(double(child.fPosX) + double(width - w) * -0.5);
+        child.fWidth = width;
+    }
+}
+
+void SceneManager::onSourceAdded(ADD_SOURCE_STATUS status, int sourceId)
+{
+    qCInfo(lcScene) << "status = " << int(status) << "sourceId = " << sourceId;
+    unlockGraphEvent(GRAPH_EVENT_TYPE_SOURCE_ADD, sourceId);
+    if (status != ADD_SOURCE_OK || !m_pGraph) {
+        qCWarning(lcScene) << "ADD_SOURCE_OK != status || !m_pGraph";
+        return;
+    }
+    const QString deviceId = deviceOfSource(sourceId);
+    if (deviceId.isEmpty()) {
+        qCWarning(lcScene) << "strDeviceId.isEmpty()";
+        emitNeedUpdateUi();
+        return;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        m_mapSourceId.insert(deviceId, sourceId);
+    }
+    const QSize size = sourceSize(sourceId);
+    SCENE_CHILD_INFO child;
+    if (!findCurrentChild(deviceId, &child)) {
+        // The source belongs to no child of the current scene: out of the picture.
+        VexaGstOverlayParam param = m_pGraph->getOverlayInfo(sourceId);
+        param.xpos = -10000;
+        setOverlayInfo(sourceId, param);
+        emitNeedUpdateUi();
+        return;
+    }
+    if (child.nState == 0) {
+        child.nState = 1;
+        qCInfo(lcScene) << "childid = " << child.strChildId << "nState = " << child.nState;
+    }
+    fitChildToSource(child, size);
+    updateEptz(child.strChildId, child.nKeystoneCorrectionV2BeforeDoneZoomSize, child.nEptzOrginalZoomSize, false,
+               child.nEptzMode, child.nEptzSelectedIndex, false);
+    updateSceneChildInfo(child, true);
+    refreshEptzSnapshot(child.strChildId, false);
+    emitNeedUpdateUi();
+}
+
+void SceneManager::onSourceRemoved(REMOVE_SOURCE_STATUS status, int sourceId)
+{
+    qCInfo(lcScene) << "status = " << int(status) << "sourceId = " << sourceId;
+    unlockGraphEvent(GRAPH_EVENT_TYPE_SOURCE_REMOVE, sourceId);
+    if (status != REMOVE_SOURCE_OK || !m_pGraph) {
+        qCWarning(lcScene) << "SOURCE_OK != status || !m_pGraph";
+        return;
+    }
+    const QString deviceId = deviceOfSource(sourceId);
+    bool listed = false;
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        listed = m_listRemovingSourceId.removeOne(sourceId);
+    }
+    if (!listed) {
+        return;
+    }
+    if (deviceId.isEmpty()) {
+        if (!deleteSource(sourceId)) {
+            qCWarning(lcScene) << "deleteSource fail!";
+        }
+    } else {
+        deleteSource(deviceId, true);
+    }
+}
+
+void SceneManager::onSinkAdded(ADD_SINK_STATUS status, int sinkId)
+{
+    qCInfo(lcScene) << "status = " << int(status) << "sinkId = " << sinkId;
+    unlockGraphEvent(GRAPH_EVENT_TYPE_SINK_ADD, sinkId);
+}
+
+void SceneManager::onSinkDeleted(DELETE_SINK_STATUS status, int sinkId)
+{
+    qCInfo(lcScene) << "status = " << int(status) << "sinkId = " << sinkId;
+    unlockGraphEvent(GRAPH_EVENT_TYPE_SINK_DELETE, sinkId);
+}
+
+void SceneManager::onSnapshotDone(SNAPSHOT_STATUS status, int sourceId)
+{
+    qInfo() << "onSnapshotDone" << "+" << sourceId << int(status);
+    unlockGraphEvent(GRAPH_EVENT_TYPE_ACTION, sourceId);
+    qInfo() << "onSnapshotDone" << "-";
+}
+
+void SceneManager::onMediaSourceReady(int sourceId)
+{
+    // The phone cast needs the service announcer, which this build does not have: the
+    // phone's source is taken out again rather than shown half set up.
+    qCWarning(lcScene) << "onMediaSourceReady: phone cast is not available in this build, source" << sourceId;
+    if (m_pGraph) {
+        deleteSource(sourceId);
+    }
+}
+
+void SceneManager::onClientStatus(int sourceId, SERVER_SOURCE_CLIENT_STATUS status)
+{
+    qCInfo(lcScene) << "sourceId = " << sourceId << "status = " << int(status);
+    if (status != CLIENT_CLOSE) {
+        qCInfo(lcScene) << "CLIENT_CLOSE != status";
+        return;
+    }
+    const QString deviceId = deviceOfSource(sourceId);
+    if (deviceId.isEmpty()) {
+        qCInfo(lcScene) << "!strDeviceId";
+        return;
+    }
+    cancelChangeToSrtSource(deviceId);
+    buildGraphFail(deviceId);
+}
+
+void SceneManager::onSourceStopped(int sourceId)
+{
+    const QString deviceId = attachedDeviceOfSource(sourceId);
+    if (deviceId.isEmpty()) {
+        qCInfo(lcScene) << "strDeviceId.isNull() || strDeviceId.isEmpty()";
+        return;
+    }
+    rebuildSceneChild(deviceId, nullptr, true);
+}
+
+// ---------------------------------------------------------------------------------------
+// Scenes, profiles and per-source settings
+
+namespace {
+
+// The default slots of the layouts, by child number.
+SCENE_CHILD_INFO defaultSlot(int id)
+{
+    SCENE_CHILD_INFO child;
+    child.nId = id;
+    child.nSceneChildType = 0;
+    switch (id) {
+    case 1:
+        child.strChildId = QStringLiteral("DEFAULT_DEVICE_ID_1");
+        child.fPosX = 0.0f, child.fPosY = 0.0f, child.fWidth = 1.0f, child.fHeight = 1.0f, child.nOrder = 100;
+        break;
+    case 2:
+        child.strChildId = QStringLiteral("DEFAULT_DEVICE_ID_2");
+        child.fPosX = 0.75f, child.fPosY = 0.75f, child.fWidth = 0.25f, child.fHeight = 0.25f, child.nOrder = 200;
+        break;
+    case 3:
+        child.strChildId = QStringLiteral("DEFAULT_DEVICE_ID_2");
+        child.fPosX = 0.0f, child.fPosY = 0.75f, child.fWidth = 0.25f, child.fHeight = 0.25f, child.nOrder = 300;
+        break;
+    case 4:
+        child.strChildId = QStringLiteral("DEFAULT_DEVICE_ID_3");
+        child.fPosX = 0.75f, child.fPosY = 0.0f, child.fWidth = 0.25f, child.fHeight = 0.25f, child.nOrder = 400;
+        break;
+    default:
+        break;
+    }
+    return child;
+}
+
+QList<int> expectedSlots(int position)
+{
+    switch (position) {
+    case 0:
+        return {1};
+    case 1:
+        return {1, 2};
+    case 2:
+        return {1, 3};
+    case 3:
+        return {1, 2, 4};
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+bool SceneManager::addScene()
+{
+    std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+    m_SceneInfo.append(SCENE_INFO());
+    qCInfo(lcScene) << "m_SceneInfo count = " << m_SceneInfo.size();
+    return true;
+}
+
+bool SceneManager::deleteScene()
+{
+    const int index = m_nCurrentSceneIndex;
+    qCInfo(lcScene) << "m_nCurrentSceneIndex = " << index;
+    if (!currentSceneValid()) {
+        qCWarning(lcScene) << "m_nCurrentSceneIndex >= m_SceneInfo.size() || -1 == m_nCurrentSceneIndex";
+        return false;
+    }
+    for (;;) {
+        int children = 0;
+        {
+            std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+            children = m_SceneInfo.at(index).childList.size();
+        }
+        if (children == 0) {
+            break;
+        }
+        deleteSceneChild(0);
+    }
+    int sceneCount = 0;
+    {
+        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        m_SceneInfo.removeAt(index);
+        sceneCount = m_SceneInfo.size();
+    }
+    // The scenes that followed move down by one in memory: their stored settings follow, so
+    // that later writes of a moved scene never land on another scene's settings.
+    const QString profile = GlobalSettingController::singleton()->getCurrentProfile();
+    for (int scene = index + 1; scene <= sceneCount; ++scene) {
+        DeviceSettingController::renumberScene(profile, scene, scene - 1);
+    }
+    {
+        // Cached stores of the profile were opened for the old numbers.
+        std::lock_guard<std::mutex> cache(m_lockDeviceSetting);
+        const QString prefix = profile + QLatin1Char('_');
+        for (auto it = m_mapDeviceSetting.begin(); it != m_mapDeviceSetting.end();) {
+            if (it.key().startsWith(prefix)) {
+                m_retiredDeviceSetting.append(it.value());
+                it = m_mapDeviceSetting.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    return true;
+}
+
 QVector<SCENE_INFO> SceneManager::getSceneInfo()
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lockSceneInfo);
-    return m_SceneInfo;
+    QVector<SCENE_INFO> copy;
+    {
+        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        copy = m_SceneInfo;
+    }
+    qCDebug(lcScene) << "-, m_SceneInfo count =" << copy.size();
+    return copy;
 }
-DeviceSettingController* SceneManager::getDeviceSetting(QString, QString, int) { SCENE_NOT_BUILT(); return nullptr; }
-bool SceneManager::setCurrentSceneIndex(int, bool) { SCENE_NOT_BUILT(); return false; }
-int SceneManager::getCurrentSceneIndex() { return m_nCurrentSceneIndex; }
-int SceneManager::getCurrentChildIndex() { return m_nCurrentChildIndex; }
-bool SceneManager::restoreCurrentScene() { SCENE_NOT_BUILT(); return false; }
-void SceneManager::addSceneChild(SCENE_CHILD_INFO, bool) { SCENE_NOT_BUILT(); }
-void SceneManager::deleteSceneChild(int) { SCENE_NOT_BUILT(); }
-bool SceneManager::getCurrentChildInfo(SCENE_CHILD_INFO&) { SCENE_NOT_BUILT(); return false; }
-void SceneManager::setCurrentChildIndex(int) { SCENE_NOT_BUILT(); }
-bool SceneManager::updateSceneChildInfo(SCENE_CHILD_INFO, bool) { SCENE_NOT_BUILT(); return false; }
-bool SceneManager::updateSceneChildPosition(QString, float, float, float, float, float) { SCENE_NOT_BUILT(); return false; }
-bool SceneManager::updateChildOrder() { SCENE_NOT_BUILT(); return false; }
-void SceneManager::changeCurrentSceneChildDevice(SCENE_CHILD_INFO) { SCENE_NOT_BUILT(); }
-void SceneManager::initAllProfileExistDevice() { SCENE_NOT_BUILT(); }
-DeviceInfoController* SceneManager::getDeviceInfo(QString) { SCENE_NOT_BUILT(); return nullptr; }
-VIDEO_CAPTURE_SETTING SceneManager::getDeviceLastVideoCaptureSettingWithAdjust(QString, int) { SCENE_NOT_BUILT(); return {}; }
-QList<DEVICE_FORMAT_INFO> SceneManager::getDeviceFormatSetting(QString) { SCENE_NOT_BUILT(); return {}; }
-void SceneManager::createDeviceController(QString) { SCENE_NOT_BUILT(); }
-void SceneManager::deleteDeviceController(QString) { SCENE_NOT_BUILT(); }
-VexaGstDeviceController* SceneManager::getDeviceController(QString) { SCENE_NOT_BUILT(); return nullptr; }
-void SceneManager::buildGraphFail(QString) { SCENE_NOT_BUILT(); }
-void SceneManager::addNoDeviceMsg(QString, bool) { SCENE_NOT_BUILT(); }
-void SceneManager::initTextMsgInfo(int) { SCENE_NOT_BUILT(); }
-void SceneManager::rebuildSceneChild(QString, SCENE_CHILD_INFO*, bool) { SCENE_NOT_BUILT(); }
-void SceneManager::removeSourceHandler(int) { SCENE_NOT_BUILT(); }
-bool SceneManager::deleteSource(int) { SCENE_NOT_BUILT(); return false; }
-bool SceneManager::deleteSource(QString, bool) { SCENE_NOT_BUILT(); return false; }
-bool SceneManager::setOverlayInfo(int, const VexaGstOverlayParam&) { SCENE_NOT_BUILT(); return false; }
-void SceneManager::deviceInsertHandler(QString) { SCENE_NOT_BUILT(); }
-void SceneManager::deviceRemoveHandler(QString) { SCENE_NOT_BUILT(); }
-void SceneManager::emitNeedUpdateUi() { SCENE_NOT_BUILT(); }
-void SceneManager::updateOverlayTextLang() { SCENE_NOT_BUILT(); }
-void SceneManager::checkSupportRtxBackgroundRemove(bool) { SCENE_NOT_BUILT(); }
-bool SceneManager::isSupportRtxBackgroundRemove() { return m_bIsSupportRtxBackgroundRemove; }
-void SceneManager::stopAllKeyStoneTimer() { SCENE_NOT_BUILT(); }
-void SceneManager::stopDrawPositionRect() { SCENE_NOT_BUILT(); }
-bool SceneManager::isOpacityShow(QString) { SCENE_NOT_BUILT(); return false; }
-ChildAnimation* SceneManager::getCurrentChildAnimationObject(int, QString) { SCENE_NOT_BUILT(); return nullptr; }
-void SceneManager::onEptzAutoResizeReplace(QString, QRect, int) { SCENE_NOT_BUILT(); }
-void SceneManager::turnOnOffBodyDetection(QString, bool) { SCENE_NOT_BUILT(); }
-void SceneManager::turnOnOffFaceDetection(QString, bool) { SCENE_NOT_BUILT(); }
-void SceneManager::setResourceFolder(QString, QString) { SCENE_NOT_BUILT(); }
-bool SceneManager::updateEptz(QString, int, int, bool, int, int, bool) { SCENE_NOT_BUILT(); return false; }
-bool SceneManager::enableFace2D(QString, bool) { SCENE_NOT_BUILT(); return false; }
-bool SceneManager::updateSceneChildAngle(QString, VexaGstOverlayParam::SOURCE_ROTATE, VexaGstOverlayParam::SOURCE_FLIP) { SCENE_NOT_BUILT(); return false; }
-bool SceneManager::updateSceneChildFaceEffect(QString, bool, int, int) { SCENE_NOT_BUILT(); return false; }
-bool SceneManager::updateSceneChildKeystoneCorrectionV2(QString, bool, bool, bool, bool, QPointF, QPointF, QPointF, QPointF, double, double, bool) { SCENE_NOT_BUILT(); return false; }
-bool SceneManager::updateSceneChildRtxBackgroundRemove(QString, bool, bool, float, int, float, QColor, QString) { SCENE_NOT_BUILT(); return false; }
-bool SceneManager::updateSceneChildFace2d(QString, QString) { SCENE_NOT_BUILT(); return false; }
-bool SceneManager::refreshEptzSnapshot(QString, bool) { SCENE_NOT_BUILT(); return false; }
+
+DeviceSettingController* SceneManager::getDeviceSetting(QString strChildId, QString strProfile, int nScene)
+{
+    if (strProfile.isEmpty()) {
+        strProfile = GlobalSettingController::singleton()->getCurrentProfile();
+    }
+    if (nScene == -1) {
+        nScene = m_nCurrentSceneIndex;
+    }
+    const QString key = strProfile + QLatin1Char('_') + QString::number(nScene) + QLatin1Char('_') + strChildId;
+    std::lock_guard<std::mutex> cache(m_lockDeviceSetting);
+    DeviceSettingController*& store = m_mapDeviceSetting[key];
+    if (!store) {
+        store = new DeviceSettingController(strProfile, nScene, strChildId);
+    }
+    return store;
+}
+
+int SceneManager::getCurrentSceneIndex()
+{
+    return m_nCurrentSceneIndex;
+}
+
+int SceneManager::getCurrentChildIndex()
+{
+    return m_nCurrentChildIndex;
+}
+
+bool SceneManager::loadCurrentProfile()
+{
+    SCENE_INFO previous;
+    {
+        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        const int index = m_nCurrentSceneIndex;
+        if (index >= 0 && index < m_SceneInfo.size()) {
+            previous = m_SceneInfo.at(index);
+        }
+        m_SceneInfo.clear();
+    }
+    GlobalSettingController* global = GlobalSettingController::singleton();
+    const QString profile = global->getCurrentProfile();
+    int target = 0;
+    if (!DeviceSettingController::IsProfileExist(profile)) {
+        generateDefaultProfiles();
+        {
+            std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+            m_SceneInfo.append(previous);
+            m_nCurrentSceneIndex = m_SceneInfo.size() - 1;
+        }
+        int preferred = global->getElfPreferredScene();
+        if (preferred > 2) {
+            preferred = 0;
+        }
+        if (preferred >= 0) {
+            global->setElfPreferredScene(-1);
+            target = preferred;
+        } else {
+            target = global->getCurrentScene(profile);
+            if (target > 2) {
+                target = 0;
+            }
+        }
+    } else {
+        target = global->getCurrentScene(profile);
+        const PROFILE_INFO info = DeviceSettingController::getProfileInfo(profile);
+        for (int position = 0; position < info.sceneInfoList.size(); ++position) {
+            const PROFILE_SCENE_INFO& stored = info.sceneInfoList.at(position);
+            addScene();
+            setCurrentSceneIndex(stored.nSceneIndex, false);
+            QList<int> missing = expectedSlots(position);
+            QVector<SCENE_CHILD_INFO> children;
+            for (const QString& childId : stored.childIdList) {
+                SCENE_CHILD_INFO child;
+                child.strChildId = childId;
+                readStoredChild(getDeviceSetting(childId, profile, stored.nSceneIndex), child);
+                children.append(child);
+                missing.removeAll(child.nId);
+            }
+            for (int slot : missing) {
+                children.append(defaultSlot(slot));
+            }
+            std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+            if (position < m_SceneInfo.size()) {
+                m_SceneInfo[position].childList += children;
+            }
+        }
+        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        m_SceneInfo.append(previous);
+        m_nCurrentSceneIndex = m_SceneInfo.size() - 1;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        // A stored scene outside the loaded ones is brought back to the first scene.
+        const int loaded = m_SceneInfo.size() - 1;
+        if (target < 0 || target >= loaded) {
+            if (target != 0) {
+                qCWarning(lcScene) << "stored scene" << target << "outside the" << loaded << "loaded scenes: scene 0";
+            }
+            target = 0;
+        }
+    }
+    setCurrentSceneIndex(target, true);
+    {
+        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        if (m_SceneInfo.size() >= 2) {
+            m_SceneInfo.removeLast();
+        }
+        if (m_nCurrentSceneIndex >= m_SceneInfo.size()) {
+            m_nCurrentSceneIndex = m_SceneInfo.isEmpty() ? -1 : 0;
+        }
+    }
+    return true;
+}
+
+void SceneManager::readStoredChild(DeviceSettingController* store, SCENE_CHILD_INFO& child)
+{
+    child.nSceneChildType = store->getSceneChildType();
+    const QRectF position = store->getPosition();
+    child.fPosX = float(position.x());
+    child.fPosY = float(position.y());
+    child.fWidth = float(position.width());
+    child.fHeight = float(position.height());
+    child.nRotate = store->getRotate();
+    child.nFlip = store->getFlip();
+    child.fZoomSize = store->getZoomSize();
+    child.bBeautyFaceOn = store->getFaceBeautyOnOff();
+    child.nBeautyFaceSmooth = store->getFaceBeautySmooth();
+    child.nBeautyFaceWhite = store->getFaceBeautyWhite();
+    child.bKeystoneCorrectionEnable = store->getKeystoneCorrectionEnable();
+    child.fKeystoneCorrectionVertical = store->getKeystoneCorrectionVertical();
+    child.fKeystoneCorrectionHorizontal = store->getKeystoneCorrectionHorizontal();
+    child.bKeystoneCorrectionEnableV2 = store->getKeystoneCorrectionEnableV2();
+    child.bKeystoneCorrectionModeV2 = store->getKeystoneCorrectionModeV2();
+    child.bKeystoneCorrectionIsDoneV2 = store->getKeystoneCorrectionIsDoneV2();
+    store->getKeystoneCorrectionPointV2(child.ptKeystoneTopLeft, child.ptKeystoneTopRight, child.ptKeystoneBottomLeft,
+                                        child.ptKeystoneBottomRight, child.dKeystoneWidthHeightRatio);
+    child.nKeystoneCorrectionV2ZoomSize = store->getKeystoneCorrectionV2_ZoomSize();
+    child.nKeystoneCorrectionV2BeforeDoneZoomSize = store->getKeystoneCorrectionV2_BeforeDone_ZoomSize();
+    child.nKeystoneCorrectionV2AdjustMode = store->getKeystoneCorrectionV2_AdjustMode();
+    child.nKeystoneCorrectionV2AdjustWidthPersent = store->getKeystoneCorrectionV2_AdjustWidthPersent();
+    child.nKeystoneCorrectionV2AdjustHeightPersent = store->getKeystoneCorrectionV2_AdjustHeightPersent();
+    child.ptKeystonePositionV2 = store->getKeystoneCorrectionV2_Position();
+    child.szKeystone100PersentSizeV2 = store->getKeystoneCorrectionV2_100PersentSize();
+    child.bIsEnableRtxBackgroundRemove = store->getIsEnableRtxBackgroundRemove();
+    child.bIsEnableRtxAutoLevel = store->getIsEnableRtxAutoLevel();
+    child.fRtxBackgroundRemoveLevel = float(store->getRtxBackgroundRemoveLevel());
+    child.nRtxType = store->getRtxType();
+    child.fRtxBackgroundRemoveBlur = store->getRtxBackgroundRemoveBlur();
+    child.oRtxBackgroundRemoveColor = store->getRtxBackgroundRemoveColor();
+    child.strRtxBackgroundRemoveImage = store->getRtxBackgroundRemoveImage();
+    child.bIsFace2dOn = store->getFace2dOn();
+    child.nFace2dIndex = store->getFace2dIndex();
+    child.strLastFace2dFilePath = store->getFace2dFilePath();
+    child.bEptzOn = store->getEptzOnOff();
+    child.nEptzMode = store->getEptzMode();
+    child.nEptzSelectedIndex = store->getEptzSelectedIndex();
+    child.nEptzOrginalZoomSize = store->getEptzOrginalZoomSize();
+    child.nOrder = store->getOrder();
+    child.nId = store->getId();
+}
+
+void SceneManager::generateDefaultProfiles()
+{
+    m_bIsGeneratingDefaultProfiles = true;
+    GlobalSettingController* global = GlobalSettingController::singleton();
+    const QList<DEVICE_INFO> devices = DeviceManager::singleton()->getDeviceList();
+    const QStringList preferred = global->getPreferredDeviceList();
+    qCInfo(lcScene) << "generateDefaultProfiles" << preferred;
+    SCENE_CHILD_INFO slot1 = defaultSlot(1);
+    SCENE_CHILD_INFO slot2 = defaultSlot(2);
+    SCENE_CHILD_INFO slot3 = defaultSlot(3);
+    if (!preferred.isEmpty()) {
+        if (!preferred.at(0).isEmpty()) {
+            slot1.strChildId = preferred.at(0);
+        }
+        if (preferred.size() > 1 && !preferred.at(1).isEmpty()) {
+            slot2.strChildId = preferred.at(1);
+            slot3.strChildId = preferred.at(1);
+        }
+        global->setPreferredDeviceList(QStringList());
+    } else {
+        if (devices.size() > 0) {
+            slot1.strChildId = devices.at(0).strPath;
+        }
+        if (devices.size() > 1) {
+            slot2.strChildId = devices.at(1).strPath;
+            slot3.strChildId = devices.at(1).strPath;
+        }
+    }
+    addScene();
+    setCurrentSceneIndex(0, false);
+    addSceneChild(slot1, false);
+    addScene();
+    setCurrentSceneIndex(1, false);
+    addSceneChild(slot1, false);
+    addSceneChild(slot2, false);
+    addScene();
+    setCurrentSceneIndex(2, false);
+    addSceneChild(slot1, false);
+    addSceneChild(slot3, false);
+    m_bIsGeneratingDefaultProfiles = false;
+}
+
+bool SceneManager::restoreCurrentScene()
+{
+    SCENE_CHILD_INFO unused;
+    Q_UNUSED(unused);
+    SCENE_NOT_BUILT();
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Scene children
+
+void SceneManager::addSceneChild(SCENE_CHILD_INFO info, bool bAddToGraph)
+{
+    bool exists = false;
+    {
+        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        const int index = m_nCurrentSceneIndex;
+        if (index < 0 || index >= m_SceneInfo.size()) {
+            qCWarning(lcScene) << "m_nCurrentSceneIndex wrong!";
+            return;
+        }
+        QVector<SCENE_CHILD_INFO>& children = m_SceneInfo[index].childList;
+        for (const SCENE_CHILD_INFO& child : children) {
+            if (child.strChildId == info.strChildId) {
+                exists = true;
+                break;
+            }
+        }
+        if (!exists) {
+            info.nState = 0;
+            children.append(info);
+        }
+    }
+    if (exists) {
+        qCWarning(lcScene) << "child exist!";
+        qCInfo(lcScene) << "bExist";
+        changeCurrentSceneChildDevice(info);
+        return;
+    }
+    if (!bAddToGraph) {
+        updateSceneChildInfo(info, false);
+        return;
+    }
+    const QString deviceId = info.strChildId;
+    int created = -1;
+    int attached = -1;
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        created = m_mapDeviceId.value(deviceId, -1);
+        attached = m_mapSourceId.value(deviceId, -1);
+    }
+    if (created < 0) {
+        createCaptureSource(deviceId, info.nOrder);
+        return;
+    }
+    if (attached < 0) {
+        waitForLockGraphControlFinished();
+        if (!m_pGraph || !m_pGraph->addSourceToGraphSync(created)) {
+            qCWarning(lcScene) << "addSourceToGraphSync fail!";
+            return;
+        }
+        {
+            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            m_mapSourceId.insert(deviceId, created);
+        }
+        onSourceAdded(ADD_SOURCE_OK, created);
+        return;
+    }
+    const QSize size = sourceSize(attached);
+    if (size.width() > 0 && size.height() > 0) {
+        const float width = (float(size.width()) / float(size.height()))
+                            / (float(m_BaseGraphResolution.width()) / float(m_BaseGraphResolution.height()))
+                            * info.fHeight;
+        info.fPosX = float(double(info.fPosX) - double(width - info.fWidth) * 0.5);
+        info.fWidth = width;
+    }
+    updateSceneChildInfo(info, false);
+}
+
+int SceneManager::createCaptureSource(const QString& deviceId, int childOrder)
+{
+    const VIDEO_CAPTURE_SETTING setting = getDeviceLastVideoCaptureSettingWithAdjust(deviceId, childOrder);
+    waitForLockGraphControlFinished();
+    changeThread();
+    DeviceManager* devices = DeviceManager::singleton();
+    if (!devices->isInDeviceList(deviceId)) {
+        buildGraphFail(deviceId);
+        return -1;
+    }
+    if (!devices->isDeviceAvailable(deviceId)) {
+        qCWarning(lcScene) << "!isDeviceAvailable()";
+        buildGraphFail(deviceId);
+        return -1;
+    }
+    if (!m_pGraph) {
+        qCWarning(lcScene) << "!m_pGraph";
+        return -1;
+    }
+    qCInfo(lcScene) << "strChildId = " << deviceId << "oVideoSetting.oResolution w = " << setting.oResolution.width()
+                    << "oVideoSetting.oResolution h = " << setting.oResolution.height()
+                    << "oVideoSetting.eFormat = " << int(setting.eFormat)
+                    << "oVideoSetting.oFps = " << setting.oFps.getFrameRate();
+    const int sourceId = m_pGraph->createVideoCaptureDeviceSync(deviceId, setting.oResolution, setting.eFormat,
+                                                                setting.oFps, true, true, VIDEO_DECODER_SOFTWARE,
+                                                                QStringLiteral("default"), false);
+    if (sourceId < 0) {
+        qCWarning(lcScene) << "nVideoDeviceId < 0";
+        buildGraphFail(deviceId);
+        return -1;
+    }
+    ++m_captureSourcesCreated;
+    createDeviceController(deviceId);
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        m_mapDeviceId.insert(deviceId, sourceId);
+        m_mapSourceId.insert(deviceId, sourceId);
+    }
+    GlobalSettingController* global = GlobalSettingController::singleton();
+    global->setLastFormat(deviceId, setting.eFormat);
+    global->setLastResolution(deviceId, setting.oResolution);
+    global->setLastFps(deviceId, setting.oFps);
+    onSourceCreated(SOURCE_OK, sourceId);
+    return sourceId;
+}
+
+void SceneManager::deleteSceneChild(int nIndex)
+{
+    QString deviceId;
+    int sceneIndex = -1;
+    {
+        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        sceneIndex = m_nCurrentSceneIndex;
+        if (sceneIndex < 0 || sceneIndex >= m_SceneInfo.size()) {
+            qCWarning(lcScene) << "m_nCurrentSceneIndex wrong!";
+            return;
+        }
+        QVector<SCENE_CHILD_INFO>& children = m_SceneInfo[sceneIndex].childList;
+        if (nIndex < 0 || nIndex >= children.size()) {
+            qCWarning(lcScene) << "nIndex wrong!";
+            return;
+        }
+        deviceId = children.at(nIndex).strChildId;
+        qCInfo(lcScene) << "delete=>" << deviceId;
+        children.removeAt(nIndex);
+        if (m_nCurrentChildIndex >= children.size()) {
+            m_nCurrentChildIndex = children.size() - 1;
+        }
+    }
+    DeviceSettingController::deleteChildProfile(GlobalSettingController::singleton()->getCurrentProfile(), sceneIndex,
+                                                deviceId);
+    int attached = -1;
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        attached = m_mapSourceId.value(deviceId, -1);
+    }
+    if (m_pGraph && attached >= 0) {
+        waitForLockGraphControlFinished();
+        {
+            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            m_listRemovingSourceId.append(attached);
+        }
+        if (!m_pGraph->removeSourceFromGraphSync(attached)) {
+            qCWarning(lcScene) << "removeSourceFromGraphSync fail!";
+        } else {
+            onSourceRemoved(REMOVE_SOURCE_OK, attached);
+            removeSourceHandler(attached);
+        }
+    }
+    emitNeedUpdateUi();
+}
+
+bool SceneManager::getCurrentChildInfo(SCENE_CHILD_INFO& out)
+{
+    std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+    const int scene = m_nCurrentSceneIndex;
+    const int child = m_nCurrentChildIndex;
+    if (scene < 0 || scene >= m_SceneInfo.size() || child < 0 || child >= m_SceneInfo.at(scene).childList.size()) {
+        qCInfo(lcScene) << "scene child not selected!";
+        return false;
+    }
+    out = m_SceneInfo.at(scene).childList.at(child);
+    return true;
+}
+
+void SceneManager::setCurrentChildIndex(int nIndex)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lockChildIndex);
+    if (nIndex != m_nCurrentChildIndex) {
+        emit startChangeChild();
+    }
+    m_nCurrentChildIndex = nIndex;
+    SCENE_CHILD_INFO child;
+    if (m_pGraph && getCurrentChildInfo(child)) {
+        updateSceneChildPosition(child.strChildId, child.fPosX, child.fPosY, child.fWidth, child.fHeight,
+                                 child.fZoomSize);
+    }
+    emitNeedUpdateUi();
+}
+
+bool SceneManager::updateSceneChildInfo(SCENE_CHILD_INFO info, bool bAddToGraph)
+{
+    qCInfo(lcScene) << "info.strChildId = " << info.strChildId;
+    {
+        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        const int index = m_nCurrentSceneIndex;
+        if (index < 0 || index >= m_SceneInfo.size()) {
+            qCWarning(lcScene) << "m_nCurrentSceneIndex >= m_SceneInfo.size()!";
+            return false;
+        }
+        for (SCENE_CHILD_INFO& child : m_SceneInfo[index].childList) {
+            if (child.strChildId == info.strChildId) {
+                child = info;
+                break;
+            }
+        }
+    }
+    const QString id = info.strChildId;
+    int created = -1;
+    int attached = -1;
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        created = m_mapDeviceId.value(id, -1);
+        attached = m_mapSourceId.value(id, -1);
+    }
+    if (!bAddToGraph || attached >= 0) {
+        getDeviceSetting(id, QString(), -1)->setSceneChildType(info.nSceneChildType);
+        setResourceFolder(id, QString());
+        updateEptz(id, info.nKeystoneCorrectionV2BeforeDoneZoomSize, info.nEptzOrginalZoomSize, info.bEptzOn,
+                   info.nEptzMode, info.nEptzSelectedIndex, false);
+        enableFace2D(id, info.bIsFace2dOn);
+        updateSceneChildAngle(id, VexaGstOverlayParam::SOURCE_ROTATE(info.nRotate),
+                              VexaGstOverlayParam::SOURCE_FLIP(info.nFlip));
+        // Edges close to the output's left or right edge snap onto it.
+        const double d = double(info.fPosX) + double(info.fWidth) - 1.0;
+        if (std::abs(d) < 0.05) {
+            info.fPosX = float(double(info.fPosX) - d);
+        } else if (std::abs(info.fPosX) < 0.05f) {
+            info.fPosX = 0.0f;
+        }
+        updateSceneChildPosition(id, info.fPosX, info.fPosY, info.fWidth, info.fHeight, info.fZoomSize);
+        updateSceneChildFaceEffect(id, info.bBeautyFaceOn, info.nBeautyFaceSmooth, info.nBeautyFaceWhite);
+        updateSceneChildKeystoneCorrectionV2(id, info.bKeystoneCorrectionEnableV2, info.bKeystoneCorrectionModeV2,
+                                             info.bKeystoneCorrectionIsDoneV2, false, info.ptKeystoneTopLeft,
+                                             info.ptKeystoneTopRight, info.ptKeystoneBottomLeft,
+                                             info.ptKeystoneBottomRight, 0.0, 0.0, false);
+        updateSceneChildRtxBackgroundRemove(id, info.bIsEnableRtxBackgroundRemove, info.bIsEnableRtxAutoLevel,
+                                            info.fRtxBackgroundRemoveLevel, info.nRtxType,
+                                            info.fRtxBackgroundRemoveBlur, info.oRtxBackgroundRemoveColor,
+                                            info.strRtxBackgroundRemoveImage);
+        updateSceneChildFace2d(id, info.strLastFace2dFilePath);
+        updateChildOrder();
+        return true;
+    }
+    if (created >= 0) {
+        waitForLockGraphControlFinished();
+        if (!m_pGraph || !m_pGraph->addSourceToGraphSync(created)) {
+            qCWarning(lcScene) << "addSourceToGraphSync fail!";
+            rebuildSceneChild(id, nullptr, false);
+            return true;
+        }
+        {
+            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            m_mapSourceId.insert(id, created);
+        }
+        onSourceAdded(ADD_SOURCE_OK, created);
+        return true;
+    }
+    qCInfo(lcScene) << "childid = " << id << "nState = " << info.nState;
+    return createCaptureSource(id, info.nOrder) >= 0;
+}
+
+void SceneManager::adjustLimitSize(float& x, float& y, float width, float height, float& zoom, int rotate) const
+{
+    const bool turned = rotate == 1 || rotate == 3;
+    const float W = float(m_BaseGraphResolution.width());
+    const float H = float(m_BaseGraphResolution.height());
+    if (width <= 0.0f || height <= 0.0f || W <= 0.0f || H <= 0.0f) {
+        return;
+    }
+    const float a = turned ? H / W : 1.0f;
+    const float b = turned ? W / H : 1.0f;
+    if (zoom * width > a && zoom * height > b) {
+        zoom = std::min(a / width, b / height);
+    } else if (zoom * width > a) {
+        zoom = a / width;
+    } else if (zoom * height > b) {
+        zoom = b / height;
+    }
+    const float zw = zoom * width;
+    const float zh = zoom * height;
+    float nx = (x + width / 2) - zw / 2;
+    float ny = (y + height / 2) - zh / 2;
+    float dx = 0.0f;
+    float dy = 0.0f;
+    if (turned) {
+        const float A = W * width * zoom;
+        const float B = H * height * zoom;
+        dx = (A - B) / 2 / W;
+        dy = (B - A) / 2 / H;
+    }
+    if (nx < -dx) {
+        nx = -dx;
+    }
+    if (ny < -dy) {
+        ny = -dy;
+    }
+    if (nx + zw > 1 + dx) {
+        nx = 1 + dx - zw;
+    }
+    if (ny + zh > 1 + dy) {
+        ny = 1 + dy - zh;
+    }
+    x = nx - width / 2 + zw / 2;
+    y = ny - height / 2 + zh / 2;
+}
+
+bool SceneManager::updateSceneChildPosition(QString strChildId, float x, float y, float width, float height,
+                                            float zoom)
+{
+    qCInfo(lcScene) << "strChildId = " << strChildId;
+    waitForLockGraphControlFinished();
+    SCENE_CHILD_INFO copy;
+    bool hasText = false;
+    int attached = -1;
+    int created = -1;
+    int text = -1;
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        text = m_mapTextSourceId.value(strChildId, -1);
+        hasText = text >= 0;
+        attached = m_mapSourceId.value(strChildId, -1);
+        created = m_mapDeviceId.value(strChildId, -1);
+    }
+    {
+        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        const int index = m_nCurrentSceneIndex;
+        if (index < 0 || index >= m_SceneInfo.size()) {
+            qCWarning(lcScene) << "m_nCurrentSceneIndex wrong!";
+            return false;
+        }
+        SCENE_CHILD_INFO* found = nullptr;
+        for (SCENE_CHILD_INFO& child : m_SceneInfo[index].childList) {
+            if (child.strChildId == strChildId) {
+                found = &child;
+                break;
+            }
+        }
+        if (!found) {
+            qCWarning(lcScene) << "!bFind";
+            return false;
+        }
+        // A child that shows the no-device message keeps its failure state (2 or 3).
+        if (hasText) {
+            if (found->nState == 1) {
+                found->nState = 0;
+            }
+        } else if (attached >= 0) {
+            found->nState = 1;
+        }
+        adjustLimitSize(x, y, width, height, zoom, found->nRotate);
+        found->fPosX = x;
+        found->fPosY = y;
+        found->fWidth = width;
+        found->fHeight = height;
+        found->fZoomSize = zoom;
+        copy = *found;
+    }
+    DeviceSettingController* store = getDeviceSetting(strChildId, QString(), -1);
+    store->setPosition(QRectF(double(x), double(y), double(width), double(height)));
+    store->setZoomSize(zoom);
+    if (created < 0 || !m_pGraph) {
+        return true;
+    }
+    float X = x;
+    float Y = y;
+    if (zoom != 1.0f) {
+        X = float(double(x) + double(width) * 0.5 - double(zoom) * double(width) * 0.5);
+        Y = float(double(y) + double(height) * 0.5 - double(zoom) * double(height) * 0.5);
+    }
+    const float W = float(m_BaseGraphResolution.width());
+    const float H = float(m_BaseGraphResolution.height());
+    VexaGstOverlayParam param = m_pGraph->getOverlayInfo(created);
+    param.xpos = int(X * W);
+    param.ypos = int(Y * H);
+    param.width = int(W * width * zoom);
+    param.height = int(height * H * zoom);
+    if (copy.nRotate == 1 || copy.nRotate == 3) {
+        const int w = param.width;
+        const int h = param.height;
+        param.xpos = param.xpos + w / 2 - h / 2;
+        param.ypos = param.ypos - w / 2 + h / 2;
+        param.width = h;
+        param.height = w;
+    }
+    if (!setOverlayInfo(created, param)) {
+        qCWarning(lcScene) << "setOverlayInfo fail!";
+    }
+    if (hasText) {
+        VexaGstOverlayParam textParam = m_pGraph->getOverlayInfo(text);
+        textParam.xpos = param.xpos;
+        textParam.ypos = param.ypos;
+        textParam.width = param.width;
+        textParam.height = param.height;
+        textParam.rotate = param.rotate;
+        textParam.flip = param.flip;
+        textParam.alpha = 1.0;
+        if (!setOverlayInfo(text, textParam)) {
+            qCWarning(lcScene) << "setOverlayInfo fail!";
+        }
+    }
+    return true;
+}
+
+bool SceneManager::updateChildOrder()
+{
+    const int index = m_nCurrentSceneIndex;
+    if (index < 0) {
+        qCWarning(lcScene) << "m_nCurrentSceneIndex < 0";
+        return false;
+    }
+    waitForLockGraphControlFinished();
+    QVector<SCENE_CHILD_INFO> children;
+    {
+        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        if (index >= m_SceneInfo.size()) {
+            qCWarning(lcScene) << "m_nCurrentSceneIndex wrong!";
+            return false;
+        }
+        children = m_SceneInfo.at(index).childList;
+    }
+    for (const SCENE_CHILD_INFO& child : children) {
+        DeviceSettingController* store = getDeviceSetting(child.strChildId, QString(), -1);
+        store->setOrder(child.nOrder);
+        store->setId(child.nId);
+        int created = -1;
+        int text = -1;
+        {
+            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            created = m_mapDeviceId.value(child.strChildId, -1);
+            text = m_mapTextSourceId.value(child.strChildId, -1);
+        }
+        if (!m_pGraph || created < 0) {
+            continue;
+        }
+        VexaGstOverlayParam param = m_pGraph->getOverlayInfo(created);
+        param.zorder = child.nOrder;
+        setOverlayInfo(created, param);
+        if (text >= 0) {
+            VexaGstOverlayParam textParam = m_pGraph->getOverlayInfo(text);
+            textParam.zorder = child.nOrder + 5;
+            setOverlayInfo(text, textParam);
+        }
+    }
+    return true;
+}
+
+bool SceneManager::updateSceneChildAngle(QString strChildId, VexaGstOverlayParam::SOURCE_ROTATE nRotate,
+                                         VexaGstOverlayParam::SOURCE_FLIP nFlip)
+{
+    qCInfo(lcScene) << strChildId << "nRotate = " << int(nRotate) << "nFlip = " << int(nFlip);
+    DeviceSettingController* store = getDeviceSetting(strChildId, QString(), -1);
+    store->setRotate(nRotate);
+    store->setFlip(nFlip);
+    waitForLockGraphControlFinished();
+    {
+        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        const int index = m_nCurrentSceneIndex;
+        if (index < 0 || index >= m_SceneInfo.size()) {
+            qCWarning(lcScene) << "m_nCurrentSceneIndex wrong!";
+            return false;
+        }
+        bool found = false;
+        for (SCENE_CHILD_INFO& child : m_SceneInfo[index].childList) {
+            if (child.strChildId == strChildId) {
+                child.nRotate = nRotate;
+                child.nFlip = nFlip;
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            qCWarning(lcScene) << "!bFind";
+            return false;
+        }
+    }
+    int created = -1;
+    int text = -1;
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        created = m_mapDeviceId.value(strChildId, -1);
+        text = m_mapTextSourceId.value(strChildId, -1);
+    }
+    if (m_pGraph && created >= 0) {
+        VexaGstOverlayParam param = m_pGraph->getOverlayInfo(created);
+        param.rotate = nRotate;
+        param.flip = nFlip;
+        if (!setOverlayInfo(created, param)) {
+            qCWarning(lcScene) << "setOverlayInfo fail!";
+        }
+        if (text >= 0) {
+            VexaGstOverlayParam textParam = m_pGraph->getOverlayInfo(text);
+            textParam.rotate = nRotate;
+            textParam.flip = nFlip;
+            setOverlayInfo(text, textParam);
+        }
+    }
+    return true;
+}
+
+void SceneManager::changeCurrentSceneChildDevice(SCENE_CHILD_INFO info)
+{
+    Q_UNUSED(info);
+    SCENE_NOT_BUILT();
+}
+
+// The effect operations of a child store their values; applying them to the engine source
+// is not part of this build, which they say when a source would need it.
+namespace {
+bool effectNotApplied(const char* what, bool sourceAttached)
+{
+    if (sourceAttached) {
+        qCWarning(lcScene) << what << "is not applied to the engine in this build";
+    }
+    return false;
+}
+} // namespace
+
+bool SceneManager::hasAttachedSource(const QString& childId) const
+{
+    std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+    return m_mapSourceId.contains(childId);
+}
+
+void SceneManager::setResourceFolder(QString childId, QString folder)
+{
+    waitForLockGraphControlFinished();
+    // Only with the AI model installed and a source for the child is there anything to hand on.
+    if (Tool::singleton()->checkAiModelExist() && createdSources().contains(childId)) {
+        Q_UNUSED(folder);
+        effectNotApplied("face-effect resource folder", true);
+    }
+}
+
+bool SceneManager::updateEptz(QString childId, int nKeystoneBeforeDoneZoom, int nEptzOrginalZoom, bool bEptzOn,
+                              int nEptzMode, int nSelectedIndex, bool bFinal)
+{
+    Q_UNUSED(bFinal);
+    DeviceSettingController* store = getDeviceSetting(childId, QString(), -1);
+    store->setKeystoneCorrectionV2_BeforeDone_ZoomSize(nKeystoneBeforeDoneZoom);
+    store->setEptzOrginalZoomSize(nEptzOrginalZoom);
+    store->setEptzOnOff(bEptzOn);
+    store->setEptzMode(nEptzMode);
+    store->setEptzSelectedIndex(nSelectedIndex);
+    return effectNotApplied("EPTZ", bEptzOn && hasAttachedSource(childId));
+}
+
+bool SceneManager::enableFace2D(QString childId, bool bEnable)
+{
+    getDeviceSetting(childId, QString(), -1)->setFace2dOn(bEnable);
+    return effectNotApplied("2D face effect", bEnable && hasAttachedSource(childId));
+}
+
+bool SceneManager::updateSceneChildFaceEffect(QString childId, bool bEnable, int nSmoothLevel, int nWhiteLevel)
+{
+    DeviceSettingController* store = getDeviceSetting(childId, QString(), -1);
+    store->setFaceBeautyOnOff(bEnable);
+    store->setFaceBeautySmooth(nSmoothLevel);
+    store->setFaceBeautyWhite(nWhiteLevel);
+    return effectNotApplied("beauty filter", bEnable && hasAttachedSource(childId));
+}
+
+bool SceneManager::updateSceneChildKeystoneCorrectionV2(QString childId, bool bEnable, bool bIsAuto,
+                                                        bool bIsManualDone, bool bIsForceRefresh, QPointF topLeft,
+                                                        QPointF topRight, QPointF bottomLeft, QPointF bottomRight,
+                                                        double dMoveX, double dMoveY, bool bKeepZoom)
+{
+    Q_UNUSED(bIsForceRefresh);
+    Q_UNUSED(dMoveX);
+    Q_UNUSED(dMoveY);
+    Q_UNUSED(bKeepZoom);
+    DeviceSettingController* store = getDeviceSetting(childId, QString(), -1);
+    store->setKeystoneCorrectionEnableV2(bEnable);
+    store->setKeystoneCorrectionModeV2(bIsAuto);
+    store->setKeystoneCorrectionIsDoneV2(bIsManualDone);
+    SCENE_CHILD_INFO child;
+    const double ratio = findCurrentChild(childId, &child) ? child.dKeystoneWidthHeightRatio : 16.0 / 9.0;
+    store->setKeystoneCorrectionPointV2(topLeft, topRight, bottomLeft, bottomRight, ratio);
+    return effectNotApplied("keystone correction", bEnable && hasAttachedSource(childId));
+}
+
+bool SceneManager::updateSceneChildRtxBackgroundRemove(QString childId, bool bEnable, bool bIsEnableRtxAutoLevel,
+                                                       float fLevel, int nRtxType, float fBlur, QColor color,
+                                                       QString strImage)
+{
+    checkSupportRtxBackgroundRemove(false);
+    DeviceSettingController* store = getDeviceSetting(childId, QString(), -1);
+    store->setIsEnableRtxBackgroundRemove(bEnable);
+    store->setIsEnableRtxAutoLevel(bIsEnableRtxAutoLevel);
+    store->setRtxBackgroundRemoveLevel(fLevel);
+    store->setRtxType(nRtxType);
+    store->setRtxBackgroundRemoveBlur(fBlur);
+    store->setRtxBackgroundRemoveColor(color);
+    store->setRtxBackgroundRemoveImage(strImage);
+    return effectNotApplied("background removal", bEnable && hasAttachedSource(childId));
+}
+
+bool SceneManager::updateSceneChildFace2d(QString childId, QString filePath)
+{
+    getDeviceSetting(childId, QString(), -1)->setFace2dFilePath(filePath);
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Scene switching
+
+bool SceneManager::setCurrentSceneIndex(int nIndex, bool changeGraph)
+{
+    const int oldIndex = m_nCurrentSceneIndex;
+    qCInfo(lcScene) << "Org scene index = " << oldIndex << "nIndex = " << nIndex;
+    m_bIsChangingScene = true;
+    std::lock_guard<std::recursive_mutex> switching(m_lockChangeScene);
+    stopRebuildThread();
+    waitForLockGraphControlFinished();
+    int sceneCount = 0;
+    {
+        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        sceneCount = m_SceneInfo.size();
+    }
+    if (nIndex < 0 || nIndex >= sceneCount) {
+        qCWarning(lcScene) << "nIndex >= m_SceneInfo.size() || nIndex < 0";
+        m_bIsChangingScene = false;
+        return false;
+    }
+    GlobalSettingController* global = GlobalSettingController::singleton();
+    const QString profile = global->getCurrentProfile();
+    if (!m_pGraph || !changeGraph) {
+        qCInfo(lcScene) << "!m_pGraph || !changeGraph";
+        m_nCurrentSceneIndex = nIndex;
+        global->setCurrentScene(profile, nIndex);
+        m_bIsChangingScene = false;
+        emitNeedUpdateUi();
+        return true;
+    }
+    const bool sameProfile = profile == m_strCurrentProfile;
+    m_strCurrentProfile = profile;
+
+    QVector<SCENE_CHILD_INFO> leaving;
+    {
+        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        if (oldIndex >= 0 && oldIndex < m_SceneInfo.size()) {
+            leaving = m_SceneInfo.at(oldIndex).childList;
+        }
+    }
+    qCInfo(lcScene) << "lsOrgChildId size = " << leaving.size();
+    SCENE_CHILD_INFO selected;
+    const QString selectedDevice = getCurrentChildInfo(selected) ? selected.strChildId : QString();
+    m_nCurrentSceneIndex = nIndex;
+
+    QVector<SCENE_CHILD_INFO> children;
+    {
+        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        QVector<SCENE_CHILD_INFO> kept;
+        QList<int> ids;
+        for (const SCENE_CHILD_INFO& child : m_SceneInfo.at(nIndex).childList) {
+            if (ids.contains(child.nId)) {
+                continue;
+            }
+            ids.append(child.nId);
+            kept.append(child);
+        }
+        m_SceneInfo[nIndex].childList = kept;
+        children = kept;
+        for (const SCENE_CHILD_INFO& child : kept) {
+            for (int i = 0; i < leaving.size(); ++i) {
+                if (leaving.at(i).strChildId == child.strChildId) {
+                    leaving.removeAt(i);
+                    break;
+                }
+            }
+        }
+    }
+
+    waitForAllGraphEventFinished();
+    for (const SCENE_CHILD_INFO& child : leaving) {
+        int attached = -1;
+        int created = -1;
+        bool hasText = false;
+        {
+            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            attached = m_mapSourceId.value(child.strChildId, -1);
+            created = m_mapDeviceId.value(child.strChildId, -1);
+            hasText = m_mapTextSourceId.contains(child.strChildId);
+        }
+        if (attached < 0 || !m_pGraph) {
+            continue;
+        }
+        DeviceInfoController* info = getDeviceInfo(child.strChildId);
+        if (!info->mAutoVideoFormat && !hasText) {
+            // Kept running out of sight, so that switching back is immediate.
+            VexaGstOverlayParam param = m_pGraph->getOverlayInfo(attached);
+            param.xpos = -10000;
+            setOverlayInfo(attached, param);
+            continue;
+        }
+        if (created >= 0) {
+            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            m_listRemovingSourceId.append(created);
+        }
+        if (!m_pGraph->removeSourceFromGraphSync(attached)) {
+            qCWarning(lcScene) << "removeSourceFromGraphSync fail!";
+        } else {
+            onSourceRemoved(REMOVE_SOURCE_OK, attached);
+            removeSourceHandler(attached);
+        }
+    }
+
+    // Capture sizes of the devices with automatic format (the halves of a two-lens camera).
+    bool directionsDiffer = false;
+    bool planSizes = false;
+    QStringList directions;
+    for (const SCENE_CHILD_INFO& child : children) {
+        DeviceInfoController* info = getDeviceInfo(child.strChildId);
+        if (!info->mAutoVideoFormat) {
+            continue;
+        }
+        for (const QString& direction : directions) {
+            if (direction != info->mDirection) {
+                directionsDiffer = true;
+            }
+        }
+        directions.append(info->mDirection);
+        if (!getDeviceSetting(child.strChildId, QString(), -1)->getIsModifyFormat()) {
+            planSizes = true;
+        }
+    }
+
+    const bool lowSpec = global->bIsNeedDowngradeDefault;
+    int select = children.size() - 1;
+    for (int i = 0; i < children.size(); ++i) {
+        SCENE_CHILD_INFO child = children.at(i);
+        int attached = -1;
+        bool hasText = false;
+        {
+            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            attached = m_mapSourceId.value(child.strChildId, -1);
+            hasText = m_mapTextSourceId.contains(child.strChildId);
+        }
+        if (!hasText) {
+            child.nState = attached >= 0 ? 1 : 0;
+        } else if (child.nState == 1) {
+            child.nState = 0;
+        }
+        if (attached >= 0) {
+            const QSize size = sourceSize(attached);
+            qCInfo(lcScene) << "sourceInfo width" << size.width() << "sourceInfo height" << size.height();
+            float width = child.fHeight;
+            if (child.nState == 1 && size.width() > 0 && size.height() > 0) {
+                width = child.fHeight * (float(size.width()) / float(size.height()))
+                        / (float(m_BaseGraphResolution.width()) / float(m_BaseGraphResolution.height()));
+            }
+            child.fPosX = float(double(child.fPosX) + double(width - child.fWidth) * -0.5);
+            child.fWidth = width;
+        }
+        DeviceSettingController* store = getDeviceSetting(child.strChildId, QString(), -1);
+        DeviceInfoController* info = getDeviceInfo(child.strChildId);
+        QSize wanted = store->getLastResolution();
+        if (planSizes && info->mAutoVideoFormat) {
+            const QSize full = lowSpec ? QSize(1280, 720) : QSize(1920, 1080);
+            if (directionsDiffer && (info->mDirection == QLatin1String("Left") || info->mDirection == QLatin1String("Right"))
+                && child.nOrder != 100) {
+                wanted = QSize(1280, 720);
+            } else {
+                wanted = full;
+            }
+            store->setLastResolution(wanted);
+        }
+        if (!info->mAutoVideoFormat || child.nState != 1 || wanted == global->getLastResolution(child.strChildId)) {
+            updateSceneChildInfo(child, true);
+        } else {
+            rebuildSceneChild(child.strChildId, &child, false);
+        }
+        sendGaFunctionOnOffAll(child);
+        if (!selectedDevice.isEmpty() && child.strChildId == selectedDevice) {
+            select = i;
+        }
+    }
+    setCurrentChildIndex(select);
+    global->setCurrentScene(profile, m_nCurrentSceneIndex);
+    m_bIsChangingScene = false;
+    emitNeedUpdateUi();
+    if ((oldIndex != nIndex || !sameProfile) && !m_bIsGeneratingDefaultProfiles && m_pGraph) {
+        for (const SCENE_CHILD_INFO& child : children) {
+            sendGaProfileLayout(getDeviceInfo(child.strChildId)->mDeviceGaProductName, profile, m_nCurrentSceneIndex);
+        }
+    }
+    startRebuildThread();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Devices, sources and the no-device picture
+
+void SceneManager::initAllProfileExistDevice()
+{
+    if (mIsInitallProfileExistDevice.exchange(true)) {
+        qCInfo(lcScene) << "-, mIsInitallProfileExistDevice";
+        return;
+    }
+    DeviceManager* devices = DeviceManager::singleton();
+    GlobalSettingController* global = GlobalSettingController::singleton();
+    QMap<QString, bool> availability;
+    for (const QString& profile : global->getProfileList()) {
+        const PROFILE_INFO info = DeviceSettingController::getProfileInfo(profile);
+        QStringList ids;
+        for (const PROFILE_SCENE_INFO& scene : info.sceneInfoList) {
+            ids += scene.childIdList;
+        }
+        for (const QString& id : ids) {
+            if (!m_pGraph) {
+                return;
+            }
+            if (createdSources().contains(id) || !devices->isInDeviceList(id) || getDeviceInfo(id)->mAutoVideoFormat) {
+                continue;
+            }
+            if (!availability.contains(id)) {
+                qCInfo(lcScene) << "initAllProfileExistDevice" << "[isDeviceAvailable]A" << id;
+                availability.insert(id, devices->isDeviceAvailable(id));
+            }
+            if (!availability.value(id)) {
+                continue;
+            }
+            const VIDEO_CAPTURE_SETTING setting = getDeviceLastVideoCaptureSettingWithAdjust(id, 65535);
+            changeThread();
+            qCInfo(lcScene) << "info.strChildId = " << id << "oVideoSetting.oResolution w = "
+                            << setting.oResolution.width() << "oVideoSetting.oResolution h = "
+                            << setting.oResolution.height() << "oVideoSetting.eFormat = " << int(setting.eFormat)
+                            << "oVideoSetting.oFps = " << setting.oFps.getFrameRate();
+            const int sourceId = m_pGraph->createVideoCaptureDeviceSync(id, setting.oResolution, setting.eFormat,
+                                                                        setting.oFps, true, true,
+                                                                        VIDEO_DECODER_SOFTWARE,
+                                                                        QStringLiteral("default"), false);
+            if (sourceId < 0) {
+                qCWarning(lcScene) << "nVideoDeviceId < 0";
+                buildGraphFail(id);
+                continue;
+            }
+            ++m_captureSourcesCreated;
+            createDeviceController(id);
+            {
+                std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+                m_mapDeviceId.insert(id, sourceId);
+                m_mapSourceId.insert(id, sourceId);
+            }
+            global->setLastFormat(id, setting.eFormat);
+            global->setLastResolution(id, setting.oResolution);
+            global->setLastFps(id, setting.oFps);
+            onSourceCreated(SOURCE_OK, sourceId);
+        }
+    }
+    qCInfo(lcScene) << "-";
+}
+
+DeviceInfoController* SceneManager::getDeviceInfo(QString deviceId)
+{
+    QMutexLocker locker(&m_lockDeviceInfo);
+    DeviceInfoController*& info = m_mapDeviceInfo[deviceId];
+    if (!info) {
+        info = new DeviceInfoController(deviceId, false);
+    }
+    return info;
+}
+
+QList<DEVICE_FORMAT_INFO> SceneManager::getDeviceFormatSetting(QString deviceId)
+{
+    std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+    return m_mapDeviceFormatSetting.value(deviceId);
+}
+
+VIDEO_CAPTURE_SETTING SceneManager::getDeviceLastVideoCaptureSettingWithAdjust(QString deviceId, int childOrder)
+{
+    Q_UNUSED(childOrder);
+    qCInfo(lcScene) << "strDeviceId = " << deviceId;
+    DeviceInfoController* info = getDeviceInfo(deviceId);
+    VIDEO_CAPTURE_SETTING answer;
+    answer.eFormat = VIDEO_FORMAT(info->mVideoFormat);
+    answer.oResolution = m_DefaultCaptureResolution;
+    answer.oFps = m_DefaultCaptureFrameRate;
+    const QList<DEVICE_FORMAT_INFO> formats = DeviceManager::singleton()->getDeviceFormatSupportList(deviceId);
+    if (!formats.isEmpty()) {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        m_mapDeviceFormatSetting.insert(deviceId, formats);
+    }
+    if (formats.isEmpty() || formats.first().listResolution.isEmpty()) {
+        qCInfo(lcScene) << "cannot find strDeviceId in m_mapDeviceSetting or m_mapDeviceFormatSetting";
+        return answer;
+    }
+    QSize storedSize;
+    VexaGstFrameRate storedFps;
+    if (!info->mAutoVideoFormat) {
+        storedSize = GlobalSettingController::singleton()->getLastResolution(deviceId);
+        storedFps = GlobalSettingController::singleton()->getLastFps(deviceId);
+    } else {
+        DeviceSettingController* store = getDeviceSetting(deviceId, QString(), -1);
+        storedSize = store->getLastResolution();
+        storedFps = store->getLastFps();
+    }
+    const DEVICE_FORMAT_INFO& first = formats.first();
+    answer.eFormat = first.eFormat;
+    QSize largest(-1, -1);
+    qint64 bestArea = 0;
+    for (const DEVICE_RESOLUTION_INFO& size : first.listResolution) {
+        const qint64 area = qint64(size.sizeResolution.width()) * size.sizeResolution.height();
+        if (area > bestArea) {
+            bestArea = area;
+            largest = size.sizeResolution;
+        }
+    }
+    if (storedSize.width() == -1 || storedSize.height() == -1) {
+        storedSize = largest;
+    }
+    auto nearest = [&](const QSize& wanted, DEVICE_RESOLUTION_INFO* out) -> bool {
+        for (const DEVICE_RESOLUTION_INFO& size : first.listResolution) {
+            if (size.sizeResolution != wanted) {
+                continue;
+            }
+            out->sizeResolution = size.sizeResolution;
+            const int target = storedFps.getFrameRateD() ? storedFps.getFrameRateN() / storedFps.getFrameRateD() : 0;
+            int best = 9999999;
+            for (const VexaGstFrameRate& rate : size.listFrameRate) {
+                const int value = rate.getFrameRateD() ? rate.getFrameRateN() / rate.getFrameRateD() : 0;
+                if (value == target) {
+                    out->listFrameRate = {rate};
+                    return true;
+                }
+                if (std::abs(value - target) < best) {
+                    best = std::abs(value - target);
+                    out->listFrameRate = {rate};
+                }
+            }
+            return true;
+        }
+        return false;
+    };
+    DEVICE_RESOLUTION_INFO chosen;
+    if (!nearest(storedSize, &chosen)) {
+        nearest(largest, &chosen);
+    }
+    if (chosen.sizeResolution.isValid()) {
+        answer.oResolution = chosen.sizeResolution;
+        if (!chosen.listFrameRate.isEmpty()) {
+            answer.oFps = chosen.listFrameRate.first();
+        }
+    }
+    qCInfo(lcScene) << "getDeviceLastVideoCaptureSettingWithAdjust" << answer.oResolution << answer.oFps.getFrameRate()
+                    << "format" << int(answer.eFormat);
+    return answer;
+}
+
+void SceneManager::createDeviceController(QString deviceId)
+{
+    // Camera control objects come with the device controllers of a later build; a device
+    // without one simply has none.
+    std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+    if (m_mapDeviceController.contains(deviceId)) {
+        qCInfo(lcScene) << "DeviceController exist";
+        return;
+    }
+    if (!DeviceManager::singleton()->isInDeviceList(deviceId)) {
+        qCInfo(lcScene) << "!isInDeviceList";
+    }
+}
+
+void SceneManager::deleteDeviceController(QString deviceId)
+{
+    VexaGstDeviceController* controller = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        controller = m_mapDeviceController.take(deviceId);
+    }
+    if (controller) {
+        controller->close();
+        delete controller;
+    }
+}
+
+VexaGstDeviceController* SceneManager::getDeviceController(QString deviceId)
+{
+    std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+    return m_mapDeviceController.value(deviceId, nullptr);
+}
+
+QString SceneManager::noDevicePicturePath() const
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/NoDevice.png");
+}
+
+void SceneManager::buildGraphFail(QString deviceId)
+{
+    qCInfo(lcScene) << "strDeviceId = " << deviceId;
+    if (!m_pGraph) {
+        qCInfo(lcScene) << "!m_pGraph";
+        return;
+    }
+    if (!currentSceneValid()) {
+        qCInfo(lcScene) << "m_nCurrentSceneIndex wrong";
+        return;
+    }
+    const bool listed = DeviceManager::singleton()->isInDeviceList(deviceId);
+    {
+        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        SCENE_CHILD_INFO* found = nullptr;
+        for (SCENE_INFO& scene : m_SceneInfo) {
+            for (SCENE_CHILD_INFO& child : scene.childList) {
+                if (child.strChildId == deviceId) {
+                    found = &child;
+                    break;
+                }
+            }
+            if (found) {
+                break;
+            }
+        }
+        if (!found) {
+            qCInfo(lcScene) << "!bFind";
+            return;
+        }
+        found->nState = listed ? 2 : 3;
+        qCInfo(lcScene) << "childid = " << deviceId << "nState = " << found->nState;
+    }
+    addNoDeviceMsg(deviceId, listed);
+    changeThread();
+    const int imageId = m_pGraph ? m_pGraph->createImageSourceSync(noDevicePicturePath()) : -1;
+    qCInfo(lcScene) << "nImageId = " << imageId;
+    if (imageId == -1) {
+        qCCritical(lcScene) << "createImageSourceSync fail";
+        return;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        m_mapDeviceId.insert(deviceId, imageId);
+        m_mapSourceId.insert(deviceId, imageId);
+    }
+    onSourceCreated(SOURCE_OK, imageId);
+}
+
+void SceneManager::addNoDeviceMsg(QString childId, bool bDeviceListed)
+{
+    if (!m_pGraph) {
+        return;
+    }
+    VexaGstTextParam param;
+    param.text = bDeviceListed ? tr("Set the source to \"Lumiscope\" in the applicaiton.")
+                               : tr("Right click to create a new source.");
+    param.family = QStringLiteral("Arial");
+    param.size = int(float(m_BaseGraphResolution.width()) / 1920.0f * 15.0f);
+    param.textColor = (255u << 24) | (255u << 16) | (255u << 8) | 217u;
+    param.horizontalAlignment = VexaGstTextParam::ALIGN_CENTER;
+    param.verticalAlignment = VexaGstTextParam::ALIGN_MIDDLE;
+    changeThread();
+    const int textId = m_pGraph->createTextSourceSync(param);
+    if (textId == -1) {
+        qCCritical(lcScene) << "createTextSourceSync fail!";
+        return;
+    }
+    qCInfo(lcScene) << "text Id = " << textId << "text add";
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        m_mapTextSourceId.insert(childId, textId);
+    }
+    onSourceCreated(SOURCE_OK, textId);
+}
+
+void SceneManager::initTextMsgInfo(int sourceId)
+{
+    if (!m_pGraph || !textSources().values().contains(sourceId)) {
+        return;
+    }
+    VexaGstOverlayParam param = m_pGraph->getOverlayInfo(sourceId);
+    param.xpos = 0;
+    param.ypos = 0;
+    param.width = 1920;
+    param.height = 1080;
+    param.alpha = 0.0;
+    param.zorder = 65535;
+    if (!setOverlayInfo(sourceId, param)) {
+        qCWarning(lcScene) << "setOverlayInfo fail!";
+    }
+    qCInfo(lcScene) << "text id = " << sourceId << "text init";
+}
+
+void SceneManager::updateOverlayTextLang()
+{
+    SCENE_NOT_BUILT();
+}
+
+void SceneManager::rebuildSceneChild(QString deviceId, SCENE_CHILD_INFO* child, bool bForce)
+{
+    m_bIsRebuildingSceneChild = true;
+    std::lock_guard<std::recursive_mutex> rebuild(m_lockRebuildSceneChild);
+    DeviceManager* devices = DeviceManager::singleton();
+    waitForLockGraphControlFinished();
+    devices->m_bNeedCheckDeviceAvailable = false;
+    int attached = -1;
+    int created = -1;
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        attached = m_mapSourceId.value(deviceId, -1);
+        created = m_mapDeviceId.value(deviceId, -1);
+    }
+    if (m_pGraph && attached >= 0) {
+        {
+            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            m_listRemovingSourceId.append(attached);
+        }
+        if (!m_pGraph->removeSourceFromGraphSync(attached)) {
+            qCWarning(lcScene) << "removeSourceFromGraphSync fail!";
+        } else {
+            onSourceRemoved(REMOVE_SOURCE_OK, attached);
+            removeSourceHandler(attached);
+        }
+    } else if (m_pGraph && created >= 0) {
+        deleteSource(deviceId, true);
+    }
+    waitForLockGraphSinkSourceFinished();
+    changeThread();
+    {
+        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        const int index = m_nCurrentSceneIndex;
+        if (index >= 0 && index < m_SceneInfo.size()) {
+            for (SCENE_CHILD_INFO& c : m_SceneInfo[index].childList) {
+                if (c.strChildId == deviceId) {
+                    c.nState = 0;
+                    qCInfo(lcScene) << "childid = " << deviceId << "nState = " << 0;
+                    break;
+                }
+            }
+        }
+    }
+    auto finish = [&] {
+        devices->m_bNeedCheckDeviceAvailable = true;
+        m_bIsRebuildingSceneChild = false;
+    };
+    if (bForce || !devices->isInDeviceList(deviceId)) {
+        devices->m_bNeedCheckDeviceAvailable = true;
+        buildGraphFail(deviceId);
+        finish();
+        return;
+    }
+    devices->m_bNeedCheckDeviceAvailable = true;
+    qInfo() << "rebuildSceneChild" << "isDeviceAvailable D";
+    if (!devices->isDeviceAvailable(deviceId)) {
+        qCWarning(lcScene) << "!isDeviceAvailable()";
+        buildGraphFail(deviceId);
+        finish();
+        return;
+    }
+    if (child) {
+        updateSceneChildInfo(*child, false);
+    }
+    SCENE_CHILD_INFO current;
+    const int order = findCurrentChild(deviceId, &current) ? current.nOrder : -1;
+    Q_UNUSED(order);
+    createCaptureSource(deviceId, -1);
+    finish();
+    emitNeedUpdateUi();
+}
+
+void SceneManager::removeSourceHandler(int sourceId)
+{
+    const QString deviceId = attachedDeviceOfSource(sourceId);
+    if (deviceId.isEmpty()) {
+        qCInfo(lcScene) << "!strDeviceId";
+        return;
+    }
+    int text = -1;
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        m_mapSourceId.remove(deviceId);
+        text = m_mapTextSourceId.value(deviceId, -1);
+    }
+    if (text >= 0 && m_pGraph) {
+        waitForLockGraphSinkSourceFinished();
+        {
+            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            m_mapTextSourceId.remove(deviceId);
+            m_listRemovingSourceId.append(text);
+        }
+        if (!m_pGraph->removeSourceFromGraphSync(text)) {
+            qCWarning(lcScene) << "removeSourceFromGraphSync fail!";
+        } else {
+            onSourceRemoved(REMOVE_SOURCE_OK, text);
+        }
+    }
+    bool listed = false;
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        listed = m_listRemovingSourceId.contains(sourceId);
+    }
+    if (listed) {
+        deleteSource(deviceId, false);
+    }
+}
+
+bool SceneManager::deleteSource(int sourceId)
+{
+    if (sourceId == -1 || !m_pGraph) {
+        return false;
+    }
+    if (!m_pGraph->deleteSource(sourceId)) {
+        qCWarning(lcScene) << "deleteSource fail!" << sourceId;
+        return false;
+    }
+    return true;
+}
+
+bool SceneManager::deleteSource(QString deviceId, bool bForce)
+{
+    int id = -1;
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        if (m_mapDeviceId.contains(deviceId)) {
+            id = m_mapDeviceId.take(deviceId);
+        } else if (m_mapTextSourceId.contains(deviceId)) {
+            id = m_mapTextSourceId.take(deviceId);
+        }
+        if (id >= 0) {
+            m_listRemovingSourceId.removeAll(id);
+        }
+    }
+    if (id >= 0 && bForce) {
+        deleteSource(id);
+    }
+    return true;
+}
+
+bool SceneManager::setOverlayInfo(int sourceId, const VexaGstOverlayParam& param)
+{
+    if (!m_pGraph) {
+        return false;
+    }
+    if (m_pGraph->getOverlayInfo(sourceId) == param) {
+        return true;
+    }
+    if (!m_pGraph->setOverlayInfo(sourceId, param)) {
+        qCWarning(lcScene) << "setOverlayInfo fail!";
+        return false;
+    }
+    return true;
+}
+
+void SceneManager::deviceInsertHandler(QString devicePath)
+{
+    std::lock_guard<std::mutex> guard(m_lockDeviceHandler);
+    qCInfo(lcScene) << "strChildId = " << devicePath;
+    createDeviceController(devicePath);
+    if (!m_pGraph || !m_bIsGraphRun) {
+        qCInfo(lcScene) << "!m_pGraph";
+        return;
+    }
+    if (!currentSceneValid()) {
+        qCInfo(lcScene) << "m_nCurrentSceneIndex < 0 || m_nCurrentSceneIndex >= m_SceneInfo.size()";
+        return;
+    }
+    DeviceInfoController* info = getDeviceInfo(devicePath);
+    if (!info->mUnplugDelay && DeviceManager::singleton()->getDeviceList().size() <= info->mCameraCount) {
+        qCInfo(lcScene) << "first device.";
+        return;
+    }
+    if (!findCurrentChild(devicePath, nullptr)) {
+        qCInfo(lcScene) << "!bFind";
+        return;
+    }
+    rebuildSceneChild(devicePath, nullptr, false);
+}
+
+void SceneManager::deviceRemoveHandler(QString devicePath)
+{
+    std::lock_guard<std::mutex> guard(m_lockDeviceHandler);
+    qCInfo(lcScene) << "strChildId = " << devicePath;
+    deleteDeviceController(devicePath);
+    if (!m_pGraph || !m_bIsGraphRun) {
+        qCInfo(lcScene) << "!m_pGraph";
+        return;
+    }
+    DeviceInfoController* removed = getDeviceInfo(devicePath);
+    qCInfo(lcScene) << "mCameraCount = " << removed->mCameraCount;
+    const QList<DEVICE_INFO> devices = DeviceManager::singleton()->getDeviceList();
+    bool belowEvery = true;
+    for (const DEVICE_INFO& device : devices) {
+        if (devices.size() >= getDeviceInfo(device.strPath)->mCameraCount) {
+            belowEvery = false;
+        }
+    }
+    if (belowEvery) {
+        qCInfo(lcScene) << "-, device count = " << devices.size();
+        return;
+    }
+    int attached = -1;
+    int created = -1;
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        attached = m_mapSourceId.value(devicePath, -1);
+        created = m_mapDeviceId.value(devicePath, -1);
+    }
+    if (attached >= 0) {
+        {
+            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            m_listRemovingSourceId.append(attached);
+        }
+        if (!m_pGraph->removeSourceFromGraphSync(attached)) {
+            qCWarning(lcScene) << "removeSourceFromGraphSync fail!";
+        } else {
+            onSourceRemoved(REMOVE_SOURCE_OK, attached);
+            removeSourceHandler(attached);
+        }
+    } else if (created >= 0) {
+        deleteSource(devicePath, true);
+    }
+    buildGraphFail(devicePath);
+}
+
+void SceneManager::emitNeedUpdateUi()
+{
+    if (!m_bIsGraphRun) {
+        return;
+    }
+    m_nNeedUpdateUiCountdown = 100;
+    if (m_bUpdateUiThreadRunning.exchange(true)) {
+        return; // the running countdown takes this request in
+    }
+    ++m_rebuildThreadsAlive;
+    std::thread([this] {
+        // Requests within the countdown merge into one signal ~100 ms after the last one.
+        while (m_nNeedUpdateUiCountdown.fetch_sub(10) > 10) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        m_bUpdateUiThreadRunning = false;
+        emit needUpdateTool();
+        --m_rebuildThreadsAlive;
+    }).detach();
+}
+
+// ---------------------------------------------------------------------------------------
+// Detection and preview helpers
+
+void SceneManager::eptzBodyDetectedUpdateRect(int sourceId, QList<QRect> bodyList)
+{
+    QString deviceId;
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        for (auto it = m_mapDeviceId.cbegin(); it != m_mapDeviceId.cend(); ++it) {
+            if (it.value() == sourceId && (deviceId.isEmpty())) {
+                deviceId = it.key();
+            }
+        }
+    }
+    if (deviceId.isEmpty()) {
+        return;
+    }
+    SCENE_CHILD_INFO child;
+    if (!findCurrentChild(deviceId, &child)) {
+        return;
+    }
+    ChildAnimation* animation = getCurrentChildAnimationObject(m_nCurrentSceneIndex, deviceId);
+    if (child.nEptzMode == 2) {
+        if (animation->m_bNeedBodyRect && bodyList != animation->m_lsBodyRect) {
+            animation->m_lsBodyRect = bodyList;
+        }
+        return;
+    }
+    if (child.nEptzMode != 1) {
+        return;
+    }
+    if (bodyList.isEmpty()) {
+        if (animation->m_nEmptyDetectCount < 20) {
+            ++animation->m_nEmptyDetectCount;
+        } else {
+            animation->m_nEmptyDetectCount = 0;
+        }
+        return;
+    }
+    animation->m_nEmptyDetectCount = 0;
+    int left = 999999999;
+    int top = 999999999;
+    int right = 0;
+    int bottom = 0;
+    for (const QRect& body : bodyList) {
+        const double d = body.width() / 2.2;
+        double newTop = 0.0;
+        double newBottom = 0.0;
+        if (body.height() <= 2.5 * d) {
+            newTop = std::max(0.0, body.top() - (body.height() - d) * 0.5);
+            newBottom = newTop + body.height();
+        } else {
+            newTop = std::max(0.0, body.top() - d * 0.5);
+            newBottom = newTop + 2.5 * d;
+        }
+        left = std::min(left, body.left());
+        right = std::max(right, body.left() + body.width());
+        if (newTop < top) {
+            top = int(newTop);
+        }
+        if (newBottom > bottom) {
+            bottom = int(newBottom);
+        }
+    }
+    const QRect target(left, top, right - left, bottom - top);
+    qInfo() << "eptzBodyDetectedUpdateRect" << target;
+    onEptzAutoResizeReplace(deviceId, target, bodyList.size());
+}
+
+void SceneManager::onEptzAutoResizeReplace(QString deviceId, QRect target, int personCount)
+{
+    qCWarning(lcScene) << "onEptzAutoResizeReplace: EPTZ framing is not available in this build" << deviceId
+                       << target << personCount;
+}
+
+ChildAnimation* SceneManager::getCurrentChildAnimationObject(int sceneIndex, QString childId)
+{
+    const QString key = QString::number(sceneIndex) + QLatin1Char('_') + childId;
+    std::lock_guard<std::mutex> guard(m_lockChildAnimation);
+    ChildAnimation*& animation = m_mapChildAnimation[key];
+    if (!animation) {
+        // A plain QObject (no widget), so it may be made on any thread; it is parked on the
+        // graph thread, whose event loop runs for the rest of the process.
+        animation = new ChildAnimation();
+        connect(animation->animation(), &QVariantAnimation::valueChanged, this,
+                &SceneManager::eptzAnimaitonValueChanged);
+    }
+    return animation;
+}
+
+void SceneManager::onGlMouseMove(int x, int y)
+{
+    emit glMouseMove(x, y);
+}
+
+void SceneManager::checkSupportRtxBackgroundRemove(bool bForce)
+{
+    const QString models = QCoreApplication::applicationDirPath() + QStringLiteral("/models");
+    if (m_bIsRtxSupportKnown && !bForce) {
+        return;
+    }
+    // GPU background removal needs a maker library this platform does not have; the answer
+    // does not depend on the graph, so no graph is touched here.
+    Q_UNUSED(models);
+    m_bIsSupportRtxBackgroundRemove = false;
+    qInfo() << "checkSupportRtxBackgroundRemove" << " isRtxCard = " << (m_bIsSupportRtxBackgroundRemove ? "true" : "false");
+    m_bIsRtxSupportKnown = true;
+}
+
+bool SceneManager::isSupportRtxBackgroundRemove()
+{
+    return m_bIsSupportRtxBackgroundRemove;
+}
+
+void SceneManager::stopAllKeyStoneTimer()
+{
+    for (KeyStoneAutoCorrectionTimer* timer : m_mapKeyStoneTimer) {
+        QMetaObject::invokeMethod(timer, "stop", Qt::AutoConnection);
+    }
+}
+
+void SceneManager::stopDrawPositionRect()
+{
+    if (!m_pGraph) {
+        return;
+    }
+    qCWarning(lcScene) << "stopDrawPositionRect: the preview rectangle is not available in this build";
+}
+
+bool SceneManager::isOpacityShow(QString deviceId)
+{
+    int attached = -1;
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        attached = m_mapSourceId.value(deviceId, -1);
+    }
+    if (attached < 0 || !m_pGraph) {
+        return false;
+    }
+    return m_pGraph->getOverlayInfo(attached).alpha == 1.0;
+}
+
+void SceneManager::keystoneTimeOutExecute()
+{
+    if (m_bIsChangingScene || m_bIsChangingChildDevice || m_bIsRebuildingSceneChild || m_bIsDeletingGraph) {
+        return;
+    }
+    // The tick runs on a ring thread; the run handler holds the graph lock while it waits for
+    // a report delivered on the next ring thread. Waiting here could block that delivery, so
+    // a busy graph lock skips the tick.
+    std::unique_lock<std::mutex> graphLock(m_lockGraph, std::try_to_lock);
+    if (!graphLock.owns_lock()) {
+        return;
+    }
+    std::unique_lock<std::recursive_mutex> rebuild(m_lockRebuildSceneChild, std::try_to_lock);
+    std::unique_lock<std::recursive_mutex> device(m_lockChangeChildDevice, std::try_to_lock);
+    std::unique_lock<std::recursive_mutex> scene(m_lockChangeScene, std::try_to_lock);
+    std::unique_lock<std::recursive_mutex> childIndex(m_lockChildIndex, std::try_to_lock);
+    if (!rebuild.owns_lock() || !device.owns_lock() || !scene.owns_lock() || !childIndex.owns_lock()) {
+        return;
+    }
+    // The detection steps come with the automatic keystone correction of a later build.
+}
+
+void SceneManager::keystoneDetectStateChanged(QString strChildId,
+                                              KeyStoneAutoCorrectionTimer::KEY_STONE_CORRECTION_STATE_V2 state)
+{
+    emit updateKeystoneCorrectionUI(strChildId, int(state));
+}
+
+void SceneManager::onStopShowGrid()
+{
+    if (m_pGraph) {
+        m_pGraph->setShowGrid(false);
+    }
+}
+
+void SceneManager::eptzAnimaitonValueChanged(QVariant value)
+{
+    Q_UNUSED(value);
+}
+
+void SceneManager::eptzFaceDetectedUpdateRect(int sourceId, QList<VexaGstFaceLandmark> faceList)
+{
+    Q_UNUSED(sourceId);
+    Q_UNUSED(faceList);
+}
+
+void SceneManager::turnOnOffBodyDetection(QString deviceId, bool bOn)
+{
+    qCWarning(lcScene) << "turnOnOffBodyDetection: body detection is not available in this build" << deviceId << bOn;
+}
+
+void SceneManager::turnOnOffFaceDetection(QString deviceId, bool bOn)
+{
+    qCWarning(lcScene) << "turnOnOffFaceDetection: face detection is not available in this build" << deviceId << bOn;
+}
+
+void SceneManager::onDeviceInsert(QString strDeviceId)
+{
+    qCInfo(lcScene) << "+" << "strDeviceId = " << strDeviceId;
+    deviceInsertHandler(strDeviceId);
+    qCInfo(lcScene) << "-";
+}
+
+void SceneManager::onDeviceRemove(QString strDeviceId)
+{
+    qCInfo(lcScene) << "+" << "strDeviceId = " << strDeviceId;
+    deviceRemoveHandler(strDeviceId);
+    qCInfo(lcScene) << "-";
+}
+
+// ---------------------------------------------------------------------------------------
+// Calls whose work is not built yet: each says so and refuses.
+
+bool SceneManager::refreshEptzSnapshot(QString childId, bool bForce)
+{
+    Q_UNUSED(childId);
+    Q_UNUSED(bForce);
+    return false; // the preset pictures come with EPTZ presets; nothing is registered
+}
 QImage SceneManager::getEptzSnapshotImage(QString) { SCENE_NOT_BUILT(); return {}; }
 bool SceneManager::createVirtualDevice() { SCENE_NOT_BUILT(); return false; }
 void SceneManager::addVirtualSink() { SCENE_NOT_BUILT(); }
@@ -258,28 +2746,31 @@ void SceneManager::removeVirtualSink() { SCENE_NOT_BUILT(); }
 void SceneManager::startProcessVirtualDeviceCommand() { SCENE_NOT_BUILT(); }
 bool SceneManager::takeSnapshot(QString) { SCENE_NOT_BUILT(); return false; }
 void SceneManager::changeToSrtSource(QString) { SCENE_NOT_BUILT(); }
-void SceneManager::cancelChangeToSrtSource(QString) { SCENE_NOT_BUILT(); }
-void SceneManager::sendGaFunctionOnOffAll(SCENE_CHILD_INFO) { SCENE_NOT_BUILT(); }
-void SceneManager::sendGaProfileLayout(QString, QString, int) { SCENE_NOT_BUILT(); }
-void SceneManager::onRunGraph(RUN_GRAPH_STATUS) { SCENE_NOT_BUILT(); }
-void SceneManager::onSourceCreated(SOURCE_STATUS, int) { SCENE_NOT_BUILT(); }
-void SceneManager::onSourceRemoved(REMOVE_SOURCE_STATUS, int) { SCENE_NOT_BUILT(); }
-void SceneManager::onSinkAdded(ADD_SINK_STATUS, int sinkId) { unlockGraphEvent(GRAPH_EVENT_TYPE_SINK_ADD, sinkId); }
-void SceneManager::onSinkDeleted(DELETE_SINK_STATUS, int sinkId) { unlockGraphEvent(GRAPH_EVENT_TYPE_SINK_DELETE, sinkId); }
-void SceneManager::onSourceAdded(ADD_SOURCE_STATUS, int) { SCENE_NOT_BUILT(); }
-void SceneManager::onSnapshotDone(SNAPSHOT_STATUS, int sourceId) { unlockGraphEvent(GRAPH_EVENT_TYPE_ACTION, sourceId); }
-void SceneManager::onMediaSourceReady(int) { SCENE_NOT_BUILT(); }
-void SceneManager::onClientStatus(int, SERVER_SOURCE_CLIENT_STATUS) { SCENE_NOT_BUILT(); }
-void SceneManager::onSourceStopped(int) { SCENE_NOT_BUILT(); }
-void SceneManager::onDeviceInsert(QString strDeviceId) { deviceInsertHandler(strDeviceId); }
-void SceneManager::onDeviceRemove(QString strDeviceId) { deviceRemoveHandler(strDeviceId); }
-void SceneManager::onStopShowGrid() { SCENE_NOT_BUILT(); }
-void SceneManager::eptzAnimaitonValueChanged(QVariant) { SCENE_NOT_BUILT(); }
-void SceneManager::eptzFaceDetectedUpdateRect(int, QList<VexaGstFaceLandmark>) { SCENE_NOT_BUILT(); }
-void SceneManager::eptzBodyDetectedUpdateRect(int, QList<QRect>) { SCENE_NOT_BUILT(); }
-void SceneManager::keystoneDetectStateChanged(QString, KeyStoneAutoCorrectionTimer::KEY_STONE_CORRECTION_STATE_V2) { SCENE_NOT_BUILT(); }
-void SceneManager::keystoneTimeOutExecute() { SCENE_NOT_BUILT(); }
-void SceneManager::onGlMouseMove(int x, int y) { emit glMouseMove(x, y); }
+void SceneManager::cancelChangeToSrtSource(QString childId)
+{
+    std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+    m_mapSrtSourceId.remove(childId);
+}
+
+void SceneManager::sendGaFunctionOnOffAll(SCENE_CHILD_INFO info)
+{
+    sendGa(QStringLiteral("FunctionOnOff_Eptz"), info.bEptzOn ? QStringLiteral("On") : QStringLiteral("Off"));
+}
+
+void SceneManager::sendGaProfileLayout(QString productName, QString profile, int layoutIndex)
+{
+    QString type = QStringLiteral("Usage_Profile_Custom");
+    if (profile == QLatin1String("LAB_IMG_LIVE_STREAM")) {
+        type = QStringLiteral("Usage_Profile_LiveStream");
+    } else if (profile == QLatin1String("LAB_IMG_VIDEO_CALL")) {
+        type = QStringLiteral("Usage_Profile_VideoCall");
+    } else if (profile == QLatin1String("LAB_IMG_CONFERENCE_CALL")) {
+        type = QStringLiteral("Usage_Profile_ConferenceCall");
+    } else if (profile == QLatin1String("LAB_ELF_IMG_CAST")) {
+        type = QStringLiteral("Usage_Profile_Cast");
+    }
+    sendGa(type, productName + QLatin1Char(' ') + QString::number(layoutIndex));
+}
 
 QMap<QString, int> SceneManager::createdSources() const
 {

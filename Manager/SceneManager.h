@@ -33,6 +33,7 @@
 #include <QVector>
 
 #include <array>
+#include <condition_variable>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -250,6 +251,9 @@ public:
     int virtualSinkId() const { return m_nVirtualSinkId; }
     QSize runningGraphResolution() const { return m_RunningGraphResolution; }
     bool isRebuildThreadRunning() const { return m_bStartRebuildThread; }
+    // Capture sources this object asked the engine to create (the scene switch must not
+    // re-create those of cameras it keeps).
+    int captureSourcesCreated() const { return m_captureSourcesCreated; }
 
 private:
     GraphEventTable* tableOf(GRAPH_EVENT_TYPE type, int id, int* key);
@@ -258,14 +262,18 @@ private:
     void restartGraph();
     void deleteGraphOnItsThread();
     void setVirtualSinkExist(bool exist);
-    void rebuildLoop();
+    void rebuildLoop(int generation);
+    bool waitAllBounded(int boundMs);
     QString deviceOfSource(int sourceId) const;
     QString attachedDeviceOfSource(int sourceId) const;
     bool currentSceneValid() const;
     bool findCurrentChild(const QString& childId, SCENE_CHILD_INFO* out);
-    int createCaptureSource(const QString& deviceId, const SCENE_CHILD_INFO& child);
-    void fitChildWidthToSource(SCENE_CHILD_INFO& child, int sourceId, bool running);
-    void storeChild(const SCENE_CHILD_INFO& info);
+    int createCaptureSource(const QString& deviceId, int childOrder);
+    QSize sourceSize(int sourceId);
+    void fitChildToSource(SCENE_CHILD_INFO& child, QSize source);
+    void readStoredChild(DeviceSettingController* store, SCENE_CHILD_INFO& child);
+    void adjustLimitSize(float& x, float& y, float width, float height, float& zoom, int rotate) const;
+    bool hasAttachedSource(const QString& childId) const;
     QString noDevicePicturePath() const;
     void sendGa(const QString& category, const QString& label);
 
@@ -323,6 +331,7 @@ private:
     QMap<QString, VexaGstDeviceController*> m_mapDeviceController;
     std::mutex m_lockDeviceSetting;
     QMap<QString, DeviceSettingController*> m_mapDeviceSetting;
+    QList<DeviceSettingController*> m_retiredDeviceSetting; // handed out before a renumbering
     QMap<QString, QList<DEVICE_FORMAT_INFO>> m_mapDeviceFormatSetting;
     QMap<QString, int> m_mapDeviceFace2dList;
     QMap<QString, QImage> m_mapEptzSnapshotImage;
@@ -345,7 +354,11 @@ private:
     std::atomic<int> m_nRebuildThreadCount{1000};
     std::mutex m_lockRebuildThread;
     std::atomic<bool> m_bStartRebuildThread{false};
+    std::condition_variable m_rebuildWake;
+    std::atomic<int> m_rebuildGeneration{0}; // a loop runs only while its generation is current
+    std::atomic<int> m_rebuildThreadsAlive{0};
     std::mutex m_lockDeviceHandler;
     std::atomic<int> m_nRunGraphFailCount{0};
     std::atomic<bool> m_bUpdateUiThreadRunning{false};
+    std::atomic<int> m_captureSourcesCreated{0};
 };

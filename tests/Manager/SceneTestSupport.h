@@ -1,0 +1,166 @@
+// Shared by the scene manager's test programs: the main (test cameras, engine, program
+// identity, a fresh "config.ini", the device manager following the monitor), a capture of the
+// program's log lines, waits that keep the main thread's events flowing, and small readers of
+// the process (threads, memory).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMutex>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QThread>
+
+#include <functional>
+
+#include "AppIdentity.h"
+#include "DeviceManager.h"
+#include "EngineTestSupport.h"
+#include "VexaGstDeviceMonitor.h"
+
+namespace lumi::test {
+
+// Every log line of the program (category "lumi.*" and plain qInfo), kept for the checks.
+class LogCapture {
+public:
+    static LogCapture& instance()
+    {
+        static LogCapture capture;
+        return capture;
+    }
+    void install() { qInstallMessageHandler(&LogCapture::handler); }
+    QStringList lines()
+    {
+        QMutexLocker locker(&m_lock);
+        return m_lines;
+    }
+    int count(const QString& text)
+    {
+        QMutexLocker locker(&m_lock);
+        int n = 0;
+        for (const QString& line : m_lines) {
+            n += line.contains(text) ? 1 : 0;
+        }
+        return n;
+    }
+    void clear()
+    {
+        QMutexLocker locker(&m_lock);
+        m_lines.clear();
+    }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        static const char* levels[] = {"DEBUG", "WARNING", "CRITICAL", "FATAL", "INFO"};
+        const QString line = QStringLiteral("%1 %2 %3")
+                                 .arg(QString::fromLatin1(levels[type]),
+                                      QString::fromLatin1(context.category ? context.category : ""), message);
+        {
+            QMutexLocker locker(&instance().m_lock);
+            instance().m_lines.append(line);
+        }
+        if (type != QtDebugMsg && type != QtInfoMsg) {
+            fprintf(stderr, "%s\n", qPrintable(line));
+        }
+    }
+    QMutex m_lock;
+    QStringList m_lines;
+};
+
+// Polls until the condition holds, processing the main thread's events; false on time-out.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+inline QString configFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/config.ini");
+}
+
+// The public path of the test camera with that name, or an empty text.
+inline QString cameraPath(const QString& name)
+{
+    VexaGstDeviceMonitor* monitor = VexaGstDeviceMonitor::instance();
+    for (int i = 0; i < monitor->videoDeviceSize(); ++i) {
+        const VexaGstVideoDevice device = monitor->videoDevice(i);
+        if (device.name == name) {
+            return device.getPath();
+        }
+    }
+    return QString();
+}
+
+inline int processThreads()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+inline qint64 processRssKb()
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return -1;
+}
+
+// The main of a scene test program: the test cameras in a watched file (so tests can plug and
+// unplug them), a fresh application-data folder, the engine, the device manager listing the
+// cameras, then the tests.
+inline int runSceneTests(int& argc, char** argv, const QByteArray& cameras, int expectedDevices)
+{
+    const QString camerasFile = QDir::temp().filePath(QStringLiteral("lumi-scene-cameras-%1.txt").arg(getpid()));
+    {
+        QFile file(camerasFile);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(cameras);
+    }
+    qputenv("LUMISCOPE_TEST_CAMERAS_FILE", camerasFile.toLocal8Bit());
+    qputenv("QT_NO_GLIB", "1");
+    qputenv("LUMI_SCENE_TEST_CAMERAS_FILE", camerasFile.toLocal8Bit());
+    QApplication app(argc, argv);
+    lumi::applyApplicationIdentity();
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+    ::testing::InitGoogleTest(&argc, argv);
+    LogCapture::instance().install();
+    ensureEngine();
+    DeviceManager::singleton()->startDeviceMonitor();
+    if (!waitUntil([&] { return DeviceManager::singleton()->getDeviceList().size() >= expectedDevices; }, 10000)) {
+        fprintf(stderr, "the device manager lists %d of %d test cameras\n",
+                int(DeviceManager::singleton()->getDeviceList().size()), expectedDevices);
+        return 1;
+    }
+    const int result = RUN_ALL_TESTS();
+    QFile::remove(camerasFile);
+    return result;
+}
+
+// Rewrites the watched camera file (the monitor notices within about a second).
+inline void setTestCameras(const QByteArray& cameras)
+{
+    QFile file(QString::fromLocal8Bit(qgetenv("LUMI_SCENE_TEST_CAMERAS_FILE")));
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(cameras);
+}
+
+} // namespace lumi::test
