@@ -2235,7 +2235,14 @@ void SceneManager::addNoDeviceMsg(QString childId, bool bDeviceListed)
     param.horizontalAlignment = VexaGstTextParam::ALIGN_CENTER;
     param.verticalAlignment = VexaGstTextParam::ALIGN_MIDDLE;
     changeThread();
-    const int textId = m_pGraph->createTextSourceSync(param);
+    int textId = m_pGraph->createTextSourceSync(param);
+    if (textId == -1) {
+        // An engine without still text sources shows the message as a caption that does not
+        // move.
+        VexaGstMarqueeParam still;
+        still.pixelPerSecond = 0;
+        textId = m_pGraph->createMarqueeSourceSync(param, still);
+    }
     if (textId == -1) {
         qCCritical(lcScene) << "createTextSourceSync fail!";
         return;
@@ -2429,6 +2436,8 @@ bool SceneManager::setOverlayInfo(int sourceId, const VexaGstOverlayParam& param
 void SceneManager::deviceInsertHandler(QString devicePath)
 {
     std::lock_guard<std::mutex> guard(m_lockDeviceHandler);
+    // The rebuild thread must not rebuild the same child while the handler changes it.
+    std::lock_guard<std::recursive_mutex> rebuild(m_lockRebuildSceneChild);
     qCInfo(lcScene) << "strChildId = " << devicePath;
     createDeviceController(devicePath);
     if (!m_pGraph || !m_bIsGraphRun) {
@@ -2454,6 +2463,8 @@ void SceneManager::deviceInsertHandler(QString devicePath)
 void SceneManager::deviceRemoveHandler(QString devicePath)
 {
     std::lock_guard<std::mutex> guard(m_lockDeviceHandler);
+    // The rebuild thread must not rebuild the same child while the handler changes it.
+    std::lock_guard<std::recursive_mutex> rebuild(m_lockRebuildSceneChild);
     qCInfo(lcScene) << "strChildId = " << devicePath;
     deleteDeviceController(devicePath);
     if (!m_pGraph || !m_bIsGraphRun) {
@@ -2770,6 +2781,15 @@ void SceneManager::sendGaProfileLayout(QString productName, QString profile, int
         type = QStringLiteral("Usage_Profile_Cast");
     }
     sendGa(type, productName + QLatin1Char(' ') + QString::number(layoutIndex));
+}
+
+int SceneManager::ringThreadsRunning() const
+{
+    int running = 0;
+    for (const auto& thread : m_arrEventThread) {
+        running += thread->isRunning() ? 1 : 0;
+    }
+    return running;
 }
 
 QMap<QString, int> SceneManager::createdSources() const

@@ -254,6 +254,7 @@ public:
     // Capture sources this object asked the engine to create (the scene switch must not
     // re-create those of cameras it keeps).
     int captureSourcesCreated() const { return m_captureSourcesCreated; }
+    int ringThreadsRunning() const;
 
 private:
     GraphEventTable* tableOf(GRAPH_EVENT_TYPE type, int id, int* key);

@@ -64,7 +64,8 @@ private:
             QMutexLocker locker(&instance().m_lock);
             instance().m_lines.append(line);
         }
-        if (type != QtDebugMsg && type != QtInfoMsg) {
+        static const bool all = qEnvironmentVariableIsSet("LUMI_TEST_LOG_ALL");
+        if (all || (type != QtDebugMsg && type != QtInfoMsg)) {
             fprintf(stderr, "%s\n", qPrintable(line));
         }
     }

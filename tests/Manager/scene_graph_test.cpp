@@ -1,0 +1,258 @@
+// The scene manager driving the application's graph (OpenGL under xvfb-run, two test
+// cameras): the run report and the preview of the first scene, scene switches that keep the
+// cameras both layouts use, a camera pulled out and plugged in again, the bounded stop, and
+// start/stop cycles and switches that leave threads and memory flat.
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+
+#include <atomic>
+
+#include "GlobalSettingController.h"
+#include "GraphOutputTap.h"
+#include "SceneManager.h"
+#include "SceneTestSupport.h"
+#include "VexaGstPipGraph.h"
+
+using lumi::test::cameraPath;
+using lumi::test::LogCapture;
+using lumi::test::waitUntil;
+
+namespace {
+
+const QByteArray kBoth = "Scene Cam A:1234:5678:YUY2/640x360@30\nScene Cam B:1234:5679:YUY2/640x360@30\n";
+const QByteArray kOnlyA = "Scene Cam A:1234:5678:YUY2/640x360@30\n";
+
+// The output tee of the graph, for the frame tap.
+struct TeeAccess : VexaGstPipGraph {
+    static GstElement* tee(VexaGstPipGraph* graph) { return static_cast<TeeAccess*>(graph)->m_videoTee; }
+};
+
+bool near(QRgb actual, QRgb expected, int tolerance)
+{
+    return std::abs(qRed(actual) - qRed(expected)) <= tolerance
+           && std::abs(qGreen(actual) - qGreen(expected)) <= tolerance
+           && std::abs(qBlue(actual) - qBlue(expected)) <= tolerance;
+}
+
+class SceneGraph : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        widget = new QWidget();
+        widget->resize(320, 180);
+        widget->setAttribute(Qt::WA_NativeWindow);
+        widget->show();
+        QTest::qWaitForWindowExposed(widget);
+        QObject::connect(SceneManager::singleton(), &SceneManager::graphRun, [] { ++graphRuns; });
+    }
+    static void TearDownTestSuite()
+    {
+        SceneManager::singleton()->stopGraph();
+        delete widget;
+        widget = nullptr;
+    }
+
+    SceneManager* scenes = SceneManager::singleton();
+    QString a = cameraPath(QStringLiteral("Scene Cam A"));
+    QString b = cameraPath(QStringLiteral("Scene Cam B"));
+
+    // Starts the graph (when none runs) and waits for its run report and the cameras.
+    bool startAndWait()
+    {
+        const int before = graphRuns;
+        if (!scenes->startGraph(widget)) {
+            return false;
+        }
+        return waitUntil([&] { return graphRuns > before; }, 30000);
+    }
+
+    SCENE_CHILD_INFO childOf(int scene, const QString& id)
+    {
+        const QVector<SCENE_INFO> info = scenes->getSceneInfo();
+        if (scene < info.size()) {
+            for (const SCENE_CHILD_INFO& child : info.at(scene).childList) {
+                if (child.strChildId == id) {
+                    return child;
+                }
+            }
+        }
+        return SCENE_CHILD_INFO();
+    }
+
+    int xposOf(const QString& id)
+    {
+        VexaGstPipGraph* graph = scenes->graph();
+        const int source = scenes->attachedSources().value(id, -1);
+        return graph && source >= 0 ? graph->getOverlayInfo(source).xpos : 123456;
+    }
+
+    // The preview's picture, as the screen shows the widget's native window.
+    static QImage grab() { return QGuiApplication::primaryScreen()->grabWindow(widget->winId()).toImage(); }
+
+    static QWidget* widget;
+    static std::atomic<int> graphRuns;
+};
+
+QWidget* SceneGraph::widget = nullptr;
+std::atomic<int> SceneGraph::graphRuns{0};
+
+// The top row of the colour bars: white, yellow, cyan, green, magenta, red, blue.
+const QRgb kBars[] = {qRgb(255, 255, 255), qRgb(255, 255, 0), qRgb(0, 255, 255), qRgb(0, 255, 0),
+                      qRgb(255, 0, 255),   qRgb(255, 0, 0),   qRgb(0, 0, 255)};
+
+int barsAcrossTheTop(const QImage& image)
+{
+    int matching = 0;
+    for (int i = 0; i < 7; ++i) {
+        const int x = int((i + 0.5) * image.width() / 7);
+        matching += near(image.pixel(x, image.height() / 5), kBars[i], 60) ? 1 : 0;
+    }
+    return matching;
+}
+
+} // namespace
+
+TEST_F(SceneGraph, StartGraphEmitsGraphRunAndThePreviewShowsTheFirstScene)
+{
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    EXPECT_TRUE(scenes->setPipGraphResolutionIndex(2)); // 1280x720, no graph yet
+    // The profile list names the live-stream profile, so every camera it uses starts with the
+    // graph.
+    GlobalSettingController::singleton()->setProfileList({QStringLiteral("LAB_IMG_LIVE_STREAM")});
+    ASSERT_TRUE(scenes->loadCurrentProfile());
+    ASSERT_EQ(scenes->getCurrentSceneIndex(), 0);
+    ASSERT_TRUE(startAndWait());
+    EXPECT_TRUE(scenes->m_bIsGraphRun);
+    // Scene 0 shows A; the start-up of the profile's devices made B's source too, out of sight.
+    ASSERT_TRUE(waitUntil([&] { return scenes->attachedSources().contains(a) && scenes->attachedSources().contains(b); },
+                          20000));
+    EXPECT_EQ(scenes->captureSourcesCreated(), 2);
+    EXPECT_EQ(childOf(0, a).nState, 1);
+    EXPECT_EQ(xposOf(b), -10000);
+
+    QImage picture;
+    const bool shown = waitUntil([&] {
+        picture = grab();
+        return barsAcrossTheTop(picture) == 7;
+    }, 15000);
+    if (!shown) {
+        picture.save(QDir(QString::fromLocal8Bit(qgetenv("HOME"))).filePath(QStringLiteral("scene0-grab.png")));
+    }
+    EXPECT_TRUE(shown) << barsAcrossTheTop(picture) << " of 7 bars in a grab of " << picture.width() << "x"
+                       << picture.height();
+    // A second start finds the running graph.
+    EXPECT_TRUE(scenes->startGraph(nullptr));
+    EXPECT_GE(LogCapture::instance().count(QStringLiteral("m_pGraph exist!")), 1);
+}
+
+TEST_F(SceneGraph, SwitchingScenesKeepsSharedCamerasRunningAndTheOutputFlowing)
+{
+    ASSERT_TRUE(scenes->m_bIsGraphRun);
+    const int created = scenes->captureSourcesCreated();
+    const QMap<QString, int> sources = scenes->createdSources();
+    lumi::test::OutputTap tap(TeeAccess::tee(scenes->graph()));
+
+    const struct {
+        int scene;
+        int bX; // B's left edge in the 1280-pixel output; -10000 out of sight
+    } steps[] = {{1, 960}, {0, -10000}, {1, 960}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.scene);
+        ASSERT_TRUE(scenes->setCurrentSceneIndex(step.scene, true));
+        EXPECT_EQ(scenes->getCurrentSceneIndex(), step.scene);
+        EXPECT_EQ(xposOf(a), 0);
+        EXPECT_EQ(xposOf(b), step.bX);
+        const int frames = tap.frames();
+        EXPECT_TRUE(waitUntil([&] { return tap.frames() > frames + 5; }, 10000)) << "output stalled";
+    }
+    EXPECT_EQ(scenes->captureSourcesCreated(), created);
+    EXPECT_EQ(scenes->createdSources(), sources);
+    EXPECT_EQ(childOf(1, b).nState, 1);
+
+    // Scene 1 shows B in the bottom-right quarter: the top-left of its bars is white, where
+    // A's picture below it is dark.
+    QImage picture;
+    EXPECT_TRUE(waitUntil([&] {
+        picture = grab();
+        const QRgb corner = picture.pixel(int(picture.width() * 0.765), int(picture.height() * 0.78));
+        return near(corner, qRgb(255, 255, 255), 60) && barsAcrossTheTop(picture) == 7;
+    }, 10000));
+}
+
+TEST_F(SceneGraph, RemovingACameraShowsTheNoDevicePictureAndAddingItBackRestoresTheChild)
+{
+    ASSERT_TRUE(scenes->m_bIsGraphRun);
+    ASSERT_EQ(scenes->getCurrentSceneIndex(), 1);
+    lumi::test::setTestCameras(kOnlyA);
+    EXPECT_TRUE(waitUntil([&] {
+        return childOf(1, b).nState == 3 && scenes->textSources().contains(b) && scenes->attachedSources().contains(b);
+    }, 20000)) << "state " << childOf(1, b).nState;
+    const int picture = scenes->attachedSources().value(b, -1);
+    EXPECT_GE(picture, 0); // the no-device picture stands in the child's place
+    EXPECT_EQ(childOf(1, a).nState, 1);
+
+    lumi::test::setTestCameras(kBoth);
+    EXPECT_TRUE(waitUntil([&] { return childOf(1, b).nState == 1 && !scenes->textSources().contains(b); }, 30000))
+        << "state " << childOf(1, b).nState;
+    EXPECT_NE(scenes->attachedSources().value(b, -1), picture);
+    EXPECT_EQ(xposOf(b), 960);
+}
+
+TEST_F(SceneGraph, StopGraphWithAnEventThatNeverComesReturnsWithinItsBound)
+{
+    ASSERT_TRUE(scenes->isGraphExist());
+    scenes->lockGraphEvent(GRAPH_EVENT_TYPE_CONTROL, 4242); // no report will ever release it
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(scenes->stopGraph());
+    const qint64 spent = clock.elapsed();
+    EXPECT_GE(spent, SceneManager::kStopGraphWaitBoundMs - 100);
+    EXPECT_LT(spent, SceneManager::kStopGraphWaitBoundMs + 10000);
+    EXPECT_FALSE(scenes->isGraphExist());
+    EXPECT_EQ(scenes->pendingGraphEvents(), 0);
+    EXPECT_TRUE(scenes->createdSources().isEmpty());
+    EXPECT_GE(LogCapture::instance().count(QStringLiteral("CRITICAL lumi.scene stopGraph: graph events still pending")), 1);
+}
+
+TEST_F(SceneGraph, StartStopCyclesAndSceneSwitchesLeaveThreadsAndMemoryFlat)
+{
+    auto cycle = [&] {
+        ASSERT_TRUE(startAndWait());
+        ASSERT_TRUE(scenes->stopGraph());
+    };
+    auto switches = [&](int count) {
+        ASSERT_TRUE(startAndWait());
+        for (int i = 0; i < count; ++i) {
+            ASSERT_TRUE(scenes->setCurrentSceneIndex(i % 3, true));
+        }
+        ASSERT_TRUE(scenes->stopGraph());
+    };
+    for (int i = 0; i < 3; ++i) {
+        cycle();
+    }
+    switches(20);
+    // Threads besides the event ring (whose threads start on first use and stay).
+    const int threadsBefore = lumi::test::processThreads() - scenes->ringThreadsRunning();
+    const qint64 rssBefore = lumi::test::processRssKb();
+    for (int i = 0; i < 30; ++i) {
+        cycle();
+    }
+    switches(100);
+    QThread::msleep(500);
+    const int threadsAfter = lumi::test::processThreads() - scenes->ringThreadsRunning();
+    const qint64 rssAfter = lumi::test::processRssKb();
+    printf("threads %d -> %d (ring %d), rss %lld -> %lld kB\n", threadsBefore, threadsAfter,
+           scenes->ringThreadsRunning(), rssBefore, rssAfter);
+    EXPECT_LE(threadsAfter, threadsBefore + 2);
+    EXPECT_LE(scenes->ringThreadsRunning(), SceneManager::kRingSize);
+    EXPECT_LT(rssAfter - rssBefore, 64 * 1024);
+}
+
+int main(int argc, char** argv)
+{
+    return lumi::test::runSceneTests(argc, argv, kBoth, 2);
+}
