@@ -397,6 +397,11 @@ bool SceneManager::stopGraphLocked()
                             << "ms (control" << m_tableGraphControl.count() << "sink/source"
                             << m_tableGraphSinkSource.count() << "action" << m_tableGraphAction.count()
                             << "), stopping anyway";
+        // The abandoned events are dropped now, so that every other waiter (the rebuild
+        // thread among them) wakes instead of waiting for them with this stop.
+        m_tableGraphControl.clear();
+        m_tableGraphSinkSource.clear();
+        m_tableGraphAction.clear();
     }
     m_bIsGraphRun = false;
     stopRebuildThread();

@@ -33,17 +33,27 @@ public:
         return capture;
     }
     void install() { qInstallMessageHandler(&LogCapture::handler); }
+    // Warnings and errors (all of them), then the newest information lines.
     QStringList lines()
     {
         QMutexLocker locker(&m_lock);
-        return m_lines;
+        QStringList all = m_important;
+        for (const QString& line : m_lines) {
+            if (line.startsWith(QLatin1String("INFO"))) {
+                all << line;
+            }
+        }
+        return all;
     }
     int count(const QString& text)
     {
         QMutexLocker locker(&m_lock);
         int n = 0;
-        for (const QString& line : m_lines) {
+        for (const QString& line : m_important) {
             n += line.contains(text) ? 1 : 0;
+        }
+        for (const QString& line : m_lines) {
+            n += line.startsWith(QLatin1String("INFO")) && line.contains(text) ? 1 : 0;
         }
         return n;
     }
@@ -51,6 +61,7 @@ public:
     {
         QMutexLocker locker(&m_lock);
         m_lines.clear();
+        m_important.clear();
     }
 
 private:
@@ -61,8 +72,16 @@ private:
                                  .arg(QString::fromLatin1(levels[type]),
                                       QString::fromLatin1(context.category ? context.category : ""), message);
         {
+            // The newest lines only: long runs log a lot, and the checks look at recent lines.
             QMutexLocker locker(&instance().m_lock);
-            instance().m_lines.append(line);
+            if (type == QtDebugMsg || type == QtInfoMsg) {
+                instance().m_lines.append(line);
+                if (instance().m_lines.size() > 4000) {
+                    instance().m_lines.erase(instance().m_lines.begin(), instance().m_lines.begin() + 1000);
+                }
+            } else {
+                instance().m_important.append(line);
+            }
         }
         static const bool all = qEnvironmentVariableIsSet("LUMI_TEST_LOG_ALL");
         if (all || (type != QtDebugMsg && type != QtInfoMsg)) {
@@ -70,7 +89,8 @@ private:
         }
     }
     QMutex m_lock;
-    QStringList m_lines;
+    QStringList m_lines;     // information and debug lines, the newest 3000 to 4000
+    QStringList m_important; // warnings and errors
 };
 
 // Polls until the condition holds, processing the main thread's events; false on time-out.

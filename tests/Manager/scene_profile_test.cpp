@@ -254,6 +254,26 @@ TEST_F(SceneProfile, BadIndexesAreRefusedAndChangeNothing)
     EXPECT_NE(implicit, scenes->getDeviceSetting(a, kLive, 2));
 }
 
+// The bookkeeping of 300 scene switches (index, every child's record stored and applied)
+// keeps the process's memory flat.
+TEST_F(SceneProfile, SwitchBookkeepingLeavesMemoryFlat)
+{
+    useProfile(kLive);
+    ASSERT_TRUE(scenes->loadCurrentProfile());
+    auto round = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            ASSERT_TRUE(scenes->setCurrentSceneIndex(i % 3, false));
+            for (const SCENE_CHILD_INFO& child : scenes->getSceneInfo().at(i % 3).childList) {
+                ASSERT_TRUE(scenes->updateSceneChildInfo(child, false));
+            }
+        }
+    };
+    round(30);
+    const qint64 before = lumi::test::processRssKb();
+    round(300);
+    EXPECT_LT(lumi::test::processRssKb() - before, 4 * 1024);
+}
+
 int main(int argc, char** argv)
 {
     return lumi::test::runSceneTests(argc, argv, kCameras, 2);
