@@ -30,10 +30,6 @@ private slots:
     void on_btnRed_clicked();
     void on_btnCancel_clicked();
     void on_btnQuit_clicked();
-    void on_msgLineEdit_textChanged(const QString& text);
-
-protected:
-    void changeEvent(QEvent* event) override;
 
 private:
     Ui::MessageDialog* ui;

@@ -42,6 +42,33 @@ void MessageDialogBase::attachForm(const FormParts& parts)
     m_parts = parts;
     m_parts.pages->tabBar()->hide();
     m_parts.topWidget->installEventFilter(this);
+    connect(m_parts.input, &QLineEdit::textChanged, this, &MessageDialogBase::validateInput);
+}
+
+void MessageDialogBase::showPageFor(MessageBoxType mode)
+{
+    switch (mode) {
+    case MSG_TEXT:
+        m_parts.pages->setCurrentIndex(0);
+        m_parts.left->setEnabled(true);
+        break;
+    case MSG_TEXT_INPUT:
+        m_parts.pages->setCurrentIndex(2);
+        break;
+    case MSG_CHECK_BOX:
+        m_parts.pages->setCurrentIndex(1);
+        break;
+    case MSG_TEXT_ACTION:
+        break;
+    }
+}
+
+void MessageDialogBase::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && m_parts.retranslate) {
+        m_parts.retranslate();
+    }
 }
 
 void MessageDialogBase::setTitle(const QString& title)

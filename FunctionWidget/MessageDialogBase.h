@@ -8,6 +8,8 @@
 #include <QPoint>
 #include <QStringList>
 
+#include <functional>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -46,15 +48,45 @@ protected:
         QLabel* inputTitle = nullptr;
         QCheckBox* checkBox = nullptr;
         QTabWidget* pages = nullptr;
+        // Re-applies the form's texts after a language change.
+        std::function<void()> retranslate;
     };
 
+    // Both generated forms name their widgets alike; this picks the shared ones out of either.
+    template <class Form>
+    FormParts formPartsOf(Form* form)
+    {
+        FormParts parts;
+        parts.topWidget = form->diaglogTopWidget;
+        parts.title = form->title;
+        parts.text[0] = form->text00;
+        parts.text[1] = form->text01;
+        parts.text[2] = form->text02;
+        parts.checkText[0] = form->label_00;
+        parts.checkText[1] = form->label_01;
+        parts.checkText[2] = form->label_02;
+        parts.left = form->btnRed;
+        parts.right = form->btnCancel;
+        parts.input = form->msgLineEdit;
+        parts.inputTitle = form->label;
+        parts.checkBox = form->checkBox;
+        parts.pages = form->msgTabWidget;
+        parts.retranslate = [this, form] { form->retranslateUi(this); };
+        return parts;
+    }
+
     explicit MessageDialogBase(QWidget* parent);
-    // Called by the subclass once its form is built.
+    // Called by the subclass once its form is built; from then on an edit of the input box
+    // is checked against the refused names.
     void attachForm(const FormParts& parts);
+    // Shows the page for a mode: the text page (left button enabled), the check-box page or
+    // the input page; MSG_TEXT_ACTION leaves the page as it is.
+    void showPageFor(MessageBoxType mode);
     void validateInput(const QString& text);
     void showFullTitle();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

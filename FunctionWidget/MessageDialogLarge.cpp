@@ -1,7 +1,6 @@
 #include "MessageDialogLarge.h"
 
 #include <QDesktopServices>
-#include <QEvent>
 #include <QLoggingCategory>
 #include <QUrl>
 
@@ -19,22 +18,7 @@ MessageDialogLarge::MessageDialogLarge(QWidget* parent)
     , ui(new Ui::MessageDialogLarge)
 {
     ui->setupUi(this);
-    FormParts parts;
-    parts.topWidget = ui->diaglogTopWidget;
-    parts.title = ui->title;
-    parts.text[0] = ui->text00;
-    parts.text[1] = ui->text01;
-    parts.text[2] = ui->text02;
-    parts.checkText[0] = ui->label_00;
-    parts.checkText[1] = ui->label_01;
-    parts.checkText[2] = ui->label_02;
-    parts.left = ui->btnRed;
-    parts.right = ui->btnCancel;
-    parts.input = ui->msgLineEdit;
-    parts.inputTitle = ui->label;
-    parts.checkBox = ui->checkBox;
-    parts.pages = ui->msgTabWidget;
-    attachForm(parts);
+    attachForm(formPartsOf(ui));
     updateFontSizeForMac();
 }
 
@@ -61,20 +45,7 @@ void MessageDialogLarge::updateFontSizeForMac()
 void MessageDialogLarge::setMode(MessageBoxType mode)
 {
     m_mode = mode;
-    switch (mode) {
-    case MSG_TEXT:
-        ui->msgTabWidget->setCurrentIndex(0);
-        ui->btnRed->setEnabled(true);
-        break;
-    case MSG_TEXT_INPUT:
-        ui->msgTabWidget->setCurrentIndex(2);
-        break;
-    case MSG_CHECK_BOX:
-        ui->msgTabWidget->setCurrentIndex(1);
-        break;
-    default:
-        break;
-    }
+    showPageFor(mode);
 }
 
 QUrl MessageDialogLarge::supportPageUrl()
@@ -90,18 +61,5 @@ void MessageDialogLarge::on_btnLink_clicked()
         }
     } catch (...) {
         qCWarning(lcMessageDialog) << "opening the support page failed";
-    }
-}
-
-void MessageDialogLarge::on_msgLineEdit_textChanged(const QString& text)
-{
-    validateInput(text);
-}
-
-void MessageDialogLarge::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        ui->retranslateUi(this);
     }
 }

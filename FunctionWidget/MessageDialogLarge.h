@@ -25,10 +25,6 @@ public:
 
 private slots:
     void on_btnLink_clicked();
-    void on_msgLineEdit_textChanged(const QString& text);
-
-protected:
-    void changeEvent(QEvent* event) override;
 
 private:
     void updateFontSizeForMac();
