@@ -28,6 +28,7 @@
 #include "MacDeviceManager.h"
 #include "dalrelay/Assistant.h"
 #include "dalrelay/VcamClient.h"
+#include "VcamTestSupport.h"
 
 using namespace Medora::Lumiscope;
 using namespace vcam::wire;
@@ -76,13 +77,8 @@ class VcamHostile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        lumi::test::ensureEngine();
-        manager = qobject_cast<MacDeviceManager*>(DeviceManager::getInstance());
-        ASSERT_NE(manager, nullptr);
-        ASSERT_TRUE(manager->startService());
-        Medora::VideoProperty p;
-        p.addSupportedProperty(VIDEO_FORMAT_YUY2, QSize(320, 240), VexaGstFrameRate(30, 1));
-        ASSERT_TRUE(manager->createDevice(QStringLiteral("hostile"), QStringLiteral("Lumiscope"), p, deviceId));
+        ASSERT_NO_FATAL_FAILURE(lumi::test::startServiceWithDevice(manager, QStringLiteral("hostile"),
+                                                                   QStringLiteral("Lumiscope"), QSize(320, 240), deviceId));
         auto* device = dynamic_cast<MacDevice*>(manager->getDeviceDetails(deviceId));
         ASSERT_NE(device, nullptr);
         guid = device->getGuid();

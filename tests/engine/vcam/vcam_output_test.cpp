@@ -11,6 +11,7 @@
 #include "GraphTestSupport.h"
 #include "MacDeviceManager.h"
 #include "dalrelay/VcamClient.h"
+#include "VcamTestSupport.h"
 
 using namespace Medora::Lumiscope;
 
@@ -68,14 +69,10 @@ void drainFrames(vcam::VcamClient& client)
 
 TEST(VirtualCameraOutput, GraphFeedsTheClientAndComesBackAfterRemoval)
 {
-    lumi::test::ensureEngine();
-    auto* manager = qobject_cast<MacDeviceManager*>(DeviceManager::getInstance());
-    ASSERT_NE(manager, nullptr);
-    ASSERT_TRUE(manager->startService());
-    Medora::VideoProperty property;
-    property.addSupportedProperty(VIDEO_FORMAT_YUY2, QSize(1280, 720), VexaGstFrameRate(30, 1));
+    MacDeviceManager* manager = nullptr;
     QString deviceId;
-    ASSERT_TRUE(manager->createDevice(QStringLiteral("graph"), QStringLiteral("Lumiscope"), property, deviceId));
+    ASSERT_NO_FATAL_FAILURE(
+        lumi::test::startServiceWithDevice(manager, QStringLiteral("graph"), QStringLiteral("Lumiscope"), QSize(1280, 720), deviceId));
 
     // A solid colour: R 51, G 102, B 204 gives these YUY2 values (BT.601, studio range).
     const double r = 51, g = 102, b = 204;
@@ -149,14 +146,10 @@ TEST(VirtualCameraOutput, GraphFeedsTheClientAndComesBackAfterRemoval)
 
 TEST(VirtualCameraOutput, ServiceStoppedWhileStreamingEndsTheStreamAndTheSinkIsDeleted)
 {
-    lumi::test::ensureEngine();
-    auto* manager = qobject_cast<MacDeviceManager*>(DeviceManager::getInstance());
-    ASSERT_NE(manager, nullptr);
-    ASSERT_TRUE(manager->startService());
-    Medora::VideoProperty property;
-    property.addSupportedProperty(VIDEO_FORMAT_YUY2, QSize(320, 240), VexaGstFrameRate(30, 1));
+    MacDeviceManager* manager = nullptr;
     QString deviceId;
-    ASSERT_TRUE(manager->createDevice(QStringLiteral("stopping"), QStringLiteral("Lumiscope"), property, deviceId));
+    ASSERT_NO_FATAL_FAILURE(
+        lumi::test::startServiceWithDevice(manager, QStringLiteral("stopping"), QStringLiteral("Lumiscope"), QSize(320, 240), deviceId));
 
     lumi::test::TestGraph graph(false, QStringLiteral(
         "videotestsrc is-live=true ! capsfilter caps=video/x-raw,format=YUY2,width=320,height=240,framerate=30/1"));

@@ -11,19 +11,16 @@
 #include "MacDeviceManager.h"
 #include "VexaGstPipGraph.h"
 #include "dalrelay/VcamClient.h"
+#include "VcamTestSupport.h"
 
 using namespace Medora::Lumiscope;
 
 TEST(VirtualCameraPip, MixedPictureReachesTheClient)
 {
-    lumi::test::ensureEngine();
-    auto* manager = qobject_cast<MacDeviceManager*>(DeviceManager::getInstance());
-    ASSERT_NE(manager, nullptr);
-    ASSERT_TRUE(manager->startService());
-    Medora::VideoProperty property;
-    property.addSupportedProperty(VIDEO_FORMAT_YUY2, QSize(1280, 720), VexaGstFrameRate(30, 1));
+    MacDeviceManager* manager = nullptr;
     QString deviceId;
-    ASSERT_TRUE(manager->createDevice(QStringLiteral("pip"), QStringLiteral("Lumiscope"), property, deviceId));
+    ASSERT_NO_FATAL_FAILURE(
+        lumi::test::startServiceWithDevice(manager, QStringLiteral("pip"), QStringLiteral("Lumiscope"), QSize(1280, 720), deviceId));
 
     VexaGstPipGraph graph(QSize(1280, 720), false);
     Medora::Graph::VexaGstVideoMixerParam mixer;

@@ -19,6 +19,7 @@
 #include "EngineTestSupport.h"
 #include "MacDeviceManager.h"
 #include "dalrelay/VcamClient.h"
+#include "VcamTestSupport.h"
 
 using namespace Medora::Lumiscope;
 using namespace vcam::wire;
@@ -77,13 +78,8 @@ class VcamService : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        lumi::test::ensureEngine();
-        manager = qobject_cast<MacDeviceManager*>(DeviceManager::getInstance());
-        ASSERT_NE(manager, nullptr);
-        ASSERT_TRUE(manager->startService());
-        Medora::VideoProperty p;
-        p.addSupportedProperty(VIDEO_FORMAT_YUY2, QSize(1280, 720), VexaGstFrameRate(30, 1));
-        ASSERT_TRUE(manager->createDevice(QStringLiteral("abc"), QStringLiteral("Lumiscope Camera"), p, deviceId));
+        ASSERT_NO_FATAL_FAILURE(lumi::test::startServiceWithDevice(
+            manager, QStringLiteral("abc"), QStringLiteral("Lumiscope Camera"), QSize(1280, 720), deviceId));
         device = dynamic_cast<MacDevice*>(manager->getDeviceDetails(deviceId));
         ASSERT_NE(device, nullptr);
         log = std::make_unique<SignalLog>(manager);
