@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "AppIdentity.h"
+#include "AppTestSupport.h"
 #include "GoogleAnalyzeController.h"
 #include "GoogleAnalyzeHeader.h"
 #include "LoopbackHttpServer.h"
@@ -42,15 +43,7 @@ void writeFile(const QString& name, const QByteArray& text)
     file.write(text);
 }
 
-bool waitUntil(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return done();
-}
+using lumi::test::waitUntil;
 
 // The event fields of a hit body (decoded).
 struct Event {

@@ -13,20 +13,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "AppTestSupport.h"
 #include "NameSocketServer.h"
 #include "SingleInstance.h"
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return done();
-}
+using lumi::test::waitUntil;
 
 class SingleInstanceChannel : public ::testing::Test {
 protected:

@@ -14,21 +14,14 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "AppTestSupport.h"
 #include "LumiscopeV4.h"
 #include "RecordingPreviewGraph.h"
 #include "SystemStateMonitor.h"
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return done();
-}
+using lumi::test::waitUntil;
 
 // The private bus and the mock, started before anything in the process touches the system bus.
 struct MockLogind {

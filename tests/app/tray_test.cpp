@@ -15,6 +15,7 @@
 #include <atomic>
 
 #include "AppIdentity.h"
+#include "AppTestSupport.h"
 #include "CameraPrivacyDialog.h"
 #include "GlobalSettingController.h"
 #include "LoopbackHttpServer.h"
@@ -25,15 +26,7 @@
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return done();
-}
+using lumi::test::waitUntil;
 
 TEST(TrayGeometry, FirstShowSizeFollowsTheScreen)
 {
