@@ -1,18 +1,11 @@
 #include "SystemResourceUsage.h"
 
+#include "ProcessSingleton.h"
 #include "SystemInfo4Macos.h"
-
-#include <QMutex>
 
 SystemResourceUsage* SystemResourceUsage::singleton()
 {
-    static QMutex lock;
-    static SystemResourceUsage* instance = nullptr;
-    QMutexLocker guard(&lock);
-    if (!instance) {
-        instance = new SystemResourceUsage(); // lives until the process ends
-    }
-    return instance;
+    return processSingleton<SystemResourceUsage>([] { return new SystemResourceUsage(); });
 }
 
 int SystemResourceUsage::getCpuUsage()

@@ -1,20 +1,14 @@
 #include "SystemStateMonitor.h"
 
 #include "AppLog.h"
+#include "ProcessSingleton.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
-#include <QMutex>
 
 SystemStateMonitor* SystemStateMonitor::singleton()
 {
-    static QMutex lock;
-    static SystemStateMonitor* instance = nullptr;
-    QMutexLocker guard(&lock);
-    if (!instance) {
-        instance = new SystemStateMonitor(); // lives until the process ends
-    }
-    return instance;
+    return processSingleton<SystemStateMonitor>([] { return new SystemStateMonitor(); });
 }
 
 SystemStateMonitor::SystemStateMonitor()

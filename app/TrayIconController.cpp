@@ -6,6 +6,7 @@
 #include "LumiscopeGa.h"
 #include "LumiscopeV4.h"
 #include "PreviewGraph.h"
+#include "ProcessSingleton.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QEvent>
 #include <QIcon>
 #include <QMenu>
-#include <QMutex>
 #include <QScreen>
 
 #include <exception>
@@ -43,13 +43,7 @@ void sendClick(const QString& name)
 
 TrayIconController* TrayIconController::singleton()
 {
-    static QMutex lock;
-    static TrayIconController* instance = nullptr;
-    QMutexLocker guard(&lock);
-    if (!instance) {
-        instance = new TrayIconController(); // lives until the process ends
-    }
-    return instance;
+    return processSingleton<TrayIconController>([] { return new TrayIconController(); });
 }
 
 QRect TrayIconController::firstShowGeometry(int screenWidth, int screenHeight, double dpi)
