@@ -88,12 +88,7 @@ protected:
     void TearDown() override
     {
         if (manager) {
-            manager->stopService(); // joins the threads that emit into the log
-            manager->disconnect();
-            log.reset();
-            manager->startService();
-            manager->destroyDevice(deviceId);
-            manager->stopService();
+            lumi::test::stopServiceAndRemoveDevice(manager, deviceId, [this] { log.reset(); });
         }
     }
     std::unique_ptr<vcam::VcamClient> client()

@@ -101,12 +101,8 @@ TEST(VirtualCameraOutput, GraphFeedsTheClientAndComesBackAfterRemoval)
     EXPECT_EQ(graph.addVirtualVideoSink(deviceId), -1); // in use
 
     vcam::VcamClient client;
-    ASSERT_TRUE(client.open(manager->socketPath().toStdString()));
-    ASSERT_EQ(client.connect(), 0);
     std::vector<vcam::DeviceState> states;
-    ASSERT_EQ(client.getDeviceStates(states), 0);
-    ASSERT_EQ(states.size(), 1u);
-    ASSERT_EQ(client.startStream(states[0].guid), 0);
+    ASSERT_NO_FATAL_FAILURE(lumi::test::connectAndStartStream(client, manager->socketPath().toStdString(), states));
 
     const size_t frameSize = 1280u * 720u * 2u; // 1,843,200 bytes
     std::vector<uint8_t> frame;
@@ -163,12 +159,8 @@ TEST(VirtualCameraOutput, ServiceStoppedWhileStreamingEndsTheStreamAndTheSinkIsD
     ASSERT_GE(id, 0);
 
     vcam::VcamClient client;
-    ASSERT_TRUE(client.open(manager->socketPath().toStdString()));
-    ASSERT_EQ(client.connect(), 0);
     std::vector<vcam::DeviceState> states;
-    ASSERT_EQ(client.getDeviceStates(states), 0);
-    ASSERT_EQ(states.size(), 1u);
-    ASSERT_EQ(client.startStream(states[0].guid), 0);
+    ASSERT_NO_FATAL_FAILURE(lumi::test::connectAndStartStream(client, manager->socketPath().toStdString(), states));
     std::vector<uint8_t> frame;
     ASSERT_EQ(readFrames(client, 1, 30000, 320u * 240u * 2u, frame), 1);
 

@@ -47,12 +47,8 @@ TEST(VirtualCameraPip, MixedPictureReachesTheClient)
     ASSERT_GE(sink, 0);
 
     vcam::VcamClient client;
-    ASSERT_TRUE(client.open(manager->socketPath().toStdString()));
-    ASSERT_EQ(client.connect(), 0);
     std::vector<vcam::DeviceState> states;
-    ASSERT_EQ(client.getDeviceStates(states), 0);
-    ASSERT_EQ(states.size(), 1u);
-    ASSERT_EQ(client.startStream(states[0].guid), 0);
+    ASSERT_NO_FATAL_FAILURE(lumi::test::connectAndStartStream(client, manager->socketPath().toStdString(), states));
 
     const size_t frameSize = 1280u * 720u * 2u;
     // The mixer shows the red source everywhere: red in YUY2 (studio range, BT.601 or BT.709:

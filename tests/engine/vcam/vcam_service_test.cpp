@@ -87,13 +87,7 @@ protected:
     void TearDown() override
     {
         if (manager) {
-            // The service's threads emit until the stop has joined them: only then the log goes.
-            manager->stopService();
-            manager->disconnect();
-            log.reset();
-            manager->startService();
-            manager->destroyDevice(deviceId);
-            manager->stopService();
+            lumi::test::stopServiceAndRemoveDevice(manager, deviceId, [this] { log.reset(); });
         }
     }
     std::unique_ptr<vcam::VcamClient> client()
