@@ -2753,7 +2753,8 @@ bool SceneManager::refreshEptzSnapshot(QString childId, bool bForce)
 {
     Q_UNUSED(childId);
     Q_UNUSED(bForce);
-    return false; // the preset pictures come with EPTZ presets; nothing is registered
+    SCENE_NOT_BUILT(); // the preset pictures come with EPTZ presets; nothing is registered
+    return false;
 }
 QImage SceneManager::getEptzSnapshotImage(QString) { SCENE_NOT_BUILT(); return {}; }
 bool SceneManager::createVirtualDevice() { SCENE_NOT_BUILT(); return false; }
