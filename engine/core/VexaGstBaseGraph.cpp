@@ -243,6 +243,9 @@ int VexaGstBaseGraph::runGraphCallback(void* data)
 void VexaGstBaseGraph::stopGraph()
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    // Changes still waiting for data end now (as failed): their callers are not left waiting.
+    cancelElementChanges();
+    cancelSnapshot();
     disconnectWindowHandlers();
 
     delete m_runThread; // waits for a start in progress (its delay and wait)
@@ -251,6 +254,8 @@ void VexaGstBaseGraph::stopGraph()
     if (m_pipeline) {
         gst_element_set_state(m_pipeline, GST_STATE_NULL);
     }
+    // No window handler and no streaming thread uses the drawers any more.
+    deleteDrawers();
     if (m_framePad) {
         if (m_frameProbeId) {
             gst_pad_remove_probe(m_framePad, m_frameProbeId);

@@ -14,6 +14,7 @@
 #include <QSize>
 #include <atomic>
 #include <gst/gst.h>
+#include <memory>
 
 #include "VexaGstCommon.h"
 #include "VexaGstCompletionLock.h"
@@ -34,6 +35,10 @@ class VideoTestSource;
 class VexaGstRenderer;
 class VexaGstSink;
 class VexaThread;
+class DrawRect;
+namespace Medora {
+class DrawQuad;
+}
 struct SinkCallbackData;
 struct VexaGstBusWatchGuard;
 
@@ -166,6 +171,48 @@ public:
     bool getWindows(QList<VexaGstWindow>& windows);
     bool getScreens(QList<VexaGstScreen>& screens);
 
+    // --- Drawing over the preview (VexaGstBaseGraphDrawing.cpp) ---------------------------
+    // Rectangles and quadrilaterals in pixels of the output canvas; drawn in the preview only.
+    void drawRect(const QRect& rect, const QColor& color);
+    void stopDrawRect();
+    void drawQuad(const Medora::VexaGstQuad& quad, const QColor& color);
+    void stopDrawQuad();
+    void drawImage(QString path, const QRect& rect, double alpha);
+    void updateImageOverlayParam(QRect rect, double alpha);
+    void getImageOverlayParam(QRect& rect, double& alpha);
+    void stopDrawImage();
+    bool showGrid(bool show);
+    bool isShowGrid() const { return m_showGridSetting.load(); }
+    bool updateVideoMixerBackground(const Medora::VexaGstBackground& background);
+    bool getVideoMixerBackground(Medora::VexaGstBackground& background);
+    virtual bool setShowGrid(bool show);
+    virtual bool setVideoMixerBackground(const Medora::VexaGstBackground& background);
+    virtual bool getVideoMixerBackgroundSetting(Medora::VexaGstBackground& background);
+    // Placement of a source; graph kinds without a mixer refuse ("Unsupported API in graph type").
+    virtual bool setOverlayInfo(int sourceId, const VexaGstOverlayParam& param);
+    virtual VexaGstOverlayParam getOverlayInfo(int sourceId);
+    // The "method" value of the transformation elements for a rotation and a mirroring.
+    static int getTransformationValue(const VexaGstOverlayParam::SOURCE_ROTATE& rotate,
+                                      const VexaGstOverlayParam::SOURCE_FLIP& flip);
+    static int getTransformationValue(int rotate, int flip);
+    static int getRotateValue(int rotate);
+    static int getFlipValue(int flip);
+
+    // --- Snapshots (VexaGstBaseGraphSnapshot.cpp) ------------------------------------------
+    // Source id -1: the composed output, else a camera; JPEG (1) or PNG (2). True when started;
+    // the result comes with takeSnapshotStatus. An output snapshot whose frame does not come
+    // within kSnapshotTimeoutMs ends with status 1.
+    virtual bool takeSnapshot(int sourceId, IMAGE_FORMAT format, QString path);
+    static constexpr int kSnapshotTimeoutMs = 5000;
+    struct OutputSnapshot;
+
+    // --- Live element changes (VexaGstBaseGraphExchange.cpp) -----------------------------
+    // Completion of a change: true when it was made, false when nothing was changed (no data
+    // came within kElementChangeTimeoutMs, the point of change is not linked, the graph stopped).
+    using ElementChangeCallback = void (*)(bool ok, void* userData);
+    static constexpr int kElementChangeTimeoutMs = 5000;
+    struct ElementChange;
+
 Q_SIGNALS:
     void addSinkStatus(ADD_SINK_STATUS status, int sinkId);
     void deleteSinkStatus(DELETE_SINK_STATUS status, int sinkId);
@@ -276,6 +323,48 @@ protected:
 private Q_SLOTS:
     void onFinishParsingMediaType(Source* source, SOURCE_STATUS status);
 
+
+protected:
+    // Probe-based changes: made on the streaming thread when data reaches the point of change.
+    // Without a callback the completion gives back m_reconnectLock (the caller took it).
+    void insertElement(GstElement* previous, GstElement* element, GstElement* bin, ElementChangeCallback callback,
+                       void* userData);
+    void replaceElement(GstElement* oldElement, GstElement* element, GstElement* bin,
+                        ElementChangeCallback callback, void* userData);
+    // The same, done at once, for branches that carry no data; the callback is called at once.
+    static void insertElementDirectly(GstElement* previous, GstElement* element, GstElement* bin,
+                                      ElementChangeCallback callback, void* userData);
+    static void removeElementDirectly(GstElement* element, GstElement* bin, ElementChangeCallback callback,
+                                      void* userData);
+    static GstElement* getNextElementBySrcPad(GstPad* pad);
+    static GstPadProbeReturn insertElementProbeCb(GstPad* pad, GstPadProbeInfo* info, void* data);
+    static GstPadProbeReturn removeElementProbeCb(GstPad* pad, GstPadProbeInfo* info, void* data);
+    static GstPadProbeReturn removeElementEventProbeCb(GstPad* pad, GstPadProbeInfo* info, void* data);
+    static gboolean elementChangeTimeoutCb(void* data);
+    static void finishElementChange(const std::shared_ptr<ElementChange>& change, bool ok);
+    void startElementChange(const std::shared_ptr<ElementChange>& change, GstPadProbeCallback probe);
+    // Ends every change still waiting for data, as failed.
+    void cancelElementChanges();
+    // Runs a change and waits for its end (m_reconnectLock taken and given back); the result.
+    bool insertElementAndWait(GstElement* previous, GstElement* element, GstElement* bin);
+    bool replaceElementAndWait(GstElement* oldElement, GstElement* element, GstElement* bin);
+
+    static GstPadProbeReturn snapshotProbeCallback(GstPad* pad, GstPadProbeInfo* info, void* job);
+    static gboolean takeSnapshotCb(void* job);
+    static gboolean snapshotTimeoutCb(void* job);
+    static GstSample* downloadVulkanSampleToRgbSample(GstSample* sample);
+    // Ends a pending output snapshot (status 1) when the graph stops.
+    void cancelSnapshot();
+    // Writes the caught sample; the status.
+    SNAPSHOT_STATUS saveSnapshotSample(GstSample* sample, IMAGE_FORMAT format, const QString& path);
+
+    // The preview surface's size (the output size without a renderer) and the canvas size.
+    QSize previewSurfaceSize();
+    QSize canvasSize();
+    // The rectangle drawer over the preview's drawing element (made with the preview bin).
+    void createRectDrawer(GstElement* element);
+    void deleteDrawers();
+    void updateDrawers(const QSize& surface);
 
 protected:
     // The concrete graph builds its output elements into the pipeline: the video element (a
@@ -395,6 +484,21 @@ protected:
     GstElement* m_previewSink = nullptr;
     GstElement* m_previewDrawElement = nullptr;
     VexaThread* m_audioReadyThread = nullptr;
+
+    // Drawing over the preview.
+    DrawRect* m_drawRect = nullptr;
+    Medora::DrawQuad* m_drawQuad = nullptr;
+    GstElement* m_imageOverlay = nullptr;
+    // Guards the drawer pointers: resize handlers use them from the window sink's thread.
+    QMutex m_drawersLock;
+    std::atomic<bool> m_showGridSetting{false};
+    // Probe-based changes waiting for data or being made.
+    QMutex m_elementChangesLock;
+    QList<std::shared_ptr<ElementChange>> m_elementChanges;
+    // The pending output snapshot (m_snapshotLock), shared with its probe, save and time-out.
+    QMutex m_snapshotLock;
+    std::atomic<bool> m_snapshotPending{false};
+    std::shared_ptr<OutputSnapshot> m_snapshot;
 
 private:
     // The bus watch and the state it shares with its callback; outlives the graph when the

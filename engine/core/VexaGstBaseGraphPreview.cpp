@@ -6,6 +6,7 @@
 
 #include "ClassDescriptionHelper.h"
 #include "ElementDescriptor.h"
+#include "GlslRepository.h"
 #include "GraphHelper.h"
 #include "PreviewSink.h"
 #include "VexaGstBaseGraph.h"
@@ -188,6 +189,12 @@ bool VexaGstBaseGraph::createVideoPreviewSinkBin()
         GstStructure* uniforms = gst_structure_new("uniforms", "enable", G_TYPE_INT, 0, nullptr);
         g_object_set(m_previewDrawElement, "uniforms", uniforms, nullptr);
         gst_structure_free(uniforms);
+        if (gl) {
+            GString* shader = GlslRepository::createDrawRectShader();
+            g_object_set(m_previewDrawElement, "fragment", shader->str, nullptr);
+            GlslRepository::freeShader(shader);
+        }
+        createRectDrawer(m_previewDrawElement);
     }
     if (!m_framePad) {
         m_framePad = gst_element_get_static_pad(list.at(uploadIndex).getElement(), "src");
@@ -273,13 +280,19 @@ bool VexaGstBaseGraph::setPreviewLatency(qint64 milliseconds)
 
 // Window callbacks: on the window sink's thread. The drawers over the preview follow the
 // window size here once they exist in this engine; the GL sink keeps doing its own reshape.
-gboolean VexaGstBaseGraph::onGlWindowResize(GstElement*, void*, unsigned, unsigned, void*)
+gboolean VexaGstBaseGraph::onGlWindowResize(GstElement*, void*, unsigned width, unsigned height, void* data)
 {
+    auto* graph = static_cast<VexaGstBaseGraph*>(data);
+    if (width > 0 && height > 0) {
+        graph->updateDrawers(QSize(static_cast<int>(width), static_cast<int>(height)));
+    }
     return FALSE;
 }
 
-gboolean VexaGstBaseGraph::onVulkanWindowResize(GstElement*, void*)
+gboolean VexaGstBaseGraph::onVulkanWindowResize(GstElement*, void* data)
 {
+    auto* graph = static_cast<VexaGstBaseGraph*>(data);
+    graph->updateDrawers(graph->previewSurfaceSize());
     return TRUE;
 }
 
@@ -309,6 +322,8 @@ GstPadProbeReturn VexaGstBaseGraph::onRemovePreview(GstPad* pad, GstPadProbeInfo
     auto* graph = static_cast<VexaGstBaseGraph*>(data);
     GraphHelper::disconnect(pad);
     graph->disconnectWindowHandlers();
+    // The drawers go with the elements they draw on (the handlers that use them are gone).
+    graph->deleteDrawers();
     if (graph->m_framePad && graph->m_frameProbeId) {
         gst_pad_remove_probe(graph->m_framePad, graph->m_frameProbeId);
         graph->m_frameProbeId = 0;

@@ -21,22 +21,24 @@ public:
     void stopGraph() override;
     bool getGraphVideoSourceInfo(VexaGstSourceInfo** info) override;
 
-    bool setVideoMixerBackground(const Medora::VexaGstBackground& background);
-    bool getVideoMixerBackgroundSetting(Medora::VexaGstBackground& background);
+    bool setVideoMixerBackground(const Medora::VexaGstBackground& background) override;
+    bool getVideoMixerBackgroundSetting(Medora::VexaGstBackground& background) override;
     // Shows or hides the alignment grid over the mixer output; true.
-    bool setShowGrid(bool show);
+    bool setShowGrid(bool show) override;
     GstStructure* createShowGridStructure(bool show);
     bool isBeautyFaceEnabled() const { return true; }
 
-    // Placement of a source in the mixer (position, size, opacity, z-order; rotation, mirroring
-    // and crop are built into the branch when it is attached).
-    bool setOverlayInfo(int sourceId, const VexaGstOverlayParam& param);
-    VexaGstOverlayParam getOverlayInfo(int sourceId);
+    // Placement of a source in the mixer: position, size, opacity and z-order on its mixer pad;
+    // rotation, mirroring and crop in its branch, whose preprocessor is exchanged while the
+    // graph runs when one comes or goes. A scrolling text changing size is rebuilt. A placement
+    // that cannot be shown (negative size, crop past the picture, z-order out of range) is
+    // refused and the old one kept.
+    bool setOverlayInfo(int sourceId, const VexaGstOverlayParam& param) override;
+    VexaGstOverlayParam getOverlayInfo(int sourceId) override;
     VexaGstMarqueeParam getMarqueeParam(int sourceId);
     bool setMarqueeParam(int sourceId, const VexaGstMarqueeParam& param);
-
-    // The "method" value of the transformation element for a rotation and a mirroring.
-    static int getTransformationValue(int rotate, int flip);
+    // The highest z-order a mixer pad takes.
+    static constexpr int kMaxZOrder = 10000;
 
 protected:
     bool getCaptureElement(GstElement* pipeline, GstElement** video, GstElement** audio) override;
@@ -71,6 +73,17 @@ protected:
 
     // Placement on the mixer pad.
     bool setOverlayInfoDirectly(Source* source, const VexaGstOverlayParam& param, bool force);
+    bool needToRebuild(Source* source, const VexaGstOverlayParam& param);
+    bool needToReconnectVideoPreprocessor(Source* source, const VexaGstOverlayParam& param);
+    // Exchanges the source's rotation and crop stage for one built from its stored placement;
+    // waits for the exchange (bounded) and answers whether it was made.
+    bool reconnectVideoPreprocessor(Source* source);
+    static void replaceVideoPreprocessorCb(bool ok, void* record);
+    // The rebuild cycle of a source whose branch must be built again for a new size.
+    static void reconnectSourceCb(REMOVE_SOURCE_STATUS status, int sourceId, void* graph);
+    void onResizeSource(REMOVE_SOURCE_STATUS status, int sourceId);
+    bool prepareNextSourceResizing(Source* source);
+    bool startResizing(Source* source);
     void updateOverlayParam(Source* source, bool force);
     void updateVideoMixerProperty(Source* source);
     static GstPadProbeReturn gridShaderReadyCb(GstPad* pad, GstPadProbeInfo* info, void* graph);
@@ -80,6 +93,8 @@ protected:
     GstElement* m_videoMixer = nullptr;
     GstElement* m_gridShader = nullptr;
     bool m_resizing = false;
+    // The source whose branch the rebuild cycle is rebuilding (-1: none).
+    int m_resizingSourceId = -1;
     QHash<int, VexaGstOverlayParam> m_pendingOverlayParams;
     GstElement* m_mixerCapsFilter = nullptr;
     // Mixer pads of SRT listener sources (one reference each), guarded with m_mixerPads.

@@ -47,6 +47,229 @@ const char* kVideoCrop =
     "    gl_FragColor = texture2D (tex, c);\n"
     "}\n";
 
+const char* kDrawRect =
+    "uniform int enable;\n"
+    "uniform float x1;\n"
+    "uniform float x2;\n"
+    "uniform float y1;\n"
+    "uniform float y2;\n"
+    "uniform float square_width;\n"
+    "uniform float square_height;\n"
+    "uniform float color_r;\n"
+    "uniform float color_g;\n"
+    "uniform float color_b;\n"
+    "uniform float line_width;\n"
+    "uniform float line_height;\n"
+    "uniform float width;\n"
+    "uniform float height;\n"
+    "bool inside (vec2 c, float l, float r, float t, float b) {\n"
+    "  return c.x >= l && c.x <= r && c.y >= t && c.y <= b;\n"
+    "}\n"
+    "void main () {\n"
+    "  vec2 c = v_texcoord;\n"
+    "  vec4 color = texture2D (tex, c);\n"
+    "  if (enable != 0) {\n"
+    "    if (inside (c, x1, x1 + line_width, y1, y2) || inside (c, x1, x2, y1, y1 + line_height)\n"
+    "        || inside (c, x2 - line_width, x2, y1, y2) || inside (c, x1, x2, y2 - line_height, y2)\n"
+    "        || inside (c, x1, x1 + square_width, y1, y1 + square_height)\n"
+    "        || inside (c, x1, x1 + square_width, y2 - square_height, y2)\n"
+    "        || inside (c, x2 - square_width, x2, y1, y1 + square_height)\n"
+    "        || inside (c, x2 - square_width, x2, y2 - square_height, y2))\n"
+    "      color = vec4 (color_r, color_g, color_b, 1.0);\n"
+    "  }\n"
+    "  gl_FragColor = color;\n"
+    "}\n";
+
+// The fragment's position is taken from its texture coordinate times the frame size: the same
+// as its window coordinate when the frame is drawn at its own size, and still right when the
+// preview scales it first.
+const char* kDrawQuad =
+    "uniform int enable;\n"
+    "uniform float tl_x;\n"
+    "uniform float tl_y;\n"
+    "uniform float tr_x;\n"
+    "uniform float tr_y;\n"
+    "uniform float bl_x;\n"
+    "uniform float bl_y;\n"
+    "uniform float br_x;\n"
+    "uniform float br_y;\n"
+    "uniform float color_r;\n"
+    "uniform float color_g;\n"
+    "uniform float color_b;\n"
+    "uniform float line_width;\n"
+    "uniform float line_height;\n"
+    "uniform float width;\n"
+    "uniform float height;\n"
+    "uniform float inner_radius;\n"
+    "uniform float outer_radius;\n"
+    "float segment_distance (vec2 p, vec2 a, vec2 b) {\n"
+    "  vec2 ab = b - a;\n"
+    "  float len = dot (ab, ab);\n"
+    "  float t = len > 0.0 ? clamp (dot (p - a, ab) / len, 0.0, 1.0) : 0.0;\n"
+    "  return distance (p, a + t * ab);\n"
+    "}\n"
+    "vec4 edge (vec4 color, vec2 p, vec2 a, vec2 b) {\n"
+    "  float d = segment_distance (p, a, b);\n"
+    "  float t = clamp ((line_width - d) / (0.5 * line_width), 0.0, 1.0);\n"
+    "  float k = t * t * (3.0 - 2.0 * t);\n"
+    "  return mix (color, vec4 (color_r, color_g, color_b, 1.0), k);\n"
+    "}\n"
+    "vec4 corner (vec4 color, vec2 pixel, vec2 c) {\n"
+    "  float r = distance (pixel, c * vec2 (width, height));\n"
+    "  color = mix (color, vec4 (1.0, 0.0, 0.0, 1.0), 1.0 - smoothstep (outer_radius - 1.0, outer_radius + 1.0, r));\n"
+    "  return mix (color, vec4 (1.0, 1.0, 1.0, 1.0), 1.0 - smoothstep (inner_radius - 1.0, inner_radius + 1.0, r));\n"
+    "}\n"
+    "void main () {\n"
+    "  vec4 color = texture2D (tex, v_texcoord);\n"
+    "  if (enable != 0) {\n"
+    "    vec2 p = v_texcoord;\n"
+    "    vec2 pixel = v_texcoord * vec2 (width, height);\n"
+    "    vec2 tl = vec2 (tl_x, tl_y);\n"
+    "    vec2 tr = vec2 (tr_x, tr_y);\n"
+    "    vec2 bl = vec2 (bl_x, bl_y);\n"
+    "    vec2 br = vec2 (br_x, br_y);\n"
+    "    color = edge (color, p, tl, tr);\n"
+    "    color = edge (color, p, tr, br);\n"
+    "    color = edge (color, p, br, bl);\n"
+    "    color = edge (color, p, bl, tl);\n"
+    "    color = corner (color, pixel, tr);\n"
+    "    color = corner (color, pixel, tl);\n"
+    "    color = corner (color, pixel, bl);\n"
+    "    color = corner (color, pixel, br);\n"
+    "  }\n"
+    "  gl_FragColor = color;\n"
+    "}\n";
+
+const char* kHdrToSdr =
+    "uniform float u_maxLuminance;\n"
+    "const float PQ_M1 = 0.1593017578125;\n"
+    "const float PQ_M2 = 78.84375;\n"
+    "const float PQ_C1 = 0.8359375;\n"
+    "const float PQ_C2 = 18.8515625;\n"
+    "const float PQ_C3 = 18.6875;\n"
+    "const float U2_A = 0.22;\n"
+    "const float U2_B = 0.30;\n"
+    "const float U2_C = 0.10;\n"
+    "const float U2_D = 0.20;\n"
+    "const float U2_E = 0.01;\n"
+    "const float U2_F = 0.22;\n"
+    "const float U2_W = 11.2;\n"
+    "const float BT709_GAMMA = 2.4;\n"
+    "const mat3 MATRIX_BT2020_TO_BT709 = mat3 (1.6605, -0.1246, -0.0182,\n"
+    "                                          -0.5876, 1.1329, -0.1006,\n"
+    "                                          -0.0728, -0.0083, 1.1187);\n"
+    "vec3 pq_decode (vec3 v) {\n"
+    "  vec3 p = pow (max (v, vec3 (0.0)), vec3 (1.0 / PQ_M2));\n"
+    "  vec3 l = pow (max (p - PQ_C1, vec3 (0.0)) / (PQ_C2 - PQ_C3 * p), vec3 (1.0 / PQ_M1));\n"
+    "  return l * u_maxLuminance / 100.0;\n"
+    "}\n"
+    "vec3 filmic (vec3 x) {\n"
+    "  return (x * (U2_A * x + U2_C * U2_B) + U2_D * U2_E) / (x * (U2_A * x + U2_B) + U2_D * U2_F) - U2_E / U2_F;\n"
+    "}\n"
+    "void main () {\n"
+    "  vec4 color = texture2D (tex, v_texcoord);\n"
+    "  vec3 linear = pq_decode (color.rgb);\n"
+    "  vec3 mapped = filmic (2.0 * linear) / filmic (vec3 (U2_W));\n"
+    "  vec3 rgb = clamp (MATRIX_BT2020_TO_BT709 * mapped, 0.0, 1.0);\n"
+    "  gl_FragColor = vec4 (pow (rgb, vec3 (1.0 / BT709_GAMMA)), color.a);\n"
+    "}\n";
+
+const char* kChromaKey =
+    "uniform float cb_chromakey_r;\n"
+    "uniform float cb_chromakey_g;\n"
+    "uniform float cb_chromakey_b;\n"
+    "uniform float cb_chromakeysimilarity_min;\n"
+    "uniform float cb_chromakeysimilarity_max;\n"
+    "uniform float cb_chromakeysmoothstep;\n"
+    "uniform float cb_chromakeycolorspill;\n"
+    "uniform float cb_chromakeythreshold;\n"
+    "float linearise (float v) {\n"
+    "  return v > 0.04045 ? pow ((v + 0.055) / 1.055, 2.4) : v / 12.92;\n"
+    "}\n"
+    "float lab_f (float t) {\n"
+    "  return t > 0.008856 ? pow (t, 1.0 / 3.0) : 7.787 * t + 0.137931;\n"
+    "}\n"
+    "vec3 to_lab (vec3 c) {\n"
+    "  vec3 l = vec3 (linearise (c.r), linearise (c.g), linearise (c.b));\n"
+    "  float x = dot (l, vec3 (0.4124564, 0.3575761, 0.1804375)) / 0.95047;\n"
+    "  float y = dot (l, vec3 (0.2126729, 0.7151522, 0.0721750)) / 1.00;\n"
+    "  float z = dot (l, vec3 (0.0193339, 0.1191920, 0.9503041)) / 1.08883;\n"
+    "  float fx = lab_f (x);\n"
+    "  float fy = lab_f (y);\n"
+    "  float fz = lab_f (z);\n"
+    "  return vec3 (116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz));\n"
+    "}\n"
+    "vec3 desaturate (vec3 c, float s) {\n"
+    "  float g = dot (c, vec3 (0.2126, 0.7152, 0.0722));\n"
+    "  return mix (c, vec3 (g), s);\n"
+    "}\n"
+    "bool is_skin (vec3 c) {\n"
+    "  float mx = max (c.r, max (c.g, c.b));\n"
+    "  float mn = min (c.r, min (c.g, c.b));\n"
+    "  bool uniform_light = c.r > 50.0 / 255.0 && c.g > 40.0 / 255.0 && c.b > 20.0 / 255.0\n"
+    "      && mx - mn > 10.0 / 255.0 && c.r - c.g > 10.0 / 255.0 && c.r > c.g && c.r > c.b;\n"
+    "  bool flash_light = c.r > 220.0 / 255.0 && c.g > 210.0 / 255.0 && c.b > 170.0 / 255.0\n"
+    "      && abs (c.r - c.g) <= 15.0 / 255.0 && c.r > c.b && c.g > c.b;\n"
+    "  return uniform_light || flash_light;\n"
+    "}\n"
+    "void main () {\n"
+    "  vec4 color = texture2D (tex, v_texcoord);\n"
+    "  if (color.a == 0.0) {\n"
+    "    gl_FragColor = color;\n"
+    "    return;\n"
+    "  }\n"
+    "  vec3 key = vec3 (cb_chromakey_r, cb_chromakey_g, cb_chromakey_b);\n"
+    "  float d = distance (to_lab (color.rgb), to_lab (key));\n"
+    "  if (d < cb_chromakeysimilarity_min) {\n"
+    "    color.a = 0.0;\n"
+    "  } else if (d > cb_chromakeysimilarity_max) {\n"
+    "    color.a = 1.0;\n"
+    "    if (d < cb_chromakeysimilarity_max + 10.0 && !is_skin (color.rgb) && cb_chromakeycolorspill > 0.0)\n"
+    "      color.rgb = desaturate (color.rgb, cb_chromakeycolorspill);\n"
+    "  } else {\n"
+    "    if (cb_chromakeycolorspill > 0.0)\n"
+    "      color.rgb = desaturate (color.rgb, cb_chromakeycolorspill);\n"
+    "    color.a = (d - cb_chromakeysimilarity_min) * cb_chromakeysmoothstep;\n"
+    "  }\n"
+    "  gl_FragColor = color;\n"
+    "}\n";
+
+const char* kAutoKeystone =
+    "uniform float width;\n"
+    "uniform float height;\n"
+    "uniform float m00;\n"
+    "uniform float m01;\n"
+    "uniform float m02;\n"
+    "uniform float m10;\n"
+    "uniform float m11;\n"
+    "uniform float m12;\n"
+    "uniform float m20;\n"
+    "uniform float m21;\n"
+    "uniform float m22;\n"
+    "uniform float x0;\n"
+    "uniform float y0;\n"
+    "uniform float x1;\n"
+    "uniform float y1;\n"
+    "void main () {\n"
+    "  vec2 c = v_texcoord;\n"
+    "  if (c.x < x0 || c.x > x1 || c.y < y0 || c.y > y1) {\n"
+    "    gl_FragColor = vec4 (0.0, 0.0, 0.0, 0.0);\n"
+    "    return;\n"
+    "  }\n"
+    "#ifdef GL_FRAGMENT_PRECISION_HIGH\n"
+    "  highp vec2 p = vec2 (c.x * width, c.y * height);\n"
+    "  highp float w = m20 * p.x + m21 * p.y + m22;\n"
+    "  highp float X = (m00 * p.x + m01 * p.y + m02) / w;\n"
+    "  highp float Y = (m10 * p.x + m11 * p.y + m12) / w;\n"
+    "#else\n"
+    "  vec2 p = vec2 (c.x * width, c.y * height);\n"
+    "  float w = m20 * p.x + m21 * p.y + m22;\n"
+    "  float X = (m00 * p.x + m01 * p.y + m02) / w;\n"
+    "  float Y = (m10 * p.x + m11 * p.y + m12) / w;\n"
+    "#endif\n"
+    "  gl_FragColor = texture2D (tex, vec2 (X / width, Y / height));\n"
+    "}\n";
+
 GString* withHeader(const char* body)
 {
     GString* shader = g_string_new(kHeader);
@@ -63,6 +286,31 @@ GString* GlslRepository::createDrawGridShader()
 GString* GlslRepository::createVideoCropShader()
 {
     return withHeader(kVideoCrop);
+}
+
+GString* GlslRepository::createDrawRectShader()
+{
+    return withHeader(kDrawRect);
+}
+
+GString* GlslRepository::createDrawQuadShader()
+{
+    return withHeader(kDrawQuad);
+}
+
+GString* GlslRepository::createHdrToSdrShader()
+{
+    return withHeader(kHdrToSdr);
+}
+
+GString* GlslRepository::createChromaKeyBackgroundRemovalShader()
+{
+    return withHeader(kChromaKey);
+}
+
+GString* GlslRepository::createAutoKeystoneCorrectionShader()
+{
+    return withHeader(kAutoKeystone);
 }
 
 void GlslRepository::freeShader(GString* shader)

@@ -18,5 +18,22 @@ public:
     // 1 - u_bottom, left of u_left or right of 1 - u_right (fractions of the picture) become
     // transparent black.
     static GString* createVideoCropShader();
+    // A rectangle outline with corner squares. Uniforms: "enable" (int), "x1", "x2", "y1", "y2",
+    // "square_width", "square_height", "line_width", "line_height" (fractions of the frame),
+    // "color_r", "color_g", "color_b", "width", "height" (float).
+    static GString* createDrawRectShader();
+    // A quadrilateral outline with a white dot in a red ring at each corner. Uniforms: "enable"
+    // (int), corners "tl_x" ... "br_y" (fractions of the frame), "color_r", "color_g", "color_b",
+    // "line_width", "line_height", "width", "height", "inner_radius", "outer_radius" (pixels).
+    static GString* createDrawQuadShader();
+    // PQ-coded BT.2020 to BT.709 with a filmic tone curve. Uniform: "u_maxLuminance" (float).
+    static GString* createHdrToSdrShader();
+    // Chroma key by the CIE76 distance to the key colour. Uniforms (float): "cb_chromakey_r",
+    // "_g", "_b", "cb_chromakeysimilarity_min", "_max", "cb_chromakeysmoothstep",
+    // "cb_chromakeycolorspill", "cb_chromakeythreshold" (unused).
+    static GString* createChromaKeyBackgroundRemovalShader();
+    // Perspective correction by an inverse matrix. Uniforms (float): "width", "height",
+    // "m00" ... "m22", and the kept rectangle "x0", "y0", "x1", "y1" (fractions of the frame).
+    static GString* createAutoKeystoneCorrectionShader();
     static void freeShader(GString* shader);
 };

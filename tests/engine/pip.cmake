@@ -13,3 +13,11 @@ if(TARGET gstlumiplatform)
   add_dependencies(engine_pip_test gstlumiplatform)
   add_dependencies(engine_sources_test gstlumiplatform)
 endif()
+# Changes to a running graph: live placement, element exchange, rebuilds, output snapshots.
+lumi_add_gtest(engine_pip_live_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pip/pip_live_test.cpp
+  LIBS mediaforge PkgConfig::GST_VIDEO Qt5::Core Qt5::Gui
+  XVFB SERIAL TIMEOUT 900)
+if(TARGET gstlumiplatform)
+  add_dependencies(engine_pip_live_test gstlumiplatform)
+endif()

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMutex>
+#include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
 #include <gst/video/video.h>
@@ -485,6 +486,77 @@ TEST_F(CameraGraphTest, GraphAnswersForItsSources)
     EXPECT_TRUE(waitFor([&] { return graph->getSourceFps(camera) > 0.0; }, 30000));
     EXPECT_EQ(graph->getSourceFps(pattern), 0.0); // not a camera
     EXPECT_EQ(graph->getSourceFps(4242), 0.0);
+    graph->stopGraph();
+}
+
+// A camera's snapshot through the graph: PNG and JPEG of the camera's frame, reported with
+// the camera's id; the picture is the one the output shows of it (the camera at its own size
+// over the whole canvas). A second request while one is pending is refused.
+TEST_F(CameraGraphTest, CameraSnapshotsThroughTheGraphMatchTheShownFrame)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto graph = makeGraph(QSize(320, 240));
+    ASSERT_TRUE(run(*graph));
+    OutputTap tap(graph->videoTee());
+    const int id = graph->addCamera(QStringLiteral("Only YUY2"), QSize(320, 240), VIDEO_FORMAT_YUY2, 30);
+    ASSERT_GE(id, 0);
+    VexaGstOverlayParam whole;
+    whole.width = 320;
+    whole.height = 240;
+    ASSERT_TRUE(graph->setOverlayInfo(id, whole));
+    ASSERT_TRUE(lumi::test::attachAndWaitForFrames(*graph, id));
+    ASSERT_TRUE(waitFor([&] { return tap.lastFrame().pixelColor(20, 40).lightness() > 100; }, 30000));
+
+    QMutex lock;
+    QList<QPair<int, int>> statuses;
+    QObject::connect(
+        graph.get(), &VexaGstBaseGraph::takeSnapshotStatus, graph.get(),
+        [&](SNAPSHOT_STATUS status, int sourceId) {
+            QMutexLocker locker(&lock);
+            statuses.append({static_cast<int>(status), sourceId});
+        },
+        Qt::DirectConnection);
+    auto count = [&] {
+        QMutexLocker locker(&lock);
+        return statuses.size();
+    };
+    const QString png = dir.filePath(QStringLiteral("camera.png"));
+    const QString jpeg = dir.filePath(QStringLiteral("camera.jpg"));
+    EXPECT_FALSE(graph->takeSnapshot(id, IMAGE_FORMAT_BMP, png));
+    EXPECT_FALSE(graph->takeSnapshot(id + 100, IMAGE_FORMAT_PNG, png));
+    ASSERT_TRUE(graph->takeSnapshot(id, IMAGE_FORMAT_PNG, png));
+    const bool second = graph->takeSnapshot(id, IMAGE_FORMAT_JPEG, jpeg);
+    ASSERT_TRUE(waitFor([&] { return count() >= 1; }, 30000));
+    if (second) {
+        // Only when the first had already ended: then the second is a snapshot of its own.
+        ASSERT_TRUE(waitFor([&] { return count() == 2; }, 30000));
+    } else {
+        ASSERT_TRUE(graph->takeSnapshot(id, IMAGE_FORMAT_JPEG, jpeg));
+        ASSERT_TRUE(waitFor([&] { return count() == 2; }, 30000));
+    }
+    {
+        QMutexLocker locker(&lock);
+        EXPECT_EQ(statuses.value(0), qMakePair(0, id));
+        EXPECT_EQ(statuses.value(1), qMakePair(0, id));
+    }
+    const QImage frame = tap.lastFrame();
+    for (const auto& [path, tolerance] : {std::make_pair(png, 24), std::make_pair(jpeg, 40)}) {
+        const QImage written(path);
+        ASSERT_EQ(written.size(), QSize(320, 240)) << qPrintable(path);
+        // The seven bars of the pattern (its bottom rows hold noise).
+        int matching = 0;
+        for (int bar = 0; bar < 7; ++bar) {
+            const QPoint p((2 * bar + 1) * 320 / 14, 80);
+            const QColor a = written.pixelColor(p);
+            const QColor b = frame.pixelColor(p);
+            matching += std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+                                && std::abs(a.blue() - b.blue()) <= tolerance
+                            ? 1
+                            : 0;
+        }
+        EXPECT_EQ(matching, 7) << qPrintable(path);
+    }
     graph->stopGraph();
 }
 

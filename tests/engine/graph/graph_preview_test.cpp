@@ -7,12 +7,15 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 #include <gst/video/navigation.h>
 
+#include "GlslRepository.h"
 #include "GraphHelper.h"
+#include "PreviewDrawers.h"
 #include "GraphTestSupport.h"
 #include "VexaGstRenderer.h"
 #include "VexaGstSink.h"
@@ -267,4 +270,218 @@ TEST_F(GraphPreview, AdditionalPreviewIsAddedShownAndRemovedOnce)
     const int next = graph.addPrevew(&secondRenderer);
     EXPECT_EQ(next, id + 1);
     EXPECT_TRUE(graph.isGraphRunning());
+}
+
+namespace {
+// The glshader elements of the preview chain, in link order, each with a reference.
+QList<GstElement*> chainShaders(GstElement* bin)
+{
+    QList<GstElement*> shaders;
+    GstPad* ghost = gst_element_get_static_pad(bin, "sink");
+    GstPad* pad = ghost ? gst_ghost_pad_get_target(GST_GHOST_PAD(ghost)) : nullptr;
+    if (ghost) {
+        gst_object_unref(ghost);
+    }
+    while (pad) {
+        GstElement* element = gst_pad_get_parent_element(pad);
+        gst_object_unref(pad);
+        pad = nullptr;
+        if (!element) {
+            break;
+        }
+        GstPad* src = gst_element_get_static_pad(element, "src");
+        if (g_str_equal(GST_OBJECT_NAME(gst_element_get_factory(element)), "glshader")) {
+            shaders << element;
+        } else {
+            gst_object_unref(element);
+        }
+        if (src) {
+            pad = gst_pad_get_peer(src);
+            gst_object_unref(src);
+        }
+    }
+    return shaders;
+}
+
+void unrefAll(QList<GstElement*>& elements)
+{
+    for (GstElement* element : elements) {
+        gst_object_unref(element);
+    }
+    elements.clear();
+}
+
+float uniformOf(GstElement* shader, const char* field)
+{
+    GstStructure* uniforms = nullptr;
+    g_object_get(shader, "uniforms", &uniforms, nullptr);
+    float value = -1.0F;
+    int enable = -1;
+    if (uniforms && g_str_equal(field, "enable") && gst_structure_get_int(uniforms, "enable", &enable)) {
+        value = static_cast<float>(enable);
+    } else if (uniforms) {
+        gst_structure_get(uniforms, field, G_TYPE_FLOAT, &value, nullptr);
+    }
+    if (uniforms) {
+        gst_structure_free(uniforms);
+    }
+    return value;
+}
+} // namespace
+
+// The quadrilateral and the image come and go in the preview chain: one quad element however
+// often it is drawn, gone after stopDrawQuad, and a new one for the next quad; the image overlay
+// sits behind the rectangle shader and its placement reads back. Nothing is drawn or waited for
+// on a graph that is not running.
+TEST_F(GraphPreview, QuadAndImageComeAndGoInThePreviewChain)
+{
+    TestGraph graph(true, QString::fromLatin1(kBars));
+    VexaGstQWidgetRenderer renderer(&widget);
+    graph.drawQuad(Medora::VexaGstQuad(), Qt::green); // not running: refused at once
+    ASSERT_TRUE(runAndWait(graph, &renderer));
+    graph.startPreview();
+    const QStringList plain = factoryNames(graph.previewBin());
+    QList<GstElement*> shaders = chainShaders(graph.previewBin());
+    ASSERT_EQ(shaders.size(), 1); // the rectangle drawer's
+    unrefAll(shaders);
+
+    Medora::VexaGstQuad quad;
+    quad.topLeft = QPoint(20, 30);
+    quad.topRight = QPoint(300, 20);
+    quad.bottomLeft = QPoint(40, 200);
+    quad.bottomRight = QPoint(310, 220);
+    graph.drawQuad(quad, Qt::green);
+    quad.topLeft = QPoint(64, 48);
+    graph.drawQuad(quad, Qt::red);
+    QStringList withQuad = plain;
+    withQuad.insert(withQuad.size() - 1, QStringLiteral("glshader")); // just in front of the sink
+    EXPECT_EQ(factoryNames(graph.previewBin()), withQuad);
+    shaders = chainShaders(graph.previewBin());
+    ASSERT_EQ(shaders.size(), 2);
+    GstElement* quadShader = shaders.last();
+    EXPECT_EQ(uniformOf(quadShader, "enable"), 1.0F);
+    EXPECT_NEAR(uniformOf(quadShader, "tl_x") * uniformOf(quadShader, "width"), 64.0F, 0.01F);
+    EXPECT_NEAR(uniformOf(quadShader, "tl_y") * uniformOf(quadShader, "height"), 48.0F, 0.01F);
+    EXPECT_EQ(uniformOf(quadShader, "color_r"), 1.0F);
+    EXPECT_EQ(uniformOf(quadShader, "color_g"), 0.0F);
+    unrefAll(shaders);
+
+    graph.stopDrawQuad();
+    EXPECT_EQ(factoryNames(graph.previewBin()), plain);
+    graph.drawQuad(quad, Qt::blue);
+    shaders = chainShaders(graph.previewBin());
+    EXPECT_EQ(shaders.size(), 2);
+    unrefAll(shaders);
+    graph.stopDrawQuad();
+    EXPECT_EQ(factoryNames(graph.previewBin()), plain);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::magenta);
+    const QString png = dir.filePath(QStringLiteral("logo.png"));
+    ASSERT_TRUE(logo.save(png));
+    graph.drawImage(dir.filePath(QStringLiteral("missing.png")), QRect(0, 0, 10, 10), 1.0);
+    EXPECT_EQ(factoryNames(graph.previewBin()), plain);
+    QRect rect(1, 2, 3, 4);
+    double alpha = 0.25;
+    graph.getImageOverlayParam(rect, alpha); // nothing shown: left as they were
+    EXPECT_EQ(rect, QRect(1, 2, 3, 4));
+    EXPECT_EQ(alpha, 0.25);
+    graph.drawImage(png, QRect(QPoint(10, 20), QPoint(89, 59)), 0.5);
+    QStringList withImage = factoryNames(graph.previewBin());
+    EXPECT_EQ(withImage.indexOf("gloverlay"), withImage.indexOf("glshader") + 1);
+    graph.getImageOverlayParam(rect, alpha);
+    EXPECT_EQ(rect, QRect(QPoint(10, 20), QPoint(89, 59)));
+    EXPECT_DOUBLE_EQ(alpha, 0.5);
+    graph.stopDrawImage();
+    EXPECT_EQ(factoryNames(graph.previewBin()), plain);
+
+    // The rectangle drawer's element: fractions of the canvas, line widths of the surface.
+    graph.drawRect(QRect(100, 50, 200, 100), Qt::yellow);
+    shaders = chainShaders(graph.previewBin());
+    ASSERT_EQ(shaders.size(), 1);
+    const float W = uniformOf(shaders.first(), "width");
+    EXPECT_EQ(uniformOf(shaders.first(), "enable"), 1.0F);
+    EXPECT_FLOAT_EQ(uniformOf(shaders.first(), "x1"), 100.0F / W);
+    EXPECT_FLOAT_EQ(uniformOf(shaders.first(), "x2"), 300.0F / W);
+    graph.stopDrawRect();
+    EXPECT_EQ(uniformOf(shaders.first(), "enable"), 0.0F);
+    unrefAll(shaders);
+
+    // A graph kind without a grid: refused, and the setting stays off.
+    EXPECT_FALSE(graph.showGrid(true));
+    EXPECT_FALSE(graph.isShowGrid());
+    Medora::VexaGstBackground background;
+    EXPECT_FALSE(graph.updateVideoMixerBackground(background));
+    EXPECT_FALSE(graph.setOverlayInfo(0, VexaGstOverlayParam()));
+}
+
+// The drawers' uniforms, computed by hand: fractions of the frame, widths of the surface.
+TEST(PreviewDrawers, UniformsFollowFrameAndSurface)
+{
+    lumi::test::ensureEngine();
+    GstElement* element = gst_element_factory_make("glshader", nullptr);
+    ASSERT_NE(element, nullptr);
+    gst_object_ref_sink(element);
+    {
+        DrawRect rect(QSize(1920, 1080), element);
+        rect.update(QSize(960, 540)); // not drawing: nothing set
+        EXPECT_EQ(uniformOf(element, "x1"), -1.0F);
+        rect.draw(QSize(960, 540), QRect(100, 50, 200, 100), QColor(255, 0, 0));
+        EXPECT_FLOAT_EQ(uniformOf(element, "x1"), 100.0F / 1920);
+        EXPECT_FLOAT_EQ(uniformOf(element, "x2"), 300.0F / 1920);
+        EXPECT_FLOAT_EQ(uniformOf(element, "y1"), 50.0F / 1080);
+        EXPECT_FLOAT_EQ(uniformOf(element, "y2"), 150.0F / 1080);
+        EXPECT_FLOAT_EQ(uniformOf(element, "line_width"), 2.0F / 960);
+        EXPECT_FLOAT_EQ(uniformOf(element, "square_width"), 10.0F / 960);
+        rect.stop();
+        EXPECT_EQ(uniformOf(element, "enable"), 0.0F);
+    }
+    {
+        Medora::DrawQuad quad(QSize(1920, 1080), element);
+        Medora::VexaGstQuad shape;
+        shape.topRight = QPoint(960, 0);
+        quad.draw(QSize(960, 540), shape, Qt::white);
+        EXPECT_FLOAT_EQ(uniformOf(element, "inner_radius"), 5.625F);
+        EXPECT_FLOAT_EQ(uniformOf(element, "outer_radius"), 11.25F);
+        EXPECT_FLOAT_EQ(uniformOf(element, "tr_x"), 0.5F);
+        quad.update(QSize(1920, 1080));
+        EXPECT_FLOAT_EQ(uniformOf(element, "line_width"), 2.0F / 1920);
+        // An empty surface would divide by zero: nothing is set.
+        quad.update(QSize(0, 0));
+        EXPECT_FLOAT_EQ(uniformOf(element, "line_width"), 2.0F / 1920);
+    }
+    gst_object_unref(element);
+}
+
+// Every shader of the engine compiles and runs in the shader element (a frame with an error
+// would end the pipeline with an error instead of its end of stream).
+TEST(ShaderSources, EveryShaderRunsInTheShaderElement)
+{
+    lumi::test::ensureEngine();
+    const std::pair<const char*, GString* (*)()> shaders[] = {
+        {"grid", GlslRepository::createDrawGridShader},
+        {"crop", GlslRepository::createVideoCropShader},
+        {"rectangle", GlslRepository::createDrawRectShader},
+        {"quadrilateral", GlslRepository::createDrawQuadShader},
+        {"HDR to SDR", GlslRepository::createHdrToSdrShader},
+        {"chroma key", GlslRepository::createChromaKeyBackgroundRemovalShader},
+        {"keystone", GlslRepository::createAutoKeystoneCorrectionShader},
+    };
+    for (const auto& [name, make] : shaders) {
+        GstElement* pipeline = gst_parse_launch(
+            "gltestsrc num-buffers=3 ! video/x-raw(memory:GLMemory),width=64,height=48 ! glshader name=shader ! "
+            "fakesink",
+            nullptr);
+        ASSERT_NE(pipeline, nullptr);
+        GstElement* shader = gst_bin_get_by_name(GST_BIN(pipeline), "shader");
+        GString* text = make();
+        ASSERT_TRUE(g_str_has_prefix(text->str, "#version 100\n")) << name;
+        g_object_set(shader, "fragment", text->str, nullptr);
+        GlslRepository::freeShader(text);
+        gst_object_unref(shader);
+        EXPECT_TRUE(lumi::test::runToEos(pipeline, 30 * GST_SECOND)) << name;
+        gst_object_unref(pipeline);
+    }
 }

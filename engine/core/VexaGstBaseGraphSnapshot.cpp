@@ -1,0 +1,301 @@
+// Snapshots: one still picture of the composed output, or of a camera, written to a JPEG or PNG
+// file. The output snapshot takes the next frame on the frame pad (the probe only wraps the
+// buffer), writes it on the engine's GLib thread and reports takeSnapshotStatus(status, -1).
+// It always ends: with the written file, with status 1 on a failure, when no frame comes within
+// kSnapshotTimeoutMs (a stopped or stalled graph), or when the graph stops.
+#include <QMutexLocker>
+#include <mutex>
+
+#include "GraphHelper.h"
+#include "ImageHelper.h"
+#include "VexaGstBaseGraph.h"
+#include "VexaGstLog.h"
+#include "VexaGstStreamCore.h"
+#include "VideoCaptureSource.h"
+
+namespace {
+const char* kTag = "BaseGraph";
+constexpr GstClockTime kDownloadWait = 5 * GST_SECOND;
+} // namespace
+
+struct VexaGstBaseGraph::OutputSnapshot {
+    std::mutex mutex;
+    VexaGstBaseGraph* graph = nullptr; // null once the snapshot has ended
+    IMAGE_FORMAT format = IMAGE_FORMAT_PNG;
+    QString path;
+    bool glMemory = false;
+    GstPad* pad = nullptr;
+    gulong probeId = 0;
+    GstSample* sample = nullptr;
+    GSource* timeout = nullptr;
+
+    ~OutputSnapshot()
+    {
+        if (sample) {
+            gst_sample_unref(sample);
+        }
+        if (pad) {
+            gst_object_unref(pad);
+        }
+        if (timeout) {
+            g_source_unref(timeout);
+        }
+    }
+
+    // Ends the snapshot once, with the mutex held: the graph's pending state is cleared before
+    // the status goes out, so that a receiver may start the next one at once.
+    void finish(SNAPSHOT_STATUS status)
+    {
+        VexaGstBaseGraph* owner = graph;
+        if (!owner) {
+            return;
+        }
+        graph = nullptr;
+        if (probeId && pad) {
+            gst_pad_remove_probe(pad, probeId);
+        }
+        probeId = 0;
+        if (sample) {
+            gst_sample_unref(sample);
+            sample = nullptr;
+        }
+        if (timeout) {
+            g_source_destroy(timeout);
+        }
+        {
+            QMutexLocker locker(&owner->m_snapshotLock);
+            if (owner->m_snapshot.get() == this) {
+                owner->m_snapshot.reset(); // the caller still holds its own handle
+            }
+            owner->m_snapshotPending = false;
+        }
+        Q_EMIT owner->takeSnapshotStatus(status, -1);
+    }
+};
+
+namespace {
+using SnapshotHandle = std::shared_ptr<VexaGstBaseGraph::OutputSnapshot>;
+
+SnapshotHandle handleOf(void* data)
+{
+    return *static_cast<SnapshotHandle*>(data);
+}
+
+void deleteHandle(gpointer data)
+{
+    delete static_cast<SnapshotHandle*>(data);
+}
+
+GMainContext* engineContext()
+{
+    return gloop ? g_main_loop_get_context(gloop) : nullptr;
+}
+} // namespace
+
+bool VexaGstBaseGraph::takeSnapshot(int sourceId, IMAGE_FORMAT format, QString path)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d, format: %d, path: %s", sourceId, static_cast<int>(format),
+             path.toUtf8().constData());
+    if (format != IMAGE_FORMAT_JPEG && format != IMAGE_FORMAT_PNG) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "image format not supported");
+        return false;
+    }
+    if (sourceId != -1) {
+        Source* source =
+            findSource(sourceId, SOURCE_TYPE_VIDEO_CAPTURE | SOURCE_TYPE_FILM | SOURCE_TYPE_NETWORK | SOURCE_TYPE_SERVER);
+        if (!source) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
+            return false;
+        }
+        auto* camera = source->getType() == SOURCE_TYPE_VIDEO_CAPTURE ? dynamic_cast<VideoCaptureSource*>(source)
+                                                                      : nullptr;
+        // Films, network streams and SRT listeners are not built on this platform yet.
+        if (!camera || !camera->takeSnapshot(format, path)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to take snapshot");
+            return false;
+        }
+        return true; // the camera reports through takeSnapshotStatus, relayed by the graph
+    }
+
+    QMutexLocker locker(&m_snapshotLock);
+    if (m_snapshot) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "snapshot is ongoing, try it later");
+        return false;
+    }
+    if (!m_framePad || !m_running) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Graph is not running.");
+        return false;
+    }
+    auto job = std::make_shared<OutputSnapshot>();
+    job->graph = this;
+    job->format = format;
+    job->path = path;
+    job->glMemory = m_videoOutput == VIDEO_OUTPUT_OPENGL;
+    job->pad = GST_PAD(gst_object_ref(m_framePad));
+    m_snapshot = job;
+    m_snapshotPending = true;
+    std::lock_guard<std::mutex> jobLock(job->mutex);
+    job->timeout = g_timeout_source_new(kSnapshotTimeoutMs);
+    g_source_set_callback(job->timeout, snapshotTimeoutCb, new SnapshotHandle(job), deleteHandle);
+    g_source_attach(job->timeout, engineContext());
+    job->probeId =
+        gst_pad_add_probe(job->pad, GST_PAD_PROBE_TYPE_BUFFER, snapshotProbeCallback, new SnapshotHandle(job), deleteHandle);
+    return true;
+}
+
+GstPadProbeReturn VexaGstBaseGraph::snapshotProbeCallback(GstPad* pad, GstPadProbeInfo* info, void* data)
+{
+    SnapshotHandle job = handleOf(data);
+    std::lock_guard<std::mutex> lock(job->mutex);
+    if (!job->graph || job->probeId == 0 || job->sample) {
+        return GST_PAD_PROBE_REMOVE; // ended, or this frame came after the one taken
+    }
+    job->probeId = 0;
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (caps && job->glMemory) {
+        // The sample describes plain raw video: mapping the GL buffer reads it back.
+        gchar* text = gst_caps_to_string(caps);
+        QString plain = QString::fromUtf8(text).remove(QStringLiteral("(memory:GLMemory)"));
+        g_free(text);
+        gst_caps_unref(caps);
+        caps = gst_caps_from_string(plain.toUtf8().constData());
+    }
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstSample* sample = caps && buffer ? gst_sample_new(buffer, caps, nullptr, nullptr) : nullptr;
+    if (caps) {
+        gst_caps_unref(caps);
+    }
+    if (!sample) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "snapshot sample is null");
+        job->finish(SNAPSHOT_FAILED);
+        return GST_PAD_PROBE_REMOVE;
+    }
+    job->sample = sample;
+    GSource* idle = g_idle_source_new();
+    g_source_set_callback(idle, takeSnapshotCb, new SnapshotHandle(job), deleteHandle);
+    g_source_attach(idle, engineContext());
+    g_source_unref(idle);
+    return GST_PAD_PROBE_REMOVE;
+}
+
+gboolean VexaGstBaseGraph::takeSnapshotCb(void* data)
+{
+    SnapshotHandle job = handleOf(data);
+    std::lock_guard<std::mutex> lock(job->mutex);
+    if (!job->graph) {
+        return G_SOURCE_REMOVE;
+    }
+    SNAPSHOT_STATUS status = SNAPSHOT_FAILED;
+    if (!job->sample) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "snapshot sample is null");
+    } else {
+        status = job->graph->saveSnapshotSample(job->sample, job->format, job->path);
+    }
+    job->finish(status);
+    return G_SOURCE_REMOVE;
+}
+
+gboolean VexaGstBaseGraph::snapshotTimeoutCb(void* data)
+{
+    SnapshotHandle job = handleOf(data);
+    std::lock_guard<std::mutex> lock(job->mutex);
+    if (!job->graph || job->sample) {
+        return G_SOURCE_REMOVE; // ended, or caught and being written
+    }
+    VEXA_LOG(kTag, LOG_LEVEL_ERROR, "no frame for the snapshot within %d ms", kSnapshotTimeoutMs);
+    job->finish(SNAPSHOT_FAILED);
+    return G_SOURCE_REMOVE;
+}
+
+void VexaGstBaseGraph::cancelSnapshot()
+{
+    SnapshotHandle job;
+    {
+        QMutexLocker locker(&m_snapshotLock);
+        job = m_snapshot;
+    }
+    if (!job) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(job->mutex);
+    if (job->graph) {
+        VEXA_LOG(kTag, LOG_LEVEL_WARNING, "snapshot given up: the graph stops");
+        job->finish(SNAPSHOT_FAILED);
+    }
+}
+
+SNAPSHOT_STATUS VexaGstBaseGraph::saveSnapshotSample(GstSample* sample, IMAGE_FORMAT format, const QString& path)
+{
+    if (m_videoOutput == VIDEO_OUTPUT_VULKAN) {
+        GstSample* rgb = downloadVulkanSampleToRgbSample(sample);
+        if (!rgb) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "rgb sample is null");
+            return SNAPSHOT_FAILED;
+        }
+        SNAPSHOT_STATUS status = SNAPSHOT_FAILED;
+        const QSize size = GraphHelper::getCapsResolution(gst_sample_get_caps(rgb));
+        GstBuffer* buffer = gst_sample_get_buffer(rgb);
+        GstMapInfo map;
+        if (!buffer) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get buffer");
+        } else if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to map buffer");
+        } else {
+            status = ImageHelper::saveRgb24ToImage(map.data, size, format, path) ? SNAPSHOT_OK : SNAPSHOT_FAILED;
+            gst_buffer_unmap(buffer, &map);
+        }
+        gst_sample_unref(rgb);
+        return status;
+    }
+    const VIDEO_FORMAT videoFormat = GraphHelper::getPadVideoFormat(gst_sample_get_caps(sample));
+    if (!ImageHelper::saveRawSampleToImage(videoFormat, sample, format, path)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to save image");
+        return SNAPSHOT_FAILED;
+    }
+    return SNAPSHOT_OK;
+}
+
+GstSample* VexaGstBaseGraph::downloadVulkanSampleToRgbSample(GstSample* sample)
+{
+    QList<ElementDescriptor> list;
+    ElementDescriptor appsrc(QStringLiteral("appsrc"));
+    ElementDescriptor appsink(QStringLiteral("appsink"));
+    appsink.addProperty(QStringLiteral("caps"), "video/x-raw,format=RGB");
+    list << appsrc << ElementDescriptor(QStringLiteral("vulkandownload")) << ElementDescriptor(QStringLiteral("videoconvert"))
+         << appsink;
+    GstElement* pipeline = nullptr;
+    if (!GraphHelper::createTransformPipeline(&pipeline, list)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to convert frame");
+        return nullptr;
+    }
+    GstSample* result = nullptr;
+    GstBus* bus = gst_element_get_bus(pipeline);
+    if (gst_element_set_state(pipeline, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE) {
+        GstElement* src = list.first().getElement();
+        GstElement* sink = list.last().getElement();
+        g_object_set(src, "caps", gst_sample_get_caps(sample), nullptr);
+        g_object_set(src, "emit-signals", TRUE, nullptr);
+        g_object_set(sink, "emit-signals", TRUE, nullptr);
+        GstFlowReturn flow = GST_FLOW_OK;
+        g_signal_emit_by_name(src, "push-buffer", gst_sample_get_buffer(sample), &flow);
+        // Bounded: this runs on the engine's GLib thread, which every graph's bus needs.
+        GstMessage* message = gst_bus_timed_pop_filtered(
+            bus, kDownloadWait, static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE));
+        if (!message) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to convert frame");
+        } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to convert frame");
+        } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE) {
+            g_signal_emit_by_name(sink, "pull-preroll", &result);
+        } else {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "unknown message type");
+        }
+        if (message) {
+            gst_message_unref(message);
+        }
+    }
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return result;
+}

@@ -1,0 +1,406 @@
+#include "VexaGstSingleGraph.h"
+
+#include <QMutexLocker>
+
+#include "ElementDescriptor.h"
+#include "GlslRepository.h"
+#include "GraphHelper.h"
+#include "Source.h"
+#include "VexaGstLog.h"
+#include "VideoCaptureSource.h"
+
+namespace {
+const char* kSingleTag = "SingleGraph";
+const char* kSimpleTag = "SimpleGraph";
+
+VideoCaptureSource* asCamera(Source* source)
+{
+    return source && source->getType() == SOURCE_TYPE_VIDEO_CAPTURE ? dynamic_cast<VideoCaptureSource*>(source)
+                                                                     : nullptr;
+}
+
+// Products whose cameras stamp frames with their own clock: their outputs keep that time.
+bool runsOwnTime(int product)
+{
+    return product == 0 || product == 9 || product == 19 || product == 20 || product == 21;
+}
+} // namespace
+
+// --- Single graph ---------------------------------------------------------------------------------
+
+VexaGstSingleGraph::VexaGstSingleGraph() : VexaGstSingleGraph(GRAPH_TYPE_SINGLE, true) {}
+
+VexaGstSingleGraph::VexaGstSingleGraph(GRAPH_TYPE type, bool previewEnabled) : VexaGstBaseGraph(type, previewEnabled)
+{
+}
+
+VexaGstSingleGraph::~VexaGstSingleGraph()
+{
+    stopGraph();
+}
+
+bool VexaGstSingleGraph::getCaptureElement(GstElement* pipeline, GstElement** video, GstElement** audio)
+{
+    VEXA_TRACE(kSingleTag, LOG_LEVEL_DEBUG);
+    m_hdrTee = nullptr;
+    QList<Source*> sources;
+    {
+        QMutexLocker locker(&m_sourceListLock);
+        sources = m_graphSources;
+    }
+    VideoCaptureSource* camera = nullptr;
+    for (Source* source : sources) {
+        if ((camera = asCamera(source))) {
+            break;
+        }
+    }
+    if (camera) {
+        bool ok = camera->createGraph(pipeline);
+        GstElement* last = ok ? camera->getDecodeOutputElement() : nullptr;
+        if (!ok || !last) {
+            VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to create video source graph");
+            return false;
+        }
+        if (!m_previewEnabled) {
+            *video = last;
+        } else {
+            if (!connectFaceLandmark(camera, last, &last, false)) {
+                return false;
+            }
+            if (needBeautyface(camera->getId())) {
+                // The GPU beauty stage is not built on this platform: the picture goes on without it.
+                VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to create beautyface bin");
+            }
+            if (camera->isHdrSource()) {
+                if (!createHdrSourceGraph(last, video)) {
+                    VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to create hdr source graph");
+                    return false;
+                }
+            } else if (!createPreviewSourceGraph(last, camera->getSourceInfo(), video)) {
+                VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to create preview source graph");
+                return false;
+            }
+        }
+    }
+    if (!getAudioCaptureElement(pipeline, audio)) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to create audio source graph");
+        return false;
+    }
+    return true;
+}
+
+bool VexaGstSingleGraph::connectFaceLandmark(Source* source, GstElement* previous, GstElement** last, bool forBody)
+{
+    GstElement* landmark = GraphHelper::addElementToPipeline(m_pipeline, "facesight", nullptr);
+    if (!landmark) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, forBody ? "Failed to create facelandmark." : "failed to create facelandmark");
+        return false;
+    }
+    if (!gst_element_link(previous, landmark)) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, forBody ? "Failed to link to facelandmark." : "failed to link to facelandmark");
+        return false;
+    }
+    source->setFaceLandmarkElement(landmark);
+    if (forBody) {
+        source->setBodyDetectElementInfo(landmark, VIDEO_FORMAT_BGR, true, true);
+    }
+    *last = landmark;
+    return true;
+}
+
+bool VexaGstSingleGraph::getAudioCaptureElement(GstElement*, GstElement** audio)
+{
+    if (audio) {
+        *audio = nullptr;
+    }
+    int count = 0;
+    {
+        QMutexLocker locker(&m_sourceListLock);
+        for (Source* source : qAsConst(m_graphSources)) {
+            count += source->getType() == SOURCE_TYPE_AUDIO_CAPTURE ? 1 : 0;
+        }
+    }
+    if (count > 1) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "audio source size more than one");
+        return false;
+    }
+    if (count == 0) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_DEBUG, "There is no audio source");
+        return true;
+    }
+    // Audio capture sources are not built on this platform yet.
+    VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to create audio graph");
+    return false;
+}
+
+bool VexaGstSingleGraph::createPreviewSourceGraph(GstElement* previous, const VexaGstSourceInfo&, GstElement** video)
+{
+    if (!previous) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "The input element is null.");
+        if (video) {
+            *video = nullptr;
+        }
+        return false;
+    }
+    m_videoTee = GraphHelper::addElementToPipeline(m_pipeline, "tee", nullptr);
+    if (!m_videoTee) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to create video tee element");
+        return false;
+    }
+    if (!gst_element_link(previous, m_videoTee)) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to link to tee element");
+        return false;
+    }
+    *video = m_videoTee;
+    return true;
+}
+
+bool VexaGstSingleGraph::createHdrSourceGraph(GstElement* previous, GstElement** video)
+{
+    if (!previous) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "The input element is null.");
+        return false;
+    }
+    m_hdrTee = GraphHelper::addElementToPipeline(m_pipeline, "tee", nullptr);
+    bool ok = m_hdrTee != nullptr;
+    if (!ok) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to create tee element");
+    } else if (!(ok = gst_element_link(previous, m_hdrTee))) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to link source to tee element");
+    } else if (!(ok = connectHdrToSdrGraph(m_hdrTee, video))) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to connect hdr to src graph");
+    }
+    if (!ok) {
+        GraphHelper::removeElement(m_pipeline, &m_hdrTee);
+    }
+    return ok;
+}
+
+bool VexaGstSingleGraph::connectHdrToSdrGraph(GstElement* tee, GstElement** last)
+{
+    struct Step {
+        const char* factory;
+        const char* failure;
+    };
+    const Step steps[] = {
+        {"queue", "failed to create queue element"},
+        {"videoconvert", "failed to create videoconvert element"},
+        {"capsfilter", "failed to create capsfilter element"},
+        {"glupload", "failed to create glupload element"},
+        {"glcolorconvert", "failed to create glcolorconvert element"},
+        {"glshader", "failed to create glshader element"},
+        {"gldownload", "failed to create gldownload element"},
+        {"capsfilter", "failed to create capsfilter element"},
+    };
+    QList<GstElement*> made;
+    auto undo = [&] {
+        for (GstElement* element : made) {
+            GraphHelper::removeElement(m_pipeline, &element);
+        }
+        return false;
+    };
+    for (const Step& step : steps) {
+        GstElement* element = GraphHelper::addElementToPipeline(m_pipeline, step.factory, nullptr);
+        if (!element) {
+            VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "%s", step.failure);
+            return undo();
+        }
+        made << element;
+    }
+    GstCaps* nv12 = gst_caps_from_string("video/x-raw, format=NV12");
+    g_object_set(made.at(2), "caps", nv12, nullptr);
+    gst_caps_unref(nv12);
+    GstCaps* raw = gst_caps_from_string("video/x-raw");
+    g_object_set(made.at(7), "caps", raw, nullptr);
+    gst_caps_unref(raw);
+    if (!setHdrToSdrShader(made.at(5))) {
+        return undo();
+    }
+    GstElement* previous = tee;
+    for (GstElement* element : made) {
+        if (!gst_element_link(previous, element)) {
+            VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to link hdr to sdr graph");
+            return undo();
+        }
+        previous = element;
+    }
+    *last = made.last();
+    return true;
+}
+
+bool VexaGstSingleGraph::setHdrToSdrShader(GstElement* shader)
+{
+    GstStructure* uniforms = gst_structure_new("uniforms", "u_maxLuminance", G_TYPE_FLOAT, 3000.0F, nullptr);
+    if (!uniforms) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to create uniforms");
+        return false;
+    }
+    GString* text = GlslRepository::createHdrToSdrShader();
+    g_object_set(shader, "uniforms", uniforms, "fragment", text->str, nullptr);
+    GlslRepository::freeShader(text);
+    gst_structure_free(uniforms);
+    return true;
+}
+
+VexaGstSourceInfo* VexaGstSingleGraph::getSourceInfo()
+{
+    QMutexLocker locker(&m_sourceListLock);
+    for (Source* source : qAsConst(m_graphSources)) {
+        const SOURCE_TYPE type = source->getType();
+        if (type == SOURCE_TYPE_VIDEO_CAPTURE || type == SOURCE_TYPE_FILM || type == SOURCE_TYPE_NETWORK) {
+            return new VexaGstSourceInfo(source->getSourceInfo());
+        }
+    }
+    return nullptr;
+}
+
+void VexaGstSingleGraph::updateSourceInfo()
+{
+    VexaGstSourceInfo* info = getSourceInfo();
+    delete m_graphVideoSourceInfo;
+    m_graphVideoSourceInfo = info;
+}
+
+bool VexaGstSingleGraph::getGraphVideoSourceInfo(VexaGstSourceInfo** info)
+{
+    if (!info) {
+        return false;
+    }
+    if (!m_graphVideoSourceInfo) {
+        *info = nullptr;
+        return false;
+    }
+    *info = new VexaGstSourceInfo(*m_graphVideoSourceInfo);
+    if (m_hdrTee) {
+        (*info)->setVideoFormat(VIDEO_FORMAT_RGBA); // the picture after the GPU conversion
+    }
+    return true;
+}
+
+GstPad* VexaGstSingleGraph::getVideoTeeSrcPad(VIDEO_FORMAT, bool hdr)
+{
+    if (!hdr) {
+        GstElement* tee = m_videoTee ? m_videoTee : m_captureVideoTee;
+        return tee ? gst_element_request_pad_simple(tee, "src_%u") : nullptr;
+    }
+    if (!m_hdrTee) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "hdr tee not found");
+        return nullptr;
+    }
+    return gst_element_request_pad_simple(m_hdrTee, "src_%u");
+}
+
+bool VexaGstSingleGraph::doPerfectTime()
+{
+    QMutexLocker locker(&m_sourceListLock);
+    for (Source* source : qAsConst(m_graphSources)) {
+        if (source->getType() == SOURCE_TYPE_FILM) {
+            return true;
+        }
+        if (VideoCaptureSource* camera = asCamera(source)) {
+            return !runsOwnTime(camera->getProduct());
+        }
+    }
+    return false;
+}
+
+void VexaGstSingleGraph::checkFilmSourceParam(bool& autoPlay)
+{
+    if (!autoPlay) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_WARNING, "single film mode only supports auto play");
+        autoPlay = true;
+    }
+}
+
+bool VexaGstSingleGraph::needBeautyface(int sourceId)
+{
+    QMutexLocker locker(&m_sourceListLock);
+    VideoCaptureSource* camera = nullptr;
+    for (Source* source : qAsConst(m_graphSources)) {
+        VideoCaptureSource* candidate = asCamera(source);
+        if (candidate && (sourceId == -1 || candidate->getId() == sourceId)) {
+            camera = candidate;
+            break;
+        }
+    }
+    // The camera's own beauty and face effects are not built on this platform: only the
+    // graph's animation switch decides.
+    (void)camera;
+    return m_animationEnabled;
+}
+
+// The one source is built with the graph: while it runs, nothing joins or leaves (said so
+// rather than answered as done).
+bool VexaGstSingleGraph::addDynamicSource(int sourceId, bool)
+{
+    VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "a single graph takes source %d before it runs, not while", sourceId);
+    return false;
+}
+
+bool VexaGstSingleGraph::removeDynamicSource(int sourceId, RemoveSourceCallback, void*)
+{
+    VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "a single graph keeps source %d while it runs", sourceId);
+    return false;
+}
+
+// --- Simple graph ---------------------------------------------------------------------------------
+
+VexaGstSimpleGraph::VexaGstSimpleGraph(bool previewEnabled) : VexaGstSingleGraph(GRAPH_TYPE_SIMPLE, previewEnabled) {}
+
+VexaGstSimpleGraph::VexaGstSimpleGraph(GRAPH_TYPE type, bool previewEnabled) : VexaGstSingleGraph(type, previewEnabled)
+{
+}
+
+VexaGstSimpleGraph::~VexaGstSimpleGraph() = default;
+
+bool VexaGstSimpleGraph::getAudioCaptureElement(GstElement*, GstElement** audio)
+{
+    if (audio) {
+        *audio = nullptr;
+    }
+    QMutexLocker locker(&m_sourceListLock);
+    for (Source* source : qAsConst(m_graphSources)) {
+        if (source->getType() == SOURCE_TYPE_AUDIO_CAPTURE) {
+            // The audio mixer of this graph kind is not built on this platform yet.
+            VEXA_LOG(kSimpleTag, LOG_LEVEL_ERROR, "failed to create audio mixer for source %d", source->getId());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool VexaGstSimpleGraph::addDynamicSource(int sourceId, bool async)
+{
+    Source* source = findSource(sourceId, -1);
+    if (!source) {
+        return false;
+    }
+    source->setCreateGraphMode(async);
+    if (source->getType() != SOURCE_TYPE_AUDIO_CAPTURE) {
+        VEXA_LOG(kSimpleTag, LOG_LEVEL_ERROR, "source type not supported [type: %d]", static_cast<int>(source->getType()));
+        return false;
+    }
+    return connectSourceToMixer(source);
+}
+
+bool VexaGstSimpleGraph::removeDynamicSource(int sourceId, RemoveSourceCallback callback, void* userData)
+{
+    (void)callback;
+    (void)userData;
+    // Only audio sources join and leave while it runs, and they cannot be made yet.
+    Source* source = findSource(sourceId, -1);
+    VEXA_LOG(kSimpleTag, LOG_LEVEL_ERROR, "source type not supported [type: %d]",
+             source ? static_cast<int>(source->getType()) : -1);
+    return false;
+}
+
+bool VexaGstSimpleGraph::connectSourceToMixer(Source* source)
+{
+    if (source->getType() != SOURCE_TYPE_AUDIO_CAPTURE) {
+        VEXA_LOG(kSimpleTag, LOG_LEVEL_ERROR, "source type not supported [type: %d]", static_cast<int>(source->getType()));
+        return false;
+    }
+    // Audio capture sources and the audio mixer are not built on this platform yet.
+    VEXA_LOG(kSimpleTag, LOG_LEVEL_ERROR, "failed to create graph");
+    return false;
+}

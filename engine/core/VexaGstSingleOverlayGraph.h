@@ -1,0 +1,54 @@
+// The single-source overlay graph (graph kind 4): one camera processed on the GPU and placed on
+// a canvas of fixed size by one transformation element of the Vulkan back end, which also draws
+// the background, the rotation keystone values and the grid. Exported; no program of the system
+// builds it. The Vulkan transformation element is not available on this platform, so the graph
+// builds only without its processing chain (preview off) and refuses the rest with its messages.
+#pragma once
+
+#include <QSize>
+
+#include "VexaGstSingleGraph.h"
+
+namespace Medora {
+class VexaGstKeystoneCorrectionBaseParam;
+}
+
+namespace Medora::Graph {
+
+class MEDIAFORGE_EXPORT VexaGstSingleOverlayGraph : public VexaGstSimpleGraph {
+    Q_OBJECT
+public:
+    VexaGstSingleOverlayGraph(QSize overlaySize, bool previewEnabled);
+    explicit VexaGstSingleOverlayGraph(bool previewEnabled);
+    ~VexaGstSingleOverlayGraph() override;
+
+    bool setOverlayInfo(int sourceId, const VexaGstOverlayParam& param) override;
+    VexaGstOverlayParam getOverlayInfo(int sourceId) override;
+    bool setVideoMixerBackground(const Medora::VexaGstBackground& background) override;
+    bool getVideoMixerBackgroundSetting(Medora::VexaGstBackground& background) override;
+    bool setShowGrid(bool show) override;
+    bool updateKeystoneCorrection(int sourceId, float horizontal, float vertical);
+    bool getKeystoneCorrectionSetting(int sourceId, float& horizontal, float& vertical);
+    void applyKeystoneCorrection();
+    // Exchanges the camera's keystone element; without a parameter and without an element there
+    // is nothing to do (released at once, with an ERROR line).
+    void reconnectKeystoneCorrection(Source* source, Medora::VexaGstKeystoneCorrectionBaseParam* param);
+
+protected:
+    bool getCaptureElement(GstElement* pipeline, GstElement** video, GstElement** audio) override;
+    void updateSourceInfo() override {}
+    void setOverlayInfo(Source* source, const VexaGstOverlayParam& param);
+    bool connectGpuUpload(GstElement* pipeline, Source* source, GstElement* previous, GstElement** out);
+    bool connectOverlay(GstElement* pipeline, GstElement* previous, GstElement** out, GstElement** transformation);
+    void setBackground(const Medora::VexaGstBackground& background);
+    static void replaceKeystoneCb(bool ok, void* record);
+
+    QSize m_overlaySize{-1, -1};
+    GstElement* m_transformation = nullptr;
+    GstElement* m_uploadTail = nullptr;
+    Medora::VexaGstBackground m_background;
+    float m_keystoneHorizontal = 0.0F;
+    float m_keystoneVertical = 0.0F;
+};
+
+} // namespace Medora::Graph
