@@ -21,6 +21,7 @@
 #include "VexaGstLog.h"
 #include "VexaGstPipGraph.h"
 #include "VexaGstProductIds.h"
+#include "VexaGstSingleOverlayGraph.h"
 #include "VideoCaptureSource.h"
 
 namespace {
@@ -517,7 +518,10 @@ TEST_F(CameraGraphTest, CameraSnapshotsThroughTheGraphMatchTheShownFrame)
             statuses.append({static_cast<int>(status), sourceId});
         },
         Qt::DirectConnection);
+    // The camera's report reaches the graph's signal through the graph's thread (queued, as
+    // in the application): this thread serves its events while it waits.
     auto count = [&] {
+        QCoreApplication::processEvents();
         QMutexLocker locker(&lock);
         return statuses.size();
     };
@@ -558,6 +562,124 @@ TEST_F(CameraGraphTest, CameraSnapshotsThroughTheGraphMatchTheShownFrame)
         EXPECT_EQ(matching, 7) << qPrintable(path);
     }
     graph->stopGraph();
+}
+
+// The graphs of one camera: the simple graph and the single-source overlay graph run with the
+// camera (preview off: the camera's picture goes straight to the outputs) and report
+// runGraphStatus(0); what they cannot do is refused with their messages.
+template <typename Graph>
+class OneCameraGraph : public Graph {
+public:
+    using Graph::Graph;
+    GstElement* captureTee() const { return this->m_captureVideoTee; }
+    int addCamera(const QString& name, QSize size)
+    {
+        const VexaGstVideoDevice device = cameraNamed(name);
+        return device.getPath().isEmpty()
+                   ? -1
+                   : this->createVideoCaptureDeviceSync(device.getPath(), size, VIDEO_FORMAT_YUY2,
+                                                        VexaGstFrameRate(30, 1), false, false, VIDEO_DECODER_SOFTWARE,
+                                                        QString(), false);
+    }
+};
+
+template <typename Graph>
+void runsWithOneCamera(Graph& graph, int& cameraId)
+{
+    std::atomic<int> status{-1};
+    QObject::connect(
+        &graph, &VexaGstBaseGraph::runGraphStatus, &graph, [&](RUN_GRAPH_STATUS s) { status = s; },
+        Qt::DirectConnection);
+    cameraId = graph.addCamera(QStringLiteral("Only YUY2"), QSize(320, 240));
+    ASSERT_GE(cameraId, 0);
+    ASSERT_TRUE(graph.addSourceToGraphSync(cameraId));
+    ASSERT_TRUE(graph.runGraph());
+    ASSERT_TRUE(waitFor([&] { return status.load() >= 0; }, 20000));
+    EXPECT_EQ(status.load(), static_cast<int>(RUN_GRAPH_OK));
+    ASSERT_NE(graph.captureTee(), nullptr);
+    OutputTap tap(graph.captureTee());
+    EXPECT_TRUE(waitFor([&] { return tap.frames() > 5; }, 30000));
+}
+
+TEST_F(CameraGraphTest, SimpleAndOverlayGraphsRunWithOneCameraAndRefuseWhatTheyCannotDo)
+{
+    {
+        OneCameraGraph<VexaGstSimpleGraph> graph(false);
+        int camera = -1;
+        runsWithOneCamera(graph, camera);
+        EXPECT_EQ(graph.getType(), GRAPH_TYPE_SIMPLE);
+        VexaGstSourceInfo* info = nullptr;
+        ASSERT_TRUE(graph.getGraphVideoSourceInfo(&info));
+        EXPECT_EQ(info->getSize(), QSize(320, 240));
+        delete info;
+        // Only audio sources join a running simple graph: a second camera is refused.
+        const int second = graph.addCamera(QStringLiteral("Only YUY2"), QSize(320, 240));
+        ASSERT_GE(second, 0);
+        EXPECT_FALSE(graph.addSourceToGraphSync(second));
+        EXPECT_FALSE(graph.setOverlayInfo(camera, VexaGstOverlayParam())); // no mixer to place in
+        EXPECT_FALSE(graph.showGrid(true));
+        EXPECT_FALSE(graph.doPerfectTime()); // the test cameras' product runs no time of its own
+        EXPECT_EQ(graph.getVideoTeeSrcPad(VIDEO_FORMAT_NV12, true), nullptr); // no HDR camera
+        bool autoPlay = false;
+        graph.checkFilmSourceParam(autoPlay);
+        EXPECT_TRUE(autoPlay);
+        graph.stopGraph();
+    }
+    {
+        OneCameraGraph<Medora::Graph::VexaGstSingleOverlayGraph> graph(QSize(640, 360), false);
+        graph.setVideoOutput(VIDEO_OUTPUT_OPENGL);
+        int camera = -1;
+        runsWithOneCamera(graph, camera);
+        EXPECT_EQ(graph.getType(), GRAPH_TYPE_SINGLE_OVERLAY);
+        VexaGstSourceInfo* info = nullptr;
+        ASSERT_TRUE(graph.getGraphVideoSourceInfo(&info));
+        EXPECT_EQ(info->getSize(), QSize(640, 360)); // the canvas, not the camera
+        EXPECT_EQ(info->getVideoFormat(), VIDEO_FORMAT_BGRA);
+        delete info;
+        VexaGstOverlayParam param;
+        param.xpos = 5;
+        EXPECT_FALSE(graph.setOverlayInfo(camera, param)); // OpenGL: "does not support"
+        EXPECT_EQ(graph.getOverlayInfo(camera).xpos, 0);
+        EXPECT_TRUE(graph.showGrid(true)); // kept for the branch
+        EXPECT_TRUE(graph.updateKeystoneCorrection(camera, 0.25F, -0.5F));
+        float h = 0.0F;
+        float v = 0.0F;
+        EXPECT_TRUE(graph.getKeystoneCorrectionSetting(camera, h, v));
+        EXPECT_EQ(h, 0.25F);
+        EXPECT_EQ(v, -0.5F);
+        Medora::VexaGstBackground background;
+        EXPECT_FALSE(graph.updateVideoMixerBackground(background)); // no transformation element
+        // Nothing to remove and nothing to make: the call returns at once.
+        QElapsedTimer timer;
+        timer.start();
+        graph.reconnectKeystoneCorrection(graph.getSourceFromGraph(camera), nullptr);
+        EXPECT_LT(timer.elapsed(), 2000);
+        graph.stopGraph();
+    }
+    {
+        // With its processing chain, the overlay graph needs the Vulkan transformation element.
+        Medora::Graph::VexaGstSingleOverlayGraph graph(QSize(640, 360), true);
+        const VexaGstVideoDevice device = cameraNamed(QStringLiteral("Only YUY2"));
+        const int camera = graph.createVideoCaptureDeviceSync(device.getPath(), QSize(320, 240), VIDEO_FORMAT_YUY2,
+                                                              VexaGstFrameRate(30, 1), false, false,
+                                                              VIDEO_DECODER_SOFTWARE, QString(), false);
+        ASSERT_GE(camera, 0);
+        ASSERT_TRUE(graph.addSourceToGraphSync(camera));
+        EXPECT_FALSE(graph.runGraph());
+        graph.stopGraph();
+    }
+    {
+        // A single graph without sources builds (no audio) and runs.
+        VexaGstSingleGraph graph(GRAPH_TYPE_SINGLE, false);
+        std::atomic<int> status{-1};
+        QObject::connect(
+            &graph, &VexaGstBaseGraph::runGraphStatus, &graph, [&](RUN_GRAPH_STATUS s) { status = s; },
+            Qt::DirectConnection);
+        EXPECT_TRUE(graph.runGraph());
+        EXPECT_TRUE(waitFor([&] { return status.load() >= 0; }, 20000));
+        EXPECT_EQ(status.load(), static_cast<int>(RUN_GRAPH_OK));
+        graph.stopGraph();
+    }
 }
 
 } // namespace
