@@ -43,7 +43,7 @@ struct VexaGstBaseGraph::ElementChange {
     gulong probeId = 0;
     gulong eosProbeId = 0;
     std::atomic<int> state{kWaiting};
-    bool drained = false;
+    std::atomic<bool> drained{false};
 
     ~ElementChange() { releaseObjects(); }
 
@@ -366,14 +366,19 @@ GstPadProbeReturn VexaGstBaseGraph::removeElementProbeCb(GstPad* pad, GstPadProb
         removeElementEventProbeCb, new ChangeHandle(change), deleteHolder);
     gst_pad_send_event(oldSink, gst_event_new_eos());
     gst_object_unref(oldSink);
-    if (!change->drained) {
+    if (!change->drained.exchange(true)) {
         // The end of stream is still on its way (the element queues, or dropped it): the
         // exchange is made now, so that the data held here finds the new chain linked.
         gst_pad_remove_probe(oldSrc, change->eosProbeId);
-        change->drained = true;
         const bool ok = swapElements(*change);
         change->state = kEnded;
         finishElementChange(change, ok);
+    } else {
+        // The end of stream arrived, maybe on the old element's own thread: the data held here
+        // goes on once the new chain is linked there.
+        while (change->state.load() != kEnded) {
+            g_usleep(100);
+        }
     }
     gst_object_unref(oldSrc);
     return GST_PAD_PROBE_OK;
@@ -386,10 +391,9 @@ GstPadProbeReturn VexaGstBaseGraph::removeElementEventProbeCb(GstPad* pad, GstPa
     if (GST_EVENT_TYPE(event) != GST_EVENT_EOS) {
         return GST_PAD_PROBE_PASS;
     }
-    if (change->drained) {
+    if (change->drained.exchange(true)) {
         return GST_PAD_PROBE_DROP;
     }
-    change->drained = true;
     gst_pad_remove_probe(pad, GST_PAD_PROBE_INFO_ID(info));
     const bool ok = swapElements(*change);
     change->state = kEnded;

@@ -37,6 +37,13 @@ public:
     VexaGstOverlayParam getOverlayInfo(int sourceId) override;
     VexaGstMarqueeParam getMarqueeParam(int sourceId);
     bool setMarqueeParam(int sourceId, const VexaGstMarqueeParam& param);
+    // Whether the camera was made with its digital pan-tilt-zoom stage; false for other ids.
+    bool isVideoSourceTransformationEnabled(int sourceId, bool& enabled);
+    // The rotation keystone values on the source's mixer pad (mixers that have them); the
+    // values themselves are kept by the source.
+    bool updateKeystoneCorrection(int sourceId, float horizontal, float vertical);
+    bool getKeystoneCorrectionSetting(int sourceId, float& horizontal, float& vertical);
+    void applyKeystoneCorrection(Source* source, float horizontal, float vertical);
     // The highest z-order a mixer pad takes.
     static constexpr int kMaxZOrder = 10000;
 

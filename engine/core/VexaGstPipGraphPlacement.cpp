@@ -17,6 +17,7 @@
 #include "TextSource.h"
 #include "VexaGstLog.h"
 #include "VexaGstPipGraph.h"
+#include "VideoCaptureSource.h"
 
 namespace {
 const char* kTag = "PipGraph";
@@ -153,6 +154,49 @@ bool VexaGstPipGraph::setMarqueeParam(int sourceId, const VexaGstMarqueeParam& p
         return false;
     }
     source->setMarqueeParam(param);
+    return true;
+}
+
+bool VexaGstPipGraph::isVideoSourceTransformationEnabled(int sourceId, bool& enabled)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_INFO, "source id: %d", sourceId);
+    auto* camera = dynamic_cast<VideoCaptureSource*>(findSource(sourceId, SOURCE_TYPE_VIDEO_CAPTURE));
+    if (!camera) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
+        return false;
+    }
+    enabled = camera->isTransformationEnabled();
+    return true;
+}
+
+void VexaGstPipGraph::applyKeystoneCorrection(Source* source, float horizontal, float vertical)
+{
+    GstPad* pad = source ? source->getMixerSinkPad() : nullptr;
+    // Only the Vulkan mixer's pads correct the rotation keystone; other mixers have no such
+    // properties, and setting them would only warn.
+    if (pad && g_object_class_find_property(G_OBJECT_GET_CLASS(pad), "keystone-correction-horizontal")) {
+        g_object_set(pad, "keystone-correction-horizontal", static_cast<double>(horizontal),
+                     "keystone-correction-vertical", static_cast<double>(vertical), nullptr);
+    }
+}
+
+bool VexaGstPipGraph::updateKeystoneCorrection(int sourceId, float horizontal, float vertical)
+{
+    Source* source = findVisualSource(sourceId);
+    if (!source) {
+        return false;
+    }
+    applyKeystoneCorrection(source, horizontal, vertical);
+    return true;
+}
+
+bool VexaGstPipGraph::getKeystoneCorrectionSetting(int sourceId, float& horizontal, float& vertical)
+{
+    Source* source = findVisualSource(sourceId);
+    if (!source) {
+        return false;
+    }
+    source->getKeystoneCorrectionParam(horizontal, vertical);
     return true;
 }
 

@@ -39,6 +39,12 @@ VexaGstSingleGraph::~VexaGstSingleGraph()
     stopGraph();
 }
 
+void VexaGstSingleGraph::stopGraph()
+{
+    VexaGstBaseGraph::stopGraph();
+    m_hdrTee = nullptr; // it went with the pipeline
+}
+
 bool VexaGstSingleGraph::getCaptureElement(GstElement* pipeline, GstElement** video, GstElement** audio)
 {
     VEXA_TRACE(kSingleTag, LOG_LEVEL_DEBUG);

@@ -19,6 +19,7 @@ public:
     ~VexaGstSingleGraph() override;
 
     bool getGraphVideoSourceInfo(VexaGstSourceInfo** info) override;
+    void stopGraph() override;
     // The first camera or film of the graph decides: a film, true; a camera, false for the
     // products whose clocks run their own time.
     bool doPerfectTime();

@@ -36,6 +36,12 @@ VexaGstSingleOverlayGraph::VexaGstSingleOverlayGraph(bool previewEnabled)
 VexaGstSingleOverlayGraph::~VexaGstSingleOverlayGraph()
 {
     stopGraph();
+}
+
+void VexaGstSingleOverlayGraph::stopGraph()
+{
+    VexaGstSingleGraph::stopGraph();
+    // Both went with the pipeline; settings made from now on wait for the next build.
     m_transformation = nullptr;
     m_uploadTail = nullptr;
 }

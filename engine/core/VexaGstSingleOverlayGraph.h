@@ -22,6 +22,7 @@ public:
     explicit VexaGstSingleOverlayGraph(bool previewEnabled);
     ~VexaGstSingleOverlayGraph() override;
 
+    void stopGraph() override;
     bool setOverlayInfo(int sourceId, const VexaGstOverlayParam& param) override;
     VexaGstOverlayParam getOverlayInfo(int sourceId) override;
     bool setVideoMixerBackground(const Medora::VexaGstBackground& background) override;

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMutexLocker>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTransform>
 #include <atomic>
 #include <functional>
@@ -463,6 +464,19 @@ TEST_F(PipLiveTest, ExchangeInsertsAndReplacesInAPlayingBranch)
     EXPECT_TRUE(waitFor([&] { return sunk.load() > flowing + 5; }, 20000));
     EXPECT_EQ(late.calls.load(), 1);
     EXPECT_EQ(lateRemoval.calls.load(), 1);
+
+    // A change still waiting when the graph stops ends then, as failed, without its bound.
+    g_object_set(valve, "drop", TRUE, nullptr);
+    GstElement* orphan = gst_element_factory_make("identity", "orphan");
+    Result stopped;
+    graph->insertElement(valve, orphan, pipeline, done, &stopped);
+    QThread::msleep(200);
+    EXPECT_EQ(stopped.calls.load(), 0);
+    timer.restart();
+    graph->stopGraph();
+    EXPECT_EQ(stopped.calls.load(), 1);
+    EXPECT_FALSE(stopped.ok.load());
+    EXPECT_LT(timer.elapsed(), 2000);
 
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(valve);
