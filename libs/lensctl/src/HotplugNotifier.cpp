@@ -12,6 +12,21 @@ namespace lensctl {
 namespace {
 
 struct NotifierState {
+    // A client that never disposes its handle (a process-wide one, kept to the end) leaves
+    // the thread running at exit: stop it here, since destroying a joinable std::thread
+    // terminates the process.
+    ~NotifierState()
+    {
+        if (!thread.joinable())
+            return;
+        stop->store(true);
+        if (services)
+            services->wakeHotplug();
+        if (thread.get_id() == std::this_thread::get_id())
+            thread.detach();
+        else
+            thread.join();
+    }
     std::mutex mutex;
     int users = 0;
     std::thread thread;
