@@ -4,9 +4,16 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <lensctl/LensctlControl.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
 #include "DeviceInfoController.h"
 #include "Tool.h"
 #include "VexaGstDeviceMonitor.h"
+#include "VexaGstVexaDeviceController.h"
 
 Q_LOGGING_CATEGORY(lcDeviceManager, "lumi.devices")
 
@@ -45,10 +52,21 @@ DeviceManager::DeviceManager(QObject* parent) : QObject(parent)
     moveToThread(thread);
     thread->start(QThread::InheritPriority);
     m_thread = thread;
+    m_pLensctlControl = createLensctlControl();
 }
 
 DeviceManager::~DeviceManager()
 {
+    {
+        // A worker still sleeping before its first look at this object must not find it gone.
+        std::unique_lock<std::mutex> lock(m_mutexWorkers);
+        m_workersDone.wait(lock, [this] { return m_nRunningWorkers == 0; });
+    }
+    if (m_pLensctlControl) {
+        std::lock_guard<std::mutex> lock(m_mutexLensctl);
+        disposeLensctlControl(m_pLensctlControl);
+        m_pLensctlControl = nullptr;
+    }
     stopDeviceMonitor();
     if (m_thread) {
         // A running QThread must not be freed: end its loop and wait for it first.
@@ -178,7 +196,11 @@ void DeviceManager::onDeviceChanges(DEVICE_EVENT event, VexaGstDevice::TYPE type
         }
         emit deviceInsert(info.strPath);
         if (device.product == VexaGstDevice::PRODUCT_QM65) {
-            updateLensctlTransferMode(info.strPath, this);
+            {
+                std::lock_guard<std::mutex> lock(m_mutexWorkers);
+                ++m_nRunningWorkers;
+            }
+            std::thread(&DeviceManager::updateLensctlTransferMode, info.strPath, static_cast<void*>(this)).detach();
         }
         return;
     }
@@ -295,9 +317,74 @@ bool DeviceManager::isDeviceAvailable(const QString& strDevicePath)
     return available;
 }
 
+bool DeviceManager::isTransferModeUpdateDue(const QString& firmwareVersion)
+{
+    const QStringList parts = firmwareVersion.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    if (parts.size() != 4) {
+        return false;
+    }
+    // Tested in this order; the first part out of its bound ends the check.
+    const int bounds[4] = {0, 0, 8000, 31};
+    for (int i = 0; i < 4; ++i) {
+        if (parts.at(i).toInt() > bounds[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int DeviceManager::runningTransferModeWorkers()
+{
+    std::lock_guard<std::mutex> lock(m_mutexWorkers);
+    return m_nRunningWorkers;
+}
+
+bool DeviceManager::readFirmwareVersion(const QString& strDevicePath, QString& version)
+{
+    // The QM65's firmware block; the controller closes the camera when it goes.
+    constexpr int kFirmwareUnit = 4;
+    constexpr int kFirmwareSelector = 20;
+    constexpr int kFirmwareLength = 32;
+    VexaGstVexaDeviceController controller;
+    if (!controller.open(strDevicePath)) {
+        qCInfo(lcDeviceManager) << "open camera fail" << strDevicePath;
+        return false;
+    }
+    unsigned char buffer[kFirmwareLength + 1] = {};
+    if (!controller.queryIndexData(kFirmwareUnit, kFirmwareSelector, VexaGstVexaDeviceController::REQUEST_GET_CUR,
+                                   buffer, kFirmwareLength)) {
+        qCInfo(lcDeviceManager) << "failed to query firmware data";
+        return false;
+    }
+    version = QString::fromLatin1(reinterpret_cast<const char*>(buffer),
+                                  int(strnlen(reinterpret_cast<const char*>(buffer), kFirmwareLength)));
+    return true;
+}
+
+bool DeviceManager::runLensctlTransferModeUpdate()
+{
+    return ::updateLensctlTransferMode(m_pLensctlControl);
+}
+
 void DeviceManager::updateLensctlTransferMode(QString strDevicePath, void* pManager)
 {
-    // The camera control library's transfer-mode update is not wired in yet.
-    Q_UNUSED(pManager);
-    qCWarning(lcDeviceManager) << "updateLensctlTransferMode: not available in this build, device" << strDevicePath;
+    auto* manager = static_cast<DeviceManager*>(pManager);
+    if (!manager) {
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    if (manager->m_pLensctlControl) {
+        std::lock_guard<std::mutex> lock(manager->m_mutexLensctl);
+        QString version;
+        if (manager->readFirmwareVersion(strDevicePath, version)) {
+            const bool due = isTransferModeUpdateDue(version);
+            qCInfo(lcDeviceManager) << "firmware" << version << "transfer mode update" << due;
+            if (due) {
+                manager->runLensctlTransferModeUpdate();
+            }
+        }
+    }
+    std::lock_guard<std::mutex> lock(manager->m_mutexWorkers);
+    --manager->m_nRunningWorkers;
+    manager->m_workersDone.notify_all();
 }

@@ -13,12 +13,14 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 #include "VexaGstCommon.h"
 #include "VexaGstDevice.h"
 #include "VexaGstParam.h"
 
+class Lensctl;
 class QThread;
 class VexaGstDeviceMonitor;
 
@@ -69,8 +71,24 @@ public:
     QString getDevicePnPid(const QString& strDeviceId);
     bool isDeviceAvailable(const QString& strDevicePath);
 
-    // Body of the USB transfer-mode worker of the QM65 camera.
+    // Body of the USB transfer-mode worker of the QM65 camera: reads the camera's firmware
+    // version and, for firmware of the old series (isTransferModeUpdateDue), asks the camera
+    // control library to switch the camera's transfer mode. Runs on a detached thread per
+    // arriving camera; the workers take turns on m_mutexLensctl.
     static void updateLensctlTransferMode(QString strDevicePath, void* pManager);
+    // The firmware rule: four dot-separated decimal parts a.b.c.d (a part that is no number
+    // reads 0) with a <= 0, b <= 0, c <= 8000 and d <= 31.
+    static bool isTransferModeUpdateDue(const QString& firmwareVersion);
+    // Workers started and not yet finished (the destructor waits for them).
+    int runningTransferModeWorkers();
+
+protected:
+    // The camera's firmware text (extension unit 4, selector 20, 32 bytes, up to the first
+    // zero byte); false when the camera cannot be opened or does not answer. The camera is
+    // closed again when it returns.
+    virtual bool readFirmwareVersion(const QString& strDevicePath, QString& version);
+    // The camera control library's transfer-mode update over m_pLensctlControl.
+    virtual bool runLensctlTransferModeUpdate();
 
 Q_SIGNALS:
     void deviceInsert(QString strDevicePath);
@@ -89,6 +107,13 @@ private:
     QList<DEVICE_INFO> m_listDeviceInfo;
     QStringList m_listSupportDevice;
     QList<VIDEO_FORMAT> m_listFormatPriority;
+    // The one handle of the camera control library.
+    Lensctl* m_pLensctlControl = nullptr;
     std::mutex m_mutexLensctl;
+    // Detached workers still running; the destructor waits until none is left, since a
+    // worker reads this object after its first sleep.
+    std::mutex m_mutexWorkers;
+    std::condition_variable m_workersDone;
+    int m_nRunningWorkers = 0;
     QThread* m_thread = nullptr; // the worker thread, ended and freed by the destructor
 };
