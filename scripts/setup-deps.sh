@@ -9,6 +9,9 @@ PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
   dbus python3-dbusmock
+  # network services: unzip (archive extraction), python3 (the tests' HTTP server), curl
+  # (download benchmark), iproute2 and util-linux (private network namespaces of the tests)
+  unzip python3 curl iproute2 util-linux
   mesa-utils libgl1-mesa-dri libegl-mesa0 libyuv-dev hyperfine ffmpeg
   # fuzz targets (libFuzzer)
   clang libclang-rt-14-dev
