@@ -275,6 +275,17 @@ TEST_F(Downloads, FailuresEndTheBatchWithTheirCodes)
     EXPECT_EQ(QDir(m_official).entryList(QDir::Files), QStringList());
 }
 
+TEST_F(Downloads, AHostileArchiveIsSavedButNotUnpackedAndTheBatchFails)
+{
+    const QString root = Server::instance().root();
+    makeZip(root + QStringLiteral("/hostile.zip"), {QStringLiteral("index.json=1"), QStringLiteral("../escaped.txt=evil")});
+    run({item(QStringLiteral("/files/hostile.zip"), m_official, QFileInfo(root + QStringLiteral("/hostile.zip")).size())});
+    EXPECT_EQ(m_events.finishedCodes(), QList<int>{-1});
+    EXPECT_FALSE(QFileInfo::exists(m_effects + QStringLiteral("/escaped.txt")));
+    EXPECT_FALSE(QFileInfo::exists(m_official + QStringLiteral("/escaped.txt")));
+    EXPECT_FALSE(QFileInfo::exists(m_official + QStringLiteral("/hostile")));
+}
+
 TEST_F(Downloads, OneGoodAndOneMissingFileEndOnceWithMinusOne)
 {
     const QString root = Server::instance().root();
