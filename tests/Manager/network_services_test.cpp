@@ -352,6 +352,7 @@ TEST(ResponderOff, WithoutItsSettingTheResponderDoesNotListen)
 // Last (its own suite, declared last): it changes the addresses and links, and puts them back.
 TEST(ServiceAddress, IsPickedAgainAtEachStartFromUsableInterfacesOnly)
 {
+    const QString first = QString::fromLocal8Bit(qgetenv("LUMI_NETNS_FIRST"));
     const QString second = QString::fromLocal8Bit(qgetenv("LUMI_NETNS_SECOND"));
     // The later of two interfaces wins; loopback never counts.
     EXPECT_EQ(VexaServiceInfoSender::chooseServiceAddress(), QStringLiteral("192.168.1.20"));
@@ -361,12 +362,13 @@ TEST(ServiceAddress, IsPickedAgainAtEachStartFromUsableInterfacesOnly)
                        QStringLiteral("dev"), second}));
     sender.startSending();
     EXPECT_EQ(sender.serviceInfoDatagram(), expectedAnnouncement(QStringLiteral("10.0.0.5")));
-    // A link down takes both ends of the pair out of service: only 127.0.0.1 and IPv6
-    // addresses are left.
+    // Both links down: only 127.0.0.1 and IPv6 addresses are left.
     ASSERT_TRUE(runIp({QStringLiteral("link"), QStringLiteral("set"), second, QStringLiteral("down")}));
+    ASSERT_TRUE(runIp({QStringLiteral("link"), QStringLiteral("set"), first, QStringLiteral("down")}));
     sender.startSending();
     EXPECT_EQ(sender.serviceInfoDatagram(), expectedAnnouncement(QString()));
     sender.stopSending();
+    runIp({QStringLiteral("link"), QStringLiteral("set"), first, QStringLiteral("up")});
     runIp({QStringLiteral("link"), QStringLiteral("set"), second, QStringLiteral("up")});
     runIp({QStringLiteral("addr"), QStringLiteral("add"), QStringLiteral("192.168.1.20/24"), QStringLiteral("dev"), second});
 }
