@@ -809,6 +809,14 @@ bool VexaGstPipGraph::removeDynamicSource(int sourceId, RemoveSourceCallback cal
     if (!source) {
         return false;
     }
+    {
+        QMutexLocker outputs(&m_outputLock);
+        if (m_resizing && m_resizingSourceId == sourceId) {
+            // Its branch is away for a rebuild: a second detach would race the first.
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source %d is being rebuilt, detach it afterwards", sourceId);
+            return false;
+        }
+    }
     disconnectSourceToMixer(m_pipeline, source, callback, userData);
     return true;
 }

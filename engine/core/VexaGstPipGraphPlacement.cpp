@@ -299,11 +299,8 @@ bool VexaGstPipGraph::startResizing(Source* source)
 {
     m_resizing = true;
     m_resizingSourceId = source->getId();
-    if (!removeDynamicSource(source->getId(), reconnectSourceCb, this)) {
-        m_resizing = false;
-        m_resizingSourceId = -1;
-        return false;
-    }
+    // The detach always ends with its status, which continues the cycle.
+    disconnectSourceToMixer(m_pipeline, source, reconnectSourceCb, this);
     return true;
 }
 
@@ -325,7 +322,7 @@ void VexaGstPipGraph::onResizeSource(REMOVE_SOURCE_STATUS status, int sourceId)
         return;
     }
     Source* source = findVisualSource(sourceId);
-    if (!source) {
+    if (!source || !getSourceFromGraph(sourceId)) {
         m_pendingOverlayParams.remove(sourceId);
         return;
     }

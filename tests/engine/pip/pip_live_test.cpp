@@ -288,6 +288,14 @@ TEST_F(PipLiveTest, PlacementChangesShowWhileTheOutputGoesOn)
     const QImage expected = expectedPicture(reference, last);
     EXPECT_TRUE(waitFor([&] { return matchingPoints(tap.lastFrame(), expected, last) >= 56; }, 30000));
     EXPECT_GT(tap.frames(), before + 20);
+
+    // The grid over the output: a white line along the left edge while shown.
+    EXPECT_TRUE(graph->showGrid(true));
+    EXPECT_TRUE(graph->isShowGrid());
+    EXPECT_TRUE(waitFor([&] { return near(tap.lastFrame().pixelColor(0, 200), Qt::white, 10); }, 30000));
+    EXPECT_TRUE(graph->showGrid(false));
+    EXPECT_FALSE(graph->isShowGrid());
+    EXPECT_TRUE(waitFor([&] { return near(tap.lastFrame().pixelColor(0, 200), Qt::black, 10); }, 30000));
 }
 
 // Placements that cannot be shown are refused with the old placement kept and nothing added to
@@ -506,6 +514,10 @@ TEST_F(PipLiveTest, ScrollingTextIsRebuiltAndKeepsThePlacementGivenMeanwhile)
     const VexaGstOverlayParam meanwhile = placement(40, 200, 500, 80);
     ASSERT_TRUE(graph->setOverlayInfo(id, meanwhile));
     EXPECT_TRUE(rebuilding);
+    if (graph->resizing()) {
+        // Its branch is away: a detach now would race the rebuild's own.
+        EXPECT_FALSE(graph->removeSourceFromGraphAsync(id));
+    }
     ASSERT_TRUE(waitFor([&] { return !graph->resizing(); }, 30000));
     EXPECT_TRUE(waitFor([&] { return graph->padPosition(id) == qMakePair(40, 200); }, 30000));
     EXPECT_EQ(graph->getOverlayInfo(id).ypos, 200);
@@ -513,6 +525,7 @@ TEST_F(PipLiveTest, ScrollingTextIsRebuiltAndKeepsThePlacementGivenMeanwhile)
     ASSERT_TRUE(graph->setOverlayInfo(id, placement(60, 220, 500, 80)));
     EXPECT_EQ(graph->padPosition(id), qMakePair(60, 220));
     EXPECT_FALSE(graph->resizing());
+    EXPECT_TRUE(graph->removeSourceFromGraphSync(id));
 }
 
 // Output snapshots: PNG and JPEG files whose pictures are the output frame; a second request
