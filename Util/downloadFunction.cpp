@@ -173,11 +173,18 @@ void downloadFunction::startOnOwnThread()
         connect(reply, &QNetworkReply::readyRead, this, &downloadFunction::onReadyRead);
         connect(reply, &QNetworkReply::finished, this, &downloadFunction::onFinished);
         connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl& target) {
+            const int index = indexOf(reply);
             if (isAllowedUrl(target)) {
+                // Whatever the redirect answer carried is not the file.
+                if (index >= 0 && m_transfers[size_t(index)].part) {
+                    Transfer& transfer = m_transfers[size_t(index)];
+                    transfer.part->remove();
+                    transfer.part.reset();
+                    transfer.written = 0;
+                }
                 emit reply->redirectAllowed();
                 return;
             }
-            const int index = indexOf(reply);
             qCWarning(lcDownload) << "redirect refused:" << target.toString();
             if (index >= 0) {
                 failLocally(index, QStringLiteral("redirect refused"));
@@ -276,11 +283,9 @@ bool downloadFunction::writeArrived(int index)
 {
     Transfer& transfer = m_transfers[size_t(index)];
     QNetworkReply* reply = transfer.reply;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (!transfer.localFailure.isEmpty() || status >= 300) {
-        // Redirect and error pages are not the file.
+    if (!transfer.localFailure.isEmpty()) {
         reply->readAll();
-        return transfer.localFailure.isEmpty();
+        return false;
     }
     const downloadItem& item = m_listDownload.at(index);
     if (!transfer.part) {
@@ -389,6 +394,12 @@ void downloadFunction::onFinished()
                 transfer.part.reset();
                 failLocally(index, QStringLiteral("cannot write"));
             }
+        }
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 300) {
+            // A redirect that was not followed (or another answer that is no file).
+            qCWarning(lcDownload) << "answer" << status << "is not the file:" << url;
+            failLocally(index, QStringLiteral("no file in the answer"));
         }
         if (transfer.part) {
             const bool flushed = transfer.part->flush();

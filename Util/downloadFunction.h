@@ -61,7 +61,7 @@ class downloadFunction : public QObject {
 public:
     static constexpr qint64 kMaxUnknownSizeBytes = 1024LL * 1024 * 1024;
     static constexpr int kStallCheckMs = 3000;
-    static constexpr qint64 kReadBufferBytes = 2 * 1024 * 1024;
+    static constexpr qint64 kReadBufferBytes = 8 * 1024 * 1024;
     static constexpr int kProbeWaitMs = 2000;
 
     downloadFunction();
