@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QSize>
 #include <atomic>
+#include <mutex>
 #include <gst/gst.h>
 #include <memory>
 
@@ -433,6 +434,10 @@ protected:
     bool m_mixerOutputInVulkanMemory = false;
     // Held while one source branch is detached from the mixers (given back by the worker).
     VexaGstCompletionLock m_mixerDetachLock;
+    // Guards a source's mixer pad between the removal worker, which releases the pad, and the
+    // placement calls and probes that set its properties: a released pad of the GL mixer still
+    // forwards properties to the input it no longer has.
+    std::mutex m_mixerPadLock;
     GstElement* m_audioMixer = nullptr;
     GstElement* m_captureVideoTee = nullptr;
     GstElement* m_videoTee = nullptr;

@@ -812,6 +812,13 @@ int VexaGstBaseGraph::onRemoveSource(void* data)
     MixerDetachRecord* record = job->record;
     VexaGstBaseGraph* graph = record->graph;
     if (job->mixerPad) {
+        {
+            // The source forgets its pad before the mixer lets go of it.
+            std::lock_guard<std::mutex> pads(graph->m_mixerPadLock);
+            if (record->source->getMixerSinkPad() == job->mixerPad) {
+                record->source->setMixerSinkPad(nullptr);
+            }
+        }
         GraphHelper::releaseTeePad(job->mixerPad);
         gst_object_unref(job->mixerPad);
     }

@@ -795,9 +795,19 @@ bool VexaGstPipGraph::addDynamicSource(int sourceId, bool async)
     gst_pad_remove_probe(mixerPad, probe);
     // A branch that shows nothing is taken out again: the caller sees the source as not attached.
     VEXA_LOG(kTag, LOG_LEVEL_ERROR, "no frame from source %d within %u ms", sourceId, kFirstBufferWaitMs);
+    // Until the branch is out, the source counts as detaching: deleting it now would leave the
+    // removal worker with a freed source.
+    {
+        QMutexLocker locker(&m_kindListLock);
+        m_detachingSources.insert(sourceId);
+    }
     InternalDetach detach;
     disconnectSourceToMixer(m_pipeline, source, onInternalDetach, &detach);
     detach.done.acquire();
+    {
+        QMutexLocker locker(&m_kindListLock);
+        m_detachingSources.remove(sourceId);
+    }
     return false;
 }
 

@@ -171,6 +171,7 @@ bool VexaGstPipGraph::isVideoSourceTransformationEnabled(int sourceId, bool& ena
 
 void VexaGstPipGraph::applyKeystoneCorrection(Source* source, float horizontal, float vertical)
 {
+    std::lock_guard<std::mutex> pads(m_mixerPadLock);
     GstPad* pad = source ? source->getMixerSinkPad() : nullptr;
     // Only the Vulkan mixer's pads correct the rotation keystone; other mixers have no such
     // properties, and setting them would only warn.
@@ -376,8 +377,11 @@ bool VexaGstPipGraph::setOverlayInfoDirectly(Source* source, const VexaGstOverla
         GstPad* pad = nullptr;
         if (source->getRotateElement()) {
             pad = gst_element_get_static_pad(source->getRotateElement(), "src");
-        } else if (source->getMixerSinkPad()) {
-            pad = GST_PAD(gst_object_ref(source->getMixerSinkPad()));
+        } else {
+            std::lock_guard<std::mutex> pads(m_mixerPadLock);
+            if (source->getMixerSinkPad()) {
+                pad = GST_PAD(gst_object_ref(source->getMixerSinkPad()));
+            }
         }
         if (pad) {
             auto* update = new MixerPropertyUpdate{this, source, source->getType() == SOURCE_TYPE_IMAGE ? 3 : 0};
@@ -405,23 +409,27 @@ GstPadProbeReturn VexaGstPipGraph::updateMixerProbeCb(GstPad* pad, GstPadProbeIn
 
 void VexaGstPipGraph::updateOverlayParam(Source* source, bool force)
 {
-    GstPad* pad = source->getMixerSinkPad();
-    if (!pad) {
-        return;
-    }
     VexaGstOverlayParam param = source->getOverlayParam();
-    if (param.zorder != 0) {
-        g_object_set(pad, "zorder", static_cast<guint>(param.zorder), nullptr);
-    } else {
-        guint zorder = 0;
-        g_object_get(pad, "zorder", &zorder, nullptr);
-        param.zorder = static_cast<int>(zorder);
+    {
+        std::lock_guard<std::mutex> pads(m_mixerPadLock);
+        GstPad* pad = source->getMixerSinkPad();
+        if (!pad) {
+            return;
+        }
+        if (param.zorder != 0) {
+            g_object_set(pad, "zorder", static_cast<guint>(param.zorder), nullptr);
+        } else {
+            guint zorder = 0;
+            g_object_get(pad, "zorder", &zorder, nullptr);
+            param.zorder = static_cast<int>(zorder);
+        }
     }
     setOverlayInfoDirectly(source, param, force);
 }
 
 void VexaGstPipGraph::updateVideoMixerProperty(Source* source)
 {
+    std::lock_guard<std::mutex> pads(m_mixerPadLock);
     GstPad* pad = source->getMixerSinkPad();
     if (!pad) {
         return;

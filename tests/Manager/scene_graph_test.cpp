@@ -246,10 +246,12 @@ TEST_F(SceneGraph, SceneSwitchesLeaveTheThreadCountFlat)
     }
     const int threadsBefore = lumi::test::processThreads() - scenes->ringThreadsRunning();
     const qint64 rssBefore = lumi::test::processRssKb();
+    const int created = scenes->captureSourcesCreated();
     for (int i = 0; i < 100; ++i) {
         ASSERT_TRUE(scenes->setCurrentSceneIndex(i % 3, true));
     }
-    EXPECT_EQ(scenes->captureSourcesCreated(), scenes->captureSourcesCreated());
+    // Switching moves the cameras the scenes share; it never opens one again.
+    EXPECT_EQ(scenes->captureSourcesCreated(), created);
     QThread::msleep(300);
     const int threadsAfter = lumi::test::processThreads() - scenes->ringThreadsRunning();
     const qint64 rssAfter = lumi::test::processRssKb();

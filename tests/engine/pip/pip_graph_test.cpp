@@ -647,6 +647,38 @@ TEST_F(PipGraphTest, FiftyAttachDetachCyclesLeaveNoElementsAndLittleMemory)
     EXPECT_TRUE(waitFor([&] { return tap.frames() > frames + 10; }, 30000));
 }
 
+// A detached source keeps its placement: the calls made while it is out of the mixer touch no
+// mixer pad (the pad it had is gone with the detach) and the next attach shows it there.
+TEST_F(PipGraphTest, PlacementOfADetachedSourceIsKeptForItsNextAttach)
+{
+    auto graph = makeGraph(QSize(640, 360));
+    ASSERT_TRUE(run(*graph));
+    OutputTap tap(graph->videoTee());
+    const int id = graph->createVideoTestSourceSync(VIDEO_PATTERN_WHITE, QSize(160, 120), VexaGstFrameRate(30, 1));
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(graph->setOverlayInfo(id, placement(0, 0, 160, 120)));
+    ASSERT_TRUE(graph->addSourceToGraphSync(id));
+    ASSERT_TRUE(graph->removeSourceFromGraphSync(id));
+    for (int x = 0; x <= 400; x += 100) {
+        EXPECT_TRUE(graph->setOverlayInfo(id, placement(x, 200, 160, 120))) << x;
+    }
+    EXPECT_EQ(graph->getOverlayInfo(id).xpos, 400);
+    ASSERT_TRUE(graph->addSourceToGraphSync(id));
+    // White inside the last placement (400..560 x 200..320), black where it first was.
+    QImage frame;
+    const bool placed = waitFor(
+        [&] {
+            frame = tap.lastFrame();
+            return !frame.isNull() && colourAt(frame, 480, 260).lightness() > 230
+                   && colourAt(frame, 80, 60).lightness() < 30;
+        },
+        30000);
+    EXPECT_TRUE(placed) << "at (480,260): " << qPrintable(colourAt(frame, 480, 260).name()) << ", at (80,60): "
+                        << qPrintable(colourAt(frame, 80, 60).name());
+    EXPECT_TRUE(graph->removeSourceFromGraphSync(id));
+    EXPECT_TRUE(graph->deleteSource(id));
+}
+
 // Sources joining a graph that has run for a while start at the running time: their first
 // frame at the mixer is stamped no earlier than the moment the attach began (a source
 // counting from time 0 would send seconds of frames that all come too late to be shown).
