@@ -1,9 +1,12 @@
 // Opens the program's log for the life of the user interface: one file per start in the
 // temporary folder ("LumiscopeV4Log.g3log.<YYYYMMDD-HHMMSS>.log"), DEBUG lines disabled.
 // main() holds one by value from the engine start until after the event loop.
+// While it lives, the toolkit's messages (the scene manager's and device manager's logging
+// categories among them) go into the same file, at their own levels, as "[category] text".
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 class LogManager {
 public:
@@ -14,4 +17,7 @@ public:
     LogManager& operator=(const LogManager&) = delete;
 
     static QString filePrefix() { return QStringLiteral("LumiscopeV4Log"); }
+
+private:
+    QtMessageHandler m_previousHandler = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -11,6 +12,8 @@
 #include "LogManager.h"
 
 namespace {
+
+Q_LOGGING_CATEGORY(testScene, "lumi.scene")
 
 QString readAll(const QString& path)
 {
@@ -50,6 +53,34 @@ TEST(Logging, OneFilePerStartWithInfoWarningAndErrorButNoDebug)
         EXPECT_EQ(m.captured(4), texts[i]);
     }
     EXPECT_FALSE(lumi::log::isInitialized());
+}
+
+// The toolkit's messages, the scene manager's categories among them, land in the same file
+// at their levels (debug left out like the program's own), and go back to the toolkit's
+// handler when the log closes.
+TEST(Logging, ToolkitMessagesAndCategoriesGoToTheFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        LogManager log(dir.path());
+        qDebug() << "left out";
+        qInfo("started %d", 7);
+        qCWarning(testScene) << "setOverlayInfo fail!";
+        qCritical("critical line");
+    }
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const QStringList lines = readAll(dir.path() + "/" + files[0]).split('\n', Qt::SkipEmptyParts);
+    const QRegularExpression layout("^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2} \\d{6}\\t(\\w+) \\[[^\\]]*\\]\\t(.*)$");
+    QStringList seen;
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch m = layout.match(line);
+        ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+        seen << m.captured(1) + " " + m.captured(2);
+    }
+    EXPECT_EQ(seen, QStringList({"INFO started 7", "WARNING [lumi.scene] setOverlayInfo fail!", "ERROR critical line"}))
+        << seen.join("\n").toStdString();
 }
 
 TEST(Logging, FolderThatCannotTakeTheFileLeavesTheProgramRunning)
