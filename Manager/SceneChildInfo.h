@@ -38,6 +38,7 @@ struct SCENE_CHILD_INFO {
     bool bKeystoneCorrectionEnableV2 = false;
     bool bKeystoneCorrectionModeV2 = false; // true: corners from document detection
     bool bKeystoneCorrectionIsDoneV2 = false;
+    bool bKeystoneCorrectionIsDetectedV2 = false; // in memory only: the detection found a quad
     QPointF ptKeystoneTopLeft{0.0, 0.0};
     QPointF ptKeystoneTopRight{0.0, 0.0};
     QPointF ptKeystoneBottomLeft{0.0, 0.0};

@@ -1,5 +1,7 @@
 #include "AppMain.h"
 
+#include "AppTranslator.h"
+
 #include "AppIdentity.h"
 #include "AppLog.h"
 #include "GlobalSettingController.h"
@@ -43,6 +45,7 @@ void initLanguage()
     analyticsLanguage.replace(QLatin1Char('_'), QLatin1Char('-'));
     LumiscopeGa::singleton()->updateLanguage(analyticsLanguage);
     GlobalSettingController::singleton()->setAppLanguage(language);
+    applyLanguage(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources"), language);
 
     QFont font = QApplication::font();
     font.setStyleStrategy(QFont::PreferAntialias);

@@ -1,11 +1,9 @@
 #include "EnginePreviewGraph.h"
 
 #include "AppLog.h"
-#include "MacDeviceManager.h" // the engine's virtual camera service (and its DeviceManager base)
 #include "VexaGstDeviceMonitor.h"
 #include "VexaGstPipGraph.h"
 #include "VexaGstRenderer.h"
-#include "VirtualDevice.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -26,31 +24,9 @@ EnginePreviewGraph::~EnginePreviewGraph()
 
 void EnginePreviewGraph::createVirtualDevice()
 {
-    auto* manager = Medora::Lumiscope::DeviceManager::getInstance();
-    if (!manager || !manager->startService()) {
-        LOG(ERR) << "the virtual camera service does not start";
-        return;
+    if (m_vcam.publish()) {
+        connect(&m_vcam, &VirtualCameraOutput::clientStarted, this, &EnginePreviewGraph::onClientStarted);
     }
-    Medora::VideoProperty property;
-    for (const QSize& size : {QSize(1920, 1080), QSize(1280, 720), QSize(3840, 2160)}) {
-        for (int rate : {30, 60}) {
-            property.addSupportedProperty(VIDEO_FORMAT_BGRA, size, VexaGstFrameRate(rate, 1));
-        }
-    }
-    QString deviceId;
-    if (!manager->createDevice(virtualCameraName(), virtualCameraName(), property, deviceId)) {
-        LOG(ERR) << "the virtual camera device cannot be published";
-        return;
-    }
-    {
-        QMutexLocker guard(&m_lock);
-        m_virtualDeviceId = deviceId;
-    }
-    connect(manager, &Medora::Lumiscope::DeviceManager::streamStart, this, &EnginePreviewGraph::onStreamStart,
-            Qt::QueuedConnection);
-    connect(manager, &Medora::Lumiscope::DeviceManager::streamStop, this, &EnginePreviewGraph::onStreamStop,
-            Qt::QueuedConnection);
-    LOG(INFO) << "virtual camera published: " << deviceId;
 }
 
 bool EnginePreviewGraph::hasCaptureDevices()
@@ -97,7 +73,8 @@ bool EnginePreviewGraph::startGraph(QWidget* preview)
                 LOG(INFO) << "runGraphStatus " << int(status);
                 if (status == RUN_GRAPH_OK) {
                     addCamera();
-                    addVirtualSink();
+                    QMutexLocker guard(&m_lock);
+                    m_vcam.attach(m_graph.get());
                 }
             },
             Qt::QueuedConnection);
@@ -152,47 +129,14 @@ void EnginePreviewGraph::addCamera()
     LOG(WARNING) << "no camera to show";
 }
 
-void EnginePreviewGraph::addVirtualSink()
+void EnginePreviewGraph::onClientStarted()
 {
-    QMutexLocker guard(&m_lock);
-    if (!m_graph || !m_virtualStreaming || m_virtualSinkId >= 0 || m_virtualDeviceId.isEmpty()) {
-        return;
-    }
-    m_virtualSinkId = m_graph->addVirtualVideoSink(m_virtualDeviceId);
-    if (m_virtualSinkId < 0) {
-        LOG(ERR) << "addVirtualVideoSink fail!";
-    } else {
-        LOG(INFO) << "addVirtualVideoSink id = " << m_virtualDeviceId;
-    }
-}
-
-void EnginePreviewGraph::onStreamStart(const QString& id)
-{
-    {
-        QMutexLocker guard(&m_lock);
-        if (id != m_virtualDeviceId) {
-            return;
-        }
-        m_virtualStreaming = true;
-    }
-    if (isGraphRunning()) {
-        addVirtualSink();
-    } else {
+    if (!isGraphRunning()) {
         emit initUi();
-    }
-}
-
-void EnginePreviewGraph::onStreamStop(const QString& id)
-{
-    QMutexLocker guard(&m_lock);
-    if (id != m_virtualDeviceId) {
         return;
     }
-    m_virtualStreaming = false;
-    if (m_graph && m_virtualSinkId >= 0) {
-        m_graph->deleteSink(m_virtualSinkId);
-    }
-    m_virtualSinkId = -1;
+    QMutexLocker guard(&m_lock);
+    m_vcam.attach(m_graph.get());
 }
 
 void EnginePreviewGraph::stopGraph()
@@ -201,7 +145,7 @@ void EnginePreviewGraph::stopGraph()
     {
         QMutexLocker guard(&m_lock);
         graph = std::move(m_graph);
-        m_virtualSinkId = -1;
+        m_vcam.detach(graph.get());
     }
     if (graph) {
         graph->disconnect(this);

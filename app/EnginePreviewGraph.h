@@ -4,6 +4,7 @@
 #pragma once
 
 #include "PreviewGraph.h"
+#include "VirtualCameraOutput.h"
 
 #include <QMutex>
 #include <QString>
@@ -26,18 +27,16 @@ public:
     bool isGraphRunning() override;
     void rescanDevices() override;
 
-    static QString virtualCameraName() { return QStringLiteral("Tessaline Lumiscope 4 Virtual Camera"); }
+    bool isVirtualCameraStreaming() override { return m_vcam.isStreaming(); }
+
+    static QString virtualCameraName() { return VirtualCameraOutput::virtualCameraName(); }
 
 private:
-    void onStreamStart(const QString& id);
-    void onStreamStop(const QString& id);
+    void onClientStarted();
     void addCamera();
-    void addVirtualSink();
 
     QMutex m_lock; // guards the members below
     std::unique_ptr<VexaGstPipGraph> m_graph;
     std::unique_ptr<VexaGstQWidgetRenderer> m_renderer;
-    QString m_virtualDeviceId;
-    bool m_virtualStreaming = false;
-    int m_virtualSinkId = -1;
+    VirtualCameraOutput m_vcam;
 };

@@ -1,37 +1,132 @@
 #include "LumiscopeV4.h"
 
 #include "AppLog.h"
-#include "CameraPrivacyDialog.h"
+#include "DialogBalloonMsg.h"
+#include "DialogToast.h"
+#include "DialogWindowsRect.h"
+#include "FunctionController.h"
+#include "GlobalSettingController.h"
+#include "LumiscopeGa.h"
+#include "MessageDialog.h"
+#include "MessageDialogLarge.h"
 #include "PreviewGraph.h"
+#include "PreviewScreen.h"
+#include "SceneManagerSideBarServices.h"
+#include "SceneShellCalls.h"
 #include "SystemStateMonitor.h"
+#include "ToastPresenter.h"
+#include "Tool.h"
+#include "UiResources.h"
+#include "ui_LumiscopeV4.h"
 
+#include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSlider>
+#include <QThread>
 #include <QTimer>
-#include <QVBoxLayout>
+#include <QUrl>
+#include <QWindowStateChangeEvent>
+
+#include <cmath>
+
+std::recursive_mutex LumiscopeV4::m_MouseLock;
+
+namespace {
+
+QString text(const char* id)
+{
+    return QCoreApplication::translate("LumiscopeV4", id);
+}
+
+QString sizeText(const QSize& size)
+{
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+// The side bar's neighbours in the program: the scene manager, and this window for the zoom
+// slider. The member log-in window is not part of this build.
+class WindowSideBarServices : public SceneManagerSideBarServices {
+public:
+    explicit WindowSideBarServices(LumiscopeV4* window) : m_window(window) {}
+    void updateZoomSliderPos() override { m_window->updateZoomSliderPos(); }
+
+private:
+    LumiscopeV4* m_window;
+};
+
+} // namespace
 
 LumiscopeV4::LumiscopeV4(QWidget* parent) : QMainWindow(parent)
 {
-    setObjectName(QStringLiteral("LumiscopeV4"));
-    setWindowTitle(QStringLiteral("Tessaline Lumiscope 4"));
-    resize(1140, 640);
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_pPreview = new QWidget(central);
-    m_pPreview->setObjectName(QStringLiteral("screenWidget"));
-    m_pPreview->setFocusPolicy(Qt::ClickFocus);
-    m_pPreview->setStyleSheet(QStringLiteral("background-color: rgb(0, 0, 0);"));
-    m_pPreview->setAttribute(Qt::WA_NativeWindow);
-    layout->addWidget(m_pPreview);
-    setCentralWidget(central);
-
-    m_pMsgPrivacy = new CameraPrivacyDialog(this);
-
+    qRegisterMetaType<MAIN_UI_STATE>("MAIN_UI_STATE");
+    // 2. The shared message boxes (texts come with resetMsgBox).
+    m_pMsgNetworkError = new MessageDialog(this);
+    m_pMsgServerError = new MessageDialog(this);
+    m_pMsgAddProfile = new MessageDialog(this);
+    m_pMsgRenameProfile = new MessageDialog(this);
+    m_pMsgDeleteProfile = new MessageDialog(this);
+    m_pMsgPrivacy = new MessageDialog(this);
+    m_pMsgLarge = new MessageDialogLarge(this);
+    m_pBalloonMsg = new DialogBalloonMsg(nullptr);
+    // 3.-5.
+    ui = new Ui::LumiscopeV4;
+    m_pDragModeGroup = new QButtonGroup(this);
+    m_pToastNoRectMode = new DialogToast(this);
+    m_pToastNoRectMode->setObjectName(QStringLiteral("toastNoRectMode"));
+    m_pToastSnapshot = new DialogToast(this);
+    m_pToastSnapshot->setObjectName(QStringLiteral("toastSnapshot"));
+    m_pToastHotKey = new DialogToast(this);
+    m_pToastHotKey->setObjectName(QStringLiteral("toastHotKey"));
+    m_pDialogWindowsRect = new DialogWindowsRect(this);
+    m_pToasts = new ToastPresenter;
+    for (QWidget* toast : {static_cast<QWidget*>(m_pToastNoRectMode), static_cast<QWidget*>(m_pToastSnapshot),
+                           static_cast<QWidget*>(m_pToastHotKey)}) {
+        m_pToasts->addToast(toast);
+    }
+    m_pTimerZoomAdd = new QTimer(this);
+    m_pTimerZoomSubstract = new QTimer(this);
+    // 6.-7.
+    graph()->startDeviceMonitor();
     graph()->createVirtualDevice();
-
+    // 8.-9. The form.
+    ui->setupUi(this);
+    ui->label->hide();
+    ui->horizontalWidgetRightTop_3->hide();
+    // 10.-11.
+    m_nMinWidth = minimumSize().width();
+    m_nMinHeight = minimumSize().height();
+    LumiscopeGa::singleton()->updateWindowSize(sizeText(minimumSize()));
+    sendScreenSize();
+    // 12.
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowMaximizeButtonHint);
+    // 13.
     SystemStateMonitor* monitor = SystemStateMonitor::singleton();
     connect(monitor, &SystemStateMonitor::systemSuspend, this, &LumiscopeV4::onSystemSuspend, Qt::QueuedConnection);
     connect(monitor, &SystemStateMonitor::systemWakeup, this, &LumiscopeV4::onSystemWakeup, Qt::QueuedConnection);
+    connect(&m_workerThread, &WorkerThread::showMessageDialog, this, &LumiscopeV4::showResourceWarningMessage,
+            Qt::QueuedConnection);
+    m_workerThread.start(QThread::InheritPriority);
+    connect(graph(), &PreviewGraph::graphRun, this, &LumiscopeV4::onGraphRun, Qt::QueuedConnection);
+    LOG(INFO) << "WebsocketManager: not built yet, no remote zoom requests";
+
+    // The preview asks the window about its window mode.
+    if (auto* preview = qobject_cast<PreviewScreen*>(ui->screenWidget)) {
+        preview->setWindowModeHooks([this] { return m_bNoRectMode.load(); }, [this] { showRectUpdosnLeftRight(); });
+    }
+}
+
+LumiscopeV4::~LumiscopeV4()
+{
+    m_workerThread.stop();
+    delete m_pBalloonMsg;
+    delete m_pToasts;
+    delete ui;
 }
 
 LumiscopeV4* LumiscopeV4::singleton(LumiscopeV4* window)
@@ -48,12 +143,101 @@ PreviewGraph* LumiscopeV4::graph() const
     return PreviewGraph::instance();
 }
 
+QWidget* LumiscopeV4::getScreenWidget() const
+{
+    return ui->screenWidget;
+}
+
+// ---------------------------------------------------------------------------------------
+// Shell
+
 void LumiscopeV4::initUi()
 {
     if (m_bInitUi) {
         return;
     }
+    updateFontSizeForMac();
     m_bInitUi = true;
+    LOG(INFO) << "initUi";
+    ui->tabWidget->clear();
+    ui->previewPushButton->hide();
+    ui->btnNormalWindow->hide();
+    ui->btnNormalWindow_MacOs->hide();
+    for (QObject* watched : std::initializer_list<QObject*>{
+             m_pDialogWindowsRect, ui->toolWidget, ui->topLeftRange, ui->topRightRange, ui->topMiddleRange,
+             ui->middleLeftRange, ui->middleRightRange, ui->bottonLeftRange, ui->bottonRightRange,
+             ui->bottonMiddleRange, ui->topLayer_2, ui->screenWidget, this}) {
+        watched->installEventFilter(this);
+    }
+    setAttribute(Qt::WA_Hover);
+    reloadStyle(GlobalSettingController::singleton()->getStyleName());
+    showLogin();
+    showElf();
+
+    connect(this, &LumiscopeV4::mainUiStateChanged, ui->toolWidget, &FunctionController::onMainUiStateChanged,
+            Qt::QueuedConnection);
+    ui->toolWidget->setServices(std::make_shared<WindowSideBarServices>(this));
+    ui->toolWidget->initFunctionKey();
+    // The profile panel loads the current profile when it is made; without it the window does.
+    graph()->loadProfileIfNone();
+    auto* preview = qobject_cast<PreviewScreen*>(ui->screenWidget);
+    connect(this, &LumiscopeV4::mainUiStateChanged, preview, &PreviewScreen::onMainUiStateChanged);
+    connect(ui->toolWidget, &FunctionController::functionControllerSelectTypeChange, preview,
+            &PreviewScreen::onFunctionControllerSelectTypeChange);
+    connect(ui->toolWidget, &FunctionController::hotKeyFailAlert, this, &LumiscopeV4::hotKeyNotEffectMsg);
+
+    connect(graph(), &PreviewGraph::deviceInsert, this, &LumiscopeV4::onDeviceInsert, Qt::QueuedConnection);
+    connect(graph(), &PreviewGraph::deviceRemove, this, &LumiscopeV4::onDeviceRemove, Qt::QueuedConnection);
+
+    resetMsgBox();
+    Tool::singleton()->checkAndCreateFace2DFolder();
+
+    connect(graph(), &PreviewGraph::needUpdateTool, this, &LumiscopeV4::onUiDeviceTabUpdated, Qt::QueuedConnection);
+    connect(m_pTimerZoomSubstract, &QTimer::timeout, this, &LumiscopeV4::substractZoomValue);
+    connect(m_pTimerZoomAdd, &QTimer::timeout, this, &LumiscopeV4::addZoomValue);
+    connect(this, &LumiscopeV4::updateKeystoneRect, preview, &PreviewScreen::updateKeystoneCorrectionRect);
+
+    m_pDragModeGroup->addButton(ui->dragModePushButton);
+    m_pDragModeGroup->addButton(ui->dragModePushButton_2);
+    m_pDragModeGroup->setExclusive(true);
+    connect(ui->dragModePushButton, &QPushButton::toggled, preview, &PreviewScreen::onDragModeToggled);
+    // Until a state is published the side bar and the top bar follow the initial state.
+    updateNodeviceUiState();
+}
+
+void LumiscopeV4::updateFontSizeForMac()
+{
+    QFont enlarged = font();
+    enlarged.setPointSize(15);
+    ui->tabWidget->setFont(enlarged);
+    ui->labZoomSize->setFont(enlarged);
+    ui->label_3->setFont(enlarged);
+    ui->tabWidget->setProperty("cssClass", QStringLiteral("4"));
+    ui->tabWidget->update();
+}
+
+void LumiscopeV4::reloadStyle(QString skin)
+{
+    m_strSkin = skin;
+    QString sheet = Tool::singleton()->getStyleSheet(skin);
+    if (sheet.trimmed().isEmpty()) {
+        // An unreadable or empty skin file must not leave the window without its look.
+        LOG(WARNING) << "the style sheet of " << skin << " is empty or unreadable: the built-in one applies";
+        sheet = lumi::builtInStyleSheet(skin);
+    }
+    GlobalSettingController::singleton()->setStyleName(skin);
+    LumiscopeGa::singleton()->sendAppearanceStyle(skin);
+    setStyleSheet(sheet);
+}
+
+void LumiscopeV4::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        resetMsgBox();
+        graph()->updateOverlayTextLang();
+    }
 }
 
 void LumiscopeV4::raiseToTop()
@@ -61,53 +245,250 @@ void LumiscopeV4::raiseToTop()
     if (isHidden()) {
         return;
     }
-    // Briefly on top of every window, so that the window manager lets it come forward.
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    const Qt::WindowFlags flags = windowFlags();
+    const Qt::WindowFlags frame = Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+    setWindowFlags(flags | Qt::WindowStaysOnTopHint | frame);
     show();
-    setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    setWindowFlags((flags & ~Qt::WindowStaysOnTopHint) | frame);
     show();
-    raise();
     activateWindow();
+}
+
+void LumiscopeV4::updateHotKeyInfo()
+{
+    if (ui && ui->toolWidget) {
+        ui->toolWidget->updateHotKeyInfo();
+    }
+}
+
+int LumiscopeV4::getCurrentFunctionControllSelectedType() const
+{
+    return ui && ui->toolWidget ? ui->toolWidget->getCurrentSelectType() : -1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Graph, devices and sleep
+
+void LumiscopeV4::publishState(MAIN_UI_STATE state)
+{
+    m_nMainUiState = state;
+    emit mainUiStateChanged(m_nMainUiState);
+    updateNodeviceUiState();
+}
+
+void LumiscopeV4::updateNodeviceUiState()
+{
+    ui->toolWidget->setDisabled(m_nMainUiState == MAIN_UI_STATE_NO_DEVICE);
+    ui->topLayer->setDisabled(m_nMainUiState == MAIN_UI_STATE_NO_DEVICE);
 }
 
 void LumiscopeV4::initGraph()
 {
-    if (!graph()->hasCaptureDevices()) {
-        LOG(WARNING) << "no capture device: the preview stays empty";
+    const QStringList devices = graph()->devicePaths();
+    if (devices.isEmpty()) {
+        LOG(WARNING) << "no capture device: the preview shows the no-device message";
+        publishState(MAIN_UI_STATE_NO_DEVICE);
         return;
     }
     if (graph()->isGraphRunning()) {
+        publishState(MAIN_UI_STATE_NORMAL);
         return;
     }
-    if (!graph()->startGraph(m_pPreview)) {
+    const bool started = graph()->startGraph(ui->screenWidget);
+    if (!started) {
         LOG(ERR) << "startGraph fail!";
     }
+    m_bInitGraph = true;
+    publishState(started ? MAIN_UI_STATE_NORMAL : MAIN_UI_STATE_GRAPH_FAILED);
+}
+
+void LumiscopeV4::uninitGraph()
+{
+    if (m_bInitGraph) {
+        graph()->stopGraph();
+        m_bInitGraph = false;
+    }
+}
+
+void LumiscopeV4::onDeviceInsert(QString strDeviceId)
+{
+    LOG(INFO) << "+";
+    if (m_nMainUiState != MAIN_UI_STATE_NO_DEVICE) {
+        LOG(INFO) << "-, MAIN_UI_STATE_NO_DEVICE != m_nMainUiState";
+        return;
+    }
+    const PreviewGraph::DeviceTraits traits = graph()->deviceTraits(strDeviceId);
+    if (traits.unplugDelay) {
+        QThread::msleep(kArrivalDelayMs);
+    }
+    const QStringList devices = graph()->devicePaths();
+    if (devices.size() < traits.cameraCount) {
+        LOG(INFO) << "-, deviceList.size() > 0";
+        return;
+    }
+    MAIN_UI_STATE state = MAIN_UI_STATE_NORMAL;
+    if (isHidden() && !graph()->isVirtualCameraStreaming()) {
+        // The graph starts when the tray controller next shows the window.
+    } else if (!graph()->startGraph(ui->screenWidget)) {
+        LOG(ERR) << "startGraph fail!";
+        state = MAIN_UI_STATE_GRAPH_FAILED;
+    }
+    publishState(state);
+    LOG(INFO) << "-, m_nMainUiState =" << int(m_nMainUiState);
+}
+
+void LumiscopeV4::enterNoDeviceState()
+{
+    graph()->stopGraph();
+    graph()->setCurrentChildIndex(-1);
+    m_nMainUiState = MAIN_UI_STATE_NO_DEVICE;
+    ui->screenWidget->repaint();
+    emit mainUiStateChanged(m_nMainUiState);
+    updateNodeviceUiState();
+    ui->screenWidget->show();
+}
+
+void LumiscopeV4::onDeviceRemove(QString strDeviceId)
+{
+    LOG(INFO) << "+";
+    if (m_nMainUiState != MAIN_UI_STATE_NORMAL) {
+        LOG(INFO) << "-, MAIN_UI_STATE_NORMAL != m_nMainUiState";
+        return;
+    }
+    const QStringList devices = graph()->devicePaths();
+    for (const QString& device : devices) {
+        if (devices.size() >= graph()->deviceTraits(device).cameraCount) {
+            LOG(INFO) << "-, deviceList.size() = " << devices.size();
+            return;
+        }
+    }
+    if (graph()->deviceTraits(strDeviceId).unplugDelay) {
+        QTimer::singleShot(kUnplugCheckDelayMs, Qt::CoarseTimer, this, [this, strDeviceId] {
+            LOG(INFO) << "singleShot +";
+            if (!graph()->devicePaths().contains(strDeviceId)) {
+                enterNoDeviceState();
+            }
+            LOG(INFO) << "singleShot -, m_nMainUiState =" << int(m_nMainUiState);
+        });
+        LOG(INFO) << "-, m_nMainUiState =" << int(m_nMainUiState);
+        return;
+    }
+    enterNoDeviceState();
+    LOG(INFO) << "-, m_nMainUiState =" << int(m_nMainUiState);
+}
+
+void LumiscopeV4::onUiDeviceTabUpdated()
+{
+    disconnect(ui->tabWidget, &QTabWidget::currentChanged, nullptr, nullptr);
+    ui->tabWidget->clear();
+    const int scene = graph()->currentSceneIndex();
+    SCENE_CHILD_INFO selected;
+    const bool haveSelected = graph()->currentChildInfo(selected);
+    if (scene >= 0) {
+        const QVector<SCENE_INFO> scenes = graph()->sceneInfo();
+        // The scene manager keeps its index below the scene count; a larger one builds no tab.
+        const QVector<SCENE_CHILD_INFO> children = scene < scenes.size() ? scenes.at(scene).childList
+                                                                         : QVector<SCENE_CHILD_INFO>();
+        ui->exchangeSourcePushButton->setVisible(children.size() == 2);
+        int currentChild = -1;
+        for (int i = 0; i < children.size(); ++i) {
+            const SCENE_CHILD_INFO& child = children.at(i);
+            LOG(INFO) << "i = " << i << "childList.at(i).strChildId = " << child.strChildId
+                      << "childList.at(i).nState = " << child.nState;
+            QString caption = QStringLiteral("No Device");
+            QString key = QStringLiteral("No_Device_") + QString::number(i);
+            if (child.nState == 1) {
+                caption = graph()->deviceTraits(child.strChildId).tabName;
+                if (caption == QLatin1String("Unknown")) {
+                    caption = QStringLiteral("No Device");
+                }
+                LOG(INFO) << "mDeviceTabName = " << caption;
+                key = child.strChildId;
+            }
+            QWidget*& page = m_mapDeviceTab[key];
+            if (!page) {
+                page = new QWidget(this);
+            }
+            ui->tabWidget->addTab(page, caption);
+            if (haveSelected && child.strChildId == selected.strChildId) {
+                currentChild = i;
+            }
+        }
+        if (currentChild >= 0 && currentChild < ui->tabWidget->count()) {
+            ui->tabWidget->setCurrentIndex(currentChild);
+        }
+    }
+    // The zoom slider follows the selected child (a default record when none is selected).
+    SCENE_CHILD_INFO child = haveSelected ? selected : SCENE_CHILD_INFO();
+    int preset = 0;
+    if (child.bEptzOn
+        && !SceneShellCalls::instance()->getEptzCurrentProfileEptzInfo(child.strChildId, true, scene,
+                                                                      child.nEptzSelectedIndex, &preset)) {
+        preset = 0;
+    }
+    int value;
+    if (child.bEptzOn) {
+        value = preset;
+    } else if (!child.bKeystoneCorrectionEnableV2) {
+        value = child.nEptzOrginalZoomSize;
+    } else if (child.bKeystoneCorrectionIsDoneV2) {
+        value = child.nKeystoneCorrectionV2ZoomSize;
+    } else {
+        value = child.nKeystoneCorrectionV2BeforeDoneZoomSize;
+    }
+    if (ui->zoomSlider->value() == value) {
+        on_zoomSlider_valueChanged(value);
+    }
+    ui->zoomSlider->setValue(value);
+    connect(ui->tabWidget, &QTabWidget::currentChanged, this, &LumiscopeV4::onUiDeviceTabCurrentChanged);
+}
+
+void LumiscopeV4::onUiDeviceTabCurrentChanged(int index)
+{
+    graph()->setCurrentChildIndex(index);
 }
 
 void LumiscopeV4::onSystemSuspend()
 {
-    LOG(INFO) << "system suspend: stopping the graph";
-    graph()->stopGraph();
+    LOG(INFO) << "+";
+    graph()->setSuspend(true);
+    if (m_bInitGraph) {
+        graph()->stopGraph();
+        m_bInitGraph = false;
+    }
+    LOG(INFO) << "-";
 }
 
 void LumiscopeV4::onSystemWakeup()
 {
-    LOG(INFO) << "system wake-up";
-    QTimer::singleShot(kRestartDelayMs, this, [this] {
-        if (!m_bStartupDone || isHidden()) {
-            return; // the next show starts the graph
-        }
-        if (graph()->hasCaptureDevices()) {
-            initGraph();
-        }
-    });
+    LOG(INFO) << "+";
+    if (!graph()->devicePaths().isEmpty()) {
+        QTimer::singleShot(kRestartDelayMs, this, &LumiscopeV4::onSystemWakeupSleep);
+    }
+    LOG(INFO) << "-";
+}
+
+void LumiscopeV4::onSystemWakeupSleep()
+{
+    LOG(INFO) << "+";
+    graph()->markVirtualUsingTimeStarted();
+    initGraph();
+    graph()->setSuspend(false);
+    LOG(INFO) << "-";
 }
 
 void LumiscopeV4::closeEvent(QCloseEvent* event)
 {
-    event->ignore();
+    if (event) {
+        event->ignore();
+    }
+    if (!graph()->isVirtualCameraStreaming()) {
+        uninitGraph();
+        if (m_bInitUi) {
+            ui->toolWidget->forceCheckDescriptionPage(true);
+        }
+    }
     hide();
-    graph()->stopGraph();
 }
 
 void LumiscopeV4::showEvent(QShowEvent* event)
@@ -115,5 +496,744 @@ void LumiscopeV4::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (m_bIgnoreNextShowEvent) {
         m_bIgnoreNextShowEvent = false;
+        return;
     }
+    updateResize();
+    emit mainUiStateChanged(m_nMainUiState);
+    updateNodeviceUiState();
+    LOG(INFO) << "m_nMainUiState =" << int(m_nMainUiState);
+}
+
+void LumiscopeV4::onGraphRun()
+{
+    LOG(INFO) << "the graph runs, window hidden = " << (isHidden() ? "true" : "false");
+    if (isHidden()) {
+        return;
+    }
+    ui->screenWidget->hide();
+    ui->screenWidget->show();
+}
+
+// ---------------------------------------------------------------------------------------
+// Messages and secondary windows
+
+void LumiscopeV4::resetMsgBox()
+{
+    struct Box {
+        MessageDialog* box;
+        const char* title;
+        const char* line;
+        bool left;
+        const char* leftText;
+        const char* rightText;
+        MessageDialogBase::MessageBoxType mode;
+    };
+    const Box boxes[] = {
+        {m_pMsgNetworkError, "LAB_ERROR_TITLE01", "LAB_ERROR_DES01", false, nullptr, "LAB_BTN_CLOSE",
+         MessageDialogBase::MSG_TEXT},
+        {m_pMsgServerError, "LAB_ERROR_TITLE02", "LAB_ERROR_DES02", false, nullptr, "LAB_OK",
+         MessageDialogBase::MSG_TEXT},
+        {m_pMsgAddProfile, "LAB_ADD_PROFILE", "LAB_POPUP_PROFILE_NAME", true, "LAB_OK", "LAB_BTN_CANCEL",
+         MessageDialogBase::MSG_TEXT_INPUT},
+        {m_pMsgRenameProfile, "LAB_RENAME", "LAB_POPUP_PROFILE_NAME", true, "LAB_OK", "LAB_BTN_CANCEL",
+         MessageDialogBase::MSG_TEXT_INPUT},
+        {m_pMsgDeleteProfile, "LAB_POPUP_TITLE_DELETE_PROFILE", "LAB_MSG_DELETE_SETTING_PROFILE", true, "LAB_OK",
+         "LAB_BTN_CANCEL", MessageDialogBase::MSG_TEXT},
+        {m_pMsgPrivacy, "LAB_SECURITY_TITLE", "LAB_SECURITY_CONTENT", true, "LAB_CAM_SETTING_TITLE", "LAB_BTN_CANCEL",
+         MessageDialogBase::MSG_TEXT_ACTION},
+    };
+    for (const Box& b : boxes) {
+        b.box->setTitle(text(b.title));
+        b.box->setText(text(b.line), QString(), QString());
+        b.box->setButtonInfo(b.left, b.leftText ? text(b.leftText) : QString(), true, text(b.rightText));
+        b.box->setMode(b.mode);
+        if (b.mode == MessageDialogBase::MSG_TEXT_INPUT) {
+            b.box->setTextInputBoxTitle(text(b.line));
+        }
+    }
+    m_pMsgLarge->setTitle(text("LAB_MUCH_ENERGY"));
+    m_pMsgLarge->setButtonInfo(true, text("LAB_OK"), false, QString());
+    m_pMsgLarge->setMode(MessageDialogBase::MSG_CHECK_BOX);
+}
+
+QPoint LumiscopeV4::toastPosition(const QWidget* toast) const
+{
+    const QPoint global = mapToGlobal(ui->screenWidget->pos());
+    return ToastPresenter::toastPosition(global, ui->screenWidget->width(), ui->toolWidget->width(), height(),
+                                         toast->size());
+}
+
+void LumiscopeV4::hotKeyNotEffectMsg(int nFuncBtnType)
+{
+    const QString message = nFuncBtnType == WidgetFunctionBtn::FUNC_BTN_KEYSTONE_V2
+                                ? text("LAB_TOAST_KEYSTONE_HOTKEY")
+                                : QString();
+    m_pToastHotKey->setDesText(message);
+    m_pToasts->present(m_pToastHotKey, toastPosition(m_pToastHotKey));
+}
+
+void LumiscopeV4::showLogin()
+{
+    LOG(INFO) << "showLogin" << "the member log-in is not available in this build";
+    LOG(INFO) << "showLogin" << "Is Login?" << "false";
+}
+
+void LumiscopeV4::showElf()
+{
+    if (!GlobalSettingController::singleton()->getProfileList().isEmpty()) {
+        return;
+    }
+    LOG(INFO) << "showElf: the first-use wizard is not available in this build; the default preferences apply";
+}
+
+void LumiscopeV4::on_videoSettingPushButton_clicked()
+{
+    LumiscopeGa::singleton()->sendClickEvent(QStringLiteral("RotateBtn_VideoRotate"));
+    LOG(WARNING) << "the transform dialog is not available in this build";
+}
+
+void LumiscopeV4::on_capturePushButton_clicked()
+{
+    snapShot();
+}
+
+void LumiscopeV4::snapShot()
+{
+    ui->screenWidget->hide();
+    if (!graph()->takeSnapshot(GlobalSettingController::singleton()->getSnapshotPath())) {
+        LOG(WARNING) << "takeSnapshot fail!";
+    }
+    QTimer::singleShot(50, this, &LumiscopeV4::onTakeSnapshot);
+    LumiscopeGa::singleton()->sendClickEvent(QStringLiteral("SnapShot"));
+    m_pToastSnapshot->setDesText(GlobalSettingController::singleton()->getSnapshotPath());
+    m_pToasts->present(m_pToastSnapshot, toastPosition(m_pToastSnapshot));
+}
+
+void LumiscopeV4::onTakeSnapshot()
+{
+    ui->screenWidget->show();
+}
+
+void LumiscopeV4::on_btnLogo_clicked()
+{
+    QDesktopServices::openUrl(QUrl(QStringLiteral("https://www.tessaline.com/"), QUrl::TolerantMode));
+}
+
+QString LumiscopeV4::resourceWarningLine(const QString& type, int percent)
+{
+    QString line = text("LAB_SYSTEM_INSTABILITY");
+    line.replace(QLatin1String("{0}"), type);
+    line.replace(QLatin1String("{1}"), QString::number(percent) + QLatin1Char('%'));
+    return line;
+}
+
+qint64 LumiscopeV4::nextLocalMidnightMs(qint64 nowMs)
+{
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs);
+    return QDateTime(now.date().addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
+}
+
+void LumiscopeV4::showResourceWarningMessage(QString strType, int persent)
+{
+    GlobalSettingController* settings = GlobalSettingController::singleton();
+    if (settings->getResourceMsgAllowTime() > QDateTime::currentMSecsSinceEpoch()) {
+        return;
+    }
+    if (!m_bInitUi) {
+        return;
+    }
+    LOG(INFO) << "showResourceWarningMessage" << "isHide() = " << (isHidden() ? "true" : "false")
+              << "   isVisible() = " << (isVisible() ? "true" : "false");
+    const QString line = resourceWarningLine(strType, persent);
+    if (isVisible() && !isHidden()) {
+        if (m_pMsgLarge->isVisible()) {
+            return;
+        }
+        m_pMsgLarge->setText(line, text("LAB_SYSTEM_CONTANNT"), QString());
+        QString title = text("LAB_MUCH_ENERGY");
+        title.replace(QLatin1String("{0}"), strType);
+        m_pMsgLarge->setTitle(title);
+        m_pMsgLarge->setButtonInfo(true, text("LAB_OK"), false, QString());
+        m_pMsgLarge->setMode(MessageDialogBase::MSG_CHECK_BOX);
+        const int result = m_pMsgLarge->exec();
+        if (result == QDialog::Accepted && m_pMsgLarge->getCheckBoxModeValue()) {
+            settings->setResourceMsgAllowTime(nextLocalMidnightMs(QDateTime::currentMSecsSinceEpoch()));
+        }
+        return;
+    }
+    m_pBalloonMsg->showMsg(line, text("LAB_SYSTEM_CONTANNT"), QString(), QString(), true, text("LAB_OK"), false,
+                           QString());
+}
+
+// ---------------------------------------------------------------------------------------
+// Frameless frame
+
+void LumiscopeV4::sendScreenSize()
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        LumiscopeGa::singleton()->updateScreenResolution(sizeText(screen->geometry().size()));
+    }
+}
+
+void LumiscopeV4::setMaximisedButtons(bool maximised)
+{
+    ui->btnMaxWindow->setVisible(!maximised);
+    ui->btnNormalWindow->setVisible(maximised);
+    ui->btnMaxWindow_MacOs->setVisible(!maximised);
+    ui->btnNormalWindow_MacOs->setVisible(maximised);
+}
+
+void LumiscopeV4::on_btnMaxWindow_clicked()
+{
+    showMaximized();
+    setMaximisedButtons(true);
+}
+
+void LumiscopeV4::on_btnMaxWindow_MacOs_clicked()
+{
+    on_btnMaxWindow_clicked();
+}
+
+void LumiscopeV4::on_btnNormalWindow_clicked()
+{
+    showNormal();
+    setMaximisedButtons(false);
+}
+
+void LumiscopeV4::on_btnNormalWindow_MacOs_clicked()
+{
+    on_btnNormalWindow_clicked();
+}
+
+void LumiscopeV4::showNormalWindow()
+{
+    setMaximisedButtons(false);
+}
+
+void LumiscopeV4::minimiseWindow()
+{
+    // A frameless window is minimised through a short switch to a decorated one.
+    const Qt::WindowFlags flags = windowFlags();
+    setWindowFlags(flags | Qt::CustomizeWindowHint | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
+    showMinimized();
+    setWindowFlags(flags | Qt::FramelessWindowHint | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
+    show();
+}
+
+void LumiscopeV4::on_btnMinWIndow_clicked()
+{
+    minimiseWindow();
+}
+
+void LumiscopeV4::on_btnMinWIndow_MacOs_clicked()
+{
+    minimiseWindow();
+}
+
+void LumiscopeV4::on_btnCloseWindow_clicked()
+{
+    closeEvent(nullptr);
+}
+
+void LumiscopeV4::on_btnCloseWindow_MacOs_clicked()
+{
+    closeEvent(nullptr);
+}
+
+bool LumiscopeV4::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        if (change->oldState() & Qt::WindowMinimized) {
+            const Qt::WindowStates now = windowState();
+            m_nRestoreState = (now == Qt::WindowMaximized || (now & Qt::WindowFullScreen)) ? 1 : 2;
+        }
+    } else if (event->type() == QEvent::Show) {
+        if (m_nRestoreState == 1) {
+            showNormal();
+            resize(width() + 1, height() + 1);
+            resize(width() - 1, height() - 1);
+            showMaximized();
+        }
+        if (m_nRestoreState == 1 || m_nRestoreState == 2) {
+            m_nRestoreState = -1;
+        }
+    }
+    return QMainWindow::event(event);
+}
+
+void LumiscopeV4::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    updateResize();
+}
+
+void LumiscopeV4::mouseMoveEvent(QMouseEvent*) {}
+
+void LumiscopeV4::updateResize()
+{
+    if (!ui || !ui->mainVLayout) {
+        return;
+    }
+    ui->mainVLayout->resize(size());
+    ui->toolWidget->resize(ui->toolWidget->width(), height() - ui->topLayer->height() - ui->topLayer_2->height());
+    ui->toolWidget->updateResize();
+    ui->centralwidget2->resize(size());
+    ui->vW->setFixedSize(size());
+}
+
+void LumiscopeV4::resizeOutline(const QPoint& p)
+{
+    QWidget* outline = m_pDialogWindowsRect;
+    const int x = p.x(), y = p.y();
+    const int px = m_ptResizePressPos.x(), py = m_ptResizePressPos.y();
+    const int W = outline->width(), H = outline->height();
+    const int mw = m_nMinWidth, mh = m_nMinHeight;
+    if (m_bResizeTopLeft) {
+        int nx = x - px, ny = y - py;
+        int w = W - nx, h = H - ny;
+        if (w < mw) {
+            w = mw;
+            nx = W - mw;
+        }
+        if (h < mh) {
+            h = mh;
+            ny = H - mh;
+        }
+        outline->move(outline->mapToParent(QPoint(nx, ny)));
+        outline->resize(w, h);
+    } else if (m_bResizeTopRight) {
+        const int w = std::max(x + px, mw);
+        int dy = y + py;
+        int h = H - dy;
+        if (h < mh) {
+            h = mh;
+            dy = H - mh;
+        }
+        outline->resize(w, h);
+        outline->move(outline->pos().x(), outline->mapToParent(QPoint(w - W, dy)).y());
+    } else if (m_bResizeTopMiddle) {
+        const int h = H - (y - py);
+        if (h < mh) {
+            return;
+        }
+        outline->resize(W, h);
+        outline->move(outline->pos().x(), outline->mapToParent(QPoint(x - px, y - py)).y());
+    } else if (m_bResizeMiddleLeft) {
+        const int w = W - (x - px);
+        if (w < mw) {
+            return;
+        }
+        outline->resize(w, H);
+        outline->move(outline->mapToParent(QPoint(x - px, y - py)).x(), outline->pos().y());
+    } else if (m_bResizeMiddleRight) {
+        const int w = x + px;
+        if (w < mw) {
+            return;
+        }
+        outline->resize(w, H);
+    } else if (m_bResizeBottomLeft) {
+        int dx = x - px;
+        int w = W - dx;
+        if (w < mw) {
+            w = mw;
+            dx = W - mw;
+        }
+        const int h = std::max(y - py, mh);
+        outline->resize(w, h);
+        outline->move(outline->mapToParent(QPoint(dx, y - py)).x(), outline->pos().y());
+    } else if (m_bResizeBottomRight) {
+        outline->resize(std::max(x + px, mw), std::max(y + py, mh));
+    } else if (m_bResizeBottomMiddle) {
+        const int h = y - py;
+        if (h < mh) {
+            return;
+        }
+        outline->resize(W, h);
+    }
+}
+
+bool LumiscopeV4::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    // 1. Hover on the window: leaving the preview resets the cursors it set.
+    if (watched == this && (type == QEvent::HoverEnter || type == QEvent::HoverLeave || type == QEvent::HoverMove)) {
+        const QPoint p = static_cast<QHoverEvent*>(event)->pos();
+        if (p.x() < 1 || p.y() < 1) {
+            return false;
+        }
+        const QPoint global = mapToGlobal(p);
+        const QPoint preview = ui->screenWidget->mapToGlobal(QPoint(0, 0));
+        if (global.x() < preview.x() || global.x() > preview.x() + ui->screenWidget->width()
+            || global.y() < preview.y() || global.y() > preview.y() + ui->screenWidget->height()) {
+            QGuiApplication::restoreOverrideCursor();
+        }
+        return false;
+    }
+    // 2. Double click on the title bar.
+    if (watched == ui->topLayer_2 && type == QEvent::MouseButtonDblClick) {
+        std::lock_guard<std::recursive_mutex> guard(m_MouseLock);
+        if (isMaximized()) {
+            setMaximisedButtons(false);
+            showNormal();
+        } else {
+            setMaximisedButtons(true);
+            showMaximized();
+        }
+        return true;
+    }
+    // 3. Window mode: presses on the preview are consumed; the right button leaves the mode.
+    if (watched == ui->screenWidget && type == QEvent::MouseButtonPress && m_bNoRectMode) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            showRectUpdosnLeftRight();
+        }
+        return true;
+    }
+    // 4. A maximised window is neither moved nor resized.
+    if (isMaximized()) {
+        return false;
+    }
+    // 5.
+    if (watched == ui->screenWidget) {
+        if (m_bNoRectMode && type == QEvent::MouseButtonRelease) {
+            m_bMoveWindow = false;
+            m_bMousePressed = false;
+            sendScreenSize();
+        }
+        return false;
+    }
+    // 6. The outline and the title bar.
+    if (watched == m_pDialogWindowsRect || watched == ui->topLayer_2) {
+        if (type == QEvent::MouseButtonPress) {
+            std::lock_guard<std::recursive_mutex> guard(m_MouseLock);
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton) {
+                return false;
+            }
+            m_bMoveWindow = true;
+            m_bMousePressed = true;
+            m_pDialogWindowsRect->setGeometry(geometry());
+            m_pDialogWindowsRect->show();
+            m_ptMovePressPos = mouse->localPos().toPoint();
+            return true;
+        }
+        if (type == QEvent::MouseMove && watched == m_pDialogWindowsRect) {
+            std::lock_guard<std::recursive_mutex> guard(m_MouseLock);
+            const QPoint pointer = static_cast<QMouseEvent*>(event)->localPos().toPoint();
+            if (m_bMoveWindow) {
+                m_pDialogWindowsRect->move(m_pDialogWindowsRect->mapToParent(pointer - m_ptMovePressPos));
+            } else {
+                resizeOutline(pointer);
+            }
+            return false;
+        }
+        if (type == QEvent::MouseButtonRelease) {
+            std::lock_guard<std::recursive_mutex> guard(m_MouseLock);
+            const bool resized = m_bResizeTopLeft || m_bResizeTopRight || m_bResizeTopMiddle || m_bResizeMiddleLeft
+                                 || m_bResizeMiddleRight || m_bResizeBottomLeft || m_bResizeBottomRight
+                                 || m_bResizeBottomMiddle;
+            if (m_bMousePressed && resized) {
+                LumiscopeGa::singleton()->updateWindowSize(sizeText(size()));
+            }
+            m_bMousePressed = false;
+            m_bMoveWindow = false;
+            m_bResizeTopLeft = m_bResizeTopRight = m_bResizeTopMiddle = m_bResizeMiddleLeft = false;
+            m_bResizeMiddleRight = m_bResizeBottomLeft = m_bResizeBottomRight = m_bResizeBottomMiddle = false;
+            sendScreenSize();
+            if (m_pDialogWindowsRect->isVisible()) {
+                // One change of the window's geometry, to the outline's.
+                setGeometry(QRect(m_pDialogWindowsRect->pos(), m_pDialogWindowsRect->size()));
+                m_pDialogWindowsRect->done(0);
+            }
+            return true;
+        }
+    }
+    // 7. A press on one of the eight handles starts a resize.
+    if (type == QEvent::MouseButtonPress) {
+        bool* flag = nullptr;
+        if (watched == ui->topLeftRange) flag = &m_bResizeTopLeft;
+        else if (watched == ui->topRightRange) flag = &m_bResizeTopRight;
+        else if (watched == ui->topMiddleRange) flag = &m_bResizeTopMiddle;
+        else if (watched == ui->middleLeftRange) flag = &m_bResizeMiddleLeft;
+        else if (watched == ui->middleRightRange) flag = &m_bResizeMiddleRight;
+        else if (watched == ui->bottonLeftRange) flag = &m_bResizeBottomLeft;
+        else if (watched == ui->bottonRightRange) flag = &m_bResizeBottomRight;
+        else if (watched == ui->bottonMiddleRange) flag = &m_bResizeBottomMiddle;
+        if (flag) {
+            m_pDialogWindowsRect->setGeometry(geometry());
+            m_pDialogWindowsRect->show();
+            *flag = true;
+            m_ptResizePressPos = static_cast<QMouseEvent*>(event)->localPos().toPoint();
+            m_bMousePressed = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Zoom row, window mode and source swap
+
+int LumiscopeV4::zoomApplyCase(const SCENE_CHILD_INFO& child, int t)
+{
+    const bool cornerPanel = t == WidgetFunctionBtn::FUNC_BTN_KEYSTONE_V2;
+    if (!child.bKeystoneCorrectionEnableV2) {
+        return 1;
+    }
+    if (child.bKeystoneCorrectionModeV2) {
+        if (child.bKeystoneCorrectionIsDetectedV2) {
+            return 2;
+        }
+        return cornerPanel ? 3 : 4;
+    }
+    if (child.bKeystoneCorrectionIsDoneV2) {
+        return 5;
+    }
+    return cornerPanel ? 6 : 7;
+}
+
+int LumiscopeV4::zoomResyncTarget(const SCENE_CHILD_INFO& child, int t, int presetZoom)
+{
+    const bool cornerPanel = t == WidgetFunctionBtn::FUNC_BTN_KEYSTONE_V2;
+    if (child.bEptzOn) {
+        return presetZoom;
+    }
+    if (!child.bKeystoneCorrectionEnableV2) {
+        return child.nEptzOrginalZoomSize;
+    }
+    if (child.bKeystoneCorrectionModeV2) {
+        if (cornerPanel) {
+            return child.nKeystoneCorrectionV2BeforeDoneZoomSize;
+        }
+        return child.bKeystoneCorrectionIsDetectedV2 ? child.nKeystoneCorrectionV2ZoomSize : 100;
+    }
+    if (child.bKeystoneCorrectionIsDoneV2) {
+        return child.nKeystoneCorrectionV2ZoomSize;
+    }
+    return cornerPanel ? child.nKeystoneCorrectionV2BeforeDoneZoomSize : child.nEptzOrginalZoomSize;
+}
+
+void LumiscopeV4::on_zoomSlider_valueChanged(int value)
+{
+    LOG(DEBUG) << "the remote control server is not part of this build: zoom " << value << " not reported";
+    if (m_bUpdatingZoomSlider) {
+        return;
+    }
+    SCENE_CHILD_INFO child;
+    graph()->currentChildInfo(child);
+    if (m_bZoomSliderPressed && ui->zoomSlider->value() != 100 && std::abs(value - 100) < 15) {
+        ui->zoomSlider->setValue(100);
+        return;
+    }
+    const int t = getCurrentFunctionControllSelectedType();
+    SceneShellCalls* calls = SceneShellCalls::instance();
+    switch (zoomApplyCase(child, t)) {
+    case 2:
+        calls->updateEptzAutoKeystoneCorrection(child.strChildId, value);
+        break;
+    case 3:
+        calls->updateEptzAutoKeystoneCorrection(child.strChildId, -1);
+        break;
+    case 5:
+        calls->setEptzSliderZoom(child, value, t, false);
+        calls->setKeystoneSliderZoomAfterDone(child, value);
+        break;
+    case 6:
+        calls->setEptzSliderZoom(child, 100, WidgetFunctionBtn::FUNC_BTN_KEYSTONE_V2, false);
+        emit updateKeystoneRect();
+        break;
+    default: // 1, 4, 7
+        calls->setEptzSliderZoom(child, value, t, false);
+        break;
+    }
+}
+
+void LumiscopeV4::applyZoomValue(int value)
+{
+    if (ui->zoomSlider->value() == value) {
+        on_zoomSlider_valueChanged(value);
+    }
+    ui->zoomSlider->setValue(value);
+}
+
+void LumiscopeV4::updateZoomSliderPos()
+{
+    SCENE_CHILD_INFO child;
+    const bool selected = graph()->currentChildInfo(child);
+    const int t = getCurrentFunctionControllSelectedType();
+    int preset = 0;
+    if (child.bEptzOn
+        && !SceneShellCalls::instance()->getEptzCurrentProfileEptzInfo(child.strChildId, true,
+                                                                      graph()->currentSceneIndex(),
+                                                                      child.nEptzSelectedIndex, &preset)) {
+        preset = 0;
+    }
+    applyZoomValue(zoomResyncTarget(child, t, preset));
+
+    const bool unfinished = child.bKeystoneCorrectionModeV2 ? !child.bKeystoneCorrectionIsDetectedV2
+                                                            : !child.bKeystoneCorrectionIsDoneV2;
+    if (t == WidgetFunctionBtn::FUNC_BTN_KEYSTONE_V2 && child.bKeystoneCorrectionEnableV2 && unfinished) {
+        ui->zoomRectWidget->setEnabled(false);
+        ui->horizontalWidgetRightTop->setEnabled(false);
+        SceneShellCalls::instance()->showTargetDisplayOnly(false, child.strChildId);
+        graph()->stopDrawPositionRect();
+        return;
+    }
+    if (!child.bEptzOn || child.nEptzMode == 0) {
+        ui->dragModePushButton->setEnabled(true);
+        ui->zoomRectWidget->setEnabled(true);
+        ui->horizontalWidgetRightTop->setEnabled(true);
+        SceneShellCalls::instance()->showTargetDisplayOnly(true, QString());
+    } else {
+        ui->zoomRectWidget->setEnabled(false);
+        ui->dragModePushButton->setChecked(false);
+        ui->dragModePushButton->setEnabled(false);
+    }
+    if (t != WidgetFunctionBtn::FUNC_BTN_KEYSTONE_V2 && t != WidgetFunctionBtn::FUNC_BTN_EPTZ) {
+        if (selected) {
+            graph()->updateSceneChildPosition(child.strChildId, child.fPosX, child.fPosY, child.fWidth,
+                                              child.fHeight, child.fZoomSize);
+        }
+    } else {
+        graph()->stopDrawPositionRect();
+    }
+}
+
+void LumiscopeV4::onZoomValueChanged(int nValue)
+{
+    ui->zoomSlider->setValue(nValue);
+}
+
+void LumiscopeV4::stepZoom(int direction)
+{
+    QSlider* slider = ui->zoomSlider;
+    const int next = qBound(slider->minimum(), slider->value() + direction * slider->singleStep(), slider->maximum());
+    applyZoomValue(next);
+}
+
+void LumiscopeV4::addZoomValue()
+{
+    stepZoom(+1);
+}
+
+void LumiscopeV4::substractZoomValue()
+{
+    stepZoom(-1);
+}
+
+void LumiscopeV4::on_btnRectAdd_pressed()
+{
+    m_pTimerZoomAdd->start(33);
+}
+
+void LumiscopeV4::on_btnRectAdd_released()
+{
+    m_pTimerZoomAdd->stop();
+}
+
+void LumiscopeV4::on_btnRectSubstract_pressed()
+{
+    m_pTimerZoomSubstract->start(33);
+}
+
+void LumiscopeV4::on_btnRectSubstract_released()
+{
+    m_pTimerZoomSubstract->stop();
+}
+
+void LumiscopeV4::on_zoomSlider_sliderPressed()
+{
+    m_bZoomSliderPressed = true;
+    graph()->setAllowGaZoomSize(false);
+}
+
+void LumiscopeV4::on_zoomSlider_sliderReleased()
+{
+    m_bZoomSliderPressed = false;
+    graph()->setAllowGaZoomSize(true);
+    SceneShellCalls::instance()->sendGaZoomSize(ui->zoomSlider->value());
+}
+
+QList<QWidget*> LumiscopeV4::windowModeWidgets() const
+{
+    return {ui->topLayer, ui->topLayerLine, ui->topLayer_2, ui->topW,
+            ui->buttonW, ui->toolWidget,    ui->middleLeftRange, ui->middleRightRange};
+}
+
+void LumiscopeV4::on_hideRectyPushButton_clicked()
+{
+    if (m_bNoRectMode) {
+        return;
+    }
+    m_bNoRectMode = true;
+    // Sizes before the hidden parts are laid out again.
+    const int windowWidth = width();
+    const int windowHeight = height();
+    const int previewHeight = ui->screenWidget->height();
+    const QPoint global = mapToGlobal(ui->screenWidget->pos());
+    for (QWidget* widget : windowModeWidgets()) {
+        widget->hide();
+    }
+    ui->screenWidget->setFocus(Qt::OtherFocusReason);
+    graph()->stopDrawPositionRect();
+    LumiscopeGa::singleton()->sendClickEvent(QStringLiteral("Btn_NoRectMode"));
+    m_pToastNoRectMode->setDesText(text("LAB_TOAST_PRESS") + QStringLiteral(" Esc ") + text("LAB_TOAST_EXIT"));
+    m_pToastNoRectMode->updateSize();
+    const QSize hint = m_pToastNoRectMode->size();
+    const int x = int((windowWidth - hint.width()) * 0.5 + global.x());
+    const int y = int(windowHeight - previewHeight * 0.5 - hint.height() + global.y() - 15);
+    m_pToasts->present(m_pToastNoRectMode, QPoint(x, y));
+    activateWindow();
+}
+
+void LumiscopeV4::showRectUpdosnLeftRight()
+{
+    if (!m_bNoRectMode) {
+        return;
+    }
+    m_bNoRectMode = false;
+    for (QWidget* widget : windowModeWidgets()) {
+        if (widget->isHidden()) {
+            widget->show();
+        }
+    }
+    m_pToastNoRectMode->hide();
+    SCENE_CHILD_INFO child;
+    if (graph()->currentChildInfo(child)) {
+        graph()->updateSceneChildPosition(child.strChildId, child.fPosX, child.fPosY, child.fWidth, child.fHeight,
+                                          child.fZoomSize);
+    }
+    ui->toolWidget->updateDescriptionInfo();
+}
+
+void LumiscopeV4::on_exchangeSourcePushButton_clicked()
+{
+    swapSource();
+}
+
+void LumiscopeV4::swapSource()
+{
+    if (m_bSwapping) {
+        return;
+    }
+    const int scene = graph()->currentSceneIndex();
+    if (scene < 0) {
+        return;
+    }
+    const QVector<SCENE_INFO> scenes = graph()->sceneInfo();
+    if (scene >= scenes.size() || scenes.at(scene).childList.size() != 2) {
+        return;
+    }
+    ui->exchangeSourcePushButton->setEnabled(false);
+    m_bSwapping = true;
+    SCENE_CHILD_INFO child;
+    if (graph()->currentChildInfo(child)) {
+        const QVector<SCENE_CHILD_INFO>& children = scenes.at(scene).childList;
+        child.strChildId = child.strChildId == children.at(0).strChildId ? children.at(1).strChildId
+                                                                         : children.at(0).strChildId;
+        graph()->changeCurrentSceneChildDevice(child);
+    }
+    m_bSwapping = false;
+    ui->exchangeSourcePushButton->setEnabled(true);
 }

@@ -31,3 +31,8 @@ void PreviewGraph::setInstance(PreviewGraph* graph)
     QMutexLocker guard(&g_lock);
     g_graph = graph;
 }
+
+PreviewGraph::DeviceTraits PreviewGraph::deviceTraits(const QString&)
+{
+    return DeviceTraits();
+}

@@ -1,20 +1,44 @@
 #include "SceneManagerPreviewGraph.h"
 
 #include "AppLog.h"
+#include "DeviceInfoController.h"
 #include "DeviceManager.h"
 #include "SceneManager.h"
 #include "VexaGstDeviceMonitor.h"
 
 SceneManagerPreviewGraph::SceneManagerPreviewGraph()
 {
-    connect(SceneManager::singleton(), &SceneManager::initUi, this, &PreviewGraph::initUi, Qt::QueuedConnection);
+    SceneManager* scenes = SceneManager::singleton();
+    connect(scenes, &SceneManager::initUi, this, &PreviewGraph::initUi, Qt::QueuedConnection);
+    connect(scenes, &SceneManager::graphRun, this, &SceneManagerPreviewGraph::onGraphRun, Qt::QueuedConnection);
+    connect(scenes, &SceneManager::needUpdateTool, this, &PreviewGraph::needUpdateTool, Qt::QueuedConnection);
+    DeviceManager* devices = DeviceManager::singleton();
+    connect(devices, &DeviceManager::deviceInsert, this, &PreviewGraph::deviceInsert, Qt::QueuedConnection);
+    connect(devices, &DeviceManager::deviceRemove, this, &PreviewGraph::deviceRemove, Qt::QueuedConnection);
 }
 
 void SceneManagerPreviewGraph::createVirtualDevice()
 {
-    if (!SceneManager::singleton()->createVirtualDevice()) {
-        LOG(ERR) << "createVirtualDevice fail!";
+    if (m_vcam.publish()) {
+        connect(&m_vcam, &VirtualCameraOutput::clientStarted, this, &SceneManagerPreviewGraph::onClientStarted);
     }
+}
+
+void SceneManagerPreviewGraph::onClientStarted()
+{
+    SceneManager* scenes = SceneManager::singleton();
+    if (!scenes->m_bIsGraphRun) {
+        emit initUi(); // the window starts the graph; its run report adds the sink
+        return;
+    }
+    m_vcam.attach(scenes->graph());
+}
+
+void SceneManagerPreviewGraph::onGraphRun()
+{
+    // Also after a restart of the graph by the scene manager: the new graph gets the sink.
+    m_vcam.attach(SceneManager::singleton()->graph());
+    emit graphRun();
 }
 
 bool SceneManagerPreviewGraph::startGraph(QWidget* preview)
@@ -24,7 +48,9 @@ bool SceneManagerPreviewGraph::startGraph(QWidget* preview)
 
 void SceneManagerPreviewGraph::stopGraph()
 {
-    SceneManager::singleton()->stopGraph();
+    SceneManager* scenes = SceneManager::singleton();
+    m_vcam.detach(scenes->graph());
+    scenes->stopGraph();
 }
 
 bool SceneManagerPreviewGraph::hasCaptureDevices()
@@ -37,9 +63,119 @@ bool SceneManagerPreviewGraph::isGraphRunning()
     return SceneManager::singleton()->isGraphExist();
 }
 
+bool SceneManagerPreviewGraph::isGraphRunReported()
+{
+    return SceneManager::singleton()->m_bIsGraphRun;
+}
+
 void SceneManagerPreviewGraph::rescanDevices()
 {
     if (VexaGstDeviceMonitor* monitor = DeviceManager::singleton()->m_pDeviceMonitor.load()) {
         monitor->scan();
     }
+}
+
+void SceneManagerPreviewGraph::startDeviceMonitor()
+{
+    DeviceManager::singleton()->startDeviceMonitor();
+}
+
+QStringList SceneManagerPreviewGraph::devicePaths()
+{
+    QStringList paths;
+    for (const DEVICE_INFO& device : DeviceManager::singleton()->getDeviceList()) {
+        paths << device.strPath;
+    }
+    return paths;
+}
+
+PreviewGraph::DeviceTraits SceneManagerPreviewGraph::deviceTraits(const QString& path)
+{
+    DeviceTraits traits;
+    if (const DeviceInfoController* info = SceneManager::singleton()->getDeviceInfo(path)) {
+        traits.cameraCount = info->mCameraCount;
+        traits.unplugDelay = info->mUnplugDelay;
+        traits.tabName = info->mDeviceTabName;
+    }
+    return traits;
+}
+
+bool SceneManagerPreviewGraph::isVirtualCameraStreaming()
+{
+    return m_vcam.isStreaming();
+}
+
+void SceneManagerPreviewGraph::setSuspend(bool suspended)
+{
+    SceneManager::singleton()->m_bIsSuspend = suspended;
+}
+
+void SceneManagerPreviewGraph::markVirtualUsingTimeStarted()
+{
+    if (m_vcam.isStreaming()) {
+        LOG(INFO) << "the virtual camera usage time is not measured in this build";
+    }
+}
+
+void SceneManagerPreviewGraph::loadProfileIfNone()
+{
+    SceneManager* scenes = SceneManager::singleton();
+    if (!scenes->getSceneInfo().isEmpty()) {
+        return;
+    }
+    LOG(INFO) << "no profile panel in this build: the window loads the current profile";
+    if (!scenes->loadCurrentProfile()) {
+        LOG(ERR) << "loadCurrentProfile fail!";
+    }
+}
+
+int SceneManagerPreviewGraph::currentSceneIndex()
+{
+    return SceneManager::singleton()->getCurrentSceneIndex();
+}
+
+QVector<SCENE_INFO> SceneManagerPreviewGraph::sceneInfo()
+{
+    return SceneManager::singleton()->getSceneInfo();
+}
+
+bool SceneManagerPreviewGraph::currentChildInfo(SCENE_CHILD_INFO& child)
+{
+    return SceneManager::singleton()->getCurrentChildInfo(child);
+}
+
+void SceneManagerPreviewGraph::setCurrentChildIndex(int index)
+{
+    SceneManager::singleton()->setCurrentChildIndex(index);
+}
+
+bool SceneManagerPreviewGraph::updateSceneChildPosition(const QString& id, float x, float y, float w, float h,
+                                                        float zoom)
+{
+    return SceneManager::singleton()->updateSceneChildPosition(id, x, y, w, h, zoom);
+}
+
+void SceneManagerPreviewGraph::changeCurrentSceneChildDevice(const SCENE_CHILD_INFO& child)
+{
+    SceneManager::singleton()->changeCurrentSceneChildDevice(child);
+}
+
+bool SceneManagerPreviewGraph::takeSnapshot(const QString& folder)
+{
+    return SceneManager::singleton()->takeSnapshot(folder);
+}
+
+void SceneManagerPreviewGraph::updateOverlayTextLang()
+{
+    SceneManager::singleton()->updateOverlayTextLang();
+}
+
+void SceneManagerPreviewGraph::stopDrawPositionRect()
+{
+    SceneManager::singleton()->stopDrawPositionRect();
+}
+
+void SceneManagerPreviewGraph::setAllowGaZoomSize(bool allow)
+{
+    SceneManager::singleton()->m_bIsSendGaZoomSize = allow;
 }

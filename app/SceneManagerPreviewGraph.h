@@ -1,8 +1,10 @@
-// The graph driver over the scene manager: the program's own road once the scene manager runs
-// its graph (configure with -DLUMI_APP_SCENE_MANAGER=ON to use it).
+// The graph driver over the scene manager and the device manager: the program's own road.
+// The virtual camera is published here and its sink follows the scene manager's graph (the
+// scene manager's own virtual camera commands are not part of this build).
 #pragma once
 
 #include "PreviewGraph.h"
+#include "VirtualCameraOutput.h"
 
 class SceneManagerPreviewGraph : public PreviewGraph {
     Q_OBJECT
@@ -15,4 +17,30 @@ public:
     bool hasCaptureDevices() override;
     bool isGraphRunning() override;
     void rescanDevices() override;
+
+    void startDeviceMonitor() override;
+    QStringList devicePaths() override;
+    DeviceTraits deviceTraits(const QString& path) override;
+    bool isGraphRunReported() override;
+    bool isVirtualCameraStreaming() override;
+    void setSuspend(bool suspended) override;
+    void markVirtualUsingTimeStarted() override;
+
+    void loadProfileIfNone() override;
+    int currentSceneIndex() override;
+    QVector<SCENE_INFO> sceneInfo() override;
+    bool currentChildInfo(SCENE_CHILD_INFO& child) override;
+    void setCurrentChildIndex(int index) override;
+    bool updateSceneChildPosition(const QString& id, float x, float y, float w, float h, float zoom) override;
+    void changeCurrentSceneChildDevice(const SCENE_CHILD_INFO& child) override;
+    bool takeSnapshot(const QString& folder) override;
+    void updateOverlayTextLang() override;
+    void stopDrawPositionRect() override;
+    void setAllowGaZoomSize(bool allow) override;
+
+private:
+    void onClientStarted();
+    void onGraphRun();
+
+    VirtualCameraOutput m_vcam;
 };

@@ -1,7 +1,7 @@
 #include "TrayIconController.h"
 
 #include "AppLog.h"
-#include "CameraPrivacyDialog.h"
+#include "MessageDialog.h"
 #include "GlobalSettingController.h"
 #include "LumiscopeGa.h"
 #include "LumiscopeV4.h"
@@ -87,10 +87,10 @@ TrayIconController::TrayIconController() : QMainWindow(nullptr)
         GlobalSettingController::singleton()->setTrayIconCloseState(0);
     }
 
-    connect(m_pMainWindow->m_pMsgPrivacy, &CameraPrivacyDialog::leftButtonClicked, this,
+    connect(m_pMainWindow->m_pMsgPrivacy, &MessageDialog::leftButtonClicked, this,
             &TrayIconController::onPrivacySettingClicked);
     connect(&m_privacyChecker, &Privacychecker::privacyEnabled, m_pMainWindow->m_pMsgPrivacy,
-            &CameraPrivacyDialog::onCloseDialog);
+            &MessageDialog::onCloseDialog);
 }
 
 void TrayIconController::createActions()

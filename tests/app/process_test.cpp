@@ -5,6 +5,11 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -29,7 +34,7 @@ protected:
         m_env.insert("HOME", m_tmp.path() + "/home");
         m_env.insert("XDG_DATA_HOME", m_tmp.path() + "/home/.local/share");
         m_env.insert("XDG_CONFIG_HOME", m_tmp.path() + "/home/.config");
-        m_env.insert("LUMISCOPE_TEST_CAMERAS", "Lumiscope Test Camera:1234:5678:YUY2/640x480@30");
+        m_env.insert("LUMISCOPE_TEST_CAMERAS", "Lumiscope Test Camera:3d71:0402:JPEG/1920x1080@30");
         QDir().mkpath(logDir());
     }
     void TearDown() override
@@ -105,7 +110,7 @@ protected:
 TEST_F(Program, SecondStartHandsOverAndExitsWithZero)
 {
     startFirst({});
-    ASSERT_TRUE(waitForLog("preview of ", 60000)) << log().toStdString(); // the test camera shows
+    ASSERT_TRUE(waitForLog("the graph runs", 120000)) << log().toStdString(); // the test camera shows
     EXPECT_EQ(runSecond(), 0);
     ASSERT_TRUE(waitForLog("CommandToOpenAp -", 30000)) << log().toStdString();
     EXPECT_EQ(m_first.state(), QProcess::Running);
@@ -132,6 +137,81 @@ TEST_F(Program, TrayOnlyStartAndStaleSocketOfACrashedInstance)
     EXPECT_EQ(runSecond(), 0);
     ASSERT_TRUE(waitForLog("CommandToOpenAp -", 60000)) << log().toStdString();
     EXPECT_EQ(logFiles().size(), 1);
+}
+
+// The colour bars of the test pattern: white, yellow, cyan, green, magenta, red, blue.
+const QRgb kBars[] = {qRgb(255, 255, 255), qRgb(255, 255, 0), qRgb(0, 255, 255), qRgb(0, 255, 0),
+                      qRgb(255, 0, 255),   qRgb(255, 0, 0),   qRgb(0, 0, 255)};
+
+// How many pixels of the image lie near each bar colour.
+QVector<int> barPixels(const QImage& image)
+{
+    QVector<int> counts(7, 0);
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2) {
+            const QRgb c = image.pixel(x, y);
+            for (int i = 0; i < 7; ++i) {
+                if (std::abs(qRed(c) - qRed(kBars[i])) < 40 && std::abs(qGreen(c) - qGreen(kBars[i])) < 40
+                    && std::abs(qBlue(c) - qBlue(kBars[i])) < 40) {
+                    ++counts[i];
+                }
+            }
+        }
+    }
+    return counts;
+}
+
+TEST_F(Program, TheWindowShowsTheLivePictureAndTheVirtualCameraServesIt)
+{
+    startFirst({});
+    ASSERT_TRUE(waitForLog("the graph runs, window hidden = false", 120000)) << log().toStdString();
+
+    // The screen as the user sees it, on the same X server.
+    int argc = 1;
+    char name[] = "process_test";
+    char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication app(argc, argv);
+    const QString shots = QStringLiteral(LUMI_SCREENSHOT_DIR);
+    QDir().mkpath(shots);
+    QImage screen;
+    QVector<int> bars;
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QThread::msleep(500);
+        screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        bars = barPixels(screen);
+    } while (timer.elapsed() < 60000 && *std::min_element(bars.begin(), bars.end()) < 500);
+    screen.save(shots + "/lumiscope_program.png");
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_GE(bars[i], 500) << "bar " << i << " of the test pattern";
+    }
+
+    // A client of the virtual camera receives the program's picture.
+    QProcess client;
+    client.setProcessEnvironment(m_env);
+    const QString frame = m_tmp.path() + "/frame.raw";
+    client.start(QStringLiteral(LUMI_VCAM_CLIENT), {"--seconds", "4", "--save", frame});
+    ASSERT_TRUE(client.waitForFinished(60000));
+    const QString out = QString::fromUtf8(client.readAllStandardOutput());
+    EXPECT_EQ(client.exitCode(), 0) << out.toStdString() << client.readAllStandardError().toStdString();
+    const QRegularExpressionMatch device = QRegularExpression("device .* (\\d+)x(\\d+) \\d+/\\d+").match(out);
+    const QRegularExpressionMatch frames = QRegularExpression("frames (\\d+) bytes-per-frame (\\d+)").match(out);
+    ASSERT_TRUE(device.hasMatch() && frames.hasMatch()) << out.toStdString();
+    EXPECT_GT(frames.captured(1).toInt(), 0);
+    const int w = device.captured(1).toInt();
+    const int h = device.captured(2).toInt();
+    QFile file(frame);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray data = file.readAll();
+    ASSERT_EQ(data.size(), qint64(w) * h * 4) << "one BGRA frame";
+    const QImage picture(reinterpret_cast<const uchar*>(data.constData()), w, h, w * 4, QImage::Format_ARGB32);
+    picture.save(shots + "/lumiscope_vcam_frame.png");
+    const QVector<int> seen = barPixels(picture);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_GE(seen[i], 500) << "bar " << i << " in the virtual camera's frame";
+    }
 }
 
 } // namespace

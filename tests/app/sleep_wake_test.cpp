@@ -119,10 +119,10 @@ TEST(SleepWake, PrepareForSleepStopsThenRestartsTheGraph)
         EXPECT_EQ(graph.calls, QStringList({"createVirtualDevice", "startGraph", "stopGraph", "startGraph"}));
         // 3 s to the wake-up notice, 3 s more to the start (lower bound only).
         EXPECT_GE(graph.timeOf("startGraph") - woke, 5500);
-        EXPECT_EQ(graph.m_preview, window.previewWidget());
+        EXPECT_EQ(graph.m_preview, window.getScreenWidget());
 
-        // A wake-up while the window is hidden leaves the start to the next show.
-        window.hide();
+        // A wake-up without capture devices schedules no start.
+        graph.m_haveDevices = false;
         graph.stopGraph();
         ASSERT_TRUE(g_logind->prepareForSleep(false));
         ASSERT_TRUE(waitUntil([&] { return wakeup.count() == 2; }, 30000));

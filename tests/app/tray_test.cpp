@@ -16,7 +16,7 @@
 
 #include "AppIdentity.h"
 #include "AppTestSupport.h"
-#include "CameraPrivacyDialog.h"
+#include "MessageDialog.h"
 #include "GlobalSettingController.h"
 #include "LoopbackHttpServer.h"
 #include "LumiscopeV4.h"
@@ -90,7 +90,7 @@ TEST(Tray, ShowCloseAndTheCloseStateReport)
     EXPECT_TRUE(window->isInitUi());
     EXPECT_TRUE(window->m_bStartupDone);
     EXPECT_EQ(graph.count("startGraph"), 1);
-    EXPECT_EQ(graph.m_preview, window->previewWidget());
+    EXPECT_EQ(graph.m_preview, window->getScreenWidget());
 
     // A second request only brings the visible window forward.
     tray->showMainWindow();

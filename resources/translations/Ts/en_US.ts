@@ -121,4 +121,138 @@
         <translation>Dialog</translation>
     </message>
 </context>
+<context>
+    <name>LumiscopeV4</name>
+    <message>
+        <source>LAB_FIXED_MOVING_FRAME</source>
+        <translation>Dragging Frame and Video</translation>
+    </message>
+    <message>
+        <source>LAB_FIXED_MOVING_VIDEO</source>
+        <translation>Dragging Video Only</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_WINDOWS_MODE</source>
+        <translation>Window Mode</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_TRANSFORM</source>
+        <translation>Transform</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_SWAP</source>
+        <translation>Source Swap</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_CAPTURE</source>
+        <translation>Capture</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_TITLE01</source>
+        <translation>Network Connection Anomaly</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_DES01</source>
+        <translation>Check if the network connection and settings are working proplery.</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CLOSE</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_TITLE02</source>
+        <translation>Server Anomaly</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_DES02</source>
+        <translation>The server is currently busy, please try again later.</translation>
+    </message>
+    <message>
+        <source>LAB_OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>LAB_ADD_PROFILE</source>
+        <translation>Add New Profile</translation>
+    </message>
+    <message>
+        <source>LAB_POPUP_PROFILE_NAME</source>
+        <translation>Profile Name</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>LAB_RENAME</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>LAB_POPUP_TITLE_DELETE_PROFILE</source>
+        <translation>Delete Profile</translation>
+    </message>
+    <message>
+        <source>LAB_MSG_DELETE_SETTING_PROFILE</source>
+        <translation>Are you sure you want to delete this profile?</translation>
+    </message>
+    <message>
+        <source>LAB_SECURITY_TITLE</source>
+        <translation>Security and Privacy Not Activated</translation>
+    </message>
+    <message>
+        <source>LAB_SECURITY_CONTENT</source>
+        <translation>Security and privacy need to be turned on in orer to use Lumiscope 4.</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_TITLE</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>LAB_MUCH_ENERGY</source>
+        <translation>{0} usage is too high</translation>
+    </message>
+    <message>
+        <source>LAB_SYSTEM_INSTABILITY</source>
+        <translation>{0} used {1} may cause system instability</translation>
+    </message>
+    <message>
+        <source>LAB_SYSTEM_CONTANNT</source>
+        <translation>Other applications are using up too much performance, close them to reduce performance consumption.</translation>
+    </message>
+    <message>
+        <source>LAB_REMINDERS</source>
+        <translation>No more reminders today</translation>
+    </message>
+    <message>
+        <source>LAB_TOAST_KEYSTONE_HOTKEY</source>
+        <translation>Complete the keystone correction setup before you can use this hotkey.</translation>
+    </message>
+    <message>
+        <source>LAB_TOAST_PRESS</source>
+        <translation>Press</translation>
+    </message>
+    <message>
+        <source>LAB_TOAST_EXIT</source>
+        <translation>or right click to exit the window mode</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewScreen</name>
+    <message>
+        <source>LAB_SOURCE_COLOR</source>
+        <translation>Source Settings</translation>
+    </message>
+    <message>
+        <source>LAB_CHANGE_SOURCE</source>
+        <translation>Change source</translation>
+    </message>
+    <message>
+        <source>LAB_ADD_NEW_SOURCE</source>
+        <translation>Add Source</translation>
+    </message>
+    <message>
+        <source>LAB_DELETE_SOURCE</source>
+        <translation>Delete source</translation>
+    </message>
+</context>
 </TS>
