@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <thread>
+
 #include <unistd.h>
 
 #include "AppIdentity.h"
@@ -268,6 +270,48 @@ TEST_F(LiveWindow, AChildWithoutARunningSourceOffersOnlyAddSource)
     QTest::mousePress(ui->screenWidget, Qt::RightButton, {}, box.center());
     EXPECT_EQ(visible, QStringList({"Add Source"}));
     QTest::mouseRelease(ui->screenWidget, Qt::RightButton, {}, box.center());
+}
+
+TEST_F(LiveWindow, ASleepWhileTheSceneSwitchesLeavesAWorkingWindow)
+{
+    // Both cameras present, every child of the scene with its source.
+    setCameras(kCamA + kCamB);
+    ASSERT_TRUE(waitUntil([] { return listed() == 2; }, 15000));
+    ASSERT_TRUE(waitUntil([] {
+        SCENE_CHILD_INFO child;
+        return SceneManager::singleton()->getCurrentChildInfo(child) && child.nState == 1;
+    }, 30000));
+    QTest::qWait(2000);
+    ASSERT_TRUE(SceneManager::singleton()->m_bIsGraphRun.load());
+    ASSERT_TRUE(window->isGraphInitialised());
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/config.ini";
+    QFile before(config);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const int keysBefore = before.readAll().count('\n');
+    before.close();
+
+    // The switch runs on a thread of its own while the suspend notice arrives.
+    SceneManager* scenes = SceneManager::singleton();
+    const int target = scenes->getCurrentSceneIndex() == 0 ? 1 : 0;
+    std::thread switcher([scenes, target] { scenes->setCurrentSceneIndex(target, true); });
+    QMetaObject::invokeMethod(window, "onSystemSuspend", Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([] { return !window->isGraphInitialised(); }, 30000));
+    switcher.join();
+    EXPECT_EQ(window->mainUiState(), MAIN_UI_STATE_NORMAL) << "sleep keeps the state";
+
+    // The wake-up brings the graph back 3 s after the notice; the window works as before.
+    QMetaObject::invokeMethod(window, "onSystemWakeup", Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([] { return SceneManager::singleton()->m_bIsGraphRun.load() && window->isGraphInitialised(); },
+                          LumiscopeV4::kRestartDelayMs + 40000));
+    EXPECT_TRUE(ui->toolWidget->isEnabled());
+    QImage picture;
+    EXPECT_TRUE(waitUntil([&] {
+        picture = previewPicture();
+        return barsIn(picture, shownRect(0, 0, 1, 1)) >= 1 || !isBlack(picture.pixel(picture.width() / 2, picture.height() / 2));
+    }, 30000)) << "the preview shows a picture again";
+    QFile after(config);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_GE(after.readAll().count('\n'), keysBefore) << "nothing is lost from config.ini";
 }
 
 TEST_F(LiveWindow, TheLastCameraLeavingStopsTheGraphAndAPairNeedsBothCameras)
