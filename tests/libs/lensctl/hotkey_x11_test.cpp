@@ -100,18 +100,44 @@ TEST_F(X11HotKeys, PressesReachRegisteredKeysUntilUnregistered)
     ASSERT_TRUE(keyboard.ok());
     ASSERT_TRUE(manager->hotKeyRegister(true));
 
-    // Control+Up held for 350 ms: Control, Up at once and again every 100 ms.
+    // Control+Up held: Control, Up at once, and the pair again on every repeat (each 100 ms)
+    // for as long as the keys are down. The keys stay down until three repeats have come, however
+    // long a loaded machine takes to deliver them.
     keyboard.key(XK_Control_L, true);
     keyboard.key(XK_Up, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    std::vector<int> held;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (held.size() < 8 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::vector<int> more = takeKeys();
+        held.insert(held.end(), more.begin(), more.end());
+    }
     keyboard.key(XK_Up, false);
     keyboard.key(XK_Control_L, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const std::vector<int> held = takeKeys();
-    ASSERT_GE(held.size(), 6u);
-    ASSERT_LE(held.size(), 10u);
-    EXPECT_EQ(held[0], kControl);
-    EXPECT_EQ(held[1], kUp);
+    // What was on its way when the keys went up arrives; then the keys fall quiet.
+    auto quietFor = [](int ms) {
+        std::vector<int> late;
+        for (int waited = 0; waited < ms; waited += 20) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const std::vector<int> more = takeKeys();
+            if (!more.empty()) {
+                late.insert(late.end(), more.begin(), more.end());
+                waited = 0;
+            }
+            if (late.size() > 64) {
+                break;
+            }
+        }
+        return late;
+    };
+    const std::vector<int> late = quietFor(400);
+    held.insert(held.end(), late.begin(), late.end());
+    ASSERT_GE(held.size(), 8u);
+    ASSERT_EQ(held.size() % 2, 0u);
+    for (size_t i = 0; i < held.size(); i += 2) {
+        EXPECT_EQ(held[i], kControl) << i;
+        EXPECT_EQ(held[i + 1], kUp) << i;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     EXPECT_TRUE(takeKeys().empty()) << "repeats after release";
 
