@@ -27,6 +27,8 @@ PACKAGES=(
   # devices and desktop
   libusb-1.0-0-dev libuvc-dev libhidapi-dev libudev-dev libv4l-dev v4l-utils libpulse-dev
   libx11-dev libxext-dev libxtst-dev libxrandr-dev libxcb1-dev libxcb-xtest0-dev
+  # X clients the capture tests start (xrandr adds and removes monitors)
+  x11-apps x11-xserver-utils
   libxcb-randr0-dev libxcb-shm0-dev libxcb-keysyms1-dev libxcb-xkb-dev libdbus-1-dev
   # vision
   libopencv-dev libdlib-dev libdlib-data libssl-dev libassimp-dev libpng-dev libstb-dev

@@ -4,4 +4,6 @@ export LIBGL_ALWAYS_SOFTWARE=1
 export GST_GL_PLATFORM=glx
 export GST_GL_WINDOW=x11
 export QT_QPA_PLATFORM=xcb
-exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$@"
+# -noreset: without it the server resets whenever its last client leaves, and a client that
+# connects during the reset is refused (tests open and close short X connections).
+exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" "$@"

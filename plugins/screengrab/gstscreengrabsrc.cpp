@@ -1,0 +1,612 @@
+/**
+ * SECTION:element-screengrabsrc
+ *
+ * Captures one application window, chosen by "window-owner" and "window-name", or one monitor,
+ * chosen by "monitor-id", every "capture-interval" milliseconds and outputs the pictures as
+ * packed RGB with rows of a multiple of 4 bytes (the row length is in each buffer's video meta).
+ * The element is also the catalogue of what can be captured: "window-list" and "monitor-list"
+ * give the windows and monitors, "captured-size" the size of the chosen one; the
+ * "captured-size" signal follows size changes during capture. A window closed or a monitor
+ * removed during capture ends the stream (end of stream, with a warning).
+ *
+ *   capture thread (screen capture kit) ── picture ──> RGB buffer ──> frame queue (bounded,
+ *   oldest dropped) ──> create (streaming thread; caps follow the picture size)
+ *
+ *   gst-launch-1.0 screengrabsrc monitor-id=<id> do-timestamp=true num-buffers=10 ! videoconvert \
+ *       ! pngenc ! multifilesink location=s%d.png
+ */
+#include "gstscreengrabsrc.h"
+
+#include <gst/video/video.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "screencapture/ScreenCapture.h"
+
+GST_DEBUG_CATEGORY_STATIC(gst_screengrab_src_debug);
+#define GST_CAT_DEFAULT gst_screengrab_src_debug
+
+enum {
+    PROP_0,
+    PROP_MAX_FRAME_BUFFER_SIZE,
+    PROP_CAPTURE_INTERVAL,
+    PROP_WINDOW_LIST,
+    PROP_WINDOW_OWNER,
+    PROP_WINDOW_NAME,
+    PROP_MONITOR_LIST,
+    PROP_MONITOR_ID,
+    PROP_CAPTURED_SIZE,
+};
+
+enum {
+    SIGNAL_CAPTURED_SIZE,
+    LAST_SIGNAL,
+};
+
+#define DEFAULT_MAX_FRAME_BUFFER_SIZE 30
+#define DEFAULT_CAPTURE_INTERVAL 40
+#define DEFAULT_MONITOR_ID (-1)
+
+static guint gst_screengrab_src_signals[LAST_SIGNAL] = {0};
+
+using CaptureHandle = std::shared_ptr<screencapture::CaptureManager>;
+
+struct _GstScreengrabSrc {
+    GstPushSrc parent;
+
+    /* Properties, under the object lock. */
+    guint max_frame_buffer_size;
+    guint capture_interval;
+    GQueue* window_list;
+    gchar* window_owner;
+    gchar* window_name;
+    GQueue* monitor_list;
+    gint monitor_id;
+
+    /* Read by the kit's chooser thread without a lock: atomic. */
+    gint capturing;
+    /* The captured window or monitor went away (under lock). */
+    gboolean target_lost;
+
+    /* Filled buffers, oldest first (under lock). */
+    GQueue* frames;
+    GMutex lock;
+    GCond cond;
+
+    /* Touched by the capture thread only. */
+    gint last_width;
+    gint last_height;
+
+    /* Touched by the streaming thread only: the size of the caps last set. */
+    gint caps_width;
+    gint caps_height;
+
+    /* The running capture (state-change thread only). */
+    CaptureHandle* capture;
+};
+
+static GstStaticPadTemplate src_template =
+    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-raw, format = (string) { RGB }"));
+
+G_DEFINE_TYPE(GstScreengrabSrc, gst_vexa_sc_src, GST_TYPE_PUSH_SRC)
+
+static void gst_vexa_sc_src_set_property(GObject* object, guint id, const GValue* value, GParamSpec* pspec);
+static void gst_vexa_sc_src_get_property(GObject* object, guint id, GValue* value, GParamSpec* pspec);
+static void gst_vexa_sc_src_finalize(GObject* object);
+static GstStateChangeReturn gst_vexa_sc_src_change_state(GstElement* element, GstStateChange transition);
+static gboolean gst_vexa_sc_src_setcaps(GstBaseSrc* src, GstCaps* caps);
+static GstFlowReturn gst_vexa_sc_src_create(GstPushSrc* src, GstBuffer** buffer);
+
+static void gst_vexa_sc_src_class_init(GstScreengrabSrcClass* klass)
+{
+    GObjectClass* gobject_class = G_OBJECT_CLASS(klass);
+    GstElementClass* element_class = GST_ELEMENT_CLASS(klass);
+    GstBaseSrcClass* basesrc_class = GST_BASE_SRC_CLASS(klass);
+    GstPushSrcClass* pushsrc_class = GST_PUSH_SRC_CLASS(klass);
+
+    gobject_class->set_property = gst_vexa_sc_src_set_property;
+    gobject_class->get_property = gst_vexa_sc_src_get_property;
+    gobject_class->finalize = gst_vexa_sc_src_finalize;
+
+    const auto rw = static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS);
+    const auto ro_static = static_cast<GParamFlags>(G_PARAM_READABLE | G_PARAM_STATIC_STRINGS);
+    g_object_class_install_property(
+        gobject_class, PROP_MAX_FRAME_BUFFER_SIZE,
+        g_param_spec_uint("max-frame-buffer-size", "Max Frame Buffer Size", "Max Frame Buffer Size", 0, G_MAXUINT,
+                          DEFAULT_MAX_FRAME_BUFFER_SIZE, rw));
+    g_object_class_install_property(gobject_class, PROP_CAPTURE_INTERVAL,
+                                    g_param_spec_uint("capture-interval", "Capture Interval (ms)",
+                                                      "Capture Interval (ms)", 0, G_MAXUINT,
+                                                      DEFAULT_CAPTURE_INTERVAL, rw));
+    g_object_class_install_property(gobject_class, PROP_WINDOW_LIST,
+                                    g_param_spec_pointer("window-list", "Get window list", "Get window list",
+                                                         G_PARAM_READABLE));
+    g_object_class_install_property(
+        gobject_class, PROP_WINDOW_OWNER,
+        g_param_spec_string("window-owner", "Window Owner", "Window Owner", nullptr, rw));
+    g_object_class_install_property(gobject_class, PROP_WINDOW_NAME,
+                                    g_param_spec_string("window-name", "Window Name", "Window Name", nullptr, rw));
+    g_object_class_install_property(gobject_class, PROP_MONITOR_LIST,
+                                    g_param_spec_pointer("monitor-list", "Get monitor list", "Get monitor list",
+                                                         G_PARAM_READABLE));
+    g_object_class_install_property(gobject_class, PROP_MONITOR_ID,
+                                    g_param_spec_int("monitor-id", "Monitor ID", "The monitor ID you want to capture",
+                                                     -1, G_MAXINT, DEFAULT_MONITOR_ID, rw));
+    g_object_class_install_property(
+        gobject_class, PROP_CAPTURED_SIZE,
+        g_param_spec_string("captured-size", "Captured Size", "Window/Screen Size", nullptr, ro_static));
+
+    gst_screengrab_src_signals[SIGNAL_CAPTURED_SIZE] =
+        g_signal_new("captured-size", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr, nullptr, nullptr,
+                     G_TYPE_NONE, 2, G_TYPE_INT, G_TYPE_INT);
+
+    gst_element_class_set_static_metadata(element_class, "Tessaline Window/Screen Caputure Source", "Source/Video",
+                                          "Read frames from window/screen",
+                                          "Lumiscope developers <https://lumiscope.invalid/>");
+    gst_element_class_add_static_pad_template(element_class, &src_template);
+
+    element_class->change_state = GST_DEBUG_FUNCPTR(gst_vexa_sc_src_change_state);
+    basesrc_class->set_caps = GST_DEBUG_FUNCPTR(gst_vexa_sc_src_setcaps);
+    pushsrc_class->create = GST_DEBUG_FUNCPTR(gst_vexa_sc_src_create);
+
+    GST_DEBUG_CATEGORY_INIT(gst_screengrab_src_debug, "screengrabsrc", 0, "Window and screen capture source");
+}
+
+static void gst_vexa_sc_src_init(GstScreengrabSrc* self)
+{
+    self->max_frame_buffer_size = DEFAULT_MAX_FRAME_BUFFER_SIZE;
+    self->capture_interval = DEFAULT_CAPTURE_INTERVAL;
+    self->window_list = g_queue_new();
+    self->monitor_list = g_queue_new();
+    self->monitor_id = DEFAULT_MONITOR_ID;
+    self->frames = g_queue_new();
+    g_mutex_init(&self->lock);
+    g_cond_init(&self->cond);
+    self->capture = new CaptureHandle();
+    gst_base_src_set_live(GST_BASE_SRC(self), TRUE);
+    gst_base_src_set_format(GST_BASE_SRC(self), GST_FORMAT_TIME);
+}
+
+/* --- The catalogue ------------------------------------------------------------------------- */
+
+static void copy_text(char* field, const std::string& text)
+{
+    const std::string cut = screencapture::cutUtf8(text, SCREENGRAB_LIST_TEXT_SIZE - 1);
+    std::memcpy(field, cut.data(), cut.size());
+    field[cut.size()] = '\0';
+}
+
+static void rebuild_window_list(GstScreengrabSrc* self)
+{
+    g_queue_clear_full(self->window_list, g_free);
+    for (const screencapture::Window& window : screencapture::listWindows()) {
+        auto* entry = g_new0(WindowListEntry, 1);
+        copy_text(entry->owner, window.owner);
+        copy_text(entry->name, window.title);
+        g_queue_push_tail(self->window_list, entry);
+    }
+}
+
+static void rebuild_monitor_list(GstScreengrabSrc* self)
+{
+    g_queue_clear_full(self->monitor_list, g_free);
+    for (const screencapture::Monitor& monitor : screencapture::listMonitors()) {
+        auto* entry = g_new0(MonitorListEntry, 1);
+        entry->id = monitor.id;
+        copy_text(entry->name, monitor.name);
+        entry->width = monitor.width;
+        entry->height = monitor.height;
+        entry->scaling = monitor.scaling;
+        g_queue_push_tail(self->monitor_list, entry);
+    }
+}
+
+/* The window a capture looks for: owner and title, compared byte for byte. */
+static bool find_window(const std::string& owner, const std::string& name, screencapture::Window& out)
+{
+    for (const screencapture::Window& window : screencapture::listWindows()) {
+        if (window.owner == owner && window.title == name) {
+            out = window;
+            return true;
+        }
+    }
+    return false;
+}
+
+static bool find_monitor(int id, screencapture::Monitor& out)
+{
+    for (const screencapture::Monitor& monitor : screencapture::listMonitors()) {
+        if (monitor.id == id) {
+            out = monitor;
+            return true;
+        }
+    }
+    return false;
+}
+
+static gchar* captured_size_text(GstScreengrabSrc* self)
+{
+    GST_OBJECT_LOCK(self);
+    const gint monitor_id = self->monitor_id;
+    const bool named = self->window_owner && self->window_name;
+    const std::string owner = self->window_owner ? self->window_owner : "";
+    const std::string name = self->window_name ? self->window_name : "";
+    GST_OBJECT_UNLOCK(self);
+
+    int width = 0;
+    int height = 0;
+    if (monitor_id == -1) {
+        screencapture::Window window;
+        if (named && find_window(owner, name, window)) {
+            width = window.width;
+            height = window.height;
+        }
+    } else {
+        screencapture::Monitor monitor;
+        if (find_monitor(monitor_id, monitor)) {
+            width = monitor.width;
+            height = monitor.height;
+        }
+    }
+    return g_strdup_printf("%dx%d", width, height);
+}
+
+/* --- Properties ---------------------------------------------------------------------------- */
+
+static void gst_vexa_sc_src_set_property(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
+{
+    auto* self = GST_SCREENGRAB_SRC(object);
+    GST_OBJECT_LOCK(self);
+    switch (id) {
+    case PROP_MAX_FRAME_BUFFER_SIZE:
+        self->max_frame_buffer_size = g_value_get_uint(value);
+        break;
+    case PROP_CAPTURE_INTERVAL:
+        self->capture_interval = g_value_get_uint(value);
+        break;
+    case PROP_WINDOW_OWNER:
+        g_free(self->window_owner);
+        self->window_owner = g_value_dup_string(value);
+        break;
+    case PROP_WINDOW_NAME:
+        g_free(self->window_name);
+        self->window_name = g_value_dup_string(value);
+        break;
+    case PROP_MONITOR_ID:
+        self->monitor_id = g_value_get_int(value);
+        break;
+    default:
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+        break;
+    }
+    GST_OBJECT_UNLOCK(self);
+}
+
+static void gst_vexa_sc_src_get_property(GObject* object, guint id, GValue* value, GParamSpec* pspec)
+{
+    auto* self = GST_SCREENGRAB_SRC(object);
+    switch (id) {
+    case PROP_MAX_FRAME_BUFFER_SIZE:
+        GST_OBJECT_LOCK(self);
+        g_value_set_uint(value, self->max_frame_buffer_size);
+        GST_OBJECT_UNLOCK(self);
+        break;
+    case PROP_CAPTURE_INTERVAL:
+        GST_OBJECT_LOCK(self);
+        g_value_set_uint(value, self->capture_interval);
+        GST_OBJECT_UNLOCK(self);
+        break;
+    case PROP_WINDOW_LIST:
+        /* Rebuilt under the object lock, so that two readers never interleave their entries. */
+        GST_OBJECT_LOCK(self);
+        rebuild_window_list(self);
+        g_value_set_pointer(value, self->window_list);
+        GST_OBJECT_UNLOCK(self);
+        break;
+    case PROP_WINDOW_OWNER:
+        GST_OBJECT_LOCK(self);
+        g_value_set_string(value, self->window_owner);
+        GST_OBJECT_UNLOCK(self);
+        break;
+    case PROP_WINDOW_NAME:
+        GST_OBJECT_LOCK(self);
+        g_value_set_string(value, self->window_name);
+        GST_OBJECT_UNLOCK(self);
+        break;
+    case PROP_MONITOR_LIST:
+        GST_OBJECT_LOCK(self);
+        rebuild_monitor_list(self);
+        g_value_set_pointer(value, self->monitor_list);
+        GST_OBJECT_UNLOCK(self);
+        break;
+    case PROP_MONITOR_ID:
+        GST_OBJECT_LOCK(self);
+        g_value_set_int(value, self->monitor_id);
+        GST_OBJECT_UNLOCK(self);
+        break;
+    case PROP_CAPTURED_SIZE:
+        g_value_take_string(value, captured_size_text(self));
+        break;
+    default:
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+        break;
+    }
+}
+
+/* --- Capture ------------------------------------------------------------------------------- */
+
+/* Every picture of the kit: converted once into a new RGB buffer and queued for create. */
+static void push_image_to_queue(GstScreengrabSrc* self, const screencapture::Image& image, guint interval)
+{
+    const int w = image.width;
+    const int h = image.height;
+    if (w != self->last_width || h != self->last_height) {
+        self->last_width = w;
+        self->last_height = h;
+        g_signal_emit(self, gst_screengrab_src_signals[SIGNAL_CAPTURED_SIZE], 0, w, h);
+    }
+
+    const gsize row_length = (static_cast<gsize>(w) * 3 + 3) / 4 * 4;
+    const gsize size = row_length * static_cast<gsize>(h);
+    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, size, nullptr);
+    if (!buffer) {
+        GST_ERROR_OBJECT(self, "Failed to allocate %" G_GSIZE_FORMAT " bytes", size);
+        return;
+    }
+    gsize offset[GST_VIDEO_MAX_PLANES] = {0};
+    gint stride[GST_VIDEO_MAX_PLANES] = {static_cast<gint>(row_length)};
+    gst_buffer_add_video_meta_full(buffer, GST_VIDEO_FRAME_FLAG_NONE, GST_VIDEO_FORMAT_RGB, w, h, 1, offset, stride);
+
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+        GST_ELEMENT_ERROR(self, RESOURCE, WRITE, (nullptr), ("Can't write to buffer"));
+        gst_buffer_unref(buffer);
+        return;
+    }
+    for (int y = 0; y < h; ++y) {
+        const guint8* src = image.data + static_cast<gsize>(y) * static_cast<gsize>(image.rowStride);
+        guint8* dst = map.data + static_cast<gsize>(y) * row_length;
+        for (int x = 0; x < w; ++x) {
+            dst[0] = src[2];
+            dst[1] = src[1];
+            dst[2] = src[0];
+            src += 4;
+            dst += 3;
+        }
+        /* The row's padding carries no picture: zero, never old memory. */
+        std::memset(dst, 0, row_length - static_cast<gsize>(w) * 3);
+    }
+    gst_buffer_unmap(buffer, &map);
+    gst_buffer_set_size(buffer, static_cast<gssize>(size));
+    GST_BUFFER_DURATION(buffer) = interval > 0 ? interval * GST_MSECOND : GST_CLOCK_TIME_NONE;
+
+    GST_OBJECT_LOCK(self);
+    const guint bound = self->max_frame_buffer_size;
+    GST_OBJECT_UNLOCK(self);
+    g_mutex_lock(&self->lock);
+    if (bound != 0 && self->frames->length > bound) {
+        gst_buffer_unref(static_cast<GstBuffer*>(g_queue_pop_head(self->frames)));
+    }
+    g_queue_push_tail(self->frames, buffer);
+    g_cond_signal(&self->cond);
+    g_mutex_unlock(&self->lock);
+}
+
+static void on_target_lost(GstScreengrabSrc* self)
+{
+    GST_ELEMENT_WARNING(self, RESOURCE, NOT_FOUND, ("The captured window or monitor is gone."), (nullptr));
+    g_mutex_lock(&self->lock);
+    self->target_lost = TRUE;
+    g_cond_signal(&self->cond);
+    g_mutex_unlock(&self->lock);
+}
+
+static bool is_capturing(GstScreengrabSrc* self)
+{
+    return g_atomic_int_get(&self->capturing) != 0;
+}
+
+static constexpr auto kChooserRetry = std::chrono::milliseconds(100);
+
+static CaptureHandle start_capturing_window(GstScreengrabSrc* self, const std::string& owner, const std::string& name,
+                                            guint interval)
+{
+    /* The chooser works on copies taken here: later property changes never reach the kit's thread. */
+    auto chooser = [self, owner, name]() -> std::vector<screencapture::Window> {
+        for (;;) {
+            screencapture::Window window;
+            if (find_window(owner, name, window)) {
+                return {window};
+            }
+            if (!is_capturing(self)) {
+                return {};
+            }
+            std::this_thread::sleep_for(kChooserRetry);
+        }
+    };
+    auto on_frame = [self, interval](const screencapture::Image& image) { push_image_to_queue(self, image, interval); };
+    return screencapture::startWindowCapture(chooser, on_frame, [self] { on_target_lost(self); });
+}
+
+static CaptureHandle start_capturing_monitor(GstScreengrabSrc* self, int monitor_id, guint interval)
+{
+    auto chooser = [self, monitor_id]() -> std::vector<screencapture::Monitor> {
+        for (;;) {
+            screencapture::Monitor monitor;
+            if (find_monitor(monitor_id, monitor)) {
+                return {monitor};
+            }
+            if (!is_capturing(self)) {
+                return {};
+            }
+            std::this_thread::sleep_for(kChooserRetry);
+        }
+    };
+    auto on_frame = [self, interval](const screencapture::Image& image) { push_image_to_queue(self, image, interval); };
+    return screencapture::startMonitorCapture(chooser, on_frame, [self] { on_target_lost(self); });
+}
+
+/* Ends a running capture; joins its thread, so it is never called with self->lock held. */
+static void release_capture(GstScreengrabSrc* self)
+{
+    CaptureHandle running;
+    running.swap(*self->capture);
+    if (running) {
+        running->pause();
+        running.reset();
+    }
+}
+
+static void clear_frames(GstScreengrabSrc* self)
+{
+    g_mutex_lock(&self->lock);
+    g_queue_clear_full(self->frames, reinterpret_cast<GDestroyNotify>(gst_buffer_unref));
+    g_mutex_unlock(&self->lock);
+}
+
+static void start_capture(GstScreengrabSrc* self)
+{
+    release_capture(self);
+    GST_OBJECT_LOCK(self);
+    const gint monitor_id = self->monitor_id;
+    const bool has_name = self->window_name != nullptr;
+    const std::string owner = self->window_owner ? self->window_owner : "";
+    const std::string name = self->window_name ? self->window_name : "";
+    const bool named = has_name && self->window_owner != nullptr;
+    const guint interval = self->capture_interval;
+    GST_OBJECT_UNLOCK(self);
+
+    g_mutex_lock(&self->lock);
+    self->target_lost = FALSE;
+    g_mutex_unlock(&self->lock);
+    self->last_width = 0;
+    self->last_height = 0;
+    /* Set before the kit starts: its chooser ends at once when it finds the flag clear. */
+    g_atomic_int_set(&self->capturing, 1);
+
+    if (monitor_id == -1) {
+        if (!has_name) {
+            GST_INFO_OBJECT(self, "no window named: playing without frames");
+            return;
+        }
+        if (!named) {
+            /* A title without an owner matches no window; the chooser keeps looking. */
+            GST_INFO_OBJECT(self, "no window owner set");
+        }
+        *self->capture = start_capturing_window(self, owner, name, interval);
+    } else {
+        *self->capture = start_capturing_monitor(self, monitor_id, interval);
+    }
+    (*self->capture)->setFrameInterval(std::chrono::milliseconds(interval > 0 ? interval : 1));
+}
+
+static GstStateChangeReturn gst_vexa_sc_src_change_state(GstElement* element, GstStateChange transition)
+{
+    auto* self = GST_SCREENGRAB_SRC(element);
+    switch (transition) {
+    case GST_STATE_CHANGE_READY_TO_PAUSED:
+        self->caps_width = 0;
+        self->caps_height = 0;
+        break;
+    case GST_STATE_CHANGE_PAUSED_TO_PLAYING:
+        start_capture(self);
+        break;
+    case GST_STATE_CHANGE_PLAYING_TO_PAUSED:
+        g_atomic_int_set(&self->capturing, 0);
+        release_capture(self);
+        g_mutex_lock(&self->lock);
+        g_cond_signal(&self->cond);
+        g_mutex_unlock(&self->lock);
+        break;
+    default:
+        break;
+    }
+    const GstStateChangeReturn ret = GST_ELEMENT_CLASS(gst_vexa_sc_src_parent_class)->change_state(element, transition);
+    if (transition == GST_STATE_CHANGE_PAUSED_TO_READY) {
+        clear_frames(self);
+    }
+    return ret;
+}
+
+static gboolean gst_vexa_sc_src_setcaps(GstBaseSrc* src, GstCaps* caps)
+{
+    GST_DEBUG_OBJECT(src, "caps %" GST_PTR_FORMAT, caps);
+    gst_base_src_set_dynamic_size(src, TRUE);
+    return TRUE;
+}
+
+/* Caps of the buffer's picture size, set before the buffer goes out (streaming thread). */
+static bool follow_picture_size(GstScreengrabSrc* self, GstBuffer* buffer)
+{
+    GstVideoMeta* meta = gst_buffer_get_video_meta(buffer);
+    if (!meta) {
+        return true;
+    }
+    const auto w = static_cast<gint>(meta->width);
+    const auto h = static_cast<gint>(meta->height);
+    if (w == self->caps_width && h == self->caps_height) {
+        return true;
+    }
+    GstCaps* caps =
+        gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, w, "height", G_TYPE_INT, h, "format", G_TYPE_STRING, "RGB", nullptr);
+    const gboolean ok = gst_base_src_set_caps(GST_BASE_SRC(self), caps);
+    gst_caps_unref(caps);
+    if (!ok) {
+        GST_WARNING_OBJECT(self, "downstream refuses %dx%d: picture dropped", w, h);
+        return false;
+    }
+    self->caps_width = w;
+    self->caps_height = h;
+    return true;
+}
+
+static GstFlowReturn gst_vexa_sc_src_create(GstPushSrc* src, GstBuffer** out)
+{
+    auto* self = GST_SCREENGRAB_SRC(src);
+    for (;;) {
+        g_mutex_lock(&self->lock);
+        while (g_queue_is_empty(self->frames) && is_capturing(self) && !self->target_lost) {
+            g_cond_wait(&self->cond, &self->lock);
+        }
+        if (!is_capturing(self)) {
+            /* A pause, not a failure: the base class stops its loop without an error. */
+            g_mutex_unlock(&self->lock);
+            return GST_FLOW_FLUSHING;
+        }
+        auto* buffer = static_cast<GstBuffer*>(g_queue_pop_head(self->frames));
+        const gboolean lost = self->target_lost;
+        g_mutex_unlock(&self->lock);
+        if (!buffer) {
+            if (lost) {
+                GST_INFO_OBJECT(self, "capture target gone: end of stream");
+                return GST_FLOW_EOS;
+            }
+            continue;
+        }
+        if (!follow_picture_size(self, buffer)) {
+            gst_buffer_unref(buffer);
+            continue;
+        }
+        *out = buffer;
+        return GST_FLOW_OK;
+    }
+}
+
+static void gst_vexa_sc_src_finalize(GObject* object)
+{
+    auto* self = GST_SCREENGRAB_SRC(object);
+    g_atomic_int_set(&self->capturing, 0);
+    release_capture(self);
+    delete self->capture;
+    g_queue_free_full(self->frames, reinterpret_cast<GDestroyNotify>(gst_buffer_unref));
+    g_mutex_clear(&self->lock);
+    g_cond_clear(&self->cond);
+    g_queue_free_full(self->window_list, g_free);
+    g_free(self->window_owner);
+    g_free(self->window_name);
+    g_queue_free_full(self->monitor_list, g_free);
+    G_OBJECT_CLASS(gst_vexa_sc_src_parent_class)->finalize(object);
+}
