@@ -16,7 +16,11 @@
 
 #include "AppVideoCaptureSource.h"
 #include "GraphHelper.h"
+#include "QWidgetSource.h"
+#include "ScreenCaptureSource.h"
 #include "TextSource.h"
+#include "TextSource2.h"
+#include "WindowCaptureSource.h"
 #include "VexaGstBaseGraph.h"
 #include "VexaGstDevice.h"
 #include "VexaGstDeviceMonitor.h"
@@ -265,44 +269,94 @@ int VexaGstBaseGraph::createWebrtcSourceSync(VexaGstWebrtcParam&, QString, bool)
     return refuseSourceKind("webrtc");
 }
 
-int VexaGstBaseGraph::createWindowCaptureSourceAsync(VexaGstWindow&, int)
+// Window, screen, widget and painted-text sources are made and listed at once; the Async
+// forms report status 0, the blocking forms of the first three take the completion lock like
+// the other blocking creations, the painted text completes without it.
+int VexaGstBaseGraph::createWindowCaptureSourceAsync(VexaGstWindow& window, int captureInterval)
 {
-    return refuseSourceKind("window capture");
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    const int id = takeSourceId();
+    listSource(m_windowSources, new WindowCaptureSource(id, window, captureInterval));
+    Q_EMIT createSourceStatus(SOURCE_OK, id);
+    return id;
 }
 
-int VexaGstBaseGraph::createWindowCaptureSourceSync(VexaGstWindow&, int)
+int VexaGstBaseGraph::createWindowCaptureSourceSync(VexaGstWindow& window, int captureInterval)
 {
-    return refuseSourceKind("window capture");
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    m_completionLock.lock();
+    const int id = takeSourceId();
+    listSource(m_windowSources, new WindowCaptureSource(id, window, captureInterval));
+    releaseCompletion(false);
+    m_completionLock.lock();
+    m_completionLock.unlock();
+    return id;
 }
 
-int VexaGstBaseGraph::createScreenCaptureSourceAsync(VexaGstScreen&, int)
+int VexaGstBaseGraph::createScreenCaptureSourceAsync(VexaGstScreen& screen, int captureInterval)
 {
-    return refuseSourceKind("screen capture");
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    const int id = takeSourceId();
+    listSource(m_screenSources, new ScreenCaptureSource(id, screen, captureInterval));
+    Q_EMIT createSourceStatus(SOURCE_OK, id);
+    return id;
 }
 
-int VexaGstBaseGraph::createScreenCaptureSourceSync(VexaGstScreen&, int)
+int VexaGstBaseGraph::createScreenCaptureSourceSync(VexaGstScreen& screen, int captureInterval)
 {
-    return refuseSourceKind("screen capture");
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    m_completionLock.lock();
+    const int id = takeSourceId();
+    listSource(m_screenSources, new ScreenCaptureSource(id, screen, captureInterval));
+    releaseCompletion(false);
+    m_completionLock.lock();
+    m_completionLock.unlock();
+    return id;
 }
 
-int VexaGstBaseGraph::createQWidgetSourceAsync(QWidget*, int)
+int VexaGstBaseGraph::createQWidgetSourceAsync(QWidget* widget, int captureInterval)
 {
-    return refuseSourceKind("widget");
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    const int id = takeSourceId();
+    listSource(m_qwidgetSources, new QWidgetSource(id, widget, captureInterval));
+    Q_EMIT createSourceStatus(SOURCE_OK, id);
+    return id;
 }
 
-int VexaGstBaseGraph::createQWidgetSourceSync(QWidget*, int)
+int VexaGstBaseGraph::createQWidgetSourceSync(QWidget* widget, int captureInterval)
 {
-    return refuseSourceKind("widget");
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    m_completionLock.lock();
+    const int id = takeSourceId();
+    listSource(m_qwidgetSources, new QWidgetSource(id, widget, captureInterval));
+    releaseCompletion(false);
+    m_completionLock.lock();
+    m_completionLock.unlock();
+    return id;
 }
 
-int VexaGstBaseGraph::createTextSourceAsync(VexaGstTextParam&)
+int VexaGstBaseGraph::onCreateTextSource(bool async, VexaGstTextParam& text)
 {
-    return refuseSourceKind("text");
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    const int id = takeSourceId();
+    auto* source = new TextSource2(id, m_videoMixerParam.frameRate, false, true);
+    source->setGraphParam(m_outputResolution, m_videoOutput);
+    source->setTextParam(text);
+    listSource(m_textSources2, source);
+    if (async) {
+        Q_EMIT createSourceStatus(SOURCE_OK, id);
+    }
+    return id;
 }
 
-int VexaGstBaseGraph::createTextSourceSync(VexaGstTextParam&)
+int VexaGstBaseGraph::createTextSourceAsync(VexaGstTextParam& text)
 {
-    return refuseSourceKind("text");
+    return onCreateTextSource(true, text);
+}
+
+int VexaGstBaseGraph::createTextSourceSync(VexaGstTextParam& text)
+{
+    return onCreateTextSource(false, text);
 }
 
 int VexaGstBaseGraph::createServerSourceAsync(SERVER_SOURCE_TYPE, int, const Medora::VexaGstAudioOutputParam&, int, bool)

@@ -762,6 +762,8 @@ bool VexaGstPipGraph::addDynamicSource(int sourceId, bool async)
     case SOURCE_TYPE_VIDEO_TEST:
     case SOURCE_TYPE_TEXT:
     case SOURCE_TYPE_VIDEO_CAPTURE:
+    case SOURCE_TYPE_WINDOW:
+    case SOURCE_TYPE_SCREEN:
         break;
     default:
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to add source %d: its kind %d cannot join the mixer", sourceId,

@@ -98,6 +98,7 @@ static void gst_vexa_sc_src_get_property(GObject* object, guint id, GValue* valu
 static void gst_vexa_sc_src_finalize(GObject* object);
 static GstStateChangeReturn gst_vexa_sc_src_change_state(GstElement* element, GstStateChange transition);
 static gboolean gst_vexa_sc_src_setcaps(GstBaseSrc* src, GstCaps* caps);
+static gboolean gst_screengrab_src_negotiate(GstBaseSrc* src);
 static GstFlowReturn gst_vexa_sc_src_create(GstPushSrc* src, GstBuffer** buffer);
 
 static void gst_vexa_sc_src_class_init(GstScreengrabSrcClass* klass)
@@ -150,6 +151,7 @@ static void gst_vexa_sc_src_class_init(GstScreengrabSrcClass* klass)
 
     element_class->change_state = GST_DEBUG_FUNCPTR(gst_vexa_sc_src_change_state);
     basesrc_class->set_caps = GST_DEBUG_FUNCPTR(gst_vexa_sc_src_setcaps);
+    basesrc_class->negotiate = GST_DEBUG_FUNCPTR(gst_screengrab_src_negotiate);
     pushsrc_class->create = GST_DEBUG_FUNCPTR(gst_vexa_sc_src_create);
 
     GST_DEBUG_CATEGORY_INIT(gst_screengrab_src_debug, "screengrabsrc", 0, "Window and screen capture source");
@@ -535,6 +537,14 @@ static gboolean gst_vexa_sc_src_setcaps(GstBaseSrc* src, GstCaps* caps)
 {
     GST_DEBUG_OBJECT(src, "caps %" GST_PTR_FORMAT, caps);
     gst_base_src_set_dynamic_size(src, TRUE);
+    return TRUE;
+}
+
+/* Nothing to agree on before the first picture: its size makes the caps (follow_picture_size).
+ * Caps of the template alone (RGB without a size) would be refused by converters downstream. */
+static gboolean gst_screengrab_src_negotiate(GstBaseSrc* src)
+{
+    (void)src;
     return TRUE;
 }
 

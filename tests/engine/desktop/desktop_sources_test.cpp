@@ -1,0 +1,382 @@
+// The painted-text, window, screen and widget sources: each built into a pipeline of the test's
+// own and read at its output, and the screen source mixed into a running picture-in-picture
+// graph. Real windows of a small X client on the test's X server (xvfb-run, 1920 x 1080).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QWidget>
+#include <atomic>
+#include <gst/app/gstappsink.h>
+#include <gst/video/video.h>
+#include <malloc.h>
+
+#include "EngineTestSupport.h"
+#include "GraphHelper.h"
+#include "GraphOutputTap.h"
+#include "QWidgetSource.h"
+#include "ScreenCaptureSource.h"
+#include "TextSource2.h"
+#include "VexaGstLog.h"
+#include "VexaGstPipGraph.h"
+#include "WindowCaptureSource.h"
+#include "XTestWindow.h"
+
+namespace {
+
+template <typename Pred>
+bool waitFor(Pred pred, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!pred()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+class DesktopSources : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "engine_desktop_sources_test";
+        static char* argv[] = {name, nullptr};
+        qputenv("QT_NO_GLIB", "1");
+        mallopt(M_ARENA_MAX, 1);
+        if (!QCoreApplication::instance()) {
+            static QApplication app(argc, argv);
+        }
+        lumi::test::ensureEngine();
+    }
+    void SetUp() override { m_pipeline = gst_pipeline_new(nullptr); }
+    void TearDown() override
+    {
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        gst_object_unref(m_pipeline);
+        VexaGstLog::flush();
+    }
+
+    // An appsink after the source's output element; the pipeline plays.
+    GstElement* tapAndPlay(Source& source)
+    {
+        GstElement* sink = GraphHelper::addElementToPipeline(m_pipeline, "appsink", nullptr);
+        g_object_set(sink, "sync", FALSE, "max-buffers", 2, "drop", TRUE, nullptr);
+        EXPECT_TRUE(gst_element_link(source.getDecodeOutputElement(), sink));
+        gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
+        return sink;
+    }
+
+    // The next sample, with the Qt event loop turning while waiting.
+    static GstSample* pull(GstElement* sink, int timeoutMs = 10000)
+    {
+        GstSample* sample = nullptr;
+        waitFor(
+            [&] {
+                sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 20 * GST_MSECOND);
+                return sample != nullptr;
+            },
+            timeoutMs);
+        return sample;
+    }
+
+    GstElement* m_pipeline = nullptr;
+};
+
+struct Frame {
+    GstVideoInfo info;
+    std::vector<uint8_t> bytes;
+    explicit Frame(GstSample* sample)
+    {
+        gst_video_info_from_caps(&info, gst_sample_get_caps(sample));
+        GstMapInfo map;
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        gst_buffer_map(buffer, &map, GST_MAP_READ);
+        bytes.assign(map.data, map.data + map.size);
+        gst_buffer_unmap(buffer, &map);
+    }
+    int stride() const
+    {
+        // Rows as the producer packed them: the bytes over the height.
+        return info.height > 0 ? static_cast<int>(bytes.size() / static_cast<size_t>(info.height)) : 0;
+    }
+    const uint8_t* at(int x, int y, int bytesPerPixel) const
+    {
+        return bytes.data() + static_cast<size_t>(y) * stride() + static_cast<size_t>(x) * bytesPerPixel;
+    }
+};
+
+// --- Painted text ---------------------------------------------------------------------------
+
+TEST(TextSource2Period, PushPeriodOfTheFrameRate)
+{
+    const struct {
+        int n, d, us;
+    } cases[] = {{30, 1, 33333}, {30000, 1001, 33366}, {60, 1, 16666}, {0, 1, 0}, {25, 0, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(TextSource2::pushPeriodUs(VexaGstFrameRate(c.n, c.d)), c.us) << c.n << "/" << c.d;
+    }
+}
+
+TEST_F(DesktopSources, PaintedTextIsCentredOnATransparentCanvas)
+{
+    TextSource2 source(5, VexaGstFrameRate(30, 1), false, true);
+    source.setGraphParam(QSize(1920, 1080), VIDEO_OUTPUT_OPENGL);
+    VexaGstOverlayParam overlay;
+    overlay.width = 200;
+    overlay.height = 100;
+    source.setOverlayParam(overlay);
+    VexaGstTextParam text;
+    text.text = QStringLiteral("X");
+    text.size = 64;
+    text.bold = true;
+    text.textColor = 0x00FF0000; // alpha byte 0: still opaque red
+    text.horizontalAlignment = VexaGstTextParam::ALIGN_CENTER;
+    text.verticalAlignment = VexaGstTextParam::ALIGN_MIDDLE;
+    source.setTextParam(text);
+    ASSERT_TRUE(source.createGraph(m_pipeline));
+    GstElement* sink = tapAndPlay(source);
+
+    GstSample* sample = pull(sink);
+    ASSERT_NE(sample, nullptr);
+    const Frame frame(sample);
+    gst_sample_unref(sample);
+    EXPECT_EQ(GST_VIDEO_INFO_FORMAT(&frame.info), GST_VIDEO_FORMAT_RGBA);
+    EXPECT_EQ(frame.info.width, 200);
+    EXPECT_EQ(frame.info.height, 100);
+    EXPECT_EQ(frame.info.fps_n, 30);
+    ASSERT_EQ(frame.bytes.size(), 200U * 100U * 4U);
+    // Corners fully transparent; the opaque pixels red, their centre at the canvas centre.
+    for (const QPoint corner : {QPoint(0, 0), QPoint(199, 0), QPoint(0, 99), QPoint(199, 99)}) {
+        EXPECT_EQ(frame.at(corner.x(), corner.y(), 4)[3], 0) << corner.x() << "," << corner.y();
+    }
+    long sumX = 0, sumY = 0, count = 0, notRed = 0;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            const uint8_t* p = frame.at(x, y, 4);
+            if (p[3] == 255) {
+                sumX += x;
+                sumY += y;
+                ++count;
+                notRed += (p[0] != 255 || p[1] != 0 || p[2] != 0) ? 1 : 0;
+            }
+        }
+    }
+    ASSERT_GT(count, 100);
+    EXPECT_EQ(notRed, 0);
+    EXPECT_NEAR(static_cast<double>(sumX) / count, 99.5, 4.0);
+    EXPECT_NEAR(static_cast<double>(sumY) / count, 49.5, 6.0);
+
+    // A new parameter repaints: blue text from the next frames on.
+    text.textColor = 0xFF0000FF;
+    source.setTextParam(text);
+    bool blue = false;
+    for (int i = 0; i < 30 && !blue; ++i) {
+        GstSample* next = pull(sink);
+        ASSERT_NE(next, nullptr);
+        const Frame f(next);
+        gst_sample_unref(next);
+        for (size_t o = 0; o + 3 < f.bytes.size() && !blue; o += 4) {
+            blue = f.bytes[o + 3] == 255 && f.bytes[o] == 0 && f.bytes[o + 2] == 255;
+        }
+    }
+    EXPECT_TRUE(blue);
+    EXPECT_TRUE(source.removeGraph(m_pipeline));
+}
+
+// --- Window capture -------------------------------------------------------------------------
+
+TEST_F(DesktopSources, WindowSourceCapturesTheWindowAndFollowsItsSize)
+{
+    XTestWindow window(100, 100, 64, 48, 0xFF0000, "Capture – fenêtre", "LumiTest");
+    ASSERT_TRUE(window.ok());
+    VexaGstWindow which;
+    which.owner = QStringLiteral("LumiTest");
+    which.name = QStringLiteral("Capture – fenêtre"); // passed on as UTF-8
+    WindowCaptureSource source(3, which, 20);
+    std::atomic<int> changes{0};
+    QObject::connect(&source, &WindowCaptureSource::windowSizeChanged, &source, [&](Source*) { ++changes; },
+                     Qt::DirectConnection);
+    ASSERT_TRUE(source.createGraph(m_pipeline));
+    EXPECT_EQ(source.getSourceInfo().getSize(), QSize(64, 48));
+    GstElement* sink = tapAndPlay(source);
+    GstSample* sample = pull(sink);
+    ASSERT_NE(sample, nullptr);
+    const Frame frame(sample);
+    gst_sample_unref(sample);
+    EXPECT_EQ(GST_VIDEO_INFO_FORMAT(&frame.info), GST_VIDEO_FORMAT_RGB);
+    EXPECT_EQ(frame.info.width, 64);
+    EXPECT_EQ(frame.info.height, 48);
+    const uint8_t* centre = frame.at(32, 24, 3);
+    EXPECT_EQ(centre[0], 255);
+    EXPECT_EQ(centre[1], 0);
+    EXPECT_EQ(centre[2], 0);
+
+    ASSERT_TRUE(window.resize(80, 60));
+    EXPECT_TRUE(waitFor([&] { return changes.load() > 0; }, 10000));
+    QThread::msleep(300);
+    EXPECT_EQ(changes.load(), 1);
+    EXPECT_EQ(source.getSourceInfo().getSize(), QSize(80, 60));
+    gst_element_set_state(m_pipeline, GST_STATE_NULL);
+    EXPECT_TRUE(source.removeGraph(m_pipeline));
+}
+
+TEST_F(DesktopSources, MissingWindowRefusesTheBuild)
+{
+    VexaGstWindow which;
+    which.owner = QStringLiteral("LumiTest");
+    which.name = QStringLiteral("No such window");
+    WindowCaptureSource source(4, which, 40);
+    EXPECT_FALSE(source.createGraph(m_pipeline));
+    EXPECT_TRUE(source.removeGraph(m_pipeline));
+}
+
+// --- Screen capture -------------------------------------------------------------------------
+
+TEST(ScreenCaptureSizes, DisplaysBeyond1920x1080AreScaledDown)
+{
+    const struct {
+        QSize display, captured;
+    } cases[] = {
+        {{3840, 2160}, {1920, 1080}}, {{2560, 1600}, {1920, 1200}}, {{1080, 1920}, {607, 1080}},
+        {{1920, 1080}, {1920, 1080}}, {{1280, 720}, {1280, 720}},   {{1920, 1200}, {1920, 1200}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ScreenCaptureSource::scaledSize(c.display), c.captured)
+            << c.display.width() << "x" << c.display.height();
+    }
+}
+
+TEST_F(DesktopSources, ScreenSourceListsAndCapturesTheDisplay)
+{
+    QList<VexaGstScreen> screens;
+    ASSERT_TRUE(ScreenCaptureSource::getScreens(screens));
+    ASSERT_FALSE(screens.isEmpty());
+    EXPECT_EQ(screens[0].id, 0);
+    EXPECT_EQ(screens[0].name, QStringLiteral("0"));
+    EXPECT_EQ(screens[0].width, 1920);
+    EXPECT_EQ(screens[0].height, 1080);
+
+    XTestWindow marker(300, 200, 40, 30, 0xFFFF00, "Marker", "LumiTest");
+    VexaGstScreen screen;
+    screen.id = 7; // not listed: the first display, after a warning
+    ScreenCaptureSource source(6, screen, 33);
+    ASSERT_TRUE(source.createGraph(m_pipeline));
+    const VexaGstSourceInfo info = source.getSourceInfo();
+    EXPECT_EQ(info.getSize(), QSize(1920, 1080));
+    EXPECT_EQ(info.getFrameRateN(), 30);
+    EXPECT_EQ(info.getVideoFormat(), VIDEO_FORMAT_BGRA);
+    GstElement* sink = tapAndPlay(source);
+    GstSample* sample = pull(sink);
+    ASSERT_NE(sample, nullptr);
+    const Frame frame(sample);
+    gst_sample_unref(sample);
+    EXPECT_EQ(GST_VIDEO_INFO_FORMAT(&frame.info), GST_VIDEO_FORMAT_BGRA);
+    EXPECT_EQ(frame.info.width, 1920);
+    const uint8_t* inside = frame.at(320, 215, 4);
+    EXPECT_EQ(inside[0], 0);   // blue
+    EXPECT_EQ(inside[1], 255); // green
+    EXPECT_EQ(inside[2], 255); // red
+    gst_element_set_state(m_pipeline, GST_STATE_NULL);
+    EXPECT_TRUE(source.removeGraph(m_pipeline));
+}
+
+class TapPipGraph : public VexaGstPipGraph {
+public:
+    using VexaGstPipGraph::VexaGstPipGraph;
+    GstElement* videoTee() const { return m_videoTee; }
+};
+
+TEST_F(DesktopSources, ScreenMixedIntoTheGraphShowsTheDisplay)
+{
+    // A yellow window at (600, 300), 240 x 180 on the 1920 x 1080 display; the display fills
+    // the 1280 x 720 output, so the window shows at (400, 200), 160 x 120.
+    XTestWindow marker(600, 300, 240, 180, 0xFFFF00, "Marker", "LumiTest");
+    TapPipGraph graph(QSize(1280, 720), false);
+    Medora::Graph::VexaGstVideoMixerParam mixer;
+    mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
+    mixer.frameRate = VexaGstFrameRate(30, 1);
+    graph.setVideoMixerOutputProperty(mixer);
+    graph.setVideoOutput(VIDEO_OUTPUT_OPENGL);
+    ASSERT_TRUE(graph.runGraph());
+    ASSERT_TRUE(waitFor([&] { return graph.isGraphRunning(); }, 10000));
+    lumi::test::OutputTap tap(graph.videoTee());
+
+    VexaGstScreen screen;
+    screen.id = 0;
+    const int id = graph.createScreenCaptureSourceSync(screen, 33);
+    ASSERT_GE(id, 0);
+    VexaGstOverlayParam place;
+    place.width = 1280;
+    place.height = 720;
+    ASSERT_TRUE(graph.setOverlayInfo(id, place));
+    ASSERT_TRUE(graph.addSourceToGraphSync(id));
+    auto yellowAt = [](const QImage& image, int x, int y) {
+        const QColor c = QColor::fromRgba(image.pixel(x, y));
+        return c.red() > 200 && c.green() > 200 && c.blue() < 60;
+    };
+    QImage frame;
+    waitFor(
+        [&] {
+            frame = tap.lastFrame();
+            return frame.size() == QSize(1280, 720) && yellowAt(frame, 480, 260);
+        },
+        30000);
+    ASSERT_EQ(frame.size(), QSize(1280, 720));
+    EXPECT_TRUE(yellowAt(frame, 480, 260));
+    EXPECT_TRUE(yellowAt(frame, 410, 210));
+    EXPECT_TRUE(yellowAt(frame, 550, 310));
+    EXPECT_FALSE(yellowAt(frame, 380, 180));
+    EXPECT_FALSE(yellowAt(frame, 580, 340));
+    graph.stopGraph();
+}
+
+// --- Widget capture -------------------------------------------------------------------------
+
+TEST_F(DesktopSources, WidgetSourcePushesItsPictureAndFollowsItsSize)
+{
+    QWidget widget;
+    widget.setAutoFillBackground(true);
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, QColor(0, 128, 255));
+    widget.setPalette(palette);
+    widget.resize(320, 240);
+    QWidgetSource source(8, &widget, 40);
+    ASSERT_TRUE(source.createGraph(m_pipeline));
+    EXPECT_EQ(source.getSourceInfo().getSize(), QSize(320, 240));
+    EXPECT_EQ(source.getSourceInfo().getFrameRateN(), 25);
+    GstElement* sink = tapAndPlay(source);
+    GstSample* sample = pull(sink);
+    ASSERT_NE(sample, nullptr);
+    const Frame frame(sample);
+    gst_sample_unref(sample);
+    EXPECT_EQ(GST_VIDEO_INFO_FORMAT(&frame.info), GST_VIDEO_FORMAT_RGBA);
+    EXPECT_EQ(frame.info.width, 320);
+    EXPECT_EQ(frame.info.height, 240);
+    const uint8_t* p = frame.at(160, 120, 4);
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[1], 128);
+    EXPECT_EQ(p[2], 255);
+
+    // A new size comes with its own caps: every frame's bytes match its caps.
+    widget.resize(200, 100);
+    bool resized = false;
+    for (int i = 0; i < 50 && !resized; ++i) {
+        GstSample* next = pull(sink);
+        ASSERT_NE(next, nullptr);
+        const Frame f(next);
+        gst_sample_unref(next);
+        EXPECT_EQ(f.bytes.size(), static_cast<size_t>(f.info.width) * f.info.height * 4);
+        resized = f.info.width == 200 && f.info.height == 100;
+    }
+    EXPECT_TRUE(resized);
+    gst_element_set_state(m_pipeline, GST_STATE_NULL);
+    EXPECT_TRUE(source.removeGraph(m_pipeline));
+}
+
+} // namespace
