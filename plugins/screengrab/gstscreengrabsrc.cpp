@@ -19,6 +19,10 @@
 
 #include <gst/video/video.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -83,6 +87,10 @@ struct _GstScreengrabSrc {
     /* Touched by the streaming thread only: the size of the caps last set. */
     gint caps_width;
     gint caps_height;
+
+    /* Buffers of the current picture size, reused from frame to frame (capture thread only). */
+    GstBufferPool* pool;
+    gsize pool_size;
 
     /* The running capture (state-change thread only). */
     CaptureHandle* capture;
@@ -340,6 +348,84 @@ static void gst_vexa_sc_src_get_property(GObject* object, guint id, GValue* valu
 
 /* --- Capture ------------------------------------------------------------------------------- */
 
+static void release_pool(GstScreengrabSrc* self)
+{
+    if (self->pool) {
+        gst_buffer_pool_set_active(self->pool, FALSE);
+        gst_object_unref(self->pool);
+        self->pool = nullptr;
+        self->pool_size = 0;
+    }
+}
+
+/* A buffer of `size` bytes from a pool of that size (made anew when the size changes), so that
+ * frames reuse memory already mapped instead of faulting in fresh pages every time. A picture
+ * queued or downstream keeps its buffer until released; the pool grows as needed. */
+static GstBuffer* acquire_buffer(GstScreengrabSrc* self, gsize size)
+{
+    if (self->pool_size != size) {
+        release_pool(self);
+        self->pool = gst_buffer_pool_new();
+        GstStructure* config = gst_buffer_pool_get_config(self->pool);
+        gst_buffer_pool_config_set_params(config, nullptr, static_cast<guint>(size), 2, 0);
+        if (!gst_buffer_pool_set_config(self->pool, config) || !gst_buffer_pool_set_active(self->pool, TRUE)) {
+            release_pool(self);
+            return gst_buffer_new_allocate(nullptr, size, nullptr);
+        }
+        self->pool_size = size;
+    }
+    GstBuffer* buffer = nullptr;
+    if (gst_buffer_pool_acquire_buffer(self->pool, &buffer, nullptr) != GST_FLOW_OK) {
+        return nullptr;
+    }
+    /* A reused buffer may still carry the previous picture's meta. */
+    if (GstVideoMeta* meta = gst_buffer_get_video_meta(buffer)) {
+        gst_buffer_remove_meta(buffer, &meta->meta);
+    }
+    return buffer;
+}
+
+/* One row of 4-byte blue, green, red, alpha pixels into packed red, green, blue. */
+static void convert_row_plain(const guint8* src, guint8* dst, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+        src += 4;
+        dst += 3;
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+/* Four pixels at a time with a byte shuffle; each store writes 16 bytes of which 12 are
+ * pixels, so the last pixels (at least 6 left) go the plain way and no store passes the row. */
+__attribute__((target("ssse3"))) static void convert_row_ssse3(const guint8* src, guint8* dst, int width)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 6 <= width; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_shuffle_epi8(pixels, order));
+        src += 16;
+        dst += 12;
+    }
+    convert_row_plain(src, dst, width - x);
+}
+#endif
+
+static void convert_row(const guint8* src, guint8* dst, int width)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3) {
+        convert_row_ssse3(src, dst, width);
+        return;
+    }
+#endif
+    convert_row_plain(src, dst, width);
+}
+
 /* Every picture of the kit: converted once into a new RGB buffer and queued for create. */
 static void push_image_to_queue(GstScreengrabSrc* self, const screencapture::Image& image, guint interval)
 {
@@ -353,7 +439,7 @@ static void push_image_to_queue(GstScreengrabSrc* self, const screencapture::Ima
 
     const gsize row_length = (static_cast<gsize>(w) * 3 + 3) / 4 * 4;
     const gsize size = row_length * static_cast<gsize>(h);
-    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, size, nullptr);
+    GstBuffer* buffer = acquire_buffer(self, size);
     if (!buffer) {
         GST_ERROR_OBJECT(self, "Failed to allocate %" G_GSIZE_FORMAT " bytes", size);
         return;
@@ -371,15 +457,9 @@ static void push_image_to_queue(GstScreengrabSrc* self, const screencapture::Ima
     for (int y = 0; y < h; ++y) {
         const guint8* src = image.data + static_cast<gsize>(y) * static_cast<gsize>(image.rowStride);
         guint8* dst = map.data + static_cast<gsize>(y) * row_length;
-        for (int x = 0; x < w; ++x) {
-            dst[0] = src[2];
-            dst[1] = src[1];
-            dst[2] = src[0];
-            src += 4;
-            dst += 3;
-        }
+        convert_row(src, dst, w);
         /* The row's padding carries no picture: zero, never old memory. */
-        std::memset(dst, 0, row_length - static_cast<gsize>(w) * 3);
+        std::memset(dst + static_cast<gsize>(w) * 3, 0, row_length - static_cast<gsize>(w) * 3);
     }
     gst_buffer_unmap(buffer, &map);
     gst_buffer_set_size(buffer, static_cast<gssize>(size));
@@ -529,6 +609,8 @@ static GstStateChangeReturn gst_vexa_sc_src_change_state(GstElement* element, Gs
     const GstStateChangeReturn ret = GST_ELEMENT_CLASS(gst_vexa_sc_src_parent_class)->change_state(element, transition);
     if (transition == GST_STATE_CHANGE_PAUSED_TO_READY) {
         clear_frames(self);
+        /* The capture thread has ended (PLAYING to PAUSED joined it): its pool can go. */
+        release_pool(self);
     }
     return ret;
 }
@@ -611,6 +693,7 @@ static void gst_vexa_sc_src_finalize(GObject* object)
     g_atomic_int_set(&self->capturing, 0);
     release_capture(self);
     delete self->capture;
+    release_pool(self);
     g_queue_free_full(self->frames, reinterpret_cast<GDestroyNotify>(gst_buffer_unref));
     g_mutex_clear(&self->lock);
     g_cond_clear(&self->cond);

@@ -204,7 +204,8 @@ std::string atomName(const Connection& c, xcb_atom_t atom)
     return std::string(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
 }
 
-std::vector<Monitor> listMonitorsOn(const Connection& c)
+// withNames: the capture loop checks its monitor every picture and needs no names.
+std::vector<Monitor> listMonitorsOn(const Connection& c, bool withNames = true)
 {
     std::vector<Monitor> monitors;
     if (!c.ok()) {
@@ -226,7 +227,9 @@ std::vector<Monitor> listMonitorsOn(const Connection& c)
                     Monitor monitor;
                     monitor.id = static_cast<int>(info->name);
                     monitor.index = static_cast<int>(monitors.size());
-                    monitor.name = cutUtf8(atomName(c, info->name), kMaxTextBytes);
+                    if (withNames) {
+                        monitor.name = cutUtf8(atomName(c, info->name), kMaxTextBytes);
+                    }
                     monitor.width = info->width;
                     monitor.height = info->height;
                     monitor.offsetX = info->x;
@@ -469,7 +472,7 @@ private:
             result = grabber.grab(target.windowId, 0, 0, geometry->width, geometry->height, image);
         } else {
             const Monitor* found = nullptr;
-            const std::vector<Monitor> monitors = listMonitorsOn(c);
+            const std::vector<Monitor> monitors = listMonitorsOn(c, false);
             for (const Monitor& m : monitors) {
                 if (m.id == target.monitorId) {
                     found = &m;
