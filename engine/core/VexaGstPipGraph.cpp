@@ -26,6 +26,7 @@
 #include "GlslRepository.h"
 #include "GraphHelper.h"
 #include "MultipleOutputSource.h"
+#include "ScreenCaptureSource.h"
 #include "TextSource.h"
 #include "VexaGstImageSource.h"
 #include "VexaGstDeviceMonitor.h"
@@ -33,6 +34,7 @@
 #include "VexaThread.h"
 #include "VideoCaptureSource.h"
 #include "VideoTestSource.h"
+#include "WindowCaptureSource.h"
 
 namespace {
 const char* kTag = "PipGraph";
@@ -762,8 +764,14 @@ bool VexaGstPipGraph::addDynamicSource(int sourceId, bool async)
     case SOURCE_TYPE_VIDEO_TEST:
     case SOURCE_TYPE_TEXT:
     case SOURCE_TYPE_VIDEO_CAPTURE:
+        break;
     case SOURCE_TYPE_WINDOW:
+        connect(static_cast<WindowCaptureSource*>(source), &WindowCaptureSource::windowSizeChanged, this,
+                &VexaGstPipGraph::onWindowOrScreenSizeChanged, Qt::UniqueConnection);
+        break;
     case SOURCE_TYPE_SCREEN:
+        connect(static_cast<ScreenCaptureSource*>(source), &ScreenCaptureSource::resolutionChanged, this,
+                &VexaGstPipGraph::onWindowOrScreenSizeChanged, Qt::UniqueConnection);
         break;
     default:
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to add source %d: its kind %d cannot join the mixer", sourceId,

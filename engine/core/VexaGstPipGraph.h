@@ -115,4 +115,8 @@ protected:
     QColor m_gridColor = Qt::white;
     bool m_animationEnabled = false;
     GstElement* m_animationElement = nullptr;
+
+private Q_SLOTS:
+    // A window or screen capture source reports a new captured size: its branch is built again.
+    void onWindowOrScreenSizeChanged(Source* source);
 };

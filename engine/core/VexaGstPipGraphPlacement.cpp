@@ -10,6 +10,7 @@
 //                                      the new size (one source at a time; placements of the
 //                                      source given meanwhile are kept and applied after it)
 #include <QMutexLocker>
+#include <QTimer>
 
 #include "GlslRepository.h"
 #include "GraphHelper.h"
@@ -303,6 +304,49 @@ bool VexaGstPipGraph::startResizing(Source* source)
     // The detach always ends with its status, which continues the cycle.
     disconnectSourceToMixer(m_pipeline, source, reconnectSourceCb, this);
     return true;
+}
+
+void VexaGstPipGraph::onWindowOrScreenSizeChanged(Source* source)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    if (!source) {
+        return;
+    }
+    const int sourceId = source->getId();
+    QMutexLocker outputs(&m_outputLock);
+    if (findVisualSource(sourceId) != source) {
+        return; // deleted since it reported
+    }
+    if (m_resizing) {
+        if (m_resizingSourceId == sourceId) {
+            // Its rebuild is under way and reads the new size: the placement follows it.
+            m_pendingOverlayParams.insert(sourceId, source->getOverlayParam());
+            return;
+        }
+        // One rebuild at a time: this one comes once the other has ended.
+        QTimer::singleShot(100, this, [this, sourceId] {
+            if (Source* again = findVisualSource(sourceId)) {
+                onWindowOrScreenSizeChanged(again);
+            }
+        });
+        return;
+    }
+    if (!m_running || !getSourceFromGraph(sourceId)) {
+        return;
+    }
+    if (!source->getMixerSinkPad()) {
+        // A screen capture whose first start failed was never linked: its capture runs now, so
+        // the branch is built from scratch.
+        source->removeGraph(m_pipeline);
+        if (!addDynamicSource(sourceId, true)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to attach source %d after its capture started", sourceId);
+            Q_EMIT addSourceStatus(ADD_SOURCE_FAILED, sourceId);
+        }
+        return;
+    }
+    if (!startResizing(source)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to rebuild source %d for its new size", sourceId);
+    }
 }
 
 void VexaGstPipGraph::reconnectSourceCb(REMOVE_SOURCE_STATUS status, int sourceId, void* graph)

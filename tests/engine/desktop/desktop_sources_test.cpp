@@ -226,6 +226,31 @@ TEST_F(DesktopSources, WindowSourceCapturesTheWindowAndFollowsItsSize)
     EXPECT_TRUE(source.removeGraph(m_pipeline));
 }
 
+TEST_F(DesktopSources, ClosedWindowEndsItsBranchWithEndOfStream)
+{
+    auto window = std::make_unique<XTestWindow>(100, 100, 32, 32, 0x00FF00, "Closing", "LumiTest");
+    VexaGstWindow which;
+    which.owner = QStringLiteral("LumiTest");
+    which.name = QStringLiteral("Closing");
+    WindowCaptureSource source(9, which, 20);
+    ASSERT_TRUE(source.createGraph(m_pipeline));
+    GstElement* sink = tapAndPlay(source);
+    g_object_set(sink, "wait-on-eos", FALSE, nullptr);
+    GstSample* sample = pull(sink);
+    ASSERT_NE(sample, nullptr);
+    gst_sample_unref(sample);
+    window.reset();
+    GstBus* bus = gst_element_get_bus(m_pipeline);
+    GstMessage* msg = gst_bus_timed_pop_filtered(bus, 10 * GST_SECOND,
+                                                 static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    gst_object_unref(bus);
+    ASSERT_NE(msg, nullptr);
+    EXPECT_EQ(GST_MESSAGE_TYPE(msg), GST_MESSAGE_EOS);
+    gst_message_unref(msg);
+    gst_element_set_state(m_pipeline, GST_STATE_NULL);
+    EXPECT_TRUE(source.removeGraph(m_pipeline));
+}
+
 TEST_F(DesktopSources, MissingWindowRefusesTheBuild)
 {
     VexaGstWindow which;
@@ -315,7 +340,9 @@ TEST_F(DesktopSources, ScreenMixedIntoTheGraphShowsTheDisplay)
     place.width = 1280;
     place.height = 720;
     ASSERT_TRUE(graph.setOverlayInfo(id, place));
-    ASSERT_TRUE(graph.addSourceToGraphSync(id));
+    // Attached without the blocking form's 3 s wait for a first frame: a loaded machine may
+    // take longer to start the capture; the picture is waited for below.
+    ASSERT_TRUE(graph.addSourceToGraphAsync(id));
     auto yellowAt = [](const QImage& image, int x, int y) {
         const QColor c = QColor::fromRgba(image.pixel(x, y));
         return c.red() > 200 && c.green() > 200 && c.blue() < 60;
@@ -333,6 +360,61 @@ TEST_F(DesktopSources, ScreenMixedIntoTheGraphShowsTheDisplay)
     EXPECT_TRUE(yellowAt(frame, 550, 310));
     EXPECT_FALSE(yellowAt(frame, 380, 180));
     EXPECT_FALSE(yellowAt(frame, 580, 340));
+    graph.stopGraph();
+}
+
+TEST_F(DesktopSources, ResizedWindowIsRebuiltInTheGraph)
+{
+    XTestWindow window(50, 50, 64, 48, 0xFF0000, "Growing", "LumiTest");
+    TapPipGraph graph(QSize(1280, 720), false);
+    Medora::Graph::VexaGstVideoMixerParam mixer;
+    mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
+    mixer.frameRate = VexaGstFrameRate(30, 1);
+    graph.setVideoMixerOutputProperty(mixer);
+    graph.setVideoOutput(VIDEO_OUTPUT_OPENGL);
+    ASSERT_TRUE(graph.runGraph());
+    ASSERT_TRUE(waitFor([&] { return graph.isGraphRunning(); }, 10000));
+    lumi::test::OutputTap tap(graph.videoTee());
+    VexaGstWindow which;
+    which.owner = QStringLiteral("LumiTest");
+    which.name = QStringLiteral("Growing");
+    const int id = graph.createWindowCaptureSourceSync(which, 20);
+    ASSERT_GE(id, 0);
+    VexaGstOverlayParam place;
+    place.xpos = 100;
+    place.ypos = 100;
+    place.width = 320;
+    place.height = 240;
+    ASSERT_TRUE(graph.setOverlayInfo(id, place));
+    ASSERT_TRUE(graph.addSourceToGraphAsync(id));
+    auto redAt = [](const QImage& image, int x, int y) {
+        const QColor c = QColor::fromRgba(image.pixel(x, y));
+        return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+    };
+    QImage frame;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            frame = tap.lastFrame();
+            return frame.size() == QSize(1280, 720) && redAt(frame, 260, 220);
+        },
+        30000));
+    // The window grows and turns blue: the branch is built again for the new size, and the
+    // new picture shows in the same place.
+    window.setColour(0x0000FF);
+    ASSERT_TRUE(window.resize(128, 96));
+    auto blueAt = [](const QImage& image, int x, int y) {
+        const QColor c = QColor::fromRgba(image.pixel(x, y));
+        return c.blue() > 200 && c.red() < 60 && c.green() < 60;
+    };
+    EXPECT_TRUE(waitFor(
+        [&] {
+            frame = tap.lastFrame();
+            return frame.size() == QSize(1280, 720) && blueAt(frame, 260, 220) && blueAt(frame, 410, 330);
+        },
+        30000));
+    VexaGstSourceInfo info;
+    EXPECT_TRUE(graph.getSourceInfo(id, info));
+    EXPECT_EQ(info.getSize(), QSize(128, 96));
     graph.stopGraph();
 }
 
