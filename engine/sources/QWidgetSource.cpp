@@ -18,7 +18,12 @@ QWidgetSource::QWidgetSource(int id, QWidget* widget, int captureInterval)
     connect(&m_captureTimer, &QTimer::timeout, this, &QWidgetSource::captureFrame, Qt::QueuedConnection);
 }
 
-QWidgetSource::~QWidgetSource() = default;
+QWidgetSource::~QWidgetSource()
+{
+    if (m_appsrc) {
+        gst_object_unref(m_appsrc);
+    }
+}
 
 int QWidgetSource::frameRateNumerator() const
 {
@@ -36,8 +41,8 @@ bool QWidgetSource::setSourceCaps(QSize size)
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create caps");
         return false;
     }
-    if (m_sourceElement) {
-        g_object_set(m_sourceElement, "caps", caps, nullptr);
+    if (m_appsrc) {
+        g_object_set(m_appsrc, "caps", caps, nullptr);
     }
     gst_caps_unref(caps);
     return true;
@@ -59,6 +64,10 @@ bool QWidgetSource::onCreateGraph(GstElement** last)
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create app source");
         return false;
     }
+    if (m_appsrc) {
+        gst_object_unref(m_appsrc);
+    }
+    m_appsrc = GST_ELEMENT(gst_object_ref(m_sourceElement));
     const QSize size = m_widget->grab().size();
     if (!setSourceCaps(size)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create caps");
@@ -105,9 +114,9 @@ void QWidgetSource::captureFrame()
     const auto bytes = static_cast<gsize>(image.sizeInBytes());
     GstBuffer* buffer = gst_buffer_new_allocate(nullptr, bytes, nullptr);
     gst_buffer_fill(buffer, 0, image.constBits(), bytes);
-    if (m_sourceElement) {
+    if (m_appsrc) {
         GstFlowReturn flow = GST_FLOW_OK;
-        g_signal_emit_by_name(m_sourceElement, "push-buffer", buffer, &flow);
+        g_signal_emit_by_name(m_appsrc, "push-buffer", buffer, &flow);
     }
     gst_buffer_unref(buffer);
 }
@@ -134,6 +143,10 @@ bool QWidgetSource::removeGraph(GstElement* pipeline)
     // The timer belongs to the source's thread: stopped there.
     QTimer::singleShot(0, this, &QWidgetSource::stopCapture);
     QMutexLocker locker(&m_sourceMutex);
+    if (m_appsrc) {
+        gst_object_unref(m_appsrc);
+        m_appsrc = nullptr;
+    }
     Source::removeGraph(pipeline);
     return true;
 }

@@ -38,4 +38,6 @@ private:
     int m_captureInterval;
     QTimer m_captureTimer;
     std::atomic<bool> m_needData{false};
+    // The appsrc, with a reference of our own: a tick may come after the graph's pipeline went.
+    GstElement* m_appsrc = nullptr;
 };

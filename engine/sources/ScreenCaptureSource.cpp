@@ -53,6 +53,9 @@ ScreenCaptureSource::ScreenCaptureSource(int id, const VexaGstScreen& screen, in
 ScreenCaptureSource::~ScreenCaptureSource()
 {
     stopScreenCapturePipeline();
+    if (m_appsrc) {
+        gst_object_unref(m_appsrc);
+    }
 }
 
 bool ScreenCaptureSource::getScreens(QList<VexaGstScreen>& screens)
@@ -271,6 +274,11 @@ bool ScreenCaptureSource::createSource()
     }
     g_signal_connect(m_sourceElement, "need-data", G_CALLBACK(needData), this);
     g_signal_connect(m_sourceElement, "enough-data", G_CALLBACK(enoughData), this);
+    QMutexLocker locker(&m_sourceMutex);
+    if (m_appsrc) {
+        gst_object_unref(m_appsrc);
+    }
+    m_appsrc = GST_ELEMENT(gst_object_ref(m_sourceElement));
     return true;
 }
 
@@ -314,14 +322,22 @@ GstFlowReturn ScreenCaptureSource::frameCb(GstElement* appsink, void* source)
         return GST_FLOW_OK;
     }
     GstBuffer* buffer = gst_sample_get_buffer(sample);
-    if (self->m_needData && self->m_sourceElement && buffer) {
+    GstElement* appsrc = nullptr;
+    {
+        QMutexLocker locker(&self->m_sourceMutex);
+        appsrc = self->m_appsrc ? GST_ELEMENT(gst_object_ref(self->m_appsrc)) : nullptr;
+    }
+    if (self->m_needData && appsrc && buffer) {
         // A new buffer object over the same memory: the sample's own buffer keeps its stamps.
         GstBuffer* copy = gst_buffer_copy(buffer);
         GST_BUFFER_PTS(copy) = GST_CLOCK_TIME_NONE;
         GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
         GstFlowReturn flow = GST_FLOW_OK;
-        g_signal_emit_by_name(self->m_sourceElement, "push-buffer", copy, &flow);
+        g_signal_emit_by_name(appsrc, "push-buffer", copy, &flow);
         gst_buffer_unref(copy);
+    }
+    if (appsrc) {
+        gst_object_unref(appsrc);
     }
     gst_sample_unref(sample);
     return GST_FLOW_OK;
@@ -377,6 +393,13 @@ VexaGstSourceInfo ScreenCaptureSource::getSourceInfo()
 bool ScreenCaptureSource::removeGraph(GstElement* pipeline)
 {
     stopScreenCapturePipeline();
+    {
+        QMutexLocker locker(&m_sourceMutex);
+        if (m_appsrc) {
+            gst_object_unref(m_appsrc);
+            m_appsrc = nullptr;
+        }
+    }
     Source::removeGraph(pipeline);
     m_needData = false;
     return true;

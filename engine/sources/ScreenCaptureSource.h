@@ -67,4 +67,7 @@ private:
     QSize m_capturedSize{-1, -1};
     std::atomic<bool> m_stopRequest{true};
     std::unique_ptr<VexaThread> m_retryThread;
+    // The graph's appsrc, with a reference of our own (the capture may outlive that pipeline);
+    // read by the capture thread under the source mutex.
+    GstElement* m_appsrc = nullptr;
 };

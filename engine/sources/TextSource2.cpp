@@ -27,6 +27,10 @@ TextSource2::~TextSource2()
 {
     stopThread();
     clearBuffer();
+    if (m_appsrc) {
+        gst_object_unref(m_appsrc);
+        m_appsrc = nullptr;
+    }
     if (m_placeholderBuffer) {
         gst_buffer_unref(m_placeholderBuffer);
         m_placeholderBuffer = nullptr;
@@ -84,8 +88,8 @@ void TextSource2::startThread()
 
 void TextSource2::disconnectNeedData()
 {
-    if (m_needDataHandler && m_sourceElement) {
-        g_signal_handler_disconnect(m_sourceElement, m_needDataHandler);
+    if (m_needDataHandler && m_appsrc) {
+        g_signal_handler_disconnect(m_appsrc, m_needDataHandler);
     }
     m_needDataHandler = 0;
 }
@@ -109,8 +113,8 @@ bool TextSource2::setSourceCaps(QSize size)
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create caps");
         return false;
     }
-    if (m_sourceElement) {
-        g_object_set(m_sourceElement, "caps", caps, nullptr);
+    if (m_appsrc) {
+        g_object_set(m_appsrc, "caps", caps, nullptr);
     }
     gst_caps_unref(caps);
     return true;
@@ -134,6 +138,10 @@ bool TextSource2::onCreateGraph(GstElement** last)
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create app source");
         return false;
     }
+    if (m_appsrc) {
+        gst_object_unref(m_appsrc);
+    }
+    m_appsrc = GST_ELEMENT(gst_object_ref(m_sourceElement));
     const QSize overlaySize(m_overlayParam.width, m_overlayParam.height);
     setSourceCaps(m_videoOutput == VIDEO_OUTPUT_VULKAN ? QSize(1, 1) : overlaySize);
     {
@@ -141,7 +149,7 @@ bool TextSource2::onCreateGraph(GstElement** last)
         m_sourceInfo.setSize(overlaySize);
         m_sourceInfo.setVideoFormat(VIDEO_FORMAT_RGBA);
     }
-    m_needDataHandler = g_signal_connect(m_sourceElement, "need-data", G_CALLBACK(needData), this);
+    m_needDataHandler = g_signal_connect(m_appsrc, "need-data", G_CALLBACK(needData), this);
     *last = m_sourceElement;
     return true;
 }
@@ -188,14 +196,14 @@ void TextSource2::pushBuffer()
     }
     createBuffer();
     GstBuffer* buffer = m_videoOutput == VIDEO_OUTPUT_VULKAN ? m_placeholderBuffer : m_imageBuffer;
-    if (!m_sourceElement || !buffer) {
+    if (!m_appsrc || !buffer) {
         return;
     }
     // The appsrc stamps what it is given: each period pushes a new buffer object that shares
     // the painted memory, never the kept buffer itself.
     GstBuffer* copy = gst_buffer_copy(buffer);
     GstFlowReturn flow = GST_FLOW_OK;
-    g_signal_emit_by_name(m_sourceElement, "push-buffer", copy, &flow);
+    g_signal_emit_by_name(m_appsrc, "push-buffer", copy, &flow);
     gst_buffer_unref(copy);
 }
 
@@ -276,6 +284,10 @@ void TextSource2::drawText(QImage* image)
 bool TextSource2::removeGraph(GstElement* pipeline)
 {
     stopThread();
+    if (m_appsrc) {
+        gst_object_unref(m_appsrc);
+        m_appsrc = nullptr;
+    }
     Source::removeGraph(pipeline);
     GraphHelper::removeElement(pipeline ? pipeline : m_pipeline, &m_videoPreprocessorBin);
     return true;

@@ -58,4 +58,6 @@ private:
     QSize m_graphSize{-1, -1};
     VIDEO_OUTPUT m_videoOutput = VIDEO_OUTPUT_OPENGL;
     GstBuffer* m_placeholderBuffer = nullptr;
+    // The appsrc, with a reference of our own: the push thread may outlive the graph's pipeline.
+    GstElement* m_appsrc = nullptr;
 };

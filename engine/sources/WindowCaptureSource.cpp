@@ -21,10 +21,14 @@ WindowCaptureSource::~WindowCaptureSource()
 
 void WindowCaptureSource::disconnectCapturedSize()
 {
-    if (m_capturedSizeHandler && m_sourceElement) {
-        g_signal_handler_disconnect(m_sourceElement, m_capturedSizeHandler);
+    if (m_capturedSizeHandler && m_grabber) {
+        g_signal_handler_disconnect(m_grabber, m_capturedSizeHandler);
     }
     m_capturedSizeHandler = 0;
+    if (m_grabber) {
+        gst_object_unref(m_grabber);
+        m_grabber = nullptr;
+    }
 }
 
 bool WindowCaptureSource::createSource()
@@ -54,8 +58,9 @@ bool WindowCaptureSource::createSource()
         QMutexLocker locker(&m_sourceMutex);
         m_sourceInfo.setSize(QSize(width, height));
     }
-    m_capturedSizeHandler =
-        g_signal_connect(m_sourceElement, "captured-size", G_CALLBACK(windowSizeChangedInternal), this);
+    disconnectCapturedSize();
+    m_grabber = GST_ELEMENT(gst_object_ref(m_sourceElement));
+    m_capturedSizeHandler = g_signal_connect(m_grabber, "captured-size", G_CALLBACK(windowSizeChangedInternal), this);
     return true;
 }
 

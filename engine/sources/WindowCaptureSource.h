@@ -38,4 +38,7 @@ private:
     int m_captureInterval;
     unsigned long m_capturedSizeHandler = 0;
     GstElement* m_capsFilter = nullptr;
+    // The capture element, with a reference of our own: its signal handler is taken off it even
+    // when the graph's pipeline went first.
+    GstElement* m_grabber = nullptr;
 };

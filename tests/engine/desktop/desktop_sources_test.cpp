@@ -398,10 +398,24 @@ TEST_F(DesktopSources, ResizedWindowIsRebuiltInTheGraph)
             return frame.size() == QSize(1280, 720) && redAt(frame, 260, 220);
         },
         30000));
-    // The window grows and turns blue: the branch is built again for the new size, and the
-    // new picture shows in the same place.
+    // The window grows and turns blue: the branch is built again for the new size (a new mixer
+    // pad), and the new picture shows in the same place.
+    auto padName = [&]() -> std::string {
+        Source* source = graph.findSource(id, -1);
+        GstPad* pad = source ? source->getMixerSinkPad() : nullptr;
+        return pad ? GST_PAD_NAME(pad) : "";
+    };
+    const std::string firstPad = padName();
+    ASSERT_FALSE(firstPad.empty());
     window.setColour(0x0000FF);
     ASSERT_TRUE(window.resize(128, 96));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            VexaGstSourceInfo now;
+            const std::string pad = padName();
+            return graph.getSourceInfo(id, now) && now.getSize() == QSize(128, 96) && !pad.empty() && pad != firstPad;
+        },
+        30000));
     auto blueAt = [](const QImage& image, int x, int y) {
         const QColor c = QColor::fromRgba(image.pixel(x, y));
         return c.blue() > 200 && c.red() < 60 && c.green() < 60;
