@@ -17,6 +17,7 @@
 #include "CameraTestMain.h"
 #include "AttachAndWait.h"
 #include "GraphOutputTap.h"
+#include "PipTestSupport.h"
 #include "VexaGstDeviceMonitor.h"
 #include "VexaGstLog.h"
 #include "VexaGstPipGraph.h"
@@ -117,26 +118,8 @@ void release(QList<GstElement*>& elements)
     elements.clear();
 }
 
-class CameraGraphTest : public ::testing::Test {
-protected:
-    void TearDown() override { VexaGstLog::flush(); }
-
-    std::unique_ptr<CameraGraph> makeGraph(QSize size)
-    {
-        auto graph = std::make_unique<CameraGraph>(size, false);
-        Medora::Graph::VexaGstVideoMixerParam mixer;
-        mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
-        mixer.frameRate = VexaGstFrameRate(30, 1);
-        graph->setVideoMixerOutputProperty(mixer);
-        graph->setVideoOutput(VIDEO_OUTPUT_OPENGL);
-        return graph;
-    }
-
-    static bool run(CameraGraph& graph)
-    {
-        return graph.runGraph() && waitFor([&] { return graph.isGraphRunning(); }, 10000);
-    }
-};
+// Each test gives its graph's size.
+using CameraGraphTest = lumi::test::PipGraphFixture<CameraGraph>;
 
 TEST_F(CameraGraphTest, FastCameraGetsTheDropOnlyRateStageAtTheMixerRate)
 {

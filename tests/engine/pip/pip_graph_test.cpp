@@ -21,6 +21,7 @@
 #include "GraphOutputTap.h"
 #include "GraphHelper.h"
 #include "MultipleOutputSource.h"
+#include "PipTestSupport.h"
 #include "VexaGstLog.h"
 #include "VexaGstPipGraph.h"
 #include "VideoTestSource.h"
@@ -145,20 +146,6 @@ int mixerPadCount(GstElement* mixer)
     return static_cast<int>(mixer->numsinkpads);
 }
 
-int elementCount(GstElement* bin)
-{
-    int count = 0;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
-    GValue item = G_VALUE_INIT;
-    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        ++count;
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
-    return count;
-}
-
 // Memory the process's heap holds in use (small blocks and large mapped ones). The resident
 // size also counts the software renderer's code pools, which grow in large steps while new
 // shader variants are compiled (and level off): they would hide what the graph keeps.
@@ -179,60 +166,25 @@ qint64 residentBytes()
     return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
+using lumi::test::elementCount;
 using lumi::test::OutputTap;
+using lumi::test::placement;
 using lumi::test::waitFor;
-
-VexaGstOverlayParam placement(int x, int y, int width, int height)
-{
-    VexaGstOverlayParam p;
-    p.xpos = x;
-    p.ypos = y;
-    p.width = width;
-    p.height = height;
-    return p;
-}
 
 QColor colourAt(const QImage& image, int x, int y)
 {
     return QColor::fromRgba(image.pixel(x, y));
 }
 
-class PipGraphTest : public ::testing::Test {
+class PipGraphTest : public lumi::test::PipGraphFixture<TestPipGraph> {
 protected:
+    PipGraphTest() : PipGraphFixture(QSize(1280, 720)) {}
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "engine_pip_test";
-        static char* argv[] = {name, nullptr};
-        // Qt's GLib event dispatcher would take GLib's default context, which the engine's
-        // main-loop thread runs.
-        qputenv("QT_NO_GLIB", "1");
         // One allocator arena: each new streaming thread would otherwise warm up an arena of
         // its own, which reads as growth while nothing leaks.
         mallopt(M_ARENA_MAX, 1);
-        if (!QCoreApplication::instance()) {
-            static QCoreApplication app(argc, argv);
-        }
-        lumi::test::ensureEngine();
-    }
-
-    // Queued log lines are written every 200 ms: a failure's last lines reach the file too.
-    void TearDown() override { VexaGstLog::flush(); }
-
-    std::unique_ptr<TestPipGraph> makeGraph(QSize size = QSize(1280, 720))
-    {
-        auto graph = std::make_unique<TestPipGraph>(size, false);
-        Medora::Graph::VexaGstVideoMixerParam mixer;
-        mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
-        mixer.frameRate = VexaGstFrameRate(30, 1);
-        graph->setVideoMixerOutputProperty(mixer);
-        graph->setVideoOutput(VIDEO_OUTPUT_OPENGL);
-        return graph;
-    }
-
-    static bool run(TestPipGraph& graph)
-    {
-        return graph.runGraph() && waitFor([&] { return graph.isGraphRunning(); }, 10000);
+        lumi::test::startPipTestProcess("engine_pip_test");
     }
 };
 

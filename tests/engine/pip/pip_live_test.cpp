@@ -20,13 +20,16 @@
 #include "EngineTestSupport.h"
 #include "GraphHelper.h"
 #include "GraphOutputTap.h"
+#include "PipTestSupport.h"
 #include "Source.h"
 #include "VexaGstLog.h"
 #include "VexaGstPipGraph.h"
 
 namespace {
 
+using lumi::test::elementCount;
 using lumi::test::OutputTap;
+using lumi::test::placement;
 using lumi::test::waitFor;
 
 // A live test pattern whose frames never pass: a closed valve sits in its branch.
@@ -103,18 +106,6 @@ public:
     using VexaGstBaseGraph::replaceElement;
 };
 
-VexaGstOverlayParam placement(int x, int y, int width, int height, int rotate = 0, VexaGstCropParam crop = {})
-{
-    VexaGstOverlayParam p;
-    p.xpos = x;
-    p.ypos = y;
-    p.width = width;
-    p.height = height;
-    p.rotate = static_cast<VexaGstOverlayParam::SOURCE_ROTATE>(rotate);
-    p.crop = crop;
-    return p;
-}
-
 VexaGstCropParam cropOf(int left, int top, int right, int bottom)
 {
     VexaGstCropParam c;
@@ -131,49 +122,10 @@ bool near(QColor a, QColor b, int tolerance = 40)
            && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-int elementCount(GstElement* bin)
-{
-    int count = 0;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
-    GValue item = G_VALUE_INIT;
-    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        ++count;
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
-    return count;
-}
-
-class PipLiveTest : public ::testing::Test {
+class PipLiveTest : public lumi::test::PipGraphFixture<LiveGraph> {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "engine_pip_live_test";
-        static char* argv[] = {name, nullptr};
-        qputenv("QT_NO_GLIB", "1");
-        if (!QCoreApplication::instance()) {
-            static QCoreApplication app(argc, argv);
-        }
-        lumi::test::ensureEngine();
-    }
-    void TearDown() override { VexaGstLog::flush(); }
-
-    std::unique_ptr<LiveGraph> makeGraph(QSize size = QSize(640, 360))
-    {
-        auto graph = std::make_unique<LiveGraph>(size, false);
-        Medora::Graph::VexaGstVideoMixerParam mixer;
-        mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
-        mixer.frameRate = VexaGstFrameRate(30, 1);
-        graph->setVideoMixerOutputProperty(mixer);
-        graph->setVideoOutput(VIDEO_OUTPUT_OPENGL);
-        return graph;
-    }
-    static bool run(LiveGraph& graph)
-    {
-        return graph.runGraph() && waitFor([&] { return graph.isGraphRunning(); }, 10000);
-    }
+    PipLiveTest() : PipGraphFixture(QSize(640, 360)) {}
+    static void SetUpTestSuite() { lumi::test::startPipTestProcess("engine_pip_live_test"); }
 };
 
 // The picture expected inside a placed rectangle: the source's own picture turned clockwise by

@@ -1,0 +1,93 @@
+// What the picture-in-picture graph tests share: the process set-up (Qt application and
+// engine), a fixture that builds an OpenGL graph over a black background at 30 frames a
+// second and runs it, placements, and a count of a pipeline's elements.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSize>
+#include <gst/gst.h>
+#include <memory>
+
+#include "EngineTestSupport.h"
+#include "GraphOutputTap.h"
+#include "VexaGstCommon.h"
+#include "VexaGstLog.h"
+#include "VexaGstParam.h"
+
+namespace lumi::test {
+
+// The Qt application (once per process, named after the test program) and the engine.
+// The name must live as long as the process (a string literal).
+inline void startPipTestProcess(const char* programName)
+{
+    // Qt's GLib event dispatcher would take GLib's default context, which the engine's
+    // main-loop thread runs.
+    qputenv("QT_NO_GLIB", "1");
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char* argv[] = {const_cast<char*>(programName), nullptr};
+        static QCoreApplication app(argc, argv);
+    }
+    ensureEngine();
+}
+
+// A fixture for one kind of picture-in-picture graph; the graph's size comes from the test,
+// or from the fixture's default when the test gives none.
+template <class Graph>
+class PipGraphFixture : public ::testing::Test {
+protected:
+    explicit PipGraphFixture(QSize defaultSize = QSize()) : m_defaultSize(defaultSize) {}
+
+    // Queued log lines are written every 200 ms: a failure's last lines reach the file too.
+    void TearDown() override { VexaGstLog::flush(); }
+
+    std::unique_ptr<Graph> makeGraph(QSize size = QSize())
+    {
+        auto graph = std::make_unique<Graph>(size.isValid() ? size : m_defaultSize, false);
+        Medora::Graph::VexaGstVideoMixerParam mixer;
+        mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
+        mixer.frameRate = VexaGstFrameRate(30, 1);
+        graph->setVideoMixerOutputProperty(mixer);
+        graph->setVideoOutput(VIDEO_OUTPUT_OPENGL);
+        return graph;
+    }
+
+    static bool run(Graph& graph)
+    {
+        return graph.runGraph() && waitFor([&] { return graph.isGraphRunning(); }, 10000);
+    }
+
+private:
+    QSize m_defaultSize;
+};
+
+inline VexaGstOverlayParam placement(int x, int y, int width, int height, int rotate = 0, VexaGstCropParam crop = {})
+{
+    VexaGstOverlayParam p;
+    p.xpos = x;
+    p.ypos = y;
+    p.width = width;
+    p.height = height;
+    p.rotate = static_cast<VexaGstOverlayParam::SOURCE_ROTATE>(rotate);
+    p.crop = crop;
+    return p;
+}
+
+// Every element in the bin and its bins below.
+inline int elementCount(GstElement* bin)
+{
+    int count = 0;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        ++count;
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return count;
+}
+
+} // namespace lumi::test
