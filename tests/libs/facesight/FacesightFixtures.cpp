@@ -71,8 +71,10 @@ std::vector<Blob> constantConv(int outputs, int channels, int kernel, const std:
                                float gain = 0.0f) {
     Blob w{{outputs, channels, kernel, kernel}, std::vector<float>(static_cast<size_t>(outputs) * channels * kernel * kernel, 0.0f)};
     if (gain != 0.0f) {
-        for (int k = 0; k < kernel * kernel; ++k)
-            w.data[static_cast<size_t>(k)] = gain / static_cast<float>(kernel * kernel);
+        // Only the top-left quarter of the window counts, so that turned crops differ.
+        for (int r = 0; r < kernel / 2; ++r)
+            for (int c = 0; c < kernel / 2; ++c)
+                w.data[static_cast<size_t>(r * kernel + c)] = gain / static_cast<float>(kernel * kernel);
     }
     Blob b{{outputs}, bias};
     return {w, b};

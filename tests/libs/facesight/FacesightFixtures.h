@@ -37,7 +37,8 @@ struct CascadeNets {
     float s2Reg[3] = {1.0f, 0.0f, 0.0f};
     float s3Score = 5.0f;
     float s3Angle = 0.0f;              // bias of "rotate_reg_3" (angle / 45)
-    float s3AngleGain = 0.0f;          // weight on the mean of the crop's first channel
+    float s3AngleGain = 0.0f;          // gain / (48 x 48) per value of the first channel in the
+                                       // top-left 24 x 24 of the crop
     float s3Reg[3] = {1.0f, 0.0f, 0.0f};
     int s1RegChannels = 3;             // 2 makes a network of the wrong shape
 };
