@@ -37,6 +37,11 @@ cv::Rect clampCorners(int x1, int y1, int x2, int y2, int width, int height) {
     return cv::Rect(std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1));
 }
 
+bool isPlaceholderList(const std::vector<cv::Point2f>& points) {
+    return !points.empty() && std::all_of(points.begin(), points.end(),
+                                          [](const cv::Point2f& p) { return p == cv::Point2f(-99.0f, -99.0f); });
+}
+
 std::vector<cv::Point2f> dlibPath(vexaCNN* d, const cv::Mat& face, int i, float motion) {
     std::vector<cv::Rect> windows = vexaGetWindowByHOG(d, face);
     cv::Rect window;
@@ -255,15 +260,16 @@ std::vector<cv::Point2f> vexaLandmarkDetectionProcess(vexaCNN* d, const vexaFACE
     if (!d->faceLandmarks[i].empty())
         vexaCheckPreviousFaceLandmark(d, i);
 
+    // A still face reuses its stored points, but placeholders are no points: a face that
+    // holds still from its first request on would otherwise never get its landmarks.
+    const bool stored = d->landmarkCounts[i] != 0 && !isPlaceholderList(d->faceLandmarks[i]);
     std::vector<cv::Point2f> result;
-    if ((m <= 0.006f && d->landmarkCounts[i] != 0) || d->faceLandmarks[i].empty()) {
+    if ((m <= 0.006f && stored) || d->faceLandmarks[i].empty()) {
         vexaCheckPreviousFaceLandmark(d, i);
         result = d->faceLandmarks[i];
     } else if (d->currentModel == d->modelDLIB) {
         std::vector<cv::Point2f> q = dlibPath(d, upright, i, m);
-        bool placeholders = !q.empty() && q.front() == cv::Point2f(-99.0f, -99.0f) &&
-                            std::all_of(q.begin(), q.end(), [&](const cv::Point2f& p) { return p == q.front(); });
-        result = placeholders ? q : vexaMapBackToFrame(q, a, sx, sy, c, o);
+        result = isPlaceholderList(q) ? q : vexaMapBackToFrame(q, a, sx, sy, c, o);
     } else {
         std::vector<cv::Point2f> q98 = facesightDetectByLABopencv(d, upright);
         if (q98.size() >= 96)
