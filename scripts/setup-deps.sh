@@ -35,6 +35,8 @@ PACKAGES=(
   libglm-dev apngasm apngdis
   # a portrait photograph for the face landmark tests (scikit-image's "astronaut")
   python3-skimage
+  # photographs with faces for the face analysis library's tests (messi5.jpg)
+  opencv-doc
   # audio
   libjansson-dev libsoundtouch-dev libspeexdsp-dev libfftw3-dev sox espeak-ng
   # fonts of the program (Noto Sans; Liberation Sans stands in for Arial)
