@@ -20,6 +20,7 @@
 #include <mutex>
 
 #include "ClassDescriptionHelper.h"
+#include "AudioDevice.h"
 #include "GraphHelper.h"
 #include "PreviewSink.h"
 #include "VexaGstDeviceMonitor.h"
@@ -72,6 +73,9 @@ VexaGstBaseGraph::VexaGstBaseGraph(GRAPH_TYPE type, bool previewEnabled)
 VexaGstBaseGraph::~VexaGstBaseGraph()
 {
     m_destroying = true;
+    // The default-output watcher reports on the audio service's thread: it goes first.
+    delete m_systemAudioMonitor;
+    m_systemAudioMonitor = nullptr;
     delete m_audioReadyThread;
     m_audioReadyThread = nullptr;
     delete m_sourceRemovalThread;
@@ -318,6 +322,8 @@ void VexaGstBaseGraph::stopGraph()
         m_videoFakeSinkBin = nullptr;
     }
     m_hasAudio = false;
+    m_audioMixer = nullptr;
+    m_audioSilence = nullptr;
     // A stopped graph is not running: a later runGraph builds it again.
     m_running = false;
 }
@@ -401,8 +407,11 @@ void VexaGstBaseGraph::onMessageElement(GstMessage* message)
     if (!structure) {
         return;
     }
+    if (gst_structure_has_name(structure, "level")) {
+        updateAudioLevels(message, structure);
+        return;
+    }
     if (!gst_structure_has_name(structure, "GstBinForwarded")) {
-        // "level" messages of the audio monitors are read where the audio monitors live.
         return;
     }
     GstMessage* wrapped = nullptr;

@@ -28,6 +28,7 @@
 
 class QUrl;
 class QWidget;
+class AudioCaptureSource;
 class Source;
 class TextSource;
 class VexaGstDeviceMonitor;
@@ -42,6 +43,11 @@ class DrawQuad;
 }
 struct SinkCallbackData;
 struct VexaGstBusWatchGuard;
+namespace Medora {
+namespace System {
+class SystemAudioOutputMonitor;
+}
+} // namespace Medora
 
 class MEDIAFORGE_EXPORT VexaGstBaseGraph : public VexaGstGraph {
     Q_OBJECT
@@ -213,6 +219,43 @@ public:
     using ElementChangeCallback = void (*)(bool ok, void* userData);
     static constexpr int kElementChangeTimeoutMs = 5000;
     struct ElementChange;
+    // --- Audio of the sources (VexaGstBaseGraphAudio.cpp) ----------------------------------
+    // By source id; the index picks an audio track of a multi-track source and is ignored
+    // for every other kind. A refused value or an unknown id answers false and changes nothing.
+    bool addAudioMonitor(int sourceId, int index);
+    bool removeAudioMonitor(int sourceId, int index);
+    bool getAudioMonitorState(int sourceId, int index, bool& monitoring);
+    bool setVolume(int sourceId, int index, double volume);
+    bool getVolume(int sourceId, int index, double& volume);
+    bool setMute(int sourceId, int index, bool mute);
+    bool getMute(int sourceId, int index, bool& mute);
+    bool setAudioDelay(int sourceId, int index, int delay);
+    bool getAudioDelay(int sourceId, int index, int& delay);
+    bool setPitch(int sourceId, float pitch);
+    bool getPitch(int sourceId, float& pitch);
+    bool setEcho(int sourceId, unsigned int delay, float intensity, float feedback);
+    bool getEcho(int sourceId, unsigned int& delay, float& intensity, float& feedback);
+    bool enableCalculatingAudioLevels(const int& sourceId, int index, const bool& enable);
+    bool isCalculatingAudioLevels(int sourceId, int index, bool& enable);
+    bool setAudioLevelsUpdatingInterval(int sourceId, int index, int milliseconds);
+    bool getAudioLevelsUpdatingInterval(int sourceId, int index, int& milliseconds);
+    // The last levels measured (dB per channel), empty before the first measurement.
+    bool getAudioLevels(int sourceId, int index, QList<double>& levels);
+    // A "level" message of the element named "level_<id>" (or "level_<id>_<track>").
+    void updateAudioLevels(GstMessage* message, const GstStructure* structure);
+    // Puts the source's effect bin (pitch, echo) in or out of its running branch; the caller
+    // waits until the change is made.
+    virtual bool enableSonicfx(int sourceId, bool enable);
+    bool getSonicfxState(int sourceId, bool& enabled);
+    virtual void reconnectSonicfx(Source* source);
+    void reconnectAudioMonitor(int sourceId);
+
+public Q_SLOTS:
+    // The system's default output changed: the monitors that play on it are re-linked one
+    // source after the other.
+    void onSystemAudioChanged();
+    void onReconnectAudioMonitorCompleted(int sourceId);
+    void onAudioCaptureSourceReady(int sourceId, bool ok);
 
 Q_SIGNALS:
     void addSinkStatus(ADD_SINK_STATUS status, int sinkId);
@@ -369,6 +412,35 @@ protected:
     void updateDrawers(const QSize& surface);
 
 protected:
+    // --- The audio mixer (VexaGstBaseGraphAudio.cpp) --------------------------------------
+    // Builds the mixer (a live silent input keeps it running), the audio capture sources
+    // created before the build and the output chain; `audio` is the output caps filter.
+    virtual bool getAudioCaptureElement(GstElement* pipeline, GstElement** audio);
+    bool connectConvertAudioBin(AudioCaptureSource* source, GstElement* pipeline, GstPad* pad, GstElement** bin);
+    bool connectPadToAudioMixer(GstPad* pad, GstPad** mixerPad, GstElement* convertBin);
+    bool connectPadToAudioMixer(GstPad* pad, GstElement** convertBin);
+    bool connectSourceToAudioMixer(Source* source, GstElement* output, GstElement* convertBin);
+    // Starts the detach of an audio capture source; the callback is always called once.
+    void disconnectSourceToAudioMixer(GstElement* pipeline, Source* source, RemoveSourceCallback callback,
+                                      void* userData);
+    bool checkCommitAudioFormatToSystem(AudioCaptureSource* source);
+    static int onPlayAudioCaptureSource(void* record);
+    void onAudioCaptureSourceReadySync(AudioCaptureSource* source);
+    // The pipeline work of attaching an audio capture source to the running graph.
+    bool addAudioCaptureSource(AudioCaptureSource* source, bool async);
+    bool checkAudioCaptureDeviceParam(const QString& path, int sampleRate, AUDIO_FORMAT format, int channels);
+    int onCreateAudioCaptureDevice(bool async, QString path, QString monitorPath, bool monitor, int sampleRate,
+                                   AUDIO_FORMAT format, int channels);
+    int onCreateDesktopAudioCaptureDevice(bool async, QString path, int sampleRate, AUDIO_FORMAT format,
+                                          int channels);
+    void startSystemAudioMonitor();
+    // Starts the next queued monitor re-link; m_reconnectLock is held from the start of one
+    // re-link until its completion, and given back when nothing could start.
+    void startNextMonitorReconnect();
+    bool startMonitorReconnect(int sourceId);
+    // The effect bin change of one branch, made in a blocking probe; gives back m_reconnectLock.
+    static GstPadProbeReturn sonicfxProbeCallback(GstPad* pad, GstPadProbeInfo* info, void* job);
+
     // The concrete graph builds its output elements into the pipeline: the video element (a
     // tee, or an element the base graph hangs a tee behind) and the audio element (or null).
     virtual bool getCaptureElement(GstElement* pipeline, GstElement** video, GstElement** audio) = 0;
@@ -490,6 +562,12 @@ protected:
     GstElement* m_previewSink = nullptr;
     GstElement* m_previewDrawElement = nullptr;
     VexaThread* m_audioReadyThread = nullptr;
+    // Default-output watcher and the queue of monitors still to re-link (m_monitorReconnectLock).
+    Medora::System::SystemAudioOutputMonitor* m_systemAudioMonitor = nullptr;
+    QList<int> m_monitorReconnectQueue;
+    QMutex m_monitorReconnectLock;
+    int m_monitorReconnectCurrent = -1;
+    GstElement* m_audioSilence = nullptr;
 
     // Drawing over the preview.
     DrawRect* m_drawRect = nullptr;

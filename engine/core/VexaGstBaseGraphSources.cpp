@@ -239,26 +239,6 @@ int VexaGstBaseGraph::createVideoCaptureDeviceAsync(QString path, QSize resoluti
                                       audioMonitorPath, audioMonitor);
 }
 
-int VexaGstBaseGraph::createAudioCaptureDeviceAsync(QString, QString, bool, int, AUDIO_FORMAT, int)
-{
-    return refuseSourceKind("audio capture");
-}
-
-int VexaGstBaseGraph::createAudioCaptureDeviceSync(QString, QString, bool, int, AUDIO_FORMAT, int)
-{
-    return refuseSourceKind("audio capture");
-}
-
-int VexaGstBaseGraph::createDesktopAudioCaptureDeviceAsync(QString, int, AUDIO_FORMAT, int)
-{
-    return refuseSourceKind("desktop audio");
-}
-
-int VexaGstBaseGraph::createDesktopAudioCaptureDeviceSync(QString, int, AUDIO_FORMAT, int)
-{
-    return refuseSourceKind("desktop audio");
-}
-
 int VexaGstBaseGraph::createWebrtcSourceAsync(VexaGstWebrtcParam&, QString, bool)
 {
     return refuseSourceKind("webrtc");
@@ -571,7 +551,8 @@ bool VexaGstBaseGraph::addSourceToGraphSync(int sourceId)
     m_completionLock.lock();
     m_completionLock.unlock();
     // A film or stream whose ready report said it failed is not attached, whatever the start
-    // of the attach answered (it stays listed, to be detached like any other).
+    // of the attach answered (it stays listed, to be detached like any other); a microphone
+    // whose attach failed is not attached either (its branch is already gone).
     QMutexLocker locker(&m_kindListLock);
     if (m_failedMediaAttaches.remove(sourceId)) {
         return false;

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <memory>
 
+#include "AudioCaptureSource.h"
 #include "CaptureSource.h"
 #include "GlslRepository.h"
 #include "GraphHelper.h"
@@ -92,11 +93,7 @@ bool VexaGstPipGraph::getCaptureElement(GstElement* pipeline, GstElement** video
     if (!getVideoCaptureElement(pipeline, video)) {
         return false;
     }
-    // The audio mixer joins the graph with the audio sources; until then the graph has no audio.
-    if (audio) {
-        *audio = nullptr;
-    }
-    return true;
+    return !audio || getAudioCaptureElement(pipeline, audio);
 }
 
 bool VexaGstPipGraph::getVideoCaptureElement(GstElement* pipeline, GstElement** video)
@@ -773,6 +770,12 @@ bool VexaGstPipGraph::addDynamicSource(int sourceId, bool async)
         connect(static_cast<ScreenCaptureSource*>(source), &ScreenCaptureSource::resolutionChanged, this,
                 &VexaGstPipGraph::onWindowOrScreenSizeChanged, Qt::UniqueConnection);
         break;
+    case SOURCE_TYPE_AUDIO_CAPTURE:
+        // Sound joins the audio mixer; the source's ready report finishes the attach.
+        if (auto* microphone = dynamic_cast<AudioCaptureSource*>(source)) {
+            return addAudioCaptureSource(microphone, async);
+        }
+        return false;
     default:
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to add source %d: its kind %d cannot join the mixer", sourceId,
                  static_cast<int>(source->getType()));
@@ -856,6 +859,9 @@ void VexaGstPipGraph::disconnectSourceToMixer(GstElement* pipeline, Source* sour
     case SOURCE_TYPE_VIDEO_TEST:
     case SOURCE_TYPE_TEXT:
         break;
+    case SOURCE_TYPE_AUDIO_CAPTURE:
+        disconnectSourceToAudioMixer(pipeline, source, callback, userData);
+        return;
     default:
         // Nothing of this kind can be in the mixer: the detach ends here, with its status.
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "cannot detach source type %d", static_cast<int>(source->getType()));

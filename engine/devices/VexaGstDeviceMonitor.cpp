@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMutexLocker>
+#include <algorithm>
 
 #include "AudioDevice.h"
 #include "ExtraDeviceProperty.h"
@@ -90,6 +91,71 @@ VexaGstAudioProperty audioMode(int format, int rate, int channels)
     property.sampleRate = rate;
     property.channels.append(channels);
     return property;
+}
+
+// The modes of caps that announce lists and ranges instead of one fixed mode: the audio
+// service converts for every client, so its devices offer every format of the list at each
+// standard rate and channel count inside the ranges.
+QList<VexaGstAudioProperty> audioModesOfRanges(const GstStructure* structure)
+{
+    QList<VexaGstAudioProperty> modes;
+    if (!gst_structure_has_name(structure, "audio/x-raw")) {
+        return modes;
+    }
+    QList<int> formats;
+    const GValue* formatValue = gst_structure_get_value(structure, "format");
+    auto addFormat = [&formats](const GValue* value) {
+        if (value && G_VALUE_HOLDS_STRING(value)) {
+            const int format = Medora::FormatHelper::getAudioFormat(QString::fromUtf8(g_value_get_string(value)));
+            if (format >= 0 && !formats.contains(format)) {
+                formats.append(format);
+            }
+        }
+    };
+    if (formatValue && GST_VALUE_HOLDS_LIST(formatValue)) {
+        for (guint i = 0; i < gst_value_list_get_size(formatValue); ++i) {
+            addFormat(gst_value_list_get_value(formatValue, i));
+        }
+    } else {
+        addFormat(formatValue);
+    }
+    auto range = [structure](const char* field, int& low, int& high) {
+        const GValue* value = gst_structure_get_value(structure, field);
+        if (value && GST_VALUE_HOLDS_INT_RANGE(value)) {
+            low = gst_value_get_int_range_min(value);
+            high = gst_value_get_int_range_max(value);
+            return true;
+        }
+        if (value && G_VALUE_HOLDS_INT(value)) {
+            low = high = g_value_get_int(value);
+            return true;
+        }
+        return false;
+    };
+    int rateLow = 0;
+    int rateHigh = 0;
+    int channelLow = 0;
+    int channelHigh = 0;
+    if (formats.isEmpty() || !range("rate", rateLow, rateHigh) || !range("channels", channelLow, channelHigh)) {
+        return modes;
+    }
+    static const int kRates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000};
+    QList<int> channels;
+    for (int c = std::max(channelLow, 1); c <= std::min(channelHigh, 32); ++c) {
+        channels.append(c);
+    }
+    for (int format : qAsConst(formats)) {
+        for (int rate : kRates) {
+            if (rate >= rateLow && rate <= rateHigh) {
+                VexaGstAudioProperty property;
+                property.format = format;
+                property.sampleRate = rate;
+                property.channels = channels;
+                modes.append(property);
+            }
+        }
+    }
+    return modes;
 }
 
 template <typename Record>
@@ -1012,6 +1078,8 @@ void VexaGstDeviceMonitor::addAudioDevice(GstDevice* device, DEVICE_IO_TYPE io, 
         VexaGstAudioProperty property;
         if (parseAudioProperty(gst_caps_get_structure(caps, i), property) == 0) {
             record.properties.append(property);
+        } else {
+            record.properties.append(audioModesOfRanges(gst_caps_get_structure(caps, i)));
         }
     }
     if (caps) {

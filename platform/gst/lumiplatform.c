@@ -13,6 +13,7 @@ static const LumiPlatformRegisterFunc register_funcs[] = {
     lumi_register_testcamerasrc,
     lumi_register_lumicamerasrc,
     lumi_register_vexauvcsrc,
+    lumi_register_vexaaudiodelay,
     NULL, /* keeps the table valid while it is empty */
 };
 

@@ -17,5 +17,6 @@ gboolean lumi_register_testcameraprovider(GstPlugin* plugin);
 gboolean lumi_register_testcamerasrc(GstPlugin* plugin);
 gboolean lumi_register_lumicamerasrc(GstPlugin* plugin);
 gboolean lumi_register_vexauvcsrc(GstPlugin* plugin);
+gboolean lumi_register_vexaaudiodelay(GstPlugin* plugin);
 
 G_END_DECLS

@@ -1,0 +1,1187 @@
+// The audio of a graph: the audio mixer every sound leaves through, audio capture sources
+// joining and leaving it, the per-source audio controls (monitor, volume, mute, delay, pitch,
+// echo, levels, effect bin) and the re-link of the monitors when the default output changes.
+//
+//   audiotestsrc (silence, live) -> capsfilter ─┐
+//   source branch -> (convert bin) ─────────────┼─> audiomixer -> audioconvert -> capsfilter
+//   ...                                          ┘      (rate, channels) -> audio tee (base graph)
+//
+//   attach:  caller: branch built (createGraph) ──ready──> worker: linked to the mixer, synced,
+//            listed, reported (addSourceStatus or the completion lock)
+//   detach:  blocking probe in front of the mixer pad (after an end of stream when the device
+//            is still there) -> removal worker (shared with the video mixer)
+//   default output changed: ids collected under the source list, then one re-link at a time,
+//            m_reconnectLock held from its start until its completion (or given back at once
+//            when it cannot start)
+#include <QThread>
+
+#include "AudioCaptureSource.h"
+#include "AudioControl.h"
+#include "AudioDevice.h"
+#include "GraphHelper.h"
+#include "VexaGstBaseGraph.h"
+#include "VexaGstDevice.h"
+#include "VexaGstDeviceMonitor.h"
+#include "VexaGstLog.h"
+#include "VexaThread.h"
+
+namespace {
+const char* kTag = "BaseGraph";
+constexpr guint64 kMixerLatency = 30000000ULL; // 30 ms
+constexpr GstClockTime kStateWait = 5 * GST_SECOND;
+constexpr int kFormatPolls = 50;
+constexpr int kFormatPollMs = 10;
+constexpr int kReconnectWaitMs = 5000;
+
+// The record of one audio attach finished by the worker.
+struct AudioAttachRecord {
+    VexaGstBaseGraph* graph;
+    AudioCaptureSource* source;
+    bool created;
+    bool asynchronous;
+};
+
+// The record of one effect bin change.
+struct SonicfxJob {
+    VexaGstBaseGraph* graph;
+    AudioControl* control;
+    GstElement* pipeline;
+    std::atomic<bool> fired{false};
+};
+
+AudioControl* audioControlOf(Source* source)
+{
+    return source ? dynamic_cast<AudioControl*>(source) : nullptr;
+}
+
+// The internal path of a device the monitor lists under that public path; the path itself
+// when the monitor has none (the monitor device "default", for one).
+QString internalAudioPath(VexaGstDeviceMonitor* monitor, const QString& path, bool output)
+{
+    if (!monitor) {
+        return path;
+    }
+    const int count = output ? monitor->audioOutputDeviceSize() : monitor->audioDeviceSize();
+    for (int i = 0; i < count; ++i) {
+        const VexaGstAudioDevice device = output ? monitor->audioOutputDevice(i) : monitor->audioDevice(i);
+        if (device.getPath() == path) {
+            return device.realPath;
+        }
+    }
+    if (!output) {
+        // Monitor sources of the outputs are listed as desktop audio; a microphone may be one.
+        for (int i = 0; i < monitor->desktopAudioDeviceSize(); ++i) {
+            const VexaGstAudioDevice device = monitor->desktopAudioDevice(i);
+            if (device.getPath() == path) {
+                return device.realPath;
+            }
+        }
+    }
+    return path;
+}
+} // namespace
+
+// --- The mixer ------------------------------------------------------------------------------
+
+bool VexaGstBaseGraph::getAudioCaptureElement(GstElement* pipeline, GstElement** audio)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    m_audioMixer = GraphHelper::addElementToPipeline(pipeline, "audiomixer", nullptr);
+    if (!m_audioMixer) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create audiomixer element");
+        return false;
+    }
+    g_object_set(m_audioMixer, "latency", kMixerLatency, nullptr);
+
+    ElementDescriptor silence(QStringLiteral("audiotestsrc"));
+    silence.addProperty(QStringLiteral("wave"), 4);
+    silence.addProperty(QStringLiteral("is-live"), true);
+    m_audioSilence = GraphHelper::addElementToPipeline(pipeline, silence);
+    if (!m_audioSilence) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create audiotestsrce element");
+        return false;
+    }
+    const QByteArray silenceCaps = QStringLiteral("audio/x-raw, channels=%1, format=S16LE, rate=%2")
+                                       .arg(m_audioChannels)
+                                       .arg(m_audioSampleRate)
+                                       .toUtf8();
+    ElementDescriptor silenceFilter(QStringLiteral("capsfilter"));
+    silenceFilter.addProperty(QStringLiteral("caps"), silenceCaps.constData());
+    GstElement* silenceCapsFilter = GraphHelper::addElementToPipeline(pipeline, silenceFilter);
+    if (!silenceCapsFilter) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create capsfilter element");
+        return false;
+    }
+    if (!gst_element_link(m_audioSilence, silenceCapsFilter)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to capsfilter element");
+        return false;
+    }
+    if (!gst_element_link(silenceCapsFilter, m_audioMixer)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to audiomixer element");
+        return false;
+    }
+
+    // The audio capture sources attached before the run, in the order they were attached.
+    QList<Source*> attached;
+    {
+        QMutexLocker locker(&m_sourceListLock);
+        attached = m_graphSources;
+    }
+    for (Source* item : qAsConst(attached)) {
+        auto* source = item->getType() == SOURCE_TYPE_AUDIO_CAPTURE ? dynamic_cast<AudioCaptureSource*>(item) : nullptr;
+        if (!source) {
+            continue;
+        }
+        source->setCreateGraphMode(false);
+        if (!source->createGraph(pipeline)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create audio graph");
+            return false;
+        }
+        GstElement* output = source->getDecodeOutputElement();
+        if (!output) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get decode output element");
+            return false;
+        }
+        GstPad* pad = gst_element_get_static_pad(output, "src");
+        if (!pad) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get src pad");
+            return false;
+        }
+        GstElement* bin = nullptr;
+        const bool converted = connectConvertAudioBin(source, pipeline, pad, &bin);
+        gst_object_unref(pad);
+        if (!converted) {
+            return false;
+        }
+        GstElement* last = bin ? bin : output;
+        if (bin) {
+            source->setConvertAudioBin(bin);
+        }
+        if (!gst_element_link(last, m_audioMixer)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to audiomixer element");
+            return false;
+        }
+        GstPad* lastSrc = gst_element_get_static_pad(last, "src");
+        source->setMixerSinkPad(lastSrc ? gst_pad_get_peer(lastSrc) : nullptr);
+        if (lastSrc) {
+            gst_object_unref(lastSrc);
+        }
+        source->setAudioSourceLastElement(last);
+    }
+    // Transport-stream cameras would join here with their audio; this platform refuses to
+    // create them, so there is none to link.
+
+    GstElement* convert = GraphHelper::addElementToPipeline(pipeline, "audioconvert", nullptr);
+    if (!convert) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create audioconvert element");
+        return false;
+    }
+    if (!gst_element_link(m_audioMixer, convert)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to audio mixer element");
+        return false;
+    }
+    const QByteArray outputCaps =
+        QStringLiteral("audio/x-raw, channels=%1, rate=%2").arg(m_audioChannels).arg(m_audioSampleRate).toUtf8();
+    ElementDescriptor outputFilter(QStringLiteral("capsfilter"));
+    outputFilter.addProperty(QStringLiteral("caps"), outputCaps.constData());
+    GstElement* capsFilter = GraphHelper::addElementToPipeline(pipeline, outputFilter);
+    if (!capsFilter) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create capsfilter element");
+        return false;
+    }
+    if (!gst_element_link(convert, capsFilter)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to audio mixer element");
+        return false;
+    }
+    *audio = capsFilter;
+    return true;
+}
+
+bool VexaGstBaseGraph::connectConvertAudioBin(AudioCaptureSource* source, GstElement* pipeline, GstPad* pad,
+                                              GstElement** bin)
+{
+    *bin = nullptr;
+    const bool channels = source->getChannel() != m_audioChannels;
+    const bool rate = source->getSampleRate() != m_audioSampleRate;
+    if (!channels && !rate) {
+        return true;
+    }
+    QList<ElementDescriptor> list;
+    QByteArray channelCaps;
+    QByteArray rateCaps;
+    if (channels) {
+        list.append(ElementDescriptor(QStringLiteral("audioconvert")));
+        channelCaps = QStringLiteral("audio/x-raw, channels=%1, format=S16LE").arg(m_audioChannels).toUtf8();
+        ElementDescriptor filter(QStringLiteral("capsfilter"));
+        filter.addProperty(QStringLiteral("caps"), channelCaps.constData());
+        list.append(filter);
+    }
+    if (rate) {
+        list.append(ElementDescriptor(QStringLiteral("audioresample")));
+        rateCaps = QStringLiteral("audio/x-raw, rate=%1").arg(m_audioSampleRate).toUtf8();
+        ElementDescriptor filter(QStringLiteral("capsfilter"));
+        filter.addProperty(QStringLiteral("caps"), rateCaps.constData());
+        list.append(filter);
+    }
+    GstElement* made = nullptr;
+    if (!GraphHelper::createTransformBin(&made, list)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create convert audio bin");
+        return false;
+    }
+    if (!gst_bin_add(GST_BIN(pipeline), made)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "faild to add convert audio bin");
+        gst_object_unref(made);
+        return false;
+    }
+    if (!GraphHelper::connect(pad, made)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to audio convert bin");
+        GraphHelper::removeElement(pipeline, &made);
+        return false;
+    }
+    gst_element_sync_state_with_parent(made);
+    *bin = made;
+    return true;
+}
+
+bool VexaGstBaseGraph::connectPadToAudioMixer(GstPad* pad, GstPad** mixerPad, GstElement* convertBin)
+{
+    if (!m_audioMixer) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "audiomixer not created");
+        return false;
+    }
+    GstPad* linkPad = pad;
+    if (convertBin) {
+        if (!GraphHelper::createConvertAudioBin(convertBin, m_audioSampleRate, m_audioChannels)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create audio convert bin");
+            return false;
+        }
+        if (!GST_OBJECT_PARENT(convertBin)) {
+            gst_bin_add(GST_BIN(m_pipeline), convertBin);
+        }
+        if (!GraphHelper::connect(pad, convertBin)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to audio convert bin");
+            return false;
+        }
+        gst_element_sync_state_with_parent(convertBin);
+        linkPad = gst_element_get_static_pad(convertBin, "src");
+        if (!linkPad) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get src pad");
+            return false;
+        }
+    }
+    GstPad* request = gst_element_request_pad_simple(m_audioMixer, "sink_%u");
+    bool linked = false;
+    if (!request) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get sink pad");
+    } else if (gst_pad_link(linkPad, request) == GST_PAD_LINK_OK) {
+        linked = true;
+    } else {
+        // A pad that carries nothing is not left on the mixer.
+        gst_element_release_request_pad(m_audioMixer, request);
+        gst_object_unref(request);
+        request = nullptr;
+    }
+    if (convertBin) {
+        gst_object_unref(linkPad);
+    }
+    if (!linked) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to audiomixer element");
+        return false;
+    }
+    *mixerPad = request;
+    return true;
+}
+
+bool VexaGstBaseGraph::connectPadToAudioMixer(GstPad* pad, GstElement** convertBin)
+{
+    if (!m_audioMixer) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "audiomixer not created");
+        return false;
+    }
+    GstElement* bin = nullptr;
+    if (!GraphHelper::createConvertAudioBin(&bin, m_audioSampleRate, m_audioChannels, true)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create audio convert bin");
+        return false;
+    }
+    gst_bin_add(GST_BIN(m_pipeline), bin);
+    if (!GraphHelper::connect(pad, bin)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to audio convert bin");
+        GraphHelper::removeElement(m_pipeline, &bin);
+        return false;
+    }
+    if (!gst_element_link(bin, m_audioMixer)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to connect audio convert bin to mixer");
+        return false;
+    }
+    *convertBin = bin;
+    return true;
+}
+
+bool VexaGstBaseGraph::connectSourceToAudioMixer(Source* source, GstElement* output, GstElement* convertBin)
+{
+    GstPad* pad = output ? gst_element_get_static_pad(output, "src") : nullptr;
+    GstPad* mixerPad = nullptr;
+    const bool linked = pad && connectPadToAudioMixer(pad, &mixerPad, convertBin);
+    if (pad) {
+        gst_object_unref(pad);
+    }
+    if (!linked) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to audio mixer element");
+        return false;
+    }
+    GstPad* peer = gst_pad_get_peer(mixerPad);
+    GstElement* last = peer ? gst_pad_get_parent_element(peer) : nullptr;
+    if (peer) {
+        gst_object_unref(peer);
+    }
+    source->setAudioSourceLastElement(last);
+    if (last) {
+        gst_object_unref(last);
+    }
+    source->setMixerSinkPad(mixerPad);
+    return true;
+}
+
+// --- Attaching ------------------------------------------------------------------------------
+
+bool VexaGstBaseGraph::addAudioCaptureSource(AudioCaptureSource* source, bool async)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    const int id = source->getId();
+    if (!async && source->getChannel() > 2) {
+        // The fold-down of such a capture completes on its own streaming thread, after the
+        // branch is built: only the reporting form waits for it.
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source %d: a capture of %d channels is only added asynchronously", id,
+                 source->getChannel());
+        return false;
+    }
+    source->setCreateGraphMode(async);
+    if (!source->commitDeviceFormatToSystem()) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to commit audio device format to system.");
+        return false;
+    }
+    if (async) {
+        connect(source, &AudioCaptureSource::AudioCaptureSourceReady, this,
+                &VexaGstBaseGraph::onAudioCaptureSourceReady,
+                static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::UniqueConnection));
+    }
+    if (!source->createGraph(m_pipeline)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create the audio capture source %d.", id);
+        disconnect(source, &AudioCaptureSource::AudioCaptureSourceReady, this,
+                   &VexaGstBaseGraph::onAudioCaptureSourceReady);
+        source->removeGraph(m_pipeline);
+        return false;
+    }
+    if (!async) {
+        onAudioCaptureSourceReadySync(source);
+    }
+    return true;
+}
+
+void VexaGstBaseGraph::onAudioCaptureSourceReady(int sourceId, bool ok)
+{
+    auto* source = dynamic_cast<AudioCaptureSource*>(findSource(sourceId, SOURCE_TYPE_AUDIO_CAPTURE));
+    if (!source) {
+        return;
+    }
+    // Only the first report counts (a fold-down reports a second time).
+    disconnect(source, &AudioCaptureSource::AudioCaptureSourceReady, this, &VexaGstBaseGraph::onAudioCaptureSourceReady);
+    delete m_audioReadyThread;
+    m_audioReadyThread = new VexaThread();
+    m_audioReadyThread->startThread(0, onPlayAudioCaptureSource, new AudioAttachRecord{this, source, ok, true});
+}
+
+void VexaGstBaseGraph::onAudioCaptureSourceReadySync(AudioCaptureSource* source)
+{
+    delete m_audioReadyThread;
+    m_audioReadyThread = new VexaThread();
+    m_audioReadyThread->startThread(0, onPlayAudioCaptureSource, new AudioAttachRecord{this, source, true, false});
+}
+
+int VexaGstBaseGraph::onPlayAudioCaptureSource(void* data)
+{
+    auto* record = static_cast<AudioAttachRecord*>(data);
+    VexaGstBaseGraph* graph = record->graph;
+    AudioCaptureSource* source = record->source;
+    const int id = source->getId();
+    bool ok = false;
+    if (!record->created) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create the audio capture source %d.", id);
+    } else if (!graph->checkCommitAudioFormatToSystem(source)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to commit audio device format to system.");
+    } else if (!graph->connectSourceToAudioMixer(source, source->getDecodeOutputElement(),
+                                                 source->getConvertAudioBin())) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to connect the audio capture source %d to the audio mixer.", id);
+    } else {
+        source->syncSourceWithGraph();
+        const GstStateChangeReturn state = gst_element_get_state(graph->m_pipeline, nullptr, nullptr, kStateWait);
+        // A live graph that has settled answers "no preroll".
+        if (state == GST_STATE_CHANGE_SUCCESS || state == GST_STATE_CHANGE_NO_PREROLL) {
+            QMutexLocker locker(&graph->m_sourceListLock);
+            graph->m_graphSources.append(source);
+            ok = true;
+        } else {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to run the graph after adding the audio capture source %d.", id);
+        }
+    }
+    if (!ok) {
+        // Nothing of a failed attach stays in the running graph.
+        GstPad* mixerPad = source->getMixerSinkPad();
+        if (mixerPad && GST_OBJECT_PARENT(mixerPad) == GST_OBJECT(graph->m_audioMixer)) {
+            GraphHelper::disconnect(mixerPad);
+            GraphHelper::releaseTeePad(mixerPad);
+        }
+        source->setMixerSinkPad(nullptr);
+        source->removeGraph(graph->m_pipeline);
+        if (!record->asynchronous) {
+            QMutexLocker locker(&graph->m_kindListLock);
+            graph->m_failedMediaAttaches.insert(id);
+        }
+    }
+    const bool asynchronous = record->asynchronous;
+    delete record;
+    if (asynchronous) {
+        Q_EMIT graph->addSourceStatus(ok ? ADD_SOURCE_OK : ADD_SOURCE_FAILED, id);
+    } else {
+        graph->m_completionLock.unlock();
+    }
+    return 0;
+}
+
+bool VexaGstBaseGraph::checkCommitAudioFormatToSystem(AudioCaptureSource* source)
+{
+    int product = 0;
+    int index = -1;
+    if (!GraphHelper::getAudioDevicePath(source->getDevicePath(), product, index) || index < 0) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to get device index.");
+        return false;
+    }
+    // The audio service converts for every client: only a device this process committed a
+    // format to (the KX80's) has to report it back before the capture counts as started.
+    if (product != VexaGstDevice::PRODUCT_KX80 || source->getSampleRate() == -1 || source->getChannel() == -1) {
+        return true;
+    }
+    for (int i = 0; i < kFormatPolls; ++i) {
+        QThread::msleep(kFormatPollMs);
+        AudioStreamBasicDescription format;
+        if (AudioDevice(AudioDevice::INPUT, static_cast<unsigned int>(index)).getStreamFormat(&format) == 0
+            && format.mSampleRate == static_cast<double>(source->getSampleRate())
+            && static_cast<int>(format.mChannelsPerFrame) == source->getChannel()) {
+            return true;
+        }
+    }
+    VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to commit audio device format to system.");
+    return false;
+}
+
+// --- Detaching ------------------------------------------------------------------------------
+
+void VexaGstBaseGraph::disconnectSourceToAudioMixer(GstElement* pipeline, Source* source, RemoveSourceCallback callback,
+                                                    void* userData)
+{
+    (void)pipeline;
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    if (source->getType() != SOURCE_TYPE_AUDIO_CAPTURE) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "invalid source type [type: %d]", static_cast<int>(source->getType()));
+        // Every detach that started ends with its status.
+        if (callback) {
+            callback(REMOVE_SOURCE_FAILED, source->getId(), userData);
+        }
+        return;
+    }
+    auto* capture = dynamic_cast<AudioCaptureSource*>(source);
+    bool present = false;
+    if (m_deviceMonitor && capture) {
+        const QString path = capture->getDevicePathInDeviceMonitor();
+        present = !path.isEmpty() && internalAudioPath(m_deviceMonitor, path, false) != path;
+    }
+    GstPad* drainPad = nullptr;
+    if (present && source->getSourceElement()) {
+        GstPad* captureSrc = gst_element_get_static_pad(source->getSourceElement(), "src");
+        drainPad = captureSrc ? gst_pad_get_peer(captureSrc) : nullptr;
+        if (captureSrc) {
+            gst_object_unref(captureSrc);
+        }
+    }
+    auto* record = new MixerDetachRecord{this, m_audioMixer, source, callback, userData, drainPad != nullptr};
+    GstElement* last = source->getAudioSourceLastElement();
+    GstPad* pad = last ? gst_element_get_static_pad(last, "src") : nullptr;
+    if (!pad) {
+        // The branch does not reach the mixer: its elements go at once, with a status.
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get the last audio element of source %d", source->getId());
+        if (drainPad) {
+            gst_object_unref(drainPad);
+        }
+        m_mixerDetachLock.lock();
+        GstPad* mixerPad = source->getMixerSinkPad();
+        if (mixerPad) {
+            gst_object_ref(mixerPad);
+        }
+        startSourceRemoval(mixerPad, record);
+        return;
+    }
+    addMixerDetachProbe(pad, record);
+    gst_object_unref(pad);
+    if (drainPad) {
+        if (!gst_pad_send_event(drainPad, gst_event_new_eos())) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to send end of stream to source %d", source->getId());
+        }
+        gst_object_unref(drainPad);
+    }
+}
+
+// --- Creating -------------------------------------------------------------------------------
+
+bool VexaGstBaseGraph::checkAudioCaptureDeviceParam(const QString& path, int sampleRate, AUDIO_FORMAT format,
+                                                    int channels)
+{
+    if (!m_deviceMonitor) {
+        return false;
+    }
+    QList<VexaGstAudioDevice> devices;
+    for (int i = 0; i < m_deviceMonitor->audioDeviceSize(); ++i) {
+        devices.append(m_deviceMonitor->audioDevice(i));
+    }
+    for (int i = 0; i < m_deviceMonitor->desktopAudioDeviceSize(); ++i) {
+        devices.append(m_deviceMonitor->desktopAudioDevice(i));
+    }
+    for (VexaGstAudioDevice& device : devices) {
+        if (device.getPath() != path) {
+            continue;
+        }
+        if (!device.getSupportedFormat().contains(format)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "format is not supported");
+            return false;
+        }
+        if (sampleRate != -1 && !device.getSupportedSampleRate(format).contains(sampleRate)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "sample rate is not supported");
+            return false;
+        }
+        if (channels != -1 && !device.getSupportedChannel(sampleRate, format).contains(channels)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "channel is not supported");
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+void VexaGstBaseGraph::startSystemAudioMonitor()
+{
+    if (m_systemAudioMonitor) {
+        return;
+    }
+    m_systemAudioMonitor = new Medora::System::MacSystemAudioOutputMonitor(this);
+    // The service reports on its own thread; the re-link runs on the graph's.
+    connect(m_systemAudioMonitor, &Medora::System::SystemAudioOutputMonitor::systemAudioChanged, this,
+            &VexaGstBaseGraph::onSystemAudioChanged, Qt::QueuedConnection);
+    m_systemAudioMonitor->start();
+}
+
+int VexaGstBaseGraph::onCreateAudioCaptureDevice(bool async, QString path, QString monitorPath, bool monitor,
+                                                 int sampleRate, AUDIO_FORMAT format, int channels)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    VEXA_LOG(kTag, LOG_LEVEL_INFO, "Path: %s Monitor: %s (%d) Rate: %d Format: %d Channels: %d",
+             path.toUtf8().constData(), monitorPath.toUtf8().constData(), monitor, sampleRate,
+             static_cast<int>(format), channels);
+    if (!checkAudioCaptureDeviceParam(path, sampleRate, format, channels)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Invaild device parameters");
+        releaseCompletion(async);
+        return -1;
+    }
+    startSystemAudioMonitor();
+    const int id = takeSourceId();
+    auto* source = new AudioCaptureSource(id, false, true);
+    source->setVirtualDevicePath(path);
+    source->setDevicePath(internalAudioPath(m_deviceMonitor, path, false));
+    source->setProperty(sampleRate, format, channels, m_audioInput);
+    source->setAudioMonitor(internalAudioPath(m_deviceMonitor, monitorPath, true), monitor);
+    listSource(m_audioSources, source);
+    if (async) {
+        Q_EMIT createSourceStatus(SOURCE_OK, id);
+    }
+    releaseCompletion(async);
+    VEXA_LOG(kTag, LOG_LEVEL_INFO, "audio capture device is created [source id: %d]", id);
+    return id;
+}
+
+int VexaGstBaseGraph::onCreateDesktopAudioCaptureDevice(bool async, QString path, int sampleRate, AUDIO_FORMAT format,
+                                                        int channels)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    startSystemAudioMonitor();
+    const int id = takeSourceId();
+    auto* source = new DesktopAudioCaptureSource(id, false, true);
+    source->setDevicePath(path);
+    source->setProperty(sampleRate, format, channels, m_audioInput);
+    listSource(m_audioSources, source);
+    if (async) {
+        Q_EMIT createSourceStatus(SOURCE_OK, id);
+    }
+    releaseCompletion(async);
+    return id;
+}
+
+int VexaGstBaseGraph::createAudioCaptureDeviceAsync(QString path, QString monitorPath, bool monitor, int sampleRate,
+                                                    AUDIO_FORMAT format, int channels)
+{
+    return onCreateAudioCaptureDevice(true, path, monitorPath, monitor, sampleRate, format, channels);
+}
+
+int VexaGstBaseGraph::createAudioCaptureDeviceSync(QString path, QString monitorPath, bool monitor, int sampleRate,
+                                                   AUDIO_FORMAT format, int channels)
+{
+    m_completionLock.lock();
+    const int id = onCreateAudioCaptureDevice(false, path, monitorPath, monitor, sampleRate, format, channels);
+    m_completionLock.lock();
+    m_completionLock.unlock();
+    return id;
+}
+
+int VexaGstBaseGraph::createDesktopAudioCaptureDeviceAsync(QString path, int sampleRate, AUDIO_FORMAT format,
+                                                           int channels)
+{
+    return onCreateDesktopAudioCaptureDevice(true, path, sampleRate, format, channels);
+}
+
+int VexaGstBaseGraph::createDesktopAudioCaptureDeviceSync(QString path, int sampleRate, AUDIO_FORMAT format,
+                                                          int channels)
+{
+    m_completionLock.lock();
+    const int id = onCreateDesktopAudioCaptureDevice(false, path, sampleRate, format, channels);
+    m_completionLock.lock();
+    m_completionLock.unlock();
+    return id;
+}
+
+// --- Audio controls -------------------------------------------------------------------------
+
+bool VexaGstBaseGraph::addAudioMonitor(int sourceId, int index)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d index: %d", sourceId, index);
+    if (!isGraphRunning()) {
+        VEXA_LOG(kTag, LOG_LEVEL_WARNING, "graph is not running");
+        return false;
+    }
+    AudioControl* control = audioControlOf(getAudioSource(sourceId));
+    if (!control) {
+        VEXA_LOG(kTag, LOG_LEVEL_WARNING, "souce id %d not found", sourceId);
+        return false;
+    }
+    if (control->isAudioMonitoring()) {
+        VEXA_LOG(kTag, LOG_LEVEL_INFO, "audio monitor has already added");
+    } else {
+        control->addAudioMonitor();
+    }
+    return true;
+}
+
+bool VexaGstBaseGraph::removeAudioMonitor(int sourceId, int index)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d index: %d", sourceId, index);
+    AudioControl* control = audioControlOf(getAudioSource(sourceId));
+    if (!control) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
+        return false;
+    }
+    return control->removeAudioMonitor();
+}
+
+bool VexaGstBaseGraph::getAudioMonitorState(int sourceId, int index, bool& monitoring)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d index: %d", sourceId, index);
+    AudioControl* control = audioControlOf(getAudioSource(sourceId));
+    if (!control) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
+        return false;
+    }
+    monitoring = control->isAudioMonitoring();
+    return true;
+}
+
+bool VexaGstBaseGraph::setVolume(int sourceId, int index, double volume)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d, index: %d, volume: %f", sourceId, index, volume);
+    AudioControl* control = audioControlOf(getAudioSource(sourceId));
+    if (!control) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
+        return false;
+    }
+    if (!control->setVolume(volume)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to set volume");
+        return false;
+    }
+    return true;
+}
+
+bool VexaGstBaseGraph::getVolume(int sourceId, int index, double& volume)
+{
+    AudioControl* control = audioControlOf(getAudioSource(sourceId));
+    if (!control) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
+        return false;
+    }
+    (void)index;
+    volume = control->getVolume();
+    return true;
+}
+
+bool VexaGstBaseGraph::setMute(int sourceId, int index, bool mute)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d, index: %d, mute: %d", sourceId, index, mute);
+    AudioControl* control = audioControlOf(getAudioSource(sourceId));
+    if (!control) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
+        return false;
+    }
+    if (!control->setMute(mute)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to set mute");
+        return false;
+    }
+    return true;
+}
+
+bool VexaGstBaseGraph::getMute(int sourceId, int index, bool& mute)
+{
+    (void)index;
+    AudioControl* control = audioControlOf(getAudioSource(sourceId));
+    if (!control) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
+        return false;
+    }
+    mute = control->getMute();
+    return true;
+}
+
+bool VexaGstBaseGraph::setAudioDelay(int sourceId, int index, int delay)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d, index: %d, delay: %d", sourceId, index, delay);
+    AudioControl* control = audioControlOf(getAudioSource(sourceId));
+    if (!control) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
+        return false;
+    }
+    if (!control->setAudioDelay(delay)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to set audio delay");
+        return false;
+    }
+    return true;
+}
+
+bool VexaGstBaseGraph::getAudioDelay(int sourceId, int index, int& delay)
+{
+    (void)index;
+    AudioControl* control = audioControlOf(getAudioSource(sourceId));
+    if (!control) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
+        return false;
+    }
+    delay = control->getAudioDelay();
+    return true;
+}
+
+namespace {
+// The effect lookup: audio capture sources first, then films.
+AudioControl* effectControl(VexaGstBaseGraph* graph, int sourceId, Source** found = nullptr)
+{
+    Source* source = graph->findSource(sourceId, SOURCE_TYPE_AUDIO_CAPTURE);
+    if (!source) {
+        source = graph->findSource(sourceId, SOURCE_TYPE_FILM);
+    }
+    if (found) {
+        *found = source;
+    }
+    return audioControlOf(source);
+}
+} // namespace
+
+bool VexaGstBaseGraph::setPitch(int sourceId, float pitch)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d, pitch: %f", sourceId, static_cast<double>(pitch));
+    AudioControl* control = effectControl(this, sourceId);
+    if (!control) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
+        return false;
+    }
+    // The control's own answer: a refused pitch is not reported as set.
+    if (!control->setPitch(pitch)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to set pitch");
+        return false;
+    }
+    return true;
+}
+
+bool VexaGstBaseGraph::getPitch(int sourceId, float& pitch)
+{
+    AudioControl* control = effectControl(this, sourceId);
+    if (!control) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
+        return false;
+    }
+    pitch = control->getPitch();
+    return true;
+}
+
+bool VexaGstBaseGraph::setEcho(int sourceId, unsigned int delay, float intensity, float feedback)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d, delay: %u, intensity: %f, feedback: %f", sourceId, delay,
+             static_cast<double>(intensity), static_cast<double>(feedback));
+    AudioControl* control = effectControl(this, sourceId);
+    if (!control) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
+        return false;
+    }
+    if (!control->setEcho(delay, intensity, feedback)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to set echo");
+        return false;
+    }
+    return true;
+}
+
+bool VexaGstBaseGraph::getEcho(int sourceId, unsigned int& delay, float& intensity, float& feedback)
+{
+    AudioControl* control = effectControl(this, sourceId);
+    if (!control) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
+        return false;
+    }
+    return control->getEcho(delay, intensity, feedback);
+}
+
+bool VexaGstBaseGraph::enableCalculatingAudioLevels(const int& sourceId, int index, const bool& enable)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_INFO, "%s calculating the audio levels of the source ID %d index %d",
+             enable ? "enable" : "disable", sourceId, index);
+    AudioControl* control = audioControlOf(getAudioSource(sourceId));
+    if (!control) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "invalid source id %d", sourceId);
+        return false;
+    }
+    if (!control->enableCalculatingAudioLevels(enable)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to %s calculating audio levels", enable ? "enable" : "disable");
+        return false;
+    }
+    return true;
+}
+
+bool VexaGstBaseGraph::isCalculatingAudioLevels(int sourceId, int index, bool& enable)
+{
+    (void)index;
+    VEXA_LOG(kTag, LOG_LEVEL_INFO, "the input source id is %d", sourceId);
+    AudioControl* control = audioControlOf(getAudioSource(sourceId));
+    if (!control) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "invalid source id %d", sourceId);
+        return false;
+    }
+    enable = control->isCalculatingAudioLevels();
+    return true;
+}
+
+bool VexaGstBaseGraph::setAudioLevelsUpdatingInterval(int sourceId, int index, int milliseconds)
+{
+    (void)index;
+    VEXA_LOG(kTag, LOG_LEVEL_INFO, "make the source id %d updating frequency to %dms", sourceId, milliseconds);
+    AudioControl* control = audioControlOf(getAudioSource(sourceId));
+    if (!control) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "invalid source id %d", sourceId);
+        return false;
+    }
+    if (!control->setAudioUpdatingInterval(milliseconds)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to set the audio level updating interval %d", milliseconds);
+        return false;
+    }
+    return true;
+}
+
+bool VexaGstBaseGraph::getAudioLevelsUpdatingInterval(int sourceId, int index, int& milliseconds)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_INFO, "source id: %d, index is %d", sourceId, index);
+    AudioControl* control = audioControlOf(getAudioSource(sourceId));
+    if (!control) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "invalid source id %d", sourceId);
+        return false;
+    }
+    milliseconds = control->getAudioUpdatingInterval();
+    return true;
+}
+
+bool VexaGstBaseGraph::getAudioLevels(int sourceId, int index, QList<double>& levels)
+{
+    (void)index;
+    AudioControl* control = audioControlOf(getAudioSource(sourceId));
+    if (!control) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "invalid source id %d", sourceId);
+        return false;
+    }
+    levels = control->getAudioLevels();
+    return true;
+}
+
+void VexaGstBaseGraph::updateAudioLevels(GstMessage* message, const GstStructure* structure)
+{
+    GstObject* element = GST_MESSAGE_SRC(message);
+    if (!element || !structure) {
+        return;
+    }
+    const QStringList parts = QString::fromUtf8(GST_OBJECT_NAME(element)).split(QLatin1Char('_'));
+    bool ok = false;
+    const int sourceId = parts.value(1).toInt(&ok, 10);
+    if (parts.value(0) != QLatin1String("level") || !ok) {
+        return;
+    }
+    AudioControl* control = audioControlOf(findSource(sourceId, SOURCE_TYPE_AUDIO_CAPTURE | SOURCE_TYPE_FILM
+                                                                    | SOURCE_TYPE_NETWORK | SOURCE_TYPE_WEBRTC));
+    if (!control) {
+        return;
+    }
+    const GValue* rms = gst_structure_get_value(structure, "rms");
+    // The level element still posts its values as a GValueArray.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    const bool isArray = rms && G_VALUE_HOLDS(rms, g_value_array_get_type());
+G_GNUC_END_IGNORE_DEPRECATIONS
+    if (!isArray) {
+        return;
+    }
+    control->setAudioLevels(static_cast<const GValueArray*>(g_value_get_boxed(rms)));
+}
+
+// --- The effect bin -------------------------------------------------------------------------
+
+bool VexaGstBaseGraph::enableSonicfx(int sourceId, bool enable)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d, enable: %d", sourceId, enable);
+    Source* source = nullptr;
+    AudioControl* control = effectControl(this, sourceId, &source);
+    if (!control) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
+        return false;
+    }
+    control->enableSonicfx(enable);
+    if (!isGraphRunning() || !getSourceFromGraph(sourceId)) {
+        return true;
+    }
+    const bool hasBin = control->getEffectBin() != nullptr;
+    if ((enable && !hasBin) || (!enable && hasBin)) {
+        reconnectSonicfx(source);
+        // The change gives the lock back once made on the streaming thread.
+        if (!m_reconnectLock.tryLock(kReconnectWaitMs)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "the effect change of source %d did not complete", sourceId);
+            return false;
+        }
+        m_reconnectLock.unlock();
+    }
+    return true;
+}
+
+bool VexaGstBaseGraph::getSonicfxState(int sourceId, bool& enabled)
+{
+    AudioControl* control = audioControlOf(
+        findSource(sourceId, SOURCE_TYPE_VIDEO_CAPTURE | SOURCE_TYPE_AUDIO_CAPTURE | SOURCE_TYPE_FILM | SOURCE_TYPE_WEBRTC));
+    if (!control) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
+        return false;
+    }
+    enabled = control->isEnableSonicfx();
+    return true;
+}
+
+void VexaGstBaseGraph::reconnectSonicfx(Source* source)
+{
+    m_reconnectLock.lock();
+    AudioControl* control = audioControlOf(source);
+    GstElement* level = control ? control->getLevelElement() : nullptr;
+    GstPad* pad = level ? gst_element_get_static_pad(level, "src") : nullptr;
+    if (!pad) {
+        // Nothing to change: the lock goes back at once, so later changes do not hang.
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "no audio branch to change");
+        m_reconnectLock.unlock();
+        return;
+    }
+    auto* job = new SonicfxJob{this, control, m_pipeline};
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, sonicfxProbeCallback, job,
+                      [](gpointer data) { delete static_cast<SonicfxJob*>(data); });
+    gst_object_unref(pad);
+}
+
+GstPadProbeReturn VexaGstBaseGraph::sonicfxProbeCallback(GstPad* pad, GstPadProbeInfo* info, void* data)
+{
+    (void)info;
+    auto* job = static_cast<SonicfxJob*>(data);
+    if (job->fired.exchange(true)) {
+        return GST_PAD_PROBE_OK;
+    }
+    AudioControl* control = job->control;
+    GstElement* effect = control->getEffectBin();
+    if (effect) {
+        // Out: level -> tee again, the effect bin stopped and taken out (it has no thread of
+        // its own, so this streaming thread may stop it).
+        GstPad* effectSink = gst_element_get_static_pad(effect, "sink");
+        GstPad* effectSrc = gst_element_get_static_pad(effect, "src");
+        GstPad* next = effectSrc ? gst_pad_get_peer(effectSrc) : nullptr;
+        gst_pad_unlink(pad, effectSink);
+        if (next) {
+            gst_pad_unlink(effectSrc, next);
+            gst_pad_link(pad, next);
+            gst_object_unref(next);
+        }
+        gst_object_unref(effectSink);
+        gst_object_unref(effectSrc);
+        control->setEffectBin(nullptr);
+        control->setPitchElement(nullptr);
+        control->setEchoElement(nullptr);
+        GraphHelper::removeElement(job->pipeline, &effect);
+    } else {
+        GstElement* bin = nullptr;
+        GstElement* pitch = nullptr;
+        GstElement* echo = nullptr;
+        GstPad* next = gst_pad_get_peer(pad);
+        if (next && GraphHelper::createSonicfxBin(&bin, &pitch, &echo)) {
+            gst_bin_add(GST_BIN(job->pipeline), bin);
+            gst_pad_unlink(pad, next);
+            GstPad* binSink = gst_element_get_static_pad(bin, "sink");
+            GstPad* binSrc = gst_element_get_static_pad(bin, "src");
+            const bool linked = gst_pad_link(pad, binSink) == GST_PAD_LINK_OK && gst_pad_link(binSrc, next) == GST_PAD_LINK_OK;
+            gst_object_unref(binSink);
+            gst_object_unref(binSrc);
+            if (linked) {
+                gst_element_sync_state_with_parent(bin);
+                control->setEffectBin(bin);
+                control->setPitchElement(pitch);
+                control->setEchoElement(echo);
+            } else {
+                VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to audio effect bin");
+                GstPad* binPeer = gst_pad_get_peer(pad);
+                if (binPeer) {
+                    gst_pad_unlink(pad, binPeer);
+                    gst_object_unref(binPeer);
+                }
+                GraphHelper::removeElement(job->pipeline, &bin);
+                gst_pad_link(pad, next);
+            }
+        } else {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create audio effect bin");
+        }
+        if (next) {
+            gst_object_unref(next);
+        }
+    }
+    job->graph->m_reconnectLock.unlock();
+    return GST_PAD_PROBE_REMOVE;
+}
+
+// --- Monitor re-link after a change of the default output -------------------------------------
+
+void VexaGstBaseGraph::onSystemAudioChanged()
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    // The ids are collected under the source list and the list is given back before any
+    // re-link takes m_reconnectLock: the frame probe takes the list on every frame.
+    QList<int> ids;
+    {
+        QMutexLocker locker(&m_sourceListLock);
+        for (Source* source : qAsConst(m_graphSources)) {
+            const SOURCE_TYPE type = source->getType();
+            if (type != SOURCE_TYPE_AUDIO_CAPTURE && type != SOURCE_TYPE_FILM && type != SOURCE_TYPE_NETWORK) {
+                continue;
+            }
+            AudioControl* control = audioControlOf(source);
+            if (control && control->isSystemAudioOutput()) {
+                ids.append(source->getId());
+            }
+        }
+    }
+    bool idle = false;
+    {
+        QMutexLocker locker(&m_monitorReconnectLock);
+        m_monitorReconnectQueue = ids;
+        idle = m_monitorReconnectCurrent == -1;
+    }
+    // A re-link under way takes the next id when it completes.
+    if (idle) {
+        startNextMonitorReconnect();
+    }
+}
+
+void VexaGstBaseGraph::reconnectAudioMonitor(int sourceId)
+{
+    bool idle = false;
+    {
+        QMutexLocker locker(&m_monitorReconnectLock);
+        idle = m_monitorReconnectCurrent == -1;
+        if (!idle) {
+            m_monitorReconnectQueue.append(sourceId);
+        }
+    }
+    if (idle && !startMonitorReconnect(sourceId)) {
+        startNextMonitorReconnect();
+    }
+}
+
+void VexaGstBaseGraph::startNextMonitorReconnect()
+{
+    for (;;) {
+        int id = -1;
+        {
+            QMutexLocker locker(&m_monitorReconnectLock);
+            if (m_monitorReconnectQueue.isEmpty()) {
+                return;
+            }
+            id = m_monitorReconnectQueue.takeFirst();
+        }
+        if (startMonitorReconnect(id)) {
+            return;
+        }
+    }
+}
+
+bool VexaGstBaseGraph::startMonitorReconnect(int sourceId)
+{
+    if (!m_reconnectLock.tryLock(kReconnectWaitMs)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "cannot re-link the audio monitor of source %d: another change is under way",
+                 sourceId);
+        return false;
+    }
+    // A source detached or deleted while it waited is skipped.
+    auto* source = dynamic_cast<AudioCaptureSource*>(getSourceFromGraph(sourceId));
+    if (!source) {
+        m_reconnectLock.unlock();
+        return false;
+    }
+    {
+        QMutexLocker locker(&m_monitorReconnectLock);
+        m_monitorReconnectCurrent = sourceId;
+    }
+    connect(source, &AudioCaptureSource::reconnectAudioMonitorCompleted, this,
+            &VexaGstBaseGraph::onReconnectAudioMonitorCompleted,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
+    if (!source->reconnectAudioMonitor()) {
+        // It cannot start: no completion will come, the lock goes back now.
+        disconnect(source, &AudioCaptureSource::reconnectAudioMonitorCompleted, this,
+                   &VexaGstBaseGraph::onReconnectAudioMonitorCompleted);
+        {
+            QMutexLocker locker(&m_monitorReconnectLock);
+            m_monitorReconnectCurrent = -1;
+        }
+        m_reconnectLock.unlock();
+        return false;
+    }
+    return true;
+}
+
+void VexaGstBaseGraph::onReconnectAudioMonitorCompleted(int sourceId)
+{
+    if (auto* source = dynamic_cast<AudioCaptureSource*>(findSource(sourceId, SOURCE_TYPE_AUDIO_CAPTURE))) {
+        disconnect(source, &AudioCaptureSource::reconnectAudioMonitorCompleted, this,
+                   &VexaGstBaseGraph::onReconnectAudioMonitorCompleted);
+    }
+    {
+        QMutexLocker locker(&m_monitorReconnectLock);
+        if (m_monitorReconnectCurrent != sourceId) {
+            return;
+        }
+        m_monitorReconnectCurrent = -1;
+    }
+    m_reconnectLock.unlock();
+    startNextMonitorReconnect();
+}

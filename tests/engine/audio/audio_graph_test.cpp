@@ -1,0 +1,628 @@
+// Microphones in the picture-in-picture graph, against a private PulseAudio server the test
+// starts: null sinks whose monitors are the microphones, a tone played into them by a small
+// pipeline of the test. What the graph mixes is read on its audio tee.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
+#include <QVector>
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <gst/audio/audio.h>
+
+#include "AudioCaptureSource.h"
+#include "AudioDevice.h"
+#include "EngineTestSupport.h"
+#include "GraphOutputTap.h"
+#include "LogCapture.h"
+#include "PulseAudioServer.h"
+#include "VexaGstDeviceMonitor.h"
+#include "VexaGstLog.h"
+#include "VexaGstPipGraph.h"
+
+namespace {
+
+// Whether a line of the capture has that text.
+bool logged(lumi::test::LogCapture& log, const char* text)
+{
+    for (const lumi::test::LogLine& line : log.lines()) {
+        if (line.text == QLatin1String(text)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+using lumi::test::waitFor;
+
+lumi::test::PulseAudioServer* g_server = nullptr;
+
+// The server lives for the whole program: the engine's audio service connection is made once.
+class PulseEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        g_server = new lumi::test::PulseAudioServer();
+        ASSERT_TRUE(g_server->start({QStringLiteral("lumi_mic:2"), QStringLiteral("lumi_six:6"),
+                                     QStringLiteral("lumi_spk1:2"), QStringLiteral("lumi_spk2:2")}))
+            << "the private PulseAudio server did not start";
+        ASSERT_TRUE(g_server->pactl({QStringLiteral("set-default-sink"), QStringLiteral("lumi_spk1")}, nullptr));
+    }
+    void TearDown() override
+    {
+        delete g_server;
+        g_server = nullptr;
+    }
+};
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new PulseEnvironment);
+
+class TestPipGraph : public VexaGstPipGraph {
+public:
+    using VexaGstPipGraph::VexaGstPipGraph;
+    GstElement* audioTee() const { return m_audioTee; }
+    GstElement* audioMixer() const { return m_audioMixer; }
+    GstElement* pipeline() const { return m_pipeline; }
+};
+
+// Plays a sine into a sink of the server until destroyed; its amplitude can change live.
+class Tone {
+public:
+    Tone(const char* sink, double frequency, double amplitude, int channels = 2)
+    {
+        const QByteArray description =
+            QStringLiteral("audiotestsrc name=tone is-live=true wave=sine freq=%1 volume=%2 ! "
+                           "audio/x-raw,format=S16LE,rate=48000,channels=%3 ! pulsesink device=%4 name=out")
+                .arg(frequency)
+                .arg(amplitude)
+                .arg(channels)
+                .arg(QString::fromLatin1(sink))
+                .toUtf8();
+        GError* error = nullptr;
+        m_pipeline = gst_parse_launch(description.constData(), &error);
+        g_clear_error(&error);
+        if (m_pipeline) {
+            gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
+        }
+    }
+    ~Tone()
+    {
+        if (m_pipeline) {
+            gst_element_set_state(m_pipeline, GST_STATE_NULL);
+            gst_object_unref(m_pipeline);
+        }
+    }
+    void setAmplitude(double amplitude)
+    {
+        GstElement* tone = gst_bin_get_by_name(GST_BIN(m_pipeline), "tone");
+        g_object_set(tone, "volume", amplitude, nullptr);
+        gst_object_unref(tone);
+    }
+    bool valid() const { return m_pipeline != nullptr; }
+
+private:
+    GstElement* m_pipeline = nullptr;
+};
+
+// What leaves the audio mixer: the first channel as floats, and the caps.
+class AudioTap {
+public:
+    explicit AudioTap(GstElement* tee)
+    {
+        m_pad = gst_element_get_static_pad(tee, "sink");
+        m_probe = gst_pad_add_probe(m_pad, GST_PAD_PROBE_TYPE_BUFFER, onBuffer, this, nullptr);
+    }
+    ~AudioTap()
+    {
+        gst_pad_remove_probe(m_pad, m_probe);
+        gst_object_unref(m_pad);
+    }
+    void clear()
+    {
+        QMutexLocker locker(&m_lock);
+        m_samples.clear();
+    }
+    QVector<float> samples()
+    {
+        QMutexLocker locker(&m_lock);
+        return m_samples;
+    }
+    // Waits for that many samples after a clear; the samples.
+    QVector<float> collect(int count, int timeoutMs = 20000)
+    {
+        clear();
+        waitFor([&] { return samples().size() >= count; }, timeoutMs);
+        return samples().mid(0, count);
+    }
+    int rate() const { return m_rate.load(); }
+    int channels() const { return m_channels.load(); }
+    int buffers() const { return m_buffers.load(); }
+
+private:
+    static GstPadProbeReturn onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+    {
+        auto* self = static_cast<AudioTap*>(data);
+        GstCaps* caps = gst_pad_get_current_caps(pad);
+        GstAudioInfo audio;
+        if (!caps || !gst_audio_info_from_caps(&audio, caps)) {
+            if (caps) {
+                gst_caps_unref(caps);
+            }
+            return GST_PAD_PROBE_OK;
+        }
+        gst_caps_unref(caps);
+        self->m_rate = GST_AUDIO_INFO_RATE(&audio);
+        self->m_channels = GST_AUDIO_INFO_CHANNELS(&audio);
+        ++self->m_buffers;
+        if (GST_AUDIO_INFO_FORMAT(&audio) != GST_AUDIO_FORMAT_S16LE) {
+            return GST_PAD_PROBE_OK;
+        }
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        GstMapInfo map;
+        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            const auto* s = reinterpret_cast<const qint16*>(map.data);
+            const int channels = GST_AUDIO_INFO_CHANNELS(&audio);
+            const int frames = static_cast<int>(map.size) / (2 * channels);
+            QMutexLocker locker(&self->m_lock);
+            for (int i = 0; i < frames; ++i) {
+                self->m_samples.append(static_cast<float>(s[i * channels]) / 32768.0F);
+            }
+            gst_buffer_unmap(buffer, &map);
+        }
+        return GST_PAD_PROBE_OK;
+    }
+
+    GstPad* m_pad;
+    gulong m_probe;
+    QMutex m_lock;
+    QVector<float> m_samples;
+    std::atomic<int> m_rate{0};
+    std::atomic<int> m_channels{0};
+    std::atomic<int> m_buffers{0};
+};
+
+// Amplitude of the sine of that frequency in the samples (Goertzel), at 48 kHz.
+double amplitudeAt(const QVector<float>& samples, int begin, int count, double frequency)
+{
+    const double w = 2.0 * M_PI * frequency / 48000.0;
+    double re = 0;
+    double im = 0;
+    for (int i = 0; i < count; ++i) {
+        re += samples[begin + i] * std::cos(w * i);
+        im -= samples[begin + i] * std::sin(w * i);
+    }
+    return 2.0 * std::sqrt(re * re + im * im) / count;
+}
+
+// The level in dB of a full-scale-relative sine of that amplitude.
+double sineLevelDb(double amplitude)
+{
+    return 20.0 * std::log10(amplitude / std::sqrt(2.0));
+}
+
+// The device monitor's public path of the input with that PulseAudio name.
+QString inputPath(const char* pulseName)
+{
+    const int index = AudioDevice::indexOfName(AudioDevice::INPUT, QString::fromLatin1(pulseName));
+    VexaGstDeviceMonitor* monitor = VexaGstDeviceMonitor::instance();
+    const QString suffix = QStringLiteral("&&%1").arg(index);
+    for (int i = 0; i < monitor->audioDeviceSize(); ++i) {
+        if (monitor->audioDevice(i).realPath.endsWith(suffix)) {
+            return monitor->audioDevice(i).getPath();
+        }
+    }
+    for (int i = 0; i < monitor->desktopAudioDeviceSize(); ++i) {
+        if (monitor->desktopAudioDevice(i).realPath.endsWith(suffix)) {
+            return monitor->desktopAudioDevice(i).getPath();
+        }
+    }
+    return {};
+}
+
+QString outputPath(const char* pulseName)
+{
+    const int index = AudioDevice::indexOfName(AudioDevice::OUTPUT, QString::fromLatin1(pulseName));
+    VexaGstDeviceMonitor* monitor = VexaGstDeviceMonitor::instance();
+    for (int i = 0; i < monitor->audioOutputDeviceSize(); ++i) {
+        if (monitor->audioOutputDevice(i).realPath.endsWith(QStringLiteral("&&%1").arg(index))) {
+            return monitor->audioOutputDevice(i).getPath();
+        }
+    }
+    return {};
+}
+
+class AudioGraphTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "engine_audio_graph_test";
+        static char* argv[] = {name, nullptr};
+        qputenv("QT_NO_GLIB", "1");
+        if (!QCoreApplication::instance()) {
+            static QCoreApplication app(argc, argv);
+        }
+        lumi::test::ensureEngine();
+        VexaGstDeviceMonitor::instance()->scan();
+    }
+
+    void TearDown() override { VexaGstLog::flush(); }
+
+    std::unique_ptr<TestPipGraph> makeGraph()
+    {
+        auto graph = std::make_unique<TestPipGraph>(QSize(320, 180), false);
+        Medora::Graph::VexaGstVideoMixerParam mixer;
+        mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
+        mixer.frameRate = VexaGstFrameRate(15, 1);
+        graph->setVideoMixerOutputProperty(mixer);
+        graph->setVideoOutput(VIDEO_OUTPUT_OPENGL);
+        graph->setAudioMixerOutputProperty(48000, 2);
+        return graph;
+    }
+
+    static bool run(TestPipGraph& graph)
+    {
+        return graph.runGraph() && waitFor([&] { return graph.isGraphRunning(); }, 20000);
+    }
+
+    // Creates a microphone on that input and attaches it; its id, or -1.
+    static int attachMicrophone(TestPipGraph& graph, const char* input, int channels = 2,
+                                const QString& monitor = QStringLiteral("default"), bool monitorOn = false)
+    {
+        const QString path = inputPath(input);
+        if (path.isEmpty()) {
+            ADD_FAILURE() << "the device monitor does not list " << input;
+            return -1;
+        }
+        const int id = graph.createAudioCaptureDeviceSync(path, monitor, monitorOn, 48000, AUDIO_FORMAT_S16LE, channels);
+        if (id < 0) {
+            return -1;
+        }
+        std::atomic<int> status{-1};
+        QObject::connect(&graph, &VexaGstBaseGraph::addSourceStatus, &graph,
+                         [&, id](ADD_SOURCE_STATUS s, int sourceId) {
+                             if (sourceId == id) {
+                                 status = s;
+                             }
+                         },
+                         Qt::DirectConnection);
+        if (!graph.addSourceToGraphAsync(id) || !waitFor([&] { return status.load() != -1; }, 20000)) {
+            ADD_FAILURE() << "no attach status for source " << id;
+            return -1;
+        }
+        QObject::disconnect(&graph, &VexaGstBaseGraph::addSourceStatus, &graph, nullptr);
+        return status.load() == ADD_SOURCE_OK ? id : -1;
+    }
+
+    static double levelOf(TestPipGraph& graph, int id)
+    {
+        QList<double> levels;
+        if (!graph.getAudioLevels(id, 0, levels) || levels.isEmpty()) {
+            return NAN;
+        }
+        return levels.first();
+    }
+
+    // Waits until the first channel's level is within 1.5 dB of the expected one.
+    static bool levelNear(TestPipGraph& graph, int id, double expected, int timeoutMs = 10000)
+    {
+        return waitFor([&] { return std::fabs(levelOf(graph, id) - expected) < 1.5; }, timeoutMs);
+    }
+};
+
+TEST_F(AudioGraphTest, WithoutAudioSourcesTheMixerPlaysSilenceInTheGraphFormat)
+{
+    auto graph = makeGraph();
+    ASSERT_TRUE(run(*graph));
+    ASSERT_NE(graph->audioTee(), nullptr);
+    AudioTap tap(graph->audioTee());
+    const QVector<float> samples = tap.collect(48000);
+    ASSERT_EQ(samples.size(), 48000);
+    EXPECT_EQ(tap.rate(), 48000);
+    EXPECT_EQ(tap.channels(), 2);
+    float peak = 0;
+    for (float s : samples) {
+        peak = std::max(peak, std::fabs(s));
+    }
+    EXPECT_EQ(peak, 0.0F);
+}
+
+TEST_F(AudioGraphTest, AMicrophoneJoinsTheRunningMixerAndItsLevelsFollowTheTone)
+{
+    Tone tone("lumi_mic", 1000, 0.5);
+    ASSERT_TRUE(tone.valid());
+    auto graph = makeGraph();
+    ASSERT_TRUE(run(*graph));
+    const int id = attachMicrophone(*graph, "lumi_mic.monitor");
+    ASSERT_GE(id, 0);
+    ASSERT_NE(graph->getSourceFromGraph(id), nullptr);
+    ASSERT_TRUE(graph->enableCalculatingAudioLevels(id, 0, true));
+
+    AudioTap tap(graph->audioTee());
+    const QVector<float> samples = tap.collect(48000);
+    ASSERT_EQ(samples.size(), 48000);
+    EXPECT_EQ(tap.rate(), 48000);
+    EXPECT_EQ(tap.channels(), 2);
+    // The last half second: the tone and nothing at a neighbouring frequency.
+    EXPECT_NEAR(amplitudeAt(samples, 24000, 24000, 1000), 0.5, 0.05);
+    EXPECT_LT(amplitudeAt(samples, 24000, 24000, 1500), 0.01);
+
+    EXPECT_TRUE(levelNear(*graph, id, sineLevelDb(0.5))) << levelOf(*graph, id);
+    tone.setAmplitude(0.05);
+    EXPECT_TRUE(levelNear(*graph, id, sineLevelDb(0.05))) << levelOf(*graph, id);
+    QList<double> levels;
+    ASSERT_TRUE(graph->getAudioLevels(id, 0, levels));
+    EXPECT_EQ(levels.size(), 2);
+
+    EXPECT_TRUE(graph->removeSourceFromGraphSync(id));
+    EXPECT_EQ(graph->getSourceFromGraph(id), nullptr);
+    EXPECT_EQ(static_cast<int>(graph->audioMixer()->numsinkpads), 1); // the silence only
+    EXPECT_TRUE(graph->deleteSource(id));
+    EXPECT_TRUE(graph->isGraphRunning());
+}
+
+TEST_F(AudioGraphTest, VolumeMuteAndRefusals)
+{
+    Tone tone("lumi_mic", 1000, 0.5);
+    auto graph = makeGraph();
+    ASSERT_TRUE(run(*graph));
+    const int id = attachMicrophone(*graph, "lumi_mic.monitor");
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(graph->enableCalculatingAudioLevels(id, 0, true));
+    ASSERT_TRUE(levelNear(*graph, id, sineLevelDb(0.5)));
+
+    ASSERT_TRUE(graph->setVolume(id, 0, 0.0));
+    EXPECT_TRUE(waitFor([&] { return levelOf(*graph, id) < -90.0; }, 10000)) << levelOf(*graph, id);
+    ASSERT_TRUE(graph->setVolume(id, 0, 1.0));
+    EXPECT_TRUE(levelNear(*graph, id, sineLevelDb(0.5)));
+    ASSERT_TRUE(graph->setMute(id, 0, true));
+    bool mute = false;
+    ASSERT_TRUE(graph->getMute(id, 0, mute));
+    EXPECT_TRUE(mute);
+    EXPECT_TRUE(waitFor([&] { return levelOf(*graph, id) < -90.0; }, 10000)) << levelOf(*graph, id);
+    ASSERT_TRUE(graph->setMute(id, 0, false));
+    EXPECT_TRUE(levelNear(*graph, id, sineLevelDb(0.5)));
+
+    // Refusals change nothing.
+    double volume = 0;
+    EXPECT_FALSE(graph->setVolume(id, 0, 11.0));
+    EXPECT_TRUE(graph->setVolume(id, 0, 10.0));
+    ASSERT_TRUE(graph->getVolume(id, 0, volume));
+    EXPECT_DOUBLE_EQ(volume, 10.0);
+    int delay = -5;
+    EXPECT_FALSE(graph->setAudioDelay(id, 0, 1001));
+    EXPECT_FALSE(graph->setAudioDelay(id, 0, -1));
+    ASSERT_TRUE(graph->getAudioDelay(id, 0, delay));
+    EXPECT_EQ(delay, 0);
+    EXPECT_FALSE(graph->setPitch(id, 20.0F));
+    float pitch = 0;
+    ASSERT_TRUE(graph->getPitch(id, pitch));
+    EXPECT_FLOAT_EQ(pitch, 1.0F);
+    EXPECT_FALSE(graph->setEcho(id, 1500, 0.5F, 0.5F));
+    EXPECT_TRUE(graph->setEcho(id, 500, 0.5F, 0.5F));
+    unsigned int echoDelay = 0;
+    float intensity = 0;
+    float feedback = 0;
+    ASSERT_TRUE(graph->getEcho(id, echoDelay, intensity, feedback));
+    EXPECT_EQ(echoDelay, 500u);
+    lumi::test::LogCapture log;
+    EXPECT_FALSE(graph->setAudioLevelsUpdatingInterval(id, 0, 0));
+    EXPECT_TRUE(logged(log, "failed to set the audio level updating interval 0"));
+
+    // Unknown sources.
+    const int unknown = 4242;
+    QList<double> levels;
+    bool flag = false;
+    EXPECT_FALSE(graph->setVolume(unknown, 0, 1.0));
+    EXPECT_FALSE(graph->getAudioLevels(unknown, 0, levels));
+    EXPECT_FALSE(graph->addAudioMonitor(unknown, 0));
+    EXPECT_FALSE(graph->setMute(unknown, 0, true));
+    EXPECT_FALSE(graph->enableSonicfx(unknown, true));
+    EXPECT_FALSE(graph->getSonicfxState(unknown, flag));
+    EXPECT_FALSE(graph->setPitch(unknown, 1.0F));
+
+    // Monitoring: only while running, a second add is fine.
+    EXPECT_TRUE(graph->addAudioMonitor(id, 0));
+    EXPECT_TRUE(graph->addAudioMonitor(id, 0));
+    ASSERT_TRUE(graph->getAudioMonitorState(id, 0, flag));
+    EXPECT_TRUE(flag);
+    EXPECT_TRUE(graph->removeAudioMonitor(id, 0));
+    EXPECT_TRUE(graph->isGraphRunning());
+    EXPECT_TRUE(graph->removeSourceFromGraphSync(id));
+}
+
+TEST_F(AudioGraphTest, ASixChannelCaptureArrivesAsStereo)
+{
+    Tone tone("lumi_six", 1000, 0.5, 6);
+    auto graph = makeGraph();
+    ASSERT_TRUE(run(*graph));
+    // A blocking attach cannot wait for the fold-down and is refused.
+    const QString path = inputPath("lumi_six.monitor");
+    ASSERT_FALSE(path.isEmpty());
+    const int refused = graph->createAudioCaptureDeviceSync(path, QStringLiteral("default"), false, 48000,
+                                                            AUDIO_FORMAT_S16LE, 6);
+    ASSERT_GE(refused, 0);
+    EXPECT_FALSE(graph->addSourceToGraphSync(refused));
+    EXPECT_TRUE(graph->deleteSource(refused));
+
+    const int id = attachMicrophone(*graph, "lumi_six.monitor", 6);
+    ASSERT_GE(id, 0);
+    auto* source = dynamic_cast<AudioCaptureSource*>(graph->findAudioSource(id));
+    ASSERT_NE(source, nullptr);
+    // What the source hands to the mixer.
+    GstPad* out = gst_element_get_static_pad(source->getDecodeOutputElement(), "src");
+    GstCaps* caps = nullptr;
+    waitFor([&] { return (caps = gst_pad_get_current_caps(out)) != nullptr; }, 10000);
+    gst_object_unref(out);
+    ASSERT_NE(caps, nullptr);
+    GstAudioInfo info;
+    ASSERT_TRUE(gst_audio_info_from_caps(&info, caps));
+    gst_caps_unref(caps);
+    EXPECT_EQ(GST_AUDIO_INFO_CHANNELS(&info), 2);
+    EXPECT_EQ(GST_AUDIO_INFO_FORMAT(&info), GST_AUDIO_FORMAT_S16LE);
+    EXPECT_EQ(GST_AUDIO_INFO_RATE(&info), 48000);
+
+    AudioTap tap(graph->audioTee());
+    const QVector<float> samples = tap.collect(48000);
+    ASSERT_EQ(samples.size(), 48000);
+    EXPECT_GT(amplitudeAt(samples, 24000, 24000, 1000), 0.2);
+    EXPECT_TRUE(graph->removeSourceFromGraphSync(id));
+}
+
+TEST_F(AudioGraphTest, MovingTheDefaultOutputReattachesTheMonitorsOneAfterAnother)
+{
+    ASSERT_TRUE(g_server->pactl({QStringLiteral("set-default-sink"), QStringLiteral("lumi_spk1")}, nullptr));
+    Tone tone("lumi_mic", 1000, 0.5);
+    auto graph = makeGraph();
+    ASSERT_TRUE(run(*graph));
+    QList<int> onDefault;
+    for (int i = 0; i < 3; ++i) {
+        const int id = attachMicrophone(*graph, "lumi_mic.monitor", 2, QStringLiteral("default"), true);
+        ASSERT_GE(id, 0);
+        onDefault << id;
+    }
+    const int named = attachMicrophone(*graph, "lumi_mic.monitor", 2, outputPath("lumi_spk1"), true);
+    ASSERT_GE(named, 0);
+
+    QHash<int, GstElement*> before;
+    QList<AudioCaptureSource*> sources;
+    for (int id : onDefault + QList<int>{named}) {
+        auto* source = dynamic_cast<AudioCaptureSource*>(graph->findAudioSource(id));
+        ASSERT_NE(source, nullptr);
+        before.insert(id, source->getMonitorSinkBin());
+        sources << source;
+    }
+    // At each completion, how many monitors have been rebuilt so far.
+    QMutex lock;
+    QList<QPair<int, int>> completions;
+    for (AudioCaptureSource* source : sources) {
+        QObject::connect(source, &AudioCaptureSource::reconnectAudioMonitorCompleted, graph.get(),
+                         [&, source](int id) {
+                             int rebuilt = 0;
+                             for (AudioCaptureSource* s : sources) {
+                                 rebuilt += s->getMonitorSinkBin() != before.value(s->getId()) ? 1 : 0;
+                             }
+                             QMutexLocker locker(&lock);
+                             completions.append({id, rebuilt});
+                         },
+                         Qt::DirectConnection);
+    }
+
+    ASSERT_TRUE(g_server->pactl({QStringLiteral("set-default-sink"), QStringLiteral("lumi_spk2")}, nullptr));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QMutexLocker locker(&lock);
+            return completions.size() >= 3;
+        },
+        30000));
+    QTest::qWait(500);
+    {
+        QMutexLocker locker(&lock);
+        ASSERT_EQ(completions.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(completions.at(i).first, onDefault.at(i));
+            EXPECT_EQ(completions.at(i).second, i + 1) << "re-links overlapped";
+        }
+    }
+    for (AudioCaptureSource* source : sources) {
+        const bool rebuilt = source->getMonitorSinkBin() != before.value(source->getId());
+        EXPECT_EQ(rebuilt, source->getId() != named) << source->getId();
+    }
+    // The rebuilt monitors play on the new default output, the named one stays.
+    QByteArray inputs;
+    ASSERT_TRUE(g_server->pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")}, &inputs));
+    const QString spk1 = QString::number(AudioDevice::indexOfName(AudioDevice::OUTPUT, QStringLiteral("lumi_spk1")));
+    const QString spk2 = QString::number(AudioDevice::indexOfName(AudioDevice::OUTPUT, QStringLiteral("lumi_spk2")));
+    int onSpk1 = 0;
+    int onSpk2 = 0;
+    for (const QByteArray& line : inputs.split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() > 1) {
+            onSpk1 += fields.at(1) == spk1.toUtf8() ? 1 : 0;
+            onSpk2 += fields.at(1) == spk2.toUtf8() ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(onSpk1, 1) << inputs.constData();
+    EXPECT_EQ(onSpk2, 3) << inputs.constData();
+
+    // The graph still mixes the microphones.
+    AudioTap tap(graph->audioTee());
+    const QVector<float> samples = tap.collect(24000);
+    ASSERT_EQ(samples.size(), 24000);
+    EXPECT_GT(amplitudeAt(samples, 0, 24000, 1000), 0.5);
+    EXPECT_TRUE(graph->isGraphRunning());
+    for (int id : onDefault + QList<int>{named}) {
+        EXPECT_TRUE(graph->removeSourceFromGraphSync(id));
+    }
+    ASSERT_TRUE(g_server->pactl({QStringLiteral("set-default-sink"), QStringLiteral("lumi_spk1")}, nullptr));
+}
+
+TEST_F(AudioGraphTest, SwitchingTheEffectOnALiveMicrophoneLeavesNoGap)
+{
+    Tone tone("lumi_mic", 1000, 0.5);
+    auto graph = makeGraph();
+    ASSERT_TRUE(run(*graph));
+    const int id = attachMicrophone(*graph, "lumi_mic.monitor");
+    ASSERT_GE(id, 0);
+    auto* source = dynamic_cast<AudioCaptureSource*>(graph->findAudioSource(id));
+    AudioTap tap(graph->audioTee());
+    ASSERT_EQ(tap.collect(9600).size(), 9600);
+    tap.clear();
+    bool enabled = true;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(graph->enableSonicfx(id, true));
+        ASSERT_NE(source->getEffectBin(), nullptr);
+        ASSERT_TRUE(graph->getSonicfxState(id, enabled));
+        EXPECT_TRUE(enabled);
+        QTest::qWait(300);
+        ASSERT_TRUE(graph->enableSonicfx(id, false));
+        EXPECT_EQ(source->getEffectBin(), nullptr);
+        QTest::qWait(300);
+    }
+    const QVector<float> samples = tap.samples();
+    ASSERT_GT(samples.size(), 48000);
+    // 10 ms blocks: the tone may dip for one block at most.
+    const int block = 480;
+    int run = 0;
+    int longest = 0;
+    for (int begin = 0; begin + block <= samples.size(); begin += block) {
+        const bool quiet = amplitudeAt(samples, begin, block, 1000) < 0.25;
+        run = quiet ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    EXPECT_LE(longest, 1);
+    EXPECT_TRUE(graph->removeSourceFromGraphSync(id));
+}
+
+TEST_F(AudioGraphTest, AMicrophoneThatVanishesLeavesTheGraphRunning)
+{
+    QByteArray module;
+    ASSERT_TRUE(g_server->pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                 QStringLiteral("sink_name=lumi_gone"), QStringLiteral("rate=48000"),
+                                 QStringLiteral("sink_properties=device.description=lumi_gone")},
+                                &module));
+    // The device monitor learns of the new sink through its hot-plug watch.
+    ASSERT_TRUE(waitFor([] { return !inputPath("lumi_gone.monitor").isEmpty(); }, 10000));
+    auto graph = makeGraph();
+    ASSERT_TRUE(run(*graph));
+    int id = -1;
+    {
+        Tone tone("lumi_gone", 1000, 0.5);
+        id = attachMicrophone(*graph, "lumi_gone.monitor");
+        ASSERT_GE(id, 0);
+        ASSERT_TRUE(g_server->pactl({QStringLiteral("unload-module"), QString::fromUtf8(module.trimmed())}, nullptr));
+    }
+    AudioTap tap(graph->audioTee());
+    ASSERT_EQ(tap.collect(24000).size(), 24000);
+    EXPECT_TRUE(graph->isGraphRunning());
+    // The removal of the vanished microphone completes and says so.
+    EXPECT_TRUE(graph->removeSourceFromGraphSync(id));
+    EXPECT_TRUE(graph->deleteSource(id));
+    ASSERT_EQ(tap.collect(24000).size(), 24000);
+}
+
+} // namespace
