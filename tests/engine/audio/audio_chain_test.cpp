@@ -15,6 +15,7 @@
 
 #include "AudioControl.h"
 #include "AudioConvert.h"
+#include "AudioProcessor.h"
 #include "EngineTestSupport.h"
 #include "GraphHelper.h"
 #include "LogCapture.h"
@@ -451,6 +452,66 @@ TEST(AudioConvertMerge, SixChannelsReportAfterTheSplitterAndLeaveAsStereo)
     EXPECT_TRUE(spy.at(0).at(0).toBool());
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
+}
+
+TEST_F(AudioChainTest, TrackProcessorBuildsOnceAndAppliesItsRecord)
+{
+    using Medora::Source2::AudioProcessor;
+    AudioProcessor::AudioProcessorParam param;
+    param.levelName = QStringLiteral("level_9_1");
+    param.delay = 40;
+    param.volume = 0.5;
+    param.monitor = false;
+    AudioProcessor processor(param);
+    {
+        lumi::test::LogCapture log;
+        EXPECT_FALSE(processor.connect(upstream));
+        EXPECT_TRUE(logged(log, "audio processor is not created"));
+    }
+    ASSERT_TRUE(processor.create(pipeline));
+    {
+        lumi::test::LogCapture log;
+        EXPECT_FALSE(processor.create(pipeline));
+        EXPECT_TRUE(logged(log, "audio processor is already created"));
+    }
+    ASSERT_TRUE(processor.connect(upstream));
+    GstElement* level = gst_bin_get_by_name(GST_BIN(processor.getProcessor()), "level_9_1");
+    ASSERT_NE(level, nullptr);
+    gst_object_unref(level);
+    EXPECT_NE(processor.getOutputElement(), nullptr);
+
+    // A record with a refused delay: nothing after the refusal is applied.
+    AudioProcessor::AudioProcessorParam changed = param;
+    changed.delay = 2000;
+    changed.volume = 2.0;
+    EXPECT_FALSE(processor.setParam(changed));
+    EXPECT_DOUBLE_EQ(processor.getVolume(), 0.5);
+    changed.delay = 10;
+    EXPECT_TRUE(processor.setParam(changed));
+    EXPECT_DOUBLE_EQ(processor.getVolume(), 2.0);
+    EXPECT_EQ(processor.getAudioDelay(), 10);
+
+    // The monitor switch leaves mute alone.
+    ASSERT_TRUE(processor.setMute(true));
+    ASSERT_TRUE(processor.setMonitor(true));
+    EXPECT_TRUE(processor.getMute());
+    EXPECT_TRUE(processor.getMonitor());
+    EXPECT_FALSE(processor.setAudioUpdatingInterval(0));
+    QList<double> levels{-3.0, -6.0};
+    processor.setAudioLevels(levels);
+    QList<double> read;
+    processor.getAudioLevels(read);
+    EXPECT_EQ(read, levels);
+    processor.remove(pipeline);
+    EXPECT_EQ(processor.getOutputElement(), nullptr);
+
+    // A monitor device that is not "product&&index" cannot be built.
+    AudioProcessor::AudioProcessorParam bad;
+    bad.monitorDevice = QStringLiteral("speakers");
+    AudioProcessor broken(bad);
+    lumi::test::LogCapture log;
+    EXPECT_FALSE(broken.create(pipeline));
+    EXPECT_TRUE(logged(log, "failed to get device index"));
 }
 
 } // namespace
