@@ -63,8 +63,18 @@ public:
         env.remove(QStringLiteral("PULSE_SERVER"));
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("pulseaudio"), args);
+        // The daemon's log goes to a file: a daemon that outlived its test must not hold the
+        // test runner's output open. A watchdog shell ends it when this process goes away.
+        m_process.setStandardOutputFile(m_dir + QStringLiteral("/pulseaudio.log"));
+        m_process.setStandardErrorFile(m_dir + QStringLiteral("/pulseaudio.log"), QIODevice::Append);
+        QStringList shellArgs = {QStringLiteral("-c"),
+                                 QStringLiteral("pulseaudio \"$@\" & daemon=$!; trap 'kill $daemon; exit 0' TERM; "
+                                                "while kill -0 %1 2>/dev/null && kill -0 $daemon 2>/dev/null; do "
+                                                "sleep 1; done; kill $daemon 2>/dev/null; wait $daemon")
+                                     .arg(getpid()),
+                                 QStringLiteral("pulseaudio")};
+        shellArgs << args;
+        m_process.start(QStringLiteral("sh"), shellArgs);
         if (!m_process.waitForStarted(5000)) {
             return false;
         }
@@ -94,6 +104,10 @@ public:
             }
         }
         if (!m_dir.isEmpty()) {
+            // The daemon has gone once its socket has (the watchdog waits for it).
+            for (int i = 0; i < 50 && QFile::exists(m_socket); ++i) {
+                QThread::msleep(100);
+            }
             QDir(m_dir).removeRecursively();
             m_dir.clear();
         }
