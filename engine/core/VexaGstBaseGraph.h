@@ -334,6 +334,11 @@ protected:
     // Installs the detach probe on the pad that feeds the mixer: the blocking kind, or block
     // plus downstream events when the detach waits for the end of the stream.
     static void addMixerDetachProbe(GstPad* pad, MixerDetachRecord* record);
+    // Starts the detach of one branch from the pad that feeds its mixer (taken over): through the
+    // detach probe, after the end of stream sent into `drainPad` (taken over) when there is one.
+    // Without a pad the branch does not reach the mixer: its elements go at once, and the detach
+    // ends with the status of that removal.
+    void detachFromMixer(GstPad* pad, MixerDetachRecord* record, GstPad* drainPad);
     // The caller holds m_mixerDetachLock; the worker gives it back.
     void startSourceRemoval(GstPad* mixerPad, MixerDetachRecord* record, GstPad* branchPad = nullptr);
     static int onRemoveSource(void* job);

@@ -507,27 +507,9 @@ void VexaGstBaseGraph::disconnectSourceToAudioMixer(GstElement* pipeline, Source
     GstElement* last = source->getAudioSourceLastElement();
     GstPad* pad = last ? gst_element_get_static_pad(last, "src") : nullptr;
     if (!pad) {
-        // The branch does not reach the mixer: its elements go at once, with a status.
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get the last audio element of source %d", source->getId());
-        if (drainPad) {
-            gst_object_unref(drainPad);
-        }
-        m_mixerDetachLock.lock();
-        GstPad* mixerPad = source->getMixerSinkPad();
-        if (mixerPad) {
-            gst_object_ref(mixerPad);
-        }
-        startSourceRemoval(mixerPad, record);
-        return;
     }
-    addMixerDetachProbe(pad, record);
-    gst_object_unref(pad);
-    if (drainPad) {
-        if (!gst_pad_send_event(drainPad, gst_event_new_eos())) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to send end of stream to source %d", source->getId());
-        }
-        gst_object_unref(drainPad);
-    }
+    detachFromMixer(pad, record, drainPad);
 }
 
 // --- Creating -------------------------------------------------------------------------------

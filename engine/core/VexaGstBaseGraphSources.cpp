@@ -779,6 +779,30 @@ struct MixerDetachProbe {
 };
 } // namespace
 
+void VexaGstBaseGraph::detachFromMixer(GstPad* pad, MixerDetachRecord* record, GstPad* drainPad)
+{
+    if (!pad) {
+        if (drainPad) {
+            gst_object_unref(drainPad);
+        }
+        m_mixerDetachLock.lock();
+        GstPad* mixerPad = record->source->getMixerSinkPad();
+        if (mixerPad) {
+            gst_object_ref(mixerPad);
+        }
+        startSourceRemoval(mixerPad, record);
+        return;
+    }
+    addMixerDetachProbe(pad, record);
+    gst_object_unref(pad);
+    if (drainPad) {
+        if (!gst_pad_send_event(drainPad, gst_event_new_eos())) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to send end of stream to source %d", record->source->getId());
+        }
+        gst_object_unref(drainPad);
+    }
+}
+
 void VexaGstBaseGraph::addMixerDetachProbe(GstPad* pad, MixerDetachRecord* record)
 {
     const auto type = record->eos

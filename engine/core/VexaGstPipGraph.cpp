@@ -889,28 +889,9 @@ void VexaGstPipGraph::disconnectSourceToMixer(GstElement* pipeline, Source* sour
         gst_object_unref(before);
     }
     if (!pad) {
-        // The branch does not reach the mixer: its elements go at once, and the detach ends
-        // with the status of that removal.
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get element before video mixer");
-        if (drainPad) {
-            gst_object_unref(drainPad);
-        }
-        m_mixerDetachLock.lock();
-        GstPad* mixerPad = source->getMixerSinkPad();
-        if (mixerPad) {
-            gst_object_ref(mixerPad);
-        }
-        startSourceRemoval(mixerPad, record);
-        return;
     }
-    addMixerDetachProbe(pad, record);
-    gst_object_unref(pad);
-    if (drainPad) {
-        if (!gst_pad_send_event(drainPad, gst_event_new_eos())) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to send end of stream to source %d", source->getId());
-        }
-        gst_object_unref(drainPad);
-    }
+    detachFromMixer(pad, record, drainPad);
 }
 
 bool VexaGstPipGraph::isCameraStreaming(Source* source)
