@@ -1,5 +1,6 @@
 #include "audio_buffers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -290,24 +291,79 @@ CAc3AudioElementaryStreamPacketBuffer::CAc3AudioElementaryStreamPacketBuffer(
 bool CAc3AudioElementaryStreamPacketBuffer::RestoreData(int64_t t1, int64_t t2, int64_t t3,
                                                         long size, const uint8_t* data)
 {
-    if (m_mode == AC3_MODE_UNKNOWN) {
-        if (size < 7 || !data || data[0] != 0x0B || data[1] != 0x77)
-            return false;
-        const uint8_t b5 = data[5];
-        if (b5 > 0x87)
-            return false;
-        m_bsid = static_cast<uint8_t>(b5 >> 3);
-        if (b5 <= 0x47) {
-            m_mode = AC3_MODE_AC3;
-            m_bsmod = b5 & 0x07;
-            m_acmod = static_cast<uint8_t>(data[6] >> 5);
-        } else {
-            m_mode = AC3_MODE_EAC3;
-            m_bsmod = static_cast<uint8_t>(data[2] >> 6);
-            m_acmod = static_cast<uint8_t>((data[4] >> 1) & 0x07);
+    if (m_mode != AC3_MODE_UNKNOWN)
+        return m_grouper.Add(t1, t2, t3, size, data);
+    if (size <= 0 || !data)
+        return false;
+    try {
+        m_held.push_back({t1, t2, t3, std::vector<uint8_t>(data, data + size)});
+    } catch (const std::bad_alloc&) {
+        TSF_LOG("out of memory: an AC-3 push was dropped");
+        m_held.clear();
+        return false;
+    }
+    if (!LearnMode())
+        return true;
+    // The held pushes go to the grouper as they came, the first one from its sync word on.
+    std::vector<HeldPush> held;
+    held.swap(m_held);
+    bool ok = true;
+    for (const HeldPush& push : held)
+        ok = m_grouper.Add(push.t1, push.t2, push.t3, static_cast<long>(push.bytes.size()),
+                           push.bytes.data()) && ok;
+    return ok;
+}
+
+bool CAc3AudioElementaryStreamPacketBuffer::LearnMode()
+{
+    std::vector<uint8_t> flat;
+    for (const HeldPush& push : m_held)
+        flat.insert(flat.end(), push.bytes.begin(), push.bytes.end());
+    const size_t total = flat.size();
+    // The first sync word with a known bitstream id, or the place from which the held bytes
+    // could still begin one (a lone 0x0B, or a sync word without its seven bytes yet).
+    size_t keep = total;
+    bool found = false;
+    for (size_t i = 0; i < total; ++i) {
+        if (flat[i] != 0x0B || (i + 1 < total && flat[i + 1] != 0x77))
+            continue;
+        if (total - i < 7) {
+            keep = i;
+            break;
+        }
+        if (flat[i + 5] <= 0x87) {
+            keep = i;
+            found = true;
+            break;
         }
     }
-    return m_grouper.Add(t1, t2, t3, size, data);
+    if (keep > 0) {
+        TSF_LOG("AC-3 bytes before the first sync frame were dropped");
+        size_t drop = keep;
+        while (drop > 0 && !m_held.empty()) {
+            std::vector<uint8_t>& bytes = m_held.front().bytes;
+            const size_t n = std::min(drop, bytes.size());
+            bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+            drop -= n;
+            if (bytes.empty())
+                m_held.erase(m_held.begin());
+        }
+    }
+    if (!found)
+        return false;
+    const uint8_t* h = flat.data() + keep;
+    const uint8_t b5 = h[5];
+    m_bsid = static_cast<uint8_t>(b5 >> 3);
+    if (b5 <= 0x47) {
+        m_mode = AC3_MODE_AC3;
+        m_bsmod = h[5] & 0x07;
+        m_acmod = static_cast<uint8_t>(h[6] >> 5);
+    } else {
+        m_mode = AC3_MODE_EAC3;
+        m_bsmod = static_cast<uint8_t>(h[2] >> 6);
+        m_acmod = static_cast<uint8_t>((h[4] >> 1) & 0x07);
+    }
+    return true;
 }
 
 EsPacketPtr CAc3AudioElementaryStreamPacketBuffer::FlushPesData(int64_t)
@@ -317,11 +373,15 @@ EsPacketPtr CAc3AudioElementaryStreamPacketBuffer::FlushPesData(int64_t)
 
 void CAc3AudioElementaryStreamPacketBuffer::ReleaseBuffer()
 {
+    m_held.clear();
     m_grouper.Clear();
 }
 
 void CAc3AudioElementaryStreamPacketBuffer::FinishStream()
 {
+    if (!m_held.empty())
+        TSF_LOG("the AC-3 stream ended before a whole sync frame header; its bytes were dropped");
+    m_held.clear();
     m_grouper.Finish();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "es_packet.h"
 #include "memory_pool.h"
@@ -87,7 +88,9 @@ private:
 };
 
 // Learns the coding parameters from the first sync frame, then groups pushes as the plain
-// buffer does.
+// buffer does. Bytes before the first sync word are dropped; pushes that together hold the
+// first sync frame's first seven bytes are kept back until those bytes are complete, so the
+// stream starts whatever the push sizes.
 class CAc3AudioElementaryStreamPacketBuffer : public CEsParser {
 public:
     CAc3AudioElementaryStreamPacketBuffer(CNorvCriticalSection& lock, EsPacketList& output,
@@ -110,8 +113,16 @@ private:
     uint8_t& m_bsidOut;
     uint8_t& m_bsmodOut;
     uint8_t& m_acmodOut;
+    struct HeldPush {
+        int64_t t1, t2, t3;
+        std::vector<uint8_t> bytes;
+    };
+    // Looks for the first sync frame in the held pushes; true once the mode is known.
+    bool LearnMode();
+
     int32_t m_mode = AC3_MODE_UNKNOWN;
     uint8_t m_bsid = 0, m_bsmod = 0, m_acmod = 0;
+    std::vector<HeldPush> m_held; // from a possible sync word on, before the mode is known
     PushGrouper m_grouper;
 };
 

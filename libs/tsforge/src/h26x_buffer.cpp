@@ -165,9 +165,12 @@ int H264AccessUnitType(const uint8_t* data, size_t size)
 // ---------------------------------------------------------------------------------------
 // Start-code scanner shared by both codecs.
 //
-// Units are cut where a new access unit begins: at an access unit delimiter, and in H.264
-// streams without delimiters also at a parameter set, SEI or prefix NAL unit after the
-// unit's first slice, and at a slice whose first_mb_in_slice is 0 (a new picture). A start
+// Units are cut where a new access unit begins: at an access unit delimiter, at a parameter
+// set, SEI or prefix NAL unit (H.265: VPS, SPS, PPS, prefix SEI and the reserved types that
+// may begin a unit) after the unit's first slice, and at a slice that begins a new picture
+// (H.264 first_mb_in_slice 0, H.265 first_slice_segment_in_pic_flag 1). Before the first
+// delimiter the first such NAL unit opens the stream's first unit, so a stream whose first
+// unit has no delimiter (x265 writes none there) and a stream without any are cut alike. A start
 // code that straddles two pushes is handled on absolute stream offsets: the bytes it already
 // left in the previous unit move to the new one, so records are the same whatever the push
 // boundaries.
@@ -304,12 +307,27 @@ void CAnnexBUnitBuffer::Scan(int64_t pts, long size, const uint8_t* data)
                     m_currentHasSlice = true;
                 }
             } else {
-                if ((b >> 1) == 35) {
-                    m_delimiterSeen = true;
+                m_nalType = (b >> 1) & 0x3F;
+                m_state = State::SecondHeaderByte;
+            }
+            break;
+        }
+        case State::SecondHeaderByte: {
+            // H.265: the NAL unit type is known after the first header byte; slices are
+            // judged by the byte after the two-byte header.
+            m_state = State::Scan;
+            m_zeroRun = b == 0 ? 1 : 0;
+            const int nal = m_nalType;
+            if (nal == 35) {
+                m_delimiterSeen = true;
+                Cut(m_candidateStart, pts, data, segStart);
+            } else if (nal < 32) {
+                m_candidatePts = pts;
+                m_state = State::SliceByte;
+            } else if (nal == 32 || nal == 33 || nal == 34 || nal == 39 || (nal >= 41 && nal <= 44) ||
+                       (nal >= 48 && nal <= 55)) {
+                if ((m_current && m_currentHasSlice) || (!m_current && !m_delimiterSeen))
                     Cut(m_candidateStart, pts, data, segStart);
-                } else if ((b >> 1) == 33 && !m_current) {
-                    m_delimiterMode = false;
-                }
             }
             break;
         }
@@ -327,21 +345,6 @@ void CAnnexBUnitBuffer::Scan(int64_t pts, long size, const uint8_t* data)
         AppendToCurrent(data + segStart, size - segStart);
     m_streamPos += size;
     RememberTail(data, size);
-}
-
-void CAnnexBUnitBuffer::QueueWholePush(int64_t pts, long size, const uint8_t* data)
-{
-    if (size > kMaxUnitBytes) {
-        TSF_LOG("access unit above %lld bytes was dropped", static_cast<long long>(kMaxUnitBytes));
-        return;
-    }
-    try {
-        auto unit = std::make_unique<CEsData>(pts);
-        unit->pieces.emplace_back(data, size > 0 ? size : 0);
-        m_accessUnits.push_back(std::move(unit));
-    } catch (const std::bad_alloc&) {
-        TSF_LOG("out of memory: an access unit was dropped");
-    }
 }
 
 EsPacketPtr CAnnexBUnitBuffer::FlushPesData(int64_t t1)
@@ -412,16 +415,8 @@ bool CH265ElementaryStreamPacketBuffer::RestoreData(int64_t, int64_t t2, int64_t
 {
     if (size > 0 && !data)
         return false;
-    if (!m_delimiterMode) {
-        QueueWholePush(t2, size, data);
-        return true;
-    }
     if (size > 0)
         Scan(t2, size, data);
-    // The push that showed a stream without delimiters (its parameter sets and first
-    // picture) is the stream's first unit; it is kept rather than dropped.
-    if (!m_delimiterMode && !unitOpen() && finishedUnits() == 0)
-        QueueWholePush(t2, size, data);
     return true;
 }
 

@@ -44,12 +44,9 @@ protected:
 
     void Scan(int64_t pts, long size, const uint8_t* data);
     virtual int UnitFrameType(const uint8_t* data, size_t size) = 0;
-    void QueueWholePush(int64_t pts, long size, const uint8_t* data);
-
-    bool m_delimiterMode = true; // H.265: cut at delimiters; off: every push is one unit
 
 private:
-    enum class State { Scan, Header, SliceByte };
+    enum class State { Scan, Header, SecondHeaderByte, SliceByte };
     void Cut(int64_t boundary, int64_t pts, const uint8_t* data, long& segStart);
     void CloseCurrent();
     void AppendToCurrent(const uint8_t* bytes, long count);
@@ -61,6 +58,7 @@ private:
     bool m_currentHasSlice = false;
     bool m_delimiterSeen = false;
     State m_state = State::Scan;
+    int m_nalType = 0; // H.265: type of the NAL unit whose header is being read
     uint32_t m_zeroRun = 0;
     int64_t m_candidateStart = 0;
     int64_t m_candidatePts = 0;
@@ -94,7 +92,6 @@ public:
     // header that cannot be read.
     bool ParseH265SliceType(int nalType, const uint8_t* data, int size, int& frameType);
 
-    bool delimiterMode() const { return m_delimiterMode; }
     bool dependentSliceSegmentsEnabled() const { return m_pps[m_lastPps].dependentSlices; }
     int numExtraSliceHeaderBits() const { return m_pps[m_lastPps].extraBits; }
 

@@ -66,11 +66,13 @@ int CTsMaker::InsertPcrBetweenVideo(TsChunkList& list)
     return m_clock - m_lastPcrTime > m_pcrInterval ? InsertPcrData(list, true) : 0;
 }
 
+// The flag marks a new time base only (a time stamp jump): the stream's first PCR and a
+// change of the packet step keep the PCR continuous and carry no flag.
 bool CTsMaker::TakePcrDiscontinuity()
 {
     if (m_pcrDiscontinuity < 1)
         return false;
-    m_pcrDiscontinuity = m_pcrDiscontinuity == 1 ? 2 : 0;
+    m_pcrDiscontinuity = 0;
     return true;
 }
 
@@ -175,6 +177,18 @@ int CTsMaker::InsertPatPmtTable(TsChunkList& list, bool force, bool flag, int64_
     uint8_t pat[188], pmt[188];
     BuildPat(pat);
     BuildPmt(pmt);
+    // A PMT whose content changed (a stream's type or descriptor became known) takes the
+    // next version number, so that receivers read it again.
+    const size_t length = static_cast<size_t>(((pmt[6] & 0x0F) << 8) | pmt[7]) + 3 - 4;
+    std::vector<uint8_t> body(pmt + 5, pmt + 5 + length);
+    body[5] = 0;
+    if (m_lastPmtBody.empty()) {
+        m_lastPmtBody = std::move(body);
+    } else if (body != m_lastPmtBody) {
+        m_pmtVersion = (m_pmtVersion + 1) & 0x1F;
+        m_lastPmtBody = std::move(body);
+        BuildPmt(pmt);
+    }
     int written = 0;
     for (const uint8_t* table : {pat, pmt}) {
         if (uint8_t* out = PacketSlot(list, OtherPacketsAdvanceClock() && !force)) {

@@ -268,7 +268,7 @@ void CTsMaker::Reset()
     m_lastPatPmtTime = -54000000;
     m_lastNitTime = -1;
     m_lastSdtTime = -1;
-    m_pcrDiscontinuity = 1;
+    m_pcrDiscontinuity = 0;
     m_audioPackets = m_nullPackets = m_patPmtPackets = m_pcrPackets = 0;
     m_history.clear();
     m_storedRatio = -1.0f;
@@ -316,7 +316,7 @@ void CTsMaker::BuildPmt(uint8_t* out) const
     s[0] = 0x02;
     s[3] = static_cast<uint8_t>(m_programNumber >> 8);
     s[4] = static_cast<uint8_t>(m_programNumber);
-    s[5] = 0xC1;
+    s[5] = static_cast<uint8_t>(0xC1 | ((m_pmtVersion & 0x1F) << 1));
     s[6] = 0x00;
     s[7] = 0x00;
     s[8] = static_cast<uint8_t>(0xE0 | ((pcrPid >> 8) & 0x1F));
@@ -500,8 +500,6 @@ bool CTsMaker::ChangePcr(int64_t step)
     if (step == m_packetStep)
         return false;
     m_packetStep = step;
-    if (m_constantRate)
-        m_pcrDiscontinuity = 1;
     return true;
 }
 

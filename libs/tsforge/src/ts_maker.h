@@ -177,6 +177,8 @@ protected:
     int32_t m_programNumber = 0;
     int32_t m_pmtPid = 199, m_pcrPid = 200, m_videoPid = 200, m_audioPid = 201;
     uint8_t m_videoCc = 0, m_patCc = 0, m_nullCc = 0;
+    int32_t m_pmtVersion = 0;
+    std::vector<uint8_t> m_lastPmtBody; // the last PMT sent, without version and CRC
     int32_t m_frameDuration = -1;
     int64_t m_lead = 7155000;
 
@@ -211,7 +213,7 @@ protected:
     int64_t m_lastPcrTime = 0;
     int64_t m_pcrInterval = 0;
     int32_t m_audioPackets = 0, m_nullPackets = 0, m_patPmtPackets = 0, m_pcrPackets = 0;
-    int32_t m_pcrDiscontinuity = 1;
+    int32_t m_pcrDiscontinuity = 0; // 1: the next PCR starts a new time base
     int32_t m_maxBFrames = -1;
 
     bool m_nitEnable = false;

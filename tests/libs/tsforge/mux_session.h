@@ -65,9 +65,18 @@ inline void DrainList(void* list, MuxResult& result)
     }
 }
 
-// Muxes the inputs with one maker of the given mode; the first input may be video.
-inline MuxResult Mux(int mode, const TsMakerConfig& cfg, const std::vector<MuxInput>& inputs,
-                     bool flush = true)
+// One PushEsData call: a whole access unit or a piece of one.
+struct Push {
+    size_t stream;
+    int64_t time; // decode-order time of the call (90 kHz), also the caller's clock
+    int64_t pts;
+    std::vector<uint8_t> bytes;
+};
+
+// Runs the pushes in order through one maker of the given mode (streams of the given kinds,
+// the first may be video), GenerateTsData after every push.
+inline MuxResult MuxPushes(int mode, const TsMakerConfig& cfg, const std::vector<int>& kinds,
+                           const std::vector<Push>& pushes, bool flush = true)
 {
     MuxResult result;
     void* maker = nullptr;
@@ -75,28 +84,16 @@ inline MuxResult Mux(int mode, const TsMakerConfig& cfg, const std::vector<MuxIn
     if (InitializeTsMaker(mode, &maker) != 0 || InitializeTsBuffer(&list) != 0)
         return result;
     SetTsMakerCfg(maker, &cfg);
-    struct Item {
-        int64_t time;
-        size_t stream, unit;
-    };
-    std::vector<void*> handles(inputs.size());
-    std::vector<Item> order;
-    for (size_t s = 0; s < inputs.size(); ++s) {
-        AddEsType(maker, inputs[s].kind, &handles[s]);
-        for (size_t u = 0; u < inputs[s].units.size(); ++u) {
-            const AccessUnit& au = inputs[s].units[u];
-            order.push_back({au.dts >= 0 ? au.dts : au.pts, s, u});
-        }
-    }
+    std::vector<void*> handles(kinds.size());
+    for (size_t s = 0; s < kinds.size(); ++s)
+        AddEsType(maker, kinds[s], &handles[s]);
     StartTsMaker(maker);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const Item& a, const Item& b) { return a.time < b.time; });
-    for (const Item& item : order) {
-        AccessUnit au = inputs[item.stream].units[item.unit];
-        PushEsData(handles[item.stream], item.time, au.pts, au.pts, au.bytes.data(),
-                   static_cast<int>(au.bytes.size()));
+    for (const Push& push : pushes) {
+        std::vector<uint8_t> bytes = push.bytes;
+        PushEsData(handles[push.stream], push.time, push.pts, push.pts, bytes.data(),
+                   static_cast<int>(bytes.size()));
         // The caller's clock, in microseconds.
-        result.generateResults.push_back(GenerateTsData(maker, item.time * 100 / 9, list));
+        result.generateResults.push_back(GenerateTsData(maker, push.time * 100 / 9, list));
         DrainList(list, result);
     }
     if (flush) {
@@ -108,6 +105,28 @@ inline MuxResult Mux(int mode, const TsMakerConfig& cfg, const std::vector<MuxIn
     FreeTsBuffer(list);
     FreeTsMaker(maker);
     return result;
+}
+
+// The access units of several streams as whole pushes in decode-time order.
+inline std::vector<Push> WholePushes(const std::vector<MuxInput>& inputs)
+{
+    std::vector<Push> order;
+    for (size_t s = 0; s < inputs.size(); ++s)
+        for (const AccessUnit& au : inputs[s].units)
+            order.push_back({s, au.dts >= 0 ? au.dts : au.pts, au.pts, au.bytes});
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Push& a, const Push& b) { return a.time < b.time; });
+    return order;
+}
+
+// Muxes the inputs with one maker of the given mode; the first input may be video.
+inline MuxResult Mux(int mode, const TsMakerConfig& cfg, const std::vector<MuxInput>& inputs,
+                     bool flush = true)
+{
+    std::vector<int> kinds;
+    for (const MuxInput& input : inputs)
+        kinds.push_back(input.kind);
+    return MuxPushes(mode, cfg, kinds, WholePushes(inputs), flush);
 }
 
 } // namespace tstest

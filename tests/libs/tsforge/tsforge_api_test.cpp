@@ -207,6 +207,8 @@ TEST_P(Makers, TenSecondsOfVideoAndAudio)
     EXPECT_EQ(0, r.crcErrors);
     EXPECT_TRUE(r.PcrMonotonic());
     EXPECT_LE(r.MaxPcrGap(), cfg.pcrInterval) << "largest PCR gap";
+    EXPECT_EQ(0, r.PcrDiscontinuities()) << "a continuous clock carries no discontinuity flag";
+    EXPECT_EQ(0, r.PmtChangesWithoutNewVersion());
     EXPECT_EQ(200, r.pcrPid);
     // PAT and PMT open the stream.
     ASSERT_GE(r.patPackets.size(), 2u);

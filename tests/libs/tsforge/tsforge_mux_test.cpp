@@ -639,10 +639,19 @@ TEST(Insertion, ChunksPcrAndTables)
     const uint8_t* pcr = chunk->data + chunk->size - 188;
     EXPECT_EQ(0x20 | 9, pcr[3]);
     EXPECT_EQ(183, pcr[4]);
-    EXPECT_EQ(0x90, pcr[5]); // discontinuity flagged while the counter is 1 or more
+    EXPECT_EQ(0x10, pcr[5]); // the first PCR of a time base: no discontinuity flag
     EXPECT_EQ(9, maker.m_videoCc);
     EXPECT_EQ(1000000, maker.m_lastPcrTime);
     EXPECT_EQ(1001000, maker.clock());
+    // A new time base flags the next PCR only.
+    maker.m_pcrDiscontinuity = 1;
+    for (uint8_t flags : {0x90, 0x10}) {
+        maker.m_clock = 1001000;
+        EXPECT_EQ(1, maker.InsertPcrData(list, true));
+        EXPECT_EQ(flags, maker.currentChunk()->data[maker.currentChunk()->size - 188 + 5]);
+    }
+    maker.m_lastPcrTime = 1000000;
+    maker.m_clock = 1001000;
     // Not forced: due once the next packet would pass the interval.
     maker.m_clock = maker.m_lastPcrTime + 2700000 - 1000;
     EXPECT_EQ(0, maker.InsertPcrData(list, false));

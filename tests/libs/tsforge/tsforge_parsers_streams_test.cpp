@@ -23,8 +23,6 @@ struct VideoCase {
     int streamType;
     int kind;
     bool stripDelimiters;
-    bool wholePushes = false; // H.265 without delimiters: every push is one unit
-    bool leadingDelimiter = false; // x265 has none in front of its first unit: add it
 };
 
 std::string Mux(const std::string& chain)
@@ -57,10 +55,10 @@ TEST_P(VideoStreams, EveryAccessUnitWithItsTypeAndTime)
     if (c.stripDelimiters)
         for (auto& u : units)
             u.bytes = StripH264Delimiters(u.bytes);
-    if (c.leadingDelimiter) {
-        const std::vector<uint8_t> aud = {0, 0, 0, 1, 0x46, 0x01, 0x50};
-        if (!std::equal(aud.begin(), aud.end(), units[0].bytes.begin()))
-            units[0].bytes.insert(units[0].bytes.begin(), aud.begin(), aud.end());
+    if (c.kind == 6) {
+        // x265 writes no delimiter in front of its first unit (aud=1) or none at all.
+        const std::vector<uint8_t> aud = {0, 0, 0, 1, 0x46, 0x01};
+        EXPECT_FALSE(std::equal(aud.begin(), aud.end(), units[0].bytes.begin()));
     }
     // A sequence end code is no element of its own: the parser leaves it out.
     std::vector<uint8_t>& last = units.back().bytes;
@@ -77,7 +75,7 @@ TEST_P(VideoStreams, EveryAccessUnitWithItsTypeAndTime)
         bFrames += f.type == 'B';
     EXPECT_GT(bFrames, 10) << "the encoder made no B frames";
 
-    for (unsigned seed = 0; seed < (c.wholePushes ? 1u : 3u); ++seed) {
+    for (unsigned seed = 0; seed < 3u; ++seed) {
         ParserRig rig(c.kind);
         std::mt19937 rng(seed);
         for (size_t i = 0; i < units.size(); ++i) {
@@ -91,7 +89,7 @@ TEST_P(VideoStreams, EveryAccessUnitWithItsTypeAndTime)
         if (c.kind == 3) {
             EXPECT_GE(rig.out.size() + 3, units.size());
         } else {
-            EXPECT_EQ(units.size() - (c.wholePushes ? 0 : 1), rig.out.size());
+            EXPECT_EQ(units.size() - 1, rig.out.size());
         }
         rig.Finish();
         ASSERT_EQ(units.size(), rig.out.size()) << "seed " << seed;
@@ -117,11 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
         VideoCase{"h265_slices",
                   Mux(VideoSource(120) + " ! x265enc speed-preset=ultrafast key-int-max=30 "
                                          "option-string=\"slices=4:bframes=2\" ! h265parse"),
-                  0x24, 6, false, true},
+                  0x24, 6, false},
         VideoCase{"h265_aud_slices",
                   Mux(VideoSource(120) + " ! x265enc speed-preset=ultrafast key-int-max=30 "
                                          "option-string=\"slices=4:bframes=2:aud=1\" ! h265parse"),
-                  0x24, 6, false, false, true},
+                  0x24, 6, false},
         VideoCase{"mpeg2",
                   Mux(VideoSource(120) + " ! mpeg2enc format=3 b-per-refframe=2 max-gop-size=15 "
                                          "min-gop-size=15 ! mpegvideoparse"),

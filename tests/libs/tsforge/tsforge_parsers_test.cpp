@@ -437,23 +437,43 @@ TEST(H265Buffer, MultiSlicePicturesTakeTheTypeOfTheWholePicture)
     EXPECT_EQ(pPicture, rig.out[1]->data);
 }
 
-TEST(H265Buffer, StreamWithoutDelimitersMakesEveryPushAUnit)
+// Without delimiters a unit begins at a parameter set after a slice and at a slice segment
+// that begins a picture; the pushes' sizes do not matter.
+TEST(H265Buffer, StreamWithoutDelimitersIsCutAtPictures)
 {
-    ParserRig rig(6);
-    rig.Push(0, Concat({Nal({0x40, 0x01}, {0x0C, 0x01}), H265Sps(), H265Pps(false, 0),
-                        Nal({0x26, 0x01}, {0xAF, 0x80})}));
-    // The push that showed the mode is the first unit (parameter sets and IDR picture).
-    ASSERT_EQ(1u, rig.out.size());
-    EXPECT_EQ(1, rig.out[0]->frameType);
-    EXPECT_EQ(0, rig.out[0]->pts);
-    auto* buffer = static_cast<CH265ElementaryStreamPacketBuffer*>(rig.parser.get());
-    EXPECT_FALSE(buffer->delimiterMode());
-    rig.Push(3000, H265Slice(1, true, 0, 1));
-    rig.Push(6000, H265Slice(1, true, 0, 0));
-    ASSERT_EQ(3u, rig.out.size());
-    EXPECT_EQ(2, rig.out[1]->frameType);
-    EXPECT_EQ(3, rig.out[2]->frameType);
-    EXPECT_EQ(6000, rig.out[2]->pts);
+    const std::vector<uint8_t> first = Concat({Nal({0x40, 0x01}, {0x0C, 0x01}), H265Sps(), H265Pps(false, 0),
+                                               Nal({0x26, 0x01}, {0xAF, 0x80})});
+    const std::vector<uint8_t> second = Concat({H265Slice(1, true, 0, 1), H265Slice(1, false, 16, 1)});
+    const std::vector<uint8_t> third = H265Slice(1, true, 0, 0);
+    const std::vector<uint8_t> fourth = Concat({Nal({0x40, 0x01}, {0x0C, 0x01}), H265Sps(),
+                                                H265Pps(false, 0), Nal({0x26, 0x01}, {0xAF, 0x80})});
+    const std::vector<uint8_t> stream = Concat({first, second, third, fourth});
+    for (int maxPiece : {0, 1, 3, 7}) {
+        SCOPED_TRACE(maxPiece);
+        ParserRig rig(6);
+        if (maxPiece == 0) {
+            rig.Push(0, first);
+            rig.Push(3000, second);
+            rig.Push(6000, third);
+            rig.Push(9000, fourth);
+            EXPECT_EQ(3u, rig.out.size()); // the newest unit is held back
+        } else {
+            std::mt19937 rng(static_cast<unsigned>(maxPiece));
+            rig.PushSplit(0, first, rng, maxPiece);
+            rig.PushSplit(3000, second, rng, maxPiece);
+            rig.PushSplit(6000, third, rng, maxPiece);
+            rig.PushSplit(9000, fourth, rng, maxPiece);
+        }
+        rig.Finish();
+        ASSERT_EQ(4u, rig.out.size());
+        const std::vector<uint8_t>* expected[] = {&first, &second, &third, &fourth};
+        const int types[] = {1, 2, 3, 1};
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(*expected[i], rig.out[i]->data) << i;
+            EXPECT_EQ(types[i], rig.out[i]->frameType) << i;
+            EXPECT_EQ(static_cast<int64_t>(3000 * i), rig.out[i]->pts) << i;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -555,7 +575,7 @@ TEST(Ac3, ModeFromTheFirstSyncFrame)
         {{0x0B, 0x77, 0, 0, 0, 0x40, 0x40, 0}, 0, 8, 0, 2},
         {{0x0B, 0x77, 0x80, 0, 0x0A, 0x50, 0, 0}, 1, 10, 2, 5},
         {{0x0B, 0x77, 0, 0, 0, 0x88, 0, 0}, -1, 0, 0, 0},   // bsid 17: refused
-        {{0x0B, 0x77, 0, 0, 0, 0x40}, -1, 0, 0, 0},         // 6 bytes: too short
+        {{0x0B, 0x77, 0, 0, 0, 0x40}, 0, 8, 0, 0},          // 6 bytes: the next push completes them
         {{0x0B, 0x78, 0, 0, 0, 0x40, 0, 0}, -1, 0, 0, 0},   // no sync word
     };
     for (const auto& c : cases) {

@@ -127,6 +127,9 @@ Report Analyze(const uint8_t* data, size_t size)
                 }
             } else if (pid == r.pmtPid && s[0] == 0x02) {
                 r.pmtPackets.push_back(index);
+                PmtSection section{index, (s[5] >> 1) & 0x1F, std::vector<uint8_t>(s, s + length + 3 - 4)};
+                section.body[5] = 0; // version and current_next_indicator
+                r.pmts.push_back(std::move(section));
                 r.pcrPid = ((s[8] & 0x1F) << 8) | s[9];
                 const size_t infoLength = ((s[10] & 0x0F) << 8) | s[11];
                 r.streams.clear();
@@ -155,12 +158,38 @@ Report Analyze(const uint8_t* data, size_t size)
             open[pid] = std::move(pes);
         }
         auto it = open.find(pid);
-        if (it != open.end())
+        if (it != open.end()) {
             it->second.payload.insert(it->second.payload.end(), body, body + bodySize);
+            it->second.lastPacket = index;
+        }
     }
     for (auto& [pid, pes] : open) {
         FinishPes(pes);
         r.pes[pid].push_back(std::move(pes));
+    }
+    // PCRs continued across the 33-bit wrap: a drop by more than half the range is a wrap.
+    constexpr int64_t kWrap = (int64_t(1) << 33) * 300;
+    int64_t offset = 0;
+    for (size_t i = 0; i < r.pcrs.size(); ++i) {
+        if (i > 0 && r.pcrs[i].value + kWrap / 2 < r.pcrs[i - 1].value)
+            offset += kWrap;
+        r.pcrs[i].time = r.pcrs[i].value + offset;
+    }
+    // Each PES's arrival and decode time on that line; stamps wrap at 2^33 (90 kHz), so the
+    // decode time is taken nearest to the arrival.
+    for (auto& [pid, list] : r.pes) {
+        for (Pes& pes : list) {
+            pes.arrival = r.PacketTime(pes.lastPacket);
+            const int64_t stamp = pes.dts >= 0 ? pes.dts : pes.pts;
+            if (stamp < 0)
+                continue;
+            int64_t t = stamp * 300;
+            while (t + kWrap / 2 < pes.arrival)
+                t += kWrap;
+            while (t - kWrap / 2 > pes.arrival)
+                t -= kWrap;
+            pes.decodeTime = t;
+        }
     }
     return r;
 }
@@ -169,14 +198,14 @@ int64_t Report::MaxPcrGap() const
 {
     int64_t gap = 0;
     for (size_t i = 1; i < pcrs.size(); ++i)
-        gap = std::max(gap, pcrs[i].value - pcrs[i - 1].value);
+        gap = std::max(gap, pcrs[i].time - pcrs[i - 1].time);
     return gap;
 }
 
 bool Report::PcrMonotonic() const
 {
     for (size_t i = 1; i < pcrs.size(); ++i)
-        if (pcrs[i].value < pcrs[i - 1].value)
+        if (pcrs[i].time < pcrs[i - 1].time)
             return false;
     return true;
 }
@@ -184,8 +213,77 @@ bool Report::PcrMonotonic() const
 double Report::RateBetween(size_t a, size_t b) const
 {
     const double bits = double(pcrs[b].packet - pcrs[a].packet) * 188.0 * 8.0;
-    const double seconds = double(pcrs[b].value - pcrs[a].value) / 27e6;
+    const double seconds = double(pcrs[b].time - pcrs[a].time) / 27e6;
     return seconds > 0 ? bits / seconds : 0.0;
+}
+
+double Report::MaxWindowRate(int64_t window) const
+{
+    double worst = 0;
+    size_t j = 0;
+    for (size_t i = 0; i < pcrs.size(); ++i) {
+        j = std::max(j, i);
+        while (j < pcrs.size() && pcrs[j].time - pcrs[i].time < window)
+            ++j;
+        if (j == pcrs.size())
+            break;
+        worst = std::max(worst, RateBetween(i, j));
+    }
+    return worst;
+}
+
+int Report::PcrDiscontinuities() const
+{
+    int n = 0;
+    for (const Pcr& p : pcrs)
+        n += p.discontinuity;
+    return n;
+}
+
+int64_t Report::PacketTime(size_t packet) const
+{
+    std::vector<const Pcr*> line;
+    for (const Pcr& p : pcrs)
+        if (p.pid == pcrPid)
+            line.push_back(&p);
+    if (line.empty())
+        return 0;
+    if (line.size() == 1)
+        return line[0]->time;
+    size_t b = 1;
+    while (b + 1 < line.size() && line[b]->packet < packet)
+        ++b;
+    const Pcr& p0 = *line[b - 1];
+    const Pcr& p1 = *line[b];
+    const double perPacket = double(p1.time - p0.time) / double(p1.packet - p0.packet);
+    return p0.time + static_cast<int64_t>((double(packet) - double(p0.packet)) * perPacket);
+}
+
+int Report::LatePes(int pid, int64_t tolerance, int64_t* worst) const
+{
+    int late = 0;
+    int64_t most = INT64_MIN;
+    auto it = pes.find(pid);
+    if (it == pes.end())
+        return 0;
+    for (const Pes& p : it->second) {
+        if (p.pts < 0)
+            continue;
+        const int64_t lateness = p.arrival - p.decodeTime;
+        most = std::max(most, lateness);
+        late += lateness > tolerance;
+    }
+    if (worst)
+        *worst = most;
+    return late;
+}
+
+int Report::PmtChangesWithoutNewVersion() const
+{
+    int n = 0;
+    for (size_t i = 1; i < pmts.size(); ++i)
+        n += pmts[i].body != pmts[i - 1].body && pmts[i].version == pmts[i - 1].version;
+    return n;
 }
 
 } // namespace tscheck

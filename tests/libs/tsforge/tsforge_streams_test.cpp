@@ -1,0 +1,254 @@
+// libtsforge on real encoder output through its exported interface, as a client would use
+// it: streams made with gst-launch-1.0, pushed as whole access units or in pieces, every
+// output checked with our TS checker, ffprobe and an ffmpeg decode.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <sstream>
+
+#include "es_streams.h"
+#include "mux_session.h"
+#include "ts_checker.h"
+#include "tsforge.h"
+
+using namespace tstest;
+
+namespace {
+
+std::string Mpegts(const std::string& chain)
+{
+    return chain + " ! mpegtsmux ! filesink location={out}";
+}
+
+// What ffprobe and an ffmpeg decode say about a muxed output.
+struct Probe {
+    std::string codecs;   // "codec_name" per stream, one a line
+    int decodeErrors = 0; // lines ffmpeg writes at level "error" while decoding everything
+    std::string firstError;
+};
+
+Probe ProbeOutput(const std::string& name, const std::vector<uint8_t>& ts)
+{
+    Probe p;
+    const std::string path = WorkDir() + "/" + name + ".ts";
+    if (!WriteFile(path, ts))
+        return p;
+    Run("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + path + "'", &p.codecs);
+    std::string errors;
+    Run("ffmpeg -nostdin -v error -i '" + path + "' -f null - 2>&1", &errors);
+    std::istringstream lines(errors);
+    std::string line;
+    while (std::getline(lines, line))
+        if (!line.empty()) {
+            if (p.decodeErrors++ == 0)
+                p.firstError = line;
+        }
+    return p;
+}
+
+// Cuts each unit into pieces of 1 to maxPiece bytes, all with the unit's time stamps.
+std::vector<Push> InPieces(const std::vector<Push>& whole, size_t stream, int maxPiece, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<Push> out;
+    for (const Push& p : whole) {
+        if (p.stream != stream) {
+            out.push_back(p);
+            continue;
+        }
+        for (size_t at = 0; at < p.bytes.size();) {
+            const size_t n = std::min<size_t>(p.bytes.size() - at,
+                                              std::uniform_int_distribution<int>(1, maxPiece)(rng));
+            out.push_back({p.stream, p.time, p.pts,
+                           std::vector<uint8_t>(p.bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                                p.bytes.begin() + static_cast<std::ptrdiff_t>(at + n))});
+            at += n;
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> Joined(const std::vector<AccessUnit>& units)
+{
+    std::vector<uint8_t> all;
+    for (const AccessUnit& u : units)
+        all.insert(all.end(), u.bytes.begin(), u.bytes.end());
+    return all;
+}
+
+std::vector<uint8_t> PesBytes(const tscheck::Report& r, int pid)
+{
+    std::vector<uint8_t> all;
+    auto it = r.pes.find(pid);
+    if (it != r.pes.end())
+        for (const tscheck::Pes& p : it->second)
+            all.insert(all.end(), p.payload.begin(), p.payload.end());
+    return all;
+}
+
+// The checks every output passes: packets, counters, CRC, PCR never back and within the
+// interval, no PCR discontinuity flag on a continuous clock, PMT versions.
+void ExpectSoundTransportStream(const tscheck::Report& r, int64_t pcrInterval)
+{
+    EXPECT_EQ(0, r.syncErrors);
+    EXPECT_EQ(0, r.continuityErrors) << (r.problems.empty() ? "" : r.problems.front());
+    EXPECT_EQ(0, r.crcErrors);
+    EXPECT_TRUE(r.PcrMonotonic());
+    EXPECT_LE(r.MaxPcrGap(), pcrInterval) << "largest PCR gap";
+    EXPECT_EQ(0, r.PcrDiscontinuities()) << "PCRs flagged as discontinuous";
+    EXPECT_EQ(0, r.PmtChangesWithoutNewVersion()) << "PMT changed without a new version";
+}
+
+const std::vector<AccessUnit>& Ac3Units()
+{
+    static const std::vector<AccessUnit> units = [] {
+        const std::string path =
+            MakeStream("ac3.ts", Mpegts(AudioSource(48000, 4) + " ! avenc_ac3 ! ac3parse"));
+        return path.empty() ? std::vector<AccessUnit>{} : Demux(path, 0x81);
+    }();
+    return units;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// AC-3 starts whatever the push sizes, also when the caller joins the stream mid-frame.
+
+TEST(Streams, Ac3InPiecesAndJoinedMidFrame)
+{
+    const std::vector<AccessUnit>& units = Ac3Units();
+    ASSERT_GT(units.size(), 100u) << "GStreamer could not make the AC-3 stream";
+    const std::vector<uint8_t> all = Joined(units);
+    const size_t frameSize = units[0].bytes.size();
+
+    struct Case {
+        const char* name;
+        int maxPiece;     // random pieces of 1..maxPiece bytes per frame; 0: blocks
+        size_t skip;      // bytes of the stream not pushed (joining mid-frame)
+    };
+    for (const Case& c : {Case{"pieces", 6, 0}, Case{"blocks", 0, frameSize / 3}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<Push> pushes;
+        if (c.maxPiece > 0) {
+            for (const AccessUnit& u : units)
+                pushes.push_back({0, u.pts, u.pts, u.bytes});
+            pushes = InPieces(pushes, 0, c.maxPiece, 5);
+        } else {
+            // 768-byte blocks of the joined stream, each with the time of the frame it
+            // begins in.
+            size_t frame = 0, frameStart = 0;
+            for (size_t at = c.skip; at < all.size(); at += 768) {
+                while (frameStart + units[frame].bytes.size() <= at)
+                    frameStart += units[frame++].bytes.size();
+                const size_t n = std::min<size_t>(768, all.size() - at);
+                pushes.push_back({0, units[frame].pts, units[frame].pts,
+                                  std::vector<uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(at),
+                                                       all.begin() + static_cast<std::ptrdiff_t>(at + n))});
+            }
+        }
+        TsMakerConfig cfg = DefaultConfig();
+        const MuxResult result = MuxPushes(0, cfg, {7}, pushes);
+        ASSERT_EQ(0, result.flushResult);
+        const tscheck::Report r = tscheck::Analyze(result.ts);
+        ExpectSoundTransportStream(r, cfg.pcrInterval);
+        // Everything from the first whole frame on arrives, byte for byte.
+        const size_t firstFrame = c.skip == 0 ? 0 : frameSize * (c.skip / frameSize + 1);
+        const std::vector<uint8_t> expected(all.begin() + static_cast<std::ptrdiff_t>(firstFrame), all.end());
+        EXPECT_EQ(expected, PesBytes(r, 201));
+        ASSERT_FALSE(r.streams.empty());
+        EXPECT_EQ(6, r.streams.back().type);
+        ASSERT_GE(r.streams.back().descriptors.size(), 2u);
+        EXPECT_EQ(0x6A, r.streams.back().descriptors[0]); // AC-3 descriptor
+        const Probe probe = ProbeOutput(std::string("ac3_") + c.name, result.ts);
+        EXPECT_NE(std::string::npos, probe.codecs.find("ac3")) << probe.codecs;
+        EXPECT_EQ(0, probe.decodeErrors) << probe.firstError;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// H.265 as x265 writes it with delimiters (none in front of the first unit), in pieces.
+
+TEST(Streams, H265WithLateDelimitersInPieces)
+{
+    const std::string path = MakeStream(
+        "h265_aud.ts", Mpegts(VideoSource(120) + " ! x265enc speed-preset=ultrafast key-int-max=30 "
+                                                 "option-string=\"aud=1:bframes=2\" ! h265parse"));
+    ASSERT_FALSE(path.empty()) << "GStreamer could not make the H.265 stream";
+    const std::vector<AccessUnit> units = Demux(path, 0x24);
+    ASSERT_EQ(120u, units.size());
+
+    for (int maxPiece : {0, 7, 3000}) {
+        SCOPED_TRACE(maxPiece);
+        std::vector<Push> pushes = WholePushes({{6, units}});
+        if (maxPiece > 0)
+            pushes = InPieces(pushes, 0, maxPiece, static_cast<unsigned>(maxPiece));
+        TsMakerConfig cfg = DefaultConfig();
+        cfg.maxBFrames = 2;
+        const MuxResult result = MuxPushes(0, cfg, {6}, pushes);
+        ASSERT_EQ(0, result.flushResult);
+        const tscheck::Report r = tscheck::Analyze(result.ts);
+        ExpectSoundTransportStream(r, cfg.pcrInterval);
+        const auto& pes = r.pes.at(200);
+        ASSERT_EQ(units.size(), pes.size());
+        for (size_t i = 0; i < units.size(); ++i) {
+            ASSERT_EQ(units[i].bytes, pes[i].payload) << i;
+            ASSERT_EQ(units[i].pts, pes[i].pts) << i;
+        }
+        const Probe probe = ProbeOutput("h265_pieces_" + std::to_string(maxPiece), result.ts);
+        EXPECT_NE(std::string::npos, probe.codecs.find("hevc")) << probe.codecs;
+        EXPECT_EQ(0, probe.decodeErrors) << probe.firstError;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// A PMT whose content changes takes a new version: an AC-3 descriptor that appears when the
+// audio starts after the video, an MPEG audio stream type learnt from its first frame (3 until then, 4 for MPEG-2).
+
+TEST(Streams, PmtVersionFollowsItsContent)
+{
+    const std::string videoPath = MakeStream(
+        "h264_4s.ts", Mpegts(VideoSource(120) + " ! x264enc aud=true bframes=2 key-int-max=30 "
+                                                "bitrate=800 speed-preset=veryfast ! h264parse"));
+    const std::string mp3Path =
+        MakeStream("mp3_24k.ts", Mpegts(AudioSource(24000, 4) + " ! lamemp3enc ! mpegaudioparse"));
+    ASSERT_FALSE(videoPath.empty());
+    ASSERT_FALSE(mp3Path.empty());
+    const std::vector<AccessUnit> video = Demux(videoPath, 0x1B);
+    ASSERT_EQ(120u, video.size());
+    const int64_t start = video[0].dts >= 0 ? video[0].dts : video[0].pts;
+
+    struct Case {
+        const char* name;
+        int kind;
+        std::vector<AccessUnit> audio;
+        int finalType;
+        int64_t delay; // audio starts this long after the video (90 kHz)
+    };
+    std::vector<AccessUnit> mp3 = Demux(mp3Path, 0x04);
+    std::vector<AccessUnit> ac3 = Ac3Units();
+    ASSERT_GT(mp3.size(), 50u);
+    ASSERT_GT(ac3.size(), 50u);
+    for (Case c : {Case{"ac3_after_1s", 7, ac3, 6, 90000}, Case{"mpeg2_audio_after_1s", 4, mp3, 4, 90000}}) {
+        SCOPED_TRACE(c.name);
+        // The audio on the video's time line, from `delay` on.
+        const int64_t shift = start + c.delay - c.audio[0].pts;
+        for (AccessUnit& u : c.audio)
+            u.pts += shift;
+        TsMakerConfig cfg = DefaultConfig();
+        cfg.maxBFrames = 2;
+        const MuxResult result = Mux(0, cfg, {{1, video}, {c.kind, c.audio}});
+        ASSERT_EQ(0, result.flushResult);
+        const tscheck::Report r = tscheck::Analyze(result.ts);
+        ExpectSoundTransportStream(r, cfg.pcrInterval);
+        ASSERT_GE(r.pmts.size(), 3u);
+        // The content changed once, and the PMT with it.
+        EXPECT_NE(r.pmts.front().body, r.pmts.back().body);
+        EXPECT_NE(r.pmts.front().version, r.pmts.back().version);
+        ASSERT_EQ(2u, r.streams.size());
+        EXPECT_EQ(c.finalType, r.streams[1].type);
+        const Probe probe = ProbeOutput(std::string("pmt_") + c.name, result.ts);
+        EXPECT_EQ(0, probe.decodeErrors) << probe.firstError;
+    }
+}
