@@ -1,0 +1,42 @@
+// A byte ring between one writer thread and one reader thread (the capture callback and a
+// playback callback of the voice engine), without locks: each side publishes its own position
+// with release order after copying, and reads the other side's with acquire order.
+//
+// The writer never passes the reader: one byte of the storage always stays free, so a full
+// ring is never mistaken for an empty one, and bytes the reader has not taken yet are never
+// overwritten while it may be copying them. Bytes that do not fit are not stored; `store`
+// says how many were.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace voxbridge {
+
+class AudioRingBuffer {
+public:
+    // A capacity of 0 is taken as 1 (a ring that holds nothing).
+    explicit AudioRingBuffer(uint32_t capacity);
+    AudioRingBuffer(const AudioRingBuffer&) = delete;
+    AudioRingBuffer& operator=(const AudioRingBuffer&) = delete;
+
+    // Writer side: copies up to `count` bytes, as many as there is room for (at most
+    // capacity - 1 held in all); returns the number stored.
+    uint32_t store(const void* source, uint32_t count);
+    // Reader side: copies up to `count` bytes, fewer when the ring runs empty; the rest of the
+    // destination is left as it was. Returns the number read.
+    uint32_t fetch(void* destination, uint32_t count);
+    // Both positions back to 0; only while neither side runs.
+    void clear();
+
+    uint32_t capacity() const { return m_capacity; }
+
+private:
+    const uint32_t m_capacity;
+    std::atomic<uint32_t> m_readPosition{0};
+    std::atomic<uint32_t> m_writePosition{0};
+    std::unique_ptr<uint8_t[]> m_storage;
+};
+
+} // namespace voxbridge
