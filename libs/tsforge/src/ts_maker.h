@@ -144,6 +144,8 @@ protected:
     bool MoveInputData(int64_t time, bool& videoArrived);
     void TrimAudioQueues();
     bool InitDts();
+    // First decode delay for an unknown B-frame count, from the queued frames.
+    int64_t ReorderDelay(int64_t smallestPts, int64_t duration) const;
     void StartClock(bool smooth);
     bool AudioBehindClock() const;
     void DeleteStaleAudio();

@@ -1,7 +1,9 @@
 // CTsMaker: input transfer, first decode times, the default GenerateTsData, the output of a
 // maker without video, and the end-of-stream flush.
 #include <algorithm>
+#include <cstdint>
 #include <new>
+#include <vector>
 
 #include "log.h"
 #include "ts_maker.h"
@@ -74,6 +76,38 @@ size_t CTsMaker::NextReference(size_t from) const
     return m_videoQueue.size();
 }
 
+int64_t CTsMaker::ReorderDelay(int64_t smallestPts, int64_t duration) const
+{
+    // With the B-frame count unknown, the decode delay is the smallest whole number of frames
+    // for which every queued frame gets a decode time not after its PTS and above the one
+    // before: the decode times are those the DTS list hands out (its seeds, then each
+    // frame's PTS, the smallest taken first).
+    // Reordering is local: the first frames tell it (a whole queued group would take long).
+    const auto& q = m_videoQueue;
+    const size_t count = std::min<size_t>(q.size(), 120);
+    const int64_t frontPts = q.front()->pts;
+    for (size_t frames = 1; frames <= count; ++frames) {
+        const int64_t first = smallestPts - static_cast<int64_t>(frames) * duration;
+        std::vector<int64_t> list;
+        for (int64_t v = first; v < frontPts && list.size() <= count; v += duration)
+            list.push_back(v);
+        if (list.size() > count)
+            break; // more seeds than frames: more delay cannot help
+        bool fits = true;
+        int64_t previous = INT64_MIN;
+        for (size_t i = 0; i < count && fits; ++i) {
+            list.insert(std::upper_bound(list.begin(), list.end(), q[i]->pts), q[i]->pts);
+            const int64_t dts = list.front();
+            list.erase(list.begin());
+            fits = dts <= q[i]->pts && dts > previous;
+            previous = dts;
+        }
+        if (fits)
+            return static_cast<int64_t>(frames) * duration;
+    }
+    return duration * static_cast<int64_t>(q.size());
+}
+
 bool CTsMaker::InitDts()
 {
     auto& q = m_videoQueue;
@@ -108,7 +142,7 @@ bool CTsMaker::InitDts()
     else if (m_delayRule)
         delay = static_cast<int64_t>(smallest) * duration;
     else if (m_maxBFrames == -1)
-        delay = duration * static_cast<int64_t>(q.size());
+        delay = ReorderDelay(q[smallest]->pts, duration);
     else
         delay = static_cast<int64_t>(m_maxBFrames) * duration * 2;
     const int64_t firstDts = q[smallest]->pts - delay;

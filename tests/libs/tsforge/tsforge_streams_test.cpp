@@ -252,3 +252,76 @@ TEST(Streams, PmtVersionFollowsItsContent)
         EXPECT_EQ(0, probe.decodeErrors) << probe.firstError;
     }
 }
+
+// ---------------------------------------------------------------------------------------
+// Decode times with an unknown B-frame count (maxBFrames -1): DTS one or two frames before
+// the PTS as the stream's reordering needs, increasing, and every frame in before its DTS.
+
+namespace {
+
+struct VideoClip {
+    int kind;
+    int streamType;
+    std::string pipeline;
+};
+
+std::vector<AccessUnit> ClipUnits(const std::string& name, const VideoClip& clip)
+{
+    const std::string path = MakeStream(name + ".ts", Mpegts(clip.pipeline));
+    return path.empty() ? std::vector<AccessUnit>{} : Demux(path, clip.streamType);
+}
+
+const VideoClip kH264Clip{1, 0x1B, VideoSource(300) + " ! x264enc aud=true bframes=2 key-int-max=60 "
+                                                      "bitrate=1500 speed-preset=veryfast ! h264parse"};
+// Plain I P B B P without pyramid: the B frames come before the next reference's PTS.
+const VideoClip kH264PlainBClip{1, 0x1B, VideoSource(300) + " ! x264enc aud=true bframes=2 b-adapt=false "
+                                                           "b-pyramid=false key-int-max=60 bitrate=1500 "
+                                                           "speed-preset=veryfast ! h264parse"};
+const VideoClip kMpeg2Clip{3, 0x02, VideoSource(300) + " ! mpeg2enc format=3 b-per-refframe=2 "
+                                                       "max-gop-size=15 min-gop-size=15 ! mpegvideoparse"};
+
+} // namespace
+
+TEST(Streams, DecodeTimesWithUnknownBFrameCount)
+{
+    struct Case {
+        const char* name;
+        const VideoClip* clip;
+        int mode;
+        int transportRate;
+    };
+    const Case cases[] = {
+        {"h264_default", &kH264Clip, 0, 0},      {"h264_smooth", &kH264Clip, 2, 4000000},
+        {"h264_low_latency", &kH264Clip, 1, 0},  {"h264_plain_b_default", &kH264PlainBClip, 0, 0},
+        {"h264_plain_b_smooth", &kH264PlainBClip, 2, 4000000}, {"mpeg2_default", &kMpeg2Clip, 0, 0},
+        {"mpeg2_smooth", &kMpeg2Clip, 2, 8000000}, {"mpeg2_cbr", &kMpeg2Clip, 0, 8000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<AccessUnit> units = ClipUnits(
+            c.clip == &kH264Clip ? "h264_10s" : c.clip == &kMpeg2Clip ? "mpeg2_10s" : "h264_plain_b_10s", *c.clip);
+        ASSERT_EQ(300u, units.size());
+        TsMakerConfig cfg = DefaultConfig();
+        cfg.maxBFrames = -1;
+        cfg.transportRate = c.transportRate;
+        const MuxResult result = Mux(c.mode, cfg, {{c.clip->kind, units}});
+        ASSERT_EQ(0, result.flushResult);
+        const tscheck::Report r = tscheck::Analyze(result.ts);
+        ExpectSoundTransportStream(r, cfg.pcrInterval);
+        const auto& pes = r.pes.at(200);
+        ASSERT_EQ(units.size(), pes.size());
+        int64_t previous = INT64_MIN, reorder = 0;
+        for (size_t i = 0; i < pes.size(); ++i) {
+            const int64_t dts = pes[i].dts >= 0 ? pes[i].dts : pes[i].pts;
+            EXPECT_GT(dts, previous) << "decode times must increase, frame " << i;
+            previous = dts;
+            reorder = std::max(reorder, pes[i].pts - dts);
+        }
+        // Two B frames in a row: the reference before them decodes three frames early.
+        EXPECT_LE(reorder, 3 * 3000 + 1) << "largest PTS - DTS";
+        int64_t worst = 0;
+        EXPECT_EQ(0, r.LatePes(200, 0, &worst)) << "worst lateness " << worst / 27 << " us";
+        const Probe probe = ProbeOutput(std::string("dts_") + c.name, result.ts);
+        EXPECT_EQ(0, probe.decodeErrors) << probe.firstError;
+    }
+}
