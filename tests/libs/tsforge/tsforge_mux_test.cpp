@@ -795,14 +795,15 @@ TEST(Maker, AudioQueueAbove3000KeepsMuxing)
     // 3500 small audio records arrive at once (a stalled video source).
     for (int i = 0; i < 3500; ++i)
         maker.m_streams[0]->output.push_back(AudioRecord(90000 + i * 10, 20, 10));
-    int64_t audioPts = 0;
+    int64_t audioPts = 90000 + 3500 * 10;
     FeedGop(maker, 90000, 31, false, audioPts);
     EXPECT_EQ(1, maker.GenerateTsData(list, 0)); // the last group waits for its successor
     EXPECT_LE(maker.m_streams[0]->queue.size(), 3000u);
     EXPECT_FALSE(list.chunks.empty());
-    // Later calls go on producing output.
+    // Later calls go on producing output (the audio goes on too: the maker waits for a
+    // stream that is still delivering).
     const size_t chunks = list.chunks.size();
-    FeedGop(maker, 90000 + 31 * 3000, 31, false, audioPts);
+    FeedGop(maker, 90000 + 31 * 3000, 31, true, audioPts);
     EXPECT_EQ(1, maker.GenerateTsData(list, 0));
     EXPECT_GT(list.chunks.size(), chunks);
 }
