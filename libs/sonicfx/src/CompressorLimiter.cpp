@@ -2,7 +2,7 @@
 // attack) over interleaved frames.
 #include "sonicfx/CompressorLimiter.h"
 
-#include "Rate48k.h"
+#include "SampleConvert.h"
 
 #include <algorithm>
 #include <cmath>

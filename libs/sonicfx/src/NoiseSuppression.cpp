@@ -3,7 +3,9 @@
 #include <rnnoise.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <memory>
 #include <new>
 
 namespace sonicfx {
@@ -12,6 +14,8 @@ namespace {
 
 constexpr int kSpeex = 0;
 constexpr int kNeural = 2;
+// Enough for speech, and cheap: the suppressors keep little above 8 kHz anyway.
+constexpr int kResamplerQuality = SPEEX_RESAMPLER_QUALITY_VOIP;
 
 bool validChannel(AUDIO_CHANNEL channel)
 {
@@ -20,61 +24,244 @@ bool validChannel(AUDIO_CHANNEL channel)
 
 } // namespace
 
+// ---- queue ----
+
+namespace detail {
+
+void SampleQueue::reset(size_t capacity)
+{
+    m_buffer.assign(capacity, 0.0f);
+    m_head = 0;
+    m_size = 0;
+}
+
+size_t SampleQueue::push(const float *in, size_t n)
+{
+    n = std::min(n, room());
+    const size_t capacity = m_buffer.size();
+    size_t tail = (m_head + m_size) % capacity;
+    for (size_t done = 0; done < n;) {
+        const size_t run = std::min(n - done, capacity - tail);
+        std::copy(in + done, in + done + run, m_buffer.begin() + static_cast<std::ptrdiff_t>(tail));
+        done += run;
+        tail = (tail + run) % capacity;
+    }
+    m_size += n;
+    return n;
+}
+
+size_t SampleQueue::pushSilence(size_t n)
+{
+    n = std::min(n, room());
+    const size_t capacity = m_buffer.size();
+    for (size_t i = 0, tail = (m_head + m_size) % capacity; i < n; ++i, tail = (tail + 1) % capacity)
+        m_buffer[tail] = 0.0f;
+    m_size += n;
+    return n;
+}
+
+size_t SampleQueue::pop(float *out, size_t n)
+{
+    n = std::min(n, m_size);
+    for (size_t done = 0; done < n;) {
+        size_t run = 0;
+        const float *from = front(run);
+        run = std::min(run, n - done);
+        std::copy(from, from + run, out + done);
+        drop(run);
+        done += run;
+    }
+    return n;
+}
+
+const float *SampleQueue::front(size_t &contiguous) const
+{
+    contiguous = std::min(m_size, m_buffer.size() - m_head);
+    return m_buffer.data() + m_head;
+}
+
+void SampleQueue::drop(size_t n)
+{
+    n = std::min(n, m_size);
+    m_head = (m_head + n) % m_buffer.size();
+    m_size -= n;
+}
+
+} // namespace detail
+
+// ---- common pipeline ----
+
 NoiseSuppressor::NoiseSuppressor(int type, int frameSize, int sampleRate)
     : m_type(type)
     , m_frameSize(frameSize)
     , m_sampleRate(sampleRate)
-    , m_rate(sampleRate)
+    , m_direct(sampleRate == kInternalRate)
     , m_frameCount(frameSize)
-    , m_shortScratch(frameSize)
 {
+}
+
+NoiseSuppressor::~NoiseSuppressor()
+{
+    for (Channel &c : m_channels) {
+        if (c.up)
+            speex_resampler_destroy(c.up);
+        if (c.down)
+            speex_resampler_destroy(c.down);
+    }
+}
+
+bool NoiseSuppressor::acceptable(int frameSize, int sampleRate)
+{
+    return frameSize >= 1 && frameSize <= kMaxFrameSize && sampleRate >= kMinRate && sampleRate <= kMaxRate;
+}
+
+size_t NoiseSuppressor::streamSamplesFor(int need) const
+{
+    const long long n = static_cast<long long>(need) * m_sampleRate / kInternalRate;
+    return static_cast<size_t>(std::max(1LL, n));
+}
+
+void NoiseSuppressor::finishSetup(int algorithmDelay48)
+{
+    m_valid = false;
+    // One frame at the stream rate, with room for the resamplers' rounding.
+    const int streamFrame =
+        static_cast<int>((static_cast<long long>(kFrame + 2) * m_sampleRate + kInternalRate - 1) / kInternalRate);
+    // The lead of silence: a block may complete no frame while it brings up to a frame's worth
+    // of samples, and must still take as many out.
+    const int lead = m_direct ? kFrame : streamFrame + 3;
+    m_back.assign(static_cast<size_t>(streamFrame) + 8, 0.0f);
+    double delay = lead + algorithmDelay48 * static_cast<double>(m_sampleRate) / kInternalRate;
+    for (Channel &c : m_channels) {
+        c.input.reset(m_direct ? 0 : static_cast<size_t>(kSlice + streamFrame + 16));
+        c.output.reset(static_cast<size_t>(lead + kSlice + 2 * streamFrame + 16));
+        c.output.pushSilence(static_cast<size_t>(lead));
+        c.fill = 0;
+        if (m_direct)
+            continue;
+        int error = 0;
+        c.up = speex_resampler_init(1, static_cast<spx_uint32_t>(m_sampleRate), kInternalRate, kResamplerQuality,
+                                    &error);
+        if (!c.up || error != RESAMPLER_ERR_SUCCESS)
+            return;
+        c.down = speex_resampler_init(1, kInternalRate, static_cast<spx_uint32_t>(m_sampleRate), kResamplerQuality,
+                                      &error);
+        if (!c.down || error != RESAMPLER_ERR_SUCCESS)
+            return;
+    }
+    if (!m_direct) {
+        // The filters' group delays: the way up counted in stream samples, the way down in
+        // 48 kHz samples.
+        delay += speex_resampler_get_input_latency(m_channels[0].up);
+        delay += speex_resampler_get_input_latency(m_channels[0].down) * static_cast<double>(m_sampleRate) /
+                 kInternalRate;
+    }
+    m_latency = static_cast<int>(std::lround(delay));
+    m_valid = true;
 }
 
 bool NoiseSuppressor::NoiseSuppressProcess(float *samples, AUDIO_CHANNEL channel, int count)
 {
-    if (!samples || !validChannel(channel))
+    if (!samples || !validChannel(channel) || count < 0 || !m_valid)
         return false;
     m_frameCount = count;
-    for (int offset = 0; offset < count; offset += m_frameSize)
-        processPiece(samples + offset, channel, std::min(m_frameSize, count - offset));
+    Channel &c = m_channels[channel];
+    for (int offset = 0; offset < count; offset += kSlice)
+        processSlice(c, channel, samples + offset, std::min(kSlice, count - offset));
     return true;
 }
 
 bool NoiseSuppressor::NoiseSuppressProcess(short *samples, AUDIO_CHANNEL channel, int count)
 {
-    if (!samples || !validChannel(channel))
+    if (!samples || !validChannel(channel) || count < 0 || !m_valid)
         return false;
     m_frameCount = count;
-    // Through the float path: s / 32768 and back x 32768 are exact, so untouched samples
-    // come back unchanged and processed ones are truncated and saturated.
-    for (int offset = 0; offset < count; offset += m_frameSize) {
-        const int n = std::min(m_frameSize, count - offset);
+    Channel &c = m_channels[channel];
+    // Through the float path: s / 32768 and back x 32768 are exact, so processed samples are
+    // only truncated and saturated once.
+    for (int offset = 0; offset < count; offset += kSlice) {
+        const int n = std::min(kSlice, count - offset);
         for (int i = 0; i < n; ++i)
             m_shortScratch[i] = detail::fromShort(samples[offset + i]);
-        processPiece(m_shortScratch.data(), channel, n);
+        processSlice(c, channel, m_shortScratch.data(), n);
         for (int i = 0; i < n; ++i)
             samples[offset + i] = detail::toShort(m_shortScratch[i]);
     }
     return true;
 }
 
+void NoiseSuppressor::processSlice(Channel &c, int channel, float *samples, int count)
+{
+    if (m_direct) {
+        for (int i = 0; i < count;) {
+            const int take = std::min(kFrame - c.fill, count - i);
+            std::copy(samples + i, samples + i + take, c.frame.begin() + c.fill);
+            c.fill += take;
+            i += take;
+            if (c.fill == kFrame)
+                completeFrame(c, channel);
+        }
+    } else {
+        c.input.push(samples, static_cast<size_t>(count));
+        // The resampler runs only once the queue holds about what the frame still needs, so
+        // that tiny blocks do not each pay for a call; it takes no more input than the
+        // samples it makes need, and the rest waits in the queue.
+        while (c.input.size() >= streamSamplesFor(kFrame - c.fill)) {
+            size_t available = 0;
+            const float *in = c.input.front(available);
+            spx_uint32_t inLength = static_cast<spx_uint32_t>(available);
+            spx_uint32_t outLength = static_cast<spx_uint32_t>(kFrame - c.fill);
+            speex_resampler_process_float(c.up, 0, in, &inLength, c.frame.data() + c.fill, &outLength);
+            c.input.drop(inLength);
+            c.fill += static_cast<int>(outLength);
+            if (c.fill == kFrame)
+                completeFrame(c, channel);
+            else if (inLength == 0 && outLength == 0)
+                break;
+        }
+    }
+    const size_t got = c.output.pop(samples, static_cast<size_t>(count));
+    if (got < static_cast<size_t>(count)) {
+        // Cannot happen with the lead of silence made at creation; should it, the gap is
+        // filled with silence rather than left with the input.
+        std::fill(samples + got, samples + count, 0.0f);
+        if (!c.underrunLogged) {
+            c.underrunLogged = true;
+            std::fprintf(stderr, "libsonicfx: noise suppressor output ran short by %zu samples\n",
+                         static_cast<size_t>(count) - got);
+        }
+    }
+}
+
+void NoiseSuppressor::completeFrame(Channel &c, int channel)
+{
+    processFrame(channel, c.frame.data());
+    c.fill = 0;
+    if (m_direct) {
+        c.output.push(c.frame.data(), kFrame);
+        return;
+    }
+    spx_uint32_t inLength = kFrame;
+    spx_uint32_t outLength = static_cast<spx_uint32_t>(m_back.size());
+    speex_resampler_process_float(c.down, 0, c.frame.data(), &inLength, m_back.data(), &outLength);
+    c.output.push(m_back.data(), outLength);
+}
+
 // ---- speex ----
 
 CSpeexNoiseSuppression::CSpeexNoiseSuppression(int frameSize, int sampleRate)
     : NoiseSuppressor(kSpeex, frameSize, sampleRate)
-    , m_frame48(std::max(1, static_cast<int>(static_cast<long long>(frameSize) * 48000 / sampleRate)))
 {
-    const size_t work = std::max<long>(m_frame48, m_rate.capacity(frameSize));
-    m_work16.assign(work, 0);
-    m_work.assign(work, 0.0f);
     for (auto &state : m_states) {
-        state = speex_preprocess_state_init(m_frame48, 48000);
+        state = speex_preprocess_state_init(kFrame, kInternalRate);
         if (!state)
-            continue;
+            return;
         int on = 1;
         speex_preprocess_ctl(state, SPEEX_PREPROCESS_SET_DENOISE, &on);
         speex_preprocess_ctl(state, SPEEX_PREPROCESS_SET_NOISE_SUPPRESS, &m_level);
     }
+    // The preprocessor overlaps its frames and hands each one out a frame later.
+    finishSetup(kFrame);
 }
 
 CSpeexNoiseSuppression::~CSpeexNoiseSuppression()
@@ -92,17 +279,28 @@ bool CSpeexNoiseSuppression::SetNoiseSuppressParam(int level)
     return true;
 }
 
-void CSpeexNoiseSuppression::processPiece(float *samples, int channel, int count)
+void CSpeexNoiseSuppression::processFrame(int channel, float *frame)
 {
-    const long length = m_rate.toward(samples, count, m_work.data());
-    for (long i = 0; i < length; ++i)
-        m_work16[i] = detail::toShort(m_work[i]);
-    // The preprocessor always takes its whole frame; positions this block did not refresh
-    // hold earlier samples.
+    for (int i = 0; i < kFrame; ++i)
+        m_work16[i] = detail::toShort(frame[i]);
+    if (!m_warmed[channel]) {
+        // The preprocessor's noise tracker waits for two windows of its minimum search
+        // (about 30 frames) before it learns anything, and then learns slowly: a stream would
+        // keep nearly all of its noise for the first half second. It is shown the first
+        // frame that many times first. Its overlap memory then holds that frame, so the
+        // first output, which stands for the silence before the stream, is made silent.
+        m_warmed[channel] = true;
+        for (int k = 0; k < kWarmupFrames; ++k) {
+            std::copy(m_work16.begin(), m_work16.end(), m_warmup.begin());
+            speex_preprocess_run(m_states[channel], m_warmup.data());
+        }
+        speex_preprocess_run(m_states[channel], m_work16.data());
+        std::fill(frame, frame + kFrame, 0.0f);
+        return;
+    }
     speex_preprocess_run(m_states[channel], m_work16.data());
-    for (long i = 0; i < length; ++i)
-        m_work[i] = detail::fromShort(m_work16[i]);
-    m_rate.back(m_work.data(), length, samples, count);
+    for (int i = 0; i < kFrame; ++i)
+        frame[i] = detail::fromShort(m_work16[i]);
 }
 
 // ---- neural ----
@@ -110,80 +308,29 @@ void CSpeexNoiseSuppression::processPiece(float *samples, int channel, int count
 CRnNoiseNoiseSuppression::CRnNoiseNoiseSuppression(int frameSize, int sampleRate)
     : NoiseSuppressor(kNeural, frameSize, sampleRate)
 {
-    const long capacity = m_rate.capacity(frameSize);
-    m_in48.assign(std::max<long>(capacity, kNetworkFrame), 0.0f);
-    m_out48.assign(m_in48.size(), 0.0f);
-    for (auto &c : m_channels) {
-        c.state = rnnoise_create(nullptr);
-        // Lead (at most max(capacity, 480)) plus one block plus one network frame.
-        c.fifo.assign(std::max<long>(capacity, kNetworkFrame) + capacity + kNetworkFrame, 0.0f);
+    for (auto &state : m_states) {
+        state = rnnoise_create(nullptr);
+        if (!state)
+            return;
     }
+    // The network hands each frame out one frame later.
+    finishSetup(kFrame);
 }
 
 CRnNoiseNoiseSuppression::~CRnNoiseNoiseSuppression()
 {
-    for (auto &c : m_channels)
-        rnnoise_destroy(c.state);
+    for (auto *state : m_states)
+        if (state)
+            rnnoise_destroy(state);
 }
 
-void CRnNoiseNoiseSuppression::runNetwork(Channel &c, const float *in, float *out)
+void CRnNoiseNoiseSuppression::processFrame(int channel, float *frame)
 {
-    rnnoise_process_frame(c.state, out, in);
-}
-
-void CRnNoiseNoiseSuppression::processPiece(float *samples, int channel, int count)
-{
-    Channel &c = m_channels[channel];
-    const long length = m_rate.toward(samples, count, m_in48.data());
-    if (length < 1)
-        return;
-    if (length == kNetworkFrame && !c.queueing) {
-        // Exactly one network frame: processed directly, no added delay.
-        for (int i = 0; i < kNetworkFrame; ++i)
-            m_network[i] = m_in48[i] * 32768.0f;
-        runNetwork(c, m_network, m_network);
-        for (int i = 0; i < kNetworkFrame; ++i)
-            m_out48[i] = m_network[i] * (1.0f / 32768.0f);
-    } else {
-        queue(c, length);
-    }
-    m_rate.back(m_out48.data(), length, samples, count);
-}
-
-void CRnNoiseNoiseSuppression::queue(Channel &c, long length)
-{
-    const size_t capacity = c.fifo.size();
-    auto push = [&](float v) {
-        c.fifo[(c.head + c.size) % capacity] = v;
-        ++c.size;
-    };
-    if (!c.queueing) {
-        c.queueing = true;
-        const long lead = std::max<long>(length, kNetworkFrame);
-        for (long i = 0; i < lead; ++i)
-            push(0.0f);
-    }
-    for (long i = 0; i < length;) {
-        const long take = std::min<long>(kNetworkFrame - c.pending, length - i);
-        for (long k = 0; k < take; ++k)
-            c.frame[c.pending + k] = m_in48[i + k] * 32768.0f;
-        c.pending += static_cast<int>(take);
-        i += take;
-        if (c.pending < kNetworkFrame)
-            break;
-        runNetwork(c, c.frame, m_network);
-        c.pending = 0;
-        const bool drop = c.firstFrame;
-        c.firstFrame = false;
-        for (int k = 0; k < kNetworkFrame; ++k)
-            push(drop ? 0.0f : m_network[k] * (1.0f / 32768.0f));
-    }
-    // The lead of at least 480 samples guarantees a whole block is queued.
-    for (long i = 0; i < length; ++i) {
-        m_out48[i] = c.fifo[c.head];
-        c.head = (c.head + 1) % capacity;
-        --c.size;
-    }
+    for (int i = 0; i < kFrame; ++i)
+        m_network[i] = frame[i] * 32768.0f;
+    rnnoise_process_frame(m_states[channel], m_network.data(), m_network.data());
+    for (int i = 0; i < kFrame; ++i)
+        frame[i] = m_network[i] * (1.0f / 32768.0f);
 }
 
 } // namespace sonicfx
@@ -208,25 +355,23 @@ extern "C" {
 
 void *CreateNoiseSuppression(int type, int frameSize, int sampleRate)
 {
-    if (frameSize < 1 || sampleRate < 1)
+    if (type != sonicfx::kSpeex && type != sonicfx::kNeural)
         return nullptr;
-    if (type == sonicfx::kSpeex) {
-        auto *s = new (std::nothrow) CSpeexNoiseSuppression(frameSize, sampleRate);
-        if (s && !s->valid()) {
-            delete s;
-            s = nullptr;
-        }
-        return static_cast<NoiseSuppressor *>(s);
+    if (!NoiseSuppressor::acceptable(frameSize, sampleRate)) {
+        std::fprintf(stderr, "libsonicfx: no noise suppressor for %d-sample blocks at %d Hz\n", frameSize,
+                     sampleRate);
+        return nullptr;
     }
-    if (type == sonicfx::kNeural) {
-        auto *s = new (std::nothrow) CRnNoiseNoiseSuppression(frameSize, sampleRate);
-        if (s && !s->valid()) {
-            delete s;
-            s = nullptr;
-        }
-        return static_cast<NoiseSuppressor *>(s);
+    try {
+        std::unique_ptr<NoiseSuppressor> s;
+        if (type == sonicfx::kSpeex)
+            s = std::make_unique<CSpeexNoiseSuppression>(frameSize, sampleRate);
+        else
+            s = std::make_unique<CRnNoiseNoiseSuppression>(frameSize, sampleRate);
+        return s->valid() ? s.release() : nullptr;
+    } catch (const std::bad_alloc &) {
+        return nullptr;
     }
-    return nullptr;
 }
 
 void DisposeNoiseSuppression(int, void *handle)
@@ -257,6 +402,12 @@ int SetNoiseSuppressIntensityRatio(void *, int type, float ratio)
                  "setting\n",
                  type, static_cast<double>(ratio));
     return -1;
+}
+
+int GetNoiseSuppressLatency(void *handle, int type)
+{
+    NoiseSuppressor *s = suppressor(handle, type);
+    return s ? s->latencySamples() : -1;
 }
 
 bool NoiseSuppressProcess(void *handle, int type, int16_t *samples, AUDIO_CHANNEL channel, int count)

@@ -1,46 +1,121 @@
 // The two suppressors behind the plain functions of NoiseSuppression.h.
 //
-//   block (stream rate) --Rate48k--> 48 kHz --speexdsp preprocessor / rnnoise--> 48 kHz
-//                       <--Rate48k--
+// Each channel (0 and 1) has a pipeline of its own; nothing stateful is shared between them:
 //
-// Every buffer is sized at creation from the frame size and the rate; blocks longer than the
-// frame size run in frame-size pieces, so no call touches memory beyond its block and none
-// allocates.
+//   block (stream rate) --> [input queue] --speexdsp resampler--> 48 kHz frame (480)
+//        --speexdsp preprocessor / rnnoise--> --speexdsp resampler--> [output queue] --> block
+//
+// At 48 kHz the resamplers and the input queue are left out. The library behind a suppressor
+// only ever sees whole 10 ms frames, whatever blocks the caller sends: the output queue starts
+// with one frame of silence (plus a few samples for the resamplers' rounding), so that every
+// block takes out exactly as many samples as it brought in, always delayed by the same amount
+// (latencySamples()). Buffers are made at creation; processing allocates nothing.
 #pragma once
 
-#include "Rate48k.h"
+#include "SampleConvert.h"
 #include "sonicfx/NoiseSuppression.h"
 
 #include <speex/speex_preprocess.h>
+#include <speex/speex_resampler.h>
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 struct DenoiseState;
 
 namespace sonicfx {
 
+namespace detail {
+
+// A first-in first-out queue of samples with a capacity fixed at creation.
+class SampleQueue {
+public:
+    void reset(size_t capacity);
+    size_t size() const { return m_size; }
+    size_t room() const { return m_buffer.size() - m_size; }
+    // Both return how many samples they moved (never more than fits or is there).
+    size_t push(const float *in, size_t n);
+    size_t pushSilence(size_t n);
+    size_t pop(float *out, size_t n);
+    // The oldest samples as at most two contiguous runs, for reading in place.
+    const float *front(size_t &contiguous) const;
+    void drop(size_t n);
+
+private:
+    std::vector<float> m_buffer;
+    size_t m_head = 0;
+    size_t m_size = 0;
+};
+
+} // namespace detail
+
 class NoiseSuppressor {
 public:
+    static constexpr int kFrame = 480;        // 10 ms at 48 kHz
+    static constexpr int kInternalRate = 48000;
+    // Rates and creation frame sizes a suppressor accepts.
+    static constexpr int kMinRate = 1000;
+    static constexpr int kMaxRate = 384000;
+    static constexpr int kMaxFrameSize = 1 << 20;
+
     NoiseSuppressor(int type, int frameSize, int sampleRate);
-    virtual ~NoiseSuppressor() = default;
+    virtual ~NoiseSuppressor();
+    NoiseSuppressor(const NoiseSuppressor &) = delete;
+    NoiseSuppressor &operator=(const NoiseSuppressor &) = delete;
+
+    static bool acceptable(int frameSize, int sampleRate);
 
     int type() const { return m_type; }
     int frameCount() const { return m_frameCount; }
+    int sampleRate() const { return m_sampleRate; }
+    // Delay from input to output in samples at the stream rate: one frame of queueing, the
+    // resamplers' filters and the suppressor's own delay. The same for every block size.
+    int latencySamples() const { return m_latency; }
+    bool valid() const { return m_valid; }
 
     bool NoiseSuppressProcess(float *samples, AUDIO_CHANNEL channel, int count);
     bool NoiseSuppressProcess(short *samples, AUDIO_CHANNEL channel, int count);
 
 protected:
-    // One piece of at most the frame size, of channel 0 or 1.
-    virtual void processPiece(float *samples, int channel, int count) = 0;
+    // Sets up the queues and resamplers; the subclass calls it once its library states exist,
+    // with the library's own delay at 48 kHz.
+    void finishSetup(int algorithmDelay48);
+    // One 10 ms frame of channel 0 or 1 at 48 kHz, floats in -1..1, in place.
+    virtual void processFrame(int channel, float *frame) = 0;
+
+    bool m_valid = false;
+
+private:
+    struct Channel {
+        SpeexResamplerState *up = nullptr;    // stream rate -> 48 kHz
+        SpeexResamplerState *down = nullptr;  // 48 kHz -> stream rate
+        detail::SampleQueue input;            // stream-rate samples not yet resampled
+        detail::SampleQueue output;           // processed stream-rate samples
+        std::array<float, kFrame> frame{};    // the 48 kHz frame being filled
+        int fill = 0;
+        bool underrunLogged = false;
+    };
+
+    // Up to kSlice samples: in through the pipeline, out of the output queue.
+    void processSlice(Channel &c, int channel, float *samples, int count);
+    void completeFrame(Channel &c, int channel);
+    // Stream samples that surely make no more than `need` samples at 48 kHz.
+    size_t streamSamplesFor(int need) const;
+
+    static constexpr int kSlice = 1024;
 
     const int m_type;
     const int m_frameSize;
     const int m_sampleRate;
-    const detail::Rate48k m_rate;
+    const bool m_direct;
     int m_frameCount;
-    std::vector<float> m_shortScratch;  // the 16-bit path's samples as floats
+    int m_latency = 0;
+    std::array<Channel, 2> m_channels;
+    std::array<float, kFrame> m_processed{};
+    std::vector<float> m_back;               // one frame at the stream rate, resampled back
+    std::array<float, kSlice> m_shortScratch{};
 };
 
 class CSpeexNoiseSuppression : public NoiseSuppressor {
@@ -48,54 +123,31 @@ public:
     CSpeexNoiseSuppression(int frameSize, int sampleRate);
     ~CSpeexNoiseSuppression() override;
 
-    bool valid() const { return m_states[0] && m_states[1]; }
     bool SetNoiseSuppressParam(int level);
     int level() const { return m_level; }
-    int preprocessFrame() const { return m_frame48; }
 
 private:
-    void processPiece(float *samples, int channel, int count) override;
+    void processFrame(int channel, float *frame) override;
+
+    static constexpr int kWarmupFrames = 40;
 
     std::array<SpeexPreprocessState *, 2> m_states{};
-    int m_frame48;
+    std::array<bool, 2> m_warmed{};
     int m_level = -30;
-    std::vector<int16_t> m_work16;
-    std::vector<float> m_work;
+    std::array<int16_t, kFrame> m_work16{};
+    std::array<int16_t, kFrame> m_warmup{};
 };
 
 class CRnNoiseNoiseSuppression : public NoiseSuppressor {
 public:
-    static constexpr int kNetworkFrame = 480;
-
     CRnNoiseNoiseSuppression(int frameSize, int sampleRate);
     ~CRnNoiseNoiseSuppression() override;
 
-    bool valid() const { return m_channels[0].state && m_channels[1].state; }
-
 private:
-    // The frame queue of one channel, for blocks whose 48 kHz length is not one network
-    // frame: 48 kHz samples gather into network frames; the processed frames queue up
-    // behind a lead of max(first length, 480) zeros, so that every block can take its
-    // length back out. The first network frame's output is dropped (zeros).
-    struct Channel {
-        DenoiseState *state = nullptr;
-        float frame[kNetworkFrame] = {};
-        int pending = 0;
-        bool queueing = false;
-        bool firstFrame = true;
-        std::vector<float> fifo;  // ring buffer of processed 48 kHz samples
-        size_t head = 0;
-        size_t size = 0;
-    };
+    void processFrame(int channel, float *frame) override;
 
-    void processPiece(float *samples, int channel, int count) override;
-    void runNetwork(Channel &c, const float *in, float *out);
-    void queue(Channel &c, long length);
-
-    std::array<Channel, 2> m_channels;
-    std::vector<float> m_in48;
-    std::vector<float> m_out48;
-    float m_network[kNetworkFrame] = {};
+    std::array<DenoiseState *, 2> m_states{};
+    std::array<float, kFrame> m_network{};
 };
 
 } // namespace sonicfx

@@ -1,5 +1,5 @@
-// Moving one block of one channel between its stream rate and the 48 kHz that speexdsp and
-// the neural suppressor work at:
+// Moving one block of one channel between its stream rate and the 48 kHz that the echo
+// canceller works at:
 //   48000 Hz                  copied as it is;
 //   a multiple of 48000 Hz    every d-th sample on the way in, each sample repeated d times
 //                             on the way back;
@@ -8,26 +8,12 @@
 // to frameSize samples, so buffers sized by it are never overrun.
 #pragma once
 
+#include "SampleConvert.h"
+
 #include <algorithm>
 #include <cstdint>
 
 namespace sonicfx::detail {
-
-// Float to 16-bit: x 32768, truncated toward zero, saturated at full scale.
-inline int16_t toShort(float v)
-{
-    const double s = static_cast<double>(v) * 32768.0;
-    if (!(s < 32767.0))
-        return s != s ? 0 : 32767;
-    if (s <= -32768.0)
-        return -32768;
-    return static_cast<int16_t>(s);
-}
-
-inline float fromShort(int16_t v)
-{
-    return static_cast<float>(v * 3.0517578125e-05);
-}
 
 // Linear interpolation from `in` (inCount samples) into outCount samples, the read position
 // advancing by `ratio` source samples per output sample; the neighbour of the last source

@@ -614,6 +614,51 @@ TEST(ChainEffects, EachWrapperGivesWhatItsBlockGives)
     }
 }
 
+TEST(ChainEffects, SuppressorsTakeBlocksOfChangingLength)
+{
+    // A stereo stream of 480-sample blocks, then 1024, 7 and 4096: the chain's suppressors
+    // give what one handle gives on the same stream in 10 ms blocks, without a click where
+    // the length changes.
+    const int rate = 48000;
+    const std::vector<int> lengths = {480, 480, 1024, 1024, 7, 4096, 480, 1000, 1};
+    size_t total = 0;
+    for (int n : lengths)
+        total += n;
+    const auto left = signalkit::whiteNoise(total + 480, 0.2f, 3);
+    const auto right = signalkit::sine(total + 480, rate, 330.0, 0.4f);
+    for (int type : {0, 2}) {
+        SCOPED_TRACE(type);
+        std::unique_ptr<BaseEffect> fx;
+        if (type == 0)
+            fx = std::make_unique<NoiseSuppressionEffect>(-40);
+        else
+            fx = std::make_unique<AINoiseSuppressionEffect>();
+        std::vector<float> outLeft, outRight;
+        size_t at = 0;
+        for (int n : lengths) {
+            Block b(2, rate, n);
+            b.set(0, {left.begin() + at, left.begin() + at + n});
+            b.set(1, {right.begin() + at, right.begin() + at + n});
+            fx->process(&b.track);
+            outLeft.insert(outLeft.end(), b.buffers[0].begin(), b.buffers[0].end());
+            outRight.insert(outRight.end(), b.buffers[1].begin(), b.buffers[1].end());
+            at += n;
+        }
+        void *h = CreateNoiseSuppression(type, 480, rate);
+        SetNoiseSuppressVolume(h, type, -40);
+        std::vector<float> refLeft(left.begin(), left.end()), refRight(right.begin(), right.end());
+        for (size_t k = 0; k + 480 <= refLeft.size(); k += 480) {
+            NoiseSuppressProcessFloat(h, type, refLeft.data() + k, AUDIO_CHANNEL_0, 480);
+            NoiseSuppressProcessFloat(h, type, refRight.data() + k, AUDIO_CHANNEL_1, 480);
+        }
+        DisposeNoiseSuppression(type, h);
+        for (size_t i = 0; i < total; ++i) {
+            ASSERT_NEAR(outLeft[i], refLeft[i], 1e-6) << i;
+            ASSERT_NEAR(outRight[i], refRight[i], 1e-6) << i;
+        }
+    }
+}
+
 TEST(ChainEffects, RebuiltOnRateOrChannelChangeButNotOnFrameCount)
 {
     // An echo 100 ms after an impulse survives blocks of changing length, not a new rate.

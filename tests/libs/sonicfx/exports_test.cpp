@@ -74,7 +74,7 @@ TEST(SonicfxExports, OnlyTheInterfaceUnderTheLibraryVersion)
 
     const std::set<std::string> functions = {
         "CreateNoiseSuppression", "DisposeNoiseSuppression", "SetNoiseSuppressVolume", "SetNoiseSuppressLevel",
-        "SetNoiseSuppressIntensityRatio", "NoiseSuppressProcess", "NoiseSuppressProcessFloat",
+        "SetNoiseSuppressIntensityRatio", "NoiseSuppressProcess", "NoiseSuppressProcessFloat", "GetNoiseSuppressLatency",
         "CreateInstance", "DisposeInstance", "SetAudioInfo", "SetNoisetGateFilterData", "UseNoiseGateFilter",
         "TransferAudioData", "TransferAudioDataShort", "SetVADMode",
         "CreateAudioCompressor", "DisposeAudioCompressor", "SetAudioCompressorSetting",

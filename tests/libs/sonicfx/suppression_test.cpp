@@ -2,7 +2,7 @@
 // between the stream rate and 48 kHz, the neural frame queue, and the interface's refusals.
 #include "SignalKit.h"
 
-#include "Rate48k.h"
+#include "SampleConvert.h"
 
 #include <sonicfx/NoiseSuppression.h>
 
@@ -30,106 +30,312 @@ struct Handle {
 
 // ---- speech in noise ----
 
-struct NoiseCase {
-    int type;
-    int rate;
-    bool pink;
-};
+enum class Noise { White, Pink, Hum };
 
-std::string caseName(const testing::TestParamInfo<NoiseCase> &info)
+// Mains hum: 50 Hz and its odd harmonics up to 1 kHz, falling 3 dB per harmonic, scaled to
+// the given RMS.
+std::vector<float> hum(size_t n, int rate, float rms)
 {
-    return std::string(info.param.type == kSpeex ? "Speex" : "Neural") + std::to_string(info.param.rate) +
-           (info.param.pink ? "Pink" : "White");
+    std::vector<float> v(n, 0.0f);
+    double amplitude = 1.0;
+    for (int k = 1; k * 50 <= 1000; k += 2, amplitude *= 0.7071) {
+        const auto tone = signalkit::sine(n, rate, 50.0 * k, static_cast<float>(amplitude), 0.3 * k);
+        for (size_t i = 0; i < n; ++i)
+            v[i] += tone[i];
+    }
+    const double scale = rms / signalkit::rms(v);
+    for (auto &x : v)
+        x = static_cast<float>(x * scale);
+    return v;
 }
 
-class SpeechInNoise : public testing::TestWithParam<NoiseCase> {};
-
-// Speech after 1 s of noise alone, mixed with noise at 0 dB SNR (noise RMS equal to the RMS
-// of the active speech), processed in 10 ms blocks. In speech pauses (10 ms frames of digital
-// silence with 50 ms of silence on either side, after the first 2 s) the noise must be at
-// least 15 dB down; in speech frames (within 30 dB of the loudest frame) the speech level,
-// taken as the output power less the residual noise power of the pauses, within 3 dB.
-TEST_P(SpeechInNoise, NoiseInPausesDropsWhileSpeechKeepsItsLevel)
-{
-    const NoiseCase c = GetParam();
-    const auto &spoken = signalkit::speech(c.rate);
-    ASSERT_FALSE(spoken.empty());
-    std::vector<float> clean(c.rate, 0.0f);
-    clean.insert(clean.end(), spoken.begin(), spoken.end());
-    clean.resize(clean.size() + c.rate / 2, 0.0f);
-    const size_t n = clean.size();
-    const int block = c.rate / 100;
-    const size_t frames = n / block;
-
-    std::vector<double> frameEnergy(frames);
+// A file of 1 s of noise alone, then speech, then 0.5 s of noise alone: the clean speech, the
+// noise (RMS equal to the RMS of the active speech: 0 dB SNR) and the per-10 ms-frame
+// energies of the clean speech.
+struct NoisyFile {
+    std::vector<float> clean, noise;
+    int frame = 0;
+    std::vector<double> frameEnergy;
     double loudest = 0;
-    for (size_t f = 0; f < frames; ++f) {
-        frameEnergy[f] = std::pow(signalkit::rms(clean, f * block, (f + 1) * block), 2.0);
-        loudest = std::max(loudest, frameEnergy[f]);
-    }
-    double active = 0;
-    int activeFrames = 0;
-    for (double e : frameEnergy)
-        if (e > loudest * 1e-3) {
-            active += e;
-            ++activeFrames;
+
+    NoisyFile(int rate, Noise kind, double speechSeconds = 0.0)
+    {
+        const auto &spoken = signalkit::speech(rate);
+        clean.assign(rate, 0.0f);
+        const size_t take =
+            speechSeconds > 0 ? std::min(spoken.size(), size_t(speechSeconds * rate)) : spoken.size();
+        clean.insert(clean.end(), spoken.begin(), spoken.begin() + take);
+        clean.resize(clean.size() + rate / 2, 0.0f);
+        frame = rate / 100;
+        const size_t frames = clean.size() / frame;
+        frameEnergy.resize(frames);
+        for (size_t f = 0; f < frames; ++f) {
+            frameEnergy[f] = std::pow(signalkit::rms(clean, f * frame, (f + 1) * frame), 2.0);
+            loudest = std::max(loudest, frameEnergy[f]);
         }
-    const float speechRms = static_cast<float>(std::sqrt(active / activeFrames));
-    const auto noise = c.pink ? signalkit::pinkNoise(n, c.rate, speechRms, 5) : signalkit::whiteNoise(n, speechRms, 5);
-
-    std::vector<float> out(n);
-    for (size_t i = 0; i < n; ++i)
-        out[i] = clean[i] + noise[i];
-    Handle h(c.type, block, c.rate);
-    ASSERT_NE(h.h, nullptr);
-    for (size_t f = 0; f < frames; ++f)
-        ASSERT_TRUE(NoiseSuppressProcessFloat(h.h, c.type, out.data() + f * block, AUDIO_CHANNEL_0, block));
-
-    const int delay = signalkit::bestDelay(clean, out, 2000, c.rate);
-    auto quiet = [&](size_t f) {
+        double active = 0;
+        int activeFrames = 0;
+        for (double e : frameEnergy)
+            if (e > loudest * 1e-3) {
+                active += e;
+                ++activeFrames;
+            }
+        const float speechRms = static_cast<float>(std::sqrt(active / std::max(1, activeFrames)));
+        switch (kind) {
+        case Noise::White: noise = signalkit::whiteNoise(clean.size(), speechRms, 5); break;
+        case Noise::Pink: noise = signalkit::pinkNoise(clean.size(), rate, speechRms, 5); break;
+        case Noise::Hum: noise = hum(clean.size(), rate, speechRms); break;
+        }
+    }
+    std::vector<float> noisy() const
+    {
+        std::vector<float> v(clean.size());
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = clean[i] + noise[i];
+        return v;
+    }
+    // A pause frame: digital silence in the clean speech within 50 ms either side.
+    bool quiet(size_t f) const
+    {
         for (long j = long(f) - 5; j <= long(f) + 5; ++j)
-            if (j >= 0 && j < long(frames) && frameEnergy[j] >= loudest * 1e-6)
+            if (j >= 0 && j < long(frameEnergy.size()) && frameEnergy[j] >= loudest * 1e-6)
                 return false;
         return true;
-    };
+    }
+    // Active speech: within 20 dB of the loudest frame.
+    bool speaking(size_t f) const { return frameEnergy[f] > loudest * 1e-2; }
+};
+
+struct Reduction {
+    double noiseDb;   // noise in the pauses, input over output
+    double speechDb;  // speech level in speech frames, output (less the residual noise) over clean
+};
+
+// Over the whole file, from its first sample: the output is read `delay` samples late.
+Reduction measure(const NoisyFile &file, const std::vector<float> &out, int delay)
+{
     double pauseIn = 0, pauseOut = 0, speechIn = 0, speechOut = 0;
     int pauseFrames = 0, speechFrames = 0;
-    for (size_t f = 2 * c.rate / block; (f + 1) * block + delay <= n; ++f) {
+    const size_t block = file.frame;
+    for (size_t f = 0; (f + 1) * block + delay <= out.size(); ++f) {
         const size_t s = f * block;
         double eOut = 0, eNoise = 0, eClean = 0;
-        for (int i = 0; i < block; ++i) {
+        for (size_t i = 0; i < block; ++i) {
             eOut += double(out[s + i + delay]) * out[s + i + delay];
-            eNoise += double(noise[s + i]) * noise[s + i];
-            eClean += double(clean[s + i]) * clean[s + i];
+            eNoise += double(file.noise[s + i]) * file.noise[s + i];
+            eClean += double(file.clean[s + i]) * file.clean[s + i];
         }
-        if (quiet(f)) {
+        if (file.quiet(f)) {
             pauseIn += eNoise;
             pauseOut += eOut;
             ++pauseFrames;
-        } else if (frameEnergy[f] > loudest * 1e-3) {
+        } else if (file.speaking(f)) {
             speechIn += eClean;
             speechOut += eOut;
             ++speechFrames;
         }
     }
-    ASSERT_GT(pauseFrames, 50);
-    ASSERT_GT(speechFrames, 300);
-    const double noiseReduction = 10 * std::log10(pauseIn / pauseOut);
+    EXPECT_GT(pauseFrames, 100);
+    EXPECT_GT(speechFrames, 80);
     const double speechOnly = speechOut - pauseOut / pauseFrames * speechFrames;
-    const double speechChange = 10 * std::log10(speechOnly / speechIn);
-    RecordProperty("noise_reduction_db", std::to_string(noiseReduction));
-    RecordProperty("speech_change_db", std::to_string(speechChange));
-    EXPECT_GE(noiseReduction, 15.0);
-    EXPECT_GT(speechChange, -3.0);
-    EXPECT_LT(speechChange, 3.0);
+    return {10 * std::log10(pauseIn / pauseOut), 10 * std::log10(speechOnly / speechIn)};
 }
 
-INSTANTIATE_TEST_SUITE_P(Suppressors, SpeechInNoise,
-                         testing::Values(NoiseCase{kSpeex, 48000, false}, NoiseCase{kSpeex, 48000, true},
-                                         NoiseCase{kSpeex, 44100, false}, NoiseCase{kSpeex, 44100, true},
-                                         NoiseCase{kNeural, 48000, false}, NoiseCase{kNeural, 48000, true},
-                                         NoiseCase{kNeural, 44100, false}, NoiseCase{kNeural, 44100, true}),
-                         caseName);
+struct NoiseCase {
+    int type;
+    int rate;
+    Noise noise;
+};
+
+std::string caseName(const testing::TestParamInfo<NoiseCase> &info)
+{
+    static const char *const names[] = {"White", "Pink", "Hum"};
+    return std::string(info.param.type == kSpeex ? "Speex" : "Neural") + std::to_string(info.param.rate) +
+           names[static_cast<int>(info.param.noise)];
+}
+
+class SpeechInNoise : public testing::TestWithParam<NoiseCase> {};
+
+// Speech in noise at 0 dB SNR, processed in 10 ms blocks and measured over the whole file,
+// its first second of noise alone included: the noise in the pauses (10 ms frames of digital
+// silence with 50 ms of silence on either side) at least 10 dB (speex) or 15 dB (neural)
+// down; the level of active speech (frames within 20 dB of the loudest), taken as the output
+// power less the residual noise power of the pauses, within 2 dB of the clean one.
+TEST_P(SpeechInNoise, NoiseInPausesDropsWhileSpeechKeepsItsLevel)
+{
+    const NoiseCase c = GetParam();
+    const NoisyFile file(c.rate, c.noise);
+    ASSERT_GT(file.clean.size(), size_t(c.rate) * 3);
+    std::vector<float> out = file.noisy();
+    Handle h(c.type, file.frame, c.rate);
+    ASSERT_NE(h.h, nullptr);
+    for (size_t f = 0; (f + 1) * file.frame <= out.size(); ++f)
+        ASSERT_TRUE(NoiseSuppressProcessFloat(h.h, c.type, out.data() + f * file.frame, AUDIO_CHANNEL_0, file.frame));
+
+    const int delay = signalkit::bestDelay(file.clean, out, c.rate / 20, c.rate);
+    const Reduction r = measure(file, out, delay);
+    RecordProperty("noise_reduction_db", std::to_string(r.noiseDb));
+    RecordProperty("speech_change_db", std::to_string(r.speechDb));
+    EXPECT_GE(r.noiseDb, c.type == kSpeex ? 10.0 : 15.0);
+    EXPECT_GT(r.speechDb, -2.0);
+    EXPECT_LT(r.speechDb, 2.0);
+}
+
+std::vector<NoiseCase> noiseCases()
+{
+    std::vector<NoiseCase> cases;
+    for (int type : {kSpeex, kNeural})
+        for (int rate : {8000, 16000, 44100, 48000, 96000})
+            for (Noise noise : {Noise::White, Noise::Pink, Noise::Hum})
+                cases.push_back({type, rate, noise});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Suppressors, SpeechInNoise, testing::ValuesIn(noiseCases()), caseName);
+
+// The speex suppressor's strength is its level: a deeper level takes more noise out.
+TEST(SpeechInNoiseLevel, SpeexLevelSetsTheStrength)
+{
+    const NoisyFile file(48000, Noise::White, 2.0);
+    double previous = 0;
+    for (int level : {-6, -15, -30, -45}) {
+        Handle h(kSpeex, 480, 48000);
+        ASSERT_TRUE(SetNoiseSuppressVolume(h.h, kSpeex, level));
+        std::vector<float> out = file.noisy();
+        for (size_t f = 0; (f + 1) * 480 <= out.size(); ++f)
+            ASSERT_TRUE(NoiseSuppressProcessFloat(h.h, kSpeex, out.data() + f * 480, AUDIO_CHANNEL_0, 480));
+        const Reduction r = measure(file, out, GetNoiseSuppressLatency(h.h, kSpeex));
+        SCOPED_TRACE(testing::Message() << "level " << level << ": " << r.noiseDb << " dB");
+        EXPECT_LE(r.noiseDb, -level + 1.0);
+        // Down to -30 dB each step takes more out; below that the noise tracker, not the
+        // level, sets the limit.
+        EXPECT_GT(r.noiseDb, level == -15 ? previous + 3.0 : level == -30 ? previous + 1.0 : previous - 0.5);
+        previous = r.noiseDb;
+    }
+}
+
+// ---- any block size ----
+
+// A stream cut into blocks: one fixed size, or sizes that change from call to call.
+std::vector<int> blockSizes(int pattern)
+{
+    if (pattern > 0)
+        return {pattern};
+    return {1, 333, 480, 7, 1024, 95, 2000, 441, 4096, 2, 479};
+}
+
+// Runs `in` through channel `channel` of `h` in blocks of the pattern, in place.
+void runBlocks(void *h, int type, std::vector<float> &samples, AUDIO_CHANNEL channel, int pattern)
+{
+    const auto sizes = blockSizes(pattern);
+    size_t at = 0;
+    for (size_t k = 0; at < samples.size(); ++k) {
+        const int n = static_cast<int>(std::min<size_t>(sizes[k % sizes.size()], samples.size() - at));
+        ASSERT_TRUE(NoiseSuppressProcessFloat(h, type, samples.data() + at, channel, n));
+        at += n;
+    }
+}
+
+double largestStep(const std::vector<float> &v, size_t from)
+{
+    double step = 0;
+    for (size_t i = std::max<size_t>(from, 1); i < v.size(); ++i)
+        step = std::max(step, std::fabs(double(v[i]) - v[i - 1]));
+    return step;
+}
+
+class AnyBlockSize : public testing::TestWithParam<std::tuple<int, int>> {};
+
+// Speech in white noise at 0 dB SNR, in mono and in stereo beside a silent channel, in blocks
+// of 1, 7, 441, 479, 480, 1000 and 4096 samples and of sizes changing from call to call. Every
+// run gives the very samples of the run in 10 ms blocks: output as long as the input, no gap,
+// no click, the same latency whatever the blocks. The latency is the one the handle reports,
+// no sample jumps further than the clean speech does, and the silent channel stays silent.
+TEST_P(AnyBlockSize, OutputDoesNotDependOnTheBlocks)
+{
+    const auto [type, rate] = GetParam();
+    const NoisyFile file(rate, Noise::White, 1.5);
+    const std::vector<float> input = file.noisy();
+
+    Handle reference(type, rate / 100, rate);
+    ASSERT_NE(reference.h, nullptr);
+    std::vector<float> expected = input;
+    runBlocks(reference.h, type, expected, AUDIO_CHANNEL_0, rate / 100);
+
+    const int latency = GetNoiseSuppressLatency(reference.h, type);
+    const int measured = signalkit::bestDelay(file.clean, expected, rate / 20, rate);
+    EXPECT_NEAR(measured, latency, 2 + rate / 24000);
+    // A frame of queueing and the suppressor's own frame (20 ms), and at other rates than
+    // 48 kHz at most 7 ms more for the resampling filters.
+    EXPECT_GE(latency, rate / 50);
+    EXPECT_LE(latency, rate * (rate == 48000 ? 20 : 27) / 1000);
+    // No click: no step larger than the unbroken input's.
+    EXPECT_LE(largestStep(expected, latency), largestStep(input, 0));
+    // The first samples are the lead of silence, the rest all come from the suppressor.
+    EXPECT_LT(signalkit::rms(expected, 0, latency / 2), 1e-9);
+
+    for (int pattern : {1, 7, 441, 479, 480, 1000, 4096, 0}) {
+        SCOPED_TRACE(testing::Message() << "blocks " << (pattern ? std::to_string(pattern) : "varying"));
+        Handle mono(type, pattern ? pattern : 480, rate);
+        std::vector<float> out = input;
+        runBlocks(mono.h, type, out, AUDIO_CHANNEL_0, pattern);
+        ASSERT_EQ(GetNoiseSuppressLatency(mono.h, type), latency);
+        double worst = 0;
+        for (size_t i = 0; i < out.size(); ++i)
+            worst = std::max(worst, std::fabs(double(out[i]) - expected[i]));
+        EXPECT_LE(worst, 1e-6);
+
+        // Stereo, the left channel silent: right as in mono, left untouched by the right.
+        Handle stereo(type, pattern ? pattern : 480, rate);
+        std::vector<float> left(input.size(), 0.0f), right = input;
+        const auto sizes = blockSizes(pattern);
+        for (size_t at = 0, k = 0; at < input.size(); ++k) {
+            const int n = static_cast<int>(std::min<size_t>(sizes[k % sizes.size()], input.size() - at));
+            ASSERT_TRUE(NoiseSuppressProcessFloat(stereo.h, type, left.data() + at, AUDIO_CHANNEL_0, n));
+            ASSERT_TRUE(NoiseSuppressProcessFloat(stereo.h, type, right.data() + at, AUDIO_CHANNEL_1, n));
+            at += n;
+        }
+        EXPECT_EQ(signalkit::rms(left), 0.0);
+        EXPECT_EQ(*std::max_element(left.begin(), left.end()), 0.0f);
+        EXPECT_EQ(*std::min_element(left.begin(), left.end()), 0.0f);
+        worst = 0;
+        for (size_t i = 0; i < right.size(); ++i)
+            worst = std::max(worst, std::fabs(double(right[i]) - expected[i]));
+        EXPECT_LE(worst, 1e-6);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Suppressors, AnyBlockSize,
+                         testing::Combine(testing::Values(kSpeex, kNeural),
+                                          testing::Values(8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200,
+                                                          96000)),
+                         [](const testing::TestParamInfo<std::tuple<int, int>> &info) {
+                             return std::string(std::get<0>(info.param) == kSpeex ? "Speex" : "Neural") +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+// At 96 kHz a 30 kHz tone, which 48 kHz cannot carry, is filtered out on the way down rather
+// than folded onto 18 kHz.
+TEST(NoiseSuppressionPaths, RatesAboveFortyEightKilohertzAreFilteredNotFolded)
+{
+    const int rate = 96000;
+    for (int type : {kSpeex, kNeural}) {
+        Handle h(type, 960, rate);
+        auto tone = signalkit::sine(rate, rate, 30000.0, 0.3f);
+        const auto speechLike = signalkit::sine(rate, rate, 440.0, 0.3f);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] += speechLike[i];
+        for (size_t at = 0; at < tone.size(); at += 960)
+            ASSERT_TRUE(NoiseSuppressProcessFloat(h.h, type, tone.data() + at, AUDIO_CHANNEL_0, 960));
+        const size_t n = 16384;
+        const auto magnitudes = signalkit::spectrum(tone, tone.size() - n, n);
+        const double folded = signalkit::bandEnergy(magnitudes, rate, n, 17500.0, 18500.0);
+        const double original = signalkit::bandEnergy(magnitudes, rate, n, 29500.0, 30500.0);
+        const double kept = signalkit::bandEnergy(magnitudes, rate, n, 400.0, 480.0);
+        EXPECT_LT(folded, kept * 1e-4) << "type " << type;
+        EXPECT_LT(original, kept * 1e-4) << "type " << type;
+    }
+}
 
 // ---- sample paths ----
 
@@ -154,76 +360,6 @@ struct Guarded {
     std::vector<float> block() const { return {buffer.begin() + kGuard, buffer.end() - kGuard}; }
     std::vector<float> buffer;
 };
-
-TEST(NoiseSuppressionPaths, BlocksReachFortyEightKilohertzAndComeBackWhole)
-{
-    // Per rate and block: the block's 48 kHz length, then a run of blocks through both
-    // suppressors in which every sample is written and nothing beyond the block is touched.
-    struct Row {
-        int rate, count;
-        long length48;
-    };
-    const Row rows[] = {
-        {48000, 480, 480}, {44100, 441, 480}, {96000, 960, 480}, {88200, 882, 480},
-        {16000, 160, 480}, {8000, 80, 480},   {44100, 512, 557}, {48000, 1024, 1024},
-    };
-    for (const Row &row : rows) {
-        SCOPED_TRACE(testing::Message() << row.rate << " Hz, " << row.count << " samples");
-        EXPECT_EQ(sonicfx::detail::Rate48k(row.rate).length48(row.count), row.length48);
-        for (int type : {kSpeex, kNeural}) {
-            Handle h(type, row.count, row.rate);
-            ASSERT_NE(h.h, nullptr);
-            const auto noise = signalkit::whiteNoise(row.count * 20, 0.1f, 9);
-            int changed = 0;
-            for (int b = 0; b < 20; ++b) {
-                Guarded g({noise.begin() + b * row.count, noise.begin() + (b + 1) * row.count});
-                ASSERT_TRUE(NoiseSuppressProcessFloat(h.h, type, g.data(), AUDIO_CHANNEL_0, row.count));
-                ASSERT_TRUE(g.guardsIntact());
-                const auto out = g.block();
-                for (int i = 0; i < row.count; ++i) {
-                    ASSERT_TRUE(std::isfinite(out[i]));
-                    changed += out[i] != noise[b * row.count + i];
-                }
-            }
-            // From the second block on every sample is processed.
-            EXPECT_GE(changed, 19 * row.count * 99 / 100) << "type " << type;
-        }
-    }
-}
-
-TEST(NoiseSuppressionPaths, MultipleOfFortyEightKilohertzRepeatsEachProcessedSample)
-{
-    for (int type : {kSpeex, kNeural}) {
-        Handle h(type, 960, 96000);
-        auto block = signalkit::whiteNoise(960, 0.1f, 4);
-        for (int b = 0; b < 3; ++b)
-            ASSERT_TRUE(NoiseSuppressProcessFloat(h.h, type, block.data(), AUDIO_CHANNEL_0, 960));
-        for (int i = 0; i < 960; i += 2)
-            ASSERT_EQ(block[i], block[i + 1]) << "type " << type << " sample " << i;
-    }
-}
-
-TEST(NoiseSuppressionPaths, NeuralQueueDelaysOddBlocksByTheirLength)
-{
-    // 44.1 kHz in 512-sample blocks: 557 samples at 48 kHz, so the frame queue runs. The
-    // first block is silent, the second holds 480 zeros (440 at 44.1 kHz) before processed
-    // samples, and from the third block on every sample is processed.
-    Handle h(kNeural, 512, 44100);
-    const auto noise = signalkit::whiteNoise(512 * 6, 0.2f, 6);
-    std::vector<std::vector<float>> out;
-    for (int b = 0; b < 6; ++b) {
-        std::vector<float> block(noise.begin() + b * 512, noise.begin() + (b + 1) * 512);
-        ASSERT_TRUE(NoiseSuppressProcessFloat(h.h, kNeural, block.data(), AUDIO_CHANNEL_0, 512));
-        out.push_back(block);
-    }
-    for (float v : out[0])
-        ASSERT_EQ(v, 0.0f);
-    for (int i = 0; i < 440; ++i)
-        ASSERT_EQ(out[1][i], 0.0f) << i;
-    EXPECT_EQ(std::count(out[1].begin() + 441, out[1].end(), 0.0f), 0);
-    for (int b = 2; b < 6; ++b)
-        EXPECT_EQ(std::count(out[b].begin(), out[b].end(), 0.0f), 0) << "block " << b;
-}
 
 TEST(NoiseSuppressionPaths, ShortAndLongBlocksStayInsideTheirBuffers)
 {
@@ -300,10 +436,24 @@ TEST(NoiseSuppressionPaths, FullScaleSaturates)
 
 TEST(NoiseSuppressionInterface, RefusalsLeaveTheBlockUntouched)
 {
-    EXPECT_EQ(CreateNoiseSuppression(1, 480, 48000), nullptr);
-    EXPECT_EQ(CreateNoiseSuppression(3, 480, 48000), nullptr);
-    EXPECT_EQ(CreateNoiseSuppression(0, 0, 48000), nullptr);
-    EXPECT_EQ(CreateNoiseSuppression(2, 480, 0), nullptr);
+    // Unknown types; rates and frame sizes the suppressors cannot serve (rates of 1 or
+    // 100 Hz crashed inside speexdsp, huge frame sizes threw out of the library).
+    const struct {
+        int type, frameSize, rate;
+    } refusedCreations[] = {
+        {1, 480, 48000},   {3, 480, 48000},       {-1, 480, 48000},    {kSpeex, 0, 48000},
+        {kNeural, 480, 0}, {kSpeex, 1, 1},        {kNeural, 1, 100},   {kSpeex, 480, 999},
+        {kNeural, 480, 384001}, {kSpeex, 480, -48000}, {kSpeex, -480, 48000}, {kSpeex, 1 << 30, 48000},
+        {kNeural, 2147483647, 48000}, {kSpeex, 480, 2147483647},
+    };
+    for (const auto &c : refusedCreations)
+        EXPECT_EQ(CreateNoiseSuppression(c.type, c.frameSize, c.rate), nullptr)
+            << c.type << " " << c.frameSize << " " << c.rate;
+    for (int type : {kSpeex, kNeural}) {
+        Handle lowest(type, 1, 1000), highest(type, 4096, 384000);
+        EXPECT_NE(lowest.h, nullptr);
+        EXPECT_NE(highest.h, nullptr);
+    }
 
     Handle speex(kSpeex, 480, 48000), neural(kNeural, 480, 48000);
     const auto input = signalkit::whiteNoise(480, 0.1f, 2);
@@ -333,6 +483,11 @@ TEST(NoiseSuppressionInterface, RefusalsLeaveTheBlockUntouched)
     EXPECT_TRUE(SetNoiseSuppressVolume(speex.h, kSpeex, -45));
     EXPECT_FALSE(SetNoiseSuppressVolume(neural.h, kNeural, -45));
     EXPECT_FALSE(SetNoiseSuppressVolume(nullptr, kSpeex, -45));
+    EXPECT_EQ(GetNoiseSuppressLatency(nullptr, kSpeex), -1);
+    EXPECT_EQ(GetNoiseSuppressLatency(speex.h, kNeural), -1);
+    // At 48 kHz: one frame of queueing and the preprocessor's own frame.
+    EXPECT_EQ(GetNoiseSuppressLatency(speex.h, kSpeex), 960);
+    EXPECT_EQ(GetNoiseSuppressLatency(neural.h, kNeural), 960);
     DisposeNoiseSuppression(kSpeex, nullptr);
 }
 

@@ -1,6 +1,9 @@
 // Noise suppression of one channel at a time: type 0 the speexdsp preprocessor, type 2 the
-// neural suppressor (rnnoise). Both run at 48 kHz in 10 ms frames; other rates are
-// resampled on the way in and out. A handle serves one stream of up to two channels.
+// neural suppressor (rnnoise). Both run at 48 kHz on fixed 10 ms frames; other rates are
+// resampled (speexdsp's resampler) on the way in and out. Each channel queues its samples
+// into frames and out again, so blocks of any size, changing from call to call, come back
+// with as many samples as they brought, delayed by a constant latency
+// (GetNoiseSuppressLatency). A handle serves one stream of up to two channels.
 #pragma once
 
 #include "sonicfx_export.h"
@@ -16,9 +19,9 @@ enum AUDIO_CHANNEL : int32_t {
 
 extern "C" {
 
-// type 0 (speex) or 2 (neural); frameSize: samples per block at sampleRate. Null for another
-// type, a frame size below 1 or a rate below 1. Blocks longer than frameSize are processed
-// in frameSize pieces.
+// type 0 (speex) or 2 (neural); frameSize: the usual samples per block at sampleRate (1 to
+// 1048576; blocks of other sizes are served as well); sampleRate 1000 to 384000 Hz. Null for
+// another type or arguments outside these ranges.
 SONICFX_EXPORT void *CreateNoiseSuppression(int type, int frameSize, int sampleRate);
 SONICFX_EXPORT void DisposeNoiseSuppression(int type, void *handle);
 // Speex only (type 0): the suppression level in dB (negative), -30 at creation.
@@ -27,6 +30,10 @@ SONICFX_EXPORT bool SetNoiseSuppressVolume(void *handle, int type, int level);
 // is SetNoiseSuppressVolume): both refuse with -1, change nothing and log the refusal.
 SONICFX_EXPORT int SetNoiseSuppressLevel(void *handle, int type, int level);
 SONICFX_EXPORT int SetNoiseSuppressIntensityRatio(void *handle, int type, float ratio);
+// The delay from a sample going in to its coming out, in samples at the handle's rate: one
+// 10 ms frame of queueing, the resampling filters and the suppressor's own delay. -1 for a
+// null handle or a type that is not the handle's.
+SONICFX_EXPORT int GetNoiseSuppressLatency(void *handle, int type);
 // In place on `count` samples of one channel. False for a null handle or samples, a type
 // that is not the handle's, or a channel other than 0 and 1.
 SONICFX_EXPORT bool NoiseSuppressProcess(void *handle, int type, int16_t *samples, AUDIO_CHANNEL channel, int count);
