@@ -443,6 +443,16 @@ CPictureMpegData::Step CPictureMpegData::Parse()
 }
 
 // MPEG-1 slice: quantizer_scale, extra information, then the data up to the next prefix.
+CSequenceEndMpegData::Step CSequenceEndMpegData::Parse()
+{
+    if (m_stage == 0) {
+        m_idx = 1;
+        m_zeros = 0;
+        m_stage = 1;
+    }
+    return ScanPrefix();
+}
+
 CSliceMpegData::Step CSliceMpegData::Parse()
 {
     for (;;) {

@@ -17,6 +17,7 @@ enum MPEG_DATA_TYPE : int32_t {
     MPEG_DATA_SLICE = 3,
     MPEG_DATA_RAW = 4,
     MPEG_DATA_RAW_OTHER = 5,
+    MPEG_DATA_SEQUENCE_END = 6,
 };
 
 class CMpegData {
@@ -132,6 +133,16 @@ protected:
 private:
     uint16_t m_verticalSize;
     bool m_dataPartitioning;
+};
+
+// A sequence end code: the value byte alone, kept so that the stream's end reaches the
+// decoder; it belongs to the picture before it.
+class CSequenceEndMpegData : public CMpegData {
+public:
+    explicit CSequenceEndMpegData(int64_t time) : CMpegData(MPEG_DATA_SEQUENCE_END, time) {}
+
+protected:
+    Step Parse() override;
 };
 
 } // namespace tsforge

@@ -103,6 +103,8 @@ bool CMpegVideoElementaryStreamPacketBuffer::RestoreData(int64_t, int64_t t2, in
                 m_current = std::make_unique<CGopMpegData>(t2);
             else if (b == 0x00)
                 m_current = std::make_unique<CPictureMpegData>(t2);
+            else if (b == 0xB7)
+                m_current = std::make_unique<CSequenceEndMpegData>(t2);
             else if (b <= 0xAF && m_mpeg2 > 0)
                 m_current = std::make_unique<CSliceMpeg2Data>(t2, m_verticalSize, m_dataPartitioning);
             else if (b <= 0xAF)
@@ -216,9 +218,10 @@ void CMpegVideoElementaryStreamPacketBuffer::ReleaseBuffer()
 
 void CMpegVideoElementaryStreamPacketBuffer::FinishStream()
 {
-    // A slice runs to the next start code, so the stream's end completes the last one; a
-    // header cut by the end is incomplete and dropped.
-    if (m_current && m_current->dataType == MPEG_DATA_SLICE && !m_current->failed)
+    // A slice or a sequence end code runs to the next start code, so the stream's end
+    // completes the last one; a header cut by the end is incomplete and dropped.
+    if (m_current && (m_current->dataType == MPEG_DATA_SLICE || m_current->dataType == MPEG_DATA_SEQUENCE_END) &&
+        !m_current->failed)
         Accept(std::move(m_current));
     m_current.reset();
     m_finishing = true;

@@ -189,6 +189,7 @@ int CTsMaker::InsertPatPmtTable(TsChunkList& list, bool force, bool flag, int64_
         m_lastPmtBody = std::move(body);
         BuildPmt(pmt);
     }
+    // PAT and PMT go out together: a receiver that starts at the PAT finds the PMT next.
     int written = 0;
     for (const uint8_t* table : {pat, pmt}) {
         if (uint8_t* out = PacketSlot(list, OtherPacketsAdvanceClock() && !force)) {
@@ -198,8 +199,8 @@ int CTsMaker::InsertPatPmtTable(TsChunkList& list, bool force, bool flag, int64_
             CheckOutputBuffer(list, false, false);
             ++written;
         }
-        written += InsertAudioData(list);
     }
+    written += InsertAudioData(list);
     m_patCc = static_cast<uint8_t>((m_patCc + 1) & 0x0F);
     m_lastPatPmtTime = m_clock;
     m_patPmtPackets += 2;

@@ -352,6 +352,8 @@ int CTsMaker::SendFrame(TsChunkList& list, CPacketizer& frame, float& nullCounte
                 if (m_sdtEnable)
                     InsertSdtData(list);
             } else {
+                // Audio that falls due while the clock pads goes out now, not after the pad.
+                InsertAudioData(list);
                 m_clock += m_packetStep;
             }
         }
@@ -466,19 +468,29 @@ void CTsMaker::DrainAudio(TsChunkList& list)
         ChangePcr(m_ticksPerPacket);
     else
         m_packetStep = std::max<int64_t>(m_packetStep, 2700);
+    // Packets written since the last PCR: at a variable rate the receiver spreads them evenly
+    // up to the next PCR, so a PCR closes each burst before the clock runs on idle.
+    int sincePcr = 0;
     for (int rounds = 0; pending() && rounds < 10000000; ++rounds) {
-        int written = InsertPcrData(list, false);
-        written += InsertAudioData(list);
+        const int pcr = InsertPcrData(list, false);
+        if (pcr > 0)
+            sincePcr = 0;
+        int written = InsertAudioData(list);
         written += InsertPatPmtTable(list, false, false, -1);
         if (m_nitEnable)
             written += InsertNitData(list);
         if (m_sdtEnable)
             written += InsertSdtData(list);
-        if (written == 0) {
-            if (m_constantRate)
+        sincePcr += written;
+        if (written + pcr == 0) {
+            if (m_constantRate) {
                 InsertNullPacket(list);
-            else
+            } else if (sincePcr > 0) {
+                InsertPcrData(list, true);
+                sincePcr = 0;
+            } else {
                 m_clock += m_packetStep;
+            }
         }
     }
 }

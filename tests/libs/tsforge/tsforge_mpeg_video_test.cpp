@@ -106,7 +106,10 @@ TEST(MpegVideo, DisplayOrderTimesAcrossAnyPushBoundaries)
         rig.Finish();
         ASSERT_EQ(units.size(), rig.out.size()) << "seed " << seed;
         for (size_t i = 0; i < units.size(); ++i) {
-            EXPECT_EQ(units[i], rig.out[i]->data) << "seed " << seed << " unit " << i;
+            // The sequence end code stays with the last picture in decode order.
+            const std::vector<uint8_t> want =
+                i + 1 == units.size() ? Concat({units[i], StartCode(0xB7)}) : units[i];
+            EXPECT_EQ(want, rig.out[i]->data) << "seed " << seed << " unit " << i;
             EXPECT_EQ(expectedPts[i], rig.out[i]->pts) << "seed " << seed << " unit " << i;
             EXPECT_EQ(expectedType[i], rig.out[i]->frameType);
             EXPECT_EQ(i == 0, rig.out[i]->keyFrame);

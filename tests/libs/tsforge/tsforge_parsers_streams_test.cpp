@@ -60,11 +60,12 @@ TEST_P(VideoStreams, EveryAccessUnitWithItsTypeAndTime)
         const std::vector<uint8_t> aud = {0, 0, 0, 1, 0x46, 0x01};
         EXPECT_FALSE(std::equal(aud.begin(), aud.end(), units[0].bytes.begin()));
     }
-    // A sequence end code is no element of its own: the parser leaves it out.
-    std::vector<uint8_t>& last = units.back().bytes;
-    if (c.kind == 3 && last.size() > 4 && last[last.size() - 4] == 0 && last[last.size() - 3] == 0 &&
-        last[last.size() - 2] == 1 && last[last.size() - 1] == 0xB7)
-        last.resize(last.size() - 4);
+    // mpeg2enc ends its stream with a sequence end code; it stays with the last picture.
+    const std::vector<uint8_t>& last = units.back().bytes;
+    if (c.kind == 3) {
+        ASSERT_GT(last.size(), 4u);
+        EXPECT_EQ(0xB7, last.back());
+    }
     const std::vector<Frame> frames = ProbeFrames(path);
     ASSERT_EQ(units.size(), frames.size());
     std::map<int64_t, size_t> displayIndex;
