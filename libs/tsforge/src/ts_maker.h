@@ -142,6 +142,12 @@ protected:
     virtual bool KeyFrameBonus() const { return true; }
 
     bool MoveInputData(int64_t time, bool& videoArrived);
+    // Audio is not held back for ever by video that never starts (no key frame): once
+    // kVideoWaitLimit of audio (90 kHz) has queued before the video started, or at the end of
+    // the input, the program goes on without its video (reported once with -4, logged).
+    static constexpr int64_t kVideoWaitLimit = 10 * 90000;
+    bool VideoHoldsAudioBack() const;
+    int OutputWithoutVideo(TsChunkList& list, int64_t time);
     void TrimAudioQueues();
     bool InitDts();
     // First decode delay for an unknown B-frame count, from the queued frames.
@@ -202,6 +208,7 @@ protected:
     bool m_started = false;
     bool m_finishing = false;
     bool m_stopped = false;
+    bool m_videoDropped = false; // the video never started: audio goes on alone
     TsChunkList m_stoppedOutput; // what Stop flushed, until the caller takes it
     int64_t m_audioAdvance = 0;
     int64_t m_lastPatPmtTime = -54000000;

@@ -15,11 +15,14 @@ constexpr size_t kMaxAudioQueue = 3000;
 constexpr size_t kVideoQueueLimit = 601;
 } // namespace
 
+const int64_t CTsMaker::kVideoWaitLimit;
+
 void CTsMaker::SetStep(int64_t step)
 {
     // The clock, and with it the PCR, never runs backwards: a frame whose deadline already
-    // lies behind the clock is sent late instead.
-    ChangePcr(std::max<int64_t>(step, 1));
+    // lies behind the clock is sent late instead. A step above the PCR interval would leave
+    // a larger gap between two PCRs than the interval allows.
+    ChangePcr(std::clamp<int64_t>(step, 1, std::max<int64_t>(m_pcrInterval, 1)));
 }
 
 bool CTsMaker::MoveInputData(int64_t time, bool& videoArrived)
@@ -213,19 +216,56 @@ bool CTsMaker::MakeVideoPacketizers(size_t first, size_t last,
     return true;
 }
 
+bool CTsMaker::VideoHoldsAudioBack() const
+{
+    if (m_started || !HasVideoStream())
+        return false;
+    for (const auto& s : m_streams) {
+        if (s->pid < 0 || s->queue.empty())
+            continue;
+        if (m_finishing || s->queue.back()->pts - s->queue.front()->pts >= kVideoWaitLimit)
+            return true;
+    }
+    return false;
+}
+
+int CTsMaker::OutputWithoutVideo(TsChunkList& list, int64_t time)
+{
+    int result = 0;
+    if (!m_videoDropped) {
+        TSF_LOG("no video key frame to start from while %lld s of audio waited: the program goes "
+                "on without its video",
+                static_cast<long long>(kVideoWaitLimit / 90000));
+        m_videoDropped = true;
+        result = -4;
+    }
+    if (!m_videoQueue.empty()) {
+        TSF_LOG("video records dropped: the program went on without its video");
+        m_videoQueue.clear();
+    }
+    m_dtsList.clear();
+    const int r = OutputAudioOnlyTsData(list, time);
+    return r < 0 ? r : result;
+}
+
 int CTsMaker::GenerateTsData(TsChunkList& list, int64_t time)
 {
     bool videoArrived = false;
     if (!MoveInputData(time, videoArrived))
         return 1;
+    if (m_videoDropped || VideoHoldsAudioBack())
+        return OutputWithoutVideo(list, time);
     if (!videoArrived && !m_finishing) {
         TrimAudioQueues();
         return 0;
     }
     float nullCounter = 0.0f;
     while (!m_videoQueue.empty()) {
-        if (!m_started && !InitDts())
+        if (!m_started && !InitDts()) {
+            if (m_finishing && VideoHoldsAudioBack())
+                return OutputWithoutVideo(list, time);
             return m_finishing ? 0 : 1;
+        }
         const size_t size = m_videoQueue.size();
         const size_t first = NextReference(0);
         const size_t second = first < size ? NextReference(first + 1) : size;
@@ -250,6 +290,8 @@ int CTsMaker::GenerateTsData(TsChunkList& list, int64_t time)
         }
         m_videoQueue.erase(m_videoQueue.begin(), m_videoQueue.begin() + static_cast<std::ptrdiff_t>(second));
     }
+    if (m_finishing && VideoHoldsAudioBack())
+        return OutputWithoutVideo(list, time);
     return 0;
 }
 

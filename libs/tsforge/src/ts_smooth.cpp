@@ -21,13 +21,18 @@ int CSmoothTsMaker::GenerateTsData(TsChunkList& list, int64_t time)
     bool videoArrived = false;
     if (!MoveInputData(time, videoArrived))
         return 1;
+    if (m_videoDropped || VideoHoldsAudioBack())
+        return OutputWithoutVideo(list, time);
     if (!videoArrived && !m_finishing) {
         TrimAudioQueues();
         return 0;
     }
     while (!m_videoQueue.empty()) {
-        if (!m_started && !InitDts())
+        if (!m_started && !InitDts()) {
+            if (m_finishing && VideoHoldsAudioBack())
+                return OutputWithoutVideo(list, time);
             return m_finishing ? 0 : 1;
+        }
         const size_t size = m_videoQueue.size();
         size_t g0 = 0;
         while (g0 < size && m_videoQueue[g0]->frameType != 1)
@@ -89,6 +94,8 @@ int CSmoothTsMaker::GenerateTsData(TsChunkList& list, int64_t time)
             m_resetAccumulator = false;
         }
     }
+    if (m_finishing && VideoHoldsAudioBack())
+        return OutputWithoutVideo(list, time);
     return 0;
 }
 

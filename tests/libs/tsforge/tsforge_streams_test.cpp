@@ -349,3 +349,72 @@ TEST(Streams, DecodeTimesWithUnknownBFrameCount)
         EXPECT_EQ(0, probe.decodeErrors) << probe.firstError;
     }
 }
+
+// ---------------------------------------------------------------------------------------
+// The PCR interval holds for audio-only programs whose frames are far apart.
+
+TEST(Streams, PcrIntervalWithSparseAudio)
+{
+    const std::string path = MakeStream(
+        "aac_10s.ts", Mpegts(AudioSource(48000, 10) + " ! voaacenc bitrate=128000 ! aacparse"));
+    ASSERT_FALSE(path.empty());
+    const std::vector<AccessUnit> aac = Demux(path, 0x0F);
+    ASSERT_GT(aac.size(), 400u);
+    for (int every : {10, 20}) {
+        for (int rate : {0, 1000000}) {
+            SCOPED_TRACE(std::to_string(every) + " " + std::to_string(rate));
+            std::vector<AccessUnit> sparse;
+            for (size_t i = 0; i < aac.size(); i += static_cast<size_t>(every))
+                sparse.push_back(aac[i]);
+            TsMakerConfig cfg = DefaultConfig();
+            cfg.transportRate = rate;
+            const MuxResult result = Mux(0, cfg, {{2, sparse}});
+            ASSERT_EQ(0, result.flushResult);
+            const tscheck::Report r = tscheck::Analyze(result.ts);
+            ExpectSoundTransportStream(r, cfg.pcrInterval);
+            EXPECT_EQ(Joined(sparse), PesBytes(r, 201));
+            const Probe probe =
+                ProbeOutput("sparse_aac_" + std::to_string(every) + "_" + std::to_string(rate), result.ts);
+            EXPECT_NE(std::string::npos, probe.codecs.find("aac")) << probe.codecs;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Video that never yields a key frame does not hold the audio back for ever: after a bound
+// the program goes on without it, and the caller hears of it (-4 once).
+
+TEST(Streams, AudioGoesOnWhenTheVideoNeverStarts)
+{
+    const std::string path = MakeStream(
+        "aac_30s.ts", Mpegts(AudioSource(48000, 30) + " ! voaacenc bitrate=128000 ! aacparse"));
+    ASSERT_FALSE(path.empty());
+    const std::vector<AccessUnit> aac = Demux(path, 0x0F);
+    ASSERT_GT(aac.size(), 1300u);
+    const int64_t start = aac.front().pts;
+    for (int kind : {1, 6, 3}) {
+        for (int mode : {0, 2}) {
+            SCOPED_TRACE(std::to_string(kind) + " mode " + std::to_string(mode));
+            // 30 s of garbage "video" in 4000-byte pushes at 30 per second.
+            std::mt19937 rng(static_cast<unsigned>(kind));
+            std::vector<AccessUnit> garbage(900);
+            for (size_t i = 0; i < garbage.size(); ++i) {
+                garbage[i].pts = start + static_cast<int64_t>(i) * 3000;
+                garbage[i].bytes.resize(4000);
+                for (uint8_t& b : garbage[i].bytes)
+                    b = static_cast<uint8_t>(rng());
+            }
+            TsMakerConfig cfg = DefaultConfig();
+            cfg.transportRate = mode == 2 ? 2000000 : 0;
+            const MuxResult result = Mux(mode, cfg, {{kind, garbage}, {2, aac}});
+            ASSERT_EQ(0, result.flushResult);
+            EXPECT_EQ(1, std::count(result.generateResults.begin(), result.generateResults.end(), -4));
+            const tscheck::Report r = tscheck::Analyze(result.ts);
+            ExpectSoundTransportStream(r, cfg.pcrInterval);
+            EXPECT_EQ(Joined(aac), PesBytes(r, 201)) << "all of the audio";
+            EXPECT_EQ(0u, r.pes.count(200)) << "no video";
+            const Probe probe = ProbeOutput("no_key_frame", result.ts);
+            EXPECT_NE(std::string::npos, probe.codecs.find("aac")) << probe.codecs;
+        }
+    }
+}
