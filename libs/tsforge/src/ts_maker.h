@@ -261,6 +261,13 @@ public:
 private:
     int SendGroupFrame(TsChunkList& list, CPacketizer& frame, bool stuffing, float ratio,
                        int64_t deadline, int32_t& videoPackets);
+    // Whether a null packet may go now without a frame of the group missing its decode time.
+    bool NullFits() const;
+
+    // A frame is due this long before its decode time (27 MHz).
+    static constexpr int64_t kFrameMargin = 1350000;
+    std::vector<const CPacketizer*> m_groupFrames; // the group being sent
+    size_t m_groupFrame = 0;                       // index of the frame being sent
 };
 
 } // namespace tsforge

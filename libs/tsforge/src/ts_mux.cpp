@@ -21,8 +21,11 @@ void CTsMaker::SetStep(int64_t step)
 {
     // The clock, and with it the PCR, never runs backwards: a frame whose deadline already
     // lies behind the clock is sent late instead. A step above the PCR interval would leave
-    // a larger gap between two PCRs than the interval allows.
-    ChangePcr(std::clamp<int64_t>(step, 1, std::max<int64_t>(m_pcrInterval, 1)));
+    // a larger gap between two PCRs than the interval allows. At a constant transport rate
+    // the step never goes below one packet's time at that rate: a frame that cannot make its
+    // deadline at the rate is sent at the rate, not faster than the channel takes.
+    const int64_t least = m_constantRate && m_ticksPerPacket > 0 ? m_ticksPerPacket : 1;
+    ChangePcr(std::clamp<int64_t>(step, least, std::max<int64_t>(m_pcrInterval, least)));
 }
 
 bool CTsMaker::MoveInputData(int64_t time, bool& videoArrived)

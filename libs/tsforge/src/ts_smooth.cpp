@@ -79,11 +79,18 @@ int CSmoothTsMaker::GenerateTsData(TsChunkList& list, int64_t time)
         if (stepChanged)
             InsertPcrData(list, true);
         int32_t videoPackets = 0;
-        for (auto& frame : frames) {
-            const int r = SendGroupFrame(list, *frame, stuffing, ratio, deadline, videoPackets);
-            if (r < 0)
+        m_groupFrames.clear();
+        for (auto& frame : frames)
+            m_groupFrames.push_back(frame.get());
+        for (size_t k = 0; k < frames.size(); ++k) {
+            m_groupFrame = k;
+            const int r = SendGroupFrame(list, *frames[k], stuffing, ratio, deadline, videoPackets);
+            if (r < 0) {
+                m_groupFrames.clear();
                 return r;
+            }
         }
+        m_groupFrames.clear();
         m_videoQueue.erase(m_videoQueue.begin(), m_videoQueue.begin() + static_cast<std::ptrdiff_t>(g1));
         m_history.emplace_back(videoPackets, m_audioPackets, m_patPmtPackets, m_pcrPackets,
                                m_nullPackets, duration);
@@ -159,13 +166,29 @@ int CSmoothTsMaker::SendGroupFrame(TsChunkList& list, CPacketizer& frame, bool s
         if (m_sdtEnable)
             written += InsertSdtData(list);
         m_nullAccumulator += static_cast<float>(written);
-        // Nulls stop at the group's deadline, so the loop ends even with a tiny ratio.
-        while (ratio > 0.0f && m_nullAccumulator >= ratio && m_clock < deadline) {
+        // Nulls stop at the group's deadline, so the loop ends even with a tiny ratio, and
+        // wait while a frame of the group would otherwise miss its own decode time.
+        while (ratio > 0.0f && m_nullAccumulator >= ratio && m_clock < deadline && NullFits()) {
             InsertNullPacket(1, list);
             m_nullAccumulator -= ratio;
         }
     }
     return 0;
+}
+
+bool CSmoothTsMaker::NullFits() const
+{
+    // After one more null, every frame from the current one on must still end before its
+    // decode time (less a margin) with the rest of the group's packets sent at the rate.
+    int64_t packets = 0;
+    const int64_t after = m_clock + m_ticksPerPacket;
+    for (size_t k = m_groupFrame; k < m_groupFrames.size(); ++k) {
+        const CPacketizer& f = *m_groupFrames[k];
+        packets += (f.remaining() + 183) / 184;
+        if (after + packets * m_ticksPerPacket > (f.dts >= 0 ? f.dts : f.pts) * 300 - kFrameMargin)
+            return false;
+    }
+    return true;
 }
 
 void CSmoothTsMaker::CheckNullConfiguration(int64_t deadline, int64_t latest, int count,
@@ -208,10 +231,8 @@ void CSmoothTsMaker::CheckNullConfiguration(int64_t deadline, int64_t latest, in
             stuffing = false;
             m_noMoreNulls = true;
             m_resetAccumulator = true;
-            if (m_clock + static_cast<int64_t>(n) * 27000000 / perSecondInt > latest) {
-                const int64_t step = std::max<int64_t>(1, (deadline - m_clock) / n);
-                stepChanged = ChangePcr(step);
-            }
+            // A group that cannot make its deadline even without stuffing goes at the rate
+            // (never faster than the channel takes).
             return;
         }
         if (end >= deadline - 2700000) {

@@ -90,8 +90,9 @@ std::vector<uint8_t> PesBytes(const tscheck::Report& r, int pid)
 }
 
 // The checks every output passes: packets, counters, CRC, PCR never back and within the
-// interval, no PCR discontinuity flag on a continuous clock, PMT versions.
-void ExpectSoundTransportStream(const tscheck::Report& r, int64_t pcrInterval)
+// interval, no PCR discontinuity flag on a continuous clock, PMT versions, PAT next to PMT,
+// every PES in before its decode time (or at most lateTolerance after it).
+void ExpectSoundTransportStream(const tscheck::Report& r, int64_t pcrInterval, int64_t lateTolerance = 0)
 {
     EXPECT_EQ(0, r.syncErrors);
     EXPECT_EQ(0, r.continuityErrors) << (r.problems.empty() ? "" : r.problems.front());
@@ -114,7 +115,7 @@ void ExpectSoundTransportStream(const tscheck::Report& r, int64_t pcrInterval)
     // Every PES is in before its decode time (audio: its PTS).
     for (const auto& [pid, list] : r.pes) {
         int64_t worst = 0;
-        EXPECT_EQ(0, r.LatePes(pid, 0, &worst))
+        EXPECT_EQ(0, r.LatePes(pid, lateTolerance, &worst))
             << "late PES on PID " << pid << ", worst by " << worst / 27 << " us" << [&] {
                    std::string at;
                    for (size_t i = 0; i < list.size(); ++i)
@@ -416,5 +417,44 @@ TEST(Streams, AudioGoesOnWhenTheVideoNeverStarts)
             const Probe probe = ProbeOutput("no_key_frame", result.ts);
             EXPECT_NE(std::string::npos, probe.codecs.find("aac")) << probe.codecs;
         }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Constant rate around large key frames: 1 MB-class I frames every 2 s at a transport rate
+// three times the content rate. Every 1 s window keeps the rate, every frame is in before
+// its DTS, and the PCR stays continuous.
+
+TEST(Streams, ConstantRateAroundLargeKeyFrames)
+{
+    const std::string path = MakeStream(
+        "big_key_frames.ts",
+        Mpegts("videotestsrc pattern=snow num-buffers=1 ! video/x-raw,format=I420,width=1280,height=720,"
+               "framerate=30/1 ! imagefreeze num-buffers=300 ! x264enc pass=quant quantizer=20 "
+               "key-int-max=60 bframes=0 speed-preset=ultrafast ! h264parse"));
+    ASSERT_FALSE(path.empty());
+    const std::vector<AccessUnit> video = Demux(path, 0x1B);
+    ASSERT_EQ(300u, video.size());
+    size_t largest = 0;
+    for (const AccessUnit& u : video)
+        largest = std::max(largest, u.bytes.size());
+    ASSERT_GT(largest, 700000u);
+    const int rate = 12000000;
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        TsMakerConfig cfg = DefaultConfig();
+        cfg.maxBFrames = 0;
+        cfg.transportRate = rate;
+        const MuxResult result = Mux(mode, cfg, {{1, video}});
+        ASSERT_EQ(0, result.flushResult);
+        const tscheck::Report r = tscheck::Analyze(result.ts);
+        // The low-latency maker's lead is shorter than the time the largest frame takes at
+        // the rate: such a frame comes late, by no more than that time.
+        const int64_t sendTime = static_cast<int64_t>(largest / 184 + 1) * 188 * 8 * 27000000 / rate;
+        ExpectSoundTransportStream(r, cfg.pcrInterval, mode == 1 ? sendTime : 0);
+        ASSERT_EQ(video.size(), r.pes.at(200).size());
+        EXPECT_LE(r.MaxWindowRate(27000000), rate * 1.01) << "highest rate over 1 s";
+        const Probe probe = ProbeOutput("big_key_frames_" + std::to_string(mode), result.ts);
+        EXPECT_EQ(0, probe.decodeErrors) << probe.firstError;
     }
 }
