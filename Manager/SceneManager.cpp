@@ -4,16 +4,22 @@
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <QMutexLocker>
+#include <QTimer>
 
 #include <QElapsedTimer>
 
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include "DeviceInfoController.h"
 #include "DeviceSettingController.h"
 #include "GlobalSettingController.h"
+#include "GoogleAnalyzeController.h"
+#include "LumiscopeGa.h"
+#include "ScenePlacement.h"
 #include "Source.h"
+#include "TextSource.h"
 #include "Tool.h"
 #include "VexaGstDeviceController.h"
 #include "VexaGstModule.h"
@@ -33,6 +39,19 @@ std::atomic<SceneManager*> g_sceneManager{nullptr};
 QString threadId()
 {
     return QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+}
+
+// Hands an event to the analytics facade on the thread its sender belongs to (the network
+// access of the sender is not thread-safe; the scene manager runs on ring threads).
+void sendToAnalytics(std::function<void(LumiscopeGa*)> send)
+{
+    LumiscopeGa* ga = LumiscopeGa::singleton();
+    QObject* sender = ga->sender();
+    if (!sender || sender->thread() == QThread::currentThread()) {
+        send(ga);
+        return;
+    }
+    QMetaObject::invokeMethod(sender, [ga, send] { send(ga); }, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -69,6 +88,8 @@ SceneManager::SceneManager(QObject* parent) : QObject(parent), mVirtualDeviceId(
     m_VirtualDeviceResolution = m_BaseGraphResolution;
     m_DefaultCaptureResolution = m_BaseGraphResolution;
 
+    m_controllerFactory = device_controllers::defaultFactory();
+
     connect(DeviceManager::singleton(), &DeviceManager::deviceInsert, this, &SceneManager::onDeviceInsert);
     connect(DeviceManager::singleton(), &DeviceManager::deviceRemove, this, &SceneManager::onDeviceRemove);
 }
@@ -76,6 +97,7 @@ SceneManager::SceneManager(QObject* parent) : QObject(parent), mVirtualDeviceId(
 SceneManager::~SceneManager()
 {
     stopGraph();
+    purgeRetiredControllers(true);
     // Detached helper threads (rebuild loop, panel refresh countdown) use this object.
     while (m_rebuildThreadsAlive.load() > 0) {
         QThread::msleep(5);
@@ -175,17 +197,20 @@ int SceneManager::pendingGraphEvents() const
 
 void SceneManager::changeThread()
 {
-    // Qt moves an object only from the thread that owns it; elsewhere the move is left out.
-    if (thread() != QThread::currentThread()) {
-        return;
+    int current = m_nEventThreadIndex.load();
+    int next = (current + 1) % kRingSize;
+    while (!m_nEventThreadIndex.compare_exchange_weak(current, next)) {
+        next = (current + 1) % kRingSize;
     }
-    const int next = (m_nEventThreadIndex.load() + 1) % kRingSize;
-    m_nEventThreadIndex = next;
     QThread* target = m_arrEventThread[next].get();
     if (!target->isRunning()) {
         target->start(QThread::InheritPriority);
     }
-    moveToThread(target);
+    // Qt moves an object only from the thread that owns it; elsewhere only the index moves on
+    // (the caller then does not own the object, so its waits never hold up the handlers).
+    if (thread() == QThread::currentThread()) {
+        moveToThread(target);
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -203,12 +228,12 @@ bool SceneManager::setPipGraphResolutionIndex(int nIndex)
     if (nIndex >= 0 && nIndex < m_listSupportPipGraphResolution.size()) {
         m_bIsAutoResolution = false;
         newResolution = m_listSupportPipGraphResolution.at(nIndex);
-        sendGa(QStringLiteral("PipOutputSetting"),
-               QStringLiteral("%1x%2").arg(newResolution.width()).arg(newResolution.height()));
+        sendToAnalytics([=](LumiscopeGa* ga) { ga->sendPipOutputSetting(
+            QStringLiteral("%1x%2").arg(newResolution.width()).arg(newResolution.height())); });
     } else {
         m_bIsAutoResolution = true;
         newResolution = m_VirtualDeviceResolution;
-        sendGa(QStringLiteral("PipOutputSetting"), QStringLiteral("Auto"));
+        sendToAnalytics([=](LumiscopeGa* ga) { ga->sendPipOutputSetting(QStringLiteral("Auto")); });
     }
     if (newResolution == m_BaseGraphResolution) {
         qCInfo(lcScene) << "newResolution == m_BaseGraphResolution";
@@ -414,7 +439,6 @@ bool SceneManager::stopGraphLocked()
         m_bIsDeletingGraph = false;
     }
     mIsInitallProfileExistDevice = false;
-    QMap<QString, VexaGstDeviceController*> controllers;
     {
         std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
         m_mapDeviceId.clear();
@@ -422,12 +446,15 @@ bool SceneManager::stopGraphLocked()
         m_listRemovingSourceId.clear();
         m_mapSrtSourceId.clear();
         m_mapTextSourceId.clear();
-        controllers.swap(m_mapDeviceController);
+        m_mapDeviceFace2dList.clear();
+        const QMap<QString, std::shared_ptr<VexaGstDeviceController>> controllers = m_mapDeviceController;
+        m_mapDeviceController.clear();
+        for (const auto& controller : controllers) {
+            m_retiredDeviceController.append({controller, QDateTime::currentMSecsSinceEpoch()});
+        }
     }
-    for (VexaGstDeviceController* controller : controllers) {
-        controller->close();
-        delete controller;
-    }
+    // Removed controllers are kept for their grace time, the ones of this stop included.
+    purgeRetiredControllers(false);
     m_tableGraphControl.clear();
     m_tableGraphSinkSource.clear();
     m_tableGraphAction.clear();
@@ -571,14 +598,8 @@ void SceneManager::setVirtualSinkExist(bool exist)
 
 void SceneManager::sendGaVirtualLength()
 {
-    sendGa(QStringLiteral("VirtualUsingTime"),
-           QString::number(QDateTime::currentSecsSinceEpoch() - m_nVirtualSinkStartTime));
-}
-
-void SceneManager::sendGa(const QString& category, const QString& label)
-{
-    // The analytics facade is not part of this build: the event is only logged.
-    qCInfo(lcScene).noquote() << "analytics" << category << label;
+    const qint64 seconds = QDateTime::currentSecsSinceEpoch() - m_nVirtualSinkStartTime;
+    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendVirtualUsingTime(seconds); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1183,10 +1204,41 @@ void SceneManager::generateDefaultProfiles()
 
 bool SceneManager::restoreCurrentScene()
 {
-    SCENE_CHILD_INFO unused;
-    Q_UNUSED(unused);
-    SCENE_NOT_BUILT();
-    return false;
+    const int scene = getCurrentSceneIndex();
+    const QVector<SCENE_INFO> scenes = getSceneInfo();
+    if (scene < 0 || scene >= scenes.size()) {
+        return false;
+    }
+    const QVector<SCENE_CHILD_INFO> children = scenes.at(scene).childList;
+    for (SCENE_CHILD_INFO child : children) {
+        qInfo() << "restoreCurrentScene" << scene << child.nId;
+        child.nRotate = 0;
+        child.nFlip = 0;
+        child.fZoomSize = 1.0f;
+        QRectF cell;
+        if (!placement::layoutCell(scene, child.nId, &cell)) {
+            continue;
+        }
+        int attached = -1;
+        {
+            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            attached = m_mapSourceId.value(child.strChildId, -1);
+        }
+        if (attached < 0) {
+            updateSceneChildPosition(child.strChildId, float(cell.x()), float(cell.y()), float(cell.width()),
+                                     float(cell.height()), 1.0f);
+            continue;
+        }
+        const QSize size = sourceSize(attached);
+        qInfo() << "sourceInfo width" << size.width() << "sourceInfo height" << size.height();
+        const QRectF placed = placement::restoredPlacement(cell, child.nState == 1, size, m_BaseGraphResolution);
+        child.fPosX = float(placed.x());
+        child.fPosY = float(placed.y());
+        child.fWidth = float(placed.width());
+        child.fHeight = float(placed.height());
+        updateSceneChildInfo(child, true);
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1365,10 +1417,26 @@ bool SceneManager::getCurrentChildInfo(SCENE_CHILD_INFO& out)
     return true;
 }
 
-void SceneManager::setCurrentChildIndex(int nIndex)
+QStringList SceneManager::getCurrentAllSceneAllChildsId()
 {
+    QStringList ids;
+    std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+    for (const SCENE_INFO& scene : m_SceneInfo) {
+        for (const SCENE_CHILD_INFO& child : scene.childList) {
+            if (!child.strChildId.isEmpty() && !ids.contains(child.strChildId)) {
+                ids.append(child.strChildId);
+            }
+        }
+    }
+    return ids;
+}
+
+bool SceneManager::setCurrentChildIndex(int nIndex)
+{
+    qCDebug(lcScene) << "nIndex = " << nIndex;
     std::lock_guard<std::recursive_mutex> guard(m_lockChildIndex);
-    if (nIndex != m_nCurrentChildIndex) {
+    const bool changed = nIndex != m_nCurrentChildIndex;
+    if (changed) {
         emit startChangeChild();
     }
     m_nCurrentChildIndex = nIndex;
@@ -1377,7 +1445,69 @@ void SceneManager::setCurrentChildIndex(int nIndex)
         updateSceneChildPosition(child.strChildId, child.fPosX, child.fPosY, child.fWidth, child.fHeight,
                                  child.fZoomSize);
     }
-    emitNeedUpdateUi();
+    if (changed) {
+        emitNeedUpdateUi();
+    }
+    return true;
+}
+
+void SceneManager::showTargetDisplayOnly(bool showAll, QString strChildId)
+{
+    QVector<SCENE_CHILD_INFO> children;
+    {
+        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        const int index = m_nCurrentSceneIndex;
+        if (index < 0 || index >= m_SceneInfo.size()) {
+            return;
+        }
+        children = m_SceneInfo.at(index).childList;
+    }
+    for (const SCENE_CHILD_INFO& child : children) {
+        const double alpha = showAll || child.strChildId == strChildId ? 1.0 : 0.0;
+        int attached = -1;
+        int text = -1;
+        {
+            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            attached = m_mapSourceId.value(child.strChildId, -1);
+            text = m_mapTextSourceId.value(child.strChildId, -1);
+        }
+        VexaGstPipGraph* graph = m_pGraph;
+        if (!graph) {
+            return;
+        }
+        if (attached >= 0) {
+            VexaGstOverlayParam param = graph->getOverlayInfo(attached);
+            if (param.alpha != alpha) {
+                param.alpha = alpha;
+                setOverlayInfo(attached, param);
+            }
+        }
+        if (child.nState != 1 && text >= 0) {
+            VexaGstOverlayParam param = graph->getOverlayInfo(text);
+            if (param.alpha != alpha) {
+                param.alpha = alpha;
+                setOverlayInfo(text, param);
+            }
+        }
+    }
+}
+
+void SceneManager::reDrawRect(QRect rect)
+{
+    if (!m_pGraph) {
+        qCWarning(lcScene) << "!m_pGraph";
+        return;
+    }
+    if (!m_bIsStartPreview) {
+        qCWarning(lcScene) << "!m_bIsStartPreview";
+        return;
+    }
+    // The engine has no frame drawing over the preview yet: the frame is not drawn.
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) {
+        qCWarning(lcScene) << "reDrawRect: the selection frame is not available in this build";
+    }
+    qCDebug(lcScene) << "reDrawRect" << rect;
 }
 
 bool SceneManager::updateSceneChildInfo(SCENE_CHILD_INFO info, bool bAddToGraph)
@@ -1414,12 +1544,7 @@ bool SceneManager::updateSceneChildInfo(SCENE_CHILD_INFO info, bool bAddToGraph)
         updateSceneChildAngle(id, VexaGstOverlayParam::SOURCE_ROTATE(info.nRotate),
                               VexaGstOverlayParam::SOURCE_FLIP(info.nFlip));
         // Edges close to the output's left or right edge snap onto it.
-        const double d = double(info.fPosX) + double(info.fWidth) - 1.0;
-        if (std::abs(d) < 0.05) {
-            info.fPosX = float(double(info.fPosX) - d);
-        } else if (std::abs(info.fPosX) < 0.05f) {
-            info.fPosX = 0.0f;
-        }
+        info.fPosX = placement::snapLeftEdge(info.fPosX, info.fWidth);
         updateSceneChildPosition(id, info.fPosX, info.fPosY, info.fWidth, info.fHeight, info.fZoomSize);
         updateSceneChildFaceEffect(id, info.bBeautyFaceOn, info.nBeautyFaceSmooth, info.nBeautyFaceWhite);
         updateSceneChildKeystoneCorrectionV2(id, info.bKeystoneCorrectionEnableV2, info.bKeystoneCorrectionModeV2,
@@ -1454,47 +1579,7 @@ bool SceneManager::updateSceneChildInfo(SCENE_CHILD_INFO info, bool bAddToGraph)
 
 void SceneManager::adjustLimitSize(float& x, float& y, float width, float height, float& zoom, int rotate) const
 {
-    const bool turned = rotate == 1 || rotate == 3;
-    const float W = float(m_BaseGraphResolution.width());
-    const float H = float(m_BaseGraphResolution.height());
-    if (width <= 0.0f || height <= 0.0f || W <= 0.0f || H <= 0.0f) {
-        return;
-    }
-    const float a = turned ? H / W : 1.0f;
-    const float b = turned ? W / H : 1.0f;
-    if (zoom * width > a && zoom * height > b) {
-        zoom = std::min(a / width, b / height);
-    } else if (zoom * width > a) {
-        zoom = a / width;
-    } else if (zoom * height > b) {
-        zoom = b / height;
-    }
-    const float zw = zoom * width;
-    const float zh = zoom * height;
-    float nx = (x + width / 2) - zw / 2;
-    float ny = (y + height / 2) - zh / 2;
-    float dx = 0.0f;
-    float dy = 0.0f;
-    if (turned) {
-        const float A = W * width * zoom;
-        const float B = H * height * zoom;
-        dx = (A - B) / 2 / W;
-        dy = (B - A) / 2 / H;
-    }
-    if (nx < -dx) {
-        nx = -dx;
-    }
-    if (ny < -dy) {
-        ny = -dy;
-    }
-    if (nx + zw > 1 + dx) {
-        nx = 1 + dx - zw;
-    }
-    if (ny + zh > 1 + dy) {
-        ny = 1 + dy - zh;
-    }
-    x = nx - width / 2 + zw / 2;
-    y = ny - height / 2 + zh / 2;
+    placement::adjustLimitSize(x, y, width, height, zoom, rotate, m_BaseGraphResolution);
 }
 
 bool SceneManager::updateSceneChildPosition(QString strChildId, float x, float y, float width, float height,
@@ -1503,6 +1588,8 @@ bool SceneManager::updateSceneChildPosition(QString strChildId, float x, float y
     qCInfo(lcScene) << "strChildId = " << strChildId;
     waitForLockGraphControlFinished();
     SCENE_CHILD_INFO copy;
+    int childIndex = -1;
+    int selectedIndex = -1;
     bool hasText = false;
     int attached = -1;
     int created = -1;
@@ -1522,9 +1609,11 @@ bool SceneManager::updateSceneChildPosition(QString strChildId, float x, float y
             return false;
         }
         SCENE_CHILD_INFO* found = nullptr;
-        for (SCENE_CHILD_INFO& child : m_SceneInfo[index].childList) {
-            if (child.strChildId == strChildId) {
-                found = &child;
+        QVector<SCENE_CHILD_INFO>& children = m_SceneInfo[index].childList;
+        for (int i = 0; i < children.size(); ++i) {
+            if (children[i].strChildId == strChildId) {
+                found = &children[i];
+                childIndex = i;
                 break;
             }
         }
@@ -1532,6 +1621,7 @@ bool SceneManager::updateSceneChildPosition(QString strChildId, float x, float y
             qCWarning(lcScene) << "!bFind";
             return false;
         }
+        selectedIndex = m_nCurrentChildIndex;
         // A child that shows the no-device message keeps its failure state (2 or 3).
         if (hasText) {
             if (found->nState == 1) {
@@ -1554,27 +1644,12 @@ bool SceneManager::updateSceneChildPosition(QString strChildId, float x, float y
     if (created < 0 || !m_pGraph) {
         return true;
     }
-    float X = x;
-    float Y = y;
-    if (zoom != 1.0f) {
-        X = float(double(x) + double(width) * 0.5 - double(zoom) * double(width) * 0.5);
-        Y = float(double(y) + double(height) * 0.5 - double(zoom) * double(height) * 0.5);
-    }
-    const float W = float(m_BaseGraphResolution.width());
-    const float H = float(m_BaseGraphResolution.height());
+    const QRect rect = placement::overlayRect(x, y, width, height, zoom, copy.nRotate, m_BaseGraphResolution);
     VexaGstOverlayParam param = m_pGraph->getOverlayInfo(created);
-    param.xpos = int(X * W);
-    param.ypos = int(Y * H);
-    param.width = int(W * width * zoom);
-    param.height = int(height * H * zoom);
-    if (copy.nRotate == 1 || copy.nRotate == 3) {
-        const int w = param.width;
-        const int h = param.height;
-        param.xpos = param.xpos + w / 2 - h / 2;
-        param.ypos = param.ypos - w / 2 + h / 2;
-        param.width = h;
-        param.height = w;
-    }
+    param.xpos = rect.x();
+    param.ypos = rect.y();
+    param.width = rect.width();
+    param.height = rect.height();
     if (!setOverlayInfo(created, param)) {
         qCWarning(lcScene) << "setOverlayInfo fail!";
     }
@@ -1590,8 +1665,25 @@ bool SceneManager::updateSceneChildPosition(QString strChildId, float x, float y
         if (!setOverlayInfo(text, textParam)) {
             qCWarning(lcScene) << "setOverlayInfo fail!";
         }
+        // The text grows with the child's width and zoom.
+        if (TextSource* source = noDeviceTextSource(text)) {
+            VexaGstTextParam textStyle = source->getTextParam();
+            textStyle.size = placement::noDeviceTextSize(width, zoom, m_BaseGraphResolution);
+            source->setTextParam(textStyle);
+        }
+    }
+    if (selectedIndex == childIndex) {
+        reDrawRect(rect);
     }
     return true;
+}
+
+TextSource* SceneManager::noDeviceTextSource(int textId)
+{
+    if (!m_pGraph || textId < 0) {
+        return nullptr;
+    }
+    return dynamic_cast<TextSource*>(m_pGraph->findVisualSource(textId));
 }
 
 bool SceneManager::updateChildOrder()
@@ -1644,6 +1736,9 @@ bool SceneManager::updateSceneChildAngle(QString strChildId, VexaGstOverlayParam
     DeviceSettingController* store = getDeviceSetting(strChildId, QString(), -1);
     store->setRotate(nRotate);
     store->setFlip(nFlip);
+    const QString product = getDeviceInfo(strChildId)->mDeviceGaProductName;
+    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendRotateFlipState(product, int(nRotate),
+                                                  int(nFlip)); });
     waitForLockGraphControlFinished();
     {
         std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
@@ -1692,8 +1787,77 @@ bool SceneManager::updateSceneChildAngle(QString strChildId, VexaGstOverlayParam
 
 void SceneManager::changeCurrentSceneChildDevice(SCENE_CHILD_INFO info)
 {
-    Q_UNUSED(info);
-    SCENE_NOT_BUILT();
+    m_bIsChangingChildDevice = true;
+    std::lock_guard<std::recursive_mutex> changing(m_lockChangeChildDevice);
+    auto finish = [&] {
+        m_bIsChangingChildDevice = false;
+        startRebuildThread();
+    };
+    stopRebuildThread();
+    SCENE_CHILD_INFO current;
+    getCurrentChildInfo(current);
+    qCInfo(lcScene) << "current = " << current.strChildId << "new = " << info.strChildId;
+    if (current.strChildId == info.strChildId) {
+        qCInfo(lcScene) << "-, current.strChildId == info.strChildId";
+        finish();
+        return;
+    }
+    SCENE_CHILD_INFO found;
+    const bool inScene = findCurrentChild(info.strChildId, &found);
+    DeviceSettingController* store = getDeviceSetting(info.strChildId, QString(), -1);
+    if (!inScene) {
+        SCENE_CHILD_INFO old;
+        if (getCurrentChildInfo(old)) {
+            const int oldIndex = getCurrentChildIndex();
+            deleteSceneChild(oldIndex);
+            store->setIsModifyFormat(false);
+            SCENE_CHILD_INFO child;
+            child.strChildId = info.strChildId;
+            child.nOrder = old.nOrder;
+            child.nId = old.nId;
+            child.fPosX = old.fPosX;
+            child.fPosY = old.fPosY;
+            child.fWidth = old.fWidth;
+            child.fHeight = old.fHeight;
+            waitForLockGraphSinkSourceFinished();
+            addSceneChild(child, true);
+            {
+                // The new child takes the old one's place in the list.
+                std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+                const int index = m_nCurrentSceneIndex;
+                if (index >= 0 && index < m_SceneInfo.size()) {
+                    QVector<SCENE_CHILD_INFO>& children = m_SceneInfo[index].childList;
+                    for (int i = 0; i < children.size(); ++i) {
+                        if (children.at(i).strChildId == info.strChildId) {
+                            if (oldIndex >= 0 && oldIndex < children.size()) {
+                                children.move(i, oldIndex);
+                            }
+                            break;
+                        }
+                    }
+                }
+            }
+            updateChildOrder();
+            setCurrentChildIndex(oldIndex);
+        }
+    } else if (getCurrentChildInfo(current)) {
+        // Both are children of the scene: they swap places.
+        std::swap(found.nOrder, current.nOrder);
+        std::swap(found.nId, current.nId);
+        std::swap(found.fPosX, current.fPosX);
+        std::swap(found.fPosY, current.fPosY);
+        std::swap(found.fWidth, current.fWidth);
+        std::swap(found.fHeight, current.fHeight);
+        std::swap(found.fZoomSize, current.fZoomSize);
+        updateSceneChildInfo(found, true);
+        updateSceneChildInfo(current, true);
+        if (found.nState != 1) {
+            rebuildSceneChild(found.strChildId, nullptr, false);
+        }
+        emitNeedUpdateUi();
+    }
+    setCurrentSceneIndex(m_nCurrentSceneIndex, true);
+    finish();
 }
 
 // The effect operations of a child store their values; applying them to the engine source
@@ -2055,26 +2219,79 @@ DeviceInfoController* SceneManager::getDeviceInfo(QString deviceId)
 
 QList<DEVICE_FORMAT_INFO> SceneManager::getDeviceFormatSetting(QString deviceId)
 {
+    qCInfo(lcScene) << "strChildId = " << deviceId;
+    QList<DEVICE_FORMAT_INFO> list;
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        list = m_mapDeviceFormatSetting.value(deviceId);
+    }
+    qCInfo(lcScene) << "deviceFormatInfoList = " << list.size();
+    return list;
+}
+
+void SceneManager::updateDeviceSettingInfo(QString deviceId)
+{
+    qCInfo(lcScene) << "strDeviceId = " << deviceId;
+    getDeviceSetting(deviceId, QString(), -1);
+    const QList<DEVICE_FORMAT_INFO> formats = DeviceManager::singleton()->getDeviceFormatSupportList(deviceId);
+    if (formats.isEmpty()) {
+        qCInfo(lcScene) << "getDeviceFormatSupportList Fail";
+        return;
+    }
     std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
-    return m_mapDeviceFormatSetting.value(deviceId);
+    m_mapDeviceFormatSetting.insert(deviceId, formats);
+}
+
+QSize SceneManager::getMaxResolution(QList<DEVICE_RESOLUTION_INFO> sizes)
+{
+    return capture_format::getMaxResolution(sizes);
+}
+
+VIDEO_CAPTURE_SETTING SceneManager::getNearestResolutionAndFps(QSize size, VexaGstFrameRate rate,
+                                                               QList<DEVICE_RESOLUTION_INFO> sizes)
+{
+    return capture_format::getNearestResolutionAndFps(size, rate, sizes, m_DefaultCaptureFrameRate);
 }
 
 VIDEO_CAPTURE_SETTING SceneManager::getDeviceLastVideoCaptureSettingWithAdjust(QString deviceId, int childOrder)
 {
-    Q_UNUSED(childOrder);
     qCInfo(lcScene) << "strDeviceId = " << deviceId;
     DeviceInfoController* info = getDeviceInfo(deviceId);
     VIDEO_CAPTURE_SETTING answer;
     answer.eFormat = VIDEO_FORMAT(info->mVideoFormat);
     answer.oResolution = m_DefaultCaptureResolution;
     answer.oFps = m_DefaultCaptureFrameRate;
-    const QList<DEVICE_FORMAT_INFO> formats = DeviceManager::singleton()->getDeviceFormatSupportList(deviceId);
-    if (!formats.isEmpty()) {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
-        m_mapDeviceFormatSetting.insert(deviceId, formats);
+    auto logAnswer = [&](const char* closing) {
+        qCInfo(lcScene) << "returnInfo.eFormat = " << int(answer.eFormat)
+                        << "returnInfo.oFps N = " << answer.oFps.getFrameRateN()
+                        << "returnInfo.oFps D = " << answer.oFps.getFrameRateD()
+                        << "returnInfo.oResolution width = " << answer.oResolution.width()
+                        << "returnInfo.oResolution height = " << answer.oResolution.height();
+        qCInfo(lcScene) << closing;
+    };
+    updateDeviceSettingInfo(deviceId);
+    const QString profile = GlobalSettingController::singleton()->getCurrentProfile();
+    const QString storeKey = profile + QLatin1Char('_') + QString::number(int(m_nCurrentSceneIndex))
+                             + QLatin1Char('_') + deviceId;
+    bool known = false;
+    {
+        std::lock_guard<std::mutex> cache(m_lockDeviceSetting);
+        known = m_mapDeviceSetting.contains(storeKey);
     }
-    if (formats.isEmpty() || formats.first().listResolution.isEmpty()) {
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        known = known && m_mapDeviceFormatSetting.contains(deviceId);
+    }
+    if (!known) {
         qCInfo(lcScene) << "cannot find strDeviceId in m_mapDeviceSetting or m_mapDeviceFormatSetting";
+        logAnswer("-, 1");
+        return answer;
+    }
+    DeviceSettingController* store = getDeviceSetting(deviceId, QString(), -1);
+    const QList<DEVICE_FORMAT_INFO> formats = getDeviceFormatSetting(deviceId);
+    if (!store || formats.isEmpty()) {
+        qCInfo(lcScene) << "deviceFormatSettingList.count()>0? " << (formats.isEmpty() ? "false" : "true");
+        logAnswer("-, 2");
         return answer;
     }
     QSize storedSize;
@@ -2083,93 +2300,201 @@ VIDEO_CAPTURE_SETTING SceneManager::getDeviceLastVideoCaptureSettingWithAdjust(Q
         storedSize = GlobalSettingController::singleton()->getLastResolution(deviceId);
         storedFps = GlobalSettingController::singleton()->getLastFps(deviceId);
     } else {
-        DeviceSettingController* store = getDeviceSetting(deviceId, QString(), -1);
+        if (childOrder != -1) {
+            applyDualLensRule(deviceId, childOrder);
+        }
         storedSize = store->getLastResolution();
         storedFps = store->getLastFps();
     }
+    sendGaDeviceSettingOutput(deviceId, capture_format::settingText(storedSize, storedFps));
+    // A stored rate without a value (a denominator of 0 or less) counts as the default rate.
+    if (!capture_format::isUsableRate(storedFps)) {
+        qCWarning(lcScene) << "stored frame rate" << storedFps.getFrameRateN() << "/" << storedFps.getFrameRateD()
+                           << "of" << deviceId << "has no value: the default rate is used";
+        storedFps = m_DefaultCaptureFrameRate;
+    }
     const DEVICE_FORMAT_INFO& first = formats.first();
     answer.eFormat = first.eFormat;
-    QSize largest(-1, -1);
-    qint64 bestArea = 0;
-    for (const DEVICE_RESOLUTION_INFO& size : first.listResolution) {
-        const qint64 area = qint64(size.sizeResolution.width()) * size.sizeResolution.height();
-        if (area > bestArea) {
-            bestArea = area;
-            largest = size.sizeResolution;
-        }
-    }
+    const QSize largest = getMaxResolution(first.listResolution);
     if (storedSize.width() == -1 || storedSize.height() == -1) {
         storedSize = largest;
     }
-    auto nearest = [&](const QSize& wanted, DEVICE_RESOLUTION_INFO* out) -> bool {
-        for (const DEVICE_RESOLUTION_INFO& size : first.listResolution) {
-            if (size.sizeResolution != wanted) {
-                continue;
-            }
-            out->sizeResolution = size.sizeResolution;
-            const int target = storedFps.getFrameRateD() ? storedFps.getFrameRateN() / storedFps.getFrameRateD() : 0;
-            int best = 9999999;
-            for (const VexaGstFrameRate& rate : size.listFrameRate) {
-                const int value = rate.getFrameRateD() ? rate.getFrameRateN() / rate.getFrameRateD() : 0;
-                if (value == target) {
-                    out->listFrameRate = {rate};
-                    return true;
-                }
-                if (std::abs(value - target) < best) {
-                    best = std::abs(value - target);
-                    out->listFrameRate = {rate};
-                }
-            }
-            return true;
-        }
-        return false;
-    };
-    DEVICE_RESOLUTION_INFO chosen;
-    if (!nearest(storedSize, &chosen)) {
-        nearest(largest, &chosen);
+    VIDEO_CAPTURE_SETTING nearest = getNearestResolutionAndFps(storedSize, storedFps, first.listResolution);
+    if (nearest.oResolution.width() < 1 || nearest.oResolution.height() < 1) {
+        nearest = getNearestResolutionAndFps(largest, storedFps, first.listResolution);
     }
-    if (chosen.sizeResolution.isValid()) {
-        answer.oResolution = chosen.sizeResolution;
-        if (!chosen.listFrameRate.isEmpty()) {
-            answer.oFps = chosen.listFrameRate.first();
-        }
-    }
-    qCInfo(lcScene) << "getDeviceLastVideoCaptureSettingWithAdjust" << answer.oResolution << answer.oFps.getFrameRate()
-                    << "format" << int(answer.eFormat);
+    answer.oResolution = nearest.oResolution;
+    // An answer without a rate (no size matched, or none of its rates has a value) opens the
+    // camera at the default rate rather than at 0/0.
+    answer.oFps = capture_format::isUsableRate(nearest.oFps) ? nearest.oFps : m_DefaultCaptureFrameRate;
+    qInfo() << "getDeviceLastVideoCaptureSettingWithAdjust" << answer.oResolution;
+    qInfo() << "getDeviceLastVideoCaptureSettingWithAdjust" << answer.oFps.getFrameRate();
+    logAnswer("-, 2");
     return answer;
+}
+
+void SceneManager::applyDualLensRule(const QString& deviceId, int childOrder)
+{
+    QVector<SCENE_CHILD_INFO> children;
+    {
+        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        const int index = m_nCurrentSceneIndex;
+        if (index >= 0 && index < m_SceneInfo.size()) {
+            children = m_SceneInfo.at(index).childList;
+        }
+    }
+    bool directionsDiffer = false;
+    bool notChosenByUser = false;
+    QStringList seen;
+    for (const SCENE_CHILD_INFO& child : children) {
+        DeviceInfoController* info = getDeviceInfo(child.strChildId);
+        DeviceSettingController* store = getDeviceSetting(child.strChildId, QString(), -1);
+        if (!info->mAutoVideoFormat) {
+            continue;
+        }
+        for (const QString& direction : seen) {
+            if (direction != info->mDirection) {
+                directionsDiffer = true;
+            }
+        }
+        seen.append(info->mDirection);
+        if (!store->getIsModifyFormat()) {
+            notChosenByUser = true;
+        }
+    }
+    if (!directionsDiffer || !notChosenByUser) {
+        return;
+    }
+    const bool lowSpec = GlobalSettingController::singleton()->bIsNeedDowngradeDefault;
+    const QSize full = lowSpec ? QSize(1280, 720) : QSize(1920, 1080);
+    const QString direction = getDeviceInfo(deviceId)->mDirection;
+    const bool lens = direction == QLatin1String("Left") || direction == QLatin1String("Right");
+    const QSize size = lens && childOrder != 100 ? QSize(1280, 720) : full;
+    getDeviceSetting(deviceId, QString(), -1)->setLastResolution(size);
+}
+
+void SceneManager::setDeviceControllerFactory(device_controllers::Factory factory)
+{
+    std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+    m_controllerFactory = factory ? std::move(factory) : device_controllers::defaultFactory();
 }
 
 void SceneManager::createDeviceController(QString deviceId)
 {
-    // Camera control objects come with the device controllers of a later build; a device
-    // without one simply has none.
-    std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
-    if (m_mapDeviceController.contains(deviceId)) {
-        qCInfo(lcScene) << "DeviceController exist";
+    device_controllers::Factory factory;
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        if (m_mapDeviceController.contains(deviceId)) {
+            qCWarning(lcScene) << "DeviceController exist";
+            return;
+        }
+        factory = m_controllerFactory;
+    }
+    purgeRetiredControllers(false);
+    if (!DeviceManager::singleton()->isInDeviceList(deviceId)) {
+        qCWarning(lcScene) << "!isInDeviceList";
         return;
     }
-    if (!DeviceManager::singleton()->isInDeviceList(deviceId)) {
-        qCInfo(lcScene) << "!isInDeviceList";
+    const QString product = getDeviceInfo(deviceId)->mDeviceProductName;
+    std::shared_ptr<VexaGstDeviceController> controller(factory ? factory(product).release() : nullptr);
+    // Opening talks to the camera: no bookkeeping lock is held meanwhile.
+    if (controller && !controller->open(deviceId)) {
+        controller.reset();
     }
+    if (controller) {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        if (m_mapDeviceController.contains(deviceId)) {
+            // Another thread registered one meanwhile: that one stays.
+            qCWarning(lcScene) << "DeviceController exist";
+        } else {
+            m_mapDeviceController.insert(deviceId, controller);
+            m_mapDeviceFace2dList.insert(deviceId, QList<int>());
+            qCInfo(lcScene) << "pDeviceController = " << static_cast<void*>(controller.get());
+            return;
+        }
+    } else {
+        qCInfo(lcScene) << "pDeviceController = " << static_cast<void*>(nullptr);
+        return;
+    }
+    retireController(controller);
 }
 
 void SceneManager::deleteDeviceController(QString deviceId)
 {
-    VexaGstDeviceController* controller = nullptr;
+    std::shared_ptr<VexaGstDeviceController> controller;
     {
         std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
         controller = m_mapDeviceController.take(deviceId);
+        if (controller) {
+            m_mapDeviceFace2dList.remove(deviceId);
+        }
     }
     if (controller) {
+        retireController(controller);
+    }
+    purgeRetiredControllers(false);
+}
+
+void SceneManager::retireController(std::shared_ptr<VexaGstDeviceController> controller)
+{
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        m_retiredDeviceController.append({std::move(controller), QDateTime::currentMSecsSinceEpoch()});
+    }
+    // A later pass closes and frees it once its grace time is over, on a ring thread (whose
+    // event loop runs for the life of this object).
+    QMetaObject::invokeMethod(this, [this] {
+        QTimer::singleShot(kControllerGraceMs + 50, this, [this] { purgeRetiredControllers(false); });
+    }, Qt::QueuedConnection);
+}
+
+void SceneManager::purgeRetiredControllers(bool all)
+{
+    QList<std::shared_ptr<VexaGstDeviceController>> expired;
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (auto it = m_retiredDeviceController.begin(); it != m_retiredDeviceController.end();) {
+            if (all || now - it->retiredAtMs >= kControllerGraceMs) {
+                expired.append(it->controller);
+                it = m_retiredDeviceController.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const auto& controller : expired) {
         controller->close();
-        delete controller;
     }
 }
 
 VexaGstDeviceController* SceneManager::getDeviceController(QString deviceId)
 {
+    if (!m_bIsGraphRun) {
+        qCWarning(lcScene) << "!bIsGraphRun";
+        return nullptr;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        if (const auto controller = m_mapDeviceController.value(deviceId)) {
+            return controller.get();
+        }
+    }
+    createDeviceController(deviceId);
     std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
-    return m_mapDeviceController.value(deviceId, nullptr);
+    return m_mapDeviceController.value(deviceId).get();
+}
+
+int SceneManager::deviceControllerCount() const
+{
+    std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+    return m_mapDeviceController.size();
+}
+
+int SceneManager::retiredDeviceControllerCount() const
+{
+    std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+    return m_retiredDeviceController.size();
 }
 
 QString SceneManager::noDevicePicturePath() const
@@ -2232,11 +2557,11 @@ void SceneManager::addNoDeviceMsg(QString childId, bool bDeviceListed)
         return;
     }
     VexaGstTextParam param;
-    param.text = bDeviceListed ? tr("Set the source to \"Lumiscope\" in the applicaiton.")
-                               : tr("Right click to create a new source.");
+    param.text = noDeviceText(bDeviceListed);
     param.family = QStringLiteral("Arial");
-    param.size = int(float(m_BaseGraphResolution.width()) / 1920.0f * 15.0f);
-    param.textColor = (255u << 24) | (255u << 16) | (255u << 8) | 217u;
+    param.size = placement::noDeviceInitialTextSize(m_BaseGraphResolution);
+    // ARGB: white at alpha 217.
+    param.textColor = (217u << 24) | (255u << 16) | (255u << 8) | 255u;
     param.horizontalAlignment = VexaGstTextParam::ALIGN_CENTER;
     param.verticalAlignment = VexaGstTextParam::ALIGN_MIDDLE;
     changeThread();
@@ -2278,9 +2603,37 @@ void SceneManager::initTextMsgInfo(int sourceId)
     qCInfo(lcScene) << "text id = " << sourceId << "text init";
 }
 
+QString SceneManager::noDeviceText(bool deviceListed) const
+{
+    // The texts are message ids; without a translation the English text stands.
+    const char* id = deviceListed ? "LAB_DEVICE_USED" : "LAB_CREATE_NEW_SOURCE";
+    const QString text = tr(id);
+    if (text != QLatin1String(id)) {
+        return text;
+    }
+    return deviceListed ? QStringLiteral("Set the source to \"Lumiscope\" in the applicaiton.")
+                        : QStringLiteral("Right click to create a new source.");
+}
+
 void SceneManager::updateOverlayTextLang()
 {
-    SCENE_NOT_BUILT();
+    if (!m_pGraph) {
+        qCInfo(lcScene) << "!m_pGraph";
+        return;
+    }
+    const QMap<QString, int> texts = textSources();
+    const bool chinese = GlobalSettingController::singleton()->getAppLanguage() == QLatin1String("zh_TW");
+    DeviceManager* devices = DeviceManager::singleton();
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        TextSource* source = noDeviceTextSource(it.value());
+        if (!source) {
+            continue;
+        }
+        VexaGstTextParam param = source->getTextParam();
+        param.text = noDeviceText(devices->isInDeviceList(it.key()));
+        param.family = chinese ? QStringLiteral("Noto Sans") : QStringLiteral("Arial");
+        source->setTextParam(param);
+    }
 }
 
 void SceneManager::rebuildSceneChild(QString deviceId, SCENE_CHILD_INFO* child, bool bForce)
@@ -2288,27 +2641,44 @@ void SceneManager::rebuildSceneChild(QString deviceId, SCENE_CHILD_INFO* child, 
     m_bIsRebuildingSceneChild = true;
     std::lock_guard<std::recursive_mutex> rebuild(m_lockRebuildSceneChild);
     DeviceManager* devices = DeviceManager::singleton();
+    auto finish = [&] {
+        devices->m_bNeedCheckDeviceAvailable = true;
+        m_bIsRebuildingSceneChild = false;
+    };
     waitForLockGraphControlFinished();
-    devices->m_bNeedCheckDeviceAvailable = false;
     int attached = -1;
     int created = -1;
+    bool hasText = false;
     {
         std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
         attached = m_mapSourceId.value(deviceId, -1);
         created = m_mapDeviceId.value(deviceId, -1);
+        hasText = m_mapTextSourceId.contains(deviceId);
+    }
+    // The child's own live capture holds the device: the availability probe must not count it.
+    if (!hasText && attached >= 0) {
+        devices->m_bNeedCheckDeviceAvailable = false;
     }
     if (m_pGraph && attached >= 0) {
-        {
+        if (created >= 0) {
             std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
-            m_listRemovingSourceId.append(attached);
+            m_listRemovingSourceId.append(created);
         }
         if (!m_pGraph->removeSourceFromGraphSync(attached)) {
+            // The old source stays in the mixer (and may hold the device): its entries are
+            // kept and no second source is built over them; the watcher tries again.
             qCWarning(lcScene) << "removeSourceFromGraphSync fail!";
-        } else {
-            onSourceRemoved(REMOVE_SOURCE_OK, attached);
-            removeSourceHandler(attached);
+            {
+                std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+                m_listRemovingSourceId.removeAll(created);
+            }
+            finish();
+            return;
         }
+        onSourceRemoved(REMOVE_SOURCE_OK, attached);
+        removeSourceHandler(attached);
     } else if (m_pGraph && created >= 0) {
+        // A source that exists outside the mixer is freed before a new one is made.
         deleteSource(deviceId, true);
     }
     waitForLockGraphSinkSourceFinished();
@@ -2326,20 +2696,16 @@ void SceneManager::rebuildSceneChild(QString deviceId, SCENE_CHILD_INFO* child, 
             }
         }
     }
-    auto finish = [&] {
-        devices->m_bNeedCheckDeviceAvailable = true;
-        m_bIsRebuildingSceneChild = false;
-    };
     if (bForce || !devices->isInDeviceList(deviceId)) {
         devices->m_bNeedCheckDeviceAvailable = true;
         buildGraphFail(deviceId);
         finish();
         return;
     }
-    devices->m_bNeedCheckDeviceAvailable = true;
     qInfo() << "rebuildSceneChild" << "isDeviceAvailable D";
     if (!devices->isDeviceAvailable(deviceId)) {
         qCWarning(lcScene) << "!isDeviceAvailable()";
+        devices->m_bNeedCheckDeviceAvailable = true;
         buildGraphFail(deviceId);
         finish();
         return;
@@ -2347,9 +2713,7 @@ void SceneManager::rebuildSceneChild(QString deviceId, SCENE_CHILD_INFO* child, 
     if (child) {
         updateSceneChildInfo(*child, false);
     }
-    SCENE_CHILD_INFO current;
-    const int order = findCurrentChild(deviceId, &current) ? current.nOrder : -1;
-    Q_UNUSED(order);
+    devices->m_bNeedCheckDeviceAvailable = true;
     createCaptureSource(deviceId, -1);
     finish();
     emitNeedUpdateUi();
@@ -2502,11 +2866,15 @@ void SceneManager::deviceRemoveHandler(QString devicePath)
             m_listRemovingSourceId.append(attached);
         }
         if (!m_pGraph->removeSourceFromGraphSync(attached)) {
+            // The source is still in the mixer: its entries stay (a placeholder over them
+            // would leave it there untracked); its stop report rebuilds the child.
             qCWarning(lcScene) << "removeSourceFromGraphSync fail!";
-        } else {
-            onSourceRemoved(REMOVE_SOURCE_OK, attached);
-            removeSourceHandler(attached);
+            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            m_listRemovingSourceId.removeAll(attached);
+            return;
         }
+        onSourceRemoved(REMOVE_SOURCE_OK, attached);
+        removeSourceHandler(attached);
     } else if (created >= 0) {
         deleteSource(devicePath, true);
     }
@@ -2769,9 +3137,113 @@ void SceneManager::cancelChangeToSrtSource(QString childId)
     m_mapSrtSourceId.remove(childId);
 }
 
+// Device events name a device by its analytics product name, never by its path; the facade
+// sends nothing without consent and nothing for a name containing "Unknown".
+void SceneManager::sendGaFunctionOnOff(QString strDeviceId, QString function, bool bOn)
+{
+    const QString product = getDeviceInfo(strDeviceId)->mDeviceGaProductName;
+    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceFunctionOnOff(product, function, bOn); });
+}
+
+void SceneManager::sendGaFilterValue(QString strDeviceId, QString filter, int value)
+{
+    qInfo() << "sendGaFilterValue" << strDeviceId;
+    const QString product = getDeviceInfo(strDeviceId)->mDeviceGaProductName;
+    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceFilterValue(product, filter, value); });
+}
+
+void SceneManager::sendGaEptzMode(QString strDeviceId, int mode)
+{
+    const QString label = mode == 0   ? QStringLiteral("Eptz_Mode_Manual")
+                          : mode == 1 ? QStringLiteral("Eptz_Mode_BodyDetect")
+                                      : QStringLiteral("Eptz_Mode_SpeakTracking");
+    const QString product = getDeviceInfo(strDeviceId)->mDeviceGaProductName;
+    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceEptzMode(product, label); });
+}
+
+void SceneManager::sendGaBackgroundRemoveMode(QString strDeviceId, int type)
+{
+    const QString label = type == 0   ? QStringLiteral("RTX_Mode_File")
+                          : type == 1 ? QStringLiteral("RTX_Mode_Transparent")
+                          : type == 2 ? QStringLiteral("RTX_Mode_Color")
+                                      : QStringLiteral("RTX_Mode_Blur");
+    const QString product = getDeviceInfo(strDeviceId)->mDeviceGaProductName;
+    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceBackgroundRemoveMode(product, label); });
+}
+
+void SceneManager::sendGaBackgroundRemoveBlurValue(QString strDeviceId, int value)
+{
+    const QString product = getDeviceInfo(strDeviceId)->mDeviceGaProductName;
+    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceBackgroundRemoveBlurValue(product,
+                                                                  value); });
+}
+
+void SceneManager::sendGaBackgroundRemoveAutoValue(QString strDeviceId, int value)
+{
+    const QString product = getDeviceInfo(strDeviceId)->mDeviceGaProductName;
+    if (value < 0) {
+        // The automatic level: the facade labels every value above 100 "AUTO".
+        sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceBackgroundRemoveAutoValue(product, 255); });
+        return;
+    }
+    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceBackgroundRemoveAutoValue(product, value); });
+}
+
+void SceneManager::sendGaKeyStoneCorrectionMode(QString strDeviceId, bool bAuto)
+{
+    const QString product = getDeviceInfo(strDeviceId)->mDeviceGaProductName;
+    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceFunctionKeyStoneCorrectionMode(product, bAuto); });
+}
+
+void SceneManager::sendGaDeviceSettingOutput(QString strDeviceId, QString text)
+{
+    const QString product = getDeviceInfo(strDeviceId)->mDeviceGaProductName;
+    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceSettingOutput(product, text); });
+}
+
+void SceneManager::sendGaZoomSize(int zoom)
+{
+    if (!m_bIsSendGaZoomSize) {
+        return;
+    }
+    SCENE_CHILD_INFO child;
+    if (!getCurrentChildInfo(child)) {
+        return;
+    }
+    const QString product = getDeviceInfo(child.strChildId)->mDeviceGaProductName;
+    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceZoomSize(product, zoom); });
+}
+
 void SceneManager::sendGaFunctionOnOffAll(SCENE_CHILD_INFO info)
 {
-    sendGa(QStringLiteral("FunctionOnOff_Eptz"), info.bEptzOn ? QStringLiteral("On") : QStringLiteral("Off"));
+    QElapsedTimer clock;
+    clock.start();
+    const QString id = info.strChildId;
+    sendGaFunctionOnOff(id, QStringLiteral("FunctionOnOff_Eptz"), info.bEptzOn);
+    sendGaFunctionOnOff(id, QStringLiteral("FunctionOnOff_Face2D"), info.bIsFace2dOn);
+    sendGaFunctionOnOff(id, QStringLiteral("FunctionOnOff_Filter"), info.bBeautyFaceOn);
+    sendGaFunctionOnOff(id, QStringLiteral("FunctionOnOff_KeyStoneCorrection"), info.bKeystoneCorrectionEnableV2);
+    sendGaFunctionOnOff(id, QStringLiteral("FunctionOnOff_BackgroundRemove"), info.bIsEnableRtxBackgroundRemove);
+    if (info.bBeautyFaceOn) {
+        sendGaFilterValue(id, QStringLiteral("Function_Filter_Smoothing"), info.nBeautyFaceSmooth);
+        sendGaFilterValue(id, QStringLiteral("Function_Filter_SkinTone"), info.nBeautyFaceWhite);
+    }
+    if (info.bEptzOn) {
+        sendGaEptzMode(id, info.nEptzMode);
+    }
+    if (info.bIsEnableRtxBackgroundRemove) {
+        sendGaBackgroundRemoveMode(id, info.nRtxType);
+        if (info.nRtxType == 3) {
+            sendGaBackgroundRemoveBlurValue(id, int(double(info.fRtxBackgroundRemoveBlur) * 100.0));
+        } else {
+            sendGaBackgroundRemoveAutoValue(
+                id, info.bIsEnableRtxAutoLevel ? -1 : int(double(info.fRtxBackgroundRemoveLevel) / 2.55 + 0.5));
+        }
+    }
+    if (info.bKeystoneCorrectionEnableV2) {
+        sendGaKeyStoneCorrectionMode(id, info.bKeystoneCorrectionModeV2);
+    }
+    qInfo() << "sendGaFunctionOnOffAll" << clock.elapsed();
 }
 
 void SceneManager::sendGaProfileLayout(QString productName, QString profile, int layoutIndex)
@@ -2786,7 +3258,7 @@ void SceneManager::sendGaProfileLayout(QString productName, QString profile, int
     } else if (profile == QLatin1String("LAB_ELF_IMG_CAST")) {
         type = QStringLiteral("Usage_Profile_Cast");
     }
-    sendGa(type, productName + QLatin1Char(' ') + QString::number(layoutIndex));
+    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendProfileTypeAndLayoutIndex(productName, type, layoutIndex); });
 }
 
 int SceneManager::ringThreadsRunning() const

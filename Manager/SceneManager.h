@@ -28,6 +28,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QVariant>
 #include <QVector>
@@ -38,7 +39,9 @@
 #include <memory>
 #include <mutex>
 
+#include "CaptureFormatChoice.h"
 #include "ChildAnimation.h"
+#include "DeviceControllerFactory.h"
 #include "DeviceManager.h"
 #include "GraphEventTable.h"
 #include "KeyStoneAutoCorrectionTimer.h"
@@ -50,6 +53,7 @@
 class DeviceInfoController;
 class DeviceSettingController;
 class QWidget;
+class TextSource;
 class VexaGstDeviceController;
 class VexaGstPipGraph;
 
@@ -62,13 +66,6 @@ enum GRAPH_EVENT_TYPE {
     GRAPH_EVENT_TYPE_SOURCE_ADD = 4,
     GRAPH_EVENT_TYPE_SOURCE_REMOVE = 5,
     GRAPH_EVENT_TYPE_ACTION = 6,        // action table, key = source id (output snapshot: -1)
-};
-
-// The capture setting chosen for a device.
-struct VIDEO_CAPTURE_SETTING {
-    VIDEO_FORMAT eFormat = VIDEO_FORMAT_MJPEG;
-    QSize oResolution;
-    VexaGstFrameRate oFps;
 };
 
 class SceneManager : public QObject {
@@ -132,10 +129,20 @@ public:
     void addSceneChild(SCENE_CHILD_INFO info, bool bAddToGraph);
     void deleteSceneChild(int nIndex);
     bool getCurrentChildInfo(SCENE_CHILD_INFO& out);
-    void setCurrentChildIndex(int nIndex);
+    // The distinct non-empty child ids of every scene of the current profile, scene 0 first.
+    QStringList getCurrentAllSceneAllChildsId();
+    // Selects a child of the current scene (the index is not checked) and re-applies its
+    // placement, which draws the selection frame around it; always true.
+    bool setCurrentChildIndex(int nIndex);
     bool updateSceneChildInfo(SCENE_CHILD_INFO info, bool bAddToGraph);
     bool updateSceneChildPosition(QString strChildId, float x, float y, float width, float height, float zoom);
     bool updateChildOrder();
+    // Shows only the child with that id (showAll false) or every child, by opacity.
+    void showTargetDisplayOnly(bool showAll, QString strChildId);
+    // Draws the selection frame on the preview.
+    void reDrawRect(QRect rect);
+    // Puts the device info.strChildId in place of the selected child (or swaps the selected
+    // child with the scene's child of that device).
     void changeCurrentSceneChildDevice(SCENE_CHILD_INFO info);
 
     // ---- Devices and sources ----
@@ -143,9 +150,18 @@ public:
     DeviceInfoController* getDeviceInfo(QString deviceId);
     VIDEO_CAPTURE_SETTING getDeviceLastVideoCaptureSettingWithAdjust(QString deviceId, int childOrder);
     QList<DEVICE_FORMAT_INFO> getDeviceFormatSetting(QString deviceId);
+    void updateDeviceSettingInfo(QString deviceId);
+    QSize getMaxResolution(QList<DEVICE_RESOLUTION_INFO> sizes);
+    VIDEO_CAPTURE_SETTING getNearestResolutionAndFps(QSize size, VexaGstFrameRate rate,
+                                                     QList<DEVICE_RESOLUTION_INFO> sizes);
     void createDeviceController(QString deviceId);
     void deleteDeviceController(QString deviceId);
+    // The device's open controller (made on first request while the graph runs), or null.
+    // A controller removed meanwhile stays valid for kControllerGraceMs after its removal;
+    // use the pointer at once and do not keep it.
     VexaGstDeviceController* getDeviceController(QString deviceId);
+    // Chooses the controller class of a product name (tests install their own).
+    void setDeviceControllerFactory(device_controllers::Factory factory);
     void buildGraphFail(QString deviceId);
     void addNoDeviceMsg(QString childId, bool bDeviceListed);
     void initTextMsgInfo(int sourceId);
@@ -199,7 +215,17 @@ public:
     void changeToSrtSource(QString childId);
     void cancelChangeToSrtSource(QString childId);
 
-    // ---- Analytics ----
+    // ---- Analytics: device events named by the device's analytics product name ----
+    void sendGaFunctionOnOff(QString strDeviceId, QString function, bool bOn);
+    void sendGaFilterValue(QString strDeviceId, QString filter, int value);
+    void sendGaEptzMode(QString strDeviceId, int mode);
+    void sendGaBackgroundRemoveMode(QString strDeviceId, int type);
+    void sendGaBackgroundRemoveBlurValue(QString strDeviceId, int value);
+    void sendGaBackgroundRemoveAutoValue(QString strDeviceId, int value);
+    void sendGaKeyStoneCorrectionMode(QString strDeviceId, bool bAuto);
+    void sendGaDeviceSettingOutput(QString strDeviceId, QString text);
+    // Zoom of the selected child's device, in percent; dropped while m_bIsSendGaZoomSize is false.
+    void sendGaZoomSize(int zoom);
     void sendGaFunctionOnOffAll(SCENE_CHILD_INFO info);
     void sendGaProfileLayout(QString productName, QString profile, int layoutIndex);
 
@@ -242,6 +268,8 @@ public:
     static constexpr int kStopGraphWaitBoundMs = 10000;
     static constexpr int kRingSize = 100;
     static constexpr int kRunFailLimit = 6;
+    // How long a removed camera controller stays valid before it is closed and freed.
+    static constexpr int kControllerGraceMs = 5000;
 
     // Read-only views for the tests and the servers.
     QMap<QString, int> createdSources() const;  // device id -> created source id
@@ -255,6 +283,9 @@ public:
     // re-create those of cameras it keeps).
     int captureSourcesCreated() const { return m_captureSourcesCreated; }
     int ringThreadsRunning() const;
+    // Controllers registered now, and removed ones not yet closed and freed.
+    int deviceControllerCount() const;
+    int retiredDeviceControllerCount() const;
 
 private:
     GraphEventTable* tableOf(GRAPH_EVENT_TYPE type, int id, int* key);
@@ -271,12 +302,19 @@ private:
     bool findCurrentChild(const QString& childId, SCENE_CHILD_INFO* out);
     int createCaptureSource(const QString& deviceId, int childOrder);
     QSize sourceSize(int sourceId);
+    // Stores the capture size of a lens of a two-lens camera when the scene shows lenses of
+    // different directions that the user has not set.
+    void applyDualLensRule(const QString& deviceId, int childOrder);
+    // The child's no-device text source, or null (a text source the engine made).
+    TextSource* noDeviceTextSource(int textId);
+    QString noDeviceText(bool deviceListed) const;
+    void retireController(std::shared_ptr<VexaGstDeviceController> controller);
+    void purgeRetiredControllers(bool all);
     void fitChildToSource(SCENE_CHILD_INFO& child, QSize source);
     void readStoredChild(DeviceSettingController* store, SCENE_CHILD_INFO& child);
     void adjustLimitSize(float& x, float& y, float width, float height, float& zoom, int rotate) const;
     bool hasAttachedSource(const QString& childId) const;
     QString noDevicePicturePath() const;
-    void sendGa(const QString& category, const QString& label);
 
     QSize m_DefaultCaptureResolution;
     VexaGstFrameRate m_DefaultCaptureFrameRate{30, 1};
@@ -329,12 +367,20 @@ private:
     QMap<QString, int> m_mapTextSourceId;
     QMap<QString, int> m_mapSrtSourceId;
     QList<int> m_listRemovingSourceId;
-    QMap<QString, VexaGstDeviceController*> m_mapDeviceController;
+    // Device controllers: the registered ones, and removed ones kept (open) for a grace time
+    // so that a panel that took the pointer just before the removal never uses a freed object.
+    QMap<QString, std::shared_ptr<VexaGstDeviceController>> m_mapDeviceController;
+    struct RetiredController {
+        std::shared_ptr<VexaGstDeviceController> controller;
+        qint64 retiredAtMs = 0;
+    };
+    QList<RetiredController> m_retiredDeviceController;
+    device_controllers::Factory m_controllerFactory;
     std::mutex m_lockDeviceSetting;
     QMap<QString, DeviceSettingController*> m_mapDeviceSetting;
     QList<DeviceSettingController*> m_retiredDeviceSetting; // handed out before a renumbering
     QMap<QString, QList<DEVICE_FORMAT_INFO>> m_mapDeviceFormatSetting;
-    QMap<QString, int> m_mapDeviceFace2dList;
+    QMap<QString, QList<int>> m_mapDeviceFace2dList; // device id -> its 2D face effect ids
     QMap<QString, QImage> m_mapEptzSnapshotImage;
     std::mutex m_lockChildAnimation;
     QMap<QString, ChildAnimation*> m_mapChildAnimation;

@@ -253,6 +253,16 @@
     <message>
         <source>LAB_DELETE_SOURCE</source>
         <translation>Delete source</translation>
+</context>
+<context>
+    <name>SceneManager</name>
+    <message>
+        <source>LAB_DEVICE_USED</source>
+        <translation>Set the source to "Lumiscope" in the applicaiton.</translation>
+    </message>
+    <message>
+        <source>LAB_CREATE_NEW_SOURCE</source>
+        <translation>Right click to create a new source.</translation>
     </message>
 </context>
 </TS>

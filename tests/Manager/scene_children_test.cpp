@@ -1,0 +1,460 @@
+// The road of a child to the mixer, with the graph running (OpenGL under xvfb-run) over three
+// test cameras of one family: a child reaches state 1 in its place; a camera taken away through
+// the test-camera provider leaves the no-device picture and its text over the child's
+// rectangle (its controller stays valid for a while) and comes back when the camera returns;
+// another camera of the family replaces the selected child or swaps places with it; the
+// layout restore; showing one child only; and a hot-plug storm that leaves no source, thread
+// or descriptor behind.
+#include <QDir>
+#include <QTest>
+#include <QWidget>
+
+#include <gst/gst.h>
+
+#include <atomic>
+#include <memory>
+
+#include "GlobalSettingController.h"
+#include "SceneManager.h"
+#include "SceneTestSupport.h"
+#include "TextSource.h"
+#include "VexaGstDeviceController.h"
+#include "VexaGstDeviceMonitor.h"
+#include "VexaGstPipGraph.h"
+
+using lumi::test::cameraPath;
+using lumi::test::waitUntil;
+
+namespace {
+
+const char* kEntries[] = {"Kids Cam A:1234:5678:YUY2/640x360@30", "Kids Cam B:1234:5679:YUY2/640x480@30",
+                          "Kids Cam C:1234:567a:YUY2/640x360@30"};
+const QSize kOutput(1280, 720);
+
+QByteArray allCameras()
+{
+    QByteArray text;
+    for (const char* entry : kEntries) {
+        text += QByteArray(entry) + "\n";
+    }
+    return text;
+}
+
+// The camera controllers the scene manager makes, counted.
+std::atomic<int> g_controllersMade{0};
+std::atomic<int> g_controllersClosed{0};
+std::atomic<int> g_controllersAlive{0};
+
+class CountingController : public VexaGstDeviceController {
+public:
+    CountingController() { ++g_controllersMade, ++g_controllersAlive; }
+    ~CountingController() override { --g_controllersAlive; }
+    bool open(const QString&) override { return true; }
+    void close() override { ++g_controllersClosed; }
+    bool getBrightness(int& value) override
+    {
+        value = 42;
+        return true;
+    }
+};
+
+GstDeviceProvider* provider()
+{
+    return gst_device_provider_factory_get_by_name("lumitestcameraprovider");
+}
+
+// The provider's device index of a camera path (the second field of its internal path).
+int deviceIndexOf(const QString& path)
+{
+    VexaGstDeviceMonitor* monitor = VexaGstDeviceMonitor::instance();
+    for (int i = 0; i < monitor->videoDeviceSize(); ++i) {
+        const VexaGstVideoDevice device = monitor->videoDevice(i);
+        if (device.getPath() == path) {
+            return device.realPath.split(QStringLiteral("&&")).value(1).toInt();
+        }
+    }
+    return -1;
+}
+
+bool removeCamera(const QString& path)
+{
+    const int index = deviceIndexOf(path);
+    gboolean removed = FALSE;
+    GstDeviceProvider* p = provider();
+    g_signal_emit_by_name(p, "remove-camera", index, &removed);
+    gst_object_unref(p);
+    return removed;
+}
+
+int addCamera(const char* entry)
+{
+    gint index = -1;
+    GstDeviceProvider* p = provider();
+    g_signal_emit_by_name(p, "add-camera", entry, &index);
+    gst_object_unref(p);
+    return index;
+}
+
+int openDescriptors()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size();
+}
+
+QRect rectOf(const VexaGstOverlayParam& p)
+{
+    return QRect(p.xpos, p.ypos, p.width, p.height);
+}
+
+// The mixer rectangle of an unzoomed, unturned placement on the 1280 x 720 output.
+QRect expectedRect(const SCENE_CHILD_INFO& c)
+{
+    return QRect(int(c.fPosX * 1280.0f), int(c.fPosY * 720.0f), int(1280.0f * c.fWidth), int(c.fHeight * 720.0f));
+}
+
+class SceneChildren : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        widget = new QWidget();
+        widget->resize(320, 180);
+        widget->setAttribute(Qt::WA_NativeWindow);
+        widget->show();
+        QTest::qWaitForWindowExposed(widget);
+        QObject::connect(SceneManager::singleton(), &SceneManager::graphRun, [] { ++graphRuns; });
+        SceneManager::singleton()->setDeviceControllerFactory(
+            [](const QString& product) -> std::unique_ptr<VexaGstDeviceController> {
+                if (product == QLatin1String("SceneTestCam")) {
+                    return std::make_unique<CountingController>();
+                }
+                return nullptr;
+            });
+    }
+    static void TearDownTestSuite()
+    {
+        SceneManager::singleton()->stopGraph();
+        delete widget;
+        widget = nullptr;
+    }
+
+    SceneManager* scenes = SceneManager::singleton();
+
+    QVector<SCENE_CHILD_INFO> children()
+    {
+        const QVector<SCENE_INFO> info = scenes->getSceneInfo();
+        const int index = scenes->getCurrentSceneIndex();
+        return index >= 0 && index < info.size() ? info.at(index).childList : QVector<SCENE_CHILD_INFO>();
+    }
+    SCENE_CHILD_INFO child(const QString& id)
+    {
+        for (const SCENE_CHILD_INFO& c : children()) {
+            if (c.strChildId == id) {
+                return c;
+            }
+        }
+        return SCENE_CHILD_INFO();
+    }
+    int indexOf(const QString& id)
+    {
+        const QVector<SCENE_CHILD_INFO> list = children();
+        for (int i = 0; i < list.size(); ++i) {
+            if (list.at(i).strChildId == id) {
+                return i;
+            }
+        }
+        return -1;
+    }
+    QString idInSlot(int slot)
+    {
+        for (const SCENE_CHILD_INFO& c : children()) {
+            if (c.nId == slot) {
+                return c.strChildId;
+            }
+        }
+        return QString();
+    }
+    VexaGstOverlayParam overlayOf(const QString& id)
+    {
+        const int source = scenes->attachedSources().value(id, -1);
+        return source >= 0 && scenes->graph() ? scenes->graph()->getOverlayInfo(source) : VexaGstOverlayParam();
+    }
+    bool live(const QString& id)
+    {
+        return child(id).nState == 1 && scenes->attachedSources().contains(id) && !scenes->textSources().contains(id);
+    }
+    // Every source the engine holds: the camera and placeholder sources and the texts.
+    int engineSources()
+    {
+        int count = 0;
+        for (int id = 0; id < 20000; ++id) {
+            count += scenes->graph()->findSource(id, -1) ? 1 : 0;
+        }
+        return count;
+    }
+
+    static QWidget* widget;
+    static std::atomic<int> graphRuns;
+    static QString full, corner, spare; // the cameras of slots 1 and 2 of scene 1, and the third
+};
+
+QWidget* SceneChildren::widget = nullptr;
+std::atomic<int> SceneChildren::graphRuns{0};
+QString SceneChildren::full;
+QString SceneChildren::corner;
+QString SceneChildren::spare;
+
+} // namespace
+
+TEST_F(SceneChildren, AChildOfATestCameraReachesStateOneInItsPlace)
+{
+    EXPECT_TRUE(scenes->setPipGraphResolutionIndex(2)); // 1280 x 720, before the graph exists
+    GlobalSettingController::singleton()->setProfileList({QStringLiteral("LAB_IMG_LIVE_STREAM")});
+    ASSERT_TRUE(scenes->loadCurrentProfile());
+    const int before = graphRuns;
+    ASSERT_TRUE(scenes->startGraph(widget));
+    ASSERT_TRUE(waitUntil([&] { return graphRuns > before; }, 30000));
+    ASSERT_TRUE(scenes->setCurrentSceneIndex(1, true));
+    full = idInSlot(1);
+    corner = idInSlot(2);
+    for (const char* entry : kEntries) {
+        const QString path = cameraPath(QString::fromLatin1(entry).section(QLatin1Char(':'), 0, 0));
+        if (path != full && path != corner) {
+            spare = path;
+        }
+    }
+    ASSERT_FALSE(full.isEmpty());
+    ASSERT_FALSE(corner.isEmpty());
+    ASSERT_FALSE(spare.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return live(full) && live(corner); }, 30000));
+    for (const QString& id : {full, corner}) {
+        SCOPED_TRACE(id.toStdString());
+        const SCENE_CHILD_INFO c = child(id);
+        ASSERT_FLOAT_EQ(c.fZoomSize, 1.0f);
+        ASSERT_EQ(c.nRotate, 0);
+        EXPECT_EQ(rectOf(overlayOf(id)), expectedRect(c));
+        EXPECT_DOUBLE_EQ(overlayOf(id).alpha, 1.0);
+    }
+    // The child of slot 1 fills the output's height, the corner child sits at the bottom right.
+    EXPECT_EQ(rectOf(overlayOf(full)).height(), 720);
+    const QRect cornerRect = rectOf(overlayOf(corner));
+    EXPECT_EQ(cornerRect.x() + cornerRect.width(), 1280);
+    EXPECT_EQ(cornerRect.y() + cornerRect.height(), 720);
+    // Each camera of the scene has its controller.
+    EXPECT_NE(scenes->getDeviceController(full), nullptr);
+    EXPECT_NE(scenes->getDeviceController(corner), nullptr);
+}
+
+TEST_F(SceneChildren, ACameraTakenAwayLeavesTheNoDevicePictureAndItsTextOverTheChild)
+{
+    ASSERT_TRUE(live(corner));
+    VexaGstDeviceController* controller = scenes->getDeviceController(corner);
+    ASSERT_NE(controller, nullptr);
+    const int liveSource = scenes->attachedSources().value(corner);
+    const int closedBefore = g_controllersClosed;
+    ASSERT_TRUE(removeCamera(corner));
+    ASSERT_TRUE(waitUntil([&] {
+        return scenes->textSources().contains(corner) && scenes->attachedSources().contains(corner)
+               && scenes->attachedSources().value(corner) != liveSource;
+    }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return overlayOf(corner).alpha == 1.0 && child(corner).nState != 1; }, 10000));
+    // A panel that took the controller just before the removal still uses a live object.
+    int value = 0;
+    EXPECT_TRUE(controller->getBrightness(value));
+    EXPECT_EQ(value, 42);
+    EXPECT_EQ(g_controllersClosed.load(), closedBefore);
+
+    const SCENE_CHILD_INFO c = child(corner);
+    const QRect picture = rectOf(overlayOf(corner));
+    EXPECT_EQ(picture, expectedRect(c));
+    const int textId = scenes->textSources().value(corner);
+    const VexaGstOverlayParam text = scenes->graph()->getOverlayInfo(textId);
+    EXPECT_EQ(rectOf(text), picture);
+    EXPECT_DOUBLE_EQ(text.alpha, 1.0);
+    EXPECT_GT(text.zorder, overlayOf(corner).zorder);
+    TextSource* source = scenes->graph()->findTextSource(textId);
+    ASSERT_NE(source, nullptr);
+    VexaGstTextParam style = source->getTextParam();
+    EXPECT_EQ(style.text, QStringLiteral("Right click to create a new source."));
+    EXPECT_EQ(style.family, QStringLiteral("Arial"));
+    EXPECT_EQ(style.size, int(double(c.fWidth) * (1280.0 / 1920.0 * 15.0) * 4.0));
+    EXPECT_EQ(style.textColor, 0xD9FFFFFFu);
+    EXPECT_EQ(style.horizontalAlignment, VexaGstTextParam::ALIGN_CENTER);
+    EXPECT_EQ(style.verticalAlignment, VexaGstTextParam::ALIGN_MIDDLE);
+
+    // A language change re-texts the message.
+    GlobalSettingController* global = GlobalSettingController::singleton();
+    const QString language = global->getAppLanguage();
+    global->setAppLanguage(QStringLiteral("zh_TW"));
+    scenes->updateOverlayTextLang();
+    EXPECT_EQ(source->getTextParam().family, QStringLiteral("Noto Sans"));
+    global->setAppLanguage(language);
+    scenes->updateOverlayTextLang();
+    EXPECT_EQ(source->getTextParam().family, QStringLiteral("Arial"));
+
+    // The removed camera's controller is closed and freed after its grace time.
+    EXPECT_TRUE(waitUntil([&] { return g_controllersClosed.load() > closedBefore; },
+                          SceneManager::kControllerGraceMs + 10000));
+}
+
+TEST_F(SceneChildren, TheCameraComingBackBringsTheChildBack)
+{
+    const int picture = scenes->attachedSources().value(corner, -1);
+    ASSERT_GE(picture, 0);
+    const char* entry = nullptr;
+    for (const char* e : kEntries) {
+        if (cameraPath(QString::fromLatin1(e).section(QLatin1Char(':'), 0, 0)).isEmpty()) {
+            entry = e;
+        }
+    }
+    ASSERT_NE(entry, nullptr);
+    ASSERT_GE(addCamera(entry), 0);
+    ASSERT_TRUE(waitUntil([&] { return live(corner); }, 30000)) << "state " << child(corner).nState;
+    EXPECT_NE(scenes->attachedSources().value(corner), picture);
+    EXPECT_EQ(rectOf(overlayOf(corner)), expectedRect(child(corner)));
+    EXPECT_NE(scenes->getDeviceController(corner), nullptr);
+}
+
+TEST_F(SceneChildren, AnotherCameraOfTheFamilyReplacesTheSelectedChildOrSwapsWithIt)
+{
+    const int index = indexOf(corner);
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(scenes->setCurrentChildIndex(index));
+    const SCENE_CHILD_INFO old = child(corner);
+    SCENE_CHILD_INFO info;
+    ASSERT_TRUE(scenes->getCurrentChildInfo(info));
+    info.strChildId = spare;
+    scenes->changeCurrentSceneChildDevice(info);
+
+    ASSERT_TRUE(waitUntil([&] { return live(spare); }, 30000));
+    EXPECT_EQ(indexOf(spare), index);
+    EXPECT_EQ(indexOf(corner), -1);
+    EXPECT_EQ(scenes->getCurrentChildIndex(), index);
+    const SCENE_CHILD_INFO replaced = child(spare);
+    EXPECT_EQ(replaced.nOrder, old.nOrder);
+    EXPECT_EQ(replaced.nId, old.nId);
+    EXPECT_FALSE(scenes->attachedSources().contains(corner));
+    EXPECT_FALSE(scenes->createdSources().contains(corner));
+    EXPECT_TRUE(scenes->isRebuildThreadRunning());
+    // The new child keeps the old one's height and corner.
+    const QRect rect = rectOf(overlayOf(spare));
+    EXPECT_EQ(rect.height(), 180);
+    EXPECT_EQ(rect.x() + rect.width(), 1280);
+    EXPECT_EQ(rect.y() + rect.height(), 720);
+
+    // The camera of the other child: the two swap places; the selection stays.
+    const SCENE_CHILD_INFO fullBefore = child(full);
+    ASSERT_TRUE(scenes->getCurrentChildInfo(info));
+    info.strChildId = full;
+    scenes->changeCurrentSceneChildDevice(info);
+    ASSERT_TRUE(waitUntil([&] { return live(full) && live(spare); }, 30000));
+    EXPECT_EQ(scenes->getCurrentChildIndex(), index);
+    EXPECT_EQ(child(full).nId, replaced.nId);
+    EXPECT_EQ(child(full).nOrder, replaced.nOrder);
+    EXPECT_EQ(child(spare).nId, fullBefore.nId);
+    EXPECT_EQ(child(spare).nOrder, fullBefore.nOrder);
+    EXPECT_EQ(rectOf(overlayOf(spare)).height(), 720);
+    EXPECT_EQ(rectOf(overlayOf(full)).height(), 180);
+
+    // The selected camera itself: nothing changes.
+    const QMap<QString, int> sources = scenes->attachedSources();
+    ASSERT_TRUE(scenes->getCurrentChildInfo(info));
+    scenes->changeCurrentSceneChildDevice(info);
+    EXPECT_EQ(scenes->attachedSources(), sources);
+}
+
+TEST_F(SceneChildren, RestorePutsEveryChildBackIntoItsCell)
+{
+    const QString big = idInSlot(1);
+    const QString small = idInSlot(2);
+    ASSERT_TRUE(live(big) && live(small));
+    // Turned, mirrored and zoomed out of place first.
+    scenes->updateSceneChildAngle(small, VexaGstOverlayParam::SOURCE_ROTATE(2), VexaGstOverlayParam::SOURCE_FLIP(1));
+    scenes->updateSceneChildPosition(small, 0.3f, 0.3f, 0.25f, 0.25f, 1.5f);
+    ASSERT_TRUE(scenes->restoreCurrentScene());
+    const SCENE_CHILD_INFO s = child(small);
+    EXPECT_EQ(s.nRotate, 0);
+    EXPECT_EQ(s.nFlip, 0);
+    EXPECT_FLOAT_EQ(s.fZoomSize, 1.0f);
+    // Both cameras of scene 1 now are 16:9 pictures: their cells exactly.
+    EXPECT_NEAR(s.fPosX, 0.75f, 1e-5);
+    EXPECT_NEAR(s.fPosY, 0.75f, 1e-5);
+    EXPECT_NEAR(s.fWidth, 0.25f, 1e-5);
+    EXPECT_EQ(rectOf(overlayOf(small)), QRect(960, 540, 320, 180));
+    EXPECT_EQ(rectOf(overlayOf(big)), QRect(0, 0, 1280, 720));
+    EXPECT_EQ(overlayOf(small).rotate, VexaGstOverlayParam::SOURCE_ROTATE(0));
+}
+
+TEST_F(SceneChildren, ShowingOneChildOnlyHidesTheOthers)
+{
+    const QString big = idInSlot(1);
+    const QString small = idInSlot(2);
+    scenes->showTargetDisplayOnly(false, small);
+    EXPECT_DOUBLE_EQ(overlayOf(small).alpha, 1.0);
+    EXPECT_DOUBLE_EQ(overlayOf(big).alpha, 0.0);
+    scenes->showTargetDisplayOnly(true, QString());
+    EXPECT_DOUBLE_EQ(overlayOf(small).alpha, 1.0);
+    EXPECT_DOUBLE_EQ(overlayOf(big).alpha, 1.0);
+}
+
+// 200 removals and arrivals of a camera in about 30 s while the graph runs.
+TEST_F(SceneChildren, AHotPlugStormLeavesNothingBehind)
+{
+    const QString stormed = idInSlot(2);
+    ASSERT_TRUE(live(stormed));
+    const char* entry = nullptr;
+    for (const char* e : kEntries) {
+        if (cameraPath(QString::fromLatin1(e).section(QLatin1Char(':'), 0, 0)) == stormed) {
+            entry = e;
+        }
+    }
+    ASSERT_NE(entry, nullptr);
+    QThread::msleep(SceneManager::kControllerGraceMs + 500); // earlier removals' controllers gone
+    waitUntil([] { return false; }, 500);
+    const int descriptorsBefore = openDescriptors();
+    const int threadsBefore = lumi::test::processThreads() - scenes->ringThreadsRunning();
+    const int sourcesBefore = engineSources();
+
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(removeCamera(stormed)) << "pair " << i;
+        waitUntil([] { return false; }, 70);
+        ASSERT_GE(addCamera(entry), 0) << "pair " << i;
+        waitUntil([] { return false; }, 70);
+    }
+    printf("200 pairs in %lld ms\n", static_cast<long long>(clock.elapsed()));
+
+    // The final state is the cameras present: all three listed, the scene's children live.
+    ASSERT_TRUE(waitUntil([&] { return DeviceManager::singleton()->getDeviceList().size() == 3; }, 30000));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const SCENE_CHILD_INFO& c : children()) {
+            if (!live(c.strChildId)) {
+                return false;
+            }
+        }
+        return true;
+    }, 180000)) << "state " << child(stormed).nState;
+    EXPECT_TRUE(scenes->m_bIsGraphRun);
+    EXPECT_TRUE(scenes->textSources().isEmpty());
+    EXPECT_EQ(scenes->pendingGraphEvents(), 0);
+    EXPECT_EQ(rectOf(overlayOf(stormed)), QRect(960, 540, 320, 180));
+    EXPECT_EQ(scenes->deviceControllerCount(), 3);
+
+    // Nothing left behind: the engine's sources, threads and descriptors are back where they were.
+    QThread::msleep(SceneManager::kControllerGraceMs + 500);
+    waitUntil([] { return false; }, 1000);
+    EXPECT_EQ(engineSources(), sourcesBefore);
+    EXPECT_EQ(engineSources(), scenes->createdSources().size() + scenes->textSources().size());
+    EXPECT_EQ(scenes->retiredDeviceControllerCount(), 0);
+    EXPECT_EQ(g_controllersAlive.load(), scenes->deviceControllerCount());
+    const int threadsAfter = lumi::test::processThreads() - scenes->ringThreadsRunning();
+    const int descriptorsAfter = openDescriptors();
+    printf("threads %d -> %d, descriptors %d -> %d\n", threadsBefore, threadsAfter, descriptorsBefore,
+           descriptorsAfter);
+    EXPECT_LE(threadsAfter, threadsBefore + 3);
+    EXPECT_LE(descriptorsAfter, descriptorsBefore + 4);
+}
+
+int main(int argc, char** argv)
+{
+    return lumi::test::runSceneTests(argc, argv, allCameras(), 3);
+}

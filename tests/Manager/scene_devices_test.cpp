@@ -1,0 +1,355 @@
+// The scene manager's plumbing without a graph, over three test cameras: the thread ring and
+// the tables of pending graph events, the capture-format choice from stored settings (a zero
+// frame-rate denominator in config.ini included), the device controllers made through the
+// factory seam with their deferred release, and the analytics events of the devices, recorded
+// by a loopback collector.
+#include <QFile>
+#include <QSettings>
+#include <QUrlQuery>
+
+#include <atomic>
+#include <memory>
+
+#include "GlobalSettingController.h"
+#include "LoopbackHttpServer.h"
+#include "LumiscopeGa.h"
+#include "SceneManager.h"
+#include "SceneTestSupport.h"
+#include "VexaGstDeviceController.h"
+
+using lumi::test::cameraPath;
+using lumi::test::LogCapture;
+using lumi::test::waitUntil;
+
+namespace {
+
+const QByteArray kCameras = "Fmt Cam:1234:5678:JPEG/1920x1080@60|30|15,JPEG/640x480@30,YUY2/640x480@30\n"
+                            "Model Cam:abcd:0001:YUY2/640x360@30\n"
+                            "Plain Cam:bcde:0001:YUY2/640x360@30\n";
+
+lumi::test::LoopbackHttpServer* g_collector = nullptr;
+
+// Consent, a tracking id and the loopback collector, before the facade is first made.
+class AnalyticsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        g_collector = new lumi::test::LoopbackHttpServer();
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QDir().mkpath(folder);
+        QSettings store(folder + QStringLiteral("/ga_config.ini"), QSettings::IniFormat);
+        store.setValue(QStringLiteral("Global/allowGa"), QStringLiteral("true"));
+        store.setValue(QStringLiteral("Global/TrackingId"), QStringLiteral("UA-1-1"));
+        store.setValue(QStringLiteral("Global/CollectionUrl"), g_collector->url());
+        store.sync();
+        ASSERT_TRUE(LumiscopeGa::singleton()->getAllow());
+    }
+};
+
+struct Event {
+    QString category, action, label, value;
+    bool operator==(const Event& o) const
+    {
+        return category == o.category && action == o.action && label == o.label && value == o.value;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Event& e)
+{
+    return os << "{" << e.category.toStdString() << ", " << e.action.toStdString() << ", " << e.label.toStdString()
+              << ", " << e.value.toStdString() << "}";
+}
+
+std::vector<Event> eventsFrom(int first)
+{
+    std::vector<Event> events;
+    const auto& requests = g_collector->requests();
+    for (int i = first; i < requests.size(); ++i) {
+        const QUrlQuery query(QString::fromLatin1(requests.at(i).body));
+        auto field = [&](const char* key) { return query.queryItemValue(QLatin1String(key), QUrl::FullyDecoded); };
+        events.push_back({field("ec"), field("ea"), field("el"), field("ev")});
+    }
+    return events;
+}
+
+// The events that reach the collector after `first`, once `count` have come (and a short
+// while more, so that extra events are seen too).
+std::vector<Event> collect(int first, int count)
+{
+    waitUntil([&] { return g_collector->requests().size() >= first + count; }, 10000);
+    waitUntil([] { return false; }, 300);
+    return eventsFrom(first);
+}
+
+class SceneDevices : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(SceneManager::singleton()->loadCurrentProfile()); }
+
+    SceneManager* scenes = SceneManager::singleton();
+    QString fmt = cameraPath(QStringLiteral("Fmt Cam"));
+    QString model = cameraPath(QStringLiteral("Model Cam"));
+    QString plain = cameraPath(QStringLiteral("Plain Cam"));
+};
+
+} // namespace
+
+// First in the program: the scene manager is still on the ring thread it was built on.
+TEST(SceneEvents, TheHundredthMoveReturnsToRingThreadZero)
+{
+    SceneManager* scenes = SceneManager::singleton();
+    QThread* first = scenes->thread();
+    ASSERT_EQ(scenes->eventThreadIndex(), 0);
+    ASSERT_NE(first, QThread::currentThread());
+    QSet<QThread*> visited;
+    for (int i = 1; i <= 100; ++i) {
+        // A move happens only on the thread that owns the object.
+        QMetaObject::invokeMethod(scenes, [scenes] { scenes->changeThread(); }, Qt::BlockingQueuedConnection);
+        visited.insert(scenes->thread());
+        EXPECT_EQ(scenes->eventThreadIndex(), i % 100);
+        if (i < 100) {
+            EXPECT_NE(scenes->thread(), first) << "move " << i;
+        }
+    }
+    EXPECT_EQ(scenes->thread(), first);
+    EXPECT_EQ(visited.size(), 100);
+    EXPECT_EQ(scenes->ringThreadsRunning(), SceneManager::kRingSize);
+
+    // From a thread that does not own it, the object stays; only the index moves on.
+    scenes->changeThread();
+    EXPECT_EQ(scenes->thread(), first);
+    EXPECT_EQ(scenes->eventThreadIndex(), 1);
+}
+
+TEST(SceneEvents, SinkAddAndDeleteOfOneSinkAreOneEntry)
+{
+    SceneManager* scenes = SceneManager::singleton();
+    LogCapture::instance().clear();
+    scenes->lockGraphEvent(GRAPH_EVENT_TYPE_SINK_ADD, 5);
+    scenes->lockGraphEvent(GRAPH_EVENT_TYPE_SINK_DELETE, 5);
+    EXPECT_EQ(scenes->pendingGraphEvents(), 1);
+    EXPECT_EQ(LogCapture::instance().count(QStringLiteral("LockGraphSinkSource = 2 ")), 1);
+    // Another type outside the tables registers nothing.
+    scenes->lockGraphEvent(GRAPH_EVENT_TYPE(9), 5);
+    EXPECT_EQ(scenes->pendingGraphEvents(), 1);
+
+    scenes->unlockGraphEvent(GRAPH_EVENT_TYPE_SINK_DELETE, 5);
+    EXPECT_EQ(scenes->pendingGraphEvents(), 0);
+    EXPECT_GE(LogCapture::instance().count(QStringLiteral("LockGraphSinkSource = 1 ")), 1);
+    scenes->unlockGraphEvent(GRAPH_EVENT_TYPE_SINK_ADD, 5); // finds nothing
+    EXPECT_EQ(scenes->pendingGraphEvents(), 0);
+    EXPECT_GE(LogCapture::instance().count(QStringLiteral("LockGraphSinkSource = 1 ")), 2);
+    scenes->waitForAllGraphEventFinished(); // empty tables: returns at once
+}
+
+TEST_F(SceneDevices, CaptureFormatFromTheStoredSetting)
+{
+    ASSERT_FALSE(fmt.isEmpty());
+    GlobalSettingController* global = GlobalSettingController::singleton();
+    const struct {
+        const char* name;
+        QSize stored;
+        int n, d;
+        QSize size;
+        int rateN, rateD;
+    } cases[] = {
+        {"stored size and rate offered", QSize(1920, 1080), 30, 1, QSize(1920, 1080), 30, 1},
+        {"30000/1001 takes the nearest, 30", QSize(1920, 1080), 30000, 1001, QSize(1920, 1080), 30, 1},
+        {"zero denominator counts as 30/1", QSize(1920, 1080), 30, 0, QSize(1920, 1080), 30, 1},
+        {"size not offered: the largest", QSize(1280, 720), 15, 1, QSize(1920, 1080), 15, 1},
+        {"other offered size", QSize(640, 480), 60, 1, QSize(640, 480), 30, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        global->setLastResolution(fmt, c.stored);
+        global->setLastFps(fmt, VexaGstFrameRate(c.n, c.d));
+        const VIDEO_CAPTURE_SETTING answer = scenes->getDeviceLastVideoCaptureSettingWithAdjust(fmt, 100);
+        EXPECT_EQ(int(answer.eFormat), int(VIDEO_FORMAT_MJPEG));
+        EXPECT_EQ(answer.oResolution, c.size);
+        EXPECT_EQ(answer.oFps.getFrameRateN(), c.rateN);
+        EXPECT_EQ(answer.oFps.getFrameRateD(), c.rateD);
+    }
+    // The zero denominator stood in the settings file as written.
+    global->setLastFps(fmt, VexaGstFrameRate(30, 0));
+    global->setLastResolution(fmt, QSize(1920, 1080));
+    {
+        QSettings file(lumi::test::configFilePath(), QSettings::IniFormat);
+        file.beginGroup(QStringLiteral("Global"));
+        file.beginGroup(fmt);
+        EXPECT_EQ(file.value(QStringLiteral("LastFpsD")).toInt(), 0);
+    }
+    const VIDEO_CAPTURE_SETTING again = scenes->getDeviceLastVideoCaptureSettingWithAdjust(fmt, -1);
+    EXPECT_EQ(again.oFps, VexaGstFrameRate(30, 1));
+
+    // A device without a format list: the capability profile's format at the default size.
+    LogCapture::instance().clear();
+    const VIDEO_CAPTURE_SETTING none = scenes->getDeviceLastVideoCaptureSettingWithAdjust(
+        QStringLiteral("/dev/video-that-is-not-there"), 100);
+    EXPECT_EQ(int(none.eFormat), 9);
+    EXPECT_EQ(none.oResolution, scenes->m_BaseGraphResolution);
+    EXPECT_EQ(none.oFps, VexaGstFrameRate(30, 1));
+    EXPECT_EQ(LogCapture::instance().count(
+                  QStringLiteral("cannot find strDeviceId in m_mapDeviceSetting or m_mapDeviceFormatSetting")),
+              1);
+    EXPECT_TRUE(scenes->getDeviceFormatSetting(QStringLiteral("/dev/video-that-is-not-there")).isEmpty());
+    EXPECT_EQ(scenes->getDeviceFormatSetting(fmt).size(), 2); // JPEG, then YUY2
+}
+
+namespace {
+
+// A camera controller that only records what the scene manager does with it.
+struct ControllerLog {
+    std::atomic<int> made{0}, opened{0}, closed{0}, destroyed{0};
+    QString openedPath;
+    bool openSucceeds = true;
+};
+
+class RecordingController : public VexaGstDeviceController {
+public:
+    explicit RecordingController(ControllerLog* log) : m_log(log) { ++m_log->made; }
+    ~RecordingController() override { ++m_log->destroyed; }
+    bool open(const QString& path) override
+    {
+        ++m_log->opened;
+        m_log->openedPath = path;
+        return m_log->openSucceeds;
+    }
+    void close() override { ++m_log->closed; }
+
+private:
+    ControllerLog* m_log;
+};
+
+} // namespace
+
+TEST_F(SceneDevices, ControllersComeFromTheFactoryAndOutliveTheirRemovalForAWhile)
+{
+    ASSERT_FALSE(model.isEmpty());
+    auto log = std::make_shared<ControllerLog>();
+    QStringList asked;
+    scenes->setDeviceControllerFactory([log, &asked](const QString& product) -> std::unique_ptr<VexaGstDeviceController> {
+        asked << product;
+        if (product == QLatin1String("QM62")) {
+            return std::make_unique<RecordingController>(log.get());
+        }
+        return nullptr;
+    });
+
+    // No graph runs: a look-up makes nothing.
+    EXPECT_EQ(scenes->getDeviceController(model), nullptr);
+    EXPECT_TRUE(asked.isEmpty());
+
+    scenes->createDeviceController(model);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("QM62")});
+    EXPECT_EQ(log->opened.load(), 1);
+    EXPECT_EQ(log->openedPath, model);
+    EXPECT_EQ(scenes->deviceControllerCount(), 1);
+    scenes->createDeviceController(model); // the first one stays
+    EXPECT_EQ(log->made.load(), 1);
+    EXPECT_EQ(scenes->deviceControllerCount(), 1);
+
+    scenes->createDeviceController(fmt); // a product without a controller class
+    scenes->createDeviceController(QStringLiteral("/dev/video-that-is-not-there"));
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(scenes->deviceControllerCount(), 1);
+
+    // Removed: unregistered at once, closed and freed only after its grace time.
+    scenes->deleteDeviceController(model);
+    EXPECT_EQ(scenes->deviceControllerCount(), 0);
+    EXPECT_EQ(scenes->retiredDeviceControllerCount(), 1);
+    EXPECT_EQ(log->closed.load(), 0);
+    EXPECT_EQ(log->destroyed.load(), 0);
+    EXPECT_TRUE(waitUntil([&] { return log->destroyed.load() == 1; }, SceneManager::kControllerGraceMs + 10000));
+    EXPECT_EQ(log->closed.load(), 1);
+    EXPECT_EQ(scenes->retiredDeviceControllerCount(), 0);
+
+    // A camera that cannot be opened gets none, and its controller goes at once.
+    log->openSucceeds = false;
+    scenes->createDeviceController(model);
+    EXPECT_EQ(scenes->deviceControllerCount(), 0);
+    EXPECT_EQ(log->destroyed.load(), 2);
+
+    // This build's own factory has no model classes yet, and says so.
+    scenes->setDeviceControllerFactory(nullptr);
+    LogCapture::instance().clear();
+    scenes->createDeviceController(model);
+    EXPECT_EQ(scenes->deviceControllerCount(), 0);
+    EXPECT_EQ(LogCapture::instance().count(QStringLiteral("the camera controller of \"QM62\" is not available")), 1);
+}
+
+TEST_F(SceneDevices, DeviceEventsAreNamedByTheAnalyticsProductName)
+{
+    ASSERT_NE(g_collector, nullptr);
+    const QString cam = QStringLiteral("SceneTestCam");
+    auto ev = [&](const char* action, const char* label, const char* value = "0") {
+        return Event{cam, QString::fromLatin1(action), QString::fromLatin1(label), QString::fromLatin1(value)};
+    };
+
+    SCENE_CHILD_INFO child;
+    child.strChildId = fmt;
+    int first = g_collector->requests().size();
+    scenes->sendGaFunctionOnOffAll(child);
+    EXPECT_EQ(collect(first, 5),
+              (std::vector<Event>{ev("FunctionOnOff", "FunctionOnOff_Eptz_Off"),
+                                  ev("FunctionOnOff", "FunctionOnOff_Face2D_Off"),
+                                  ev("FunctionOnOff", "FunctionOnOff_Filter_Off"),
+                                  ev("FunctionOnOff", "FunctionOnOff_KeyStoneCorrection_Off"),
+                                  ev("FunctionOnOff", "FunctionOnOff_BackgroundRemove_Off")}));
+
+    child.bIsEnableRtxBackgroundRemove = true;
+    child.nRtxType = 3;
+    child.fRtxBackgroundRemoveBlur = 0.2941f;
+    first = g_collector->requests().size();
+    scenes->sendGaFunctionOnOffAll(child);
+    std::vector<Event> events = collect(first, 7);
+    ASSERT_EQ(events.size(), 7u);
+    EXPECT_EQ(events[4], ev("FunctionOnOff", "FunctionOnOff_BackgroundRemove_On"));
+    EXPECT_EQ(events[5], ev("Function_BackgroundRemove_Mode", "RTX_Mode_Blur"));
+    EXPECT_EQ(events[6], ev("Function_BackgroundRemove_BlurValue", "021_030", "29"));
+
+    // Manual level 75 of 255 is 29 %; the automatic level is "AUTO".
+    child.nRtxType = 1;
+    child.bIsEnableRtxAutoLevel = false;
+    child.fRtxBackgroundRemoveLevel = 75.0f;
+    first = g_collector->requests().size();
+    scenes->sendGaFunctionOnOffAll(child);
+    events = collect(first, 7);
+    ASSERT_EQ(events.size(), 7u);
+    EXPECT_EQ(events[5], ev("Function_BackgroundRemove_Mode", "RTX_Mode_Transparent"));
+    EXPECT_EQ(events[6], ev("Function_BackgroundRemove_Auto", "021_030", "29"));
+    first = g_collector->requests().size();
+    scenes->sendGaBackgroundRemoveAutoValue(fmt, -1);
+    events = collect(first, 1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].label, QStringLiteral("AUTO"));
+
+    // Modes, and a filter level's ten-step label.
+    first = g_collector->requests().size();
+    scenes->sendGaEptzMode(fmt, 7);
+    scenes->sendGaFilterValue(fmt, QStringLiteral("Function_Filter_Smoothing"), 91);
+    scenes->sendGaFilterValue(fmt, QStringLiteral("Function_Filter_Smoothing"), -1); // no event
+    scenes->sendGaKeyStoneCorrectionMode(fmt, true);
+    EXPECT_EQ(collect(first, 3),
+              (std::vector<Event>{ev("Function_Eptz_Mode", "Eptz_Mode_SpeakTracking"),
+                                  ev("Function_Filter_Smoothing", "91_100", "91"),
+                                  ev("Function_KeyStoneCorrection_Mode", "KeyStoneCorrection_Mode_Auto")}));
+
+    // A family without an analytics name is "Unknown": nothing is sent for it.
+    first = g_collector->requests().size();
+    scenes->sendGaFunctionOnOffAll(SCENE_CHILD_INFO{});
+    child.strChildId = plain;
+    scenes->sendGaFunctionOnOffAll(child);
+    EXPECT_TRUE(collect(first, 1).empty());
+
+    // The capture-format choice reports the stored setting.
+    GlobalSettingController::singleton()->setLastResolution(fmt, QSize(640, 480));
+    GlobalSettingController::singleton()->setLastFps(fmt, VexaGstFrameRate(30, 1));
+    first = g_collector->requests().size();
+    scenes->getDeviceLastVideoCaptureSettingWithAdjust(fmt, 100);
+    EXPECT_EQ(collect(first, 1), (std::vector<Event>{ev("DeviceSetting_ResolutionFps", "640x480 (30.00)")}));
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::AddGlobalTestEnvironment(new AnalyticsEnvironment());
+    return lumi::test::runSceneTests(argc, argv, kCameras, 3);
+}
