@@ -15,7 +15,6 @@
 #include "DeviceInfoController.h"
 #include "DeviceSettingController.h"
 #include "GlobalSettingController.h"
-#include "GoogleAnalyzeController.h"
 #include "LumiscopeGa.h"
 #include "ScenePlacement.h"
 #include "Source.h"
@@ -41,17 +40,18 @@ QString threadId()
     return QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
 }
 
-// Hands an event to the analytics facade on the thread its sender belongs to (the network
-// access of the sender is not thread-safe; the scene manager runs on ring threads).
+// Hands an event to the analytics facade on the main thread. The facade's sender does its
+// network access on the thread it was made on, and the scene manager calls from ring threads
+// and from the device watcher, which has no event loop: the facade is made and used on the
+// main thread only (queued, never waited for).
 void sendToAnalytics(std::function<void(LumiscopeGa*)> send)
 {
-    LumiscopeGa* ga = LumiscopeGa::singleton();
-    QObject* sender = ga->sender();
-    if (!sender || sender->thread() == QThread::currentThread()) {
-        send(ga);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || app->thread() == QThread::currentThread()) {
+        send(LumiscopeGa::singleton());
         return;
     }
-    QMetaObject::invokeMethod(sender, [ga, send] { send(ga); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(app, [send] { send(LumiscopeGa::singleton()); }, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -1736,9 +1736,10 @@ bool SceneManager::updateSceneChildAngle(QString strChildId, VexaGstOverlayParam
     DeviceSettingController* store = getDeviceSetting(strChildId, QString(), -1);
     store->setRotate(nRotate);
     store->setFlip(nFlip);
-    const QString product = getDeviceInfo(strChildId)->mDeviceGaProductName;
-    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendRotateFlipState(product, int(nRotate),
-                                                  int(nFlip)); });
+    const QString product = gaProductName(strChildId);
+    if (!product.isEmpty()) {
+        sendToAnalytics([=](LumiscopeGa* ga) { ga->sendRotateFlipState(product, int(nRotate), int(nFlip)); });
+    }
     waitForLockGraphControlFinished();
     {
         std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
@@ -2664,10 +2665,9 @@ void SceneManager::rebuildSceneChild(QString deviceId, SCENE_CHILD_INFO* child, 
             std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
             m_listRemovingSourceId.append(created);
         }
-        if (!m_pGraph->removeSourceFromGraphSync(attached)) {
+        if (!detachSource(attached)) {
             // The old source stays in the mixer (and may hold the device): its entries are
             // kept and no second source is built over them; the watcher tries again.
-            qCWarning(lcScene) << "removeSourceFromGraphSync fail!";
             {
                 std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
                 m_listRemovingSourceId.removeAll(created);
@@ -2675,8 +2675,6 @@ void SceneManager::rebuildSceneChild(QString deviceId, SCENE_CHILD_INFO* child, 
             finish();
             return;
         }
-        onSourceRemoved(REMOVE_SOURCE_OK, attached);
-        removeSourceHandler(attached);
     } else if (m_pGraph && created >= 0) {
         // A source that exists outside the mixer is freed before a new one is made.
         deleteSource(deviceId, true);
@@ -2717,6 +2715,24 @@ void SceneManager::rebuildSceneChild(QString deviceId, SCENE_CHILD_INFO* child, 
     createCaptureSource(deviceId, -1);
     finish();
     emitNeedUpdateUi();
+}
+
+bool SceneManager::detachSource(int sourceId)
+{
+    if (m_pGraph->removeSourceFromGraphSync(sourceId)) {
+        onSourceRemoved(REMOVE_SOURCE_OK, sourceId);
+        removeSourceHandler(sourceId);
+        return true;
+    }
+    qCWarning(lcScene) << "removeSourceFromGraphSync fail!";
+    if (m_pGraph->getSourceFromGraph(sourceId)) {
+        return false;
+    }
+    // Not in the mixer after all (its attach failed): it is forgotten as detached.
+    qCWarning(lcScene) << "source" << sourceId << "was not in the graph";
+    onSourceRemoved(REMOVE_SOURCE_OK, sourceId);
+    removeSourceHandler(sourceId);
+    return true;
 }
 
 void SceneManager::removeSourceHandler(int sourceId)
@@ -2808,6 +2824,11 @@ void SceneManager::deviceInsertHandler(QString devicePath)
     // The rebuild thread must not rebuild the same child while the handler changes it.
     std::lock_guard<std::recursive_mutex> rebuild(m_lockRebuildSceneChild);
     qCInfo(lcScene) << "strChildId = " << devicePath;
+    if (!DeviceManager::singleton()->isInDeviceList(devicePath)) {
+        // Gone again before this report was handled: its removal does the rest.
+        qCInfo(lcScene) << "device no longer listed: nothing to add";
+        return;
+    }
     createDeviceController(devicePath);
     if (!m_pGraph || !m_bIsGraphRun) {
         qCInfo(lcScene) << "!m_pGraph";
@@ -2835,6 +2856,12 @@ void SceneManager::deviceRemoveHandler(QString devicePath)
     // The rebuild thread must not rebuild the same child while the handler changes it.
     std::lock_guard<std::recursive_mutex> rebuild(m_lockRebuildSceneChild);
     qCInfo(lcScene) << "strChildId = " << devicePath;
+    // Reports reach the ring threads queued and may be handled out of order: a removal whose
+    // device is listed again (its arrival came first) has nothing left to remove.
+    if (DeviceManager::singleton()->isInDeviceList(devicePath)) {
+        qCInfo(lcScene) << "device listed again: nothing to remove";
+        return;
+    }
     deleteDeviceController(devicePath);
     if (!m_pGraph || !m_bIsGraphRun) {
         qCInfo(lcScene) << "!m_pGraph";
@@ -2865,16 +2892,13 @@ void SceneManager::deviceRemoveHandler(QString devicePath)
             std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
             m_listRemovingSourceId.append(attached);
         }
-        if (!m_pGraph->removeSourceFromGraphSync(attached)) {
+        if (!detachSource(attached)) {
             // The source is still in the mixer: its entries stay (a placeholder over them
             // would leave it there untracked); its stop report rebuilds the child.
-            qCWarning(lcScene) << "removeSourceFromGraphSync fail!";
             std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
             m_listRemovingSourceId.removeAll(attached);
             return;
         }
-        onSourceRemoved(REMOVE_SOURCE_OK, attached);
-        removeSourceHandler(attached);
     } else if (created >= 0) {
         deleteSource(devicePath, true);
     }
@@ -3139,16 +3163,28 @@ void SceneManager::cancelChangeToSrtSource(QString childId)
 
 // Device events name a device by its analytics product name, never by its path; the facade
 // sends nothing without consent and nothing for a name containing "Unknown".
+QString SceneManager::gaProductName(const QString& deviceId)
+{
+    // A record that names no product (an empty id) is not a recognised device either.
+    return getDeviceInfo(deviceId)->mDeviceGaProductName;
+}
+
 void SceneManager::sendGaFunctionOnOff(QString strDeviceId, QString function, bool bOn)
 {
-    const QString product = getDeviceInfo(strDeviceId)->mDeviceGaProductName;
+    const QString product = gaProductName(strDeviceId);
+    if (product.isEmpty()) {
+        return;
+    }
     sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceFunctionOnOff(product, function, bOn); });
 }
 
 void SceneManager::sendGaFilterValue(QString strDeviceId, QString filter, int value)
 {
     qInfo() << "sendGaFilterValue" << strDeviceId;
-    const QString product = getDeviceInfo(strDeviceId)->mDeviceGaProductName;
+    const QString product = gaProductName(strDeviceId);
+    if (product.isEmpty()) {
+        return;
+    }
     sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceFilterValue(product, filter, value); });
 }
 
@@ -3157,7 +3193,10 @@ void SceneManager::sendGaEptzMode(QString strDeviceId, int mode)
     const QString label = mode == 0   ? QStringLiteral("Eptz_Mode_Manual")
                           : mode == 1 ? QStringLiteral("Eptz_Mode_BodyDetect")
                                       : QStringLiteral("Eptz_Mode_SpeakTracking");
-    const QString product = getDeviceInfo(strDeviceId)->mDeviceGaProductName;
+    const QString product = gaProductName(strDeviceId);
+    if (product.isEmpty()) {
+        return;
+    }
     sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceEptzMode(product, label); });
 }
 
@@ -3167,20 +3206,29 @@ void SceneManager::sendGaBackgroundRemoveMode(QString strDeviceId, int type)
                           : type == 1 ? QStringLiteral("RTX_Mode_Transparent")
                           : type == 2 ? QStringLiteral("RTX_Mode_Color")
                                       : QStringLiteral("RTX_Mode_Blur");
-    const QString product = getDeviceInfo(strDeviceId)->mDeviceGaProductName;
+    const QString product = gaProductName(strDeviceId);
+    if (product.isEmpty()) {
+        return;
+    }
     sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceBackgroundRemoveMode(product, label); });
 }
 
 void SceneManager::sendGaBackgroundRemoveBlurValue(QString strDeviceId, int value)
 {
-    const QString product = getDeviceInfo(strDeviceId)->mDeviceGaProductName;
+    const QString product = gaProductName(strDeviceId);
+    if (product.isEmpty()) {
+        return;
+    }
     sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceBackgroundRemoveBlurValue(product,
                                                                   value); });
 }
 
 void SceneManager::sendGaBackgroundRemoveAutoValue(QString strDeviceId, int value)
 {
-    const QString product = getDeviceInfo(strDeviceId)->mDeviceGaProductName;
+    const QString product = gaProductName(strDeviceId);
+    if (product.isEmpty()) {
+        return;
+    }
     if (value < 0) {
         // The automatic level: the facade labels every value above 100 "AUTO".
         sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceBackgroundRemoveAutoValue(product, 255); });
@@ -3191,13 +3239,19 @@ void SceneManager::sendGaBackgroundRemoveAutoValue(QString strDeviceId, int valu
 
 void SceneManager::sendGaKeyStoneCorrectionMode(QString strDeviceId, bool bAuto)
 {
-    const QString product = getDeviceInfo(strDeviceId)->mDeviceGaProductName;
+    const QString product = gaProductName(strDeviceId);
+    if (product.isEmpty()) {
+        return;
+    }
     sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceFunctionKeyStoneCorrectionMode(product, bAuto); });
 }
 
 void SceneManager::sendGaDeviceSettingOutput(QString strDeviceId, QString text)
 {
-    const QString product = getDeviceInfo(strDeviceId)->mDeviceGaProductName;
+    const QString product = gaProductName(strDeviceId);
+    if (product.isEmpty()) {
+        return;
+    }
     sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceSettingOutput(product, text); });
 }
 
@@ -3210,7 +3264,10 @@ void SceneManager::sendGaZoomSize(int zoom)
     if (!getCurrentChildInfo(child)) {
         return;
     }
-    const QString product = getDeviceInfo(child.strChildId)->mDeviceGaProductName;
+    const QString product = gaProductName(child.strChildId);
+    if (product.isEmpty()) {
+        return;
+    }
     sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceZoomSize(product, zoom); });
 }
 

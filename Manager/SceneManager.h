@@ -305,6 +305,11 @@ private:
     // Stores the capture size of a lens of a two-lens camera when the scene shows lenses of
     // different directions that the user has not set.
     void applyDualLensRule(const QString& deviceId, int childOrder);
+    // Detaches an attached source and does its bookkeeping (the source is deleted when its
+    // id was listed for removal); false, entries kept, while the source stays in the mixer.
+    bool detachSource(int sourceId);
+    // The analytics name of a device; empty for a record that names none.
+    QString gaProductName(const QString& deviceId);
     // The child's no-device text source, or null (a text source the engine made).
     TextSource* noDeviceTextSource(int textId);
     QString noDeviceText(bool deviceListed) const;

@@ -86,7 +86,8 @@ int noDeviceInitialTextSize(QSize output)
 
 float snapLeftEdge(float x, float width)
 {
-    const double d = double(x) + double(width) - 1.0;
+    // The edges are added in single precision, as the record holds them.
+    const double d = double(x + width) - 1.0;
     if (std::abs(d) < 0.05) {
         return float(double(x) - d);
     }

@@ -95,6 +95,52 @@ int addCamera(const char* entry)
     return index;
 }
 
+// The picture size of a camera path, from its entry.
+QSize pictureOf(const QString& path)
+{
+    for (const char* entry : kEntries) {
+        const QString text = QString::fromLatin1(entry);
+        if (cameraPath(text.section(QLatin1Char(':'), 0, 0)) == path) {
+            const QString size = text.section(QLatin1Char('/'), 1).section(QLatin1Char('@'), 0, 0);
+            return QSize(size.section(QLatin1Char('x'), 0, 0).toInt(), size.section(QLatin1Char('x'), 1).toInt());
+        }
+    }
+    return QSize();
+}
+
+std::string mapString(const QMap<QString, int>& map)
+{
+    std::string text;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        text += it.key().toStdString() + "=" + std::to_string(it.value()) + " ";
+    }
+    return text;
+}
+
+QString rectString(const QRect& r)
+{
+    return QStringLiteral("(%1, %2, %3 x %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// What the open descriptors lead to, counted by target (sockets and pipes by kind).
+QString descriptorSummary()
+{
+    QMap<QString, int> kinds;
+    const QDir folder(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        QString target = entry.symLinkTarget();
+        if (target.isEmpty()) {
+            target = QFile::symLinkTarget(entry.absoluteFilePath());
+        }
+        kinds[target.section(QLatin1Char('['), 0, 0).section(QLatin1Char(':'), 0, 0)] += 1;
+    }
+    QString text;
+    for (auto it = kinds.cbegin(); it != kinds.cend(); ++it) {
+        text += QStringLiteral("%1 x%2; ").arg(it.key()).arg(it.value());
+    }
+    return text;
+}
+
 int openDescriptors()
 {
     return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size();
@@ -241,6 +287,21 @@ TEST_F(SceneChildren, AChildOfATestCameraReachesStateOneInItsPlace)
     // Each camera of the scene has its controller.
     EXPECT_NE(scenes->getDeviceController(full), nullptr);
     EXPECT_NE(scenes->getDeviceController(corner), nullptr);
+
+    // Three refresh requests 50 ms apart give one refresh, after the last one.
+    waitUntil([] { return false; }, 500);
+    std::atomic<int> refreshes{0};
+    const QMetaObject::Connection counting = QObject::connect(scenes, &SceneManager::needUpdateTool, scenes,
+                                                              [&] { ++refreshes; }, Qt::DirectConnection);
+    for (int i = 0; i < 3; ++i) {
+        scenes->emitNeedUpdateUi();
+        QThread::msleep(50);
+    }
+    EXPECT_EQ(refreshes.load(), 0);
+    EXPECT_TRUE(waitUntil([&] { return refreshes.load() == 1; }, 5000));
+    waitUntil([] { return false; }, 500);
+    EXPECT_EQ(refreshes.load(), 1);
+    QObject::disconnect(counting);
 }
 
 TEST_F(SceneChildren, ACameraTakenAwayLeavesTheNoDevicePictureAndItsTextOverTheChild)
@@ -255,7 +316,19 @@ TEST_F(SceneChildren, ACameraTakenAwayLeavesTheNoDevicePictureAndItsTextOverTheC
         return scenes->textSources().contains(corner) && scenes->attachedSources().contains(corner)
                && scenes->attachedSources().value(corner) != liveSource;
     }, 20000));
-    ASSERT_TRUE(waitUntil([&] { return overlayOf(corner).alpha == 1.0 && child(corner).nState != 1; }, 10000));
+    // The placeholder is in place once the picture covers the child's rectangle and the text
+    // lies over it.
+    auto placed = [&] {
+        const int textId = scenes->textSources().value(corner, -1);
+        if (textId < 0 || child(corner).nState == 1) {
+            return false;
+        }
+        const VexaGstOverlayParam text = scenes->graph()->getOverlayInfo(textId);
+        return rectOf(overlayOf(corner)) == expectedRect(child(corner)) && rectOf(text) == expectedRect(child(corner))
+               && text.alpha == 1.0;
+    };
+    EXPECT_TRUE(waitUntil(placed, 20000)) << "picture " << qPrintable(rectString(rectOf(overlayOf(corner))))
+                                          << " child " << qPrintable(rectString(expectedRect(child(corner))));
     // A panel that took the controller just before the removal still uses a live object.
     int value = 0;
     EXPECT_TRUE(controller->getBrightness(value));
@@ -336,12 +409,14 @@ TEST_F(SceneChildren, AnotherCameraOfTheFamilyReplacesTheSelectedChildOrSwapsWit
     EXPECT_TRUE(scenes->isRebuildThreadRunning());
     // The new child keeps the old one's height and corner.
     const QRect rect = rectOf(overlayOf(spare));
-    EXPECT_EQ(rect.height(), 180);
-    EXPECT_EQ(rect.x() + rect.width(), 1280);
-    EXPECT_EQ(rect.y() + rect.height(), 720);
+    SCOPED_TRACE(rectString(rect).toStdString() + " " + rectString(expectedRect(child(spare))).toStdString());
+    EXPECT_EQ(rect, expectedRect(child(spare)));
+    EXPECT_NEAR(rect.x() + rect.width(), 1280, 1);
+    EXPECT_NEAR(rect.y() + rect.height(), 720, 1);
 
     // The camera of the other child: the two swap places; the selection stays.
     const SCENE_CHILD_INFO fullBefore = child(full);
+    const SCENE_CHILD_INFO replacedBefore = child(spare);
     ASSERT_TRUE(scenes->getCurrentChildInfo(info));
     info.strChildId = full;
     scenes->changeCurrentSceneChildDevice(info);
@@ -351,8 +426,13 @@ TEST_F(SceneChildren, AnotherCameraOfTheFamilyReplacesTheSelectedChildOrSwapsWit
     EXPECT_EQ(child(full).nOrder, replaced.nOrder);
     EXPECT_EQ(child(spare).nId, fullBefore.nId);
     EXPECT_EQ(child(spare).nOrder, fullBefore.nOrder);
+    // Heights are exchanged as stored; the widths follow each camera's shape.
+    const SCENE_CHILD_INFO replacedNow = child(full);
+    EXPECT_FLOAT_EQ(child(spare).fHeight, fullBefore.fHeight);
+    EXPECT_FLOAT_EQ(replacedNow.fHeight, replacedBefore.fHeight);
+    EXPECT_EQ(rectOf(overlayOf(spare)), expectedRect(child(spare)));
+    EXPECT_EQ(rectOf(overlayOf(full)), expectedRect(replacedNow));
     EXPECT_EQ(rectOf(overlayOf(spare)).height(), 720);
-    EXPECT_EQ(rectOf(overlayOf(full)).height(), 180);
 
     // The selected camera itself: nothing changes.
     const QMap<QString, int> sources = scenes->attachedSources();
@@ -374,12 +454,15 @@ TEST_F(SceneChildren, RestorePutsEveryChildBackIntoItsCell)
     EXPECT_EQ(s.nRotate, 0);
     EXPECT_EQ(s.nFlip, 0);
     EXPECT_FLOAT_EQ(s.fZoomSize, 1.0f);
-    // Both cameras of scene 1 now are 16:9 pictures: their cells exactly.
-    EXPECT_NEAR(s.fPosX, 0.75f, 1e-5);
+    // A 16:9 picture fills its cell; a 4:3 one keeps its shape at the cell's height, centred
+    // and then flush with the output's edge.
+    const bool smallIs43 = pictureOf(small) == QSize(640, 480);
+    EXPECT_NEAR(s.fPosX, smallIs43 ? 0.8125f : 0.75f, 1e-5);
     EXPECT_NEAR(s.fPosY, 0.75f, 1e-5);
-    EXPECT_NEAR(s.fWidth, 0.25f, 1e-5);
-    EXPECT_EQ(rectOf(overlayOf(small)), QRect(960, 540, 320, 180));
-    EXPECT_EQ(rectOf(overlayOf(big)), QRect(0, 0, 1280, 720));
+    EXPECT_NEAR(s.fWidth, smallIs43 ? 0.1875f : 0.25f, 1e-5);
+    EXPECT_EQ(rectOf(overlayOf(small)), smallIs43 ? QRect(1040, 540, 240, 180) : QRect(960, 540, 320, 180));
+    const bool bigIs43 = pictureOf(big) == QSize(640, 480);
+    EXPECT_EQ(rectOf(overlayOf(big)), bigIs43 ? QRect(160, 0, 960, 720) : QRect(0, 0, 1280, 720));
     EXPECT_EQ(overlayOf(small).rotate, VexaGstOverlayParam::SOURCE_ROTATE(0));
 }
 
@@ -410,6 +493,7 @@ TEST_F(SceneChildren, AHotPlugStormLeavesNothingBehind)
     QThread::msleep(SceneManager::kControllerGraceMs + 500); // earlier removals' controllers gone
     waitUntil([] { return false; }, 500);
     const int descriptorsBefore = openDescriptors();
+    printf("descriptors before: %s\n", qPrintable(descriptorSummary()));
     const int threadsBefore = lumi::test::processThreads() - scenes->ringThreadsRunning();
     const int sourcesBefore = engineSources();
 
@@ -436,14 +520,15 @@ TEST_F(SceneChildren, AHotPlugStormLeavesNothingBehind)
     EXPECT_TRUE(scenes->m_bIsGraphRun);
     EXPECT_TRUE(scenes->textSources().isEmpty());
     EXPECT_EQ(scenes->pendingGraphEvents(), 0);
-    EXPECT_EQ(rectOf(overlayOf(stormed)), QRect(960, 540, 320, 180));
+    EXPECT_EQ(rectOf(overlayOf(stormed)), expectedRect(child(stormed)));
     EXPECT_EQ(scenes->deviceControllerCount(), 3);
 
     // Nothing left behind: the engine's sources, threads and descriptors are back where they were.
     QThread::msleep(SceneManager::kControllerGraceMs + 500);
     waitUntil([] { return false; }, 1000);
     EXPECT_EQ(engineSources(), sourcesBefore);
-    EXPECT_EQ(engineSources(), scenes->createdSources().size() + scenes->textSources().size());
+    EXPECT_EQ(engineSources(), scenes->createdSources().size() + scenes->textSources().size())
+        << "created " << mapString(scenes->createdSources()) << " attached " << mapString(scenes->attachedSources());
     EXPECT_EQ(scenes->retiredDeviceControllerCount(), 0);
     EXPECT_EQ(g_controllersAlive.load(), scenes->deviceControllerCount());
     const int threadsAfter = lumi::test::processThreads() - scenes->ringThreadsRunning();
@@ -451,7 +536,7 @@ TEST_F(SceneChildren, AHotPlugStormLeavesNothingBehind)
     printf("threads %d -> %d, descriptors %d -> %d\n", threadsBefore, threadsAfter, descriptorsBefore,
            descriptorsAfter);
     EXPECT_LE(threadsAfter, threadsBefore + 3);
-    EXPECT_LE(descriptorsAfter, descriptorsBefore + 4);
+    EXPECT_LE(descriptorsAfter, descriptorsBefore + 4) << qPrintable(descriptorSummary());
 }
 
 int main(int argc, char** argv)

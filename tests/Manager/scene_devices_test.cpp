@@ -7,7 +7,9 @@
 #include <QSettings>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <atomic>
+#include <tuple>
 #include <memory>
 
 #include "GlobalSettingController.h"
@@ -48,6 +50,10 @@ public:
 
 struct Event {
     QString category, action, label, value;
+    bool operator<(const Event& o) const
+    {
+        return std::tie(category, action, label, value) < std::tie(o.category, o.action, o.label, o.value);
+    }
     bool operator==(const Event& o) const
     {
         return category == o.category && action == o.action && label == o.label && value == o.value;
@@ -78,7 +84,15 @@ std::vector<Event> collect(int first, int count)
 {
     waitUntil([&] { return g_collector->requests().size() >= first + count; }, 10000);
     waitUntil([] { return false; }, 300);
-    return eventsFrom(first);
+    std::vector<Event> events = eventsFrom(first);
+    std::sort(events.begin(), events.end()); // hits travel on parallel connections
+    return events;
+}
+
+std::vector<Event> sorted(std::vector<Event> events)
+{
+    std::sort(events.begin(), events.end());
+    return events;
 }
 
 class SceneDevices : public ::testing::Test {
@@ -288,23 +302,23 @@ TEST_F(SceneDevices, DeviceEventsAreNamedByTheAnalyticsProductName)
     child.strChildId = fmt;
     int first = g_collector->requests().size();
     scenes->sendGaFunctionOnOffAll(child);
-    EXPECT_EQ(collect(first, 5),
-              (std::vector<Event>{ev("FunctionOnOff", "FunctionOnOff_Eptz_Off"),
+    const std::vector<Event> allOff{ev("FunctionOnOff", "FunctionOnOff_Eptz_Off"),
                                   ev("FunctionOnOff", "FunctionOnOff_Face2D_Off"),
                                   ev("FunctionOnOff", "FunctionOnOff_Filter_Off"),
                                   ev("FunctionOnOff", "FunctionOnOff_KeyStoneCorrection_Off"),
-                                  ev("FunctionOnOff", "FunctionOnOff_BackgroundRemove_Off")}));
+                                  ev("FunctionOnOff", "FunctionOnOff_BackgroundRemove_Off")};
+    EXPECT_EQ(collect(first, 5), sorted(allOff));
 
     child.bIsEnableRtxBackgroundRemove = true;
     child.nRtxType = 3;
     child.fRtxBackgroundRemoveBlur = 0.2941f;
     first = g_collector->requests().size();
     scenes->sendGaFunctionOnOffAll(child);
-    std::vector<Event> events = collect(first, 7);
-    ASSERT_EQ(events.size(), 7u);
-    EXPECT_EQ(events[4], ev("FunctionOnOff", "FunctionOnOff_BackgroundRemove_On"));
-    EXPECT_EQ(events[5], ev("Function_BackgroundRemove_Mode", "RTX_Mode_Blur"));
-    EXPECT_EQ(events[6], ev("Function_BackgroundRemove_BlurValue", "021_030", "29"));
+    std::vector<Event> expected(allOff.begin(), allOff.begin() + 4);
+    expected.push_back(ev("FunctionOnOff", "FunctionOnOff_BackgroundRemove_On"));
+    expected.push_back(ev("Function_BackgroundRemove_Mode", "RTX_Mode_Blur"));
+    expected.push_back(ev("Function_BackgroundRemove_BlurValue", "021_030", "29"));
+    EXPECT_EQ(collect(first, 7), sorted(expected));
 
     // Manual level 75 of 255 is 29 %; the automatic level is "AUTO".
     child.nRtxType = 1;
@@ -312,13 +326,13 @@ TEST_F(SceneDevices, DeviceEventsAreNamedByTheAnalyticsProductName)
     child.fRtxBackgroundRemoveLevel = 75.0f;
     first = g_collector->requests().size();
     scenes->sendGaFunctionOnOffAll(child);
-    events = collect(first, 7);
-    ASSERT_EQ(events.size(), 7u);
-    EXPECT_EQ(events[5], ev("Function_BackgroundRemove_Mode", "RTX_Mode_Transparent"));
-    EXPECT_EQ(events[6], ev("Function_BackgroundRemove_Auto", "021_030", "29"));
+    expected.resize(5);
+    expected.push_back(ev("Function_BackgroundRemove_Mode", "RTX_Mode_Transparent"));
+    expected.push_back(ev("Function_BackgroundRemove_Auto", "021_030", "29"));
+    EXPECT_EQ(collect(first, 7), sorted(expected));
     first = g_collector->requests().size();
     scenes->sendGaBackgroundRemoveAutoValue(fmt, -1);
-    events = collect(first, 1);
+    std::vector<Event> events = collect(first, 1);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].label, QStringLiteral("AUTO"));
 
@@ -329,9 +343,8 @@ TEST_F(SceneDevices, DeviceEventsAreNamedByTheAnalyticsProductName)
     scenes->sendGaFilterValue(fmt, QStringLiteral("Function_Filter_Smoothing"), -1); // no event
     scenes->sendGaKeyStoneCorrectionMode(fmt, true);
     EXPECT_EQ(collect(first, 3),
-              (std::vector<Event>{ev("Function_Eptz_Mode", "Eptz_Mode_SpeakTracking"),
-                                  ev("Function_Filter_Smoothing", "91_100", "91"),
-                                  ev("Function_KeyStoneCorrection_Mode", "KeyStoneCorrection_Mode_Auto")}));
+              sorted({ev("Function_Eptz_Mode", "Eptz_Mode_SpeakTracking"), ev("Function_Filter_Smoothing", "91_100", "91"),
+                      ev("Function_KeyStoneCorrection_Mode", "KeyStoneCorrection_Mode_Auto")}));
 
     // A family without an analytics name is "Unknown": nothing is sent for it.
     first = g_collector->requests().size();
