@@ -1513,6 +1513,11 @@ void SceneManager::reDrawRect(QRect rect)
 bool SceneManager::updateSceneChildInfo(SCENE_CHILD_INFO info, bool bAddToGraph)
 {
     qCInfo(lcScene) << "info.strChildId = " << info.strChildId;
+    if (!placement::isValidPlacement(info.fPosX, info.fPosY, info.fWidth, info.fHeight, info.fZoomSize)) {
+        qCWarning(lcScene) << "record with a placement out of range refused:" << info.fPosX << info.fPosY
+                           << info.fWidth << info.fHeight << info.fZoomSize;
+        return false;
+    }
     {
         std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
         const int index = m_nCurrentSceneIndex;
@@ -1586,6 +1591,10 @@ bool SceneManager::updateSceneChildPosition(QString strChildId, float x, float y
                                             float zoom)
 {
     qCInfo(lcScene) << "strChildId = " << strChildId;
+    if (!placement::isValidPlacement(x, y, width, height, zoom)) {
+        qCWarning(lcScene) << "placement out of range refused:" << x << y << width << height << zoom;
+        return false;
+    }
     waitForLockGraphControlFinished();
     SCENE_CHILD_INFO copy;
     int childIndex = -1;
@@ -1662,9 +1671,7 @@ bool SceneManager::updateSceneChildPosition(QString strChildId, float x, float y
         textParam.rotate = param.rotate;
         textParam.flip = param.flip;
         textParam.alpha = 1.0;
-        if (!setOverlayInfo(text, textParam)) {
-            qCWarning(lcScene) << "setOverlayInfo fail!";
-        }
+        placeTextSource(text, textParam);
         // The text grows with the child's width and zoom.
         if (TextSource* source = noDeviceTextSource(text)) {
             VexaGstTextParam textStyle = source->getTextParam();
@@ -1676,6 +1683,30 @@ bool SceneManager::updateSceneChildPosition(QString strChildId, float x, float y
         reDrawRect(rect);
     }
     return true;
+}
+
+void SceneManager::placeTextSource(int textId, const VexaGstOverlayParam& param)
+{
+    if (setOverlayInfo(textId, param)) {
+        return;
+    }
+    // A caption's branch is built for its size: the engine changes the size of an attached
+    // caption only across a detach and a new attach.
+    VexaGstPipGraph* graph = m_pGraph;
+    if (!graph || !graph->getSourceFromGraph(textId)) {
+        qCWarning(lcScene) << "setOverlayInfo fail!";
+        return;
+    }
+    if (!graph->removeSourceFromGraphSync(textId)) {
+        qCWarning(lcScene) << "removeSourceFromGraphSync fail!";
+        return;
+    }
+    if (!graph->setOverlayInfo(textId, param)) {
+        qCWarning(lcScene) << "setOverlayInfo fail!";
+    }
+    if (!graph->addSourceToGraphSync(textId)) {
+        qCWarning(lcScene) << "addSourceToGraphSync fail!";
+    }
 }
 
 TextSource* SceneManager::noDeviceTextSource(int textId)

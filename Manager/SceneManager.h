@@ -312,6 +312,8 @@ private:
     QString gaProductName(const QString& deviceId);
     // The child's no-device text source, or null (a text source the engine made).
     TextSource* noDeviceTextSource(int textId);
+    // Places a no-device text, across a detach and attach where the engine needs it.
+    void placeTextSource(int textId, const VexaGstOverlayParam& param);
     QString noDeviceText(bool deviceListed) const;
     void retireController(std::shared_ptr<VexaGstDeviceController> controller);
     void purgeRetiredControllers(bool all);

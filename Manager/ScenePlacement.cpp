@@ -5,6 +5,16 @@
 
 namespace placement {
 
+bool isValidPlacement(float x, float y, float width, float height, float zoom)
+{
+    for (float value : {x, y, width, height, zoom}) {
+        if (!std::isfinite(value) || std::abs(value) > 100.0f) {
+            return false;
+        }
+    }
+    return width > 0.0f && height > 0.0f && zoom > 0.0f;
+}
+
 void adjustLimitSize(float& x, float& y, float width, float height, float& zoom, int rotate, QSize output)
 {
     const bool turned = rotate == 1 || rotate == 3;

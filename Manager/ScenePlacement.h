@@ -11,6 +11,10 @@
 
 namespace placement {
 
+// A placement that can be shown: every value finite, width, height and zoom above 0 and no
+// value beyond 100 (a hundred times the output).
+bool isValidPlacement(float x, float y, float width, float height, float zoom);
+
 // Lowers the zoom until the zoomed box (the turned box for rotate 1 or 3) fits the output and
 // shifts x and y so that it lies inside, keeping its centre where possible. Width and height
 // stay; the zoom is never raised. Nothing changes for an empty size or output.

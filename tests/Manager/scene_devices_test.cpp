@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <tuple>
 #include <memory>
 
@@ -359,6 +360,29 @@ TEST_F(SceneDevices, DeviceEventsAreNamedByTheAnalyticsProductName)
     first = g_collector->requests().size();
     scenes->getDeviceLastVideoCaptureSettingWithAdjust(fmt, 100);
     EXPECT_EQ(collect(first, 1), (std::vector<Event>{ev("DeviceSetting_ResolutionFps", "640x480 (30.00)")}));
+}
+
+TEST_F(SceneDevices, RecordsWithPlacementsOutOfRangeAreRefused)
+{
+    const QVector<SCENE_INFO> info = scenes->getSceneInfo();
+    const int scene = scenes->getCurrentSceneIndex();
+    ASSERT_TRUE(scene >= 0 && scene < info.size() && !info.at(scene).childList.isEmpty());
+    SCENE_CHILD_INFO child = info.at(scene).childList.first();
+    const SCENE_CHILD_INFO before = child;
+    EXPECT_FALSE(scenes->updateSceneChildPosition(child.strChildId, std::numeric_limits<float>::quiet_NaN(), 0.0f,
+                                                  0.5f, 0.5f, 1.0f));
+    EXPECT_FALSE(scenes->updateSceneChildPosition(child.strChildId, 0.0f, 0.0f, -0.5f, 0.5f, 1.0f));
+    child.fZoomSize = 0.0f;
+    EXPECT_FALSE(scenes->updateSceneChildInfo(child, false));
+    child.fZoomSize = 1.0f;
+    child.fWidth = std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(scenes->updateSceneChildInfo(child, true));
+    const SCENE_CHILD_INFO after = scenes->getSceneInfo().at(scene).childList.first();
+    EXPECT_EQ(after.fPosX, before.fPosX);
+    EXPECT_EQ(after.fWidth, before.fWidth);
+    EXPECT_EQ(after.fZoomSize, before.fZoomSize);
+    // A sound placement of the same child is taken.
+    EXPECT_TRUE(scenes->updateSceneChildPosition(child.strChildId, 0.25f, 0.25f, 0.5f, 0.5f, 1.0f));
 }
 
 int main(int argc, char** argv)

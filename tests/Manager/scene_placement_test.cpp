@@ -7,6 +7,8 @@
 
 #include <QRect>
 
+#include <limits>
+
 #include "CaptureFormatChoice.h"
 #include "ScenePlacement.h"
 
@@ -56,6 +58,20 @@ TEST(ScenePlacement, ChildOverlayFollowsZoomLimitsAndQuarterTurns)
         EXPECT_FLOAT_EQ(p.height, c.height);
         EXPECT_NEAR(p.zoom, c.storedZoom, 1e-6);
         EXPECT_EQ(p.overlay, c.overlay);
+    }
+}
+
+TEST(ScenePlacement, PlacementsOutOfRangeAreNotValid)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_TRUE(placement::isValidPlacement(0.0f, 0.0f, 1.0f, 1.0f, 1.0f));
+    EXPECT_TRUE(placement::isValidPlacement(-0.166667f, 0.0f, 1.333333f, 1.0f, 0.75f));
+    const float bad[][5] = {{nan, 0, 1, 1, 1}, {0, inf, 1, 1, 1}, {0, 0, 0, 1, 1},  {0, 0, 1, -1, 1},
+                            {0, 0, 1, 1, 0},   {0, 0, 1, 1, -2},  {0, 0, 1e9f, 1, 1}, {-1e9f, 0, 1, 1, 1}};
+    for (const auto& b : bad) {
+        EXPECT_FALSE(placement::isValidPlacement(b[0], b[1], b[2], b[3], b[4]))
+            << b[0] << " " << b[1] << " " << b[2] << " " << b[3] << " " << b[4];
     }
 }
 
