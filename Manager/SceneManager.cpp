@@ -1502,12 +1502,10 @@ void SceneManager::reDrawRect(QRect rect)
         qCWarning(lcScene) << "!m_bIsStartPreview";
         return;
     }
-    // The engine has no frame drawing over the preview yet: the frame is not drawn.
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true)) {
-        qCWarning(lcScene) << "reDrawRect: the selection frame is not available in this build";
+    if (m_bNoRectMode) {
+        return;
     }
-    qCDebug(lcScene) << "reDrawRect" << rect;
+    m_pGraph->drawRect(rect, QColor(255, 0, 48, 255));
 }
 
 bool SceneManager::updateSceneChildInfo(SCENE_CHILD_INFO info, bool bAddToGraph)
@@ -3083,7 +3081,7 @@ void SceneManager::stopDrawPositionRect()
     if (!m_pGraph) {
         return;
     }
-    qCWarning(lcScene) << "stopDrawPositionRect: the preview rectangle is not available in this build";
+    m_pGraph->stopDrawRect();
 }
 
 bool SceneManager::isOpacityShow(QString deviceId)

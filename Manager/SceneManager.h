@@ -84,6 +84,8 @@ public:
     std::atomic<bool> m_bIsVirtualDeviceStart{false};
     std::atomic<bool> m_bIsSendGaZoomSize{true};
     std::atomic<bool> m_bIsSupportRtxBackgroundRemove{false};
+    // The main window's no-rectangle mode, which it mirrors here: no selection frame is drawn.
+    std::atomic<bool> m_bNoRectMode{false};
 
     // ---- Graph event locks ----
     void lockGraphEvent(GRAPH_EVENT_TYPE nType, int nId);
