@@ -253,6 +253,7 @@
     <message>
         <source>LAB_DELETE_SOURCE</source>
         <translation>Delete source</translation>
+    </message>
 </context>
 <context>
     <name>SceneManager</name>
