@@ -18,7 +18,6 @@
 #include "LumiscopeGa.h"
 #include "ScenePlacement.h"
 #include "Source.h"
-#include "TextSource.h"
 #include "Tool.h"
 #include "VexaGstDeviceController.h"
 #include "VexaGstModule.h"
@@ -1671,10 +1670,10 @@ bool SceneManager::updateSceneChildPosition(QString strChildId, float x, float y
         textParam.alpha = 1.0;
         placeTextSource(text, textParam);
         // The text grows with the child's width and zoom.
-        if (TextSource* source = noDeviceTextSource(text)) {
-            VexaGstTextParam textStyle = source->getTextParam();
-            textStyle.size = placement::noDeviceTextSize(width, zoom, m_BaseGraphResolution);
-            source->setTextParam(textStyle);
+        VexaGstTextParam textStyle = m_pGraph->getTextParam(text);
+        textStyle.size = placement::noDeviceTextSize(width, zoom, m_BaseGraphResolution);
+        if (!m_pGraph->setTextParam(text, textStyle)) {
+            qCWarning(lcScene) << "setTextParam fail!" << text;
         }
     }
     if (selectedIndex == childIndex) {
@@ -1705,14 +1704,6 @@ void SceneManager::placeTextSource(int textId, const VexaGstOverlayParam& param)
     if (!graph->addSourceToGraphSync(textId)) {
         qCWarning(lcScene) << "addSourceToGraphSync fail!";
     }
-}
-
-TextSource* SceneManager::noDeviceTextSource(int textId)
-{
-    if (!m_pGraph || textId < 0) {
-        return nullptr;
-    }
-    return dynamic_cast<TextSource*>(m_pGraph->findVisualSource(textId));
 }
 
 bool SceneManager::updateChildOrder()
@@ -2595,14 +2586,7 @@ void SceneManager::addNoDeviceMsg(QString childId, bool bDeviceListed)
     param.horizontalAlignment = VexaGstTextParam::ALIGN_CENTER;
     param.verticalAlignment = VexaGstTextParam::ALIGN_MIDDLE;
     changeThread();
-    int textId = m_pGraph->createTextSourceSync(param);
-    if (textId == -1) {
-        // An engine without still text sources shows the message as a caption that does not
-        // move.
-        VexaGstMarqueeParam still;
-        still.pixelPerSecond = 0;
-        textId = m_pGraph->createMarqueeSourceSync(param, still);
-    }
+    const int textId = m_pGraph->createTextSourceSync(param);
     if (textId == -1) {
         qCCritical(lcScene) << "createTextSourceSync fail!";
         return;
@@ -2626,7 +2610,9 @@ void SceneManager::initTextMsgInfo(int sourceId)
     param.width = 1920;
     param.height = 1080;
     param.alpha = 0.0;
-    param.zorder = 65535;
+    // Above every child until the child's placement gives it its own order; the mixer takes
+    // no z-order above its maximum.
+    param.zorder = VexaGstPipGraph::kMaxZOrder;
     if (!setOverlayInfo(sourceId, param)) {
         qCWarning(lcScene) << "setOverlayInfo fail!";
     }
@@ -2655,14 +2641,12 @@ void SceneManager::updateOverlayTextLang()
     const bool chinese = GlobalSettingController::singleton()->getAppLanguage() == QLatin1String("zh_TW");
     DeviceManager* devices = DeviceManager::singleton();
     for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
-        TextSource* source = noDeviceTextSource(it.value());
-        if (!source) {
-            continue;
-        }
-        VexaGstTextParam param = source->getTextParam();
+        VexaGstTextParam param = m_pGraph->getTextParam(it.value());
         param.text = noDeviceText(devices->isInDeviceList(it.key()));
         param.family = chinese ? QStringLiteral("Noto Sans") : QStringLiteral("Arial");
-        source->setTextParam(param);
+        if (!m_pGraph->setTextParam(it.value(), param)) {
+            qCWarning(lcScene) << "setTextParam fail!" << it.value();
+        }
     }
 }
 
@@ -2784,10 +2768,18 @@ void SceneManager::removeSourceHandler(int sourceId)
             m_mapTextSourceId.remove(deviceId);
             m_listRemovingSourceId.append(text);
         }
-        if (!m_pGraph->removeSourceFromGraphSync(text)) {
-            qCWarning(lcScene) << "removeSourceFromGraphSync fail!";
-        } else {
+        if (m_pGraph->removeSourceFromGraphSync(text)) {
             onSourceRemoved(REMOVE_SOURCE_OK, text);
+        } else if (!m_pGraph->getSourceFromGraph(text)) {
+            // A text that never reached the mixer has no removal to wait for: it is freed here,
+            // or nothing would ever free it.
+            {
+                std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+                m_listRemovingSourceId.removeAll(text);
+            }
+            deleteSource(text);
+        } else {
+            qCWarning(lcScene) << "removeSourceFromGraphSync fail!";
         }
     }
     bool listed = false;

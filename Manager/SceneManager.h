@@ -53,7 +53,6 @@
 class DeviceInfoController;
 class DeviceSettingController;
 class QWidget;
-class TextSource;
 class VexaGstDeviceController;
 class VexaGstPipGraph;
 
@@ -312,8 +311,6 @@ private:
     bool detachSource(int sourceId);
     // The analytics name of a device; empty for a record that names none.
     QString gaProductName(const QString& deviceId);
-    // The child's no-device text source, or null (a text source the engine made).
-    TextSource* noDeviceTextSource(int textId);
     // Places a no-device text, across a detach and attach where the engine needs it.
     void placeTextSource(int textId, const VexaGstOverlayParam& param);
     QString noDeviceText(bool deviceListed) const;

@@ -37,6 +37,10 @@ public:
     VexaGstOverlayParam getOverlayInfo(int sourceId) override;
     VexaGstMarqueeParam getMarqueeParam(int sourceId);
     bool setMarqueeParam(int sourceId, const VexaGstMarqueeParam& param);
+    // The caption of a painted-text source (createTextSource*): a default parameter, or false,
+    // for an id that is no such source.
+    VexaGstTextParam getTextParam(int sourceId);
+    bool setTextParam(int sourceId, const VexaGstTextParam& param);
     // Whether the camera was made with its digital pan-tilt-zoom stage; false for other ids.
     bool isVideoSourceTransformationEnabled(int sourceId, bool& enabled);
     // The rotation keystone values on the source's mixer pad (mixers that have them); the

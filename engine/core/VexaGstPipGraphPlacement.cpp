@@ -16,6 +16,7 @@
 #include "GraphHelper.h"
 #include "Source.h"
 #include "TextSource.h"
+#include "TextSource2.h"
 #include "VexaGstLog.h"
 #include "VexaGstPipGraph.h"
 #include "VideoCaptureSource.h"
@@ -155,6 +156,22 @@ bool VexaGstPipGraph::setMarqueeParam(int sourceId, const VexaGstMarqueeParam& p
         return false;
     }
     source->setMarqueeParam(param);
+    return true;
+}
+
+VexaGstTextParam VexaGstPipGraph::getTextParam(int sourceId)
+{
+    auto* source = dynamic_cast<TextSource2*>(findTextSource2(sourceId));
+    return source ? source->getTextParam() : VexaGstTextParam();
+}
+
+bool VexaGstPipGraph::setTextParam(int sourceId, const VexaGstTextParam& param)
+{
+    auto* source = dynamic_cast<TextSource2*>(findTextSource2(sourceId));
+    if (!source) {
+        return false;
+    }
+    source->setTextParam(param);
     return true;
 }
 

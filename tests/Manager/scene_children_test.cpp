@@ -17,7 +17,6 @@
 #include "GlobalSettingController.h"
 #include "SceneManager.h"
 #include "SceneTestSupport.h"
-#include "TextSource.h"
 #include "VexaGstDeviceController.h"
 #include "VexaGstDeviceMonitor.h"
 #include "VexaGstPipGraph.h"
@@ -352,9 +351,8 @@ TEST_F(SceneChildren, ACameraTakenAwayLeavesTheNoDevicePictureAndItsTextOverTheC
     EXPECT_EQ(rectOf(text), picture);
     EXPECT_DOUBLE_EQ(text.alpha, 1.0);
     EXPECT_GT(text.zorder, overlayOf(corner).zorder);
-    TextSource* source = dynamic_cast<TextSource*>(scenes->graph()->findVisualSource(textId));
-    ASSERT_NE(source, nullptr);
-    VexaGstTextParam style = source->getTextParam();
+    ASSERT_NE(scenes->graph()->findTextSource2(textId), nullptr);
+    VexaGstTextParam style = scenes->graph()->getTextParam(textId);
     EXPECT_EQ(style.text, QStringLiteral("Right click to create a new source."));
     EXPECT_EQ(style.family, QStringLiteral("Arial"));
     EXPECT_EQ(style.size, int(double(c.fWidth) * (1280.0 / 1920.0 * 15.0) * 4.0));
@@ -367,10 +365,10 @@ TEST_F(SceneChildren, ACameraTakenAwayLeavesTheNoDevicePictureAndItsTextOverTheC
     const QString language = global->getAppLanguage();
     global->setAppLanguage(QStringLiteral("zh_TW"));
     scenes->updateOverlayTextLang();
-    EXPECT_EQ(source->getTextParam().family, QStringLiteral("Noto Sans"));
+    EXPECT_EQ(scenes->graph()->getTextParam(textId).family, QStringLiteral("Noto Sans"));
     global->setAppLanguage(language);
     scenes->updateOverlayTextLang();
-    EXPECT_EQ(source->getTextParam().family, QStringLiteral("Arial"));
+    EXPECT_EQ(scenes->graph()->getTextParam(textId).family, QStringLiteral("Arial"));
 
     // The removed camera's controller is closed and freed after its grace time.
     EXPECT_TRUE(waitUntil([&] { return g_controllersClosed.load() > closedBefore; },
