@@ -427,34 +427,57 @@ TEST(Streams, AudioGoesOnWhenTheVideoNeverStarts)
 
 TEST(Streams, ConstantRateAroundLargeKeyFrames)
 {
-    const std::string path = MakeStream(
-        "big_key_frames.ts",
-        Mpegts("videotestsrc pattern=snow num-buffers=1 ! video/x-raw,format=I420,width=1280,height=720,"
-               "framerate=30/1 ! imagefreeze num-buffers=300 ! x264enc pass=quant quantizer=20 "
-               "key-int-max=60 bframes=0 speed-preset=ultrafast ! h264parse"));
-    ASSERT_FALSE(path.empty());
-    const std::vector<AccessUnit> video = Demux(path, 0x1B);
-    ASSERT_EQ(300u, video.size());
-    size_t largest = 0;
-    for (const AccessUnit& u : video)
-        largest = std::max(largest, u.bytes.size());
-    ASSERT_GT(largest, 700000u);
+    const std::string stillPicture = "videotestsrc pattern=snow num-buffers=1 ! video/x-raw,format=I420,"
+                                     "width=1280,height=720,framerate=30/1 ! imagefreeze num-buffers=300 ! "
+                                     "x264enc pass=quant quantizer=20 key-int-max=60 speed-preset=ultrafast ";
+    const std::string plainPath =
+        MakeStream("big_key_frames.ts", Mpegts(stillPicture + "bframes=0 ! h264parse"));
+    const std::string bPath = MakeStream(
+        "big_key_frames_b.ts",
+        stillPicture + "bframes=2 b-adapt=false ! h264parse ! mpegtsmux name=mux ! filesink location={out} " +
+            AudioSource(48000, 10) + " ! voaacenc bitrate=128000 ! aacparse ! mux.");
+    ASSERT_FALSE(plainPath.empty());
+    ASSERT_FALSE(bPath.empty());
+    struct Case {
+        const char* name;
+        const std::string* path;
+        int mode, fileMode, maxB;
+    };
+    const Case cases[] = {
+        {"default", &plainPath, 0, 0, 0},         {"low_latency", &plainPath, 1, 0, 0},
+        {"smooth", &plainPath, 2, 0, 0},          {"default_b_audio", &bPath, 0, 0, 2},
+        {"default_file_b_audio", &bPath, 0, 1, 2}, {"low_latency_b_audio", &bPath, 1, 0, 2},
+        {"smooth_b_audio", &bPath, 2, 0, 2},
+    };
     const int rate = 12000000;
-    for (int mode : {0, 1, 2}) {
-        SCOPED_TRACE(mode);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<AccessUnit> video = Demux(*c.path, 0x1B);
+        const std::vector<AccessUnit> audio = Demux(*c.path, 0x0F);
+        ASSERT_EQ(300u, video.size());
+        size_t largest = 0;
+        for (const AccessUnit& u : video)
+            largest = std::max(largest, u.bytes.size());
+        ASSERT_GT(largest, 700000u);
         TsMakerConfig cfg = DefaultConfig();
-        cfg.maxBFrames = 0;
+        cfg.maxBFrames = c.maxB;
+        cfg.fileMode = c.fileMode;
         cfg.transportRate = rate;
-        const MuxResult result = Mux(mode, cfg, {{1, video}});
+        std::vector<MuxInput> inputs = {{1, video}};
+        if (!audio.empty())
+            inputs.push_back({2, audio});
+        const MuxResult result = Mux(c.mode, cfg, inputs);
         ASSERT_EQ(0, result.flushResult);
         const tscheck::Report r = tscheck::Analyze(result.ts);
         // The low-latency maker's lead is shorter than the time the largest frame takes at
         // the rate: such a frame comes late, by no more than that time.
         const int64_t sendTime = static_cast<int64_t>(largest / 184 + 1) * 188 * 8 * 27000000 / rate;
-        ExpectSoundTransportStream(r, cfg.pcrInterval, mode == 1 ? sendTime : 0);
+        ExpectSoundTransportStream(r, cfg.pcrInterval, c.mode == 1 ? sendTime : 0);
         ASSERT_EQ(video.size(), r.pes.at(200).size());
-        EXPECT_LE(r.MaxWindowRate(27000000), rate * 1.01) << "highest rate over 1 s";
-        const Probe probe = ProbeOutput("big_key_frames_" + std::to_string(mode), result.ts);
+        if (!c.fileMode) {
+            EXPECT_LE(r.MaxWindowRate(27000000), rate * 1.01) << "highest rate over 1 s";
+        }
+        const Probe probe = ProbeOutput(std::string("big_key_frames_") + c.name, result.ts);
         EXPECT_EQ(0, probe.decodeErrors) << probe.firstError;
     }
 }
