@@ -234,7 +234,8 @@ EsPacketPtr CMpegAudioElementaryStreamPacketBuffer::FlushPesData(int64_t t1)
     bool closed = false;
     while (count < m_frames.size()) {
         const CAudioMpegData& next = *m_frames[count];
-        if (next.time - t0 > 4500 || bytes + next.GetMpegDataSize() > kMaxAudioPesPayload) {
+        // A frame from before the record's first (a time stamp jump back) starts a new record.
+        if (next.time - t0 > 4500 || next.time < t0 - 4500 || bytes + next.GetMpegDataSize() > kMaxAudioPesPayload) {
             closed = true;
             break;
         }

@@ -70,11 +70,15 @@ bool PushGrouper::Add(int64_t t1, int64_t t2, int64_t t3, long size, const uint8
     if (!m_pending.empty() && !m_pending.back()->complete) {
         CElementaryStreamPacket& last = *m_pending.back();
         const int64_t d = t2 - last.pts;
-        if (d < 4501) {
+        if (d >= -4500 && d < 4501) {
             if (size <= 0 || last.size() + size <= kMaxAudioPesPayload)
                 return last.AppendData(t3, size, data);
             // One more push would overflow PES_packet_length: the record ends here.
             last.duration = d > 0 ? d : 0;
+        } else if (d < 0) {
+            // A push from well before the record's start (a time stamp jump back) starts a
+            // new record; this one keeps the duration of the one before it.
+            last.duration = m_lastDuration;
         } else {
             last.duration = d;
         }

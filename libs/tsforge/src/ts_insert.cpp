@@ -124,22 +124,8 @@ int CTsMaker::InsertAudioData(TsChunkList& list)
         }
         for (;;) {
             while (!s.packetizer && !s.queue.empty()) {
-                EsPacketPtr record = std::move(s.queue.front());
-                s.queue.pop_front();
-                const int64_t start = record->pts * 300 - m_audioAdvance;
-                if (start - m_clock < -2700000)
-                    continue; // too late: dropped
-                try {
-                    const int64_t size = record->size();
-                    auto p = std::make_unique<CPacketizer>(true, nullptr, 0, s.pid,
-                                                           s.kind == 7 ? 0xBD : 0xC0, record->pts, -1);
-                    p->Adopt(std::move(record->data));
-                    p->nextSendTime = start;
-                    p->spacing = std::min(m_audioAdvance, record->duration * 300) / (size / 184 + 3);
-                    s.packetizer = std::move(p);
-                } catch (const std::bad_alloc&) {
-                    TSF_LOG("out of memory: an audio record was dropped");
-                }
+                if (!StartAudioRecord(s, false))
+                    break;
             }
             if (!s.packetizer)
                 break;
@@ -163,6 +149,48 @@ int CTsMaker::InsertAudioData(TsChunkList& list)
         }
     }
     return written;
+}
+
+bool CTsMaker::StartAudioRecord(CEsInfo& s, bool now)
+{
+    const EsPacketPtr& front = s.queue.front();
+    // A record whose time jumps from the stream's last one waits (up to 2 s of clock) for the
+    // video to move to the new time base; a program without video has no base to wait for.
+    if (!now && HasVideoStream() && !m_videoDropped && s.lastSentPts != INT64_MIN &&
+        (front->pts - s.lastSentPts > kJumpLimit || s.lastSentPts - front->pts > kJumpLimit)) {
+        if (s.holdSince == INT64_MIN)
+            s.holdSince = m_clock;
+        if (m_clock - s.holdSince < 54000000)
+            return false;
+    }
+    s.holdSince = INT64_MIN;
+    EsPacketPtr record = std::move(s.queue.front());
+    s.queue.pop_front();
+    const int64_t start = record->pts * 300 - m_audioAdvance;
+    if (!now && IsOldBaseStraggler(record->pts)) {
+        TSF_LOG("an audio record of the time base before a jump came after it and was dropped");
+        return true;
+    }
+    if (!now && start - m_clock < -2700000) {
+        // Too late (also a record of an old time base that came after the video moved on):
+        // dropped; it does not count as the stream's last time.
+        TSF_LOG("audio record %lld ms behind the clock was dropped",
+                static_cast<long long>((m_clock - start) / 27000));
+        return true;
+    }
+    s.lastSentPts = record->pts;
+    try {
+        const int64_t size = record->size();
+        auto p = std::make_unique<CPacketizer>(true, nullptr, 0, s.pid, s.kind == 7 ? 0xBD : 0xC0,
+                                               record->pts, -1);
+        p->Adopt(std::move(record->data));
+        p->nextSendTime = start;
+        p->spacing = std::min(m_audioAdvance, record->duration * 300) / (size / 184 + 3);
+        s.packetizer = std::move(p);
+    } catch (const std::bad_alloc&) {
+        TSF_LOG("out of memory: an audio record was dropped");
+    }
+    return true;
 }
 
 int CTsMaker::InsertPatPmtTable(TsChunkList& list, bool force, bool flag, int64_t secondTime)

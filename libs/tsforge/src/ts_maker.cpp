@@ -479,9 +479,15 @@ bool CTsMaker::IsAudioReady() const
 
 bool CTsMaker::AudioBehindClock() const
 {
-    for (const auto& s : m_streams)
+    for (const auto& s : m_streams) {
+        // Audio whose time stamps jumped away from what it last sent is on a time base the
+        // video has not reached yet: it is not waited for.
+        if (s->lastSentPts != INT64_MIN &&
+            (s->lastPts - s->lastSentPts > kJumpLimit || s->lastSentPts - s->lastPts > kJumpLimit))
+            continue;
         if (s->active && s->lastPts > 0 && s->lastPts * 300 - m_audioAdvance < m_clock)
             return true;
+    }
     return false;
 }
 

@@ -43,6 +43,8 @@ struct CEsInfo {
     int64_t lastPts = 0;
     bool active = false;
     int64_t lastDelivery = 0;
+    int64_t lastSentPts = INT64_MIN; // PTS of the last record put into the packetizer
+    int64_t holdSince = INT64_MIN;   // clock since which a record after a jump waits
 
     ~CEsInfo() { FreeTsPacket(tsPackets); }
 };
@@ -178,6 +180,23 @@ protected:
     // Sends what is left of the audio at the end of the stream.
     void DrainAudio(TsChunkList& list);
     bool HasVideoStream() const { return m_videoKind != 0; }
+    // A video time stamp jump: the reference frame at `first` (its group ends at `second`)
+    // lies more than kJumpLimit from where the stream's times were heading. The audio of the
+    // old time base goes out first, then the clock and the decode times move to the new base
+    // and the next PCR carries the discontinuity flag.
+    void RebaseOnJump(TsChunkList& list, size_t first, size_t second);
+    void NoteVideoSent(size_t first, size_t second);
+    void SendOldBaseAudio(TsChunkList& list, int64_t oldPts, int64_t newPts);
+    // Puts the stream's first queued record into its packetizer (dropping it when it is too
+    // late, unless `now`); false when the record waits for the video's time base.
+    bool StartAudioRecord(CEsInfo& s, bool now);
+    static constexpr int64_t kJumpLimit = 90000; // 1 s (90 kHz)
+    int64_t m_lastRefPts = INT64_MIN;            // PTS of the last reference frame sent
+    int64_t m_maxVideoPts = INT64_MIN;
+    // The last jump: the old and new base's video times and the clock at the change.
+    int64_t m_jumpOldPts = INT64_MIN, m_jumpNewPts = INT64_MIN, m_jumpClock = 0;
+    // An audio record of the old base that the caller pushed after the video moved on.
+    bool IsOldBaseStraggler(int64_t pts) const;
 
     // Configuration and identity
     bool m_fileMode = false;

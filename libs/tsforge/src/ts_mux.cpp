@@ -283,9 +283,11 @@ int CTsMaker::GenerateTsData(TsChunkList& list, int64_t time)
             StartClock(false);
         if (!m_finishing && AudioBehindClock())
             return 1;
+        RebaseOnJump(list, first, second);
         std::vector<std::unique_ptr<CPacketizer>> frames;
         if (!MakeVideoPacketizers(first, second, frames))
             return -1;
+        NoteVideoSent(first, second);
         for (auto& frame : frames) {
             const int r = SendFrame(list, *frame, nullCounter);
             if (r < 0)
@@ -497,6 +499,94 @@ int CTsMaker::OutputAudioOnlyTsData(TsChunkList& list, int64_t time)
     SetStep(step);
     plainLoop();
     return 0;
+}
+
+void CTsMaker::NoteVideoSent(size_t first, size_t second)
+{
+    for (size_t i = first; i < second && i < m_videoQueue.size(); ++i) {
+        const CElementaryStreamPacket& r = *m_videoQueue[i];
+        if (r.frameType != 3)
+            m_lastRefPts = r.pts;
+        m_maxVideoPts = std::max(m_maxVideoPts, r.pts);
+    }
+}
+
+void CTsMaker::RebaseOnJump(TsChunkList& list, size_t first, size_t second)
+{
+    if (m_lastRefPts == INT64_MIN || first >= m_videoQueue.size())
+        return;
+    const int64_t duration = m_frameDuration > 0 ? m_frameDuration : 3000;
+    // A reference frame follows the one before it by its group's frames.
+    const int64_t expected = m_lastRefPts + static_cast<int64_t>(second - first) * duration;
+    const int64_t pts = m_videoQueue[first]->pts;
+    const int64_t delta = pts - expected;
+    if (delta <= kJumpLimit && delta >= -kJumpLimit)
+        return;
+    TSF_LOG("video time stamps jumped by %lld ms: new time base, PCR discontinuity signalled",
+            static_cast<long long>(delta / 90));
+    SendOldBaseAudio(list, m_maxVideoPts, pts);
+    for (int64_t& v : m_dtsList)
+        v += delta;
+    m_currentDts += delta;
+    const int64_t shift = delta * 300;
+    m_clock += shift;
+    m_lastPcrTime += shift;
+    m_lastPatPmtTime += shift;
+    m_lastNitTime += shift;
+    m_lastSdtTime += shift;
+    m_jumpOldPts = m_maxVideoPts;
+    m_jumpNewPts = pts;
+    m_jumpClock = m_clock;
+    m_lastRefPts = INT64_MIN;
+    m_maxVideoPts = INT64_MIN;
+    for (auto& s : m_streams) {
+        s->lastSentPts = INT64_MIN;
+        s->holdSince = INT64_MIN;
+    }
+    // The first packet on the new base is a PCR with the discontinuity flag.
+    m_pcrDiscontinuity = 1;
+    if (!m_chunk)
+        CheckOutputBuffer(list, false, false);
+    InsertPcrData(list, true);
+}
+
+bool CTsMaker::IsOldBaseStraggler(int64_t pts) const
+{
+    // For a second after a jump, a record nearer the old base than the new one is a straggler.
+    if (m_jumpNewPts == INT64_MIN || m_clock - m_jumpClock >= 27000000)
+        return false;
+    const int64_t toOld = pts > m_jumpOldPts ? pts - m_jumpOldPts : m_jumpOldPts - pts;
+    const int64_t toNew = pts > m_jumpNewPts ? pts - m_jumpNewPts : m_jumpNewPts - pts;
+    return toOld < toNew;
+}
+
+void CTsMaker::SendOldBaseAudio(TsChunkList& list, int64_t oldPts, int64_t newPts)
+{
+    // Records nearer the old time base than the new one go out now, before the clock moves.
+    auto old = [&](const EsPacketPtr& r) {
+        const int64_t toOld = r->pts > oldPts ? r->pts - oldPts : oldPts - r->pts;
+        const int64_t toNew = r->pts > newPts ? r->pts - newPts : newPts - r->pts;
+        return toOld < toNew;
+    };
+    for (auto& sp : m_streams) {
+        CEsInfo& s = *sp;
+        if (s.pid < 0)
+            continue;
+        for (int guard = 0; guard < 100000; ++guard) {
+            if (!s.packetizer) {
+                if (s.queue.empty() || !old(s.queue.front()))
+                    break;
+                s.lastSentPts = INT64_MIN; // no hold: the record belongs to the old base
+                s.holdSince = INT64_MIN;
+                if (!StartAudioRecord(s, true))
+                    continue;
+            }
+            s.packetizer->nextSendTime = m_clock - 1;
+            s.packetizer->spacing = 0;
+            if (InsertAudioData(list) == 0 && s.packetizer && s.packetizer->remaining() > 0)
+                break; // no room to write into
+        }
+    }
 }
 
 void CTsMaker::DrainAudio(TsChunkList& list)

@@ -54,11 +54,14 @@ int CSmoothTsMaker::GenerateTsData(TsChunkList& list, int64_t time)
             return 1;
 
         // Every sub-group (a reference frame and the B frames after it) gets its decode times.
+        // A time stamp jump is taken at a group's key frame (the group is planned as one).
+        RebaseOnJump(list, g0, std::min(NextReference(g0 + 1), g1));
         std::vector<std::unique_ptr<CPacketizer>> frames;
         for (size_t i = g0; i < g1;) {
             const size_t j = std::min(NextReference(i + 1), g1);
             if (!MakeVideoPacketizers(i, j, frames))
                 return -1;
+            NoteVideoSent(i, j);
             i = j;
         }
         int total = 0;

@@ -810,25 +810,35 @@ TEST(Maker, AudioQueueAbove3000KeepsMuxing)
 
 TEST(Maker, PcrNeverRunsBackWhenFramesAreLate)
 {
-    for (int rate : {0, 4000000}) {
-        TestMaker maker;
-        Configure(maker, 1, rate);
-        CEsParser* parser = nullptr;
-        maker.AddTsEsInfo(1, &parser);
-        TsChunkList list;
-        int64_t audio = 0;
-        FeedGop(maker, 900000, 31, false, audio);
-        ASSERT_EQ(1, maker.GenerateTsData(list, 0));
-        // The time stamps step back by two seconds: every deadline lies behind the clock.
-        FeedGop(maker, 900000 + 31 * 3000 - 180000, 31, false, audio);
-        ASSERT_EQ(1, maker.GenerateTsData(list, 0));
-        FeedGop(maker, 900000 + 62 * 3000 - 180000, 31, false, audio);
-        ASSERT_EQ(0, maker.Flush(list));
-        const tscheck::Report r = tscheck::Analyze(Bytes(list));
-        EXPECT_EQ(0, r.continuityErrors);
-        EXPECT_TRUE(r.PcrMonotonic()) << "rate " << rate;
-        EXPECT_LE(r.MaxPcrGap(), 2700000);
-        EXPECT_EQ(93u, r.pes.at(200).size());
+    // Time stamps that step back by half a second put every deadline behind the clock: the
+    // frames go late and the PCR runs on. A step back by two seconds is a jump: a new time
+    // base, signalled by one PCR with the discontinuity flag.
+    for (int64_t back : {45000, 180000}) {
+        for (int rate : {0, 4000000}) {
+            SCOPED_TRACE(std::to_string(back) + " " + std::to_string(rate));
+            TestMaker maker;
+            Configure(maker, 1, rate);
+            CEsParser* parser = nullptr;
+            maker.AddTsEsInfo(1, &parser);
+            TsChunkList list;
+            int64_t audio = 0;
+            FeedGop(maker, 900000, 31, false, audio);
+            ASSERT_EQ(1, maker.GenerateTsData(list, 0));
+            FeedGop(maker, 900000 + 31 * 3000 - back, 31, false, audio);
+            ASSERT_EQ(1, maker.GenerateTsData(list, 0));
+            FeedGop(maker, 900000 + 62 * 3000 - back, 31, false, audio);
+            ASSERT_EQ(0, maker.Flush(list));
+            const tscheck::Report r = tscheck::Analyze(Bytes(list));
+            EXPECT_EQ(0, r.continuityErrors);
+            EXPECT_TRUE(r.PcrMonotonic()); // within each time base
+            EXPECT_EQ(back > 90000 ? 1 : 0, r.PcrDiscontinuities());
+            if (back < 90000) {
+                for (size_t i = 1; i < r.pcrs.size(); ++i)
+                    ASSERT_GE(r.pcrs[i].value, r.pcrs[i - 1].value);
+            }
+            EXPECT_LE(r.MaxPcrGap(), 2700000);
+            EXPECT_EQ(93u, r.pes.at(200).size());
+        }
     }
 }
 

@@ -92,14 +92,15 @@ std::vector<uint8_t> PesBytes(const tscheck::Report& r, int pid)
 // The checks every output passes: packets, counters, CRC, PCR never back and within the
 // interval, no PCR discontinuity flag on a continuous clock, PMT versions, PAT next to PMT,
 // every PES in before its decode time (or at most lateTolerance after it).
-void ExpectSoundTransportStream(const tscheck::Report& r, int64_t pcrInterval, int64_t lateTolerance = 0)
+void ExpectSoundTransportStream(const tscheck::Report& r, int64_t pcrInterval, int64_t lateTolerance = 0,
+                                int discontinuities = 0)
 {
     EXPECT_EQ(0, r.syncErrors);
     EXPECT_EQ(0, r.continuityErrors) << (r.problems.empty() ? "" : r.problems.front());
     EXPECT_EQ(0, r.crcErrors);
     EXPECT_TRUE(r.PcrMonotonic());
     EXPECT_LE(r.MaxPcrGap(), pcrInterval) << "largest PCR gap";
-    EXPECT_EQ(0, r.PcrDiscontinuities()) << "PCRs flagged as discontinuous";
+    EXPECT_EQ(discontinuities, r.PcrDiscontinuities()) << "PCRs flagged as discontinuous";
     EXPECT_EQ(0, r.PmtChangesWithoutNewVersion()) << "PMT changed without a new version";
     // Each PAT is followed by the PMT, with at most PCR packets in between.
     std::set<size_t> pcrPackets;
@@ -479,5 +480,93 @@ TEST(Streams, ConstantRateAroundLargeKeyFrames)
         }
         const Probe probe = ProbeOutput(std::string("big_key_frames_") + c.name, result.ts);
         EXPECT_EQ(0, probe.decodeErrors) << probe.firstError;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Time stamp jumps (a source restarted, a clock reset) at a key frame, forward and back: a
+// new time base signalled by one PCR with the discontinuity flag, every frame on time, the
+// decode delay unchanged, no audio record spanning the jump.
+
+TEST(Streams, TimeStampJumpsStartANewTimeBase)
+{
+    const std::string path = MakeStream(
+        "pair_jump.ts", VideoSource(300) + " ! x264enc aud=true bframes=2 b-adapt=false key-int-max=60 "
+                                           "bitrate=1500 speed-preset=veryfast ! h264parse ! mpegtsmux name=mux ! "
+                                           "filesink location={out} " +
+                            AudioSource(48000, 10) + " ! voaacenc bitrate=128000 ! aacparse ! mux.");
+    ASSERT_FALSE(path.empty());
+    const std::vector<AccessUnit> video = Demux(path, 0x1B);
+    const std::vector<AccessUnit> audio = Demux(path, 0x0F);
+    ASSERT_EQ(300u, video.size());
+    ASSERT_GT(audio.size(), 400u);
+    // The key frame near 4 s in decode order.
+    const std::vector<Frame> frames = ProbeFrames(path);
+    int64_t keyPts = -1;
+    for (const Frame& f : frames)
+        if (f.type == 'I' && f.pts - video[0].pts >= 4 * 90000 && keyPts < 0)
+            keyPts = f.pts;
+    ASSERT_GT(keyPts, 0);
+    size_t keyIndex = 0;
+    while (video[keyIndex].pts != keyPts)
+        ++keyIndex;
+    size_t largestAudio = 0;
+    for (const AccessUnit& u : audio)
+        largestAudio = std::max(largestAudio, u.bytes.size());
+
+    for (int64_t jump : {int64_t(5 * 90000), int64_t(-3 * 90000)}) {
+        for (int mode : {0, 1, 2}) {
+            SCOPED_TRACE(std::to_string(jump) + " mode " + std::to_string(mode));
+            // The pushes as the caller makes them (decode order), the stamps from the key
+            // frame on moved by the jump.
+            std::vector<Push> pushes = WholePushes({{1, video}, {2, audio}});
+            std::vector<AccessUnit> shiftedVideo = video;
+            for (size_t i = keyIndex; i < shiftedVideo.size(); ++i)
+                shiftedVideo[i].pts += jump;
+            size_t v = 0;
+            for (Push& p : pushes) {
+                if (p.stream == 0) {
+                    if (v++ >= keyIndex)
+                        p.pts += jump;
+                } else if (p.pts >= keyPts) {
+                    p.pts += jump;
+                }
+            }
+            TsMakerConfig cfg = DefaultConfig();
+            cfg.maxBFrames = 2;
+            cfg.transportRate = mode == 2 ? 4000000 : 0;
+            const MuxResult result = MuxPushes(mode, cfg, {1, 2}, pushes);
+            ASSERT_EQ(0, result.flushResult);
+            const tscheck::Report r = tscheck::Analyze(result.ts);
+            ExpectSoundTransportStream(r, cfg.pcrInterval, 0, 1);
+            const auto& pes = r.pes.at(200);
+            ASSERT_EQ(video.size(), pes.size());
+            // The decode delay after the jump stays within what it was before it.
+            int64_t before = 0;
+            for (size_t i = 0; i < pes.size(); ++i) {
+                ASSERT_EQ(shiftedVideo[i].pts, pes[i].pts) << i;
+                const int64_t delay = pes[i].pts - (pes[i].dts >= 0 ? pes[i].dts : pes[i].pts);
+                EXPECT_GE(delay, 0) << "PTS - DTS of frame " << i;
+                if (i < keyIndex)
+                    before = std::max(before, delay);
+                else
+                    EXPECT_LE(delay, before) << "PTS - DTS of frame " << i;
+            }
+            // The audio: all of it, but for records of the old time base that the caller
+            // pushed after the video had moved on (at most the last 100 ms before the jump).
+            size_t expected = 0, window = 0;
+            for (const AccessUnit& u : audio) {
+                expected += u.bytes.size();
+                if (u.pts < keyPts && u.pts >= keyPts - 9000)
+                    window += u.bytes.size();
+            }
+            const size_t sent = PesBytes(r, 201).size();
+            EXPECT_LE(sent, expected);
+            EXPECT_GE(sent + window, expected) << "audio lost beyond the jump's edge";
+            for (const tscheck::Pes& p : r.pes.at(201))
+                EXPECT_LE(p.payload.size(), 4 * largestAudio) << "audio PES at PTS " << p.pts;
+            const Probe probe = ProbeOutput("jump_" + std::to_string(jump) + "_" + std::to_string(mode), result.ts);
+            EXPECT_EQ(0, probe.decodeErrors) << probe.firstError;
+        }
     }
 }

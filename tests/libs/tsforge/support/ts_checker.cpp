@@ -170,8 +170,9 @@ Report Analyze(const uint8_t* data, size_t size)
     // PCRs continued across the 33-bit wrap: a drop by more than half the range is a wrap.
     constexpr int64_t kWrap = (int64_t(1) << 33) * 300;
     int64_t offset = 0;
+    // A PCR with the discontinuity flag starts a new time base: no wrap is inferred there.
     for (size_t i = 0; i < r.pcrs.size(); ++i) {
-        if (i > 0 && r.pcrs[i].value + kWrap / 2 < r.pcrs[i - 1].value)
+        if (i > 0 && !r.pcrs[i].discontinuity && r.pcrs[i].value + kWrap / 2 < r.pcrs[i - 1].value)
             offset += kWrap;
         r.pcrs[i].time = r.pcrs[i].value + offset;
     }
@@ -198,14 +199,15 @@ int64_t Report::MaxPcrGap() const
 {
     int64_t gap = 0;
     for (size_t i = 1; i < pcrs.size(); ++i)
-        gap = std::max(gap, pcrs[i].time - pcrs[i - 1].time);
+        if (!pcrs[i].discontinuity)
+            gap = std::max(gap, pcrs[i].time - pcrs[i - 1].time);
     return gap;
 }
 
 bool Report::PcrMonotonic() const
 {
     for (size_t i = 1; i < pcrs.size(); ++i)
-        if (pcrs[i].time < pcrs[i - 1].time)
+        if (!pcrs[i].discontinuity && pcrs[i].time < pcrs[i - 1].time)
             return false;
     return true;
 }
@@ -223,11 +225,13 @@ double Report::MaxWindowRate(int64_t window) const
     size_t j = 0;
     for (size_t i = 0; i < pcrs.size(); ++i) {
         j = std::max(j, i);
+        bool crossed = false;
         while (j < pcrs.size() && pcrs[j].time - pcrs[i].time < window)
-            ++j;
+            crossed = crossed || pcrs[j++].discontinuity;
         if (j == pcrs.size())
             break;
-        worst = std::max(worst, RateBetween(i, j));
+        if (!crossed && !pcrs[j].discontinuity)
+            worst = std::max(worst, RateBetween(i, j));
     }
     return worst;
 }
@@ -253,6 +257,14 @@ int64_t Report::PacketTime(size_t packet) const
     size_t b = 1;
     while (b + 1 < line.size() && line[b]->packet < packet)
         ++b;
+    // Interpolation stays within one time base: a packet before a discontinuity is timed
+    // from the PCRs before it, one after it from the PCRs after it.
+    if (line[b]->discontinuity) {
+        if (line[b]->packet <= packet && b + 1 < line.size() && !line[b + 1]->discontinuity)
+            ++b;
+        else if (b >= 2 && line[b]->packet > packet)
+            --b;
+    }
     const Pcr& p0 = *line[b - 1];
     const Pcr& p1 = *line[b];
     const double perPacket = double(p1.time - p0.time) / double(p1.packet - p0.packet);
