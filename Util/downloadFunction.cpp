@@ -159,42 +159,57 @@ void downloadFunction::startOnOwnThread()
             m_transfers[size_t(i)].localFailure = QStringLiteral("address refused");
             continue;
         }
-        QNetworkRequest request(item.oUrl);
-        request.setRawHeader("Range", "bytes=0-9999999999");
-        request.setMaximumRedirectsAllowed(20);
-        // Each redirect is checked against the same rule as the first address.
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-        QNetworkReply* reply = m_pManager->get(request);
-        // Bounded: the network layer pauses instead of piling up what the disk has not taken.
-        reply->setReadBufferSize(kReadBufferBytes);
-        reply->setProperty("lumiItemIndex", i);
-        m_transfers[size_t(i)].reply = reply;
-        connect(reply, &QNetworkReply::downloadProgress, this, &downloadFunction::onDownloadProgress);
-        connect(reply, &QNetworkReply::readyRead, this, &downloadFunction::onReadyRead);
-        connect(reply, &QNetworkReply::finished, this, &downloadFunction::onFinished);
-        connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl& target) {
-            const int index = indexOf(reply);
-            if (isAllowedUrl(target)) {
-                // Whatever the redirect answer carried is not the file.
-                if (index >= 0 && m_transfers[size_t(index)].part) {
-                    Transfer& transfer = m_transfers[size_t(index)];
-                    transfer.part->remove();
-                    transfer.part.reset();
-                    transfer.written = 0;
-                }
-                emit reply->redirectAllowed();
-                return;
-            }
-            qCWarning(lcDownload) << "redirect refused:" << target.toString();
-            if (index >= 0) {
-                failLocally(index, QStringLiteral("redirect refused"));
-            }
-            reply->abort();
-        });
-        m_vecReply.append(reply);
+        startTransfer(i, item.oUrl);
     }
     // A batch whose every address was refused has already ended.
     completionTest();
+}
+
+namespace {
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+} // namespace
+
+void downloadFunction::startTransfer(int index, const QUrl& url)
+{
+    QNetworkRequest request(url);
+    request.setRawHeader("Range", "bytes=0-9999999999");
+    // Redirects are followed here, each as a request of its own, so that every address is
+    // checked against the same rule as the first and no answer to a redirect is taken
+    // for the file.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* reply = m_pManager->get(request);
+    // Bounded: the network layer pauses instead of piling up what the disk has not taken.
+    reply->setReadBufferSize(kReadBufferBytes);
+    reply->setProperty("lumiItemIndex", index);
+    m_transfers[size_t(index)].reply = reply;
+    connect(reply, &QNetworkReply::downloadProgress, this, &downloadFunction::onDownloadProgress);
+    connect(reply, &QNetworkReply::readyRead, this, &downloadFunction::onReadyRead);
+    connect(reply, &QNetworkReply::finished, this, &downloadFunction::onFinished);
+    m_vecReply.append(reply);
+}
+
+bool downloadFunction::followRedirect(int index, QNetworkReply* reply)
+{
+    Transfer& transfer = m_transfers[size_t(index)];
+    const QUrl target = reply->url().resolved(reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
+    if (++transfer.redirects > kMaxRedirects) {
+        qCWarning(lcDownload) << "too many redirects:" << reply->url().toString();
+        failLocally(index, QStringLiteral("too many redirects"));
+        return false;
+    }
+    if (!isAllowedUrl(target)) {
+        qCWarning(lcDownload) << "redirect refused:" << target.toString();
+        failLocally(index, QStringLiteral("redirect refused"));
+        return false;
+    }
+    m_vecReply.removeAll(reply);
+    disconnect(reply, nullptr, this, nullptr);
+    reply->deleteLater();
+    startTransfer(index, target);
+    return true;
 }
 
 void downloadFunction::cancelOnOwnThread()
@@ -328,6 +343,12 @@ void downloadFunction::onReadyRead()
     if (index < 0) {
         return;
     }
+    QNetworkReply* reply = m_transfers[size_t(index)].reply;
+    if (isRedirect(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())) {
+        // The body of a redirect is no part of the file.
+        reply->readAll();
+        return;
+    }
     if (!writeArrived(index)) {
         m_transfers[size_t(index)].reply->abort();
     }
@@ -376,6 +397,11 @@ void downloadFunction::onFinished()
     Transfer& transfer = m_transfers[size_t(index)];
     downloadItem& item = m_listDownload[index];
     const QNetworkReply::NetworkError error = reply->error();
+    if (error == QNetworkReply::NoError && transfer.localFailure.isEmpty() &&
+        isRedirect(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()) &&
+        followRedirect(index, reply)) {
+        return;
+    }
     item.nRemainingTime = 0;
     item.nNetworkError = int(error);
     const QString url = reply->url().toString();

@@ -62,6 +62,7 @@ public:
     static constexpr qint64 kMaxUnknownSizeBytes = 1024LL * 1024 * 1024;
     static constexpr int kStallCheckMs = 3000;
     static constexpr qint64 kReadBufferBytes = 8 * 1024 * 1024;
+    static constexpr int kMaxRedirects = 20;
     static constexpr int kProbeWaitMs = 2000;
 
     downloadFunction();
@@ -108,6 +109,7 @@ private:
         QString finalPath;
         qint64 written = 0;
         bool finished = false;
+        int redirects = 0;
         QString localFailure; // why the file failed on this side ("" when it did not)
     };
 
@@ -115,6 +117,9 @@ private:
     void onOwnThread(const std::function<void()>& call);
     void cancelOnOwnThread();
     void startOnOwnThread();
+    void startTransfer(int index, const QUrl& url);
+    // Starts the request for a redirect's target; false (the item failed) when it is refused.
+    bool followRedirect(int index, QNetworkReply* reply);
     bool probe();
     int indexOf(QObject* reply) const;
     void failLocally(int index, const QString& why);

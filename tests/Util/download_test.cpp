@@ -325,6 +325,12 @@ TEST_F(Downloads, RedirectsToAllowedAddressesAreFollowed)
               QFileInfo(root + QStringLiteral("/moved.zip")).size())});
     EXPECT_EQ(m_events.finishedCodes(), QList<int>{0});
     EXPECT_EQ(readAll(m_official + QStringLiteral("/moved/index.json")), QByteArray("moved"));
+
+    // A chain longer than twenty redirects ends the batch as failed.
+    m_events.finished.clear();
+    run({item(QStringLiteral("/") + QStringLiteral("redirect/").repeated(21) + QStringLiteral("files/moved.zip"),
+              m_official, QFileInfo(root + QStringLiteral("/moved.zip")).size())});
+    EXPECT_EQ(m_events.finishedCodes(), QList<int>{-1});
 }
 
 TEST_F(Downloads, NamesFromTheServerStayInTheSaveFolder)
