@@ -1,8 +1,11 @@
 #include "GraphHelper.h"
 
+#include <gst/base/gstaggregator.h>
+
 #include <QCoreApplication>
 #include <QThread>
 #include <cstdarg>
+#include <vector>
 
 #include "VexaGstLog.h"
 #include "VexaGstStreamCore.h"
@@ -567,6 +570,59 @@ bool GraphHelper::removeElement(GstElement* bin, GstElement** element)
     gst_bin_remove(GST_BIN(bin), *element);
     *element = nullptr;
     return true;
+}
+
+void GraphHelper::stopStreamingThreads(GstElement* pipeline)
+{
+    if (!pipeline || !GST_IS_BIN(pipeline)) {
+        return;
+    }
+    std::vector<GstElement*> queues;
+    std::vector<GstElement*> sources;
+    std::vector<GstElement*> aggregators;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline));
+    GValue item = G_VALUE_INIT;
+    bool done = false;
+    while (!done) {
+        switch (gst_iterator_next(it, &item)) {
+        case GST_ITERATOR_OK: {
+            auto* element = GST_ELEMENT(g_value_get_object(&item));
+            if (!GST_IS_BIN(element) && !gst_element_is_locked_state(element)) {
+                GstElementFactory* factory = gst_element_get_factory(element);
+                const gchar* name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : "";
+                if (g_str_equal(name, "queue") || g_str_equal(name, "queue2") || g_str_equal(name, "multiqueue")) {
+                    queues.push_back(GST_ELEMENT(gst_object_ref(element)));
+                } else if (GST_IS_AGGREGATOR(element)) {
+                    aggregators.push_back(GST_ELEMENT(gst_object_ref(element)));
+                } else if (element->numsinkpads == 0 && element->numsrcpads > 0) {
+                    sources.push_back(GST_ELEMENT(gst_object_ref(element)));
+                }
+            }
+            g_value_reset(&item);
+            break;
+        }
+        case GST_ITERATOR_RESYNC:
+            for (auto* list : {&queues, &sources, &aggregators}) {
+                for (GstElement* element : *list) {
+                    gst_object_unref(element);
+                }
+                list->clear();
+            }
+            gst_iterator_resync(it);
+            break;
+        default:
+            done = true;
+            break;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    for (auto* list : {&queues, &sources, &aggregators}) {
+        for (GstElement* element : *list) {
+            gst_element_set_state(element, GST_STATE_READY);
+            gst_object_unref(element);
+        }
+    }
 }
 
 bool GraphHelper::removeElement(GstElement** element)

@@ -256,6 +256,7 @@ void VexaGstBaseGraph::stopGraph()
     m_runThread = nullptr;
 
     if (m_pipeline) {
+        GraphHelper::stopStreamingThreads(m_pipeline);
         gst_element_set_state(m_pipeline, GST_STATE_NULL);
     }
     // No window handler and no streaming thread uses the drawers any more.
