@@ -1,11 +1,21 @@
-// Milliseconds per 1920x1080 frame for one libsheetfinder detection (create, detect, read
-// the corners, delete: what the keystone quad detector does), against a plain OpenCV
-// pipeline (grey, blur, Canny, findContours, approxPolyDP) on the same synthetic document
-// photos in the same run. Both run on one thread unless --threads N is given.
+// libsheetfinder against a plain OpenCV contour pipeline (grey, Gaussian blur, Canny 50/150,
+// one dilation, the largest convex four-cornered contour) on the same generated 1920x1080
+// document-camera photos (desk texture, sheet contrast, lighting, shadow, perspective, blur,
+// noise and JPEG drawn from a seed), in the same run:
+//   - success: the sheet found with every corner within 1 % of the frame diagonal; wrong:
+//     something else reported as the sheet;
+//   - milliseconds per frame in a tight loop (inputs ready before timing, a warm-up pass
+//     left out, the two sides alternated round by round; median and the 10th and 90th
+//     percentiles), on one OpenCV thread and on OpenCV's default threads;
+//   - page faults per frame (minor faults: memory the call had to be given anew).
+// The library runs as a caller keeping its handle would, and as the keystone detector does
+// (a fresh handle per frame).
 //
-//   bench_sheetfinder [--rounds N] [--threads N]
+//   bench_sheetfinder [--rounds N] [--photos N]
 //
-// Target: under 10 ms per frame on one core, and no slower than the plain pipeline.
+// Targets: success at least the plain pipeline's, time at most 0.5 x the plain pipeline's.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -13,13 +23,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <vector>
 
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "SyntheticSheet.h"
+#include "DeskScenes.h"
 #include "sheetfinder.h"
 
 namespace {
@@ -27,25 +38,23 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Quad = std::array<cv::Point2d, 4>;
 
-// The textbook document finder, with the same thresholds as the library.
+// The textbook document finder.
 bool plainPipeline(const cv::Mat& bgr, Quad& quad)
 {
     cv::Mat grey, edges;
     cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
     cv::GaussianBlur(grey, grey, cv::Size(5, 5), 0.0);
-    cv::Canny(grey, edges, 15.0, 50.0, 3, false);
+    cv::Canny(grey, edges, 50.0, 150.0);
+    cv::dilate(edges, edges, cv::Mat());
     std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(edges, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-    std::vector<double> areas(contours.size());
-    for (std::size_t i = 0; i < contours.size(); ++i)
-        areas[i] = std::fabs(cv::contourArea(contours[i]));
-    std::vector<std::size_t> order(contours.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return areas[a] > areas[b]; });
+    cv::findContours(edges, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
+    std::sort(contours.begin(), contours.end(), [](const std::vector<cv::Point>& a, const std::vector<cv::Point>& b) {
+        return std::fabs(cv::contourArea(a)) > std::fabs(cv::contourArea(b));
+    });
     std::vector<cv::Point> polygon;
-    for (std::size_t i : order) {
-        cv::approxPolyDP(contours[i], polygon, 0.02 * cv::arcLength(contours[i], true), true);
-        if (polygon.size() == 4) {
+    for (const auto& contour : contours) {
+        cv::approxPolyDP(contour, polygon, 0.02 * cv::arcLength(contour, true), true);
+        if (polygon.size() == 4 && cv::isContourConvex(polygon)) {
             for (std::size_t k = 0; k < 4; ++k)
                 quad[k] = cv::Point2d(polygon[k]);
             return true;
@@ -54,56 +63,107 @@ bool plainPipeline(const cv::Mat& bgr, Quad& quad)
     return false;
 }
 
-bool libraryDetection(const cv::Mat& bgr, Quad& quad)
+bool readCorners(vexaDOC* handle, Quad& quad)
 {
-    vexaDOC* handle = vexaCreateSheetfinderDetector();
-    if (!handle)
-        return false;
-    vexaSheetfinderDetect(handle, bgr.data, bgr.cols, bgr.rows);
     const int32_t* points = vexaGetDoc4Points(handle);
-    if (points) {
-        for (int i = 0; i < 4; ++i)
-            quad[static_cast<std::size_t>(i)] = cv::Point2d(points[i], points[4 + i]);
-    }
-    vexaDeleteSheetfinderDetector(handle);
-    return points != nullptr;
+    if (!points)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        quad[static_cast<std::size_t>(i)] = cv::Point2d(points[i], points[4 + i]);
+    return true;
 }
 
-double worstCornerError(const Quad& found, const Quad& drawn)
+// A caller that keeps its handle. A miss leaves the last frame's corners in it, so a miss is
+// told by corners that did not change (the photos differ).
+struct KeptHandle
 {
-    std::array<int, 4> perm = {0, 1, 2, 3};
+    vexaDOC* handle = vexaCreateSheetfinderDetector();
+    Quad last{};
+    ~KeptHandle() { vexaDeleteSheetfinderDetector(handle); }
+    bool operator()(const cv::Mat& bgr, Quad& quad)
+    {
+        vexaSheetfinderDetect(handle, bgr.data, bgr.cols, bgr.rows);
+        if (!readCorners(handle, quad) || quad == last)
+            return false;
+        last = quad;
+        return true;
+    }
+};
+
+bool freshHandle(const cv::Mat& bgr, Quad& quad)
+{
+    vexaDOC* handle = vexaCreateSheetfinderDetector();
+    vexaSheetfinderDetect(handle, bgr.data, bgr.cols, bgr.rows);
+    const bool found = readCorners(handle, quad);
+    vexaDeleteSheetfinderDetector(handle);
+    return found;
+}
+
+double outlineError(const Quad& found, const Quad& drawn)
+{
     double best = 1e300;
-    do {
-        double worst = 0.0;
-        for (std::size_t i = 0; i < 4; ++i)
-            worst = std::max(worst, cv::norm(found[i] - drawn[static_cast<std::size_t>(perm[i])]));
-        best = std::min(best, worst);
-    } while (std::next_permutation(perm.begin(), perm.end()));
+    for (int start = 0; start < 4; ++start)
+        for (int direction : {1, -1}) {
+            double worst = 0.0;
+            for (int i = 0; i < 4; ++i) {
+                const int j = ((start + direction * i) % 4 + 4) % 4;
+                worst = std::max(worst, cv::norm(found[static_cast<std::size_t>(i)] - drawn[static_cast<std::size_t>(j)]));
+            }
+            best = std::min(best, worst);
+        }
     return best;
 }
 
-struct Result
+struct Side
 {
+    Side(const char* n, std::function<bool(const cv::Mat&, Quad&)> d)
+        : name(n)
+        , detect(std::move(d))
+    {
+    }
+    const char* name;
+    std::function<bool(const cv::Mat&, Quad&)> detect;
     std::vector<double> ms;
+    long faults = 0;
+    long calls = 0;
     int found = 0;
-    double worstError = 0.0;
+    int wrong = 0;
 };
 
-// One pass over the photos: the time of each detection, and what it found.
-template <typename Detect>
-void pass(Detect detect, const std::vector<lumitest::SheetPhoto>& photos, Result& result)
+long minorFaults()
 {
-    result.found = 0;
-    result.worstError = 0.0;
-    for (const lumitest::SheetPhoto& photo : photos) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// One pass over the photos: the time of each call and, when asked, what it found.
+void pass(Side& side, const std::vector<lumitest::DeskPhoto>& photos, bool record)
+{
+    for (const lumitest::DeskPhoto& photo : photos) {
         Quad quad;
+        const long faults = minorFaults();
         const auto start = Clock::now();
-        const bool ok = detect(photo.bgr, quad);
-        result.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        if (ok) {
-            ++result.found;
-            result.worstError = std::max(result.worstError, worstCornerError(quad, photo.corners));
-        }
+        side.detect(photo.bgr, quad);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (!record)
+            continue;
+        side.ms.push_back(ms);
+        side.faults += minorFaults() - faults;
+        ++side.calls;
+    }
+}
+
+void score(Side& side, const std::vector<lumitest::DeskPhoto>& photos)
+{
+    for (const lumitest::DeskPhoto& photo : photos) {
+        Quad quad;
+        if (!side.detect(photo.bgr, quad))
+            continue;
+        if (outlineError(quad, photo.corners) <= 0.01 * std::hypot(photo.bgr.cols, photo.bgr.rows))
+            ++side.found;
+        else
+            ++side.wrong;
     }
 }
 
@@ -113,59 +173,67 @@ double percentile(std::vector<double> values, double share)
     return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
 }
 
-void report(const char* name, const Result& r, std::size_t frames)
+void report(const Side& s, std::size_t frames)
 {
-    const double mean = std::accumulate(r.ms.begin(), r.ms.end(), 0.0) / static_cast<double>(r.ms.size());
-    std::printf("%-22s %8.2f %8.2f %8.2f   %2d/%zu   %6.2f px\n", name, percentile(r.ms, 0.5), mean,
-                percentile(r.ms, 0.9), r.found, frames, r.worstError);
+    std::printf("  %-26s %7.2f %7.2f %7.2f   %3d/%zu  %3d   %8.1f\n", s.name, percentile(s.ms, 0.5),
+                percentile(s.ms, 0.1), percentile(s.ms, 0.9), s.found, frames, s.wrong,
+                s.calls ? static_cast<double>(s.faults) / static_cast<double>(s.calls) : 0.0);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    int rounds = 20;
-    int threads = 1;
+    int rounds = 5;
+    int count = 60;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--rounds"))
             rounds = std::max(1, std::atoi(argv[i + 1]));
-        else if (!std::strcmp(argv[i], "--threads"))
-            threads = std::max(1, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--photos"))
+            count = std::max(1, std::atoi(argv[i + 1]));
     }
-    cv::setNumThreads(threads);
 
-    std::vector<lumitest::SheetPhoto> photos;
-    uint32_t seed = 11;
-    for (double turn : {-40.0, -20.0, 0.0, 20.0, 40.0}) {
-        for (double tilt : {0.0, 0.25}) {
-            lumitest::SheetScene scene;
-            scene.rotationDeg = turn;
-            scene.tilt = tilt;
-            scene.seed = seed++;
-            photos.push_back(lumitest::makeSheetPhoto(scene));
+    std::vector<lumitest::DeskPhoto> photos;
+    lumitest::keepFreedMemory(true);
+    for (int seed = 1; seed <= count; ++seed)
+        photos.push_back(lumitest::makeDeskPhoto(static_cast<uint32_t>(1000 + seed), cv::Size(1920, 1080)));
+    // Timing and page faults with the C library's usual memory behaviour.
+    lumitest::keepFreedMemory(false);
+    const int defaultThreads = cv::getNumThreads();
+
+    bool met = true;
+    for (int threads : {1, defaultThreads}) {
+        cv::setNumThreads(threads);
+        KeptHandle kept;
+        Side library{"libsheetfinder (kept)", std::ref(kept)};
+        Side fresh{"libsheetfinder (fresh)", freshHandle};
+        Side plain{"plain OpenCV pipeline", plainPipeline};
+        Side* sides[] = {&library, &fresh, &plain};
+        for (Side* s : sides) {
+            score(*s, photos);
+            pass(*s, photos, false); // warm-up
         }
+        for (int round = 0; round < rounds; ++round) {
+            // Alternate which side goes first.
+            if (round % 2 == 0) {
+                for (Side* s : sides)
+                    pass(*s, photos, true);
+            } else {
+                for (int k = 2; k >= 0; --k)
+                    pass(*sides[k], photos, true);
+            }
+        }
+        std::printf("%zu generated 1920x1080 photos x %d rounds, %d OpenCV thread(s)\n", photos.size(), rounds, threads);
+        std::printf("  %-26s %7s %7s %7s   %7s %5s   %8s\n", "ms per frame", "median", "p10", "p90", "found", "wrong",
+                    "faults");
+        for (Side* s : sides)
+            report(*s, photos.size());
+        const double ratio = percentile(library.ms, 0.5) / percentile(plain.ms, 0.5);
+        const bool fast = ratio <= 0.5, found = library.found >= plain.found && library.wrong == 0;
+        std::printf("  library / plain time %.2f (target <= 0.5: %s); success %s the plain pipeline's, %d wrong (%s)\n\n",
+                    ratio, fast ? "met" : "MISSED", library.found >= plain.found ? "at least" : "below", library.wrong,
+                    found ? "met" : "MISSED");
+        met = met && fast && found;
     }
-
-    // Warm both up (first-touch allocations, lazy initialisation), then interleave the rounds
-    // so that both see the same machine state.
-    Result warm;
-    pass(libraryDetection, photos, warm);
-    pass(plainPipeline, photos, warm);
-    Result library, plain;
-    for (int round = 0; round < rounds; ++round) {
-        pass(libraryDetection, photos, library);
-        pass(plainPipeline, photos, plain);
-    }
-
-    std::printf("%zu synthetic 1920x1080 document photos x %d rounds, %d OpenCV thread(s)\n\n", photos.size(), rounds,
-                threads);
-    std::printf("%-22s %8s %8s %8s   %5s   %9s\n", "ms per frame", "median", "mean", "p90", "found",
-                "worst err");
-    report("libsheetfinder", library, photos.size());
-    report("plain OpenCV pipeline", plain, photos.size());
-    const double ours = percentile(library.ms, 0.5);
-    const double theirs = percentile(plain.ms, 0.5);
-    std::printf("\nlibsheetfinder / plain: %.2f   target under 10 ms: %s   no slower than plain: %s\n",
-                ours / theirs, ours < 10.0 ? "met" : "MISSED", ours <= theirs ? "met" : "MISSED");
-    return 0;
+    return met ? 0 : 1;
 }

@@ -1,9 +1,12 @@
 // libsheetfinder: finds the four corners of a document (a sheet of paper, a card) lying
 // under a document camera in one packed BGR video frame.
 //
-// Plain exported functions over an opaque detector handle. A detection that finds a
-// four-cornered outline replaces the handle's corners; one that finds none keeps the
-// corners of the last successful detection on that handle (null if there was none).
+// Plain exported functions over an opaque detector handle. A detection that finds a sheet
+// replaces the handle's corners; one that finds none keeps the corners of the last
+// successful detection on that handle (null if there was none). A sheet is reported only
+// when it is one: a convex four-cornered outline of at least 3 % of the frame, lighter than
+// its surroundings all along its four sides, mostly plain and lightly coloured inside and
+// not running off the frame; otherwise nothing is reported.
 // The corners come in the order the outline was traced; ordering them is the caller's job.
 // No function lets a C++ exception out: failures leave the handle as it was.
 // A handle is used from one thread at a time; different handles are independent.
@@ -21,6 +24,9 @@ extern "C" {
 typedef struct vexaDOC vexaDOC;
 #endif
 
+// Frames smaller than this on either side are not searched.
+#define SHEETFINDER_MIN_SIDE 64
+
 // Exported for compatibility with older callers; nothing reads or writes them.
 SHEETFINDER_EXPORT extern int32_t maxWidth;
 SHEETFINDER_EXPORT extern int32_t maxHeight;
@@ -31,7 +37,8 @@ SHEETFINDER_EXPORT vexaDOC* vexaCreateSheetfinderDetector(void);
 // Runs the corner search on a frame of width x height pixels, 3 bytes per pixel in the order
 // blue, green, red, rows of exactly 3 x width bytes, top row first. The frame is only read.
 // Always returns 1; the outcome is read with vexaGetDoc4Points. A null handle or image
-// pointer, or a width or height below 1, does nothing.
+// pointer, or a width or height below SHEETFINDER_MIN_SIDE, does nothing. The handle keeps
+// its work images for the next call.
 SHEETFINDER_EXPORT int32_t vexaSheetfinderDetect(vexaDOC* handle, const unsigned char* image,
                                                  int32_t width, int32_t height);
 

@@ -1,5 +1,7 @@
 #include "vexaDOC.h"
 
+#include "Workspace.h"
+
 vexaDOC::vexaDOC()
     : m_points(nullptr)
 {
@@ -20,4 +22,11 @@ int32_t* vexaDOC::allocDoc()
 {
     m_points = new int32_t[8];
     return m_points;
+}
+
+sheetfinder::Workspace& vexaDOC::workspace()
+{
+    if (!m_workspace)
+        m_workspace = std::make_unique<sheetfinder::Workspace>();
+    return *m_workspace;
 }

@@ -1,9 +1,15 @@
 // The detector object behind a libsheetfinder handle: it owns the corner array of the last
-// successful detection (eight integers, x0..x3 then y0..y3), null until there is one.
+// successful detection (eight integers, x0..x3 then y0..y3), null until there is one, and
+// the work images that detections on it reuse.
 #ifndef SHEETFINDER_VEXADOC_H
 #define SHEETFINDER_VEXADOC_H
 
 #include <cstdint>
+#include <memory>
+
+namespace sheetfinder {
+struct Workspace;
+}
 
 class vexaDOC
 {
@@ -20,9 +26,13 @@ public:
     int32_t* allocDoc();
 
     const int32_t* points() const { return m_points; }
+    // The detection's work images, kept for the next call on this handle. Throws
+    // std::bad_alloc.
+    sheetfinder::Workspace& workspace();
 
 private:
     int32_t* m_points;
+    std::unique_ptr<sheetfinder::Workspace> m_workspace;
 };
 
 #endif // SHEETFINDER_VEXADOC_H

@@ -219,28 +219,36 @@ std::vector<cv::Point> regularPolygon(cv::Point2d centre, double radius, int sid
     return points;
 }
 
-TEST(Sheetfinder, FirstFourCorneredOutlineInAreaOrderWins)
+TEST(Sheetfinder, OnlyConvexSheetsOfSomeSizeCount)
 {
-    // The largest outline approximates to five corners and is passed over for a smaller
-    // four-cornered one, convex or not: no shape test is made.
+    // Beside a larger light pentagon (five corners: no sheet), a card is found; an arrow head
+    // (four corners, not convex) and a small label are not sheets.
     const std::vector<cv::Point> pentagon = regularPolygon({200, 240}, 170, 5);
-    const std::vector<std::vector<cv::Point>> quads = {
-        {{420, 120}, {590, 120}, {590, 230}, {420, 230}}, // a card
-        {{430, 300}, {600, 330}, {440, 440}, {480, 350}}, // an arrow head (not convex)
-        {{440, 60}, {470, 60}, {470, 85}, {440, 85}},     // a small label
+    const struct
+    {
+        std::vector<cv::Point> quad;
+        bool sheet;
+    } cases[] = {
+        {{{420, 120}, {590, 120}, {590, 230}, {420, 230}}, true},  // a card
+        {{{430, 300}, {600, 330}, {440, 440}, {480, 350}}, false}, // an arrow head
+        {{{440, 60}, {470, 60}, {470, 85}, {440, 85}}, false},     // a small label
     };
-    for (const std::vector<cv::Point>& quad : quads) {
+    for (const auto& c : cases) {
         cv::Mat frame = lumitest::makeUniformFrame(cv::Size(640, 480), cv::Scalar(40, 45, 50));
         cv::fillPoly(frame, std::vector<std::vector<cv::Point>>{pentagon}, cv::Scalar(220, 225, 230), cv::LINE_AA);
-        cv::fillPoly(frame, std::vector<std::vector<cv::Point>>{quad}, cv::Scalar(210, 215, 220), cv::LINE_AA);
+        cv::fillPoly(frame, std::vector<std::vector<cv::Point>>{c.quad}, cv::Scalar(210, 215, 220), cv::LINE_AA);
         Handle handle = makeHandle();
         EXPECT_EQ(detect(handle.get(), frame), 1);
         const int32_t* points = vexaGetDoc4Points(handle.get());
+        if (!c.sheet) {
+            EXPECT_EQ(points, nullptr) << c.quad[0];
+            continue;
+        }
         ASSERT_NE(points, nullptr);
         Quad drawn;
         for (std::size_t i = 0; i < 4; ++i)
-            drawn[i] = cv::Point2d(quad[i]);
-        EXPECT_LE(worstCornerError(toQuad(points), drawn), 3.0) << quad[0];
+            drawn[i] = cv::Point2d(c.quad[i]);
+        EXPECT_LE(worstCornerError(toQuad(points), drawn), 3.0) << c.quad[0];
     }
 }
 
