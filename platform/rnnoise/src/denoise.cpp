@@ -39,10 +39,10 @@ constexpr float kMinimumBias = 1.5f;          // the noise never drops below thi
 constexpr float kLocalAverage = 0.5f;
 constexpr float kNoisePresenceLow = 1.5f, kNoisePresenceHigh = 3.0f;   // holds the noise average
 constexpr float kOnsetPosterior = 5.0f;
-constexpr float kGainPresenceLow = 1.6f, kGainPresenceHigh = 3.0f;     // opens the gain
+constexpr float kGainPresenceLow = 1.5f, kGainPresenceHigh = 2.6f;     // opens the gain
 
 // Gains
-constexpr float kDecisionDirected = 0.8f;
+constexpr float kDecisionDirected = 0.7f;
 constexpr float kMinimumPrioriSnr = 0.0015f;  // -28 dB
 constexpr float kGainFloor = 0.05f;           // -26 dB
 
@@ -216,7 +216,7 @@ struct DenoiseState {
             previousPosterior[k] = post;
 
             const float presence = std::clamp((localSnr[k] - kGainPresenceLow) / (kGainPresenceHigh - kGainPresenceLow), 0.0f, 1.0f);
-            const float gain = std::max(std::pow(wiener, 0.5f * presence) * std::pow(kGainFloor, 1.0f - presence), kGainFloor);
+            const float gain = std::max(std::pow(wiener, 0.35f * presence) * std::pow(kGainFloor, 1.0f - presence), kGainFloor);
             spectrum[k][0] *= gain;
             spectrum[k][1] *= gain;
             if (k >= kVoiceFirstBin && k <= kVoiceLastBin) {
