@@ -7,7 +7,8 @@
 // espeak-ng or sox is missing). One benchmark iteration processes one second of audio, so
 // its CPU time is the CPU time per second of audio; "core%" is that time in percent of one
 // core. Targets: every block under 1 % of a core; the neural suppressor no slower than
-// webrtcdsp; a chain of every effect type at the engine's default settings under 3 %.
+// webrtcdsp; a chain of every effect type at the engine's default settings under 3 %; the
+// suppressors fed blocks of 1 to 4096 samples at most 1.5 x the CPU of 480-sample blocks.
 #include <sonicfx/CompressorLimiter.h>
 #include <sonicfx/EffectPrimitives.h>
 #include <sonicfx/Equalizer.h>
@@ -231,6 +232,40 @@ void Suppression(benchmark::State &state, int type)
         NoiseSuppressProcessFloat(h, type, s, static_cast<AUDIO_CHANNEL>(c), kBlock);
     });
     DisposeNoiseSuppression(type, h);
+}
+
+// One second of stereo audio at state.range(1) Hz in blocks of state.range(0) samples (the
+// last one shorter), the channels taking turns block by block as the voice engine sends them.
+// (The 48 kHz input is used as it is at the other rate: the cost does not depend on content.)
+void SuppressionBlocks(benchmark::State &state, int type)
+{
+    const int block = static_cast<int>(state.range(0));
+    const int rate = static_cast<int>(state.range(1));
+    void *h = CreateNoiseSuppression(type, block, rate);
+    std::vector<float> work[2];
+    for (auto _ : state) {
+        state.PauseTiming();
+        work[0] = input().channel[0];
+        work[1] = input().channel[1];
+        state.ResumeTiming();
+        for (int at = 0; at < rate; at += block) {
+            const int n = std::min(block, rate - at);
+            for (int c = 0; c < 2; ++c)
+                NoiseSuppressProcessFloat(h, type, work[c].data() + at, static_cast<AUDIO_CHANNEL>(c), n);
+        }
+        benchmark::DoNotOptimize(work[0].data());
+    }
+    DisposeNoiseSuppression(type, h);
+}
+
+void Sonicfx_SpeexSuppressionBlocks(benchmark::State &state)
+{
+    SuppressionBlocks(state, 0);
+}
+
+void Sonicfx_NeuralSuppressionBlocks(benchmark::State &state)
+{
+    SuppressionBlocks(state, 2);
 }
 
 void Sonicfx_SpeexSuppression(benchmark::State &state)
@@ -486,7 +521,7 @@ public:
     {
         for (const Run &run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_corePercent[run.run_name.function_name] =
+                m_corePercent[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
                     run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 100.0;
         ConsoleReporter::ReportRuns(runs);
     }
@@ -520,6 +555,30 @@ public:
             std::printf("  neural suppression vs webrtcdsp: %.2fx its CPU time%s\n", neural->second / webrtc->second,
                         met ? "  (target met)" : "  (TARGET MISSED)");
         }
+        // At each rate, any block size costs at most 1.5 x the 480-sample block.
+        for (const char *name : {"Sonicfx_SpeexSuppressionBlocks", "Sonicfx_NeuralSuppressionBlocks"})
+            for (const char *rate : {"48000", "44100"}) {
+                const auto reference = m_corePercent.find(std::string(name) + "/480/" + rate);
+                if (reference == m_corePercent.end())
+                    continue;
+                double worst = 0.0;
+                std::string worstBlock;
+                for (const auto &[key, percent] : m_corePercent) {
+                    const std::string prefix = std::string(name) + "/";
+                    const std::string suffix = std::string("/") + rate;
+                    if (key.rfind(prefix, 0) != 0 || key.size() < suffix.size() ||
+                        key.compare(key.size() - suffix.size(), suffix.size(), suffix) != 0)
+                        continue;
+                    if (percent / reference->second > worst) {
+                        worst = percent / reference->second;
+                        worstBlock = key.substr(prefix.size(), key.size() - prefix.size() - suffix.size());
+                    }
+                }
+                const bool met = worst <= 1.5;
+                allMet = allMet && met;
+                std::printf("  %s at %s Hz: worst block (%s samples) %.2fx the 480-sample block%s\n", name, rate,
+                            worstBlock.c_str(), worst, met ? "  (target met)" : "  (TARGET MISSED)");
+            }
         std::printf("%s\n", allMet ? "All targets met." : "Some targets missed.");
     }
 
@@ -534,6 +593,12 @@ BENCHMARK(Peer_WebrtcdspNoiseSuppression)->Unit(benchmark::kMillisecond)->Measur
 BENCHMARK(Peer_SpeexEchoCanceller)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(Sonicfx_SpeexSuppression)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(Sonicfx_NeuralSuppression)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(Sonicfx_SpeexSuppressionBlocks)
+    ->ArgsProduct({{1, 7, 441, 479, 480, 1000, 4096}, {48000, 44100}})
+    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(Sonicfx_NeuralSuppressionBlocks)
+    ->ArgsProduct({{1, 7, 441, 479, 480, 1000, 4096}, {48000, 44100}})
+    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(Sonicfx_NoiseGate)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(Sonicfx_Compressor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(Sonicfx_Limiter)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
