@@ -107,6 +107,22 @@ TEST(Sheetfinder, FindsTheSheetOnSyntheticPhotos)
     }
 }
 
+TEST(Sheetfinder, LongCardSeenAtAnAngleIsFound)
+{
+    // A card turned by about 40 degrees and seen at an angle: two of its corners are under 40
+    // degrees in the picture.
+    const lumitest::SheetScene scene;
+    const std::array<cv::Point2d, 4> corners = {cv::Point2d(630, 238), cv::Point2d(883, 292),
+                                                cv::Point2d(1187, 934), cv::Point2d(1396, 831)};
+    const lumitest::SheetPhoto photo = lumitest::makeSheetPhoto(scene, corners);
+    Handle handle = makeHandle();
+    EXPECT_EQ(detect(handle.get(), photo.bgr), 1);
+    const int32_t* points = vexaGetDoc4Points(handle.get());
+    ASSERT_NE(points, nullptr);
+    EXPECT_LE(worstCornerError(toQuad(points), photo.corners), 3.0);
+    EXPECT_TRUE(walksAroundOutline(toQuad(points)));
+}
+
 TEST(Sheetfinder, UniformFrameFindsNothing)
 {
     for (cv::Size size : {cv::Size(1920, 1080), cv::Size(640, 480)}) {
