@@ -345,6 +345,9 @@ TEST(Streams, DecodeTimesWithUnknownBFrameCount)
         }
         // Two B frames in a row: the reference before them decodes three frames early.
         EXPECT_LE(reorder, 3 * 3000 + 1) << "largest PTS - DTS";
+        if (c.transportRate > 0) {
+            EXPECT_LE(r.MaxWindowRate(27000000), c.transportRate * 1.01) << "highest rate over 1 s";
+        }
         int64_t worst = 0;
         EXPECT_EQ(0, r.LatePes(200, 0, &worst)) << "worst lateness " << worst / 27 << " us";
         const Probe probe = ProbeOutput(std::string("dts_") + c.name, result.ts);
@@ -568,5 +571,49 @@ TEST(Streams, TimeStampJumpsStartANewTimeBase)
             const Probe probe = ProbeOutput("jump_" + std::to_string(jump) + "_" + std::to_string(mode), result.ts);
             EXPECT_EQ(0, probe.decodeErrors) << probe.firstError;
         }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Time stamps that pass 2^33 (90 kHz): PCR, PTS and DTS wrap together and stay consistent.
+
+TEST(Streams, TimeStampsAcrossThe33BitWrap)
+{
+    const std::string path = MakeStream(
+        "pair_jump.ts", VideoSource(300) + " ! x264enc aud=true bframes=2 b-adapt=false key-int-max=60 "
+                                           "bitrate=1500 speed-preset=veryfast ! h264parse ! mpegtsmux name=mux ! "
+                                           "filesink location={out} " +
+                            AudioSource(48000, 10) + " ! voaacenc bitrate=128000 ! aacparse ! mux.");
+    ASSERT_FALSE(path.empty());
+    std::vector<AccessUnit> video = Demux(path, 0x1B);
+    std::vector<AccessUnit> audio = Demux(path, 0x0F);
+    ASSERT_EQ(300u, video.size());
+    // The caller's time stamps run on past 2^33: the wrap comes 4 s into the stream.
+    const int64_t wrap = int64_t(1) << 33;
+    const int64_t shift = wrap - 4 * 90000 - video[0].pts;
+    for (auto* units : {&video, &audio})
+        for (AccessUnit& u : *units) {
+            u.pts += shift;
+            if (u.dts >= 0)
+                u.dts += shift;
+        }
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        TsMakerConfig cfg = DefaultConfig();
+        cfg.maxBFrames = -1;
+        cfg.transportRate = mode == 2 ? 4000000 : 0;
+        const MuxResult result = Mux(mode, cfg, {{1, video}, {2, audio}});
+        ASSERT_EQ(0, result.flushResult);
+        const tscheck::Report r = tscheck::Analyze(result.ts);
+        ExpectSoundTransportStream(r, cfg.pcrInterval);
+        ASSERT_GE(r.pcrs.size(), 2u);
+        EXPECT_GT(r.pcrs.front().value, r.pcrs.back().value) << "the PCR wrapped";
+        const auto& pes = r.pes.at(200);
+        ASSERT_EQ(video.size(), pes.size());
+        for (size_t i = 0; i < pes.size(); ++i)
+            ASSERT_EQ(video[i].pts % wrap, pes[i].pts) << i;
+        EXPECT_EQ(Joined(audio), PesBytes(r, 201));
+        const Probe probe = ProbeOutput("wrap_" + std::to_string(mode), result.ts);
+        EXPECT_EQ(0, probe.decodeErrors) << probe.firstError;
     }
 }

@@ -4,7 +4,9 @@
 #
 #   tests/libs/tsforge/fuzz/run-fuzz.sh [seconds per target] [target ...]
 #
-# Default: 300 seconds for each of h264 h265 mpeg_video mpeg_audio ac3 adts muxer. The build
+# Default: 300 seconds for each of h264 h265 mpeg_video mpeg_audio ac3 adts muxer streams. The
+# streams target mixes pieces of real elementary streams (made here with gst-launch-1.0, in
+# $TSFORGE_FUZZ_DIR/streams) with garbage from its input. The build
 # and the corpora live in $TSFORGE_FUZZ_DIR (default /tmp/tsforge-fuzz); seeds are small
 # elementary streams made with gst-launch-1.0 when it is available. Exit status 1 when any
 # target crashed or a sanitizer reported; the reproducer is left in the target's folder.
@@ -14,7 +16,7 @@ SECONDS_PER_TARGET=${1:-300}
 shift || true
 TARGETS=("$@")
 if [ ${#TARGETS[@]} -eq 0 ]; then
-  TARGETS=(h264 h265 mpeg_video mpeg_audio ac3 adts muxer)
+  TARGETS=(h264 h265 mpeg_video mpeg_audio ac3 adts muxer streams)
 fi
 SRC=$(cd "$(dirname "$0")/../../../.." && pwd)
 WORK=${TSFORGE_FUZZ_DIR:-/tmp/tsforge-fuzz}
@@ -47,6 +49,26 @@ seed mpeg_audio "$A ! lamemp3enc ! filesink location={out}"
 seed ac3 "$A ! avenc_ac3 ! filesink location={out}"
 seed adts "$A ! voaacenc ! audio/mpeg,stream-format=adts ! filesink location={out}"
 mkdir -p "$WORK/corpus/muxer"
+# Real streams for the streams target: a few seconds of each kind, with B frames and
+# delimiters where the encoder has them.
+STREAMS=$WORK/streams
+mkdir -p "$STREAMS"
+export TSFORGE_FUZZ_STREAMS=$STREAMS
+real() { # name, pipeline producing {out}
+  [ -s "$STREAMS/$1" ] && return 0
+  command -v gst-launch-1.0 >/dev/null || return 0
+  gst-launch-1.0 -q ${2//\{out\}/$STREAMS/$1} >/dev/null 2>&1 || rm -f "$STREAMS/$1"
+}
+V5="videotestsrc num-buffers=150 pattern=ball ! video/x-raw,format=I420,width=320,height=240,framerate=30/1"
+A5="audiotestsrc num-buffers=240 ! audio/x-raw,rate=48000,channels=2"
+real h264 "$V5 ! x264enc aud=true bframes=2 key-int-max=30 ! video/x-h264,stream-format=byte-stream ! filesink location={out}"
+real h265 "$V5 ! x265enc speed-preset=ultrafast key-int-max=30 option-string=aud=1:bframes=2 ! filesink location={out}"
+real mpeg_video "$V5 ! mpeg2enc format=3 ! filesink location={out}"
+real mpeg_audio "$A5 ! lamemp3enc ! filesink location={out}"
+real ac3 "$A5 ! avenc_ac3 ! filesink location={out}"
+real adts "$A5 ! voaacenc ! audio/mpeg,stream-format=adts ! filesink location={out}"
+mkdir -p "$WORK/corpus/streams"
+[ -n "$(ls -A "$WORK/corpus/streams")" ] || head -c 4096 /dev/urandom >"$WORK/corpus/streams/seed"
 [ -f "$WORK/corpus/h264/seed" ] && [ ! -f "$WORK/corpus/muxer/seed" ] && cp "$WORK/corpus/h264/seed" "$WORK/corpus/muxer/seed"
 
 status=0
