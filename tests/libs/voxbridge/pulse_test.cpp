@@ -1,0 +1,547 @@
+// The audio layer, the device list, the observer and the virtual microphone on a private
+// PulseAudio server, with the driver stand-in lumiscope-vmic answering on 127.0.0.1:55591.
+// The program runs itself again inside a private network namespace (tests/support/
+// run-netns.sh), so the driver's port is its own; pactl checks what the daemon did.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QString>
+#include <QThread>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+#include "AudioDevice.h"
+#include "AudioDeviceList.h"
+#include "DeviceObserver.h"
+#include "PulseAudioServer.h"
+#include "VirtualDriverControl.h"
+#include "VoxbridgeTestSupport.h"
+
+using namespace coreaudio;
+using voxbridge::AudioDevice;
+using voxbridge::AudioDeviceList;
+using voxbridge::DeviceObserver;
+using voxbridge::VirtualDriverControl;
+
+namespace {
+
+lumi::test::PulseAudioServer* g_server = nullptr;
+
+// What the driver stand-in gives the virtual microphone of a microphone: its device uid and
+// the output list's id of it.
+const std::string kMicId = "0064:3d71:01420000";
+const std::string kMicName = "Tessaline QM64";
+const std::string kVirtualUid = kMicId + ":" + kMicName + ":LUMISCOPE";
+const std::string kVirtualDeviceUid = "LumiscopeVirtualMic:" + kVirtualUid;
+const std::string kVirtualOutputId = kVirtualDeviceUid + ":" + LUMI_VMIC_BUNDLE_ID;
+
+class VmicDaemon {
+public:
+    ~VmicDaemon() { stop(); }
+    bool start()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(QString::fromLocal8Bit(qgetenv("LUMI_BUNDLE_DIR")) + QStringLiteral("/bin/lumiscope-vmic"),
+                        QStringList());
+        if (!m_process.waitForStarted(5000)) {
+            return false;
+        }
+        // Ready once it answers.
+        VirtualDriverControl probe;
+        return lumi::test::waitUntil([&] { return probe.clear(); }, 10000);
+    }
+    // SIGTERM, as a system stopping the service would send it.
+    bool stop()
+    {
+        if (m_process.state() == QProcess::NotRunning) {
+            return true;
+        }
+        m_process.terminate();
+        return m_process.waitForFinished(10000) && m_process.exitStatus() == QProcess::NormalExit
+               && m_process.exitCode() == 0;
+    }
+
+private:
+    QProcess m_process;
+};
+
+QByteArray pactl(const QStringList& args)
+{
+    QByteArray out;
+    EXPECT_TRUE(g_server->pactl(args, &out)) << args.join(QLatin1Char(' ')).toStdString();
+    return out;
+}
+
+// The names of the server's sources (monitors aside) whose name holds `part`.
+QStringList sourcesWith(const QString& part)
+{
+    QStringList names;
+    for (const QByteArray& line : pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")}).split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() > 1 && QString::fromUtf8(fields[1]).contains(part)
+            && !fields[1].endsWith(".monitor")) {
+            names << QString::fromUtf8(fields[1]);
+        }
+    }
+    return names;
+}
+
+int moduleCount()
+{
+    return pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")}).count('\n');
+}
+
+// Index in the list of the entry with that id, -1 when none.
+int indexOf(const AudioDeviceList& list, const std::string& id)
+{
+    for (size_t i = 0; i < list.getDeviceCount(); ++i) {
+        if (list.getDeviceId(i) == id) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+UInt32 transportOf(AudioObjectID id)
+{
+    const AudioObjectPropertyAddress address{kAudioDevicePropertyTransportType, kAudioObjectPropertyScopeGlobal, 0};
+    UInt32 transport = 0;
+    UInt32 size = sizeof transport;
+    EXPECT_EQ(AudioObjectGetPropertyData(id, &address, 0, nullptr, &size, &transport), noErr);
+    return transport;
+}
+
+class VirtualMicrophone : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_daemon.start()); }
+    void TearDown() override { EXPECT_TRUE(m_daemon.stop()); }
+    VmicDaemon m_daemon;
+};
+
+} // namespace
+
+TEST_F(VirtualMicrophone, CreateShowsItAndRemoveOrExitTakesItAway)
+{
+    const int modulesBefore = moduleCount();
+    VirtualDriverControl control;
+    ASSERT_TRUE(control.create(kMicName + " Sonara", 85, kVirtualUid));
+    const QStringList sources = sourcesWith(QStringLiteral("lumiscope_vmic_"));
+    ASSERT_EQ(sources.size(), 1);
+    EXPECT_TRUE(sources[0].endsWith(QStringLiteral("_mic")));
+    EXPECT_EQ(moduleCount(), modulesBefore + 2);
+
+    AudioDeviceList outputs(AudioDevice::DEVICE_TYPE_OUTPUT);
+    const int at = indexOf(outputs, kVirtualOutputId);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(outputs.getDeviceName(at), kMicName + " Sonara");
+    const AudioDevice virtualDevice = outputs.getDevice(kVirtualOutputId);
+    EXPECT_EQ(virtualDevice.getDeviceUID(), kVirtualDeviceUid);
+    EXPECT_EQ(virtualDevice.getModelUID(), LUMI_VMIC_BUNDLE_ID);
+    EXPECT_EQ(transportOf(virtualDevice.getId()), kAudioDeviceTransportTypeVirtual);
+    // Fields 2 to 4 of its uid are the microphone's id again.
+    EXPECT_EQ(kVirtualDeviceUid.substr(kVirtualDeviceUid.find(':') + 1, kMicId.size()), kMicId);
+    // Not a microphone of the input list.
+    AudioDeviceList inputs(AudioDevice::DEVICE_TYPE_INPUT);
+    for (size_t i = 0; i < inputs.getDeviceCount(); ++i) {
+        EXPECT_EQ(inputs.getDeviceName(i).find("Sonara"), std::string::npos);
+    }
+
+    // Asking again for the same microphone changes nothing.
+    ASSERT_TRUE(control.create(kMicName + " Sonara", 85, kVirtualUid));
+    EXPECT_EQ(sourcesWith(QStringLiteral("lumiscope_vmic_")).size(), 1);
+
+    ASSERT_TRUE(control.remove(85));
+    EXPECT_TRUE(sourcesWith(QStringLiteral("lumiscope_vmic_")).isEmpty());
+    EXPECT_EQ(indexOf(AudioDeviceList(AudioDevice::DEVICE_TYPE_OUTPUT), kVirtualOutputId), -1);
+    EXPECT_EQ(moduleCount(), modulesBefore);
+
+    // What the daemon loaded goes when it exits.
+    ASSERT_TRUE(control.create("Second Sonara", 86, "0065:3d71:01430000:Second:LUMISCOPE"));
+    ASSERT_TRUE(control.create("Third Sonara", 87, "0066:3d71:01440000:Third:LUMISCOPE"));
+    EXPECT_EQ(sourcesWith(QStringLiteral("lumiscope_vmic_")).size(), 2);
+    ASSERT_TRUE(m_daemon.stop());
+    EXPECT_TRUE(sourcesWith(QStringLiteral("lumiscope_vmic_")).isEmpty());
+    EXPECT_EQ(moduleCount(), modulesBefore);
+}
+
+namespace {
+
+struct Tone {
+    double phase = 0;
+    std::atomic<int> blocks{0};
+};
+
+// Left 1 kHz at amplitude 0.5, right the same at 0.25.
+OSStatus renderTone(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
+                    AudioBufferList* data)
+{
+    auto* tone = static_cast<Tone*>(refCon);
+    auto* left = static_cast<float*>(data->mBuffers[0].mData);
+    auto* right = static_cast<float*>(data->mBuffers[1].mData);
+    for (UInt32 i = 0; i < frames; ++i) {
+        const double value = std::sin(tone->phase);
+        left[i] = static_cast<float>(0.5 * value);
+        right[i] = static_cast<float>(0.25 * value);
+        tone->phase += 2 * M_PI * 1000.0 / 48000.0;
+    }
+    ++tone->blocks;
+    return noErr;
+}
+
+// Amplitude of the best-fitting sine of `frequency` in one channel, and what is left after it.
+void fitSine(const std::vector<float>& samples, size_t channel, size_t channels, double frequency, double& amplitude,
+             double& residualRms)
+{
+    const size_t frames = samples.size() / channels;
+    double s = 0, c = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        const double w = 2 * M_PI * frequency * i / 48000.0;
+        s += samples[i * channels + channel] * std::sin(w);
+        c += samples[i * channels + channel] * std::cos(w);
+    }
+    s *= 2.0 / frames;
+    c *= 2.0 / frames;
+    amplitude = std::hypot(s, c);
+    double residual = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        const double w = 2 * M_PI * frequency * i / 48000.0;
+        const double left = samples[i * channels + channel] - (s * std::sin(w) + c * std::cos(w));
+        residual += left * left;
+    }
+    residualRms = std::sqrt(residual / frames);
+}
+
+} // namespace
+
+TEST_F(VirtualMicrophone, ToneWrittenToTheSinkComesOutOfTheSourceUnchanged)
+{
+    VirtualDriverControl control;
+    ASSERT_TRUE(control.create(kMicName + " Sonara", 85, kVirtualUid));
+    const QStringList sources = sourcesWith(QStringLiteral("lumiscope_vmic_"));
+    ASSERT_EQ(sources.size(), 1);
+
+    AudioDevice output = AudioDeviceList(AudioDevice::DEVICE_TYPE_OUTPUT).getDevice(kVirtualOutputId);
+    ASSERT_EQ(output.getType(), AudioDevice::DEVICE_TYPE_OUTPUT);
+    ASSERT_TRUE(output.openDevice());
+    AudioStreamBasicDescription client = makeLinearPcm(48000, 2, 32, true, true);
+    ASSERT_TRUE(output.setFormat(&client, kAudioUnitScope_Input));
+    ASSERT_TRUE(output.setFrameSize(480));
+    Tone tone;
+    ASSERT_TRUE(output.setRenderCallback(&renderTone, &tone));
+    ASSERT_TRUE(output.start());
+
+    QProcess parec;
+    parec.start(QStringLiteral("parec"), {QStringLiteral("--device=") + sources[0], QStringLiteral("--raw"),
+                                          QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
+                                          QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=20")});
+    ASSERT_TRUE(parec.waitForStarted(5000));
+    QByteArray recorded;
+    // 1.5 s of sound after the first non-zero sample (generous wait on a loaded machine).
+    const bool enough = lumi::test::waitUntil(
+        [&] {
+            parec.waitForReadyRead(20);
+            recorded += parec.readAllStandardOutput();
+            const auto* f = reinterpret_cast<const float*>(recorded.constData());
+            const size_t count = recorded.size() / 4;
+            size_t first = 0;
+            while (first < count && f[first] == 0.0f) {
+                ++first;
+            }
+            return count > first + 48000 * 2 * 3 / 2;
+        },
+        30000);
+    parec.kill();
+    parec.waitForFinished(5000);
+    EXPECT_TRUE(output.stop());
+    EXPECT_TRUE(output.closeDevice());
+    ASSERT_TRUE(enough) << "recorded " << recorded.size() << " bytes";
+
+    const auto* f = reinterpret_cast<const float*>(recorded.constData());
+    size_t first = 0;
+    while (first < size_t(recorded.size() / 4) && f[first] == 0.0f) {
+        ++first;
+    }
+    first -= first % 2;
+    // Half a second from 0.5 s after the sound began (the start-up is left out).
+    const std::vector<float> window(f + first + 48000, f + first + 48000 + 48000);
+    struct Channel {
+        size_t index;
+        double amplitude;
+    };
+    for (const Channel& ch : {Channel{0, 0.5}, Channel{1, 0.25}}) {
+        // Frequency by upward zero crossings.
+        int crossings = 0;
+        for (size_t i = 2 + ch.index; i < window.size(); i += 2) {
+            if (window[i - 2] < 0 && window[i] >= 0) {
+                ++crossings;
+            }
+        }
+        EXPECT_NEAR(crossings, 500, 2) << "channel " << ch.index; // 1 kHz over 0.5 s
+        double amplitude = 0, residual = 0;
+        fitSine(window, ch.index, 2, 1000.0, amplitude, residual);
+        EXPECT_NEAR(amplitude, ch.amplitude, ch.amplitude * 0.01) << "channel " << ch.index;
+        EXPECT_LT(residual, 1e-3) << "channel " << ch.index; // the same sine, not just its level
+    }
+    EXPECT_TRUE(control.remove(85));
+}
+
+namespace {
+
+struct Report {
+    voxbridge::DEVICE_OBSERVER_TYPE type;
+    std::string uniqueId;
+    std::string modelId;
+    bool onMainThread;
+};
+std::mutex g_mutex;
+std::vector<Report> g_reports;
+
+void record(voxbridge::DEVICE_OBSERVER_TYPE type, std::string uniqueId, std::string modelId, std::string, void*)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_reports.push_back({type, uniqueId, modelId, QThread::currentThread() == QCoreApplication::instance()->thread()});
+}
+
+size_t reports()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_reports.size();
+}
+
+} // namespace
+
+// A USB microphone plugged in and out, simulated by a null sink with the properties a USB
+// card gives its nodes: one report each, on the main thread. The virtual microphone's arrival
+// is not reported, its removal is.
+TEST_F(VirtualMicrophone, ObserverSeesAUsbMicrophoneOnceOnTheMainThread)
+{
+    g_reports.clear();
+    DeviceObserver observer;
+    observer.addObserver(&record, nullptr);
+    lumi::test::settle(300);
+
+    const QByteArray index = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                    QStringLiteral("sink_name=usbmic"), QStringLiteral("rate=48000"),
+                                    QStringLiteral("channels=1"),
+                                    QStringLiteral("sink_properties=\"device.description='Tessaline QM64' device.bus=usb "
+                                                   "device.vendor.id=3d71 device.product.id=0064 "
+                                                   "device.vendor.name=Tessaline device.product.name='Tessaline QM64' "
+                                                   "sysfs.path=/devices/pci0000:00/0000:00:14.0/usb1/1-4/1-4.2/"
+                                                   "1-4.2:1.0/sound/card3\"")})
+                                 .trimmed();
+    ASSERT_FALSE(index.isEmpty());
+    ASSERT_TRUE(lumi::test::waitUntil([] { return reports() >= 1; }));
+    lumi::test::settle(500);
+    ASSERT_EQ(reports(), 1u);
+    EXPECT_EQ(g_reports[0].type, voxbridge::DEVICE_OBSERVER_CONNECTED);
+    EXPECT_EQ(g_reports[0].uniqueId, "USBAudio:Tessaline:Tessaline QM64:01420000:0");
+    EXPECT_EQ(g_reports[0].modelId, "Tessaline QM64:3d71:0064");
+    EXPECT_TRUE(g_reports[0].onMainThread);
+
+    // The list now holds it, by the id the main program reads.
+    AudioDeviceList inputs(AudioDevice::DEVICE_TYPE_INPUT);
+    const int at = indexOf(inputs, kMicId);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(inputs.getDeviceName(at), kMicName);
+    EXPECT_EQ(transportOf(inputs.getDevice(kMicId).getId()), kAudioDeviceTransportTypeUSB);
+
+    // Its virtual microphone: no arrival report; its removal is reported.
+    VirtualDriverControl control;
+    ASSERT_TRUE(control.create(kMicName + " Sonara", static_cast<int>(inputs.getDevice(kMicId).getId()), kVirtualUid));
+    lumi::test::settle(700);
+    EXPECT_EQ(reports(), 1u);
+    ASSERT_TRUE(control.remove(static_cast<int>(inputs.getDevice(kMicId).getId())));
+    ASSERT_TRUE(lumi::test::waitUntil([] { return reports() >= 2; }));
+    EXPECT_EQ(g_reports[1].type, voxbridge::DEVICE_OBSERVER_DISCONNECTED);
+    EXPECT_EQ(g_reports[1].uniqueId, kVirtualDeviceUid);
+
+    pactl({QStringLiteral("unload-module"), QString::fromLatin1(index)});
+    ASSERT_TRUE(lumi::test::waitUntil([] { return reports() >= 3; }));
+    lumi::test::settle(500);
+    ASSERT_EQ(reports(), 3u);
+    EXPECT_EQ(g_reports[2].type, voxbridge::DEVICE_OBSERVER_DISCONNECTED);
+    EXPECT_EQ(g_reports[2].uniqueId, "USBAudio:Tessaline:Tessaline QM64:01420000:0");
+    for (const Report& r : g_reports) {
+        EXPECT_TRUE(r.onMainThread);
+    }
+    EXPECT_EQ(indexOf(AudioDeviceList(AudioDevice::DEVICE_TYPE_INPUT), kMicId), -1);
+}
+
+namespace {
+
+// One datagram to the daemon from a fresh socket; the answer (or -100 without one).
+int32_t askDaemon(const std::vector<uint8_t>& datagram, size_t* answerLength = nullptr)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(VirtualDriverControl::kDriverPort);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    pollfd waiting{fd, POLLIN, 0};
+    int32_t answer = -100;
+    if (poll(&waiting, 1, 5000) == 1) {
+        uint8_t reply[16];
+        const ssize_t n = recv(fd, reply, sizeof reply, MSG_TRUNC);
+        if (answerLength) {
+            *answerLength = static_cast<size_t>(n);
+        }
+        if (n >= 4) {
+            std::memcpy(&answer, reply, 4);
+        }
+    }
+    close(fd);
+    return answer;
+}
+
+std::vector<uint8_t> request(uint32_t command, int32_t id, const std::string& name, const std::string& uid)
+{
+    std::vector<uint8_t> d(520, 0);
+    std::memcpy(d.data(), &command, 4);
+    std::memcpy(d.data() + 4, &id, 4);
+    std::memcpy(d.data() + 8, name.data(), std::min<size_t>(name.size(), 256));
+    std::memcpy(d.data() + 264, uid.data(), std::min<size_t>(uid.size(), 256));
+    return d;
+}
+
+} // namespace
+
+TEST_F(VirtualMicrophone, DaemonRefusesWhatItMustNotServe)
+{
+    const int modulesBefore = moduleCount();
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> datagram;
+    };
+    std::vector<uint8_t> unterminated = request(1, 5, "", "u:LUMISCOPE");
+    std::fill(unterminated.begin() + 8, unterminated.begin() + 264, 'A');
+    const std::vector<Case> cases = {
+        {"3 bytes", {1, 0, 0}},
+        {"519 bytes", [] { auto d = request(1, 5, "Mic", "u"); d.pop_back(); return d; }()},
+        {"521 bytes", [] { auto d = request(1, 5, "Mic", "u"); d.push_back(0); return d; }()},
+        {"unknown command", request(9, 5, "Mic", "u")},
+        {"command 0", request(0, 5, "Mic", "u")},
+        {"empty name", request(1, 5, "", "u")},
+        {"empty uid", request(1, 5, "Mic", "")},
+        {"quote in the name", request(1, 5, "Mic' sink_name=x", "u")},
+        {"double quote in the uid", request(1, 5, "Mic", "u\" module=x")},
+        {"backslash", request(1, 5, "Mic\\", "u")},
+        {"control character", request(1, 5, "Mic\n", "u")},
+        {"not UTF-8", request(1, 5, "Mic \xC3", "u")},
+        {"name without its zero", unterminated},
+    };
+    for (const Case& c : cases) {
+        size_t length = 0;
+        EXPECT_EQ(askDaemon(c.datagram, &length), 1) << c.what;
+        EXPECT_EQ(length, 4u) << c.what;
+    }
+    EXPECT_EQ(moduleCount(), modulesBefore);
+    EXPECT_TRUE(sourcesWith(QStringLiteral("lumiscope_vmic_")).isEmpty());
+
+    // A well-formed request from any local port is served and answered to that port; names
+    // may hold what device names hold.
+    EXPECT_EQ(askDaemon(request(1, 9, "Mikrofon für Büro (USB) #2", "0001:3d71:00000000:Mikrofon:LUMISCOPE")), 0);
+    EXPECT_EQ(sourcesWith(QStringLiteral("lumiscope_vmic_")).size(), 1);
+    EXPECT_EQ(askDaemon(request(2, 12345, "", "")), 0); // removing what is not there is done
+    EXPECT_EQ(askDaemon(request(3, 0, "", "")), 0);
+    EXPECT_TRUE(sourcesWith(QStringLiteral("lumiscope_vmic_")).isEmpty());
+    EXPECT_EQ(moduleCount(), modulesBefore);
+}
+
+namespace {
+
+std::atomic<int> g_gone{0};
+OSStatus deviceGone(AudioObjectID, UInt32, const AudioObjectPropertyAddress*, void*)
+{
+    ++g_gone;
+    return noErr;
+}
+OSStatus renderSilence(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32,
+                       AudioBufferList*)
+{
+    ++*static_cast<std::atomic<int>*>(refCon);
+    return noErr;
+}
+
+} // namespace
+
+// Last: the server goes away while a unit plays into it.
+TEST(ServerGone, WhileAUnitPlaysEverythingAnswersClearly)
+{
+    VmicDaemon daemon;
+    ASSERT_TRUE(daemon.start());
+    AudioDeviceList outputs(AudioDevice::DEVICE_TYPE_OUTPUT);
+    // The server's own null sink "speaker" is no maker device: take it from the layer directly.
+    AudioObjectID speaker = 0;
+    {
+        const AudioObjectPropertyAddress address{kAudioHardwarePropertyDevices, kAudioObjectPropertyScopeGlobal, 0};
+        UInt32 size = 0;
+        ASSERT_EQ(AudioObjectGetPropertyDataSize(kAudioObjectSystemObject, &address, 0, nullptr, &size), noErr);
+        std::vector<AudioObjectID> ids(size / 4);
+        ASSERT_EQ(AudioObjectGetPropertyData(kAudioObjectSystemObject, &address, 0, nullptr, &size, ids.data()), noErr);
+        for (AudioObjectID id : ids) {
+            if (AudioDevice(AudioDevice::DEVICE_TYPE_OUTPUT, id).getDeviceUID() == "speaker") {
+                speaker = id;
+            }
+        }
+    }
+    ASSERT_NE(speaker, 0u);
+    AudioDevice output(AudioDevice::DEVICE_TYPE_OUTPUT, speaker);
+    ASSERT_TRUE(output.openDevice());
+    std::atomic<int> blocks{0};
+    ASSERT_TRUE(output.setRenderCallback(&renderSilence, &blocks));
+    ASSERT_TRUE(output.addListener(&deviceGone, nullptr));
+    ASSERT_TRUE(output.start());
+    ASSERT_TRUE(lumi::test::waitUntil([&] { return blocks > 3; }));
+
+    g_server->stop();
+    ASSERT_TRUE(lumi::test::waitUntil([] { return g_gone >= 1; }, 20000));
+    EXPECT_FALSE(output.isAlive());
+    EXPECT_EQ(AudioDeviceList(AudioDevice::DEVICE_TYPE_OUTPUT).getDeviceCount(), 0u);
+    EXPECT_TRUE(output.stop());
+    EXPECT_TRUE(output.removeListener(&deviceGone, nullptr));
+    EXPECT_TRUE(output.closeDevice());
+    EXPECT_FALSE(output.openDevice());
+    // The driver has no server to make a device on: it refuses.
+    VirtualDriverControl control;
+    EXPECT_FALSE(control.create("Late Sonara", 3, "0001:3d71:00000000:Late:LUMISCOPE"));
+    EXPECT_TRUE(daemon.stop());
+}
+
+int main(int argc, char** argv)
+{
+    if (!getenv("LUMI_IN_NETNS")) {
+        // Run again inside a private network namespace.
+        const std::string script = std::string(getenv("LUMI_SOURCE_DIR") ? getenv("LUMI_SOURCE_DIR") : ".")
+                                   + "/tests/support/run-netns.sh";
+        std::vector<char*> arguments{const_cast<char*>(script.c_str())};
+        for (int i = 0; i < argc; ++i) {
+            arguments.push_back(argv[i]);
+        }
+        arguments.push_back(nullptr);
+        execv(script.c_str(), arguments.data());
+        perror("run-netns.sh");
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    lumi::test::PulseAudioServer server;
+    if (!server.start({QStringLiteral("speaker:2")})) {
+        fprintf(stderr, "no private PulseAudio server could be started\n");
+        return 1;
+    }
+    g_server = &server;
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    g_server = nullptr;
+    return result;
+}
