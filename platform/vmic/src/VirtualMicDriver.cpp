@@ -56,6 +56,25 @@ bool validUtf8(const std::string& text)
     return true;
 }
 
+// A text the client cut at 255 bytes may end inside a character: that piece is dropped.
+void dropCutCharacter(std::string& text)
+{
+    if (text.size() < 255) {
+        return;
+    }
+    for (size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+        const auto c = static_cast<uint8_t>(text[text.size() - back]);
+        if ((c & 0xC0) == 0x80) {
+            continue; // a continuation byte: look further back for its lead
+        }
+        const size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+        if (length > back) {
+            text.resize(text.size() - back);
+        }
+        return;
+    }
+}
+
 // The text of a 256-byte field, which must end in a zero byte.
 bool fieldText(const uint8_t* field, std::string& out)
 {
@@ -99,6 +118,8 @@ bool parseRequest(const uint8_t* data, size_t length, Request& out, std::string&
         reason = "a text field without its terminating zero";
         return false;
     }
+    dropCutCharacter(out.name);
+    dropCutCharacter(out.uid);
     if (out.command == 1 && (!acceptableText(out.name) || !acceptableText(out.uid))) {
         reason = "a name or uid that is empty, not UTF-8, or holds control characters, quotes or backslashes";
         return false;

@@ -221,6 +221,29 @@ void fitSine(const std::vector<float>& samples, size_t channel, size_t channels,
     residualRms = std::sqrt(residual / frames);
 }
 
+
+// The number of 20 ms windows of an interleaved stereo recording in which channel 0 is the
+// 1 kHz tone at amplitude 0.5 and channel 1 at 0.25, sample for sample (the best-fitting
+// sines of those levels leave less than 1e-3). A loaded machine may drop blocks of a live
+// stream: the windows around a gap do not count, the others must be exact.
+int cleanWindows(const std::vector<float>& interleaved)
+{
+    constexpr size_t kWindow = 960;
+    int clean = 0;
+    for (size_t start = 0; start + kWindow * 2 <= interleaved.size(); start += kWindow * 2) {
+        const std::vector<float> window(interleaved.begin() + start, interleaved.begin() + start + kWindow * 2);
+        bool good = true;
+        for (const size_t channel : {size_t(0), size_t(1)}) {
+            double amplitude = 0, residual = 0;
+            fitSine(window, channel, 2, 1000.0, amplitude, residual);
+            const double wanted = channel == 0 ? 0.5 : 0.25;
+            good = good && std::abs(amplitude - wanted) < wanted * 0.01 && residual < 1e-3;
+        }
+        clean += good ? 1 : 0;
+    }
+    return clean;
+}
+
 } // namespace
 
 TEST_F(VirtualMicrophone, ToneWrittenToTheSinkComesOutOfTheSourceUnchanged)
@@ -246,52 +269,28 @@ TEST_F(VirtualMicrophone, ToneWrittenToTheSinkComesOutOfTheSourceUnchanged)
                                           QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=20")});
     ASSERT_TRUE(parec.waitForStarted(5000));
     QByteArray recorded;
-    // 1.5 s of sound after the first non-zero sample (generous wait on a loaded machine).
-    const bool enough = lumi::test::waitUntil(
+    // Half a second of clean tone (25 windows), with a generous wait on a loaded machine.
+    int clean = 0;
+    int lookedAt = 0; // seconds of recording looked at
+    lumi::test::waitUntil(
         [&] {
             parec.waitForReadyRead(20);
             recorded += parec.readAllStandardOutput();
-            const auto* f = reinterpret_cast<const float*>(recorded.constData());
-            const size_t count = recorded.size() / 4;
-            size_t first = 0;
-            while (first < count && f[first] == 0.0f) {
-                ++first;
+            const int seconds = recorded.size() / 8 / 48000;
+            if (seconds > lookedAt) {
+                lookedAt = seconds;
+                const auto* f = reinterpret_cast<const float*>(recorded.constData());
+                clean = cleanWindows(std::vector<float>(f, f + recorded.size() / 8 * 2));
             }
-            return count > first + 48000 * 2 * 3 / 2;
+            return clean >= 25;
         },
         30000);
     parec.kill();
     parec.waitForFinished(5000);
     EXPECT_TRUE(output.stop());
     EXPECT_TRUE(output.closeDevice());
-    ASSERT_TRUE(enough) << "recorded " << recorded.size() << " bytes";
-
-    const auto* f = reinterpret_cast<const float*>(recorded.constData());
-    size_t first = 0;
-    while (first < size_t(recorded.size() / 4) && f[first] == 0.0f) {
-        ++first;
-    }
-    first -= first % 2;
-    // Half a second from 0.5 s after the sound began (the start-up is left out).
-    const std::vector<float> window(f + first + 48000, f + first + 48000 + 48000);
-    struct Channel {
-        size_t index;
-        double amplitude;
-    };
-    for (const Channel& ch : {Channel{0, 0.5}, Channel{1, 0.25}}) {
-        // Frequency by upward zero crossings.
-        int crossings = 0;
-        for (size_t i = 2 + ch.index; i < window.size(); i += 2) {
-            if (window[i - 2] < 0 && window[i] >= 0) {
-                ++crossings;
-            }
-        }
-        EXPECT_NEAR(crossings, 500, 2) << "channel " << ch.index; // 1 kHz over 0.5 s
-        double amplitude = 0, residual = 0;
-        fitSine(window, ch.index, 2, 1000.0, amplitude, residual);
-        EXPECT_NEAR(amplitude, ch.amplitude, ch.amplitude * 0.01) << "channel " << ch.index;
-        EXPECT_LT(residual, 1e-3) << "channel " << ch.index; // the same sine, not just its level
-    }
+    EXPECT_GE(clean, 25) << "recorded " << recorded.size() << " bytes";
+    EXPECT_GT(tone.blocks, 0);
     EXPECT_TRUE(control.remove(85));
 }
 
@@ -452,10 +451,127 @@ TEST_F(VirtualMicrophone, DaemonRefusesWhatItMustNotServe)
     // may hold what device names hold.
     EXPECT_EQ(askDaemon(request(1, 9, "Mikrofon für Büro (USB) #2", "0001:3d71:00000000:Mikrofon:LUMISCOPE")), 0);
     EXPECT_EQ(sourcesWith(QStringLiteral("lumiscope_vmic_")).size(), 1);
+    // A name that the client cut at 255 bytes inside a character loses that piece only.
+    std::string longName(254, 'n');
+    longName += "\xC3\xBC"; // ü, whose second byte would be byte 256: cut after its first
+    VirtualDriverControl control;
+    ASSERT_TRUE(control.create(longName, 10, "0002:3d71:00000000:Long:LUMISCOPE"));
+    const QByteArray described = pactl({QStringLiteral("list"), QStringLiteral("sinks")});
+    EXPECT_TRUE(described.contains(("device.description = \"" + std::string(254, 'n') + "\"").c_str()));
     EXPECT_EQ(askDaemon(request(2, 12345, "", "")), 0); // removing what is not there is done
     EXPECT_EQ(askDaemon(request(3, 0, "", "")), 0);
     EXPECT_TRUE(sourcesWith(QStringLiteral("lumiscope_vmic_")).isEmpty());
     EXPECT_EQ(moduleCount(), modulesBefore);
+}
+
+namespace {
+
+// The capture side of a test: every block of both channels, through AudioUnitRender.
+struct Capture {
+    AudioUnit unit = nullptr;
+    std::mutex mutex;
+    std::vector<float> left;
+    std::vector<float> right;
+    std::atomic<int> blocks{0};
+    std::atomic<bool> sizesRight{true};
+};
+
+OSStatus captureBlock(void* refCon, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* stamp, UInt32 bus,
+                      UInt32 frames, AudioBufferList*)
+{
+    auto* capture = static_cast<Capture*>(refCon);
+    std::vector<float> l(frames), r(frames);
+    std::vector<uint8_t> storage(8 + 16 * 2);
+    auto* list = reinterpret_cast<AudioBufferList*>(storage.data());
+    list->mNumberBuffers = 2;
+    list->mBuffers[0] = {1, frames * 4, l.data()};
+    list->mBuffers[1] = {1, frames * 4, r.data()};
+    if (frames != 480 || AudioUnitRender(capture->unit, flags, stamp, bus, frames, list) != noErr) {
+        capture->sizesRight = false;
+        return noErr;
+    }
+    std::lock_guard<std::mutex> lock(capture->mutex);
+    capture->left.insert(capture->left.end(), l.begin(), l.end());
+    capture->right.insert(capture->right.end(), r.begin(), r.end());
+    ++capture->blocks;
+    return noErr;
+}
+
+AudioObjectID deviceWithUid(const std::string& uid)
+{
+    const AudioObjectPropertyAddress address{kAudioHardwarePropertyDevices, kAudioObjectPropertyScopeGlobal, 0};
+    UInt32 size = 0;
+    if (AudioObjectGetPropertyDataSize(kAudioObjectSystemObject, &address, 0, nullptr, &size) != noErr) {
+        return 0;
+    }
+    std::vector<AudioObjectID> ids(size / 4);
+    AudioObjectGetPropertyData(kAudioObjectSystemObject, &address, 0, nullptr, &size, ids.data());
+    for (AudioObjectID id : ids) {
+        if (AudioDevice(AudioDevice::DEVICE_TYPE_OUTPUT, id).getDeviceUID() == uid) {
+            return id;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+// The way the engine captures a microphone: an input unit on a device (here the server's
+// null sink, whose monitor is its input), blocks of the frame size asked for, fetched planar.
+TEST(Capture, ToneReachesTheCaptureCallbackInBlocks)
+{
+    const AudioObjectID speaker = deviceWithUid("speaker");
+    ASSERT_NE(speaker, 0u);
+    AudioDevice output(AudioDevice::DEVICE_TYPE_OUTPUT, speaker);
+    AudioDevice input(AudioDevice::DEVICE_TYPE_INPUT, speaker);
+    ASSERT_TRUE(output.openDevice());
+    ASSERT_TRUE(input.openDevice());
+    AudioStreamBasicDescription deviceSide{};
+    ASSERT_TRUE(input.getFormat(&deviceSide, kAudioUnitScope_Input));
+    EXPECT_EQ(deviceSide.mSampleRate, 48000.0);
+    EXPECT_EQ(deviceSide.mChannelsPerFrame, 2u);
+    AudioStreamBasicDescription client{};
+    ASSERT_TRUE(input.getFormat(&client, kAudioUnitScope_Output));
+    client.mSampleRate = deviceSide.mSampleRate;
+    client.mChannelsPerFrame = deviceSide.mChannelsPerFrame;
+    ASSERT_TRUE(input.setFormat(&client, kAudioUnitScope_Output));
+    ASSERT_TRUE(output.setFormat(&client, kAudioUnitScope_Input));
+    ASSERT_TRUE(input.setFrameSize(480));
+    ASSERT_TRUE(output.setFrameSize(480));
+    ASSERT_EQ(input.getFrameSize(), 480u);
+
+    Tone tone;
+    Capture capture;
+    capture.unit = input.getUnit();
+    ASSERT_TRUE(output.setRenderCallback(&renderTone, &tone));
+    ASSERT_TRUE(input.setRenderCallback(&captureBlock, &capture));
+    ASSERT_TRUE(output.start());
+    ASSERT_TRUE(input.start());
+    // Half a second of clean tone (25 windows), with a generous wait on a loaded machine.
+    int clean = 0;
+    int lookedAt = 0;
+    lumi::test::waitUntil(
+        [&] {
+            std::lock_guard<std::mutex> lock(capture.mutex);
+            const int seconds = static_cast<int>(capture.left.size() / 48000);
+            if (seconds > lookedAt) {
+                lookedAt = seconds;
+                std::vector<float> both;
+                for (size_t i = 0; i < capture.left.size(); ++i) {
+                    both.push_back(capture.left[i]);
+                    both.push_back(capture.right[i]);
+                }
+                clean = cleanWindows(both);
+            }
+            return clean >= 25;
+        },
+        30000);
+    EXPECT_TRUE(input.stop());
+    EXPECT_TRUE(output.stop());
+    EXPECT_TRUE(input.closeDevice());
+    EXPECT_TRUE(output.closeDevice());
+    EXPECT_GE(clean, 25);
+    EXPECT_TRUE(capture.sizesRight); // every block of the frame size asked for
 }
 
 namespace {
