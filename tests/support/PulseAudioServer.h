@@ -61,6 +61,9 @@ public:
         env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), m_dir + QStringLiteral("/runtime"));
         env.insert(QStringLiteral("PULSE_STATE_PATH"), m_dir + QStringLiteral("/state"));
         env.remove(QStringLiteral("PULSE_SERVER"));
+        // (The sanitizer builds preload a helper that only a sanitized program can resolve;
+        // the daemon binds every symbol at start and would not run with it.)
+        env.remove(QStringLiteral("LD_PRELOAD"));
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         m_process.setProcessEnvironment(env);
         // The daemon's log goes to a file: a daemon that outlived its test must not hold the
