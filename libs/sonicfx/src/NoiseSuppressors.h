@@ -113,7 +113,6 @@ private:
     int m_frameCount;
     int m_latency = 0;
     std::array<Channel, 2> m_channels;
-    std::array<float, kFrame> m_processed{};
     std::vector<float> m_back;               // one frame at the stream rate, resampled back
     std::array<float, kSlice> m_shortScratch{};
 };

@@ -34,8 +34,10 @@ SONICFX_EXPORT int SetNoiseSuppressIntensityRatio(void *handle, int type, float 
 // 10 ms frame of queueing, the resampling filters and the suppressor's own delay. -1 for a
 // null handle or a type that is not the handle's.
 SONICFX_EXPORT int GetNoiseSuppressLatency(void *handle, int type);
-// In place on `count` samples of one channel. False for a null handle or samples, a type
-// that is not the handle's, or a channel other than 0 and 1.
+// In place on `count` samples of one channel, any count from call to call: the block comes
+// back as long as it went in, GetNoiseSuppressLatency samples late. False for a null handle
+// or samples, a negative count, a type that is not the handle's, or a channel other than 0
+// and 1.
 SONICFX_EXPORT bool NoiseSuppressProcess(void *handle, int type, int16_t *samples, AUDIO_CHANNEL channel, int count);
 SONICFX_EXPORT bool NoiseSuppressProcessFloat(void *handle, int type, float *samples, AUDIO_CHANNEL channel, int count);
 
