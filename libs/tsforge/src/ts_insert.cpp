@@ -171,14 +171,14 @@ bool CTsMaker::StartAudioRecord(CEsInfo& s, bool now)
         TSF_LOG("an audio record of the time base before a jump came after it and was dropped");
         return true;
     }
+    // The stream's time goes on with this record even when it is dropped, so that a run of
+    // late records is not taken for a jump.
+    s.lastSentPts = record->pts;
     if (!now && start - m_clock < -2700000) {
-        // Too late (also a record of an old time base that came after the video moved on):
-        // dropped; it does not count as the stream's last time.
         TSF_LOG("audio record %lld ms behind the clock was dropped",
                 static_cast<long long>((m_clock - start) / 27000));
         return true;
     }
-    s.lastSentPts = record->pts;
     try {
         const int64_t size = record->size();
         auto p = std::make_unique<CPacketizer>(true, nullptr, 0, s.pid, s.kind == 7 ? 0xBD : 0xC0,
