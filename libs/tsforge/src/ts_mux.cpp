@@ -90,7 +90,7 @@ int64_t CTsMaker::ReorderDelay(int64_t smallestPts, int64_t duration) const
     // frame's PTS, the smallest taken first).
     // Reordering is local: the first frames tell it (a whole queued group would take long).
     const auto& q = m_videoQueue;
-    const size_t count = std::min<size_t>(q.size(), 120);
+    const size_t count = std::min<size_t>(q.size(), 32);
     const int64_t frontPts = q.front()->pts;
     for (size_t frames = 1; frames <= count; ++frames) {
         const int64_t first = smallestPts - static_cast<int64_t>(frames) * duration;
