@@ -22,7 +22,9 @@
 #include "VexaGstGraph.h"
 #include "VexaGstGraphTypes.h"
 #include "VexaGstOutputParam.h"
+#include "VexaGstMediaInfo.h"
 #include "VexaGstParam.h"
+#include "VexaGstServerAccess.h"
 #include "VexaGstSourceTypes.h"
 #include "mediaforge_export.h"
 
@@ -40,6 +42,9 @@ class VexaThread;
 class DrawRect;
 namespace Medora {
 class DrawQuad;
+namespace Source2 {
+class MediaSource;
+}
 }
 struct SinkCallbackData;
 struct VexaGstBusWatchGuard;
@@ -177,6 +182,39 @@ public:
     // Windows and screens the capture sources can take (appended to the list).
     bool getWindows(QList<VexaGstWindow>& windows);
     bool getScreens(QList<VexaGstScreen>& screens);
+
+    // --- Films (VexaGstBaseGraphFilm.cpp) --------------------------------------------------
+    // By film id; the graph must run for play, pause, stop and the duration. Times in ms.
+    bool playFilm(int sourceId);
+    bool pauseFilm(int sourceId);
+    bool stopFilm(int sourceId, bool stopAtFirstFrame);
+    bool setFilmPosition(int sourceId, long long position);
+    bool getFilmPosition(int sourceId, long long& position);
+    bool getFilmDuration(int sourceId, long long& duration);
+    bool getFilmState(int sourceId, FILM_STATE& state);
+    bool setFilmPlayMode(int sourceId, FILM_PLAY_MODE mode);
+    // Connects a film's ready and end reports (once, however often it is attached).
+    virtual void connectFilmSignals(Source* source);
+
+    // --- Tracks of media sources (VexaGstBaseGraphTracks.cpp) ------------------------------
+    // By the id of an SRT listener source; the tracks of a kind are numbered from 0.
+    bool getSourceMediaInfo(int sourceId, VexaGstMediaInfo& info);
+    bool addTrack(VEXA_MEDIA_TYPE type, int sourceId, int index);
+    // Stops the track and takes it out of the mixers; the end comes with removeTrackStatus.
+    bool removeTrack(VEXA_MEDIA_TYPE type, int sourceId, int index);
+    bool getTrackStatus(VEXA_MEDIA_TYPE type, int sourceId, int index, bool& added);
+    // The track callback every SRT listener source of the graph gets (the graph as user data).
+    static bool addTrackCb(VEXA_MEDIA_TYPE type, GstElement* element, Medora::Source2::MediaSource* source, int index,
+                           void* graph);
+    // Access rules for SRT listener sources created from now on (bind address, passphrase,
+    // stream id); false, and the old rules kept, for a passphrase SRT refuses.
+    bool setServerSourceAccess(const Medora::VexaGstServerSourceAccess& access);
+    // Concrete graphs link and unlink tracks; the base kind refuses ("not supported").
+    virtual bool onAddTrack(VEXA_MEDIA_TYPE type, GstElement* element, Medora::Source2::MediaSource* source,
+                            int index);
+    virtual bool onDisconnectMixer(int sourceId, VEXA_MEDIA_TYPE type, GstPad* pad);
+    virtual bool isMixerConnected(int sourceId);
+    virtual bool removeTrack(VEXA_MEDIA_TYPE type, Medora::Source2::MediaSource* source, int index);
 
     // --- Drawing over the preview (VexaGstBaseGraphDrawing.cpp) ---------------------------
     // Rectangles and quadrilaterals in pixels of the output canvas; drawn in the preview only.
@@ -363,6 +401,19 @@ protected:
     QList<Source*> m_pendingMediaSources;
     QMutex m_kindListLock;
     QSet<int> m_detachingSources;
+    int onCreateFilmSource(bool async, QString path, FILM_PLAY_MODE mode, bool autoPlay, QString monitorPath,
+                           bool monitor);
+    int onCreateNetworkSource(bool async, const QUrl& url, QString monitorPath, bool monitor);
+    // A film or stream attach finished with its ready report: listed, and reported.
+    void finishMediaAttach(int sourceId, bool ok);
+    // Access rules given to new SRT listener sources.
+    Medora::VexaGstServerSourceAccess m_serverAccess;
+    int onCreateServerSource(bool async, SERVER_SOURCE_TYPE type, int port,
+                             const Medora::VexaGstAudioOutputParam& audio, int latency, bool autoPlay);
+    // The SRT listener with that id, or null.
+    Medora::Source2::MediaSource* findMediaSource(int sourceId);
+    // Rebuild of an SRT listener after its caller left: its branch went, the listener starts again.
+    static void reconnectServerSourceCb(REMOVE_SOURCE_STATUS status, int sourceId, void* graph);
     // Ids of blocking film and network attaches whose ready report said failed.
     QSet<int> m_failedMediaAttaches;
     // Track table of media sources: source id to (media kind, mixer pad), one reference per
@@ -372,6 +423,13 @@ protected:
 
 private Q_SLOTS:
     void onFinishParsingMediaType(Source* source, SOURCE_STATUS status);
+    // An SRT caller joined (0) or left (1); after a leave the listener is built again.
+    void onClientStatus(int sourceId, SERVER_SOURCE_CLIENT_STATUS status);
+    void onMediaSourceReady(int sourceId, ADD_SOURCE_STATUS status);
+    void onStopFilmSource(int sourceId, STOP_FILM_SOURCE_STATUS status);
+    // The ready report of a film or network stream attached with the Async form.
+    void onFilmStart(int sourceId, ADD_FILM_SOURCE_STATUS status);
+    void onNetworkSourceStart(int sourceId, ADD_SOURCE_STATUS status);
 
 
 protected:

@@ -20,6 +20,7 @@
 #include "AudioDevice.h"
 #include "GraphHelper.h"
 #include "VexaGstBaseGraph.h"
+#include "MediaSource.h"
 #include "VexaGstDevice.h"
 #include "VexaGstDeviceMonitor.h"
 #include "VexaGstLog.h"
@@ -641,6 +642,10 @@ int VexaGstBaseGraph::createDesktopAudioCaptureDeviceSync(QString path, int samp
 
 bool VexaGstBaseGraph::addAudioMonitor(int sourceId, int index)
 {
+    // The tracks of an SRT listener keep their own audio settings, by track index.
+    if (Medora::Source2::MediaSource* media = findMediaSource(sourceId)) {
+        return media->setMonitorAudio(index, true);
+    }
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d index: %d", sourceId, index);
     if (!isGraphRunning()) {
         VEXA_LOG(kTag, LOG_LEVEL_WARNING, "graph is not running");
@@ -661,6 +666,10 @@ bool VexaGstBaseGraph::addAudioMonitor(int sourceId, int index)
 
 bool VexaGstBaseGraph::removeAudioMonitor(int sourceId, int index)
 {
+    // The tracks of an SRT listener keep their own audio settings, by track index.
+    if (Medora::Source2::MediaSource* media = findMediaSource(sourceId)) {
+        return media->setMonitorAudio(index, false);
+    }
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d index: %d", sourceId, index);
     AudioControl* control = audioControlOf(getAudioSource(sourceId));
     if (!control) {
@@ -672,6 +681,10 @@ bool VexaGstBaseGraph::removeAudioMonitor(int sourceId, int index)
 
 bool VexaGstBaseGraph::getAudioMonitorState(int sourceId, int index, bool& monitoring)
 {
+    // The tracks of an SRT listener keep their own audio settings, by track index.
+    if (Medora::Source2::MediaSource* media = findMediaSource(sourceId)) {
+        return media->getMonitorAudio(index, monitoring);
+    }
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d index: %d", sourceId, index);
     AudioControl* control = audioControlOf(getAudioSource(sourceId));
     if (!control) {
@@ -684,6 +697,10 @@ bool VexaGstBaseGraph::getAudioMonitorState(int sourceId, int index, bool& monit
 
 bool VexaGstBaseGraph::setVolume(int sourceId, int index, double volume)
 {
+    // The tracks of an SRT listener keep their own audio settings, by track index.
+    if (Medora::Source2::MediaSource* media = findMediaSource(sourceId)) {
+        return media->setVolume(index, volume);
+    }
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d, index: %d, volume: %f", sourceId, index, volume);
     AudioControl* control = audioControlOf(getAudioSource(sourceId));
     if (!control) {
@@ -699,6 +716,10 @@ bool VexaGstBaseGraph::setVolume(int sourceId, int index, double volume)
 
 bool VexaGstBaseGraph::getVolume(int sourceId, int index, double& volume)
 {
+    // The tracks of an SRT listener keep their own audio settings, by track index.
+    if (Medora::Source2::MediaSource* media = findMediaSource(sourceId)) {
+        return media->getVolume(index, volume);
+    }
     AudioControl* control = audioControlOf(getAudioSource(sourceId));
     if (!control) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
@@ -711,6 +732,10 @@ bool VexaGstBaseGraph::getVolume(int sourceId, int index, double& volume)
 
 bool VexaGstBaseGraph::setMute(int sourceId, int index, bool mute)
 {
+    // The tracks of an SRT listener keep their own audio settings, by track index.
+    if (Medora::Source2::MediaSource* media = findMediaSource(sourceId)) {
+        return media->setMute(index, mute);
+    }
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d, index: %d, mute: %d", sourceId, index, mute);
     AudioControl* control = audioControlOf(getAudioSource(sourceId));
     if (!control) {
@@ -726,6 +751,10 @@ bool VexaGstBaseGraph::setMute(int sourceId, int index, bool mute)
 
 bool VexaGstBaseGraph::getMute(int sourceId, int index, bool& mute)
 {
+    // The tracks of an SRT listener keep their own audio settings, by track index.
+    if (Medora::Source2::MediaSource* media = findMediaSource(sourceId)) {
+        return media->getMute(index, mute);
+    }
     (void)index;
     AudioControl* control = audioControlOf(getAudioSource(sourceId));
     if (!control) {
@@ -738,6 +767,10 @@ bool VexaGstBaseGraph::getMute(int sourceId, int index, bool& mute)
 
 bool VexaGstBaseGraph::setAudioDelay(int sourceId, int index, int delay)
 {
+    // The tracks of an SRT listener keep their own audio settings, by track index.
+    if (Medora::Source2::MediaSource* media = findMediaSource(sourceId)) {
+        return media->setAudioDelay(index, delay);
+    }
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d, index: %d, delay: %d", sourceId, index, delay);
     AudioControl* control = audioControlOf(getAudioSource(sourceId));
     if (!control) {
@@ -753,6 +786,10 @@ bool VexaGstBaseGraph::setAudioDelay(int sourceId, int index, int delay)
 
 bool VexaGstBaseGraph::getAudioDelay(int sourceId, int index, int& delay)
 {
+    // The tracks of an SRT listener keep their own audio settings, by track index.
+    if (Medora::Source2::MediaSource* media = findMediaSource(sourceId)) {
+        return media->getAudioDelay(index, delay);
+    }
     (void)index;
     AudioControl* control = audioControlOf(getAudioSource(sourceId));
     if (!control) {
@@ -833,6 +870,10 @@ bool VexaGstBaseGraph::getEcho(int sourceId, unsigned int& delay, float& intensi
 
 bool VexaGstBaseGraph::enableCalculatingAudioLevels(const int& sourceId, int index, const bool& enable)
 {
+    // The tracks of an SRT listener keep their own audio settings, by track index.
+    if (Medora::Source2::MediaSource* media = findMediaSource(sourceId)) {
+        return media->setCalculateAudioLevels(index, enable);
+    }
     VEXA_LOG(kTag, LOG_LEVEL_INFO, "%s calculating the audio levels of the source ID %d index %d",
              enable ? "enable" : "disable", sourceId, index);
     AudioControl* control = audioControlOf(getAudioSource(sourceId));
@@ -849,6 +890,10 @@ bool VexaGstBaseGraph::enableCalculatingAudioLevels(const int& sourceId, int ind
 
 bool VexaGstBaseGraph::isCalculatingAudioLevels(int sourceId, int index, bool& enable)
 {
+    // The tracks of an SRT listener keep their own audio settings, by track index.
+    if (Medora::Source2::MediaSource* media = findMediaSource(sourceId)) {
+        return media->getCalculateAudioLevels(index, enable);
+    }
     (void)index;
     VEXA_LOG(kTag, LOG_LEVEL_INFO, "the input source id is %d", sourceId);
     AudioControl* control = audioControlOf(getAudioSource(sourceId));
@@ -862,6 +907,10 @@ bool VexaGstBaseGraph::isCalculatingAudioLevels(int sourceId, int index, bool& e
 
 bool VexaGstBaseGraph::setAudioLevelsUpdatingInterval(int sourceId, int index, int milliseconds)
 {
+    // The tracks of an SRT listener keep their own audio settings, by track index.
+    if (Medora::Source2::MediaSource* media = findMediaSource(sourceId)) {
+        return media->setCalculateAudioLevelsInterval(index, milliseconds);
+    }
     (void)index;
     VEXA_LOG(kTag, LOG_LEVEL_INFO, "make the source id %d updating frequency to %dms", sourceId, milliseconds);
     AudioControl* control = audioControlOf(getAudioSource(sourceId));
@@ -878,6 +927,10 @@ bool VexaGstBaseGraph::setAudioLevelsUpdatingInterval(int sourceId, int index, i
 
 bool VexaGstBaseGraph::getAudioLevelsUpdatingInterval(int sourceId, int index, int& milliseconds)
 {
+    // The tracks of an SRT listener keep their own audio settings, by track index.
+    if (Medora::Source2::MediaSource* media = findMediaSource(sourceId)) {
+        return media->getCalculateAudioLevelsInterval(index, milliseconds);
+    }
     VEXA_LOG(kTag, LOG_LEVEL_INFO, "source id: %d, index is %d", sourceId, index);
     AudioControl* control = audioControlOf(getAudioSource(sourceId));
     if (!control) {
@@ -890,6 +943,10 @@ bool VexaGstBaseGraph::getAudioLevelsUpdatingInterval(int sourceId, int index, i
 
 bool VexaGstBaseGraph::getAudioLevels(int sourceId, int index, QList<double>& levels)
 {
+    // The tracks of an SRT listener keep their own audio settings, by track index.
+    if (Medora::Source2::MediaSource* media = findMediaSource(sourceId)) {
+        return media->getAudioLevels(index, levels);
+    }
     (void)index;
     AudioControl* control = audioControlOf(getAudioSource(sourceId));
     if (!control) {
@@ -912,12 +969,23 @@ void VexaGstBaseGraph::updateAudioLevels(GstMessage* message, const GstStructure
     if (parts.value(0) != QLatin1String("level") || !ok) {
         return;
     }
+    const GValue* rms = gst_structure_get_value(structure, "rms");
+    if (Medora::Source2::MediaSource* media = findMediaSource(sourceId)) {
+        // "level_<id>_<track>": the track's own levels.
+        bool trackOk = false;
+        const int track = parts.value(2).toInt(&trackOk, 10);
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        if (trackOk && rms && G_VALUE_HOLDS(rms, g_value_array_get_type())) {
+            media->setAudioLevels(track, static_cast<GValueArray*>(g_value_get_boxed(rms)));
+        }
+G_GNUC_END_IGNORE_DEPRECATIONS
+        return;
+    }
     AudioControl* control = audioControlOf(findSource(sourceId, SOURCE_TYPE_AUDIO_CAPTURE | SOURCE_TYPE_FILM
                                                                     | SOURCE_TYPE_NETWORK | SOURCE_TYPE_WEBRTC));
     if (!control) {
         return;
     }
-    const GValue* rms = gst_structure_get_value(structure, "rms");
     // The level element still posts its values as a GValueArray.
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     const bool isArray = rms && G_VALUE_HOLDS(rms, g_value_array_get_type());

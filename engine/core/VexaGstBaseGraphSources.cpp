@@ -339,36 +339,6 @@ int VexaGstBaseGraph::createTextSourceSync(VexaGstTextParam& text)
     return onCreateTextSource(false, text);
 }
 
-int VexaGstBaseGraph::createServerSourceAsync(SERVER_SOURCE_TYPE, int, const Medora::VexaGstAudioOutputParam&, int, bool)
-{
-    return refuseSourceKind("server");
-}
-
-int VexaGstBaseGraph::createServerSourceSync(SERVER_SOURCE_TYPE, int, const Medora::VexaGstAudioOutputParam&, int, bool)
-{
-    return refuseSourceKind("server");
-}
-
-int VexaGstBaseGraph::createNetworkSourceAsync(const QUrl&, QString, bool)
-{
-    return refuseSourceKind("network");
-}
-
-int VexaGstBaseGraph::createNetworkSourceSync(const QUrl&, QString, bool)
-{
-    return refuseSourceKind("network");
-}
-
-int VexaGstBaseGraph::createFilmSourceAsync(QString, FILM_PLAY_MODE, bool, QString, bool)
-{
-    return refuseSourceKind("film");
-}
-
-int VexaGstBaseGraph::createFilmSourceSync(QString, FILM_PLAY_MODE, bool, QString, bool)
-{
-    return refuseSourceKind("film");
-}
-
 int VexaGstBaseGraph::onCreateVideoTestSource(bool async, VIDEO_PATTERN pattern, const QSize& size,
                                               const VexaGstFrameRate& frameRate)
 {
@@ -706,27 +676,6 @@ Source* VexaGstBaseGraph::getSourceFromGraph(int sourceId)
         }
     }
     return nullptr;
-}
-
-bool VexaGstBaseGraph::reconnectServerSourceFromGraph(int sourceId)
-{
-    QMutexLocker outputs(&m_outputLock);
-    Source* source = getSourceFromGraph(sourceId);
-    if (!source) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d is not in graph", sourceId);
-        return false;
-    }
-    if (!isGraphRunning()) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "pipeline is not running [source id: %d]", sourceId);
-        return false;
-    }
-    if (source->getType() != SOURCE_TYPE_SERVER) {
-        // Only an SRT listener is rebuilt; any other source stays as it is.
-        return true;
-    }
-    // This platform builds no SRT listener yet, so none can be attached to reach this point.
-    VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to dynamic remove source [source id: %d]", sourceId);
-    return false;
 }
 
 void VexaGstBaseGraph::updateMarqueePosition()

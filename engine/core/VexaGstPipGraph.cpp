@@ -26,7 +26,9 @@
 #include "CaptureSource.h"
 #include "GlslRepository.h"
 #include "GraphHelper.h"
+#include "MediaSource.h"
 #include "MultipleOutputSource.h"
+#include "UriMediaSource.h"
 #include "ScreenCaptureSource.h"
 #include "TextSource.h"
 #include "VexaGstImageSource.h"
@@ -234,6 +236,19 @@ bool VexaGstPipGraph::getVideoCaptureElement(GstElement* pipeline, GstElement** 
                     return false;
                 }
                 break;
+            case SOURCE_TYPE_FILM:
+            case SOURCE_TYPE_NETWORK:
+                // Decoding starts now; the streams join the mixers as they are found.
+                if (!addUriMediaSource(source, true)) {
+                    VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to start the media source %d", source->getId());
+                }
+                break;
+            case SOURCE_TYPE_SERVER:
+                // The listener starts now; its tracks join the mixers when a caller sends them.
+                if (!source->createGraph(m_pipeline)) {
+                    VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to start the server source %d", source->getId());
+                }
+                break;
             default:
                 // Audio joins through the audio mixer, decoded media when its streams are found.
                 break;
@@ -344,6 +359,23 @@ void VexaGstPipGraph::stopGraph()
     // A removal still under way uses its source: it ends first.
     delete m_sourceRemovalThread;
     m_sourceRemovalThread = nullptr;
+    delete m_trackRemovalThread;
+    m_trackRemovalThread = nullptr;
+    // Media decoded outside the pipeline stop first: nothing may push into the pipeline's
+    // appsrc elements once it is released.
+    QList<Source*> media;
+    {
+        QMutexLocker locker(&m_kindListLock);
+        media = m_filmSources + m_networkSources + m_serverSources;
+    }
+    for (Source* source : qAsConst(media)) {
+        if (auto* uri = dynamic_cast<UriMediaSource*>(source)) {
+            uri->stopDecoding();
+        } else if (auto* tracks = dynamic_cast<Medora::Source2::MediaSource*>(source)) {
+            tracks->stopMedia();
+            tracks->destroyMediaPipeline();
+        }
+    }
     VexaGstBaseGraph::stopGraph();
     // Everything below belonged to the released pipeline.
     m_blackSource = nullptr;
@@ -477,6 +509,9 @@ bool VexaGstPipGraph::connectSourceToVideoMixer(Source* source, GstElement* outp
             }
             gst_caps_unref(caps);
         }
+        // Decoded media come in whatever the file or sender chose (4:4:4, 10 bits...), beyond
+        // what the upload takes; the converter passes the common formats through untouched.
+        list << ElementDescriptor(QStringLiteral("videoconvert"));
     }
     ElementDescriptor queue(QStringLiteral("queue"));
     if (type == SOURCE_TYPE_VIDEO_CAPTURE) {
@@ -547,8 +582,13 @@ bool VexaGstPipGraph::connectSourceToVideoMixer(Source* source, GstElement* outp
         return false;
     }
     if (type == SOURCE_TYPE_SERVER) {
-        QMutexLocker locker(&m_mixerPadsLock);
-        m_serverSourceMixerPads.insert(source->getId(), mixerPad);
+        {
+            QMutexLocker locker(&m_mixerPadsLock);
+            m_serverSourceMixerPads.insert(source->getId(), mixerPad);
+        }
+        // The source keeps a reference of its own, through which placement reaches the pad.
+        std::lock_guard<std::mutex> pads(m_mixerPadLock);
+        source->setMixerSinkPad(GST_PAD(gst_object_ref(mixerPad)));
     } else {
         source->setMixerSinkPad(mixerPad);
     }
@@ -618,9 +658,17 @@ bool VexaGstPipGraph::onMediaFound(VEXA_MEDIA_TYPE type, GstPad* pad, GstPad** m
             source->setP010Convert(nullptr);
             source->setVideoPreprocessorBin2(nullptr);
         }
-    } else {
-        // Sound joins through the audio mixer, which this graph does not build yet.
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "audiomixer not created");
+    } else if (type == VEXA_MEDIA_TYPE_AUDIO) {
+        // Sound joins the audio mixer through a converter to the mixer's rate and channels,
+        // which the source keeps (it goes with the source's branch).
+        GstElement* convert = nullptr;
+        linked = connectPadToAudioMixer(pad, &convert);
+        if (linked) {
+            source->setConvertAudioBin(convert);
+            gst_element_sync_state_with_parent(convert);
+        } else {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to audio mixer");
+        }
     }
     if (!linked) {
         // The source has no other way to tell its attach failed.
@@ -776,6 +824,16 @@ bool VexaGstPipGraph::addDynamicSource(int sourceId, bool async)
             return addAudioCaptureSource(microphone, async);
         }
         return false;
+    case SOURCE_TYPE_FILM:
+    case SOURCE_TYPE_NETWORK:
+        return addUriMediaSource(source, async);
+    case SOURCE_TYPE_SERVER:
+        // The listener starts; its tracks join the mixers when a caller sends them.
+        if (!source->createGraph(m_pipeline)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create graph");
+            return false;
+        }
+        return true;
     default:
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to add source %d: its kind %d cannot join the mixer", sourceId,
                  static_cast<int>(source->getType()));
@@ -861,6 +919,13 @@ void VexaGstPipGraph::disconnectSourceToMixer(GstElement* pipeline, Source* sour
         break;
     case SOURCE_TYPE_AUDIO_CAPTURE:
         disconnectSourceToAudioMixer(pipeline, source, callback, userData);
+        return;
+    case SOURCE_TYPE_SERVER:
+        disconnectServerSource(source, callback, userData);
+        return;
+    case SOURCE_TYPE_FILM:
+    case SOURCE_TYPE_NETWORK:
+        disconnectUriMediaSource(source, callback, userData);
         return;
     default:
         // Nothing of this kind can be in the mixer: the detach ends here, with its status.

@@ -56,6 +56,36 @@ protected:
     bool getVideoCaptureElement(GstElement* pipeline, GstElement** video);
     void removeSourceData() override;
     bool addDynamicSource(int sourceId, bool async) override;
+
+    // --- Tracks of media sources (VexaGstPipGraphTracks.cpp) ------------------------------
+public:
+    bool onAddTrack(VEXA_MEDIA_TYPE type, GstElement* element, Medora::Source2::MediaSource* source,
+                    int index) override;
+    bool onDisconnectMixer(int sourceId, VEXA_MEDIA_TYPE type, GstPad* pad) override;
+    bool isMixerConnected(int sourceId) override;
+    using VexaGstBaseGraph::removeTrack;
+    bool removeTrack(VEXA_MEDIA_TYPE type, Medora::Source2::MediaSource* source, int index) override;
+    // How long a track's link may stay busy before it is taken out regardless.
+    static constexpr int kTrackUnlinkWaitMs = 3000;
+
+protected:
+    struct TrackRemoval;
+    static int onRemoveTrack(void* removal);
+    // Detach of a whole SRT listener: every track leaves its mixer, then the source's elements;
+    // the callback is called once, at the end.
+    void disconnectServerSource(Source* source, RemoveSourceCallback callback, void* userData);
+    static int onRemoveServerSource(void* job);
+    // A film or network stream joins: its decode pipeline starts, its streams reach the mixers
+    // through onMediaFound; the ready report finishes the attach.
+    bool addUriMediaSource(Source* source, bool async);
+    // Detach of a film or network stream: decoding stops, the branch leaves both mixers, then
+    // the source's elements; the callback is called once.
+    void disconnectUriMediaSource(Source* source, RemoveSourceCallback callback, void* userData);
+    static int onRemoveUriMediaSource(void* job);
+    // Unlinks the mixer pad from the track feeding it once that pad is idle (bounded wait).
+    static void unlinkTrackPad(GstPad* mixerPad);
+    VexaThread* m_trackRemovalThread = nullptr;
+
     bool removeDynamicSource(int sourceId, RemoveSourceCallback callback, void* userData) override;
 
     void setBackground(const Medora::VexaGstBackground& background);

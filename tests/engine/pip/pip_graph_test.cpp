@@ -285,7 +285,8 @@ TEST_F(PipGraphTest, CreationIdsAttachBeforeRunAndDeletion)
                                                   VexaGstFrameRate(30, 1), false, false, VIDEO_DECODER_SOFTWARE,
                                                   QString(), false),
               -1);
-    EXPECT_EQ(graph->createFilmSourceAsync(QStringLiteral("f.mp4"), FILM_PLAY_ONCE, false, QString(), false), -1);
+    VexaGstWebrtcParam webrtc;
+    EXPECT_EQ(graph->createWebrtcSourceAsync(webrtc, QString(), false), -1);
     VexaGstTextParam text;
     VexaGstMarqueeParam marquee;
     EXPECT_EQ(graph->createMarqueeSourceAsync(text, marquee), 1); // a refused kind takes no id

@@ -1,0 +1,305 @@
+// Films and network streams of a graph: creation (with the film's media check), the ready
+// reports that finish their attach, and the film controls by id.
+//
+//   film:    created -> check (type, codecs) -> createSourceStatus / Sync id or -1
+//            attached -> decode pipeline -> ready -> addSourceStatus (Async) / Sync result
+//   stream:  created at once; attached -> decode pipeline -> ready -> as above
+#include <QUrl>
+
+#include "FilmSource.h"
+#include "NetworkSource.h"
+#include "VexaGstBaseGraph.h"
+#include "VexaGstLog.h"
+
+namespace {
+const char* kTag = "BaseGraph";
+} // namespace
+
+// --- Creation -----------------------------------------------------------------------------------
+
+int VexaGstBaseGraph::onCreateFilmSource(bool async, QString path, FILM_PLAY_MODE mode, bool autoPlay,
+                                         QString monitorPath, bool monitor)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    VEXA_LOG(kTag, LOG_LEVEL_INFO, "path: %s, mode: %d, auto play: %d", path.toUtf8().constData(),
+             static_cast<int>(mode), autoPlay);
+    if (async) {
+        const int id = takeSourceId();
+        auto* film = new FilmSource(id);
+        film->setFilmPlayMode(mode);
+        film->setAutoPlay(autoPlay);
+        film->setAudioMonitor(monitorPath, monitor);
+        connect(film, &FilmSource::filmStopped, this, &VexaGstBaseGraph::onStopFilmSource);
+        connect(film, &FilmSource::finishParsingMediaType, this, &VexaGstBaseGraph::onFinishParsingMediaType);
+        listSource(m_filmSources, film);
+        film->setFilmPath(path);
+        return id;
+    }
+    m_completionLock.lock();
+    const int id = takeSourceId();
+    auto* film = new FilmSource(id);
+    film->setFilmPlayMode(mode);
+    film->setAutoPlay(autoPlay);
+    film->setAudioMonitor(monitorPath, monitor);
+    connect(film, &FilmSource::filmStopped, this, &VexaGstBaseGraph::onStopFilmSource);
+    film->setFilmPath(path, finishParsingMediaType, this);
+    // The check's callback gives the lock back.
+    m_completionLock.lock();
+    m_completionLock.unlock();
+    if (!film->getParsingResult()) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create film source [path: %s]", path.toUtf8().constData());
+        delete film;
+        return -1;
+    }
+    listSource(m_filmSources, film);
+    return id;
+}
+
+int VexaGstBaseGraph::createFilmSourceAsync(QString path, FILM_PLAY_MODE mode, bool autoPlay, QString monitorPath,
+                                            bool monitor)
+{
+    return onCreateFilmSource(true, path, mode, autoPlay, monitorPath, monitor);
+}
+
+int VexaGstBaseGraph::createFilmSourceSync(QString path, FILM_PLAY_MODE mode, bool autoPlay, QString monitorPath,
+                                           bool monitor)
+{
+    return onCreateFilmSource(false, path, mode, autoPlay, monitorPath, monitor);
+}
+
+int VexaGstBaseGraph::onCreateNetworkSource(bool async, const QUrl& url, QString monitorPath, bool monitor)
+{
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    if (!NetworkSource::isNetworkUrl(url)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "invalid network url [scheme: %s]", url.scheme().toUtf8().constData());
+        return -1;
+    }
+    const int id = takeSourceId();
+    auto* stream = new NetworkSource(id);
+    stream->setMrl(url);
+    stream->setAudioMonitor(monitorPath, monitor);
+    connect(stream, &NetworkSource::ready, this, &VexaGstBaseGraph::onNetworkSourceStart, Qt::UniqueConnection);
+    connect(stream, &NetworkSource::streamEnded, this, &VexaGstBaseGraph::sourceStopped, Qt::UniqueConnection);
+    listSource(m_networkSources, stream);
+    VEXA_LOG(kTag, LOG_LEVEL_INFO, "network source is created [source id: %d]", id);
+    if (async) {
+        Q_EMIT createSourceStatus(SOURCE_OK, id);
+    }
+    return id;
+}
+
+int VexaGstBaseGraph::createNetworkSourceAsync(const QUrl& url, QString monitorPath, bool monitor)
+{
+    return onCreateNetworkSource(true, url, monitorPath, monitor);
+}
+
+int VexaGstBaseGraph::createNetworkSourceSync(const QUrl& url, QString monitorPath, bool monitor)
+{
+    return onCreateNetworkSource(false, url, monitorPath, monitor);
+}
+
+// --- Ready reports -------------------------------------------------------------------------------
+
+void VexaGstBaseGraph::connectFilmSignals(Source* source)
+{
+    auto* film = dynamic_cast<FilmSource*>(source);
+    if (!film) {
+        return;
+    }
+    // Once, however often the film is attached: each end is relayed once.
+    connect(film, &FilmSource::filmReady, this, &VexaGstBaseGraph::onFilmStart, Qt::UniqueConnection);
+    connect(film, &FilmSource::filmEnd, this, &VexaGstBaseGraph::filmEnd, Qt::UniqueConnection);
+}
+
+void VexaGstBaseGraph::finishMediaAttach(int sourceId, bool ok)
+{
+    Source* source = findSource(sourceId, SOURCE_TYPE_FILM | SOURCE_TYPE_NETWORK);
+    if (!source) {
+        return;
+    }
+    bool listed = false;
+    {
+        QMutexLocker locker(&m_sourceListLock);
+        listed = m_graphSources.contains(source);
+        if (!listed) {
+            // Listed whatever the outcome: the caller detaches a failed one like any other.
+            m_graphSources.append(source);
+        }
+    }
+    VEXA_LOG(kTag, LOG_LEVEL_INFO, "media source %d is %s", sourceId, ok ? "ready" : "not ready");
+    if (!listed || !ok) {
+        Q_EMIT addSourceStatus(ok ? ADD_SOURCE_OK : ADD_SOURCE_FAILED, sourceId);
+    }
+    if (ok) {
+        Q_EMIT mediaReady(sourceId);
+    }
+}
+
+void VexaGstBaseGraph::onFilmStart(int sourceId, ADD_FILM_SOURCE_STATUS status)
+{
+    finishMediaAttach(sourceId, status == ADD_FILM_SOURCE_OK);
+}
+
+void VexaGstBaseGraph::onNetworkSourceStart(int sourceId, ADD_SOURCE_STATUS status)
+{
+    finishMediaAttach(sourceId, status == ADD_SOURCE_OK);
+}
+
+void VexaGstBaseGraph::onStopFilmSource(int sourceId, STOP_FILM_SOURCE_STATUS status)
+{
+    Q_EMIT stopFilmSourceStatus(status, sourceId);
+}
+
+// --- Controls ------------------------------------------------------------------------------------
+
+namespace {
+FilmSource* asFilm(Source* source)
+{
+    return dynamic_cast<FilmSource*>(source);
+}
+} // namespace
+
+bool VexaGstBaseGraph::playFilm(int sourceId)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d", sourceId);
+    if (!isGraphRunning()) {
+        VEXA_LOG(kTag, LOG_LEVEL_WARNING, "Graph is not running");
+        return false;
+    }
+    FilmSource* film = asFilm(findFilmSource(sourceId));
+    if (!film) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
+        return false;
+    }
+    const FILM_STATE state = film->getFilmState();
+    if (state != FILM_STATE_STOPPED && state != FILM_STATE_PAUSED) {
+        VEXA_LOG(kTag, LOG_LEVEL_WARNING, "wrong state to play film [current state: %d]", static_cast<int>(state));
+        return false;
+    }
+    if (!film->play()) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to play film");
+        return false;
+    }
+    Q_EMIT playFilmSourceStatus(PLAY_FILM_SOURCE_OK, sourceId);
+    return true;
+}
+
+bool VexaGstBaseGraph::pauseFilm(int sourceId)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d", sourceId);
+    if (!isGraphRunning()) {
+        VEXA_LOG(kTag, LOG_LEVEL_WARNING, "Graph is not running");
+        return false;
+    }
+    FilmSource* film = asFilm(findFilmSource(sourceId));
+    if (!film) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
+        return false;
+    }
+    const FILM_STATE state = film->getFilmState();
+    if (state != FILM_STATE_PLAYING) {
+        VEXA_LOG(kTag, LOG_LEVEL_WARNING, "wrong state to pause film [current state: %d]", static_cast<int>(state));
+        return false;
+    }
+    if (!film->pause()) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to pause film");
+        return false;
+    }
+    Q_EMIT pauseFilmSourceStatus(PAUSE_FILM_SOURCE_OK, sourceId);
+    return true;
+}
+
+bool VexaGstBaseGraph::stopFilm(int sourceId, bool stopAtFirstFrame)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d, stop at first frame: %d", sourceId, stopAtFirstFrame);
+    if (!isGraphRunning()) {
+        VEXA_LOG(kTag, LOG_LEVEL_WARNING, "Graph is not running");
+        return false;
+    }
+    FilmSource* film = asFilm(findFilmSource(sourceId));
+    if (!film) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
+        return false;
+    }
+    const FILM_STATE state = film->getFilmState();
+    if (state == FILM_STATE_STOPPED) {
+        VEXA_LOG(kTag, LOG_LEVEL_WARNING, "wrong state to stop film [current state: %d]", static_cast<int>(state));
+        return false;
+    }
+    if (!film->stop(stopAtFirstFrame)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to stop film");
+        return false;
+    }
+    return true;
+}
+
+bool VexaGstBaseGraph::setFilmPosition(int sourceId, long long position)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d, position: %lld", sourceId, position);
+    FilmSource* film = asFilm(findFilmSource(sourceId));
+    if (!film) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
+        return false;
+    }
+    if (!film->seek(position)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to set film position to %lld [source id: %d]", position, sourceId);
+        return false;
+    }
+    return true;
+}
+
+bool VexaGstBaseGraph::getFilmPosition(int sourceId, long long& position)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d", sourceId);
+    FilmSource* film = asFilm(findFilmSource(sourceId));
+    if (!film) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
+        return false;
+    }
+    position = film->getPosition();
+    if (position < 0) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get position");
+        return false;
+    }
+    return true;
+}
+
+bool VexaGstBaseGraph::getFilmDuration(int sourceId, long long& duration)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d", sourceId);
+    if (!isGraphRunning()) {
+        VEXA_LOG(kTag, LOG_LEVEL_WARNING, "Graph is not running");
+        return false;
+    }
+    FilmSource* film = asFilm(findFilmSource(sourceId));
+    if (!film) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
+        return false;
+    }
+    duration = film->getDuration();
+    if (duration <= 0) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get film duration");
+        return false;
+    }
+    return true;
+}
+
+bool VexaGstBaseGraph::getFilmState(int sourceId, FILM_STATE& state)
+{
+    FilmSource* film = asFilm(findFilmSource(sourceId));
+    if (!film) {
+        return false;
+    }
+    state = film->getFilmState();
+    return true;
+}
+
+bool VexaGstBaseGraph::setFilmPlayMode(int sourceId, FILM_PLAY_MODE mode)
+{
+    FilmSource* film = asFilm(findFilmSource(sourceId));
+    if (!film) {
+        return false;
+    }
+    film->setFilmPlayMode(mode);
+    return true;
+}

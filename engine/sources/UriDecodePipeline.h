@@ -1,0 +1,96 @@
+// Decodes whatever one URI points at (a local file for films, a network URL for streams) in a
+// small pipeline of its own. Each decoded stream of "uridecodebin" ends in an appsink; the owner
+// gets the caps of each new stream (the media callback, to make a matching appsrc in its graph)
+// and then every decoded buffer (the frame callback). It reports once whether the media became
+// ready, reports the end (or restarts the media in repeat mode) and serves pause, resume, seek,
+// position, duration, the last video frame again and the last video frame as an image.
+//
+//   uridecodebin (uri) -+-> appsink (video)  -> frame callback (type 1)
+//                       +-> appsink (audio)  -> frame callback (type 2)
+//
+// An error, or a failure while starting, stops the pipeline; before the ready report the owner
+// is told (ready false), after it the owner gets `end`. Teardown never runs on the pipeline's
+// own streaming threads nor deletes the worker it runs on.
+#pragma once
+
+#include <QMutex>
+#include <QObject>
+#include <QUrl>
+#include <atomic>
+#include <gst/gst.h>
+
+#include "VexaGstCommon.h"
+#include "mediaforge_export.h"
+
+class VexaThread;
+
+class MEDIAFORGE_EXPORT UriDecodePipeline : public QObject {
+    Q_OBJECT
+public:
+    using MediaCallback = bool (*)(VEXA_MEDIA_TYPE type, GstCaps* caps, void* userData);
+    using FrameCallback = void (*)(VEXA_MEDIA_TYPE type, GstBuffer* buffer, void* userData);
+    using ReadyCallback = void (*)(bool result, void* userData);
+
+    explicit UriDecodePipeline(const QUrl& uri);
+    ~UriDecodePipeline() override;
+
+    bool createPipeline();
+    bool runPipeline(bool autoPlay);
+    void setCallback(MediaCallback mediaCallback, FrameCallback frameCallback, void* userData);
+    void setReadyCallback(ReadyCallback callback, void* userData);
+    void enableRepeat(bool repeat);
+    bool pause();
+    bool resume();
+    bool changePipelineState(GstState state);
+    bool seek(qint64 milliseconds);
+    // Milliseconds; -1 on failure.
+    qint64 getPosition();
+    // Milliseconds (0 until the start step has asked).
+    qint64 getDuration() const { return m_durationNs.load() < 0 ? 0 : m_durationNs.load() / 1000000; }
+    void flushLastSample();
+    bool saveLastSampleToImage(IMAGE_FORMAT format, const QString& path);
+    void deletePipeline();
+    bool isPrerollable() const { return m_prerollable.load(); }
+
+Q_SIGNALS:
+    void ready(bool result);
+    void end();
+
+private:
+    static gboolean busMessageCb(GstBus* bus, GstMessage* message, void* pipeline);
+    static void newPadCb(GstElement* decodebin, GstPad* pad, void* pipeline);
+    static void noMorePadCb(GstElement* decodebin, void* pipeline);
+    static GstFlowReturn videoFrameCb(GstElement* sink, void* pipeline);
+    static GstFlowReturn videoPrerollCb(GstElement* sink, void* pipeline);
+    static GstFlowReturn audioFrameCb(GstElement* sink, void* pipeline);
+    static GstFlowReturn audioPrerollCb(GstElement* sink, void* pipeline);
+    static int onStart(void* pipeline);
+    static int onEnd(void* pipeline);
+    void pushSample(GstElement* sink, const char* action, VEXA_MEDIA_TYPE type);
+    void reportReady(bool result);
+    // Stops the pipeline from a streaming thread without waiting there.
+    void stopFromStreamingThread();
+    bool createPipelineLocked();
+
+    QUrl m_uri;
+    QRecursiveMutex m_pipelineMutex;
+    GstElement* m_pipeline = nullptr;
+    GstBus* m_bus = nullptr;
+    guint m_busWatch = 0;
+    std::atomic<bool> m_prerollable{false};
+    std::atomic<bool> m_autoPlay{false};
+    std::atomic<bool> m_repeatMedia{false};
+    std::atomic<bool> m_readyPending{true};
+    GstElement* m_videoSink = nullptr;
+    QRecursiveMutex m_callbackMutex;
+    MediaCallback m_mediaCallback = nullptr;
+    FrameCallback m_frameCallback = nullptr;
+    void* m_callbackUserData = nullptr;
+    VexaThread* m_startWorker = nullptr;
+    VexaThread* m_endWorker = nullptr;
+    std::atomic<qint64> m_durationNs{-1};
+    ReadyCallback m_readyCallback = nullptr;
+    void* m_readyUserData = nullptr;
+    // Bumped for every pipeline: messages of a replaced pipeline are ignored.
+    std::atomic<int> m_generation{0};
+};

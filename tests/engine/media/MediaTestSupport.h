@@ -1,0 +1,130 @@
+// What the media source tests share: the Qt application and engine set-up, a wait that serves
+// the graph's queued reports, a free loopback port, fixtures made with gst-launch-1.0, and a
+// child process (a gst-launch sender, a local server) that ends with the test.
+#pragma once
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "EngineTestSupport.h"
+
+namespace lumi::test {
+
+inline void startMediaTestProcess(const char* programName)
+{
+    // Qt's GLib dispatcher would take GLib's default context, which the engine's loop serves.
+    qputenv("QT_NO_GLIB", "1");
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char* argv[] = {const_cast<char*>(programName), nullptr};
+        static QCoreApplication app(argc, argv);
+    }
+    ensureEngine();
+}
+
+// Serves Qt events while it waits: the graph's reports from other threads arrive queued.
+inline bool waitEvents(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Serves events for a while (to see that something does not happen).
+inline void serveEvents(int milliseconds)
+{
+    waitEvents([] { return false; }, milliseconds);
+}
+
+// A port no one listens on right now, of the given socket type, on loopback.
+inline int freeLoopbackPort(int type = SOCK_DGRAM)
+{
+    const int fd = socket(AF_INET, type, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    int port = -1;
+    socklen_t length = sizeof(address);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
+        && getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    close(fd);
+    return port;
+}
+
+// Runs gst-launch-1.0 with the description to its end; true when it ended normally.
+inline bool gstLaunch(const QString& description, int timeoutMs = 120000)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("gst-launch-1.0"),
+                  QStringList{QStringLiteral("-q")} + QProcess::splitCommand(description));
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// A child process that runs until stopped or destroyed.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ~ChildProcess() { stop(); }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool start(const QString& program, const QStringList& arguments)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.start(program, arguments);
+        return m_process.waitForStarted(10000);
+    }
+    // A gst-launch-1.0 pipeline.
+    bool launch(const QString& description)
+    {
+        return start(QStringLiteral("gst-launch-1.0"),
+                     QStringList{QStringLiteral("-q")} + QProcess::splitCommand(description));
+    }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    // Ends the process as a user would (SIGTERM, then SIGKILL).
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning) {
+            return;
+        }
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+private:
+    QProcess m_process;
+};
+
+} // namespace lumi::test

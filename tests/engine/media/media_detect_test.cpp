@@ -1,0 +1,326 @@
+// Media type detection, the film codec check and the media information parser on files made
+// by the test with gst-launch-1.0, and on damaged files: every start ends with one result, a
+// damaged file with a failure within its bound.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <atomic>
+
+#include "FilmCodecParser.h"
+#include "MediaFixtures.h"
+#include "MediaTestSupport.h"
+#include "MediaTypeParser.h"
+#include "VexaGstLog.h"
+#include "VexaGstMediaInfo.h"
+
+using lumi::test::MediaFixtures;
+using lumi::test::waitEvents;
+
+namespace {
+
+class MediaDetectTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { lumi::test::startMediaTestProcess("engine_media_detect_test"); }
+    void TearDown() override { VexaGstLog::flush(); }
+};
+
+// What the type detection reported, through its callback.
+struct TypeResult {
+    std::atomic<int> count{0};
+    std::atomic<int> status{-1};
+    std::atomic<int> format{-1};
+    static void cb(SOURCE_STATUS status, MEDIA_FORMAT format, void* data)
+    {
+        auto* self = static_cast<TypeResult*>(data);
+        self->status = status;
+        self->format = format;
+        ++self->count;
+    }
+};
+
+TEST_F(MediaDetectTest, GeneratedFilesAreClassifiedByKind)
+{
+    const struct {
+        const char* file;
+        MEDIA_FORMAT format;
+    } rows[] = {
+        {"picture.jpg", MEDIA_FORMAT_JPEG}, {"picture.png", MEDIA_FORMAT_PNG},   {"picture.bmp", MEDIA_FORMAT_BMP},
+        {"film.mp4", MEDIA_FORMAT_MP4},     {"film.mov", MEDIA_FORMAT_QUICKTIME}, {"film.mkv", MEDIA_FORMAT_MATROSKA},
+        {"film.avi", MEDIA_FORMAT_AVI},     {"sound.wav", MEDIA_FORMAT_WAV},
+        // Found, but none of the accepted kinds: success with format 0, the owner rejects it.
+        {"sound.mp3", MEDIA_FORMAT_UNKNOWN}, {"film.ts", MEDIA_FORMAT_UNKNOWN},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const QString path = MediaFixtures::instance().path(QString::fromLatin1(row.file));
+        ASSERT_FALSE(path.isEmpty()) << "the fixture could not be made";
+        MediaTypeParser parser;
+        TypeResult result;
+        parser.setCallback(TypeResult::cb, &result);
+        parser.startTypeFind(path);
+        ASSERT_TRUE(waitEvents([&] { return result.count.load() > 0; }, 10000));
+        parser.stopTypeFind();
+        EXPECT_EQ(result.status.load(), SOURCE_OK);
+        EXPECT_EQ(result.format.load(), row.format);
+        EXPECT_EQ(result.count.load(), 1);
+    }
+}
+
+TEST_F(MediaDetectTest, MissingAndGarbageFilesReportOnceWithinTheirBound)
+{
+    {
+        MediaTypeParser parser;
+        int count = 0;
+        int status = -1;
+        int format = -1;
+        QObject::connect(&parser, &MediaTypeParser::finishParsingMediaType, &parser,
+                         [&](SOURCE_STATUS s, MEDIA_FORMAT f) {
+                             ++count;
+                             status = s;
+                             format = f;
+                         },
+                         Qt::DirectConnection);
+        parser.startTypeFind(MediaFixtures::instance().folder() + QStringLiteral("/nothing-here.mp4"));
+        // A missing file answers during the call, without any element.
+        ASSERT_EQ(count, 1);
+        EXPECT_EQ(status, SOURCE_FILE_MISSING);
+        EXPECT_EQ(format, MEDIA_FORMAT_UNKNOWN);
+    }
+    {
+        MediaTypeParser parser;
+        TypeResult result;
+        parser.setCallback(TypeResult::cb, &result);
+        QElapsedTimer timer;
+        timer.start();
+        parser.startTypeFind(MediaFixtures::instance().path(QStringLiteral("garbage.bin")));
+        ASSERT_TRUE(waitEvents([&] { return result.count.load() > 0; }, 5000)) << "garbage gave no result in 5 s";
+        parser.stopTypeFind();
+        EXPECT_EQ(result.status.load(), SOURCE_DETECTION_FAILED);
+        EXPECT_EQ(result.count.load(), 1);
+    }
+}
+
+// What the codec check reported, through its callbacks.
+struct CodecResult {
+    QMutex lock;
+    QList<QPair<int, QSize>> video;
+    QList<int> audio;
+    std::atomic<int> status{-1};
+    std::atomic<int> finishes{0};
+    static void onVideo(MEDIA_CODEC codec, QSize size, void* data)
+    {
+        auto* self = static_cast<CodecResult*>(data);
+        QMutexLocker locker(&self->lock);
+        self->video.append(qMakePair(static_cast<int>(codec), size));
+    }
+    static void onAudio(MEDIA_CODEC codec, void* data)
+    {
+        auto* self = static_cast<CodecResult*>(data);
+        QMutexLocker locker(&self->lock);
+        self->audio.append(codec);
+    }
+    static void onFinish(SOURCE_STATUS status, void* data)
+    {
+        auto* self = static_cast<CodecResult*>(data);
+        self->status = status;
+        ++self->finishes;
+    }
+};
+
+TEST_F(MediaDetectTest, TheCodecCheckListsEachTrackAndFinishesOnce)
+{
+    const struct {
+        const char* file;
+        MEDIA_FORMAT format;
+        int videoCodec; // 0: no video track reported
+        int audioCodec; // 0: no audio track reported
+        SOURCE_STATUS status;
+    } rows[] = {
+        {"film.mp4", MEDIA_FORMAT_MP4, MEDIA_CODEC_H264, MEDIA_CODEC_AAC, SOURCE_OK},
+        {"film.mov", MEDIA_FORMAT_QUICKTIME, MEDIA_CODEC_H264, MEDIA_CODEC_AAC, SOURCE_OK},
+        {"film.mkv", MEDIA_FORMAT_MATROSKA, MEDIA_CODEC_H264, MEDIA_CODEC_AAC, SOURCE_OK},
+        {"film.avi", MEDIA_FORMAT_AVI, MEDIA_CODEC_H264, MEDIA_CODEC_AAC, SOURCE_OK},
+        {"h265-opus.mkv", MEDIA_FORMAT_MATROSKA, MEDIA_CODEC_H265, MEDIA_CODEC_OPUS, SOURCE_OK},
+        {"sound.wav", MEDIA_FORMAT_WAV, 0, 0, SOURCE_MEDIA_TYPE_NOT_ACCEPTED},
+        {"truncated.mp4", MEDIA_FORMAT_MP4, 0, 0, SOURCE_DETECTION_FAILED},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const QString path = MediaFixtures::instance().path(QString::fromLatin1(row.file));
+        ASSERT_FALSE(path.isEmpty());
+        CodecResult result;
+        FilmCodecParser parser(CodecResult::onVideo, CodecResult::onAudio, CodecResult::onFinish, &result);
+        parser.startParse(path, row.format);
+        ASSERT_TRUE(waitEvents([&] { return result.finishes.load() > 0; }, FilmCodecParser::kParseTimeoutMs + 3000));
+        parser.stopParse();
+        EXPECT_EQ(result.status.load(), row.status);
+        EXPECT_EQ(result.finishes.load(), 1);
+        QMutexLocker locker(&result.lock);
+        if (row.videoCodec) {
+            ASSERT_EQ(result.video.size(), 1);
+            EXPECT_EQ(result.video.first().first, row.videoCodec);
+            EXPECT_EQ(result.video.first().second, QSize(320, 240));
+        } else {
+            EXPECT_TRUE(result.video.isEmpty());
+        }
+        if (row.audioCodec) {
+            ASSERT_EQ(result.audio.size(), 1);
+            EXPECT_EQ(result.audio.first(), row.audioCodec);
+        } else {
+            EXPECT_TRUE(result.audio.isEmpty());
+        }
+    }
+}
+
+// --- Media information -------------------------------------------------------------------------
+
+struct Parsed {
+    std::atomic<int> count{0};
+    std::atomic<int> status{-1};
+    std::atomic<int> id{-2};
+};
+
+bool parseFile(MediaParser& parser, const QString& path, int id, Parsed& parsed)
+{
+    QObject::connect(&parser, &MediaParser::mediaParsed, &parser,
+                     [&](PARSE_MEDIA_STATUS status, int parsedId) {
+                         parsed.status = status;
+                         parsed.id = parsedId;
+                         ++parsed.count;
+                     },
+                     Qt::DirectConnection);
+    return parser.parse(id, path) && waitEvents([&] { return parsed.count.load() > 0; }, 15000);
+}
+
+TEST_F(MediaDetectTest, MediaInformationOfAMatroskaFilm)
+{
+    MediaParser parser;
+    Parsed parsed;
+    ASSERT_TRUE(parseFile(parser, MediaFixtures::instance().path(QStringLiteral("h264-opus.mkv")), 17, parsed));
+    EXPECT_EQ(parsed.status.load(), PARSE_MEDIA_STATUS_OK);
+    EXPECT_EQ(parsed.id.load(), 17);
+    const VexaGstMediaInfo* info = parser.getMediaInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->format, MEDIA_FORMAT_MATROSKA);
+    EXPECT_NEAR(info->duration, MediaFixtures::kFilmMs, 50);
+    ASSERT_EQ(info->getVideoTrackCount(), 1);
+    ASSERT_EQ(info->getAudioTrackCount(), 1);
+    EXPECT_EQ(info->getVideoTrack(0)->codec, MEDIA_CODEC_H264);
+    EXPECT_EQ(info->getVideoTrack(0)->width, 320);
+    EXPECT_EQ(info->getVideoTrack(0)->height, 240);
+    EXPECT_EQ(info->getAudioTrack(0)->codec, MEDIA_CODEC_OPUS);
+    EXPECT_EQ(info->getVideoTrack(-1), nullptr);
+    EXPECT_EQ(info->getVideoTrack(1), nullptr);
+    EXPECT_EQ(info->getAudioTrack(1), nullptr);
+
+    // A copy carries everything: the container kind and duration too, and tracks of its own.
+    VexaGstMediaInfo copy;
+    copy.format = MEDIA_FORMAT_AVI;
+    copy.duration = 5;
+    for (int i = 0; i < 3; ++i) {
+        copy.addVideoTrack(new VexaGstVideoTrack());
+    }
+    copy = *info;
+    EXPECT_EQ(copy.format, MEDIA_FORMAT_MATROSKA);
+    EXPECT_EQ(copy.duration, info->duration);
+    ASSERT_EQ(copy.getVideoTrackCount(), 1);
+    EXPECT_NE(copy.getVideoTrack(0), info->getVideoTrack(0));
+    EXPECT_EQ(copy.getVideoTrack(0)->width, 320);
+    EXPECT_EQ(copy.getAudioTrack(0)->codec, MEDIA_CODEC_OPUS);
+}
+
+TEST_F(MediaDetectTest, AnH265TrackIsListedWithoutACodec)
+{
+    MediaParser parser;
+    Parsed parsed;
+    ASSERT_TRUE(parseFile(parser, MediaFixtures::instance().path(QStringLiteral("h265-aac.mkv")), 1, parsed));
+    ASSERT_EQ(parsed.status.load(), PARSE_MEDIA_STATUS_OK);
+    const VexaGstMediaInfo* info = parser.getMediaInfo();
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->getVideoTrackCount(), 1);
+    EXPECT_EQ(info->getVideoTrack(0)->codec, MEDIA_CODEC_NONE);
+    EXPECT_EQ(info->getVideoTrack(0)->width, 320);
+    ASSERT_EQ(info->getAudioTrackCount(), 1);
+    EXPECT_EQ(info->getAudioTrack(0)->codec, MEDIA_CODEC_AAC);
+}
+
+TEST_F(MediaDetectTest, FilesTheParserCannotReadFailOnce)
+{
+    {
+        MediaParser parser;
+        EXPECT_FALSE(parser.parse(1, QString())) << "no path, no start";
+    }
+    for (const char* file : {"garbage.bin", "truncated.mp4", "sound.mp3"}) {
+        SCOPED_TRACE(file);
+        MediaParser parser;
+        Parsed parsed;
+        ASSERT_TRUE(parseFile(parser, MediaFixtures::instance().path(QString::fromLatin1(file)), 3, parsed));
+        lumi::test::serveEvents(200);
+        EXPECT_EQ(parsed.count.load(), 1);
+        EXPECT_EQ(parsed.status.load(), PARSE_MEDIA_STATUS_FAILED);
+        EXPECT_EQ(parser.getMediaInfo(), nullptr);
+    }
+}
+
+TEST_F(MediaDetectTest, NamesOfFormatsAndCodecs)
+{
+    const struct {
+        const char* text;
+        MEDIA_FORMAT format;
+    } formats[] = {{"ISO MP4/M4A", MEDIA_FORMAT_MP4}, {"Matroska", MEDIA_FORMAT_MATROSKA},
+                   {"Quicktime", MEDIA_FORMAT_QUICKTIME}, {"AVI", MEDIA_FORMAT_AVI},
+                   {"Flash", MEDIA_FORMAT_FLV}, {"matroska", MEDIA_FORMAT_UNKNOWN}, {"", MEDIA_FORMAT_UNKNOWN},
+                   {nullptr, MEDIA_FORMAT_UNKNOWN}};
+    for (const auto& row : formats) {
+        EXPECT_EQ(MediaParser::getMediaFormatByString(row.text), row.format) << (row.text ? row.text : "(null)");
+    }
+    const struct {
+        const char* text;
+        MEDIA_CODEC codec;
+    } codecs[] = {{"H.264 / AVC", MEDIA_CODEC_H264}, {"H264", MEDIA_CODEC_H264},
+                  {"MPEG-4 AAC audio", MEDIA_CODEC_AAC}, {"MPEG-4 AAC", MEDIA_CODEC_AAC},
+                  {"Mu-law audio", MEDIA_CODEC_MULAW}, {"Opus", MEDIA_CODEC_OPUS},
+                  {"H.265 / HEVC", MEDIA_CODEC_NONE}, {"h264", MEDIA_CODEC_NONE}, {nullptr, MEDIA_CODEC_NONE}};
+    for (const auto& row : codecs) {
+        EXPECT_EQ(MediaParser::getMediaCodecByString(row.text), row.codec) << (row.text ? row.text : "(null)");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace {
+
+// The fuzz target over damaged copies of generated films: cut at many points and with bytes
+// flipped (a fixed seed, so that a failure repeats).
+TEST_F(MediaDetectTest, TheFuzzTargetSurvivesDamagedFilms)
+{
+    QRandomGenerator random(20261214);
+    for (const char* name : {"film.mp4", "film.mkv", "film.avi", "film.ts"}) {
+        QFile file(MediaFixtures::instance().path(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        const QByteArray whole = file.readAll();
+        QList<QByteArray> inputs;
+        for (int cut : {16, 200, 4096, whole.size() / 2}) {
+            inputs.append(whole.left(cut));
+        }
+        for (int round = 0; round < 3; ++round) {
+            QByteArray flipped = whole.left(64 * 1024);
+            for (int i = 0; i < 40; ++i) {
+                const int at = static_cast<int>(random.bounded(static_cast<quint32>(flipped.size())));
+                flipped[at] = static_cast<char>(flipped.at(at) ^ (1 << random.bounded(8)));
+            }
+            inputs.append(flipped);
+        }
+        for (const QByteArray& input : qAsConst(inputs)) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.constData()),
+                                             static_cast<size_t>(input.size())),
+                      0);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,357 @@
+// Phone casting into the picture-in-picture graph: a real SRT caller (gst-launch-1.0 with
+// srtsink in caller mode) sends H.264 and AAC in a transport stream to the graph's SRT listener
+// on loopback. The caller's picture must reach the mixer output and its sound the track's level
+// meter; the caller leaving and a second caller, the access settings and garbage senders are
+// checked on the same graph kind. Runs under xvfb-run (OpenGL mixer) with a private PulseAudio
+// server (the tracks' monitor outputs).
+#include <gtest/gtest.h>
+
+#include <QMutex>
+#include <atomic>
+#include <cmath>
+#include <memory>
+
+#include "GraphOutputTap.h"
+#include "MediaTestSupport.h"
+#include "PulseAudioServer.h"
+#include "VexaGstLog.h"
+#include "VexaGstPipGraph.h"
+
+using lumi::test::ChildProcess;
+using lumi::test::waitEvents;
+
+namespace {
+
+lumi::test::PulseAudioServer* g_server = nullptr;
+
+class PulseEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        lumi::test::startMediaTestProcess("engine_srt_listener_test");
+        g_server = new lumi::test::PulseAudioServer();
+        ASSERT_TRUE(g_server->start({QStringLiteral("lumi_spk:2")})) << "the private PulseAudio server did not start";
+    }
+    void TearDown() override
+    {
+        delete g_server;
+        g_server = nullptr;
+    }
+};
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new PulseEnvironment);
+
+class TestPipGraph : public VexaGstPipGraph {
+public:
+    using VexaGstPipGraph::VexaGstPipGraph;
+    GstElement* videoTee() const { return m_videoTee; }
+    GstElement* pipeline() const { return m_pipeline; }
+};
+
+// What the graph reported about one SRT listener.
+struct Reports {
+    std::atomic<int> joined{0};
+    std::atomic<int> left{0};
+    std::atomic<int> ready{0};
+};
+
+// The phone: test picture (red) and a 440 Hz tone, H.264 and AAC in a transport stream.
+QString callerPipeline(int port, const QString& uriExtra = QString(), const QString& sinkExtra = QString())
+{
+    return QStringLiteral("videotestsrc is-live=true pattern=red ! video/x-raw,format=I420,width=320,height=240,framerate=15/1 ! "
+                          "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! h264parse ! "
+                          "mpegtsmux name=m alignment=7 ! srtsink uri=srt://127.0.0.1:%1?mode=caller%2 latency=120 "
+                          "wait-for-connection=false %3 "
+                          "audiotestsrc is-live=true wave=sine freq=440 volume=0.5 ! "
+                          "audio/x-raw,rate=48000,channels=2 ! avenc_aac ! aacparse ! m.")
+        .arg(port)
+        .arg(uriExtra, sinkExtra);
+}
+
+bool isRed(const QImage& image)
+{
+    if (image.isNull()) {
+        return false;
+    }
+    const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
+    return c.red() > 180 && c.green() < 80 && c.blue() < 80;
+}
+
+class SrtListenerTest : public ::testing::Test {
+protected:
+    void TearDown() override { VexaGstLog::flush(); }
+
+    void SetUp() override
+    {
+        m_port = lumi::test::freeLoopbackPort();
+        ASSERT_GT(m_port, 0);
+        m_graph = std::make_unique<TestPipGraph>(QSize(320, 240), false);
+        Medora::Graph::VexaGstVideoMixerParam mixer;
+        mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
+        mixer.frameRate = VexaGstFrameRate(15, 1);
+        m_graph->setVideoMixerOutputProperty(mixer);
+        m_graph->setVideoOutput(VIDEO_OUTPUT_OPENGL);
+        m_graph->setAudioMixerOutputProperty(48000, 2);
+        QObject::connect(m_graph.get(), &VexaGstBaseGraph::clientStatus, m_graph.get(),
+                         [this](int id, SERVER_SOURCE_CLIENT_STATUS status) {
+                             if (id == m_id) {
+                                 ++(status == CLIENT_CONNECT ? m_reports.joined : m_reports.left);
+                             }
+                         },
+                         Qt::DirectConnection);
+        QObject::connect(m_graph.get(), &VexaGstBaseGraph::mediaSourceReady, m_graph.get(),
+                         [this](int id) {
+                             if (id == m_id) {
+                                 ++m_reports.ready;
+                             }
+                         },
+                         Qt::DirectConnection);
+    }
+
+    // Runs the graph with one SRT listener attached, placed over the whole canvas.
+    void startListener(bool attachBeforeRun = false)
+    {
+        Medora::VexaGstAudioOutputParam audio;
+        audio.outputDevice = QStringLiteral("default");
+        audio.monitor = false;
+        audio.calculateLevels = 1;
+        audio.levelInterval = 100;
+        m_id = m_graph->createServerSourceAsync(SERVER_SOURCE_SRT, m_port, audio, 120, true);
+        ASSERT_GE(m_id, 0);
+        VexaGstOverlayParam place;
+        place.width = 320;
+        place.height = 240;
+        EXPECT_TRUE(m_graph->setOverlayInfo(m_id, place));
+        if (attachBeforeRun) {
+            ASSERT_TRUE(m_graph->addSourceToGraphAsync(m_id));
+        }
+        ASSERT_TRUE(m_graph->runGraph());
+        ASSERT_TRUE(waitEvents([&] { return m_graph->isGraphRunning(); }, 20000));
+        if (!attachBeforeRun) {
+            ASSERT_TRUE(m_graph->addSourceToGraphAsync(m_id));
+        }
+        m_tap = std::make_unique<lumi::test::OutputTap>(m_graph->videoTee());
+    }
+
+    bool tracksAdded()
+    {
+        bool video = false;
+        bool audio = false;
+        return m_graph->getTrackStatus(VEXA_MEDIA_TYPE_VIDEO, m_id, 0, video) && video
+               && m_graph->getTrackStatus(VEXA_MEDIA_TYPE_AUDIO, m_id, 0, audio) && audio;
+    }
+
+    double level()
+    {
+        QList<double> levels;
+        return m_graph->getAudioLevels(m_id, 0, levels) && !levels.isEmpty() ? levels.first() : -HUGE_VAL;
+    }
+
+    // The caller's picture and tone arrive: both tracks in the mixers, red at the output, the
+    // tone's level on the audio track.
+    void expectCasting()
+    {
+        ASSERT_TRUE(waitEvents([&] { return m_reports.ready.load() > 0 && tracksAdded(); }, 60000))
+            << "the caller's tracks did not join the mixers";
+        EXPECT_TRUE(m_graph->isMixerConnected(m_id));
+        EXPECT_TRUE(waitEvents([&] { return isRed(m_tap->lastFrame()); }, 30000))
+            << "the caller's picture is not shown: " << qPrintable(m_tap->lastFrame().pixelColor(160, 120).name())
+            << " " << m_tap->lastFrame().width();
+        // A 0.5 sine has an RMS of about -9 dB; silence would be far below -60 dB.
+        EXPECT_TRUE(waitEvents([&] { return level() > -20.0; }, 30000)) << "the caller's tone is not heard";
+        VexaGstMediaInfo info;
+        ASSERT_TRUE(m_graph->getSourceMediaInfo(m_id, info));
+        ASSERT_EQ(info.getVideoTrackCount(), 1);
+        ASSERT_EQ(info.getAudioTrackCount(), 1);
+        EXPECT_EQ(info.getVideoTrack(0)->codec, MEDIA_CODEC_H264);
+        EXPECT_EQ(info.getVideoTrack(0)->width, 320);
+        EXPECT_EQ(info.getVideoTrack(0)->height, 240);
+        EXPECT_EQ(info.getAudioTrack(0)->codec, MEDIA_CODEC_AAC);
+    }
+
+    int m_port = -1;
+    int m_id = -1;
+    Reports m_reports;
+    std::unique_ptr<TestPipGraph> m_graph;
+    std::unique_ptr<lumi::test::OutputTap> m_tap;
+};
+
+TEST_F(SrtListenerTest, APhoneCastsLeavesAndASecondPhoneIsAcceptedUnderTheSameId)
+{
+    startListener();
+    VexaGstMediaInfo none;
+    EXPECT_FALSE(m_graph->getSourceMediaInfo(m_id, none) && none.getVideoTrackCount() > 0);
+
+    ChildProcess phone;
+    ASSERT_TRUE(phone.launch(callerPipeline(m_port)));
+    ASSERT_TRUE(waitEvents([&] { return m_reports.joined.load() == 1; }, 30000)) << "no clientStatus(id, 0)";
+    expectCasting();
+
+    const int framesBefore = m_tap->frames();
+    phone.stop();
+    ASSERT_TRUE(waitEvents([&] { return m_reports.left.load() == 1; }, 30000)) << "no clientStatus(id, 1)";
+    // The tracks leave the mixers and the graph keeps running.
+    EXPECT_TRUE(waitEvents([&] { return !m_graph->isMixerConnected(m_id); }, 20000));
+    EXPECT_TRUE(waitEvents([&] { return m_tap->frames() > framesBefore + 15; }, 20000));
+    EXPECT_TRUE(m_graph->isGraphRunning());
+
+    // The listener is up again on the same port, under the same id.
+    const int readyBefore = m_reports.ready.load();
+    ChildProcess second;
+    ASSERT_TRUE(waitEvents(
+        [&] {
+            if (!second.running()) {
+                second.launch(callerPipeline(m_port));
+            }
+            return m_reports.joined.load() == 2;
+        },
+        60000))
+        << "the second caller was not accepted";
+    ASSERT_TRUE(waitEvents([&] { return m_reports.ready.load() > readyBefore; }, 60000));
+    expectCasting();
+    second.stop();
+    ASSERT_TRUE(waitEvents([&] { return m_reports.left.load() == 2; }, 30000));
+    m_tap.reset();
+    m_graph->stopGraph();
+}
+
+TEST_F(SrtListenerTest, AListenerAttachedBeforeTheRunTakesItsCaller)
+{
+    startListener(true);
+    ChildProcess phone;
+    ASSERT_TRUE(phone.launch(callerPipeline(m_port)));
+    ASSERT_TRUE(waitEvents([&] { return m_reports.joined.load() == 1; }, 30000));
+    expectCasting();
+    // One track leaves on request; its status comes with the kind, id and index.
+    std::atomic<int> removed{-1};
+    QObject::connect(m_graph.get(), &VexaGstBaseGraph::removeTrackStatus, m_graph.get(),
+                     [&](REMOVE_SOURCE_STATUS status, VEXA_MEDIA_TYPE type, int id, int index) {
+                         if (type == VEXA_MEDIA_TYPE_AUDIO && id == m_id && index == 0) {
+                             removed = status;
+                         }
+                     },
+                     Qt::DirectConnection);
+    ASSERT_TRUE(m_graph->removeTrack(VEXA_MEDIA_TYPE_AUDIO, m_id, 0));
+    ASSERT_TRUE(waitEvents([&] { return removed.load() != -1; }, 20000));
+    EXPECT_EQ(removed.load(), REMOVE_SOURCE_OK);
+    bool added = true;
+    EXPECT_TRUE(m_graph->getTrackStatus(VEXA_MEDIA_TYPE_AUDIO, m_id, 0, added));
+    EXPECT_FALSE(added);
+    // The video track stays; no second removal of the same track is possible.
+    EXPECT_TRUE(m_graph->isMixerConnected(m_id));
+    EXPECT_FALSE(m_graph->removeTrack(VEXA_MEDIA_TYPE_AUDIO, m_id, 0));
+    EXPECT_TRUE(isRed(m_tap->lastFrame()));
+    // And the whole source leaves on request, once.
+    std::atomic<int> detached{0};
+    QObject::connect(m_graph.get(), &VexaGstBaseGraph::removeSourceStatus, m_graph.get(),
+                     [&](REMOVE_SOURCE_STATUS status, int id) {
+                         if (id == m_id && status == REMOVE_SOURCE_OK) {
+                             ++detached;
+                         }
+                     },
+                     Qt::DirectConnection);
+    ASSERT_TRUE(m_graph->removeSourceFromGraphAsync(m_id));
+    ASSERT_TRUE(waitEvents([&] { return detached.load() == 1; }, 20000));
+    EXPECT_FALSE(m_graph->isMixerConnected(m_id));
+    EXPECT_TRUE(m_graph->deleteSource(m_id));
+    m_tap.reset();
+    m_graph->stopGraph();
+}
+
+TEST_F(SrtListenerTest, WithAPassphraseACallerWithoutItIsRefused)
+{
+    Medora::VexaGstServerSourceAccess access;
+    access.passphrase = QStringLiteral("short");
+    EXPECT_FALSE(m_graph->setServerSourceAccess(access)) << "SRT refuses passphrases under 10 characters";
+    access.passphrase = QStringLiteral("a-long-enough-secret");
+    ASSERT_TRUE(m_graph->setServerSourceAccess(access));
+    startListener();
+    {
+        ChildProcess stranger;
+        ASSERT_TRUE(stranger.launch(callerPipeline(m_port)));
+        lumi::test::serveEvents(8000);
+        EXPECT_EQ(m_reports.joined.load(), 0) << "a caller without the passphrase got in";
+        EXPECT_FALSE(m_graph->isMixerConnected(m_id));
+    }
+    ChildProcess phone;
+    ASSERT_TRUE(phone.launch(callerPipeline(m_port, QString(), QStringLiteral("passphrase=a-long-enough-secret"))));
+    ASSERT_TRUE(waitEvents([&] { return m_reports.joined.load() == 1; }, 30000)) << "the caller with it was refused";
+    expectCasting();
+    phone.stop();
+    m_tap.reset();
+    m_graph->stopGraph();
+}
+
+TEST_F(SrtListenerTest, WithAStreamIdOnlyACallerPresentingItGetsIn)
+{
+    Medora::VexaGstServerSourceAccess access;
+    access.streamId = QStringLiteral("lumiscope-cast");
+    ASSERT_TRUE(m_graph->setServerSourceAccess(access));
+    startListener();
+    {
+        ChildProcess stranger;
+        ASSERT_TRUE(stranger.launch(callerPipeline(m_port, QStringLiteral("&streamid=someone-else"))));
+        lumi::test::serveEvents(8000);
+        EXPECT_EQ(m_reports.joined.load(), 0) << "a caller with another stream id got in";
+    }
+    ChildProcess phone;
+    ASSERT_TRUE(phone.launch(callerPipeline(m_port, QStringLiteral("&streamid=lumiscope-cast"))));
+    ASSERT_TRUE(waitEvents([&] { return m_reports.joined.load() == 1; }, 30000));
+    expectCasting();
+    phone.stop();
+    m_tap.reset();
+    m_graph->stopGraph();
+}
+
+TEST_F(SrtListenerTest, AGarbageSenderLeavesNothingAndTheNextPhoneStillCasts)
+{
+    startListener();
+    {
+        // Random bytes instead of a transport stream.
+        ChildProcess garbage;
+        ASSERT_TRUE(garbage.launch(QStringLiteral("filesrc location=/dev/urandom blocksize=1316 ! "
+                                                  "identity sleep-time=2000 ! srtsink uri=srt://127.0.0.1:%1?mode=caller "
+                                                  "wait-for-connection=false")
+                                       .arg(m_port)));
+        ASSERT_TRUE(waitEvents([&] { return m_reports.joined.load() == 1; }, 30000));
+        const int frames = m_tap->frames();
+        lumi::test::serveEvents(4000);
+        EXPECT_FALSE(m_graph->isMixerConnected(m_id));
+        EXPECT_EQ(m_reports.ready.load(), 0);
+        EXPECT_GT(m_tap->frames(), frames + 15) << "the graph stopped";
+    }
+    ASSERT_TRUE(waitEvents([&] { return m_reports.left.load() == 1; }, 30000));
+    ChildProcess phone;
+    ASSERT_TRUE(waitEvents(
+        [&] {
+            if (!phone.running()) {
+                phone.launch(callerPipeline(m_port));
+            }
+            return m_reports.joined.load() == 2;
+        },
+        60000));
+    expectCasting();
+    phone.stop();
+    m_tap.reset();
+    m_graph->stopGraph();
+}
+
+TEST_F(SrtListenerTest, RefusalsOfTheTrackOperations)
+{
+    Medora::VexaGstAudioOutputParam audio;
+    EXPECT_EQ(m_graph->createServerSourceAsync(SERVER_SOURCE_SRT, 0, audio, 120, true), -1);
+    EXPECT_EQ(m_graph->createServerSourceAsync(static_cast<SERVER_SOURCE_TYPE>(1), m_port, audio, 120, true), -1);
+    const int id = m_graph->createServerSourceSync(SERVER_SOURCE_SRT, m_port, audio, 120, false);
+    ASSERT_GE(id, 0);
+    VexaGstMediaInfo info;
+    EXPECT_FALSE(m_graph->getSourceMediaInfo(id, info)) << "no stream yet";
+    bool added = false;
+    EXPECT_FALSE(m_graph->getTrackStatus(VEXA_MEDIA_TYPE_VIDEO, id, 0, added));
+    EXPECT_FALSE(m_graph->addTrack(VEXA_MEDIA_TYPE_VIDEO, id, 0));
+    EXPECT_FALSE(m_graph->removeTrack(VEXA_MEDIA_TYPE_VIDEO, id, 0));
+    const int test = m_graph->createVideoTestSourceSync(VIDEO_PATTERN_RED, QSize(64, 64), VexaGstFrameRate(15, 1));
+    EXPECT_FALSE(m_graph->addTrack(VEXA_MEDIA_TYPE_VIDEO, test, 0)) << "not an SRT listener";
+    EXPECT_FALSE(m_graph->getSourceMediaInfo(test, info));
+    EXPECT_TRUE(m_graph->deleteSource(id));
+}
+
+} // namespace
