@@ -753,11 +753,13 @@ TEST_F(PipGraphTest, MediaFoundAnswersTheBranchResult)
     EXPECT_FALSE(graph->mediaFound(VEXA_MEDIA_TYPE_VIDEO, soundPad, &film)); // no picture in it
     EXPECT_EQ(failed, QList<int>{film.getId()});
     EXPECT_EQ(elementCount(graph->pipeline()), elements + elementCount(video) + elementCount(sound) + 2);
-    EXPECT_FALSE(graph->mediaFound(VEXA_MEDIA_TYPE_AUDIO, soundPad, &film)); // no audio mixer yet
-    EXPECT_EQ(failed.size(), 2);
+    // Sound joins the audio mixer through a converter the source keeps.
+    EXPECT_TRUE(graph->mediaFound(VEXA_MEDIA_TYPE_AUDIO, soundPad, &film));
+    EXPECT_EQ(failed.size(), 1);
+    EXPECT_NE(film.getConvertAudioBin(), nullptr);
 
     EXPECT_TRUE(graph->mediaFound(VEXA_MEDIA_TYPE_VIDEO, videoPad, &film));
-    EXPECT_EQ(failed.size(), 2);
+    EXPECT_EQ(failed.size(), 1);
     ASSERT_NE(film.getMixerSinkPad(), nullptr);
     EXPECT_EQ(film.getVideoSourceLastElement(), film.getUpload());
     gst_object_unref(videoPad);
