@@ -73,6 +73,27 @@ inline int freeLoopbackPort(int type = SOCK_DGRAM)
     return port;
 }
 
+// Waits until something accepts TCP connections on the loopback port.
+inline bool waitForTcpListener(int port, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        close(fd);
+        if (connected) {
+            return true;
+        }
+        QThread::msleep(50);
+    }
+    return false;
+}
+
 // Runs gst-launch-1.0 with the description to its end; true when it ended normally.
 inline bool gstLaunch(const QString& description, int timeoutMs = 120000)
 {

@@ -297,7 +297,8 @@ TEST_F(FilmNetworkTest, AnMp4OverHttpAndALiveRtspStreamReachTheMixer)
     }
     ChildProcess rtsp;
     ASSERT_TRUE(rtsp.start(QStringLiteral(RTSP_TEST_SERVER), {QString::number(rtspPort)}));
-    QThread::msleep(1000);
+    ASSERT_TRUE(lumi::test::waitForTcpListener(httpPort)) << "the HTTP server did not start";
+    ASSERT_TRUE(lumi::test::waitForTcpListener(rtspPort)) << "the RTSP server did not start";
     run();
 
     const int web = m_graph->createNetworkSourceAsync(QUrl(QStringLiteral("http://127.0.0.1:%1/faststart.mp4").arg(httpPort)),
