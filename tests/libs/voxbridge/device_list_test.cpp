@@ -226,8 +226,12 @@ TEST_F(FakeDevices, InputListKeepsTheMakersMicrophones)
     EXPECT_EQ(inputs.getDeviceId(3), "");
     EXPECT_EQ(inputs.getDeviceName(3), "");
     EXPECT_EQ(inputs.getDeviceId(~0ull), "");
-    EXPECT_EQ(inputs.getDevice(std::string("9999:3d71:1")).getType(), AudioDevice::DEVICE_TYPE_NONE);
-    EXPECT_EQ(inputs.getDevice(std::string("9999:3d71:1")).getId(), 0u);
+    // Ids that no entry has, or that are no id at all, find nothing.
+    for (const std::string& unknown : {std::string("9999:3d71:1"), std::string(""), std::string("garbage"),
+                                       std::string("0064:3d71:14200000:extra"), std::string(300, ':')}) {
+        EXPECT_EQ(inputs.getDevice(unknown).getType(), AudioDevice::DEVICE_TYPE_NONE) << unknown;
+        EXPECT_EQ(inputs.getDevice(unknown).getId(), 0u) << unknown;
+    }
     EXPECT_EQ(inputs.getDevice(12345u).getType(), AudioDevice::DEVICE_TYPE_NONE);
 
     // The output-only speaker is in the output list alone, with the output id shape.
