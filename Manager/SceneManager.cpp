@@ -2465,7 +2465,9 @@ void SceneManager::retireController(std::shared_ptr<VexaGstDeviceController> con
     // A later pass closes and frees it once its grace time is over, on a ring thread (whose
     // event loop runs for the life of this object).
     QMetaObject::invokeMethod(this, [this] {
-        QTimer::singleShot(kControllerGraceMs + 50, this, [this] { purgeRetiredControllers(false); });
+        // A precise timer: a coarse one may fire a little early, before the grace time is over,
+        // and then nothing would free the controller until the next device event.
+        QTimer::singleShot(kControllerGraceMs + 50, Qt::PreciseTimer, this, [this] { purgeRetiredControllers(false); });
     }, Qt::QueuedConnection);
 }
 

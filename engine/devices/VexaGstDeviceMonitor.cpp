@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMutexLocker>
+#include <QPair>
+#include <QStringList>
 #include <algorithm>
 
 #include "AudioDevice.h"
@@ -246,6 +248,67 @@ bool VexaGstDeviceMonitor::scan()
     return scanDevice(false);
 }
 
+namespace {
+
+// The devices of the monitor's providers, as gst_device_monitor_get_devices lists them (the
+// monitor has no filter: every device that has caps; providers hidden by another one left
+// out), except that a provider that watches devices but could not start is not probed: its
+// probe would run on every scan, and the sound server's probe leaks its main loop and memory
+// pool (descriptors included) each time no server answers. Such a provider has no devices
+// to give until the monitor starts it.
+GList* listStartedDevices(GstDeviceMonitor* monitor)
+{
+    gchar** names = gst_device_monitor_get_providers(monitor);
+    if (!names) {
+        return nullptr;
+    }
+    QList<QPair<QString, GstDeviceProvider*>> providers;
+    QStringList hidden;
+    for (gchar** name = names; *name; ++name) {
+        GstDeviceProvider* provider = gst_device_provider_factory_get_by_name(*name);
+        if (!provider) {
+            continue;
+        }
+        providers.append(qMakePair(QString::fromUtf8(*name), provider));
+        gchar** hides = gst_device_provider_get_hidden_providers(provider);
+        for (gchar** h = hides; h && *h; ++h) {
+            hidden.append(QString::fromUtf8(*h));
+        }
+        g_strfreev(hides);
+    }
+    const bool showAll = gst_device_monitor_get_show_all_devices(monitor);
+    GList* devices = nullptr;
+    for (const auto& entry : providers) {
+        GstDeviceProvider* provider = entry.second;
+        if (!showAll && hidden.contains(entry.first)) {
+            gst_object_unref(provider);
+            continue;
+        }
+        if (gst_device_provider_can_monitor(provider) && !gst_device_provider_is_started(provider)) {
+            VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "provider %s is not running: not probed", entry.first.toUtf8().constData());
+            gst_object_unref(provider);
+            continue;
+        }
+        GList* own = gst_device_provider_get_devices(provider);
+        for (GList* item = own; item; item = item->next) {
+            GstDevice* device = GST_DEVICE(item->data);
+            GstCaps* caps = gst_device_get_caps(device);
+            if (caps && !gst_caps_is_empty(caps)) {
+                devices = g_list_append(devices, gst_object_ref(device));
+            }
+            if (caps) {
+                gst_caps_unref(caps);
+            }
+        }
+        g_list_free_full(own, gst_object_unref);
+        gst_object_unref(provider);
+    }
+    g_strfreev(names);
+    return devices;
+}
+
+} // namespace
+
 bool VexaGstDeviceMonitor::scanDevice(bool silent)
 {
     QMutexLocker lock(&mutex);
@@ -261,7 +324,7 @@ bool VexaGstDeviceMonitor::scanDevice(bool silent)
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed start device monitor");
         return false;
     }
-    GList* devices = gst_device_monitor_get_devices(gstMonitor);
+    GList* devices = listStartedDevices(gstMonitor);
     if (!devices) {
         VEXA_LOG(kTag, LOG_LEVEL_INFO, "no device found");
         return true;

@@ -12,6 +12,7 @@
 #include <gst/gst.h>
 
 #include <atomic>
+#include <unistd.h>
 #include <memory>
 
 #include "GlobalSettingController.h"
@@ -130,12 +131,13 @@ QString descriptorSummary()
 {
     QMap<QString, int> kinds;
     const QDir folder(QStringLiteral("/proc/self/fd"));
-    for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
-        QString target = entry.symLinkTarget();
-        if (target.isEmpty()) {
-            target = QFile::symLinkTarget(entry.absoluteFilePath());
-        }
-        kinds[target.section(QLatin1Char('['), 0, 0).section(QLatin1Char(':'), 0, 0)] += 1;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        char buffer[512] = {};
+        const QByteArray path = QFile::encodeName(folder.absoluteFilePath(name));
+        const ssize_t length = ::readlink(path.constData(), buffer, sizeof(buffer) - 1);
+        const QString target = length > 0 ? QString::fromLocal8Bit(buffer, int(length)) : QString();
+        // "socket:[123]" and "pipe:[123]" by kind; "anon_inode:[eventfd]" by what it is.
+        kinds[target.startsWith(QLatin1String("anon_inode:")) ? target : target.section(QLatin1Char(':'), 0, 0)] += 1;
     }
     QString text;
     for (auto it = kinds.cbegin(); it != kinds.cend(); ++it) {
@@ -485,13 +487,9 @@ TEST_F(SceneChildren, ShowingOneChildOnlyHidesTheOthers)
     EXPECT_DOUBLE_EQ(overlayOf(big).alpha, 1.0);
 }
 
-// 200 removals and arrivals of a camera in about 30 s while the graph runs.
-// Disabled: with the engine's current limits the no-device caption's first placement (z-order
-// 65535, above the engine's maximum) is refused, the caption cannot be attached, and a caption
-// that was never attached is forgotten without being deleted when its child is rebuilt (about
-// one engine source per placeholder is left); the engine's sources also leave about two memfd
-// and four pipe descriptors per capture source made and deleted.
-TEST_F(SceneChildren, DISABLED_AHotPlugStormLeavesNothingBehind)
+// 200 removals and arrivals of a camera in about 30 s while the graph runs: the final state is
+// the cameras present, and no engine source, thread, controller or descriptor is left behind.
+TEST_F(SceneChildren, AHotPlugStormLeavesNothingBehind)
 {
     const QString stormed = idInSlot(2);
     ASSERT_TRUE(live(stormed));
@@ -506,8 +504,10 @@ TEST_F(SceneChildren, DISABLED_AHotPlugStormLeavesNothingBehind)
     waitUntil([] { return false; }, 500);
     const int descriptorsBefore = openDescriptors();
     printf("descriptors before: %s\n", qPrintable(descriptorSummary()));
-    const int threadsBefore = lumi::test::processThreads() - scenes->ringThreadsRunning();
+    const int ringBefore = scenes->ringThreadsRunning();
+    const int threadsBefore = lumi::test::processThreads() - ringBefore;
     const int sourcesBefore = engineSources();
+    const int controllersBefore = scenes->deviceControllerCount();
 
     QElapsedTimer clock;
     clock.start();
@@ -536,7 +536,7 @@ TEST_F(SceneChildren, DISABLED_AHotPlugStormLeavesNothingBehind)
     EXPECT_TRUE(scenes->textSources().isEmpty());
     EXPECT_EQ(scenes->pendingGraphEvents(), 0);
     EXPECT_EQ(rectOf(overlayOf(stormed)), expectedRect(child(stormed)));
-    EXPECT_EQ(scenes->deviceControllerCount(), 3);
+    EXPECT_EQ(scenes->deviceControllerCount(), controllersBefore);
 
     // Nothing left behind: the engine's sources, threads and descriptors are back where they were.
     QThread::msleep(SceneManager::kControllerGraceMs + 500);
@@ -546,15 +546,17 @@ TEST_F(SceneChildren, DISABLED_AHotPlugStormLeavesNothingBehind)
         << "created " << mapString(scenes->createdSources()) << " attached " << mapString(scenes->attachedSources());
     EXPECT_EQ(scenes->retiredDeviceControllerCount(), 0);
     EXPECT_EQ(g_controllersAlive.load(), scenes->deviceControllerCount());
-    const int threadsAfter = lumi::test::processThreads() - scenes->ringThreadsRunning();
+    const int ringAfter = scenes->ringThreadsRunning();
+    const int threadsAfter = lumi::test::processThreads() - ringAfter;
     const int descriptorsAfter = openDescriptors();
-    printf("threads %d -> %d, descriptors %d -> %d\n", threadsBefore, threadsAfter, descriptorsBefore,
-           descriptorsAfter);
-    EXPECT_LE(threadsAfter, threadsBefore + 3);
-    // Descriptors are printed, not checked: each capture source the engine makes and deletes
-    // leaves about two memfd and four pipe descriptors open (the engine's, not this
-    // manager's: its sources, threads and controllers are checked above).
+    printf("threads %d -> %d, ring threads %d -> %d, descriptors %d -> %d\n", threadsBefore, threadsAfter,
+           ringBefore, ringAfter, descriptorsBefore, descriptorsAfter);
     printf("descriptors after: %s\n", qPrintable(descriptorSummary()));
+    EXPECT_LE(threadsAfter, threadsBefore + 3);
+    // Each ring thread started meanwhile (there are at most 100, started on first use) holds the
+    // wake-up descriptor of its event loop; beyond those a few may come and go (the X server's
+    // and the engine's connections), but nothing grows with the 200 cameras made and deleted.
+    EXPECT_LE(descriptorsAfter, descriptorsBefore + (ringAfter - ringBefore) + 16);
 }
 
 int main(int argc, char** argv)
