@@ -75,6 +75,9 @@ public:
     // upstream names our own stand-ins replace) to the factory names this platform builds.
     // Names without an entry come back unchanged.
     static QString getPlatformElementName(const QString& name);
+    // The same for a whole description: the platform's factory name and, where the platform's
+    // element names its settings differently, the settings translated.
+    static void toPlatformElement(ElementDescriptor& descriptor);
 
     // --- Video back-end element names (GraphHelperBackend.cpp) ---------------------------
     // Factory names, caps memory features and formats by VIDEO_OUTPUT: Vulkan (1) has names of

@@ -24,6 +24,7 @@
 #include "GraphHelper.h"
 #include "PreviewSink.h"
 #include "VexaGstDeviceMonitor.h"
+#include "VexaGstEncoder.h"
 #include "VexaGstLog.h"
 #include "VexaGstModule.h"
 #include "VexaGstRenderer.h"
@@ -162,6 +163,9 @@ bool VexaGstBaseGraph::createAndRunPreviewGraph()
                           guard, VexaGstBusWatchGuard::destroy);
     g_source_attach(guard->source, gloop ? g_main_loop_get_context(gloop) : nullptr);
     m_busWatch = guard;
+    // Failed writes of outputs are seen on the writing thread, before the failure returns
+    // upstream into the graph.
+    gst_bus_set_sync_handler(m_bus, busSyncCb, this, nullptr);
 
     if (!createSourceGraph()) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create source graph.");
@@ -286,6 +290,7 @@ void VexaGstBaseGraph::stopGraph()
         g_source_unref(source);
     }
     if (m_bus) {
+        gst_bus_set_sync_handler(m_bus, nullptr, nullptr, nullptr);
         gst_object_unref(m_bus);
         m_bus = nullptr;
     }
@@ -303,7 +308,12 @@ void VexaGstBaseGraph::stopGraph()
         delete sink;
     }
     m_sinks.clear();
+    m_audioCountedSinks.clear();
+    m_stoppingSinks.clear();
+    m_audioSinkCount = 0;
     outputs.unlock();
+    // Encoders go after the pipeline: their teardown needs no running pipeline.
+    deleteEncoders();
 
     // Everything below belonged to the released pipeline.
     m_captureVideoTee = nullptr;
@@ -490,6 +500,9 @@ bool VexaGstBaseGraph::deleteSink(int sinkId)
     if (sink->getType() == VexaGstSink::SINK_TYPE_VIRTUAL_VIDEO) {
         return deleteVirtualVideoSink(sink);
     }
+    if (sink->getType() != VexaGstSink::SINK_TYPE_PREVIEW) {
+        return deleteEncodedSink(sink);
+    }
     sink->stop();
     return true;
 }
@@ -501,7 +514,29 @@ void VexaGstBaseGraph::onStreamSinkStopped(int sinkId)
     if (!sink || sink->isEncoderRemovalPending()) {
         return;
     }
-    // Outputs fed by an encoder are handed to it first; the preview has none.
+    SinkCallbackData* data = sink->getSinkCallbackData();
+    VexaGstEncoder* encoder = data && data->encoderId >= 0 ? findEncoder(data->encoderId, false) : nullptr;
+    if (!encoder) {
+        m_stoppingSinks.remove(sinkId);
+        findSink(sinkId, true);
+        deleteSinkNow(sink);
+        return;
+    }
+    const bool last = encoder->getSinkCount() == 1 && encoder->getSinkIds().contains(sinkId);
+    if (last) {
+        // The encoder takes itself apart; onEncoderRemoved deletes the output then. The
+        // callback data goes with the sink, never before it.
+        sink->setEncoderRemovalPending(true);
+        encoder->removeSink(sinkId);
+        return;
+    }
+    encoder->removeSink(sinkId);
+    m_stoppingSinks.remove(sinkId);
     findSink(sinkId, true);
-    deleteSinkNow(sink);
+    // Its pads of the encoder's tees go back: the encoder keeps feeding the other outputs.
+    sink->releaseUpstreamPads();
+    sink->onStopGraph();
+    delete sink->getSinkCallbackData();
+    delete sink;
+    Q_EMIT deleteSinkStatus(DELETE_SINK_OK, sinkId);
 }

@@ -38,6 +38,10 @@ class VexaGstImageSource;
 class VideoTestSource;
 class VexaGstRenderer;
 class VexaGstSink;
+class VexaGstEncoder;
+class InputFormat;
+class VexaGstEncodingProfile;
+class VexaGstRecordSink;
 class VexaThread;
 class DrawRect;
 namespace Medora {
@@ -89,6 +93,26 @@ public:
     // Attaches the virtual camera output of a published virtual camera device; the sink id,
     // or -1. Reports addSinkStatus(0, id) before it returns.
     int addVirtualVideoSink(const QString& deviceId);
+
+    // --- Encoders and recordings (VexaGstBaseGraphEncoders.cpp) ---------------------------
+    // Registers an encoder built from the profile when its first output is attached; the id,
+    // or -1 for a profile with neither video nor audio.
+    int addEncoder(const VexaGstEncodingProfile& profile);
+    // False while outputs use it (or for an unknown id).
+    bool deleteEncoder(int encoderId);
+    // MEDIA_CODEC of the encoder's video for media type 1; 0 otherwise.
+    int getEncoderCodec(VEXA_MEDIA_TYPE type, int encoderId);
+    // A recording of the graph's media through the encoder; the sink id, or -1 when refused.
+    // On the picture-in-picture graph the id comes back at once and addSinkStatus tells later
+    // whether the recording was attached.
+    int addRecord(VexaGstRecordParam& param, int encoderId);
+    bool checkRecordParam(VexaGstRecordParam& param, int encoderId);
+    // A new H.264 stream format for the container (caller frees), null for other codecs.
+    InputFormat* getVideoInputFormat(int encoderId, FILE_FORMAT format);
+    // 0 writing, 1 a write of the recording failed (its file keeps what was written), -1 when
+    // the id is no recording.
+    int getRecordStatus(int sinkId);
+    static bool isPassThroughSupported(VIDEO_FORMAT format);
 
     // --- Frame statistics ----------------------------------------------------------------
     // Frames per second reaching the preview (or its fake sink); 0 once the video has
@@ -294,6 +318,8 @@ public Q_SLOTS:
     void onSystemAudioChanged();
     void onReconnectAudioMonitorCompleted(int sourceId);
     void onAudioCaptureSourceReady(int sourceId, bool ok);
+    // The encoder fed by the output with that id took itself apart: the output goes.
+    void onEncoderRemoved(int sinkId);
 
 Q_SIGNALS:
     void addSinkStatus(ADD_SINK_STATUS status, int sinkId);
@@ -543,6 +569,49 @@ protected:
     bool deleteVirtualVideoSink(VexaGstSink* sink);
     void onDeleteVirtualVideoSinkStatus(DELETE_SINK_STATUS status, int sinkId);
 
+    // --- Encoders (VexaGstBaseGraphEncoders.cpp) -------------------------------------------
+    struct RecordData;
+    VexaGstEncoder* findEncoder(int encoderId, bool take);
+    VexaGstEncoder* createEncoder(int encoderId, InputFormat* format, VexaGstSourceInfo* info, int channels,
+                                  int sampleRate, bool perfectTime);
+    bool connectEncoder(VexaGstEncoder* encoder);
+    VexaGstEncoder* connectEncoder(int encoderId, InputFormat* format);
+    bool hasVideo(bool passThrough);
+    bool hasAudio(bool passThrough);
+    MEDIA_CODEC getVideoOutputCodec(int videoEncoder);
+    MEDIA_CODEC getAudioOutputCodec(int audioEncoder);
+    virtual GstPad* getVideoTeeSrcPad(VIDEO_FORMAT format, bool hdr);
+    GstPad* getAudioTeeSrcPad();
+    static VIDEO_FORMAT getVideoTeeFormat(GstElement* tee);
+    bool createAndConnectVideoTee(VIDEO_FORMAT format);
+    bool createVideoConvert(VIDEO_FORMAT from, VIDEO_FORMAT to, QSize size, GstElement** element);
+    virtual bool doPerfectTime() { return true; }
+    virtual void checkFilmSourceParam(bool&) {}
+    // The shared attaching of an encoded output (and its backup) to its encoder. On failure
+    // everything the attempt built or requested is undone and the outputs are not listed.
+    bool attachToEncoder(VexaGstEncoder* encoder, VexaGstSink* sink, VexaGstSink* backup, bool outputsBuilt = false);
+    bool addRecordInternal(VexaGstEncoder* encoder, VexaGstSink* sink, bool outputBuilt = false);
+    // The codecs an output of the encoder receives (0 for a medium the graph does not have).
+    bool getOutputCodecs(VexaGstEncoder* encoder, MEDIA_CODEC& videoCodec, MEDIA_CODEC& audioCodec);
+    // Builds the output's bin (and the graph's capture branch) before the deferred attach, on
+    // the caller's thread; on failure nothing of it stays.
+    bool prepareOutput(VexaGstEncoder* encoder, VexaGstSink* sink);
+    static GstPadProbeReturn addRecordProbeCallback(GstPad* pad, GstPadProbeInfo* info, void* data);
+    // Whether the encoder and its profile can be built on this machine (elements present, bit
+    // rate, size and rate the encoder takes); the refusal is logged.
+    bool checkEncoderUsable(VexaGstEncoder* encoder);
+    void removeVideoTee(int sinkId, bool report);
+    static GstPadProbeReturn removeVideoTeeProbeCallback(GstPad* pad, GstPadProbeInfo* info, void* data);
+    void onRemoveVideoTee(int sinkId, bool report);
+    // The encoded outputs' part of deleteSink.
+    bool deleteEncodedSink(VexaGstSink* sink);
+    // Removes an output whose branch cannot end by itself (a recording whose write failed):
+    // its pads are cut off, then it goes as if its end of stream had come.
+    void removeFailedSink(VexaGstSink* sink);
+    static GstBusSyncReply busSyncCb(GstBus* bus, GstMessage* message, void* graph);
+    void onOutputWriteFailed(GstMessage* message);
+    void deleteEncoders();
+
     template <typename T>
     static void wipeList(QList<T*>& list)
     {
@@ -593,6 +662,12 @@ protected:
     std::atomic<bool> m_running{false};
     QList<VexaGstSink*> m_sinks;
     int m_nextSinkId = 0;
+    QList<VexaGstEncoder*> m_encoders;
+    int m_nextEncoderId = 0;
+    // Outputs counted in m_audioSinkCount, and outputs whose removal is under way
+    // (m_outputLock).
+    QSet<int> m_audioCountedSinks;
+    QSet<int> m_stoppingSinks;
     // Completion semaphore of the changes made to a running chain through a blocking probe.
     VexaGstCompletionLock m_reconnectLock;
     QRecursiveMutex m_outputLock;

@@ -139,6 +139,17 @@ bool VexaGstSink::needParse(MEDIA_CODEC videoCodec, int neededStreamFormat) cons
     return m_videoInputFormat->getStreamFormat() != neededStreamFormat;
 }
 
+void VexaGstSink::releaseUpstreamPads()
+{
+    for (GstPad* pad : {m_videoPad, m_audioPad}) {
+        if (pad) {
+            GraphHelper::disconnect(pad);
+            GraphHelper::releaseTeePad(pad);
+        }
+    }
+    storeUpstreamPads(nullptr, nullptr);
+}
+
 bool VexaGstSink::reconnectGraph(GstPad* video, GstPad* audio)
 {
     m_reconnecting = true;

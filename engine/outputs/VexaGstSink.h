@@ -60,6 +60,8 @@ public:
 
     // Keeps a copy of an H.264 stream format (only for H.264 with a format given).
     void setVideoInputFormat(MEDIA_CODEC codec, InputFormat* format);
+    // Gives the upstream request pads back to their tees (after the bin was cut off them).
+    void releaseUpstreamPads();
     // Rebuilds the bin once from the codecs of the upstream pads and links again.
     bool reconnectGraph(GstPad* video, GstPad* audio);
 

@@ -14,6 +14,9 @@ static const LumiPlatformRegisterFunc register_funcs[] = {
     lumi_register_lumicamerasrc,
     lumi_register_vexauvcsrc,
     lumi_register_vexaaudiodelay,
+    lumi_register_ama23enc,
+    lumi_register_vexatsmux,
+    lumi_register_vexaperfecttime,
     NULL, /* keeps the table valid while it is empty */
 };
 

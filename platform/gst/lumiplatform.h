@@ -18,5 +18,8 @@ gboolean lumi_register_testcamerasrc(GstPlugin* plugin);
 gboolean lumi_register_lumicamerasrc(GstPlugin* plugin);
 gboolean lumi_register_vexauvcsrc(GstPlugin* plugin);
 gboolean lumi_register_vexaaudiodelay(GstPlugin* plugin);
+gboolean lumi_register_ama23enc(GstPlugin* plugin);
+gboolean lumi_register_vexatsmux(GstPlugin* plugin);
+gboolean lumi_register_vexaperfecttime(GstPlugin* plugin);
 
 G_END_DECLS

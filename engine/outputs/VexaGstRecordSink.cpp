@@ -1,0 +1,439 @@
+#include "VexaGstRecordSink.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "GraphHelper.h"
+#include "VexaGstInputFormat.h"
+#include "VexaGstLog.h"
+
+namespace {
+const char* kTag = "RecordSink";
+constexpr guint64 kOutputQueueTime = 5000000000ull;
+// Audio and video of a live graph arrive with different delays (the video waits for the GPU and
+// the encoder): the inputs hold what the muxer cannot interleave yet, so that the graph's audio
+// does not stall behind a full queue.
+constexpr guint64 kInputQueueTime = 10000000000ull;
+
+// A file has no deadline: the muxer is told its inputs are not live, so that it always waits
+// for every medium and writes them in order. (A live muxer gives up on a medium that comes late,
+// which a loaded machine makes the video do, and then writes it out of order.)
+GstPadProbeReturn notLiveCb(GstPad*, GstPadProbeInfo* info, gpointer)
+{
+    GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
+    if (query && GST_QUERY_TYPE(query) == GST_QUERY_LATENCY && (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_PULL)) {
+        gboolean live = FALSE;
+        GstClockTime min = 0;
+        GstClockTime max = GST_CLOCK_TIME_NONE;
+        gst_query_parse_latency(query, &live, &min, &max);
+        gst_query_set_latency(query, FALSE, min, max);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+void makeNotLive(GstPad* muxerPad)
+{
+    gst_pad_add_probe(muxerPad, GST_PAD_PROBE_TYPE_QUERY_UPSTREAM, notLiveCb, nullptr, nullptr);
+}
+
+void setInputQueueLimits(GstElement* queue)
+{
+    g_object_set(queue, "flush-on-eos", TRUE, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time",
+                 kInputQueueTime, nullptr);
+}
+
+GQuark recordQuark()
+{
+    static const GQuark quark = g_quark_from_static_string("lumi-record-sink");
+    return quark;
+}
+
+// The H.264 stream format each container wants (-1: none in particular).
+int streamFormatOf(int format)
+{
+    switch (format) {
+    case FILE_FORMAT_MKV:
+    case FILE_FORMAT_MP4:
+    case FILE_FORMAT_FLV:
+    case FILE_FORMAT_MOV: return H264InputFormat::STREAM_FORMAT_AVC;
+    case FILE_FORMAT_TS:
+    case FILE_FORMAT_AVI: return H264InputFormat::STREAM_FORMAT_BYTE_STREAM;
+    default: return -1;
+    }
+}
+} // namespace
+
+VexaGstRecordSink::VexaGstRecordSink(int id, GstElement* pipeline, VexaGstRecordParam* param,
+                                     SinkCallbackData* callbackData)
+    : VexaGstSink(SINK_TYPE_RECORD, id, pipeline, callbackData),
+      m_format(param ? param->getRecordType() : static_cast<FILE_FORMAT>(-1)),
+      m_outputPath(param ? param->getOutputPath() : QString())
+{
+}
+
+VexaGstRecordSink::~VexaGstRecordSink() = default;
+
+bool VexaGstRecordSink::getMuxerOf(int format, const char*& muxer, const char*& videoPad, const char*& audioPad)
+{
+    switch (format) {
+    case FILE_FORMAT_MKV: muxer = "matroskamux"; videoPad = "video_%u"; audioPad = "audio_%u"; return true;
+    case FILE_FORMAT_MP4: muxer = "mp4mux"; videoPad = "video_%u"; audioPad = "audio_%u"; return true;
+    case FILE_FORMAT_FLV: muxer = "flvmux"; videoPad = "video"; audioPad = "audio"; return true;
+    case FILE_FORMAT_TS: muxer = "vexatsmux"; videoPad = "sink_%d"; audioPad = "sink_%d"; return true;
+    case FILE_FORMAT_AVI: muxer = "avimux"; videoPad = "video_%u"; audioPad = "audio_%u"; return true;
+    case FILE_FORMAT_MOV: muxer = "qtmux"; videoPad = "video_%u"; audioPad = "audio_%u"; return true;
+    default: return false;
+    }
+}
+
+bool VexaGstRecordSink::needParse(MEDIA_CODEC codec) const
+{
+    return VexaGstSink::needParse(codec, streamFormatOf(m_format));
+}
+
+bool VexaGstRecordSink::fail(const char* text)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_ERROR, "%s", text);
+    if (m_bin) {
+        gst_object_unref(m_bin);
+    }
+    m_bin = nullptr;
+    m_videoQueue = nullptr;
+    m_audioQueue = nullptr;
+    m_fileSink = nullptr;
+    return false;
+}
+
+bool VexaGstRecordSink::createGraph(MEDIA_CODEC videoCodec, MEDIA_CODEC audioCodec, InputFormat* format)
+{
+    m_hasVideo = videoCodec != MEDIA_CODEC_NONE;
+    m_hasAudio = audioCodec != MEDIA_CODEC_NONE;
+    if (!m_hasVideo && !m_hasAudio) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "no media");
+        return false;
+    }
+    if (m_bin) {
+        onStopGraph(); // a rebuild: the old bin leaves first
+    }
+    GstElement* bin = gst_bin_new(m_name.toUtf8().constData());
+    if (!bin) {
+        return fail("failed to create record sink bin");
+    }
+    m_bin = GST_ELEMENT(gst_object_ref_sink(bin)); // owned here until the pipeline takes it
+    g_object_set(m_bin, "message-forward", TRUE, nullptr);
+    g_object_set_qdata(G_OBJECT(m_bin), recordQuark(), this);
+
+    const char* muxerName = "flvmux";
+    const char* videoTemplate = nullptr;
+    const char* audioTemplate = nullptr;
+    const bool known = getMuxerOf(m_format, muxerName, videoTemplate, audioTemplate);
+    if (!known) {
+        muxerName = "flvmux";
+    }
+    GstElement* muxer = GraphHelper::addElementToPipeline(m_bin, muxerName, nullptr);
+    if (!muxer) {
+        return fail("failed to create mux element");
+    }
+    GstElement* outputQueue = GraphHelper::addElementToPipeline(m_bin, "queue", nullptr);
+    if (!outputQueue) {
+        return fail("failed to create queue element");
+    }
+    g_object_set(outputQueue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", kOutputQueueTime, nullptr);
+    m_fileSink = GraphHelper::addElementToPipeline(m_bin, "filesink", nullptr);
+    if (!m_fileSink) {
+        return fail("failed to create filesink element");
+    }
+    // Joining a playing pipeline: the sink must not make the pipeline wait for its preroll.
+    g_object_set(m_fileSink, "location", m_outputPath.toUtf8().constData(), "async", FALSE, nullptr);
+    if (!gst_element_link_many(muxer, outputQueue, m_fileSink, nullptr)) {
+        return fail("failed to link to filesink element");
+    }
+
+    if (m_hasVideo) {
+        setVideoInputFormat(videoCodec, format);
+        m_videoQueue = GraphHelper::addElementToPipeline(m_bin, "queue", nullptr);
+        if (!m_videoQueue) {
+            return fail("failed to create queue element");
+        }
+        setInputQueueLimits(m_videoQueue);
+        GstElement* last = m_videoQueue;
+        if (needParse(videoCodec)) {
+            const char* parserName = videoCodec == MEDIA_CODEC_H264   ? "h264parse"
+                                     : videoCodec == MEDIA_CODEC_H265 ? "h265parse"
+                                                                      : nullptr;
+            if (!parserName) {
+                VEXA_LOG(kTag, LOG_LEVEL_ERROR, "unknown video codec %d", static_cast<int>(videoCodec));
+                return fail("failed to create parse element");
+            }
+            GstElement* parser = GraphHelper::addElementToPipeline(m_bin, parserName, nullptr);
+            if (!parser) {
+                VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create %s", parserName);
+                return fail("failed to create parse element");
+            }
+            if (!gst_element_link(m_videoQueue, parser)) {
+                return fail("failed to link to parse element");
+            }
+            last = parser;
+        }
+        if (!known) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "format %d not supported", static_cast<int>(m_format));
+            return fail("failed to get video sink pad");
+        }
+        GstPad* muxPad = gst_element_request_pad_simple(muxer, videoTemplate);
+        if (!muxPad) {
+            return fail(m_format == FILE_FORMAT_TS ? "failed to get sink pad" : "failed to get video sink pad");
+        }
+        makeNotLive(muxPad);
+        GstPad* src = gst_element_get_static_pad(last, "src");
+        const bool linked = src && gst_pad_link(src, muxPad) == GST_PAD_LINK_OK;
+        if (src) {
+            gst_object_unref(src);
+        }
+        gst_object_unref(muxPad);
+        if (!linked) {
+            return fail("failed to link to mux element");
+        }
+        if (!GraphHelper::addStaticGhostPadToBin(m_bin, m_videoQueue, "sink", "video_sink")) {
+            return fail("failed to add sink ghost pad");
+        }
+    }
+    if (m_hasAudio) {
+        m_audioQueue = GraphHelper::addElementToPipeline(m_bin, "queue", nullptr);
+        if (!m_audioQueue) {
+            return fail("failed to create queue element");
+        }
+        setInputQueueLimits(m_audioQueue);
+        GstElement* last = m_audioQueue;
+        if (audioCodec == MEDIA_CODEC_AAC) {
+            GstElement* parser = GraphHelper::addElementToPipeline(m_bin, "aacparse", nullptr);
+            if (!parser) {
+                VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create %s", "aacparse");
+                return fail("failed to create parse element");
+            }
+            if (!gst_element_link(m_audioQueue, parser)) {
+                return fail("failed to link to parse element");
+            }
+            last = parser;
+        }
+        if (!known) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "format %d not supported", static_cast<int>(m_format));
+            return fail("failed to get audio sink pad");
+        }
+        GstPad* muxPad = gst_element_request_pad_simple(muxer, audioTemplate);
+        if (!muxPad) {
+            return fail(m_format == FILE_FORMAT_TS ? "failed to get sink pad" : "failed to get audio sink pad");
+        }
+        makeNotLive(muxPad);
+        GstPad* src = gst_element_get_static_pad(last, "src");
+        const bool linked = src && gst_pad_link(src, muxPad) == GST_PAD_LINK_OK;
+        if (src) {
+            gst_object_unref(src);
+        }
+        gst_object_unref(muxPad);
+        if (!linked) {
+            return fail("failed to link to mux");
+        }
+        if (!GraphHelper::addStaticGhostPadToBin(m_bin, m_audioQueue, "sink", "audio_sink")) {
+            return fail("failed to add sink ghost pad");
+        }
+    }
+    // What reaches a failed recording is dropped at its entrance; audio waits for the video.
+    for (const char* name : {"video_sink", "audio_sink"}) {
+        GstPad* pad = gst_element_get_static_pad(m_bin, name);
+        if (pad) {
+            const bool video = name[0] == 'v';
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, video ? videoEntryCb : audioEntryCb, this, nullptr);
+            gst_object_unref(pad);
+        }
+    }
+    if (!gst_bin_add(GST_BIN(m_pipeline), m_bin)) {
+        return fail("failed to add record sink bin");
+    }
+    gst_object_unref(m_bin); // the pipeline holds it now; m_bin stays a borrowed pointer
+    gst_element_sync_state_with_parent(m_bin);
+    return true;
+}
+
+bool VexaGstRecordSink::connectGraph(GstPad* video, GstPad* audio)
+{
+    bool ok = m_bin != nullptr;
+    if (ok && video) {
+        GstPad* pad = gst_element_get_static_pad(m_bin, "video_sink");
+        if (!pad) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get sink pad");
+            ok = false;
+        } else {
+            ok = gst_pad_link(video, pad) == GST_PAD_LINK_OK;
+            gst_object_unref(pad);
+            if (!ok) {
+                VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to record sink bin");
+            }
+        }
+    }
+    if (ok && audio) {
+        GstPad* pad = gst_element_get_static_pad(m_bin, "audio_sink");
+        if (!pad) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get audio sink pad");
+            ok = false;
+        } else {
+            ok = gst_pad_link(audio, pad) == GST_PAD_LINK_OK;
+            gst_object_unref(pad);
+            if (!ok) {
+                VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to record sink bin");
+            }
+        }
+    }
+    if (ok) {
+        storeUpstreamPads(video, audio);
+        gst_element_set_state(m_fileSink, GST_STATE_PLAYING);
+        return true;
+    }
+    for (GstPad* pad : {video, audio}) {
+        if (pad && gst_pad_is_linked(pad)) {
+            GraphHelper::disconnect(pad);
+        }
+    }
+    if (!m_reconnecting && m_bin) {
+        return reconnectGraph(video, audio);
+    }
+    return false;
+}
+
+void VexaGstRecordSink::stop()
+{
+    const GstClockTime videoEnd = m_videoEnd.load();
+    if (m_hasVideo && m_videoPad) {
+        gst_pad_add_probe(m_videoPad, GST_PAD_PROBE_TYPE_BLOCKING, padProbeCb, this, nullptr);
+    }
+    if (m_hasAudio && m_audioPad) {
+        if (m_hasVideo && GST_CLOCK_TIME_IS_VALID(videoEnd) && m_status.load() == RECORD_STATUS_OK) {
+            m_audioStopAt = videoEnd;
+            gst_pad_add_probe(m_audioPad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_BUFFER),
+                              audioStopCb, this, nullptr);
+        } else {
+            gst_pad_add_probe(m_audioPad, GST_PAD_PROBE_TYPE_BLOCKING, padProbeCb, this, nullptr);
+        }
+    }
+}
+
+namespace {
+// Running time of the buffer's start and end on the pad's segment (NONE when unknown).
+void runningTimes(GstPad* pad, GstBuffer* buffer, GstClockTime& start, GstClockTime& end)
+{
+    start = GST_CLOCK_TIME_NONE;
+    end = GST_CLOCK_TIME_NONE;
+    GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+    if (!event) {
+        return;
+    }
+    const GstSegment* segment = nullptr;
+    gst_event_parse_segment(event, &segment);
+    const GstClockTime pts = GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : GST_BUFFER_DTS(buffer);
+    if (segment && segment->format == GST_FORMAT_TIME && GST_CLOCK_TIME_IS_VALID(pts)) {
+        start = gst_segment_to_running_time(segment, GST_FORMAT_TIME, pts);
+        end = GST_BUFFER_DURATION_IS_VALID(buffer)
+                  ? gst_segment_to_running_time(segment, GST_FORMAT_TIME, pts + GST_BUFFER_DURATION(buffer))
+                  : start;
+    }
+    gst_event_unref(event);
+}
+} // namespace
+
+GstPadProbeReturn VexaGstRecordSink::videoEntryCb(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    auto* sink = static_cast<VexaGstRecordSink*>(data);
+    if (sink->m_status.load() == RECORD_STATUS_WRITE_FAILED) {
+        return GST_PAD_PROBE_DROP;
+    }
+    GstClockTime start = GST_CLOCK_TIME_NONE;
+    GstClockTime end = GST_CLOCK_TIME_NONE;
+    runningTimes(pad, GST_PAD_PROBE_INFO_BUFFER(info), start, end);
+    if (GST_CLOCK_TIME_IS_VALID(start)) {
+        GstClockTime none = GST_CLOCK_TIME_NONE;
+        if (sink->m_videoStart.compare_exchange_strong(none, start)) {
+            // The file's time starts with its first picture, not with the graph: some containers
+            // write absolute times (FLV's duration). The offset applies from the queues' outputs,
+            // which this buffer has not passed yet.
+            for (GstElement* queue : {sink->m_videoQueue, sink->m_audioQueue}) {
+                GstPad* src = queue ? gst_element_get_static_pad(queue, "src") : nullptr;
+                if (src) {
+                    gst_pad_set_offset(src, -static_cast<gint64>(start));
+                    gst_object_unref(src);
+                }
+            }
+        }
+        const GstClockTime last = sink->m_videoEnd.load();
+        if (!GST_CLOCK_TIME_IS_VALID(last) || end > last) {
+            sink->m_videoEnd = end;
+        }
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn VexaGstRecordSink::audioEntryCb(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    auto* sink = static_cast<VexaGstRecordSink*>(data);
+    if (sink->m_status.load() == RECORD_STATUS_WRITE_FAILED) {
+        return GST_PAD_PROBE_DROP;
+    }
+    if (!sink->m_hasVideo) {
+        return GST_PAD_PROBE_OK;
+    }
+    const GstClockTime videoStart = sink->m_videoStart.load();
+    if (!GST_CLOCK_TIME_IS_VALID(videoStart)) {
+        return GST_PAD_PROBE_DROP;
+    }
+    GstClockTime start = GST_CLOCK_TIME_NONE;
+    GstClockTime end = GST_CLOCK_TIME_NONE;
+    runningTimes(pad, GST_PAD_PROBE_INFO_BUFFER(info), start, end);
+    return GST_CLOCK_TIME_IS_VALID(end) && end <= videoStart ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn VexaGstRecordSink::audioStopCb(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    auto* sink = static_cast<VexaGstRecordSink*>(data);
+    GstClockTime start = GST_CLOCK_TIME_NONE;
+    GstClockTime end = GST_CLOCK_TIME_NONE;
+    runningTimes(pad, GST_PAD_PROBE_INFO_BUFFER(info), start, end);
+    // A failed write stops at once; so does audio without times.
+    if (sink->m_status.load() == RECORD_STATUS_OK && GST_CLOCK_TIME_IS_VALID(start) &&
+        start < sink->m_audioStopAt.load()) {
+        return GST_PAD_PROBE_PASS;
+    }
+    padProbeCb(pad, info, data);
+    // The buffer that reached the end stays out of the file.
+    return GST_PAD_PROBE_DROP;
+}
+
+VexaGstRecordSink* VexaGstRecordSink::fromObject(GstObject* object)
+{
+    if (!object) {
+        return nullptr;
+    }
+    VexaGstRecordSink* found = nullptr;
+    GstObject* current = GST_OBJECT(gst_object_ref(object));
+    while (current && !found) {
+        found = static_cast<VexaGstRecordSink*>(g_object_get_qdata(G_OBJECT(current), recordQuark()));
+        GstObject* parent = gst_object_get_parent(current);
+        gst_object_unref(current);
+        current = parent;
+    }
+    if (current) {
+        gst_object_unref(current);
+    }
+    return found;
+}
+
+void VexaGstRecordSink::removeEmptyFile()
+{
+    QFileInfo file(m_outputPath);
+    if (file.exists() && file.isFile() && file.size() == 0) {
+        QFile::remove(m_outputPath);
+    }
+}
+
+void VexaGstRecordSink::markWriteFailed()
+{
+    m_status = RECORD_STATUS_WRITE_FAILED;
+}
+

@@ -1,0 +1,66 @@
+// A recording output: the encoded video and audio of one encoder written into a file of a
+// container format. Ends by end of stream, so that the muxer writes its index and trailer
+// before the graph takes the bin away.
+//
+//   video tee pad ─> "video_sink" queue ─> (h264parse | h265parse) ─┐
+//                                                                    ├─> muxer ─> queue (5 s) ─> filesink
+//   audio tee pad ─> "audio_sink" queue ─> (aacparse) ──────────────┘
+//
+// Audio and video of a live graph reach the recording with different delays: the audio starts
+// with the first video and ends where the video ended, so that both tracks cover the same time.
+// A write that fails (a full disk, a removed medium) marks the recording failed: from then on
+// its inputs drop what reaches them, so the failure never travels up into the encoder and the
+// graph; what was written before stays in the file.
+#pragma once
+
+#include <atomic>
+
+#include "VexaGstOutputParam.h"
+#include "VexaGstSink.h"
+
+class MEDIAFORGE_EXPORT VexaGstRecordSink : public VexaGstSink {
+    Q_OBJECT
+public:
+    // 0 writing (or not started), 1 a write failed.
+    enum RECORD_STATUS { RECORD_STATUS_OK = 0, RECORD_STATUS_WRITE_FAILED = 1 };
+
+    VexaGstRecordSink(int id, GstElement* pipeline, VexaGstRecordParam* param, SinkCallbackData* callbackData);
+    ~VexaGstRecordSink() override;
+
+    bool createGraph(MEDIA_CODEC videoCodec, MEDIA_CODEC audioCodec, InputFormat* format) override;
+    bool connectGraph(GstPad* video, GstPad* audio) override;
+    void stop() override;
+    bool needParse(MEDIA_CODEC codec) const;
+
+    FILE_FORMAT getFileFormat() const { return m_format; }
+    QString getOutputPath() const { return m_outputPath; }
+    // The recording whose bin holds the object, or null; safe on any streaming thread of the
+    // bin (the bin's threads have stopped before a recording is deleted).
+    static VexaGstRecordSink* fromObject(GstObject* object);
+    // Called on the thread that reports the failed write, before the failure goes upstream.
+    void markWriteFailed();
+    // Takes away the output file when nothing was written to it (an attach that failed).
+    void removeEmptyFile();
+    RECORD_STATUS getRecordStatus() const { return static_cast<RECORD_STATUS>(m_status.load()); }
+    // The muxer's factory name and request pad templates of a container; false outside the table.
+    static bool getMuxerOf(int format, const char*& muxer, const char*& videoPad, const char*& audioPad);
+
+private:
+    bool fail(const char* text);
+    // Entrance of the video and audio branches: drops everything after a failed write; audio
+    // waits for the first video (so both tracks start together); the video times are noted.
+    static GstPadProbeReturn videoEntryCb(GstPad* pad, GstPadProbeInfo* info, gpointer sink);
+    static GstPadProbeReturn audioEntryCb(GstPad* pad, GstPadProbeInfo* info, gpointer sink);
+    // The audio's end: it passes until it reaches the end of the video, then ends as the video did.
+    static GstPadProbeReturn audioStopCb(GstPad* pad, GstPadProbeInfo* info, gpointer sink);
+
+    GstElement* m_fileSink = nullptr;
+    FILE_FORMAT m_format;
+    QString m_outputPath;
+    std::atomic<int> m_status{RECORD_STATUS_OK};
+    // Running times of the video's first buffer and of the end of its last, and where the audio
+    // ends (GST_CLOCK_TIME_NONE: not yet).
+    std::atomic<GstClockTime> m_videoStart{GST_CLOCK_TIME_NONE};
+    std::atomic<GstClockTime> m_videoEnd{GST_CLOCK_TIME_NONE};
+    std::atomic<GstClockTime> m_audioStopAt{GST_CLOCK_TIME_NONE};
+};

@@ -1,0 +1,457 @@
+// The encoder stage without a graph: the video chain chosen for each profile and input, the
+// audio encoders, the timestamp fix-up, a real encode through the software encoder, the
+// transport stream and perfect-time stand-ins, and encoder detection against gst-inspect-1.0.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gst/check/gstharness.h>
+
+#include "EngineTestSupport.h"
+#include "GraphHelper.h"
+#include "RecordTestSupport.h"
+#include "VexaGstEncoder.h"
+#include "VexaGstEncoderInfo.h"
+
+using namespace Medora::Encoder;
+
+namespace {
+
+class EncoderElementsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { lumi::test::ensureEngine(); }
+};
+
+VexaGstEncodingProfile videoProfile(VideoEncodingProfile& video)
+{
+    VexaGstEncodingProfile profile;
+    profile.addVideoProfile(&video);
+    return profile;
+}
+
+// "name" or "name{key=value,...}" of each description, with the properties that matter here.
+QStringList describe(const QList<ElementDescriptor>& list)
+{
+    QStringList out;
+    for (const ElementDescriptor& d : list) {
+        QStringList props;
+        const auto strings = d.getStringPropertyList();
+        for (auto it = strings.begin(); it != strings.end(); ++it) {
+            props << it.key() + QLatin1Char('=') + it.value();
+        }
+        const auto ints = d.getIntPropertyList();
+        for (auto it = ints.begin(); it != ints.end(); ++it) {
+            props << it.key() + QLatin1Char('=') + QString::number(it.value());
+        }
+        const auto uints = d.getUintPropertyList();
+        for (auto it = uints.begin(); it != uints.end(); ++it) {
+            props << it.key() + QStringLiteral("=u") + QString::number(it.value());
+        }
+        const auto bools = d.getBoolPropertyList();
+        for (auto it = bools.begin(); it != bools.end(); ++it) {
+            props << it.key() + QLatin1Char('=') + (it.value() ? QStringLiteral("true") : QStringLiteral("false"));
+        }
+        props.sort();
+        out << (props.isEmpty() ? d.getPluginName() : d.getPluginName() + QLatin1Char('{') + props.join(QLatin1Char(',')) + QLatin1Char('}'));
+    }
+    return out;
+}
+
+struct ChainCase {
+    const char* what;
+    std::function<std::unique_ptr<VideoEncodingProfile>()> profile;
+    QSize sourceSize;
+    VexaGstFrameRate sourceRate;
+    VIDEO_FORMAT input;
+    int streamFormat; // -1: no stream format given
+    QStringList expected;
+    int rawEnd;
+};
+
+template <class T>
+std::unique_ptr<VideoEncodingProfile> make(const std::function<void(T&)>& set)
+{
+    auto p = std::make_unique<T>();
+    p->setResolution(QSize(1280, 720));
+    p->setFrameRate(VexaGstFrameRate(60, 1));
+    set(*p);
+    return p;
+}
+
+TEST_F(EncoderElementsTest, TheVideoChainFollowsProfileInputAndStreamFormat)
+{
+    const QString baselineParse = QStringLiteral("h264parse{config-interval=-1}");
+    const QString byteStream = QStringLiteral("capsfilter{caps=video/x-h264, stream-format=byte-stream}");
+    const QString vtencHw = QStringLiteral("vtenc_h264_hw{allow-frame-reordering=false,bitrate=2300,max-keyframe-interval=u2,realtime=true}");
+    const ChainCase cases[] = {
+        {"sizes and rates equal: no pre-encode element",
+         [] { return make<VtencHardwareH264EncodingProfile>([](auto&) {}); }, QSize(1280, 720), VexaGstFrameRate(60, 1),
+         VIDEO_FORMAT_NV12, 1,
+         {"queue", vtencHw, "capsfilter{caps=video/x-h264, profile=baseline}", baselineParse, byteStream}, 0},
+        {"scaled and rated, UYVY kept",
+         [] { return make<VtencHardwareH264EncodingProfile>([](auto&) {}); }, QSize(1920, 1080), VexaGstFrameRate(30, 1),
+         VIDEO_FORMAT_UYVY, 1,
+         {"queue", "videoscale", "videorate{skip-to-first=true}",
+          "capsfilter{caps=video/x-raw, width=1280, height=720, pixel-aspect-ratio=1/1, framerate=60/1}", vtencHw,
+          "capsfilter{caps=video/x-h264, profile=baseline}", baselineParse, byteStream},
+         3},
+        {"29.97 written two ways is one rate",
+         [] { return make<VtencSoftwareH264EncodingProfile>([](auto& p) { p.setFrameRate(VexaGstFrameRate(2997, 100)); }); },
+         QSize(1280, 720), VexaGstFrameRate(30000, 1001), VIDEO_FORMAT_NV12, -1,
+         {"queue", "vtenc_h264{allow-frame-reordering=false,bitrate=2300,max-keyframe-interval=u2,realtime=true}",
+          "capsfilter{caps=video/x-h264, profile=baseline}", baselineParse, byteStream},
+         0},
+        {"software encoder delivers the stream format itself",
+         [] { return make<SoftwareH264EncodingProfile>([](auto& p) { p.setProfile(H264_PROFILE_HIGH); }); },
+         QSize(1280, 720), VexaGstFrameRate(60, 1), VIDEO_FORMAT_NV12, 1,
+         {"queue", "ama23enc{bitrate=u2000,cabac=true,dct8x8=true,max-keyframe-interval=u2,quality=1,target=4}",
+          "capsfilter{caps=video/x-h264, profile=high, stream-format=byte-stream}"},
+         0},
+        {"software encoder, avc, converted to its format on the GPU",
+         [] { return make<SoftwareH264EncodingProfile>([](auto& p) { p.setProfile(H264_PROFILE_MAIN); }); },
+         QSize(1280, 720), VexaGstFrameRate(60, 1), VIDEO_FORMAT_RGBA, 0,
+         {"queue", "glupload", "glcolorconvert", "glcolorconvert", "gldownload", "capsfilter{caps=video/x-raw, format=NV12}",
+          "ama23enc{bitrate=u2000,cabac=true,max-keyframe-interval=u2,quality=1,target=4}",
+          "capsfilter{caps=video/x-h264, profile=main, stream-format=avc}"},
+         5},
+        {"high 10 takes 10-bit input without the GPU",
+         [] { return make<SoftwareH264EncodingProfile>([](auto& p) { p.setProfile(H264_PROFILE_HIGH_10); p.setHdr(true); }); },
+         QSize(1280, 720), VexaGstFrameRate(60, 1), VIDEO_FORMAT_NV12, 0,
+         {"queue", "videoconvert", "capsfilter{caps=video/x-raw, format=I420_10LE}",
+          "ama23enc_a{bitrate=u2000,cabac=true,hdr-sei=true,max-keyframe-interval=u2,quality=1,target=4}",
+          "capsfilter{caps=video/x-h264, profile=high-10, stream-format=avc}"},
+         0},
+        {"P010 input to the platform encoder is converted to NV12",
+         [] { return make<VtencSoftwareH264EncodingProfile>([](auto& p) { p.setProfile(H264_PROFILE_MAIN); }); },
+         QSize(1280, 720), VexaGstFrameRate(60, 1), VIDEO_FORMAT_P010_10LE, -1,
+         {"queue", "videoconvert", "capsfilter{caps=video/x-raw, format=NV12}",
+          "vtenc_h264{allow-frame-reordering=false,bitrate=2300,max-keyframe-interval=u2,realtime=true}",
+          "capsfilter{caps=video/x-h264, profile=main}", baselineParse, byteStream},
+         0},
+        {"VAAPI with avc is parsed to avc",
+         [] { return make<VaapiH264EncodingProfile>([](auto&) {}); }, QSize(1280, 720), VexaGstFrameRate(60, 1),
+         VIDEO_FORMAT_NV12, 0,
+         {"queue", "vaapih264enc{bitrate=u2000,rate-control=2}", "capsfilter{caps=video/x-h264, profile=baseline}",
+          baselineParse, "capsfilter{caps=video/x-h264, stream-format=avc}"},
+         0},
+        {"H.265 ends in its parser",
+         [] { return make<VtencH265EncodingProfile>([](auto&) {}); }, QSize(1280, 720), VexaGstFrameRate(60, 1),
+         VIDEO_FORMAT_NV12, -1,
+         {"queue", "vtenc_h265_hw{allow-frame-reordering=false,bitrate=u2000,max-keyframe-interval=u2,realtime=true}", "h265parse"},
+         0},
+        {"pass-through keeps the stream",
+         [] { return std::unique_ptr<VideoEncodingProfile>(new PassThroughVideoEncodingProfile()); }, QSize(1280, 720),
+         VexaGstFrameRate(60, 1), VIDEO_FORMAT_H264, -1, {"queue", "vexaperfecttime"}, -1},
+    };
+    for (const ChainCase& c : cases) {
+        auto profile = c.profile();
+        VexaGstEncoder encoder(0, videoProfile(*profile));
+        VexaGstSourceInfo info;
+        info.setSize(c.sourceSize);
+        info.setFrameRate(c.sourceRate.getFrameRateN(), c.sourceRate.getFrameRateD());
+        std::unique_ptr<H264InputFormat> format(c.streamFormat >= 0 ? new H264InputFormat(c.streamFormat) : nullptr);
+        encoder.setVideoInputs(&info, c.input, format.get());
+        QList<ElementDescriptor> list;
+        int rawEnd = -2;
+        ASSERT_TRUE(encoder.getVideoElements(list, rawEnd)) << c.what;
+        EXPECT_EQ(describe(list), c.expected) << c.what;
+        EXPECT_EQ(rawEnd, c.rawEnd) << c.what;
+    }
+}
+
+TEST_F(EncoderElementsTest, ThePlatformEncoderBitRateIsRaisedByFifteenPercent)
+{
+    const std::pair<unsigned int, int> rates[] = {{2000, 2300}, {3333, 3832}, {6000, 6899}};
+    for (const auto& rate : rates) {
+        VtencHardwareH264EncodingProfile video;
+        video.setBitrate(rate.first);
+        VexaGstEncoder encoder(0, videoProfile(video));
+        encoder.setVideoInputs(nullptr, VIDEO_FORMAT_NV12, nullptr);
+        QList<ElementDescriptor> list;
+        int rawEnd = 0;
+        ASSERT_TRUE(encoder.getVideoElements(list, rawEnd));
+        int found = -1;
+        for (const ElementDescriptor& d : list) {
+            if (d.getPluginName() == QLatin1String("vtenc_h264_hw")) {
+                found = d.getIntPropertyList().value(QStringLiteral("bitrate"), -1);
+            }
+        }
+        EXPECT_EQ(found, rate.second) << rate.first;
+    }
+    // On this platform the platform encoder is x264, which takes the raised rate in kbit/s.
+    ElementDescriptor vtenc(QStringLiteral("vtenc_h264"));
+    vtenc.addProperty(QStringLiteral("bitrate"), 2300);
+    vtenc.addProperty(QStringLiteral("max-keyframe-interval"), 30u);
+    vtenc.addProperty(QStringLiteral("realtime"), true);
+    vtenc.addProperty(QStringLiteral("allow-frame-reordering"), false);
+    GraphHelper::toPlatformElement(vtenc);
+    EXPECT_EQ(describe({vtenc}),
+              QStringList{QStringLiteral("x264enc{bframes=u0,bitrate=u2300,key-int-max=u30,speed-preset=2,tune=4}")});
+}
+
+TEST_F(EncoderElementsTest, AudioEncodersAndParsers)
+{
+    struct Row {
+        int encoder;
+        int bitrate;
+        const char* expected;
+        const char* parser;
+    };
+    const Row rows[] = {
+        {AUDIO_ENCODER_SOFTWARE_AAC, 128000, "voaacenc{bitrate=128000}", "aacparse"},
+        {AUDIO_ENCODER_ATENC_AAC, 96000, "ataacenc{bitrate=96000}", "aacparse"},
+        {AUDIO_ENCODER_OPUS, 64000, "opusenc{bitrate=64000}", "opusparse"},
+        {AUDIO_ENCODER_MULAW, 64000, "mulawenc", ""},
+        {AUDIO_ENCODER_MP3, 128000, "lamemp3enc{bitrate=128,cbr=true,target=1}", "mpegaudioparse"},
+    };
+    for (const Row& row : rows) {
+        ElementDescriptor element;
+        QString parser;
+        ASSERT_TRUE(VexaGstEncoder::getAudioEncoderElement(row.encoder, row.bitrate, element, parser));
+        EXPECT_EQ(describe({element}), QStringList{QString::fromLatin1(row.expected)});
+        EXPECT_EQ(parser, QString::fromLatin1(row.parser));
+    }
+    ElementDescriptor none;
+    QString parser;
+    EXPECT_FALSE(VexaGstEncoder::getAudioEncoderElement(0, 1, none, parser));
+    EXPECT_FALSE(VexaGstEncoder::getAudioEncoderElement(6, 1, none, parser));
+}
+
+// --- Timestamp fix-up -----------------------------------------------------------------------
+
+constexpr GstClockTime kSecond = GST_SECOND;
+
+TEST_F(EncoderElementsTest, TimestampsArePutOnTheFrameGrid)
+{
+    VexaGstTimestampFixup fixup;
+    ASSERT_TRUE(fixup.setFrameRate(30, 1));
+    fixup.setPerfectTime(true);
+    const GstClockTime frame = 33333333; // a thirtieth of a second in whole nanoseconds
+    // Input times jitter; output times are the grid: 1 s + k/30 s (k/30 s rounded down).
+    const GstClockTime in[] = {kSecond, kSecond + 40000000, kSecond + 60000000, kSecond + 90000000};
+    const GstClockTime grid[] = {kSecond, kSecond + 33333333, kSecond + 66666666, kSecond + 100000000};
+    for (int i = 0; i < 4; ++i) {
+        GstClockTime pts = in[i];
+        GstClockTime dts = GST_CLOCK_TIME_NONE;
+        EXPECT_FALSE(fixup.apply(pts, dts));
+        EXPECT_EQ(pts, grid[i]) << i;
+        EXPECT_EQ(dts, grid[i] - frame) << i;
+    }
+    // 499999999 ns off the grid is still snapped onto it.
+    GstClockTime pts = kSecond + 133333333 + 499999999;
+    GstClockTime dts = 0;
+    EXPECT_FALSE(fixup.apply(pts, dts));
+    EXPECT_EQ(pts, kSecond + 133333333);
+    // 500000000 ns off restarts at the buffer's time and ends the grid...
+    pts = kSecond + 166666666 + 500000000;
+    EXPECT_TRUE(fixup.apply(pts, dts));
+    EXPECT_EQ(pts, kSecond + 666666666);
+    EXPECT_FALSE(fixup.isPerfectTime());
+    // ...from then on equal times only leave 1 ns apart.
+    GstClockTime same = 5 * kSecond;
+    GstClockTime again = 5 * kSecond;
+    dts = 123;
+    fixup.apply(same, dts);
+    fixup.apply(again, dts);
+    EXPECT_EQ(same, 5 * kSecond);
+    EXPECT_EQ(again, 5 * kSecond + 1);
+    EXPECT_EQ(dts, 123u) << "without the grid the decoding time is left alone";
+}
+
+TEST_F(EncoderElementsTest, TheGridNeitherGoesBelowZeroNorWrapsInLongStreams)
+{
+    VexaGstTimestampFixup fixup;
+    fixup.setFrameRate(30000, 1001);
+    fixup.setPerfectTime(true);
+    GstClockTime pts = 0;
+    GstClockTime dts = 77;
+    fixup.apply(pts, dts);
+    EXPECT_EQ(pts, 0u);
+    EXPECT_EQ(dts, 0u) << "a decoding time below zero cannot be written";
+    // Eight days of 29.97: the grid is still exact (a 64-bit product would have wrapped).
+    const guint64 frames = 20000000;
+    for (guint64 n = 1; n <= frames; ++n) {
+        const unsigned __int128 exact = static_cast<unsigned __int128>(n) * 1001u * 1000000000u / 30000u;
+        pts = static_cast<GstClockTime>(exact) + 1000; // a microsecond late
+        fixup.apply(pts, dts);
+        if (pts != static_cast<GstClockTime>(exact)) {
+            FAIL() << "frame " << n << ": " << pts << " instead of " << static_cast<GstClockTime>(exact);
+        }
+    }
+    EXPECT_TRUE(fixup.isPerfectTime());
+}
+
+// --- Real encodes through the stand-ins --------------------------------------------------------
+
+// Buffers and caps leaving a pad.
+struct PadRecorder {
+    QList<GstClockTime> pts;
+    QString caps;
+    int keyFrames = 0;
+    static GstPadProbeReturn onData(GstPad* pad, GstPadProbeInfo* info, gpointer self)
+    {
+        auto* recorder = static_cast<PadRecorder*>(self);
+        if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info)) {
+            recorder->pts << GST_BUFFER_PTS(buffer);
+            if (!GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)) {
+                ++recorder->keyFrames;
+            }
+            if (recorder->caps.isEmpty()) {
+                GstCaps* caps = gst_pad_get_current_caps(pad);
+                if (caps) {
+                    gchar* text = gst_caps_to_string(caps);
+                    recorder->caps = QString::fromUtf8(text);
+                    g_free(text);
+                    gst_caps_unref(caps);
+                }
+            }
+        }
+        return GST_PAD_PROBE_OK;
+    }
+};
+
+TEST_F(EncoderElementsTest, TheSoftwareEncoderEncodesOnTheGridInTheAskedFormat)
+{
+    GstElement* pipeline = gst_pipeline_new(nullptr);
+    GError* error = nullptr;
+    GstElement* source = gst_parse_bin_from_description(
+        "videotestsrc num-buffers=45 pattern=ball ! capsfilter caps=\"video/x-raw,format=NV12,width=320,height=240,framerate=30/1\"", TRUE, &error);
+    ASSERT_NE(source, nullptr) << (error ? error->message : "");
+    gst_bin_add(GST_BIN(pipeline), source);
+    SoftwareH264EncodingProfile video;
+    video.setResolution(QSize(320, 240));
+    video.setFrameRate(VexaGstFrameRate(30, 1));
+    video.setProfile(H264_PROFILE_MAIN);
+    video.setKeyFrameInterval(15);
+    VexaGstEncoder encoder(3, videoProfile(video));
+    VexaGstSourceInfo info;
+    info.setSize(QSize(320, 240));
+    info.setFrameRate(30, 1);
+    H264InputFormat avc(H264InputFormat::STREAM_FORMAT_AVC);
+    ASSERT_TRUE(encoder.createGraph(&info, VIDEO_FORMAT_NV12, true, false, &avc, false, pipeline, true));
+    EXPECT_TRUE(encoder.isReady());
+    // Built once: a second call changes nothing.
+    EXPECT_TRUE(encoder.createGraph(&info, VIDEO_FORMAT_NV12, true, false, &avc, false, pipeline, true));
+    EXPECT_FALSE(encoder.isGraphConnected());
+    GstPad* sourcePad = gst_element_get_static_pad(source, "src");
+    ASSERT_TRUE(encoder.connectGraph(sourcePad, nullptr));
+    EXPECT_TRUE(encoder.isGraphConnected());
+    GstPad* out = encoder.getTeeSrcPad(VEXA_MEDIA_TYPE_VIDEO);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(encoder.getTeeSrcPad(VEXA_MEDIA_TYPE_AUDIO), nullptr);
+    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+    gst_bin_add(GST_BIN(pipeline), sink);
+    GstPad* sinkPad = gst_element_get_static_pad(sink, "sink");
+    ASSERT_EQ(gst_pad_link(out, sinkPad), GST_PAD_LINK_OK);
+    PadRecorder recorder;
+    gst_pad_add_probe(out, GST_PAD_PROBE_TYPE_BUFFER, PadRecorder::onData, &recorder, nullptr);
+    EXPECT_TRUE(lumi::test::runToEos(pipeline, 60 * GST_SECOND));
+    EXPECT_EQ(recorder.pts.size(), 45);
+    EXPECT_TRUE(recorder.caps.contains(QLatin1String("stream-format=(string)avc"))) << recorder.caps.toStdString();
+    EXPECT_TRUE(recorder.caps.contains(QLatin1String("profile=(string)main"))) << recorder.caps.toStdString();
+    EXPECT_EQ(recorder.keyFrames, 3); // every 15th of 45 frames
+    QList<GstClockTime> sorted = recorder.pts;
+    std::sort(sorted.begin(), sorted.end());
+    // (x264 shifts its output times by a constant so that decoding times never go below zero.)
+    for (int i = 0; i < sorted.size(); ++i) {
+        EXPECT_EQ(sorted.at(i) - sorted.first(), gst_util_uint64_scale(static_cast<guint64>(i), GST_SECOND, 30)) << i;
+    }
+    gst_object_unref(sourcePad);
+    gst_object_unref(sinkPad);
+    gst_object_unref(out);
+    gst_object_unref(pipeline);
+}
+
+TEST_F(EncoderElementsTest, TheTransportStreamMuxerWritesH264AndAac)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.ts"));
+    const QByteArray description =
+        QStringLiteral("videotestsrc num-buffers=60 ! video/x-raw,width=320,height=240,framerate=30/1 ! "
+                       "ama23enc ! video/x-h264,stream-format=byte-stream ! vexatsmux name=m ! filesink location=%1 "
+                       "audiotestsrc num-buffers=94 ! audio/x-raw,rate=48000 ! voaacenc ! aacparse ! m.")
+            .arg(path)
+            .toUtf8();
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(description.constData(), &error);
+    ASSERT_NE(pipeline, nullptr) << (error ? error->message : "");
+    EXPECT_TRUE(lumi::test::runToEos(pipeline, 60 * GST_SECOND));
+    gst_object_unref(pipeline);
+    const lumi::test::ProbedFile probed = lumi::test::probeFile(path);
+    ASSERT_TRUE(probed.ok);
+    EXPECT_TRUE(probed.formatName.contains(QLatin1String("mpegts")));
+    EXPECT_EQ(probed.videoCodec, QStringLiteral("h264"));
+    EXPECT_EQ(probed.audioCodec, QStringLiteral("aac"));
+    EXPECT_NEAR(probed.duration, 2.0, 0.1);
+    EXPECT_EQ(lumi::test::countVideoFrames(path), 60);
+}
+
+TEST_F(EncoderElementsTest, PerfectTimeKeepsPassedThroughTimesIncreasing)
+{
+    GstHarness* h = gst_harness_new("vexaperfecttime");
+    gst_harness_set_src_caps_str(h, "video/x-h264, stream-format=byte-stream, alignment=au");
+    const GstClockTime in[] = {0, 33, 33, 20, 100};
+    const GstClockTime expected[] = {0, 33, 34, 35, 100};
+    for (int i = 0; i < 5; ++i) {
+        GstBuffer* buffer = gst_buffer_new_allocate(nullptr, 8, nullptr);
+        GST_BUFFER_PTS(buffer) = in[i];
+        GST_BUFFER_DTS(buffer) = in[i] + 50;
+        ASSERT_EQ(gst_harness_push(h, buffer), GST_FLOW_OK);
+        GstBuffer* out = gst_harness_pull(h);
+        EXPECT_EQ(GST_BUFFER_PTS(out), expected[i]) << i;
+        EXPECT_LE(GST_BUFFER_DTS(out), GST_BUFFER_PTS(out)) << i;
+        gst_buffer_unref(out);
+    }
+    gst_harness_teardown(h);
+}
+
+// --- Encoder detection ---------------------------------------------------------------------------
+
+bool inspectorOffers(const char* name)
+{
+    QProcess inspect;
+    inspect.start(QStringLiteral("gst-inspect-1.0"), {QStringLiteral("--exists"), QString::fromLatin1(name)});
+    return inspect.waitForFinished(60000) && inspect.exitStatus() == QProcess::NormalExit && inspect.exitCode() == 0;
+}
+
+TEST_F(EncoderElementsTest, DetectionListsWhatGstInspectOffersAndNothingElse)
+{
+    // What gst-inspect-1.0 (a separate program with the same plug-in path) says exists.
+    const bool x264 = inspectorOffers("x264enc");
+    const bool x265 = inspectorOffers("x265enc");
+    const bool software = inspectorOffers("ama23enc") && x264;
+    const bool vaapi264 = inspectorOffers("vaapih264enc");
+    const bool vaapi265 = inspectorOffers("vaapih265enc");
+    const bool hw264 = inspectorOffers("v4l2h264enc");
+    const bool hw265 = inspectorOffers("v4l2h265enc");
+    QList<VIDEO_ENCODER> video;
+    if (software) video << VIDEO_ENCODER_SOFTWARE_H264;
+    if (vaapi264) video << VIDEO_ENCODER_VAAPI_H264;
+    if (vaapi265) video << VIDEO_ENCODER_VAAPI_H265;
+    if (x264) video << VIDEO_ENCODER_VTENC_H264;
+    if (x264 && hw264) video << VIDEO_ENCODER_VTENC_HW_H264;
+    if (x265 && hw265) video << VIDEO_ENCODER_VTENC_HW_H265;
+    QList<AUDIO_ENCODER> audio;
+    if (inspectorOffers("voaacenc")) audio << AUDIO_ENCODER_SOFTWARE_AAC;
+    if (inspectorOffers("avenc_aac")) audio << AUDIO_ENCODER_ATENC_AAC;
+    if (inspectorOffers("opusenc")) audio << AUDIO_ENCODER_OPUS;
+    if (inspectorOffers("mulawenc")) audio << AUDIO_ENCODER_MULAW;
+    if (inspectorOffers("lamemp3enc")) audio << AUDIO_ENCODER_MP3;
+
+    VexaGstEncoderInfo info;
+    EXPECT_EQ(info.getVideoEncoderList(), video);
+    EXPECT_EQ(info.getAudioEncoderList(), audio);
+    // This machine has the software encoders and no hardware encoder.
+    EXPECT_TRUE(video.contains(VIDEO_ENCODER_SOFTWARE_H264));
+    EXPECT_EQ(VexaGstEncoderInfo::checkVtencHwExist(MEDIA_CODEC_H264), hw264);
+    EXPECT_EQ(VexaGstEncoderInfo::checkVtencHwExist(MEDIA_CODEC_H265), hw265);
+    EXPECT_FALSE(VexaGstEncoderInfo::checkVtencHwExist(MEDIA_CODEC_AAC));
+    EXPECT_FALSE(VexaGstEncoderInfo::checkEncoderExist("omxh264enc"));
+    EXPECT_FALSE(info.getVideoEncoderList().contains(VIDEO_ENCODER_OMX_H264));
+    // A second detection appends.
+    info.initEncoderElementList();
+    EXPECT_EQ(info.getVideoEncoderList(), video + video);
+    EXPECT_EQ(info.getAudioEncoderList(), audio + audio);
+}
+
+} // namespace

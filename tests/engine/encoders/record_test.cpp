@@ -1,0 +1,415 @@
+// Recordings of the picture-in-picture graph: two test patterns and a tone from a microphone
+// of a private PulseAudio server, encoded to H.264 and AAC, written in every container and read
+// back with ffprobe and ffmpeg; encoders shared by two recordings; refusals of bad requests.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cmath>
+#include <gst/gst.h>
+
+#include "AudioDevice.h"
+#include "PulseAudioServer.h"
+#include "RecordTestSupport.h"
+#include "VexaGstDeviceMonitor.h"
+#include "VexaGstEncoder.h"
+
+using namespace lumi::test;
+
+namespace {
+
+PulseAudioServer* g_server = nullptr;
+
+class PulseEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        g_server = new PulseAudioServer();
+        ASSERT_TRUE(g_server->start({QStringLiteral("lumi_rec:2")})) << "the private PulseAudio server did not start";
+    }
+    void TearDown() override
+    {
+        delete g_server;
+        g_server = nullptr;
+    }
+};
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new PulseEnvironment);
+
+// Plays a 440 Hz tone into the server's sink, whose monitor is the microphone.
+class Tone {
+public:
+    Tone()
+    {
+        GError* error = nullptr;
+        m_pipeline = gst_parse_launch("audiotestsrc is-live=true wave=sine freq=440 volume=0.3 ! "
+                                      "audio/x-raw,format=S16LE,rate=48000,channels=2 ! pulsesink device=lumi_rec",
+                                      &error);
+        g_clear_error(&error);
+        if (m_pipeline) {
+            gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
+        }
+    }
+    ~Tone()
+    {
+        if (m_pipeline) {
+            gst_element_set_state(m_pipeline, GST_STATE_NULL);
+            gst_object_unref(m_pipeline);
+        }
+    }
+
+private:
+    GstElement* m_pipeline = nullptr;
+};
+
+QString microphonePath()
+{
+    VexaGstDeviceMonitor::instance()->scan();
+    const int index = AudioDevice::indexOfName(AudioDevice::INPUT, QStringLiteral("lumi_rec.monitor"));
+    VexaGstDeviceMonitor* monitor = VexaGstDeviceMonitor::instance();
+    const QString suffix = QStringLiteral("&&%1").arg(index);
+    for (int i = 0; i < monitor->audioDeviceSize(); ++i) {
+        if (monitor->audioDevice(i).realPath.endsWith(suffix)) {
+            return monitor->audioDevice(i).getPath();
+        }
+    }
+    for (int i = 0; i < monitor->desktopAudioDeviceSize(); ++i) {
+        if (monitor->desktopAudioDevice(i).realPath.endsWith(suffix)) {
+            return monitor->desktopAudioDevice(i).getPath();
+        }
+    }
+    return {};
+}
+
+class RecordTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        qputenv("QT_NO_GLIB", "1");
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "engine_record_test";
+            static char* argv[] = {name, nullptr};
+            static QCoreApplication app(argc, argv);
+        }
+        ensureEngine();
+    }
+    // LUMI_KEEP_RECORDINGS keeps the written files for a look at them.
+    void SetUp() override { m_dir.setAutoRemove(qEnvironmentVariableIsEmpty("LUMI_KEEP_RECORDINGS")); }
+    void TearDown() override { VexaGstLog::flush(); }
+
+    QTemporaryDir m_dir;
+};
+
+struct Container {
+    FILE_FORMAT format;
+    const char* file;
+    const char* ffprobeFormat; // what ffprobe's format name contains
+};
+
+const Container kContainers[] = {
+    {FILE_FORMAT_MKV, "out.mkv", "matroska"}, {FILE_FORMAT_MP4, "out.mp4", "mp4"},
+    {FILE_FORMAT_FLV, "out.flv", "flv"},      {FILE_FORMAT_TS, "out.ts", "mpegts"},
+    {FILE_FORMAT_AVI, "out.avi", "avi"},      {FILE_FORMAT_MOV, "out.mov", "mov"},
+};
+
+// Ten seconds of the mixed output in every container, one after the other, each from its own
+// encoder; every recording is stopped while frames flow and must come out finished.
+TEST_F(RecordTest, TenSecondsInEveryContainerDecodeAsH264AndAac)
+{
+    Tone tone;
+    const QString mic = microphonePath();
+    ASSERT_FALSE(mic.isEmpty()) << "the server's microphone is not listed";
+    auto graph = startMixedGraph(QSize(640, 360), mic);
+    ASSERT_TRUE(graph);
+    StatusLog log(graph.get());
+    for (const Container& container : kContainers) {
+        if (!qEnvironmentVariableIsEmpty("LUMI_ONLY_FORMAT") && qgetenv("LUMI_ONLY_FORMAT").toInt() != container.format) {
+            continue;
+        }
+        const QString path = m_dir.filePath(QString::fromLatin1(container.file));
+        SCOPED_TRACE(path.toStdString());
+        const int encoder = graph->addEncoder(h264AacProfile(QSize(640, 360)));
+        ASSERT_GE(encoder, 0);
+        VexaGstRecordParam param(container.format, path);
+        const int sink = graph->addRecord(param, encoder);
+        ASSERT_GE(sink, 0);
+        // The output's bin exists from here on; it is fed once the attach is reported.
+        RecordedVideo video(graph->pipeline(), sink);
+        ASSERT_TRUE(video.valid());
+        ASSERT_TRUE(waitEvents([&] { return log.addedCount(ADD_SINK_OK, sink) == 1; }, 30000));
+        // Stopped while frames flow, once it holds ten seconds of video (the graph's time: on a
+        // loaded machine the graph may fall behind the wall clock).
+        ASSERT_TRUE(waitEvents([&] { return video.seconds() >= 10.0 - 1.0 / 30; }, 60000));
+        EXPECT_TRUE(graph->deleteSink(sink));
+        EXPECT_TRUE(waitEvents([&] { return log.deletedCount(DELETE_SINK_OK, sink) == 1; }, 60000));
+        // Its only output gone, the encoder comes apart and can be deleted, and the capture
+        // branch goes with the last encoder.
+        EXPECT_TRUE(waitEvents([&] { return graph->deleteEncoder(encoder); }, 10000));
+        EXPECT_TRUE(waitEvents([&] { return graph->captureVideoTee() == nullptr; }, 10000));
+        EXPECT_TRUE(graph->isGraphRunning());
+
+        const ProbedFile probed = probeFile(path);
+        ASSERT_TRUE(probed.ok);
+        SCOPED_TRACE(probed.describe());
+        EXPECT_TRUE(probed.formatName.contains(QLatin1String(container.ffprobeFormat)));
+        EXPECT_EQ(probed.videoStreams, 1);
+        EXPECT_EQ(probed.audioStreams, 1);
+        EXPECT_EQ(probed.videoCodec, QStringLiteral("h264"));
+        EXPECT_EQ(probed.width, 640);
+        EXPECT_EQ(probed.height, 360);
+        EXPECT_NEAR(probed.frameRate, 30.0, 0.01);
+        EXPECT_EQ(probed.audioCodec, QStringLiteral("aac"));
+        EXPECT_EQ(probed.sampleRate, 48000);
+        EXPECT_EQ(probed.channels, 2);
+        EXPECT_NEAR(probed.duration, 10.0, 0.2);
+        EXPECT_EQ(decodeErrors(path).toStdString(), std::string());
+    }
+}
+
+// Two recordings on one encoder: built and connected once, the first stopped while the second
+// goes on, and only the last one's end takes the encoder and the capture branch apart.
+TEST_F(RecordTest, TwoRecordingsShareOneEncoderUntilTheLastEnds)
+{
+    auto graph = startMixedGraph();
+    ASSERT_TRUE(graph);
+    StatusLog log(graph.get());
+    const int encoder = graph->addEncoder(h264AacProfile(QSize(640, 360)));
+    ASSERT_GE(encoder, 0);
+    const QString firstPath = m_dir.filePath(QStringLiteral("first.mkv"));
+    const QString secondPath = m_dir.filePath(QStringLiteral("second.ts"));
+    VexaGstRecordParam first(FILE_FORMAT_MKV, firstPath);
+    VexaGstRecordParam second(FILE_FORMAT_TS, secondPath);
+    const int a = graph->addRecord(first, encoder);
+    ASSERT_GE(a, 0);
+    ASSERT_TRUE(waitEvents([&] { return log.addedCount(ADD_SINK_OK, a) == 1; }, 20000));
+    GstElement* captureTee = graph->captureVideoTee();
+    ASSERT_NE(captureTee, nullptr);
+    const int b = graph->addRecord(second, encoder);
+    ASSERT_GE(b, 0);
+    EXPECT_NE(a, b);
+    ASSERT_TRUE(waitEvents([&] { return log.addedCount(ADD_SINK_OK, b) == 1; }, 20000));
+    // One encoder: the capture tee feeds it through one pad only.
+    EXPECT_EQ(static_cast<int>(captureTee->numsrcpads), 1);
+    // Both take audio: the audio fake sink is gone while they do.
+    EXPECT_EQ(graph->audioSinkCount(), 2);
+    EXPECT_TRUE(waitEvents([&] { return !graph->hasAudioFakeSink(); }, 5000));
+
+    pumpEvents(3000);
+    EXPECT_TRUE(graph->deleteSink(a));
+    // A second request for an output under removal changes nothing.
+    EXPECT_TRUE(graph->deleteSink(a));
+    ASSERT_TRUE(waitEvents([&] { return log.deletedCount(DELETE_SINK_OK, a) == 1; }, 30000));
+    EXPECT_FALSE(graph->deleteEncoder(encoder)) << "the second recording still uses it";
+    EXPECT_EQ(graph->captureVideoTee(), captureTee);
+    EXPECT_EQ(graph->audioSinkCount(), 1);
+
+    pumpEvents(3000);
+    EXPECT_TRUE(graph->deleteSink(b));
+    ASSERT_TRUE(waitEvents([&] { return log.deletedCount(DELETE_SINK_OK, b) == 1; }, 30000));
+    EXPECT_TRUE(graph->deleteEncoder(encoder));
+    EXPECT_FALSE(graph->deleteEncoder(encoder)) << "deleted once";
+    EXPECT_TRUE(waitEvents([&] { return graph->captureVideoTee() == nullptr; }, 10000));
+    EXPECT_EQ(graph->audioSinkCount(), 0);
+    EXPECT_TRUE(graph->hasAudioFakeSink());
+    EXPECT_FALSE(graph->deleteSink(a)) << "already removed";
+    pumpEvents(500);
+    EXPECT_EQ(log.deletedCount(DELETE_SINK_OK, a), 1);
+    EXPECT_EQ(log.deletedCount(DELETE_SINK_OK, b), 1);
+
+    const ProbedFile one = probeFile(firstPath);
+    const ProbedFile two = probeFile(secondPath);
+    ASSERT_TRUE(one.ok);
+    ASSERT_TRUE(two.ok);
+    EXPECT_NEAR(one.duration, 3.0, 1.0);
+    EXPECT_NEAR(two.duration, 6.0, 1.5);
+    // The second ran on without a gap while the first ended: about 30 frames a second of it.
+    const int frames = countVideoFrames(secondPath);
+    EXPECT_GE(frames, static_cast<int>(two.duration * 30 * 0.9));
+    EXPECT_EQ(decodeErrors(firstPath).toStdString(), std::string());
+    EXPECT_EQ(decodeErrors(secondPath).toStdString(), std::string());
+
+    // The encoder, registered again, feeds a new recording with a new capture branch.
+    const int encoder2 = graph->addEncoder(h264AacProfile(QSize(320, 180)));
+    VexaGstRecordParam third(FILE_FORMAT_MP4, m_dir.filePath(QStringLiteral("third.mp4")));
+    const int c = graph->addRecord(third, encoder2);
+    ASSERT_GE(c, 0);
+    ASSERT_TRUE(waitEvents([&] { return log.addedCount(ADD_SINK_OK, c) == 1; }, 20000));
+    pumpEvents(1500);
+    EXPECT_TRUE(graph->deleteSink(c));
+    ASSERT_TRUE(waitEvents([&] { return log.deletedCount(DELETE_SINK_OK, c) == 1; }, 30000));
+    const ProbedFile small = probeFile(m_dir.filePath(QStringLiteral("third.mp4")));
+    EXPECT_EQ(small.width, 320);
+    EXPECT_EQ(small.height, 180);
+}
+
+// Requests the graph cannot honour are refused with -1 before anything joins the pipeline, and
+// no status is reported for them.
+TEST_F(RecordTest, BadRequestsAreRefusedBeforeAnythingIsAttached)
+{
+    auto graph = startMixedGraph();
+    ASSERT_TRUE(graph);
+    StatusLog log(graph.get());
+    const int elements = [&] {
+        int count = 0;
+        GstIterator* it = gst_bin_iterate_recurse(GST_BIN(graph->pipeline()));
+        GValue item = G_VALUE_INIT;
+        while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+            ++count;
+            g_value_reset(&item);
+        }
+        g_value_unset(&item);
+        gst_iterator_free(it);
+        return count;
+    }();
+    const int good = graph->addEncoder(h264AacProfile(QSize(640, 360)));
+    auto profileWith = [](const std::function<void(Medora::Encoder::SoftwareH264EncodingProfile&)>& change) {
+        Medora::Encoder::SoftwareH264EncodingProfile video;
+        video.setResolution(QSize(640, 360));
+        video.setFrameRate(VexaGstFrameRate(30, 1));
+        change(video);
+        Medora::Encoder::SoftwareAacEncodingProfile audio;
+        VexaGstEncodingProfile profile;
+        profile.addVideoProfile(&video);
+        profile.addAudioProfile(&audio);
+        return profile;
+    };
+    const int zeroBitrate = graph->addEncoder(profileWith([](auto& v) { v.setBitrate(0); }));
+    const int oddSize = graph->addEncoder(profileWith([](auto& v) { v.setResolution(QSize(641, 360)); }));
+    const int noSize = graph->addEncoder(profileWith([](auto& v) { v.setResolution(QSize(0, 0)); }));
+    const int noRate = graph->addEncoder(profileWith([](auto& v) { v.setFrameRate(VexaGstFrameRate(0, 1)); }));
+    // The hardware-only H.265 encoder: this machine's registry offers no hardware encoder.
+    Medora::Encoder::VtencH265EncodingProfile hardware;
+    Medora::Encoder::SoftwareAacEncodingProfile aac;
+    VexaGstEncodingProfile hardwareProfile;
+    hardwareProfile.addVideoProfile(&hardware);
+    hardwareProfile.addAudioProfile(&aac);
+    const int absent = graph->addEncoder(hardwareProfile);
+    Medora::Encoder::OpusEncodingProfile opus;
+    VexaGstEncodingProfile opusProfile = profileWith([](auto&) {});
+    VexaGstEncodingProfile opusOnly;
+    Medora::Encoder::SoftwareH264EncodingProfile plainVideo;
+    opusOnly.addVideoProfile(&plainVideo);
+    opusOnly.addAudioProfile(&opus);
+    const int opusEncoder = graph->addEncoder(opusOnly);
+    Medora::Encoder::AacEncodingProfile zeroAudio(AUDIO_ENCODER_SOFTWARE_AAC);
+    zeroAudio.setBitrate(0);
+    VexaGstEncodingProfile zeroAudioProfile;
+    zeroAudioProfile.addVideoProfile(&plainVideo);
+    zeroAudioProfile.addAudioProfile(&zeroAudio);
+    const int zeroAudioEncoder = graph->addEncoder(zeroAudioProfile);
+
+    const QString fine = m_dir.filePath(QStringLiteral("x.mkv"));
+    struct Case {
+        const char* what;
+        FILE_FORMAT format;
+        QString path;
+        int encoder;
+    };
+    const Case cases[] = {
+        {"folder that does not exist", FILE_FORMAT_MKV, m_dir.filePath(QStringLiteral("none/x.mkv")), good},
+        {"folder without write permission", FILE_FORMAT_MKV, QStringLiteral("/proc/x.mkv"), good},
+        {"a folder as the file", FILE_FORMAT_MKV, m_dir.path(), good},
+        {"empty path", FILE_FORMAT_MKV, QString(), good},
+        {"unknown container", static_cast<FILE_FORMAT>(6), fine, good},
+        {"negative container", static_cast<FILE_FORMAT>(-1), fine, good},
+        {"unknown encoder", FILE_FORMAT_MKV, fine, 999},
+        {"bit rate 0", FILE_FORMAT_MKV, fine, zeroBitrate},
+        {"audio bit rate 0", FILE_FORMAT_MKV, fine, zeroAudioEncoder},
+        {"odd width", FILE_FORMAT_MKV, fine, oddSize},
+        {"no size", FILE_FORMAT_MKV, fine, noSize},
+        {"frame rate 0", FILE_FORMAT_MKV, fine, noRate},
+        {"hardware encoder absent", FILE_FORMAT_MKV, fine, absent},
+        {"opus outside mp4", FILE_FORMAT_MKV, fine, opusEncoder},
+    };
+    for (const Case& c : cases) {
+        VexaGstRecordParam param(c.format, c.path);
+        EXPECT_EQ(graph->addRecord(param, c.encoder), -1) << c.what;
+    }
+    pumpEvents(1000);
+    EXPECT_EQ(graph->captureVideoTee(), nullptr);
+    int after = 0;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(graph->pipeline()));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        ++after;
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    EXPECT_EQ(after, elements);
+    EXPECT_FALSE(QFileInfo::exists(fine));
+    for (int id = 0; id < 20; ++id) {
+        EXPECT_EQ(log.addedCount(ADD_SINK_OK, id) + log.addedCount(ADD_SINK_FAILED, id), 0);
+    }
+    // An empty profile is no encoder; a graph that is not running takes no recording.
+    EXPECT_EQ(graph->addEncoder(VexaGstEncodingProfile()), -1);
+    graph->stopGraph();
+    VexaGstRecordParam param(FILE_FORMAT_MKV, fine);
+    EXPECT_EQ(graph->addRecord(param, good), -1);
+}
+
+// A graph whose capture branch cannot hand out a video pad: the attach fails as a whole, the
+// failed output is reported once, and nothing of it stays behind (the encoder has no output
+// left and can be deleted; its elements leave the pipeline).
+class NoVideoPadGraph : public RecordingGraph {
+public:
+    using RecordingGraph::RecordingGraph;
+
+protected:
+    GstPad* getVideoTeeSrcPad(VIDEO_FORMAT, bool) override { return nullptr; }
+};
+
+TEST_F(RecordTest, AnAttachWithoutVideoPadFailsAndLeavesNothing)
+{
+    auto graph = std::make_unique<NoVideoPadGraph>(QSize(320, 180), false);
+    Medora::Graph::VexaGstVideoMixerParam mixer;
+    mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
+    mixer.frameRate = VexaGstFrameRate(30, 1);
+    graph->setVideoMixerOutputProperty(mixer);
+    graph->setVideoOutput(VIDEO_OUTPUT_OPENGL);
+    ASSERT_TRUE(graph->runGraph());
+    ASSERT_TRUE(waitEvents([&] { return graph->isGraphRunning(); }, 20000));
+    StatusLog log(graph.get());
+    const int baseline = [&] {
+        int count = 0;
+        GstIterator* it = gst_bin_iterate_recurse(GST_BIN(graph->pipeline()));
+        GValue item = G_VALUE_INIT;
+        while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+            ++count;
+            g_value_reset(&item);
+        }
+        g_value_unset(&item);
+        gst_iterator_free(it);
+        return count;
+    }();
+    const int encoder = graph->addEncoder(h264AacProfile(QSize(320, 180)));
+    VexaGstRecordParam param(FILE_FORMAT_MKV, m_dir.filePath(QStringLiteral("none.mkv")));
+    const int sink = graph->addRecord(param, encoder);
+    ASSERT_GE(sink, 0);
+    ASSERT_TRUE(waitEvents([&] { return log.addedCount(ADD_SINK_FAILED, sink) == 1; }, 20000));
+    EXPECT_EQ(log.addedCount(ADD_SINK_OK, sink), 0);
+    EXPECT_FALSE(graph->deleteSink(sink)) << "a failed output is not listed";
+    EXPECT_EQ(graph->audioSinkCount(), 0);
+    // The encoder built for the attempt comes apart again; then it can be deleted.
+    EXPECT_TRUE(waitEvents([&] { return graph->deleteEncoder(encoder); }, 10000));
+    EXPECT_TRUE(waitEvents(
+        [&] {
+            int count = 0;
+            GstIterator* it = gst_bin_iterate_recurse(GST_BIN(graph->pipeline()));
+            GValue item = G_VALUE_INIT;
+            while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+                ++count;
+                g_value_reset(&item);
+            }
+            g_value_unset(&item);
+            gst_iterator_free(it);
+            return count == baseline;
+        },
+        10000));
+    EXPECT_EQ(log.deletedCount(DELETE_SINK_OK, sink), 0);
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("none.mkv")))) << "the failed attach leaves no file";
+    EXPECT_TRUE(graph->isGraphRunning());
+}
+
+} // namespace
