@@ -224,6 +224,7 @@ bool VexaGstRecordSink::createGraph(MEDIA_CODEC videoCodec, MEDIA_CODEC audioCod
             return fail(m_format == FILE_FORMAT_TS ? "failed to get sink pad" : "failed to get audio sink pad");
         }
         makeNotLive(muxPad);
+        gst_pad_add_probe(muxPad, GST_PAD_PROBE_TYPE_BUFFER, audioMuxCb, this, nullptr);
         GstPad* src = gst_element_get_static_pad(last, "src");
         const bool linked = src && gst_pad_link(src, muxPad) == GST_PAD_LINK_OK;
         if (src) {
@@ -387,6 +388,21 @@ GstPadProbeReturn VexaGstRecordSink::audioEntryCb(GstPad* pad, GstPadProbeInfo* 
     GstClockTime end = GST_CLOCK_TIME_NONE;
     runningTimes(pad, GST_PAD_PROBE_INFO_BUFFER(info), start, end);
     return GST_CLOCK_TIME_IS_VALID(end) && end <= videoStart ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn VexaGstRecordSink::audioMuxCb(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    auto* sink = static_cast<VexaGstRecordSink*>(data);
+    const GstClockTime stopAt = sink->m_audioStopAt.load();
+    const GstClockTime videoStart = sink->m_videoStart.load();
+    if (!GST_CLOCK_TIME_IS_VALID(stopAt) || !GST_CLOCK_TIME_IS_VALID(videoStart)) {
+        return GST_PAD_PROBE_OK;
+    }
+    GstClockTime start = GST_CLOCK_TIME_NONE;
+    GstClockTime end = GST_CLOCK_TIME_NONE;
+    runningTimes(pad, GST_PAD_PROBE_INFO_BUFFER(info), start, end);
+    // Times here start at the first picture (the queues' offset).
+    return GST_CLOCK_TIME_IS_VALID(start) && start + videoStart >= stopAt ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
 }
 
 GstPadProbeReturn VexaGstRecordSink::audioStopCb(GstPad* pad, GstPadProbeInfo* info, gpointer data)

@@ -53,6 +53,8 @@ private:
     static GstPadProbeReturn audioEntryCb(GstPad* pad, GstPadProbeInfo* info, gpointer sink);
     // The audio's end: it passes until it reaches the end of the video, then ends as the video did.
     static GstPadProbeReturn audioStopCb(GstPad* pad, GstPadProbeInfo* info, gpointer sink);
+    // Audio that came in ahead of the video and lies past the end stays out of the file.
+    static GstPadProbeReturn audioMuxCb(GstPad* pad, GstPadProbeInfo* info, gpointer sink);
 
     GstElement* m_fileSink = nullptr;
     FILE_FORMAT m_format;

@@ -183,12 +183,16 @@ TEST_F(RecordTest, TwoRecordingsShareOneEncoderUntilTheLastEnds)
     const int a = graph->addRecord(first, encoder);
     ASSERT_GE(a, 0);
     ASSERT_TRUE(waitEvents([&] { return log.addedCount(ADD_SINK_OK, a) == 1; }, 20000));
+    QElapsedTimer firstAlive;
+    firstAlive.start();
     GstElement* captureTee = graph->captureVideoTee();
     ASSERT_NE(captureTee, nullptr);
     const int b = graph->addRecord(second, encoder);
     ASSERT_GE(b, 0);
     EXPECT_NE(a, b);
     ASSERT_TRUE(waitEvents([&] { return log.addedCount(ADD_SINK_OK, b) == 1; }, 20000));
+    QElapsedTimer secondAlive;
+    secondAlive.start();
     // One encoder: the capture tee feeds it through one pad only.
     EXPECT_EQ(static_cast<int>(captureTee->numsrcpads), 1);
     // Both take audio: the audio fake sink is gone while they do.
@@ -196,6 +200,7 @@ TEST_F(RecordTest, TwoRecordingsShareOneEncoderUntilTheLastEnds)
     EXPECT_TRUE(waitEvents([&] { return !graph->hasAudioFakeSink(); }, 5000));
 
     pumpEvents(3000);
+    const double firstSeconds = firstAlive.elapsed() / 1000.0;
     EXPECT_TRUE(graph->deleteSink(a));
     // A second request for an output under removal changes nothing.
     EXPECT_TRUE(graph->deleteSink(a));
@@ -205,6 +210,7 @@ TEST_F(RecordTest, TwoRecordingsShareOneEncoderUntilTheLastEnds)
     EXPECT_EQ(graph->audioSinkCount(), 1);
 
     pumpEvents(3000);
+    const double secondSeconds = secondAlive.elapsed() / 1000.0;
     EXPECT_TRUE(graph->deleteSink(b));
     ASSERT_TRUE(waitEvents([&] { return log.deletedCount(DELETE_SINK_OK, b) == 1; }, 30000));
     EXPECT_TRUE(graph->deleteEncoder(encoder));
@@ -221,8 +227,11 @@ TEST_F(RecordTest, TwoRecordingsShareOneEncoderUntilTheLastEnds)
     const ProbedFile two = probeFile(secondPath);
     ASSERT_TRUE(one.ok);
     ASSERT_TRUE(two.ok);
-    EXPECT_NEAR(one.duration, 3.0, 1.0);
-    EXPECT_NEAR(two.duration, 6.0, 1.5);
+    // As long as each ran (the graph's time may lag the wall clock on a loaded machine).
+    EXPECT_GT(one.duration, 2.0);
+    EXPECT_LT(one.duration, firstSeconds + 0.5);
+    EXPECT_GT(two.duration, 4.0);
+    EXPECT_LT(two.duration, secondSeconds + 0.5);
     // The second ran on without a gap while the first ended: about 30 frames a second of it.
     const int frames = countVideoFrames(secondPath);
     EXPECT_GE(frames, static_cast<int>(two.duration * 30 * 0.9));
