@@ -58,7 +58,9 @@ TEST(BackendNames, PlatformElementNameTable)
         {"glvideomixer", "vexaglvideomixer"}, {"glimagesinkelement", "vexaglimagesink"},
         {"avfvideosrc", "lumicamerasrc"},
         {"osxaudiosrc", "pulsesrc"},          {"osxaudiosink", "pulsesink"},
-        {"vtenc_h264_hw", "x264enc"},         {"vtenc_h265_hw", "x265enc"},
+        // The hardware-only encoders are the platform's hardware encoders, never software ones.
+        {"vtenc_h264_hw", "v4l2h264enc"},     {"vtenc_h265_hw", "v4l2h265enc"},
+        {"ataacenc", "avenc_aac"},
         {"vtdec", "avdec_h264"},              {"atdec", "avdec_aac"},
         // Names without an entry pass through unchanged, letter case included.
         {"vexauvcsrc", "vexauvcsrc"},         {"GLVideoMixer", "GLVideoMixer"},
