@@ -21,6 +21,7 @@
 #include "GraphHelper.h"
 #include "MultipleOutputSource.h"
 #include "VexaGstBaseGraph.h"
+#include "VideoCaptureSource.h"
 #include "VexaGstEncoder.h"
 #include "VexaGstEncodingProfile.h"
 #include "VexaGstInputFormat.h"
@@ -831,11 +832,14 @@ bool VexaGstBaseGraph::checkRecordParam(VexaGstRecordParam& param, int encoderId
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "PIP graph does not support passthrough encode");
             return false;
         }
+        // Pass-through writes the camera's own stream: one camera that delivers H.264 or H.265.
         QMutexLocker lock(&m_kindListLock);
-        if (m_videoSources.size() == 1 && m_filmSources.isEmpty()) {
-            Source* source = m_videoSources.first();
-            const int mediaFormat = static_cast<int>(source->getMediaFormat());
-            Q_UNUSED(mediaFormat);
+        auto* camera = m_videoSources.size() == 1 && m_filmSources.isEmpty()
+                           ? dynamic_cast<VideoCaptureSource*>(m_videoSources.first())
+                           : nullptr;
+        if (!camera || !isPassThroughSupported(camera->getVideoMediaFormat())) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "passthrough encode needs one camera that delivers H.264 or H.265");
+            return false;
         }
     }
     return checkEncoderUsable(encoder);
