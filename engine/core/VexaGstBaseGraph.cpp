@@ -251,6 +251,8 @@ int VexaGstBaseGraph::runGraphCallback(void* data)
 void VexaGstBaseGraph::stopGraph()
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    // Detection workers read frames of the pipeline: they end before it stops.
+    stopSourceFeatures();
     // Changes still waiting for data end now (as failed): their callers are not left waiting.
     cancelElementChanges();
     cancelSnapshot();

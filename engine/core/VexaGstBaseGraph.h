@@ -18,9 +18,11 @@
 #include <memory>
 
 #include "VexaGstCommon.h"
+#include "VexaGstBgRemovalParam.h"
 #include "VexaGstCompletionLock.h"
 #include "VexaGstGraph.h"
 #include "VexaGstGraphTypes.h"
+#include "VexaGstKeystoneCorrectionParam.h"
 #include "VexaGstOutputParam.h"
 #include "VexaGstMediaInfo.h"
 #include "VexaGstParam.h"
@@ -44,8 +46,11 @@ class VexaGstEncodingProfile;
 class VexaGstRecordSink;
 class VexaThread;
 class DrawRect;
+class StickerEffectParam;
 namespace Medora {
 class DrawQuad;
+class VexaGstKeystoneCorrectionBaseParam;
+class VexaGstBgRemovalBaseParam;
 namespace Source2 {
 class MediaSource;
 }
@@ -267,6 +272,74 @@ public:
     static int getRotateValue(int rotate);
     static int getFlipValue(int flip);
 
+
+    // --- Face and body features, background removal and keystone correction of cameras
+    //     (VexaGstBaseGraphFeatures.cpp). By camera source id; an unknown id answers false
+    //     (-1 for the creations) with "source id %d not found" in the log. ---------------------
+    bool enableBeautyFace(int sourceId, bool enable, VexaGstBeautyFaceParam* param);
+    bool enableFaceEffect(int sourceId, bool enable);
+    bool enableAvatarEffect(int sourceId, bool enable);
+    // Person rectangles every `interval` ms, reported by bodyDetected.
+    bool enableBodyDetection(int sourceId, bool enable, int interval);
+    // Faces of every analysed frame, reported by faceDetected.
+    bool enableFaceDetection(int sourceId, bool enable);
+    virtual void setResourceFolder(int sourceId, QString folder);
+    virtual int createFaceEffect(int sourceId, QString path);
+    virtual bool addFaceEffect(int sourceId, int effectId);
+    virtual bool removeFaceEffect(int sourceId, int effectId);
+    virtual bool deleteFaceEffect(int sourceId, int effectId);
+    bool getFaceEffectStatus(int sourceId, bool& enabled);
+    bool getFaceDetectionStatus(int sourceId, bool& enabled);
+    bool setFaceDetectionPerformance(int sourceId, int performance);
+    bool getFaceDetectionPerformance(int sourceId, int& performance);
+    static void getFaceDetectionPerformanceSetting(int& minimum, int& maximum, int& defaultValue, int& step);
+    bool setFaceDetectionInterval(int sourceId, int interval);
+    bool getFaceDetectionInterval(int sourceId, int& interval);
+    bool getBodyDetectionStatus(int sourceId, bool& enabled, int& interval);
+    bool isSupportNvidiaArFunction(int sourceId);
+    bool enableNvidiaArFunction(int sourceId, bool enable);
+    bool getNvidiaArFunctionStatus(int sourceId, bool& enabled);
+    int createAvatarEffect(int sourceId, const VexaGstAvatarParam& param);
+    bool deleteAvatarEffect(int sourceId, int avatarId);
+    bool updateAvatarEffectParam(int sourceId, int avatarId, VexaGstAvatarParam& param);
+    virtual bool setAvatarEffect(int sourceId, int avatarId);
+    bool getAvatarEffectParam(int sourceId, int avatarId, VexaGstAvatarParam& param);
+    virtual bool clearAvatarEffect(int sourceId);
+    virtual bool getAvatarEffectStatus(int sourceId, bool& enabled, int& avatarId);
+    // Animation effects of the whole output: ids from 0, never reused.
+    virtual void enableAnimationEffect(bool enable);
+    virtual int addAnimationEffect(QString path);
+    virtual bool removeAnimationEffect(const int& effectId);
+    void updateEffectCfgFiles();
+    bool applyEffectCfgFile(const int& effectId, QString path);
+    static void completeEffect(GstElement* element, int effectId, void* graph);
+    // Whether the graph kind builds the face effect element for cameras.
+    virtual bool isBeautyFaceEnabled() const { return false; }
+    // Keystone correction (rotation or perspective) and the document corners of a camera.
+    bool detectKeystoneCorrectionPoints(int sourceId, Medora::VexaGstQuad& quad);
+    bool enableKeystoneCorrection(int sourceId, const Medora::VexaGstKeystoneCorrectionBaseParam* param);
+    bool disableKeystoneCorrection(int sourceId);
+    bool getKeystoneCorrectionParam(int sourceId, Medora::VexaGstKeystoneCorrectionBaseParam** param);
+    bool getKeystoneCorrectionStatus(int sourceId, bool& enabled, Medora::KEYSTONE_CORRECTION_TYPE& type);
+    GstElement* createKeystoneCorrectionElement(Medora::VexaGstKeystoneCorrectionBaseParam* param);
+    virtual bool updateKeystoneCorrection(int sourceId, float horizontal, float vertical);
+    virtual bool getKeystoneCorrectionSetting(int sourceId, float& horizontal, float& vertical);
+    // Background removal: chroma key; the model-based kind is not available on this platform.
+    bool isSupportNvidiaRtxBackgroundRemovalFunction(const QString& modelPath);
+    virtual bool setRtxBackgroundRemovalModelFolder(int sourceId, const QString& folder);
+    virtual bool enableRemoveBackground(int sourceId, const Medora::VexaGstBgRemovalBaseParam* param);
+    virtual bool disableRemoveBackground(int sourceId);
+    bool getBackgroundRemovalStatus(int sourceId, bool& enabled, Medora::BG_REMOVAL_TYPE& type);
+    bool getBackgroundRemovalSettings(int sourceId, Medora::VexaGstBgRemovalBaseParam** param);
+    virtual bool needRtxBackgroundRemoval(int sourceId);
+    bool enableYuvFullToLimited(int sourceId, bool enable);
+    bool isYuvFullToLimitedEnabled(int sourceId, bool& enabled);
+
+public Q_SLOTS:
+    void onFaceLandmarkDetectionGet(int sourceId, QList<VexaGstFaceLandmark> faces);
+    void onBodyDetectionReceive(int sourceId, QList<QRect> bodies);
+
+public:
     // --- Snapshots (VexaGstBaseGraphSnapshot.cpp) ------------------------------------------
     // Source id -1: the composed output, else a camera; JPEG (1) or PNG (2). True when started;
     // the result comes with takeSnapshotStatus. An output snapshot whose frame does not come
@@ -501,6 +574,29 @@ protected:
     void updateDrawers(const QSize& surface);
 
 protected:
+    // --- Branch changes for the picture features (the graph kinds that build camera
+    //     branches override them; each takes m_reconnectLock, which its completion gives back,
+    //     or gives it back at once when it cannot start) ------------------------------------
+    virtual void reconnectBeautyface(Source* source);
+    virtual void reconnectRemoveBackground(Source* source);
+    virtual void reconnectKeystoneCorrection(Source* source, Medora::VexaGstKeystoneCorrectionBaseParam* param);
+    virtual void reconnectAnimation();
+    // Whether the camera (-1: the whole output, for animation effects) needs the face effect element.
+    virtual bool needBeautyface(int sourceId);
+    // Waits until the reconnection in progress has ended.
+    void waitReconnect();
+    // The rule the beauty, face and avatar switches share: the face effect element comes or goes.
+    void applyFaceElementRule(Source* source, bool switchingOn);
+    // Stops what the features of the cameras run on their own (body detection workers).
+    void stopSourceFeatures();
+
+    QMutex m_animationLock;
+    int m_nextAnimationEffectId = 0;
+    bool m_animationEnabled = false;
+    GstElement* m_animationElement = nullptr;
+    QList<StickerEffectParam*> m_animationEffects;
+    gulong m_completeEffectHandlerId = 0;
+
     // --- The audio mixer (VexaGstBaseGraphAudio.cpp) --------------------------------------
     // Builds the mixer (a live silent input keeps it running), the audio capture sources
     // created before the build and the output chain; `audio` is the output caps filter.

@@ -191,6 +191,10 @@ int VexaGstBaseGraph::onCreateVideoCaptureDevice(bool async, QString path, QSize
     connect(source, SIGNAL(takeSnapshotStatus(SNAPSHOT_STATUS, int)), this,
             SIGNAL(takeSnapshotStatus(SNAPSHOT_STATUS, int)));
     connect(source, SIGNAL(deviceStopped(int)), this, SIGNAL(sourceStopped(int)));
+    // The faces the camera finds reach the graph's faceDetected; whether the face effect
+    // element may serve this camera is the graph kind's decision.
+    connect(source, &VideoCaptureSource::takeFaceLandMarkDetection, this, &VexaGstBaseGraph::onFaceLandmarkDetectionGet);
+    source->enableBeautyFaceFeature(isBeautyFaceEnabled());
     source->setVirtualDevicePath(path);
     source->setBuiltIn(builtIn);
     QString realPath = path;

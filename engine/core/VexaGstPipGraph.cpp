@@ -177,6 +177,7 @@ bool VexaGstPipGraph::getVideoCaptureElement(GstElement* pipeline, GstElement** 
     m_mixerCapsFilter = GraphHelper::addElementToPipeline(pipeline, mixerCapsDescriptor);
 
     m_animationElement = nullptr;
+    m_completeEffectHandlerId = 0;
     if (m_animationEnabled) {
         const QByteArray name = GraphHelper::getBeautyfaceName(m_videoOutput).toUtf8();
         m_animationElement = GraphHelper::addElementToPipeline(pipeline, name.constData(), nullptr);
@@ -184,6 +185,10 @@ bool VexaGstPipGraph::getVideoCaptureElement(GstElement* pipeline, GstElement** 
             // The face effect plug-in is optional: the picture goes on without the effect.
             VEXA_LOG(kTag, LOG_LEVEL_WARNING, "no animation effect element (%s), animation effects are off",
                      name.constData());
+        } else {
+            m_completeEffectHandlerId =
+                g_signal_connect(m_animationElement, "complete-effect", G_CALLBACK(completeEffect), this);
+            updateEffectCfgFiles();
         }
     }
 
@@ -356,6 +361,7 @@ bool VexaGstPipGraph::getGraphVideoSourceInfo(VexaGstSourceInfo** info)
 void VexaGstPipGraph::stopGraph()
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    stopSourceFeatures();
     // A removal still under way uses its source: it ends first.
     delete m_sourceRemovalThread;
     m_sourceRemovalThread = nullptr;
@@ -551,6 +557,26 @@ bool VexaGstPipGraph::connectSourceToVideoMixer(Source* source, GstElement* outp
                 source->setFaceLandmarkElement(descriptor.getElement());
             }
         }
+        if (!connectCameraStages(static_cast<VideoCaptureSource*>(source), current)) {
+            return false;
+        }
+    }
+    if (Medora::VexaGstKeystoneCorrectionBaseParam* keystone = source->getKeystoneCorrectionParam()) {
+        if (keystone->getType() == Medora::KEYSTONE_CORRECTION_PERSPECTIVE) {
+            GstElement* element = createKeystoneCorrectionElement(keystone);
+            if (!element) {
+                VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create keystone element");
+                return false;
+            }
+            if (!gst_bin_add(GST_BIN(m_pipeline), element)) {
+                return false;
+            }
+            source->setKeystone(element);
+            source->updateKeystoneCorrection(keystone);
+            if (!linkNext(element)) {
+                return false;
+            }
+        }
     }
 
     if (m_videoOutput != VIDEO_OUTPUT_VULKAN) {
@@ -593,6 +619,12 @@ bool VexaGstPipGraph::connectSourceToVideoMixer(Source* source, GstElement* outp
         source->setMixerSinkPad(mixerPad);
     }
     updateOverlayParam(source, false);
+    if (type == SOURCE_TYPE_VIDEO_CAPTURE) {
+        auto* camera = static_cast<VideoCaptureSource*>(source);
+        camera->updateRemoveBgParam();
+        camera->updateBeautyFaceParam();
+        camera->updateFaceEffectParam();
+    }
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "VexaGstBaseGraph.h"
 
 class MultipleOutputSource;
+class VideoCaptureSource;
 
 class MEDIAFORGE_EXPORT VexaGstPipGraph : public VexaGstBaseGraph {
     Q_OBJECT
@@ -26,7 +27,7 @@ public:
     // Shows or hides the alignment grid over the mixer output; true.
     bool setShowGrid(bool show) override;
     GstStructure* createShowGridStructure(bool show);
-    bool isBeautyFaceEnabled() const { return true; }
+    bool isBeautyFaceEnabled() const override { return true; }
 
     // Placement of a source in the mixer: position, size, opacity and z-order on its mixer pad;
     // rotation, mirroring and crop in its branch, whose preprocessor is exchanged while the
@@ -45,9 +46,15 @@ public:
     bool isVideoSourceTransformationEnabled(int sourceId, bool& enabled);
     // The rotation keystone values on the source's mixer pad (mixers that have them); the
     // values themselves are kept by the source.
-    bool updateKeystoneCorrection(int sourceId, float horizontal, float vertical);
-    bool getKeystoneCorrectionSetting(int sourceId, float& horizontal, float& vertical);
+    bool updateKeystoneCorrection(int sourceId, float horizontal, float vertical) override;
+    bool getKeystoneCorrectionSetting(int sourceId, float& horizontal, float& vertical) override;
     void applyKeystoneCorrection(Source* source, float horizontal, float vertical);
+    // Digital pan, tilt and zoom of cameras made with transformation enabled: the region shown
+    // and the background around it (VexaGstPipGraphFeatures.cpp). False for other ids.
+    bool setVideoSourceTransformationParam(int sourceId, const Medora::VexaGstTransformationParam& param);
+    bool getVideoSourceTransformationParam(int sourceId, Medora::VexaGstTransformationParam& param);
+    bool setVideoSourceBackground(int sourceId, const Medora::VexaGstBackground& background);
+    bool getVideoSourceBackground(int sourceId, Medora::VexaGstBackground& background);
     // The highest z-order a mixer pad takes.
     static constexpr int kMaxZOrder = 10000;
 
@@ -87,6 +94,21 @@ protected:
     VexaThread* m_trackRemovalThread = nullptr;
 
     bool removeDynamicSource(int sourceId, RemoveSourceCallback callback, void* userData) override;
+
+    // --- Picture stages of camera branches (VexaGstPipGraphFeatures.cpp) -------------------
+    // The camera's stages behind its upload bin, as the branch is built: background removal,
+    // the face effect element, the transformation stage; `current` moves to the last one.
+    bool connectCameraStages(VideoCaptureSource* camera, GstElement*& current);
+    void reconnectBeautyface(Source* source) override;
+    void reconnectRemoveBackground(Source* source) override;
+    void reconnectKeystoneCorrection(Source* source, Medora::VexaGstKeystoneCorrectionBaseParam* param) override;
+    void reconnectAnimation() override;
+    static void replaceBeautyfaceCb(bool ok, void* record);
+    static void replaceRemoveBackgroundCb(bool ok, void* record);
+    static void replaceKeystoneCb(bool ok, void* record);
+    static void reconnectAnimationCb(bool ok, void* record);
+    // The element a new stage of the camera goes behind (the last one that exists).
+    GstElement* stageAnchor(Source* source, bool afterFaceElement, bool afterTransformation);
 
     void setBackground(const Medora::VexaGstBackground& background);
     // The branch of one source: its own elements, then the chain into a new mixer pad.
@@ -147,8 +169,6 @@ protected:
     int m_vGridNumber = 4;
     double m_gridLineWidth = 0.002;
     QColor m_gridColor = Qt::white;
-    bool m_animationEnabled = false;
-    GstElement* m_animationElement = nullptr;
 
 private Q_SLOTS:
     // A window or screen capture source reports a new captured size: its branch is built again.

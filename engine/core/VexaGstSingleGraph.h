@@ -27,9 +27,9 @@ public:
     GstPad* getVideoTeeSrcPad(VIDEO_FORMAT format, bool hdr);
     // A film of a single graph always plays at once (the flag is forced on, with a WARNING).
     void checkFilmSourceParam(bool& autoPlay);
-    bool isBeautyFaceEnabled() const { return true; }
+    bool isBeautyFaceEnabled() const override { return true; }
     // Whether the camera (-1: the first one) needs the GPU beauty stage.
-    bool needBeautyface(int sourceId);
+    bool needBeautyface(int sourceId) override;
 
 protected:
     bool getCaptureElement(GstElement* pipeline, GstElement** video, GstElement** audio) override;
@@ -47,7 +47,6 @@ protected:
     bool connectFaceLandmark(Source* source, GstElement* previous, GstElement** last, bool forBody);
 
     GstElement* m_hdrTee = nullptr;
-    bool m_animationEnabled = false;
 };
 
 class MEDIAFORGE_EXPORT VexaGstSimpleGraph : public VexaGstSingleGraph {

@@ -28,12 +28,12 @@ public:
     bool setVideoMixerBackground(const Medora::VexaGstBackground& background) override;
     bool getVideoMixerBackgroundSetting(Medora::VexaGstBackground& background) override;
     bool setShowGrid(bool show) override;
-    bool updateKeystoneCorrection(int sourceId, float horizontal, float vertical);
-    bool getKeystoneCorrectionSetting(int sourceId, float& horizontal, float& vertical);
+    bool updateKeystoneCorrection(int sourceId, float horizontal, float vertical) override;
+    bool getKeystoneCorrectionSetting(int sourceId, float& horizontal, float& vertical) override;
     void applyKeystoneCorrection();
     // Exchanges the camera's keystone element; without a parameter and without an element there
     // is nothing to do (released at once, with an ERROR line).
-    void reconnectKeystoneCorrection(Source* source, Medora::VexaGstKeystoneCorrectionBaseParam* param);
+    void reconnectKeystoneCorrection(Source* source, Medora::VexaGstKeystoneCorrectionBaseParam* param) override;
 
 protected:
     bool getCaptureElement(GstElement* pipeline, GstElement** video, GstElement** audio) override;

@@ -96,6 +96,15 @@ public:
     bool isEnableKeystoneCorrection() const { return m_keystoneParam != nullptr; }
     Medora::VexaGstKeystoneCorrectionBaseParam* getKeystoneCorrectionParam() const { return m_keystoneParam; }
     void getKeystoneCorrectionParam(float& horizontal, float& vertical) const;
+    void clearData();
+    // Sets the keystone element's uniforms from a perspective parameter (source size, inverse
+    // matrix, output rectangle); nothing for another kind, without an element or a size.
+    void updateKeystoneCorrection(const Medora::VexaGstKeystoneCorrectionBaseParam* param);
+    // Finds the document's corners on the next frame of the decode output. False when no
+    // document is found, when no frame comes within kQuadDetectionTimeoutMs, or while another
+    // detection runs; quad is then left as it was.
+    bool detectKeystoneCorrectionPoints(Medora::VexaGstQuad& quad);
+    static constexpr int kQuadDetectionTimeoutMs = 3000;
 
 protected:
     // The concrete source makes and links its elements in m_pipeline and returns the last one

@@ -1,4 +1,5 @@
 #include "VideoCaptureSource.h"
+#include "VideoCaptureSourceFeatures.h"
 
 #include <QDateTime>
 #include <QVariant>
@@ -72,11 +73,14 @@ VideoCaptureSource::VideoCaptureSource(int id, bool multipleOutput, bool decode,
     : QObject(nullptr)
     , CaptureSource(id, SOURCE_TYPE_VIDEO_CAPTURE, multipleOutput, decode)
     , m_transformationEnabled(transformation)
+    , m_features(std::make_unique<VideoCaptureSourceFeatures>())
 {
 }
 
 VideoCaptureSource::~VideoCaptureSource()
 {
+    // The body detection worker and the landmark callback use this object: both end first.
+    removeFeatureElements(nullptr);
     if (m_captureSrcPad) {
         if (m_frameRateProbeId) {
             gst_pad_remove_probe(m_captureSrcPad, m_frameRateProbeId);
@@ -754,6 +758,7 @@ bool VideoCaptureSource::removeGraph(GstElement* pipeline)
         delete m_deviceController;
         m_deviceController = nullptr;
     }
+    removeFeatureElements(pipeline);
     if (!CaptureSource::removeGraph(pipeline)) {
         return false;
     }

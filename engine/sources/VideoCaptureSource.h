@@ -31,6 +31,11 @@
 
 class VexaGstDeviceController;
 class VexaGstDeviceStates;
+class StickerEffectParam;
+struct VideoCaptureSourceFeatures;
+namespace Medora {
+class VexaGstBgRemovalBaseParam;
+}
 
 namespace Medora {
 enum VIDEO_CAPTURE_SOURCE_PLUGIN : int {
@@ -183,6 +188,83 @@ public:
     // The face landmark element's flip mode for a placement.
     static int getFlipModeValue(const VexaGstOverlayParam& param);
 
+    // --- Picture features (VideoCaptureSourceFeatures.cpp) -----------------------------------
+    // Face landmarks: the face landmark element finds faces while face detection or face
+    // effects are on; takeFaceLandMarkDetection reports them while face detection is on.
+    void enableFaceDetetection(bool enable);
+    bool isEnableFaceDetection() const;
+    void updateFaceLandmarkDetection();
+    bool connectFaceDetectionSignal(bool connect);
+    void setFaceDetectionPerformance(int performance);
+    int getFaceDetectionPerformance() const;
+    void setFaceDetectionInterval(int interval);
+    int getFaceDetectionInterval() const;
+    void setFaceDetectionFlipMode(const VexaGstOverlayParam& param);
+    void setResourceFolder(const QString& folder);
+    QString getResourceFolder() const;
+    // The face effect element: beauty filter, stickers and avatars.
+    void enableBeautyFaceFeature(bool enable);
+    bool isEnableBeautyFaceFeature() const;
+    bool isEnableFaceEffectFeature() const;
+    void enableBeautyFace(bool enable, const VexaGstBeautyFaceParam* param);
+    bool isEnableBeautyFace() const;
+    bool setBeautyFaceParam(const VexaGstBeautyFaceParam* param);
+    bool updateBeautyFaceParam();
+    bool needBeautyface() const;
+    void enableFaceEffect(bool enable);
+    bool isEnableFaceEffect() const;
+    // Sticker entries: ids from 2 up, one more than the largest in use.
+    int createFaceEffect(const QString& file);
+    bool addFaceEffect(int id);
+    bool removeFaceEffect(int id);
+    bool deleteFaceEffect(int id);
+    bool setFaceEffectParam(bool apply, StickerEffectParam* effect);
+    bool applyEffectCfgFile(int type, int id, const QString& file);
+    void cancelEffectCfgFile(int type, int id);
+    void updateFaceEffectParam();
+    bool enableAvatarEffect(bool enable);
+    bool isEnableAvatarEffect() const;
+    int createAvatarEffect(const VexaGstAvatarParam& param);
+    bool setAvatarEffect(int id);
+    bool clearAvatarEffect();
+    bool updateAvatarEffectParam(int id, const VexaGstAvatarParam& param);
+    bool getAvatarEffectParam(int id, VexaGstAvatarParam& param);
+    bool getAvatarEffectStatus(bool& enabled, int& id);
+    // True when the entry was deleted.
+    bool deleteAvatarEffect(int id);
+    bool enableNvidiaArFunction(bool enable);
+    bool getNvidiaArFunctionStatus(bool& enabled);
+    bool isSupportNvidiaArFunction();
+    // Background removal: the stored parameter, the on/off flag and the stage in the branch.
+    bool enableRemoveBackground(const Medora::VexaGstBgRemovalBaseParam* param);
+    bool updateRemoveBgParam();
+    void disableRemoveBackground();
+    void removeRemoveBgParam();
+    const Medora::VexaGstBgRemovalBaseParam* getRemoveBgParam() const;
+    bool isEnableRemoveBackground() const;
+    int getRemoveBackgroundType() const;
+    bool createRemoveBg(VIDEO_OUTPUT output);
+    GstElement* getRemoveBgElement() const;
+    void destroyRemoveBg();
+    void setRtxBackgroundRemovalModelFolder(const QString& folder);
+    void updateRtxBackgroundRemovalModelFolder();
+    // Digital pan, tilt and zoom (sources made with transformation enabled).
+    bool setTransformationParam(const Medora::VexaGstTransformationParam& param);
+    bool getTransformationParam(Medora::VexaGstTransformationParam& param);
+    bool setBackground(const Medora::VexaGstBackground& background);
+    bool getBackground(Medora::VexaGstBackground& background);
+    GstElement* createTransformation(VIDEO_OUTPUT output);
+    GstElement* getTransformation() const;
+    void updateTransformation();
+    void updateBackground();
+    // Body detection on frames of the body detect element, at most one per interval (ms).
+    bool enableBodyDetect(bool enable, int interval);
+    bool getBodyDetectStatus(bool& enabled, int& interval);
+    static GstPadProbeReturn videoFrameCbForBodyDetect(GstPad* pad, GstPadProbeInfo* info, void* source);
+    static int onBodyDetectionThread(void* source);
+    bool startBodyDetection(unsigned char* pixels, int width, int height);
+    GstSample* downloadVulkanSampleForBodyDetect(GstSample* sample);
+
 Q_SIGNALS:
     void takeSnapshotStatus(SNAPSHOT_STATUS status, int sourceId);
     void takeFaceLandMarkDetection(int sourceId, QList<VexaGstFaceLandmark> faces);
@@ -265,4 +347,9 @@ protected:
     gulong m_fullToLimitedProbeId = 0;
     gulong m_endOfStreamProbeId = 0;
     PlaneLayout* m_planeLayout = nullptr;
+    // State of the picture features (VideoCaptureSourceFeatures.h).
+    std::unique_ptr<VideoCaptureSourceFeatures> m_features;
+    // Takes the feature stages out of the branch (removeGraph).
+    void removeFeatureElements(GstElement* pipeline);
+    static void faceLandmarkCb(GstElement* element, int count, void* records, void* source);
 };

@@ -1,0 +1,176 @@
+#include "RemoveBackground.h"
+
+#include "ElementDescriptor.h"
+#include "GlslRepository.h"
+#include "GraphHelper.h"
+#include "VexaGstLog.h"
+
+namespace Medora {
+namespace VideoProcessing {
+
+namespace {
+const char* kTag = "RemoveBackground";
+}
+
+RemoveBackground::~RemoveBackground()
+{
+    delete m_param;
+    removeElement();
+}
+
+bool RemoveBackground::createRemoveBackground(VIDEO_OUTPUT output, BG_REMOVAL_TYPE type)
+{
+    if (m_element) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "background removal element is already created");
+        return false;
+    }
+    if (type == BG_REMOVAL_TYPE_CHROMA_KEY) {
+        GstElement* shader = gst_element_factory_make("glshader", nullptr);
+        GString* text = GlslRepository::createChromaKeyBackgroundRemovalShader();
+        if (!shader || !text) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create background removal bin");
+            if (shader) {
+                gst_object_unref(gst_object_ref_sink(shader));
+            }
+            if (text) {
+                GlslRepository::freeShader(text);
+            }
+            return false;
+        }
+        g_object_set(shader, "fragment", text->str, nullptr);
+        GlslRepository::freeShader(text);
+        m_element = GST_ELEMENT(gst_object_ref_sink(shader));
+        m_target = m_element;
+        m_type = BG_REMOVAL_TYPE_CHROMA_KEY;
+        return true;
+    }
+    if (type == BG_REMOVAL_TYPE_RTX) {
+        QList<ElementDescriptor> list;
+        list << ElementDescriptor(GraphHelper::getMixerDownloadName(output))
+             << ElementDescriptor(QStringLiteral("videoconvert"))
+             << ElementDescriptor(QStringLiteral("vexabackgroundremove"))
+             << ElementDescriptor(GraphHelper::getMixerUploadName(output));
+        if (output == VIDEO_OUTPUT_OPENGL) {
+            ElementDescriptor caps(QStringLiteral("capsfilter"));
+            caps.addProperty(QStringLiteral("caps"), "video/x-raw(memory:GLMemory), format=RGBA");
+            list << ElementDescriptor(QStringLiteral("glcolorconvert")) << caps;
+        }
+        GstElement* bin = nullptr;
+        if (!GraphHelper::createTransformElement(&bin, list) || !bin) {
+            // The maker's model-based removal is not available on this platform.
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create background removal bin");
+            return false;
+        }
+        m_element = GST_ELEMENT(gst_object_ref_sink(bin));
+        m_target = list.at(2).getElement();
+        m_type = BG_REMOVAL_TYPE_RTX;
+        return true;
+    }
+    VEXA_LOG(kTag, LOG_LEVEL_ERROR, "unhandled background removal type [%d]", static_cast<int>(type));
+    return false;
+}
+
+bool RemoveBackground::updateParam(const VexaGstBgRemovalBaseParam* param)
+{
+    if (!param) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "background removal param is null");
+        return false;
+    }
+    if (param->getType() != m_type) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "background removal type is not correct");
+        return false;
+    }
+    if (!m_element) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "background removal element is not created");
+        return false;
+    }
+    if (m_type == BG_REMOVAL_TYPE_RTX) {
+        auto* copy = new VexaGstBgRemovalRtxParam;
+        *copy = *static_cast<const VexaGstBgRemovalRtxParam*>(param);
+        delete m_param;
+        m_param = copy;
+        return setRtxParam(copy);
+    }
+    auto* copy = new VexaGstBgRemovalChromaKeyParam;
+    *copy = *static_cast<const VexaGstBgRemovalChromaKeyParam*>(param);
+    delete m_param;
+    m_param = copy;
+    return setChromaKeyParam(copy);
+}
+
+bool RemoveBackground::setChromaKeyParam(const VexaGstBgRemovalChromaKeyParam* param)
+{
+    if (!param || !m_target) {
+        return false;
+    }
+    const QColor color = param->getColor();
+    const int similarity = param->getSimilarity();
+    const int smooth = param->getSmoothRange();
+    GstStructure* uniforms = gst_structure_new(
+        "uniforms", "enable", G_TYPE_INT, 1, "cb_chromakey_r", G_TYPE_FLOAT,
+        static_cast<float>(color.red() / 255.0), "cb_chromakey_g", G_TYPE_FLOAT,
+        static_cast<float>(color.green() / 255.0), "cb_chromakey_b", G_TYPE_FLOAT,
+        static_cast<float>(color.blue() / 255.0), "cb_chromakeysimilarity_min", G_TYPE_FLOAT,
+        static_cast<float>(similarity), "cb_chromakeysimilarity_max", G_TYPE_FLOAT,
+        static_cast<float>(similarity + smooth), "cb_chromakeysmoothstep", G_TYPE_FLOAT,
+        smooth == 0 ? 0.0F : static_cast<float>(1.0 / smooth), "cb_chromakeycolorspill", G_TYPE_FLOAT,
+        static_cast<float>(param->getColorSpill() / 100.0), nullptr);
+    if (!uniforms) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create chroma key background removal structure.");
+        return false;
+    }
+    g_object_set(m_target, "uniforms", uniforms, nullptr);
+    gst_structure_free(uniforms);
+    return true;
+}
+
+bool RemoveBackground::setRtxParam(const VexaGstBgRemovalRtxParam* param)
+{
+    if (!param || !m_target) {
+        return true;
+    }
+    g_object_set(m_target, "enable-background-remove", TRUE, nullptr);
+    const int threshold = param->getAlphaThreshold();
+    if (threshold == -1) {
+        g_object_set(m_target, "use-background-remove-threshold", FALSE, nullptr);
+    } else {
+        g_object_set(m_target, "use-background-remove-threshold", TRUE, "background-remove-threshold", threshold,
+                     nullptr);
+    }
+    VexaGstBgRemovalBaseEffect* effect = nullptr;
+    param->getEffect(&effect);
+    if (effect && effect->getEffect() == BG_REMOVAL_EFFECT_BLUR) {
+        const int level = static_cast<VexaGstBgRemovalBlurEffect*>(effect)->getLevel();
+        g_object_set(m_target, "background-remove-mode", 2, "background-remove-blur-strength",
+                     static_cast<float>(level / 100.0), nullptr);
+    } else {
+        g_object_set(m_target, "background-remove-mode", 0, nullptr);
+    }
+    delete effect;
+    return true;
+}
+
+GstElement* RemoveBackground::getElement()
+{
+    return m_element ? GST_ELEMENT(gst_object_ref(m_element)) : nullptr;
+}
+
+void RemoveBackground::removeElement()
+{
+    if (m_element) {
+        gst_object_unref(m_element);
+    }
+    m_element = nullptr;
+    m_target = nullptr;
+}
+
+void RemoveBackground::setRtxBackgroundRemovalModelFolder(const QString& folder)
+{
+    if (folder.isEmpty() || !m_target || m_type != BG_REMOVAL_TYPE_RTX) {
+        return;
+    }
+    g_object_set(m_target, "background-remove-model", folder.toUtf8().constData(), nullptr);
+}
+
+} // namespace VideoProcessing
+} // namespace Medora

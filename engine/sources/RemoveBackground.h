@@ -1,0 +1,52 @@
+// The background removal stage of a camera branch: one element built for a removal kind and a
+// video back end, and the removal parameters turned into that element's properties. Chroma key
+// is a "glshader" with the chroma-key shader; the model-based kind is a bin around the maker's
+// "vexabackgroundremove" element, which this platform does not have (building it fails).
+#pragma once
+
+#include <QString>
+#include <gst/gst.h>
+
+#include "VexaGstBgRemovalParam.h"
+#include "VexaGstCommon.h"
+#include "mediaforge_export.h"
+
+namespace Medora {
+namespace VideoProcessing {
+
+class MEDIAFORGE_EXPORT RemoveBackground {
+public:
+    RemoveBackground() = default;
+    ~RemoveBackground();
+    RemoveBackground(const RemoveBackground&) = delete;
+    RemoveBackground& operator=(const RemoveBackground&) = delete;
+
+    // Builds the stage element for the kind; false (and a log line) when it cannot be made.
+    bool createRemoveBackground(VIDEO_OUTPUT output, BG_REMOVAL_TYPE type);
+    // Stores a copy of the parameter and applies it; a parameter of another kind than the
+    // stage's, or a stage without element, is refused and the old parameter kept.
+    bool updateParam(const VexaGstBgRemovalBaseParam* param);
+    bool setChromaKeyParam(const VexaGstBgRemovalChromaKeyParam* param);
+    bool setRtxParam(const VexaGstBgRemovalRtxParam* param);
+    // The stage element with a new reference for the caller (null without one).
+    GstElement* getElement();
+    // The element the stage built, without a reference for the caller.
+    GstElement* peekElement() const { return m_element; }
+    // Forgets the element: the stage drops its own reference (a pipeline holding the element
+    // keeps it alive).
+    void removeElement();
+    void setRtxBackgroundRemovalModelFolder(const QString& folder);
+    int getType() const { return m_type; }
+    const VexaGstBgRemovalBaseParam* getParam() const { return m_param; }
+
+private:
+    VexaGstBgRemovalBaseParam* m_param = nullptr;
+    // The stage holds one strong reference of its own, taken when the element is made, so that
+    // whoever takes the element out of a pipeline first never leaves the stage without one.
+    GstElement* m_element = nullptr;
+    GstElement* m_target = nullptr;
+    int m_type = -1;
+};
+
+} // namespace VideoProcessing
+} // namespace Medora
