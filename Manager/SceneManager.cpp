@@ -16,6 +16,7 @@
 #include "DeviceSettingController.h"
 #include "GlobalSettingController.h"
 #include "LumiscopeGa.h"
+#include "SceneAnalytics.h"
 #include "ScenePlacement.h"
 #include "Source.h"
 #include "Tool.h"
@@ -39,18 +40,10 @@ QString threadId()
     return QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
 }
 
-// Hands an event to the analytics facade on the main thread. The facade's sender does its
-// network access on the thread it was made on, and the scene manager calls from ring threads
-// and from the device watcher, which has no event loop: the facade is made and used on the
-// main thread only (queued, never waited for).
+// The analytics facade is reached on the main thread (SceneAnalytics.h).
 void sendToAnalytics(std::function<void(LumiscopeGa*)> send)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || app->thread() == QThread::currentThread()) {
-        send(LumiscopeGa::singleton());
-        return;
-    }
-    QMetaObject::invokeMethod(app, [send] { send(LumiscopeGa::singleton()); }, Qt::QueuedConnection);
+    scene_analytics::send(std::move(send));
 }
 
 } // namespace
@@ -668,9 +661,11 @@ void SceneManager::onRunGraph(RUN_GRAPH_STATUS status)
         std::lock_guard<std::mutex> graphLock(m_lockGraph);
         qCInfo(lcScene) << "status = " << int(status) << "thread id = " << threadId();
         if (m_bIsVirtualDeviceStart) {
-            m_nVirtualSinkId = m_pGraph->addVirtualVideoSink(mVirtualDeviceId);
+            m_nVirtualSinkId = m_pGraph->addVirtualVideoSink(virtualDeviceId());
             if (m_nVirtualSinkId == -1) {
+                // Not marked present, so that a later start or add tries again.
                 qCCritical(lcScene) << "addVirtualVideoSink fail!";
+                mIsVirtualSinkExist = false;
             } else {
                 lockGraphEvent(GRAPH_EVENT_TYPE_SINK_ADD, m_nVirtualSinkId);
                 qCInfo(lcScene) << "addVirtualVideoSink id = " << mVirtualDeviceId;
@@ -841,6 +836,9 @@ void SceneManager::onSinkDeleted(DELETE_SINK_STATUS status, int sinkId)
 void SceneManager::onSnapshotDone(SNAPSHOT_STATUS status, int sourceId)
 {
     qInfo() << "onSnapshotDone" << "+" << sourceId << int(status);
+    if (sourceId == -1) {
+        m_lastSnapshotStatus = status;
+    }
     unlockGraphEvent(GRAPH_EVENT_TYPE_ACTION, sourceId);
     qInfo() << "onSnapshotDone" << "-";
 }
@@ -3172,11 +3170,6 @@ bool SceneManager::refreshEptzSnapshot(QString childId, bool bForce)
     return false;
 }
 QImage SceneManager::getEptzSnapshotImage(QString) { SCENE_NOT_BUILT(); return {}; }
-bool SceneManager::createVirtualDevice() { SCENE_NOT_BUILT(); return false; }
-void SceneManager::addVirtualSink() { SCENE_NOT_BUILT(); }
-void SceneManager::removeVirtualSink() { SCENE_NOT_BUILT(); }
-void SceneManager::startProcessVirtualDeviceCommand() { SCENE_NOT_BUILT(); }
-bool SceneManager::takeSnapshot(QString) { SCENE_NOT_BUILT(); return false; }
 void SceneManager::changeToSrtSource(QString) { SCENE_NOT_BUILT(); }
 void SceneManager::cancelChangeToSrtSource(QString childId)
 {

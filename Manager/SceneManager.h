@@ -37,6 +37,7 @@
 #include <condition_variable>
 #include <atomic>
 #include <memory>
+#include <functional>
 #include <mutex>
 
 #include "CaptureFormatChoice.h"
@@ -208,11 +209,38 @@ public:
     QImage getEptzSnapshotImage(QString deviceId);
 
     // ---- Virtual camera, snapshots and phone cast ----
+    // What the virtual camera commands ask of the main window. The program installs it; each
+    // call runs on the main thread while the relay's thread waits. Without it the scene
+    // manager behaves as with a window that was never initialised, is hidden and has not
+    // passed the camera permission flow (it asks through initUi).
+    struct VirtualCameraWindow {
+        std::function<bool()> permissionPassed;
+        std::function<bool()> isInitUi;
+        std::function<bool()> isHide;
+        std::function<void()> initUi;      // does its work once
+        std::function<void()> showAndHide; // shows the window and hides it again at once
+        std::function<void()> initGraph;   // starts the graph on the preview when cameras exist
+    };
+    void setVirtualCameraWindow(VirtualCameraWindow window);
+    // Publishes the virtual camera device once; false (and a log line) when the service refuses.
     bool createVirtualDevice();
+    void deleteVirtualDevice();
     void addVirtualSink();
     void removeVirtualSink();
+    // Drains the relay's commands (on the relay's thread; a second call while one drains
+    // returns at once and its commands are handled by the running one).
     void startProcessVirtualDeviceCommand();
-    bool takeSnapshot(QString path);
+    void virtualCamStartHandler();
+    // Whether a client's size and rate are among those the virtual camera offers.
+    static bool isOfferedVirtualCameraMode(QSize size, const VexaGstFrameRate& rate);
+    bool isVirtualCameraStreaming() const { return m_bIsVirtualDeviceStart; }
+    QString virtualDeviceId() const;
+    VexaGstFrameRate baseGraphFrameRate() const { return m_BaseGraphFrameRate; }
+    // Writes a PNG picture of the output, named by the local time, into
+    // <folder or documents>/Tessaline Lumiscope/ and waits for it (at most kSnapshotWaitMs).
+    // True only when the engine reports the file written; `writtenPath` receives its path.
+    bool takeSnapshot(QString path, QString* writtenPath = nullptr);
+    static constexpr int kSnapshotWaitMs = 10000;
     void changeToSrtSource(QString childId);
     void cancelChangeToSrtSource(QString childId);
 
@@ -397,6 +425,13 @@ private:
     GraphEventTable m_tableGraphAction;
     std::atomic<bool> m_bIsProcessingVirtualDeviceCommand{false};
     QMutex m_lockVirtualDeviceCommand;
+    void markVirtualSinkPresent();
+    void restartGraphForVirtualCamera();
+    // Runs a window step on the main thread and waits for it (at once on the main thread).
+    void runOnMainThread(const std::function<void()>& step);
+    mutable QMutex m_lockVirtualCameraWindow;
+    VirtualCameraWindow m_virtualCameraWindow;
+    std::atomic<SNAPSHOT_STATUS> m_lastSnapshotStatus{SNAPSHOT_OK};
     QThread m_threadGraph;
     QString mVirtualDeviceId;
     std::atomic<int> m_nVirtualSinkId{-1};

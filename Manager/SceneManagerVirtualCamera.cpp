@@ -1,0 +1,344 @@
+// The scene manager's virtual camera: the device it publishes, the sink that carries the
+// graph's output to it, and the commands of the relay (client start, stop, format change).
+#include "SceneManager.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLoggingCategory>
+#include <QMutexLocker>
+#include <QTimer>
+
+#include "GlobalSettingController.h"
+#include "MacDeviceManager.h" // the engine's virtual camera service
+#include "SceneAnalytics.h"
+#include "VexaGstPipGraph.h"
+#include "VirtualCameraEventHandler.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcScene)
+
+namespace {
+
+const QString kVirtualCameraName = QStringLiteral("Tessaline Lumiscope 4 Virtual Camera");
+
+// The sizes the device offers, in the order it lists them.
+QList<QSize> offeredSizes(bool lowSpecification)
+{
+    if (lowSpecification) {
+        return {QSize(1280, 720), QSize(1920, 1080), QSize(3840, 2160)};
+    }
+    return {QSize(1920, 1080), QSize(1280, 720), QSize(3840, 2160)};
+}
+
+} // namespace
+
+void SceneManager::setVirtualCameraWindow(VirtualCameraWindow window)
+{
+    QMutexLocker locker(&m_lockVirtualCameraWindow);
+    m_virtualCameraWindow = std::move(window);
+}
+
+QString SceneManager::virtualDeviceId() const
+{
+    QMutexLocker locker(&m_lockVirtualCameraWindow);
+    return mVirtualDeviceId;
+}
+
+bool SceneManager::isOfferedVirtualCameraMode(QSize size, const VexaGstFrameRate& rate)
+{
+    const bool sizeOffered = offeredSizes(false).contains(size);
+    const bool rateOffered = (rate.getFrameRateN() == 30 || rate.getFrameRateN() == 60) && rate.getFrameRateD() == 1;
+    return sizeOffered && rateOffered;
+}
+
+bool SceneManager::createVirtualDevice()
+{
+    if (m_bIsExistVirtualDevice) {
+        qCInfo(lcScene) << "m_bIsExistVirtualDevice";
+        return true;
+    }
+    Medora::VideoProperty property;
+    for (const QSize& size : offeredSizes(GlobalSettingController::singleton()->bIsNeedDowngradeDefault)) {
+        for (int rate : {30, 60}) {
+            property.addSupportedProperty(VIDEO_FORMAT_BGRA, size, VexaGstFrameRate(rate, 1));
+        }
+    }
+    Medora::Lumiscope::DeviceManager* service = Medora::Lumiscope::DeviceManager::getInstance();
+    QString deviceId;
+    const bool result = service && service->startService()
+                        && service->createDevice(kVirtualCameraName, kVirtualCameraName, property, deviceId);
+    if (!result) {
+        qCCritical(lcScene) << "!bResult";
+        return false;
+    }
+    {
+        QMutexLocker locker(&m_lockVirtualCameraWindow);
+        mVirtualDeviceId = deviceId;
+    }
+    qCInfo(lcScene) << "mVirtualDeviceId = " << deviceId;
+    m_bIsExistVirtualDevice = true;
+    return true;
+}
+
+void SceneManager::deleteVirtualDevice()
+{
+    if (!m_bIsExistVirtualDevice) {
+        qCInfo(lcScene) << "!m_bIsExistVirtualDevice";
+        return;
+    }
+    if (Medora::Lumiscope::DeviceManager* service = Medora::Lumiscope::DeviceManager::getInstance()) {
+        service->destroyDevice(virtualDeviceId());
+    }
+    m_bIsExistVirtualDevice = false;
+}
+
+void SceneManager::markVirtualSinkPresent()
+{
+    if (!mIsVirtualSinkExist) {
+        m_nVirtualSinkStartTime = QDateTime::currentSecsSinceEpoch();
+    }
+    mIsVirtualSinkExist = true;
+}
+
+void SceneManager::addVirtualSink()
+{
+    if (mIsVirtualSinkExist) {
+        qCInfo(lcScene) << "-, mIsVirtualSinkExist";
+        return;
+    }
+    markVirtualSinkPresent();
+    if (!m_pGraph) {
+        // The graph's successful run adds the sink while a client streams.
+        startGraph(nullptr);
+        return;
+    }
+    // A deletion of the previous sink still under way keeps the device in use; the engine
+    // refuses a second sink for it until that deletion is reported.
+    waitForLockGraphSinkSourceFinished();
+    std::lock_guard<std::mutex> graphLock(m_lockGraph);
+    if (!m_pGraph) {
+        mIsVirtualSinkExist = false;
+        return;
+    }
+    const int sinkId = m_pGraph->addVirtualVideoSink(virtualDeviceId());
+    m_nVirtualSinkId = sinkId;
+    if (sinkId != -1) {
+        lockGraphEvent(GRAPH_EVENT_TYPE_SINK_ADD, sinkId);
+        qCInfo(lcScene) << "addVirtualVideoSink id = " << virtualDeviceId();
+    } else {
+        // Not left marked present: a later start or add tries again.
+        qCCritical(lcScene) << "addVirtualVideoSink fail!";
+        mIsVirtualSinkExist = false;
+    }
+}
+
+void SceneManager::removeVirtualSink()
+{
+    const int sinkId = m_nVirtualSinkId;
+    if (m_pGraph && sinkId != -1) {
+        std::lock_guard<std::mutex> graphLock(m_lockGraph);
+        if (m_pGraph) {
+            lockGraphEvent(GRAPH_EVENT_TYPE_SINK_DELETE, sinkId);
+            if (!m_pGraph->deleteSink(sinkId)) {
+                unlockGraphEvent(GRAPH_EVENT_TYPE_SINK_DELETE, sinkId);
+                qCWarning(lcScene) << "deleteSink fail!";
+            }
+        }
+    }
+    if (mIsVirtualSinkExist) {
+        sendGaVirtualLength();
+    }
+    mIsVirtualSinkExist = false;
+}
+
+void SceneManager::runOnMainThread(const std::function<void()>& step)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || app->thread() == QThread::currentThread()) {
+        step();
+        return;
+    }
+    QMetaObject::invokeMethod(app, step, Qt::BlockingQueuedConnection);
+}
+
+void SceneManager::virtualCamStartHandler()
+{
+    VirtualCameraWindow window;
+    {
+        QMutexLocker locker(&m_lockVirtualCameraWindow);
+        window = m_virtualCameraWindow;
+    }
+    bool passed = false;
+    if (window.permissionPassed) {
+        runOnMainThread([&] { passed = window.permissionPassed(); });
+    }
+    if (!passed) {
+        emit initUi();
+        return;
+    }
+    runOnMainThread([&] {
+        const bool wasInit = window.isInitUi && window.isInitUi();
+        if (window.initUi) {
+            window.initUi();
+        }
+        if (!wasInit && window.showAndHide) {
+            window.showAndHide();
+        }
+        if (window.initGraph) {
+            window.initGraph();
+        }
+    });
+}
+
+void SceneManager::restartGraphForVirtualCamera()
+{
+    stopGraph();
+    DeviceManager::singleton()->m_bNeedCheckDeviceAvailable = false;
+    markVirtualSinkPresent();
+    virtualCamStartHandler();
+    QTimer::singleShot(2000, DeviceManager::singleton(), [] { DeviceManager::singleton()->onNeedCheckDeviceAvailable(); });
+}
+
+void SceneManager::startProcessVirtualDeviceCommand()
+{
+    VirtualCameraEventHandler* relay = VirtualCameraEventHandler::singleton();
+    {
+        QMutexLocker locker(&m_lockVirtualDeviceCommand);
+        if (m_bIsProcessingVirtualDeviceCommand) {
+            return; // the running call sees the new command
+        }
+        m_bIsProcessingVirtualDeviceCommand = true;
+    }
+    VirtualCameraWindow window;
+    {
+        QMutexLocker locker(&m_lockVirtualCameraWindow);
+        window = m_virtualCameraWindow;
+    }
+    auto windowAnswer = [this](const std::function<bool()>& question, bool fallback) {
+        bool answer = fallback;
+        if (question) {
+            runOnMainThread([&] { answer = question(); });
+        }
+        return answer;
+    };
+
+    for (;;) {
+        QList<VIRTUAL_DEVICE_COMMAND> commands;
+        {
+            QMutexLocker locker(&m_lockVirtualDeviceCommand);
+            commands = relay->takeCommands();
+            if (commands.isEmpty()) {
+                m_bIsProcessingVirtualDeviceCommand = false;
+                break;
+            }
+        }
+        QList<VIRTUAL_DEVICE_COMMAND> rebuild;
+        for (const VIRTUAL_DEVICE_COMMAND& command : commands) {
+            waitForAllGraphEventFinished();
+            while (m_nRunGraphFailCount > 0) {
+                qCInfo(lcScene) << "wait for rerun graph...";
+                QThread::msleep(100);
+            }
+            switch (command.nType) {
+            case VIRTUAL_DEVICE_COMMAND_TYPE_START: {
+                qCInfo(lcScene) << "VIRTUAL_DEVICE_COMMAND_TYPE_START";
+                if (!mIsVirtualSinkExist) {
+                    m_nVirtualSinkStartTime = QDateTime::currentSecsSinceEpoch();
+                }
+                m_bIsVirtualDeviceStart = true;
+                if (m_bIsSuspend) {
+                    qCWarning(lcScene) << "m_bIsSuspend";
+                    break;
+                }
+                const bool neverInit = !windowAnswer(window.isInitUi, false);
+                const bool hidden = windowAnswer(window.isHide, true);
+                if ((neverInit && hidden) || !m_pGraph) {
+                    markVirtualSinkPresent();
+                    virtualCamStartHandler();
+                } else if (m_RunningGraphResolution == m_BaseGraphResolution
+                           && m_RunningGraphFrameRate.getFrameRate() == m_BaseGraphFrameRate.getFrameRate()) {
+                    addVirtualSink();
+                } else {
+                    restartGraphForVirtualCamera();
+                }
+                break;
+            }
+            case VIRTUAL_DEVICE_COMMAND_TYPE_STOP:
+                qCInfo(lcScene) << "VIRTUAL_DEVICE_COMMAND_TYPE_STOP";
+                m_bIsVirtualDeviceStart = false;
+                if (m_bIsSuspend) {
+                    qCWarning(lcScene) << "m_bIsSuspend";
+                    break;
+                }
+                if (windowAnswer(window.isHide, true)) {
+                    stopGraph();
+                    DeviceManager::singleton()->m_bNeedCheckDeviceAvailable = false;
+                    QTimer::singleShot(2000, DeviceManager::singleton(),
+                                       [] { DeviceManager::singleton()->onNeedCheckDeviceAvailable(); });
+                } else {
+                    removeVirtualSink();
+                }
+                break;
+            case VIRTUAL_DEVICE_COMMAND_TYPE_CHANGE: {
+                qCInfo(lcScene) << "VIRTUAL_DEVICE_COMMAND_TYPE_CHANGE";
+                qCInfo(lcScene) << "m_BaseGraphResolution width = " << m_BaseGraphResolution.width()
+                                << "m_BaseGraphResolution height = " << m_BaseGraphResolution.height()
+                                << "m_BaseGraphFrameRate = " << m_BaseGraphFrameRate.getFrameRate();
+                // Only the modes the device offers become the mixer's output; anything else a
+                // client sends is ignored.
+                if (!isOfferedVirtualCameraMode(command.resolution, command.frameRate)) {
+                    qCWarning(lcScene) << "a client asked for a mode the virtual camera does not offer:"
+                                       << command.resolution << command.frameRate.getFrameRateN() << "/"
+                                       << command.frameRate.getFrameRateD() << "- ignored";
+                    break;
+                }
+                m_VirtualDeviceFrameRate = VexaGstFrameRate(command.frameRate.getFrameRateN(),
+                                                            command.frameRate.getFrameRateD());
+                m_VirtualDeviceResolution = command.resolution;
+                qCInfo(lcScene) << "list[i].resolution width = " << command.resolution.width()
+                                << "list[i].resolution height = " << command.resolution.height()
+                                << "list[i].frameRate N = " << command.frameRate.getFrameRateN()
+                                << "list[i].frameRate D = " << command.frameRate.getFrameRateD();
+                const QString text = QStringLiteral("%1x%2 (%3)")
+                                         .arg(m_VirtualDeviceResolution.width())
+                                         .arg(m_VirtualDeviceResolution.height())
+                                         .arg(m_VirtualDeviceFrameRate.getFrameRate());
+                scene_analytics::send([text](LumiscopeGa* ga) { ga->sendVirtualResolutionSetting(text); });
+                const bool rateDiffers = m_BaseGraphFrameRate != m_VirtualDeviceFrameRate;
+                const bool sizeDiffers = m_bIsAutoResolution && m_BaseGraphResolution != m_VirtualDeviceResolution;
+                if (m_pGraph && mIsVirtualSinkExist && (rateDiffers || sizeDiffers)) {
+                    m_BaseGraphFrameRate = m_VirtualDeviceFrameRate;
+                    if (m_bIsAutoResolution) {
+                        m_BaseGraphResolution = m_VirtualDeviceResolution;
+                        restartGraphForVirtualCamera();
+                    } else {
+                        removeVirtualSink();
+                        addVirtualSink(); // waits for the deletion above first
+                    }
+                }
+                m_BaseGraphFrameRate = m_VirtualDeviceFrameRate;
+                if (m_bIsAutoResolution) {
+                    m_BaseGraphResolution = command.resolution;
+                }
+                qCInfo(lcScene) << "m_bIsAutoResolution" << bool(m_bIsAutoResolution);
+                break;
+            }
+            case VIRTUAL_DEVICE_COMMAND_TYPE_REBUILD:
+                qCInfo(lcScene) << "VIRTUAL_DEVICE_COMMAND_TYPE_REBUILD";
+                if (m_bIsSuspend) {
+                    qCWarning(lcScene) << "m_bIsSuspend";
+                    break;
+                }
+                if (m_pGraph && mIsVirtualSinkExist) {
+                    rebuild << command;
+                }
+                break;
+            default:
+                qCWarning(lcScene) << "unknown virtual camera command" << command.nType;
+                break;
+            }
+        }
+        if (!rebuild.isEmpty()) {
+            restartGraphForVirtualCamera();
+        }
+    }
+}

@@ -1,0 +1,262 @@
+// The scene manager's outputs with the graph running (OpenGL under xvfb-run, one test camera):
+// the virtual camera driven by a client of the virtual camera service (its stream start adds
+// the sink and the client receives the scene's picture, a format change restarts the mixer at
+// the new size, its stop removes the sink) and snapshots of the output.
+#include <QDir>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "GlobalSettingController.h"
+#include "MacDeviceManager.h"
+#include "SceneManager.h"
+#include "SceneTestSupport.h"
+#include "VexaGstPipGraph.h"
+#include "VirtualCameraEventHandler.h"
+#include "dalrelay/VcamClient.h"
+
+using lumi::test::LogCapture;
+using lumi::test::waitUntil;
+
+namespace {
+
+const QByteArray kCamera = "Out Cam A:1234:5678:YUY2/640x360@30\n";
+
+// The top row of the test camera's colour bars: white, yellow, cyan, green, magenta, red, blue.
+const QRgb kBars[] = {qRgb(255, 255, 255), qRgb(255, 255, 0), qRgb(0, 255, 255), qRgb(0, 255, 0),
+                      qRgb(255, 0, 255),   qRgb(255, 0, 0),   qRgb(0, 0, 255)};
+
+bool near(QRgb actual, QRgb expected)
+{
+    return std::abs(qRed(actual) - qRed(expected)) <= 60 && std::abs(qGreen(actual) - qGreen(expected)) <= 60
+           && std::abs(qBlue(actual) - qBlue(expected)) <= 60;
+}
+
+// How many of the seven bars the picture shows across its upper part.
+int barsAcrossTheTop(const QImage& image)
+{
+    int matching = 0;
+    for (int i = 0; i < 7; ++i) {
+        const int x = int((i + 0.5) * image.width() / 7);
+        matching += near(image.pixel(x, image.height() / 5), kBars[i]) ? 1 : 0;
+    }
+    return matching;
+}
+
+// A BGRA frame of the virtual camera as a picture.
+QImage bgraImage(const std::vector<uint8_t>& frame, QSize size)
+{
+    if (frame.size() != size_t(size.width()) * size.height() * 4) {
+        return QImage();
+    }
+    return QImage(frame.data(), size.width(), size.height(), QImage::Format_ARGB32).copy();
+}
+
+class SceneOutputs : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        widget = new QWidget();
+        widget->resize(320, 180);
+        widget->setAttribute(Qt::WA_NativeWindow);
+        widget->show();
+        QTest::qWaitForWindowExposed(widget);
+        SceneManager* scenes = SceneManager::singleton();
+        QObject::connect(scenes, &SceneManager::graphRun, [] { ++graphRuns; });
+        // The main window as the virtual camera commands see it: initialised, shown, the
+        // permission flow passed; its graph start runs the graph on the preview.
+        SceneManager::VirtualCameraWindow window;
+        window.permissionPassed = [] { return true; };
+        window.isInitUi = [] { return true; };
+        window.isHide = [] { return false; };
+        window.initUi = [] {};
+        window.showAndHide = [] {};
+        window.initGraph = [] { SceneManager::singleton()->startGraph(widget); };
+        scenes->setVirtualCameraWindow(window);
+        GlobalSettingController::singleton()->setProfileList({QStringLiteral("LAB_IMG_LIVE_STREAM")});
+        ASSERT_TRUE(scenes->loadCurrentProfile());
+        ASSERT_TRUE(scenes->createVirtualDevice());
+        VirtualCameraEventHandler::singleton();
+    }
+    static void TearDownTestSuite()
+    {
+        VirtualCameraEventHandler::singleton()->disConnectSignals();
+        SceneManager::singleton()->stopGraph();
+        delete widget;
+        widget = nullptr;
+    }
+
+    // Starts the graph (when none runs) and waits for the camera's picture in the mixer.
+    bool startAndWait()
+    {
+        if (scenes->m_bIsGraphRun && scenes->attachedSources().size() == 1) {
+            return true;
+        }
+        const int before = graphRuns;
+        if (!scenes->startGraph(widget)) {
+            return false;
+        }
+        return waitUntil([&] { return graphRuns > before; }, 30000)
+               && waitUntil([&] { return scenes->attachedSources().size() == 1; }, 20000);
+    }
+
+    SceneManager* scenes = SceneManager::singleton();
+    static QWidget* widget;
+    static std::atomic<int> graphRuns;
+};
+
+QWidget* SceneOutputs::widget = nullptr;
+std::atomic<int> SceneOutputs::graphRuns{0};
+
+} // namespace
+
+TEST_F(SceneOutputs, OfferedVirtualCameraModes)
+{
+    struct Case {
+        QSize size;
+        int n, d;
+        bool offered;
+    } cases[] = {
+        {{1920, 1080}, 30, 1, true}, {{1920, 1080}, 60, 1, true}, {{1280, 720}, 30, 1, true},
+        {{3840, 2160}, 60, 1, true}, {{640, 480}, 30, 1, false},  {{1280, 720}, 2997, 100, false},
+        {{1280, 720}, 15, 1, false}, {{1280, 720}, 30, 0, false}, {{-1, -1}, 30, 1, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SceneManager::isOfferedVirtualCameraMode(c.size, VexaGstFrameRate(c.n, c.d)), c.offered)
+            << c.size.width() << "x" << c.size.height() << " " << c.n << "/" << c.d;
+    }
+    // Published once, however often asked.
+    EXPECT_TRUE(scenes->createVirtualDevice());
+    EXPECT_GE(LogCapture::instance().count(QStringLiteral("m_bIsExistVirtualDevice")), 1);
+}
+
+TEST_F(SceneOutputs, ClientStreamAddsTheSinkFormatChangeRestartsTheMixerStopRemovesIt)
+{
+    ASSERT_TRUE(startAndWait());
+    auto* service = qobject_cast<Medora::Lumiscope::MacDeviceManager*>(Medora::Lumiscope::DeviceManager::getInstance());
+    ASSERT_NE(service, nullptr);
+    vcam::VcamClient client;
+    ASSERT_TRUE(client.open(service->socketPath().toStdString()));
+    ASSERT_EQ(client.connect(), 0);
+    std::vector<vcam::DeviceState> states;
+    ASSERT_EQ(client.getDeviceStates(states), 0);
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(states[0].uniqueId), scenes->virtualDeviceId());
+    const uint64_t guid = states[0].guid;
+
+    // The client picks 1920x1080 at 30 (the output's own mode) before it reads: no sink yet,
+    // so the commands only set the values of the next start.
+    const int changesBefore = LogCapture::instance().count(QStringLiteral("VIRTUAL_DEVICE_COMMAND_TYPE_CHANGE"));
+    const int bgra1080 = Medora::Lumiscope::MacDeviceManager::formatIndexOf(VIDEO_FORMAT_BGRA, QSize(1920, 1080));
+    ASSERT_GE(bgra1080, 0);
+    ASSERT_EQ(client.setFormatIndex(guid, uint32_t(bgra1080)), 0);
+    ASSERT_EQ(client.setFrameRate(guid, 30.0), 0);
+    ASSERT_TRUE(waitUntil([&] {
+        return LogCapture::instance().count(QStringLiteral("VIRTUAL_DEVICE_COMMAND_TYPE_CHANGE")) >= changesBefore + 2
+               && scenes->baseGraphFrameRate() == VexaGstFrameRate(30, 1);
+    }, 10000));
+    EXPECT_FALSE(scenes->mIsVirtualSinkExist);
+    EXPECT_EQ(scenes->virtualSinkId(), -1);
+
+    // The stream start adds the sink to the running graph, without a restart.
+    const int runsBefore = graphRuns;
+    ASSERT_EQ(client.startStream(guid), 0);
+    ASSERT_TRUE(waitUntil([&] { return scenes->mIsVirtualSinkExist && scenes->virtualSinkId() >= 0; }, 20000));
+    EXPECT_TRUE(scenes->isVirtualCameraStreaming());
+    EXPECT_EQ(graphRuns, runsBefore);
+    EXPECT_EQ(scenes->runningGraphResolution(), QSize(1920, 1080));
+
+    // The client receives the scene's picture: the camera's bars over the whole output.
+    auto receivesBars = [&](QSize size) {
+        std::vector<uint8_t> frame;
+        QImage last;
+        const bool seen = waitUntil([&] {
+            if (!client.readFrame(frame, 200)) {
+                return false;
+            }
+            last = bgraImage(frame, size);
+            return !last.isNull() && barsAcrossTheTop(last) == 7;
+        }, 60000);
+        if (!seen && !last.isNull()) {
+            last.save(QDir::temp().filePath(QStringLiteral("scene_outputs_last_frame.png")));
+        }
+        return seen;
+    };
+    EXPECT_TRUE(receivesBars(QSize(1920, 1080)));
+
+    // 1280x720 at 30 from the client: the mixer is restarted at that size and the sink comes
+    // back with the new graph.
+    const int bgra720 = Medora::Lumiscope::MacDeviceManager::formatIndexOf(VIDEO_FORMAT_BGRA, QSize(1280, 720));
+    ASSERT_EQ(client.setFormatIndex(guid, uint32_t(bgra720)), 0);
+    ASSERT_TRUE(waitUntil([&] {
+        return graphRuns > runsBefore && scenes->runningGraphResolution() == QSize(1280, 720)
+               && scenes->m_bIsGraphRun && scenes->virtualSinkId() >= 0;
+    }, 60000));
+    EXPECT_EQ(scenes->m_BaseGraphResolution, QSize(1280, 720));
+    EXPECT_TRUE(scenes->mIsVirtualSinkExist);
+    ASSERT_TRUE(waitUntil([&] { return scenes->attachedSources().size() == 1; }, 20000));
+    EXPECT_TRUE(receivesBars(QSize(1280, 720)));
+
+    // A rate the device does not offer is ignored: the mixer keeps its mode.
+    const int runsAt720 = graphRuns;
+    const int refusals = LogCapture::instance().count(QStringLiteral("does not offer"));
+    ASSERT_EQ(client.setFrameRate(guid, 29.97), 0);
+    ASSERT_TRUE(waitUntil([&] { return LogCapture::instance().count(QStringLiteral("does not offer")) > refusals; },
+                          10000));
+    EXPECT_EQ(scenes->baseGraphFrameRate(), VexaGstFrameRate(30, 1));
+    EXPECT_EQ(graphRuns, runsAt720);
+
+    // The client stops: the sink goes, the graph keeps running for the shown window.
+    ASSERT_EQ(client.stopStream(guid), 0);
+    ASSERT_TRUE(waitUntil([&] { return !scenes->mIsVirtualSinkExist && !scenes->isVirtualCameraStreaming(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return scenes->pendingGraphEvents() == 0; }, 20000));
+    EXPECT_TRUE(scenes->m_bIsGraphRun);
+    EXPECT_EQ(graphRuns, runsAt720);
+    client.disconnect();
+}
+
+TEST_F(SceneOutputs, SnapshotIsADecodablePngOfTheOutputNamedByItsTime)
+{
+    ASSERT_TRUE(startAndWait());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString base = folder.filePath(QStringLiteral("not/yet/there"));
+    QString path;
+    ASSERT_TRUE(scenes->takeSnapshot(base, &path));
+    const QFileInfo info(path);
+    EXPECT_EQ(info.absolutePath(), QDir(base).absoluteFilePath(QStringLiteral("Tessaline Lumiscope")));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{8}_\\d{6}_\\d{3}\\.png$")).match(info.fileName()).hasMatch())
+        << info.fileName().toStdString();
+    const QImage picture(path, "PNG");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), scenes->runningGraphResolution());
+    EXPECT_EQ(barsAcrossTheTop(picture.convertToFormat(QImage::Format_RGB32)), 7);
+
+    // A folder that cannot be made: refused, and the graph goes on (the next one works).
+    EXPECT_FALSE(scenes->takeSnapshot(QStringLiteral("/proc/lumiscope-no-such-folder")));
+    EXPECT_TRUE(scenes->m_bIsGraphRun);
+    EXPECT_EQ(scenes->pendingGraphEvents(), 0);
+    ASSERT_TRUE(scenes->takeSnapshot(base, &path));
+    EXPECT_FALSE(QImage(path, "PNG").isNull());
+
+    // Without a graph nothing happens and no folder is made.
+    ASSERT_TRUE(scenes->stopGraph());
+    const QString untouched = folder.filePath(QStringLiteral("untouched"));
+    EXPECT_FALSE(scenes->takeSnapshot(untouched));
+    EXPECT_FALSE(QFileInfo::exists(untouched));
+}
+
+int main(int argc, char** argv)
+{
+    // The virtual camera service of this program listens in a runtime folder of its own, so
+    // that other test programs that run a service at the same time are not disturbed.
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    return lumi::test::runSceneTests(argc, argv, kCamera, 1);
+}
