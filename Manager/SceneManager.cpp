@@ -24,6 +24,7 @@
 #include "VexaGstModule.h"
 #include "VexaGstPipGraph.h"
 #include "VexaGstRenderer.h"
+#include "VexaServiceInfoSender.h"
 
 Q_LOGGING_CATEGORY(lcScene, "lumi.scene")
 
@@ -841,16 +842,6 @@ void SceneManager::onSnapshotDone(SNAPSHOT_STATUS status, int sourceId)
     }
     unlockGraphEvent(GRAPH_EVENT_TYPE_ACTION, sourceId);
     qInfo() << "onSnapshotDone" << "-";
-}
-
-void SceneManager::onMediaSourceReady(int sourceId)
-{
-    // The phone cast needs the service announcer, which this build does not have: the
-    // phone's source is taken out again rather than shown half set up.
-    qCWarning(lcScene) << "onMediaSourceReady: phone cast is not available in this build, source" << sourceId;
-    if (m_pGraph) {
-        deleteSource(sourceId);
-    }
 }
 
 void SceneManager::onClientStatus(int sourceId, SERVER_SOURCE_CLIENT_STATUS status)
@@ -3170,13 +3161,6 @@ bool SceneManager::refreshEptzSnapshot(QString childId, bool bForce)
     return false;
 }
 QImage SceneManager::getEptzSnapshotImage(QString) { SCENE_NOT_BUILT(); return {}; }
-void SceneManager::changeToSrtSource(QString) { SCENE_NOT_BUILT(); }
-void SceneManager::cancelChangeToSrtSource(QString childId)
-{
-    std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
-    m_mapSrtSourceId.remove(childId);
-}
-
 // Device events name a device by its analytics product name, never by its path; the facade
 // sends nothing without consent and nothing for a name containing "Unknown".
 QString SceneManager::gaProductName(const QString& deviceId)

@@ -241,8 +241,17 @@ public:
     // True only when the engine reports the file written; `writtenPath` receives its path.
     bool takeSnapshot(QString path, QString* writtenPath = nullptr);
     static constexpr int kSnapshotWaitMs = 10000;
+    // Opens the phone-cast listener (port kPhoneCastPort) for the child and announces it on the
+    // local network; a listener still waiting for a phone is closed first, so that the port is
+    // free. The first caller whose stream delivers media turns the selected child into the
+    // phone cast child.
     void changeToSrtSource(QString childId);
+    // Closes the child's listener (detached and deleted) and stops the announcement.
     void cancelChangeToSrtSource(QString childId);
+    // Child id -> listener source of the pending or showing phone casts.
+    QMap<QString, int> srtSources() const;
+    bool isAnnouncingSrtService() const;
+    static constexpr int kPhoneCastPort = 8888;
 
     // ---- Analytics: device events named by the device's analytics product name ----
     void sendGaFunctionOnOff(QString strDeviceId, QString function, bool bOn);
@@ -426,6 +435,13 @@ private:
     std::atomic<bool> m_bIsProcessingVirtualDeviceCommand{false};
     QMutex m_lockVirtualDeviceCommand;
     void markVirtualSinkPresent();
+    // The phone-cast announcer lives on the main thread (its timer must be started and stopped
+    // there); made on first use.
+    void startSrtAnnouncement();
+    void stopSrtAnnouncement();
+    bool closeSrtListener(int sourceId);
+    std::unique_ptr<class VexaServiceInfoSender> m_ServiceInfoSender;
+    std::atomic<bool> m_bSrtAnnouncing{false};
     void restartGraphForVirtualCamera();
     // Runs a window step on the main thread and waits for it (at once on the main thread).
     void runOnMainThread(const std::function<void()>& step);

@@ -10,7 +10,6 @@
 #include <QWidget>
 
 #include <atomic>
-#include <cstdlib>
 
 #include "GlobalSettingController.h"
 #include "MacDeviceManager.h"
@@ -253,10 +252,5 @@ TEST_F(SceneOutputs, SnapshotIsADecodablePngOfTheOutputNamedByItsTime)
 
 int main(int argc, char** argv)
 {
-    // The virtual camera service of this program listens in a runtime folder of its own, so
-    // that other test programs that run a service at the same time are not disturbed.
-    QTemporaryDir runtime;
-    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     return lumi::test::runSceneTests(argc, argv, kCamera, 1);
 }

@@ -1,0 +1,236 @@
+// The phone cast on the running graph (OpenGL under xvfb-run, one test camera), inside a
+// private network namespace (tests/support/run-netns.sh), so that the listener's fixed port
+// and the announcement never meet another program: a real SRT caller (gst-launch-1.0 with
+// srtsink) turns the selected child into the phone cast child and its picture shows in the
+// output; a second caller at the same time does not take over; when the phone leaves the
+// listener is gone and a second cast opens again on the freed port; a caller that connects and
+// sends nothing leaves the wait as it was, and a cancel closes the listener.
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <atomic>
+#include <unistd.h>
+
+#include "GlobalSettingController.h"
+#include "SceneManager.h"
+#include "SceneTestSupport.h"
+#include "VexaGstPipGraph.h"
+
+using lumi::test::LogCapture;
+using lumi::test::waitUntil;
+
+namespace {
+
+const QByteArray kCamera = "Cast Cam A:1234:5678:YUY2/640x360@30\n";
+
+// A phone: red test picture and a tone, H.264 and AAC in a transport stream, SRT caller.
+const QString kPhone = QStringLiteral(
+    "videotestsrc is-live=true pattern=red ! video/x-raw,format=I420,width=320,height=240,framerate=15/1 ! "
+    "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! h264parse ! "
+    "mpegtsmux name=m alignment=7 ! srtsink uri=srt://127.0.0.1:8888?mode=caller latency=120 "
+    "wait-for-connection=false "
+    "audiotestsrc is-live=true wave=sine freq=440 volume=0.5 ! audio/x-raw,rate=48000,channels=2 ! "
+    "avenc_aac ! aacparse ! m.");
+
+// A caller that connects and sends nothing.
+const QString kSilentCaller = QStringLiteral(
+    "fakesrc num-buffers=0 ! srtsink uri=srt://127.0.0.1:8888?mode=caller latency=120 wait-for-connection=false");
+
+class Caller {
+public:
+    ~Caller() { stop(); }
+    bool launch(const QString& pipeline)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.start(QStringLiteral("gst-launch-1.0"), QStringList{QStringLiteral("-q")} + QProcess::splitCommand(pipeline));
+        return m_process.waitForStarted(10000);
+    }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning) {
+            return;
+        }
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+private:
+    QProcess m_process;
+};
+
+bool isRed(QRgb pixel)
+{
+    return qRed(pixel) > 180 && qGreen(pixel) < 80 && qBlue(pixel) < 80;
+}
+
+class PhoneCast : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        widget = new QWidget();
+        widget->resize(320, 180);
+        widget->setAttribute(Qt::WA_NativeWindow);
+        widget->show();
+        QTest::qWaitForWindowExposed(widget);
+        SceneManager* scenes = SceneManager::singleton();
+        QObject::connect(scenes, &SceneManager::graphRun, [] { ++graphRuns; });
+        QObject::connect(scenes, &SceneManager::srtSourceAdd, [] { ++castsShown; });
+        GlobalSettingController::singleton()->setProfileList({QStringLiteral("LAB_IMG_LIVE_STREAM")});
+        ASSERT_TRUE(scenes->loadCurrentProfile());
+        ASSERT_TRUE(scenes->setPipGraphResolutionIndex(2)); // 1280x720
+        ASSERT_TRUE(scenes->startGraph(widget));
+        ASSERT_TRUE(waitUntil([] { return graphRuns > 0; }, 30000));
+        ASSERT_TRUE(waitUntil([scenes] { return scenes->attachedSources().size() == 1; }, 20000));
+        scenes->setCurrentChildIndex(0);
+    }
+    static void TearDownTestSuite()
+    {
+        SceneManager::singleton()->stopGraph();
+        delete widget;
+        widget = nullptr;
+    }
+
+    SCENE_CHILD_INFO selected()
+    {
+        SCENE_CHILD_INFO child;
+        scenes->getCurrentChildInfo(child);
+        return child;
+    }
+    // The output's picture at the selected child's centre.
+    QRgb outputAtChildCentre()
+    {
+        QTemporaryDir folder;
+        QString path;
+        if (!scenes->takeSnapshot(folder.path(), &path)) {
+            return 0;
+        }
+        const QImage picture(path);
+        const SCENE_CHILD_INFO child = selected();
+        return picture.pixel(int((child.fPosX + child.fWidth / 2) * picture.width()),
+                             int((child.fPosY + child.fHeight / 2) * picture.height()));
+    }
+
+    SceneManager* scenes = SceneManager::singleton();
+    static QWidget* widget;
+    static std::atomic<int> graphRuns;
+    static std::atomic<int> castsShown;
+};
+
+QWidget* PhoneCast::widget = nullptr;
+std::atomic<int> PhoneCast::graphRuns{0};
+std::atomic<int> PhoneCast::castsShown{0};
+
+} // namespace
+
+TEST_F(PhoneCast, CallerBecomesTheSelectedChildLeavesAndASecondCastOpensAgain)
+{
+    const QString camera = selected().strChildId;
+    ASSERT_FALSE(camera.isEmpty());
+    ASSERT_FALSE(isRed(outputAtChildCentre()));
+
+    scenes->changeToSrtSource(camera);
+    ASSERT_EQ(scenes->srtSources().size(), 1);
+    EXPECT_TRUE(scenes->isAnnouncingSrtService());
+
+    Caller phone;
+    ASSERT_TRUE(phone.launch(kPhone));
+    ASSERT_TRUE(waitUntil([&] { return castsShown == 1; }, 60000)) << "the phone's stream never became the child";
+    SCENE_CHILD_INFO child = selected();
+    EXPECT_EQ(child.strChildId, QStringLiteral("Tessaline_Srt_Source_Port_8888_0"));
+    EXPECT_EQ(child.nState, 1);
+    EXPECT_EQ(child.nSceneChildType, 1);
+    EXPECT_FALSE(scenes->isAnnouncingSrtService());
+    // 320x240 on a 16:9 output keeps the child's height: width 0.75 of it, centre kept.
+    EXPECT_NEAR(child.fWidth, 0.75f * child.fHeight, 0.01f);
+    EXPECT_NEAR(child.fPosX + child.fWidth / 2, 0.5f, 0.01f);
+    const QMap<QString, int> casts = scenes->srtSources();
+    ASSERT_EQ(casts.keys(), QStringList{child.strChildId});
+    EXPECT_EQ(scenes->attachedSources().value(child.strChildId), casts.value(child.strChildId));
+    EXPECT_FALSE(scenes->attachedSources().contains(camera));
+    QRgb centre = 0;
+    EXPECT_TRUE(waitUntil([&] { return isRed(centre = outputAtChildCentre()); }, 30000)) << std::hex << centre;
+
+    // A second phone at the same time does not take over: the child keeps the first.
+    Caller intruder;
+    ASSERT_TRUE(intruder.launch(kPhone));
+    QTest::qWait(3000);
+    EXPECT_EQ(castsShown, 1);
+    EXPECT_EQ(selected().strChildId, child.strChildId);
+    intruder.stop();
+
+    // The phone leaves: the listener is closed, the child gets the no-device picture.
+    phone.stop();
+    ASSERT_TRUE(waitUntil([&] { return scenes->srtSources().isEmpty() && selected().nState == 3; }, 60000));
+    EXPECT_EQ(selected().strChildId, child.strChildId);
+
+    // A second cast opens on the freed port and shows.
+    scenes->changeToSrtSource(selected().strChildId);
+    ASSERT_EQ(scenes->srtSources().size(), 1);
+    Caller again;
+    ASSERT_TRUE(again.launch(kPhone));
+    ASSERT_TRUE(waitUntil([&] { return castsShown == 2; }, 60000)) << "the second cast never showed";
+    EXPECT_EQ(selected().strChildId, QStringLiteral("Tessaline_Srt_Source_Port_8888_1"));
+    EXPECT_EQ(selected().nState, 1);
+    again.stop();
+    ASSERT_TRUE(waitUntil([&] { return scenes->srtSources().isEmpty(); }, 60000));
+    EXPECT_TRUE(scenes->m_bIsGraphRun);
+}
+
+TEST_F(PhoneCast, SilentCallerLeavesTheWaitAndCancelClosesTheListener)
+{
+    const QString id = selected().strChildId;
+    const int shown = castsShown;
+    scenes->changeToSrtSource(id);
+    ASSERT_EQ(scenes->srtSources().size(), 1);
+    // Opening again for the same child closes the waiting listener first: one listener.
+    scenes->changeToSrtSource(id);
+    ASSERT_EQ(scenes->srtSources().size(), 1);
+
+    Caller silent;
+    ASSERT_TRUE(silent.launch(kSilentCaller));
+    QTest::qWait(3000);
+    EXPECT_EQ(castsShown, shown);
+    EXPECT_TRUE(scenes->isAnnouncingSrtService());
+    EXPECT_EQ(selected().strChildId, id);
+    silent.stop();
+
+    scenes->cancelChangeToSrtSource(id);
+    EXPECT_TRUE(scenes->srtSources().isEmpty());
+    EXPECT_FALSE(scenes->isAnnouncingSrtService());
+    // The port is free again: a new wait and a phone show.
+    scenes->changeToSrtSource(id);
+    Caller phone;
+    ASSERT_TRUE(phone.launch(kPhone));
+    ASSERT_TRUE(waitUntil([&] { return castsShown == shown + 1; }, 60000));
+    phone.stop();
+    ASSERT_TRUE(waitUntil([&] { return scenes->srtSources().isEmpty(); }, 60000));
+    // A cancel with no waiting listener only stops the announcement.
+    scenes->cancelChangeToSrtSource(QStringLiteral("no such child"));
+    EXPECT_TRUE(scenes->m_bIsGraphRun);
+}
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("LUMI_IN_NETNS")) {
+        // Run again inside the private network namespace.
+        const QByteArray script = qgetenv("LUMI_SOURCE_DIR") + "/tests/support/run-netns.sh";
+        std::vector<char*> arguments{const_cast<char*>(script.constData())};
+        for (int i = 0; i < argc; ++i) {
+            arguments.push_back(argv[i]);
+        }
+        arguments.push_back(nullptr);
+        execv(script.constData(), arguments.data());
+        perror("run-netns.sh");
+        return 1;
+    }
+    return lumi::test::runSceneTests(argc, argv, kCamera, 1);
+}
