@@ -16,6 +16,25 @@
 
 namespace {
 const char* kTag = "BaseGraph";
+
+// The corners go round a convex outline (top-left, top-right, bottom-right, bottom-left turn
+// the same way at every corner, none on a line with its neighbours): only then does a
+// perspective map exist from the output rectangle onto them.
+bool isConvexQuad(const Medora::VexaGstQuad& quad)
+{
+    const QPoint ring[4] = {quad.topLeft, quad.topRight, quad.bottomRight, quad.bottomLeft};
+    int sign = 0;
+    for (int i = 0; i < 4; ++i) {
+        const QPoint a = ring[(i + 1) % 4] - ring[i];
+        const QPoint b = ring[(i + 2) % 4] - ring[(i + 1) % 4];
+        const qint64 cross = static_cast<qint64>(a.x()) * b.y() - static_cast<qint64>(a.y()) * b.x();
+        if (cross == 0 || (sign != 0 && (cross > 0) != (sign > 0))) {
+            return false;
+        }
+        sign = cross > 0 ? 1 : -1;
+    }
+    return true;
+}
 } // namespace
 
 #define CAMERA_OR_FAIL(result)                                                                                        \
@@ -461,6 +480,14 @@ bool VexaGstBaseGraph::enableKeystoneCorrection(int sourceId, const Medora::Vexa
     if (param->getType() == Medora::KEYSTONE_CORRECTION_PERSPECTIVE) {
         if (current && current->getType() != Medora::KEYSTONE_CORRECTION_PERSPECTIVE) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "You have to disable rotation keystone correction first");
+            return false;
+        }
+        const auto* perspective = static_cast<const Medora::VexaGstKeystoneCorrectionPerspectiveParam*>(param);
+        if (!isConvexQuad(perspective->getQuad()) || perspective->getOutputRect().width() <= 0
+            || perspective->getOutputRect().height() <= 0) {
+            // The branch keeps what it shows.
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "keystone points are not a convex quadrilateral: %s",
+                     Medora::ClassDescriptionHelper::toString(perspective->getQuad()).toUtf8().constData());
             return false;
         }
         auto* copy = new Medora::VexaGstKeystoneCorrectionPerspectiveParam;

@@ -614,6 +614,31 @@ GstCaps* lumi_test_camera_lookup(gint device_index)
     return caps;
 }
 
+gchar* lumi_test_camera_lookup_picture(gint device_index)
+{
+    gchar* name = NULL;
+    g_mutex_lock(&table.lock);
+    load_config_locked();
+    const TestCamera* camera = find_camera(device_index);
+    if (camera)
+        name = g_strdup(camera->name);
+    g_mutex_unlock(&table.lock);
+    const gchar* pictures = g_getenv("LUMISCOPE_TEST_CAMERA_PICTURES");
+    gchar* found = NULL;
+    if (name && pictures) {
+        gchar** entries = g_strsplit(pictures, ";", -1);
+        for (gchar** e = entries; *e && !found; e++) {
+            gchar** pair = g_strsplit(*e, "=", 2);
+            if (g_strv_length(pair) == 2 && g_strcmp0(g_strstrip(pair[0]), name) == 0)
+                found = g_strdup(g_strstrip(pair[1]));
+            g_strfreev(pair);
+        }
+        g_strfreev(entries);
+    }
+    g_free(name);
+    return found;
+}
+
 void lumi_test_camera_set_running(gint device_index, gboolean running)
 {
     g_mutex_lock(&table.lock);

@@ -12,6 +12,9 @@
  * and counts the camera as running until it is back in READY (the provider's
  * "camera-in-use" answer).
  *
+ * A camera named in LUMISCOPE_TEST_CAMERA_PICTURES ("Name=/path/picture.png;Other=/path/b.jpg")
+ * shows that still picture (PNG or JPEG), scaled to the mode, instead of the test pattern.
+ *
  *   LUMISCOPE_TEST_CAMERAS="Test:1234:5678:YUY2/1280x720@30,JPEG/1920x1080@30" \
  *     gst-launch-1.0 lumitestcamerasrc device-index=1000 ! image/jpeg ! jpegdec ! fakesink
  */
@@ -84,6 +87,21 @@ static GstElement* make_filter(LumiTestCameraSrc* self, GstCaps* caps)
     return filter;
 }
 
+/* A still picture shown live instead of the test pattern: the chain ends on imagefreeze,
+ * which repeats the decoded picture at the mode's rate. */
+static GstElement* make_picture(LumiTestCameraSrc* self, const gchar* path)
+{
+    GstElement* file = make(self, "filesrc");
+    const gboolean png = g_str_has_suffix(path, ".png") || g_str_has_suffix(path, ".PNG");
+    GstElement* decoder = file ? make(self, png ? "pngdec" : "jpegdec") : NULL;
+    GstElement* convert = decoder ? make(self, "videoconvert") : NULL;
+    GstElement* scale = convert ? make(self, "videoscale") : NULL;
+    GstElement* freeze = scale ? make(self, "imagefreeze") : NULL;
+    if (file)
+        g_object_set(file, "location", path, NULL);
+    return freeze;
+}
+
 static void teardown(LumiTestCameraSrc* self)
 {
     lumi_src_chain_clear(GST_BIN(self), &self->chain, self->srcpad);
@@ -130,7 +148,9 @@ static gboolean build_chain(LumiTestCameraSrc* self)
     gst_structure_get_int(s, "height", &height);
     gst_structure_get_fraction(s, "framerate", &num, &den);
 
-    GstElement* source = make(self, "videotestsrc");
+    gchar* picture = lumi_test_camera_lookup_picture(index);
+    GstElement* source = picture ? make_picture(self, picture) : make(self, "videotestsrc");
+    g_free(picture);
     GstElement* last = NULL;
     if (source) {
         g_object_set(source, "is-live", TRUE, NULL);

@@ -1,0 +1,22 @@
+# Picture features of camera sources: sticker effect files, the camera's feature bookkeeping,
+# and the features in running camera branches (OpenGL, under xvfb-run).
+find_package(OpenSSL REQUIRED GLOBAL)
+set(FEATURES_TEST_DIR ${CMAKE_CURRENT_LIST_DIR}/features)
+lumi_add_gtest(engine_sticker_cfg_test
+  SOURCES ${FEATURES_TEST_DIR}/sticker_cfg_test.cpp
+  LIBS mediaforge Qt5::Core OpenSSL::Crypto
+  TIMEOUT 120)
+target_include_directories(engine_sticker_cfg_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${FEATURES_TEST_DIR})
+# Features in running camera branches: OpenGL, so under xvfb-run.
+include(deps/OpenCV)
+lumi_add_gtest(engine_camera_features_test NO_MAIN
+  SOURCES ${FEATURES_TEST_DIR}/camera_features_test.cpp ${FEATURES_TEST_DIR}/RecordingFaceFilter.cpp
+          ${CMAKE_SOURCE_DIR}/tests/libs/sheetfinder/SyntheticSheet.cpp
+  LIBS mediaforge Qt5::Core Qt5::Gui PkgConfig::GST_VIDEO OpenSSL::Crypto opencv_core opencv_imgproc opencv_imgcodecs
+  XVFB SERIAL TIMEOUT 600)
+target_include_directories(engine_camera_features_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support
+  ${CMAKE_SOURCE_DIR}/tests/engine/camera ${CMAKE_SOURCE_DIR}/tests/libs/sheetfinder ${FEATURES_TEST_DIR})
+target_link_libraries(engine_camera_features_test PRIVATE PkgConfig::GST)
+if(TARGET gstlumiplatform)
+  add_dependencies(engine_camera_features_test gstlumiplatform)
+endif()

@@ -1,0 +1,419 @@
+// Picture features in running camera branches of the picture-in-picture graph (OpenGL under
+// xvfb-run). Test cameras show still pictures: a synthetic document on a textured desk, a red
+// square on a key-green background. Keystone: corners found on the live picture, the
+// perspective stage inserted and the sheet shown as an upright rectangle; mixed kinds refused.
+// Background removal: the key colour becomes transparent while the square stays, and switching
+// it on and off never stops the output. Face effect element: a recording stand-in is inserted,
+// driven and taken out again.
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "AttachAndWait.h"
+#include "CameraTestMain.h"
+#include "EngineTestSupport.h"
+#include "GraphOutputTap.h"
+#include "PipTestSupport.h"
+#include "RecordingFaceFilter.h"
+#include "StickerFixtures.h"
+#include "SyntheticSheet.h"
+#include "VexaGstDeviceMonitor.h"
+#include "VexaGstLog.h"
+#include "VexaGstPipGraph.h"
+#include "VideoCaptureSource.h"
+
+namespace {
+
+QTemporaryDir* g_pictures = nullptr;
+std::array<cv::Point2d, 4> g_sheetCorners;
+constexpr int kSheetWidth = 960;
+constexpr int kSheetHeight = 540;
+// The red square of the key picture.
+const QRect kSquare(240, 120, 160, 120);
+
+class FeatureGraph : public VexaGstPipGraph {
+public:
+    using VexaGstPipGraph::VexaGstPipGraph;
+    GstElement* pipeline() const { return m_pipeline; }
+    GstElement* videoTee() const { return m_videoTee; }
+
+    int addCamera(const QString& name, QSize size, VIDEO_FORMAT format)
+    {
+        VexaGstDeviceMonitor* monitor = VexaGstDeviceMonitor::instance();
+        for (int i = 0; i < monitor->videoDeviceSize(); ++i) {
+            const VexaGstVideoDevice device = monitor->videoDevice(i);
+            if (device.name == name) {
+                return createVideoCaptureDeviceSync(device.getPath(), size, format, VexaGstFrameRate(30, 1), false,
+                                                    false, VIDEO_DECODER_SOFTWARE, QString(), false);
+            }
+        }
+        return -1;
+    }
+};
+
+using FeatureTest = lumi::test::PipGraphFixture<FeatureGraph>;
+using lumi::test::waitFor;
+
+int countOf(GstElement* pipeline, const char* factory)
+{
+    int count = 0;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        GstElementFactory* made = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item)));
+        count += made && g_str_equal(GST_OBJECT_NAME(made), factory) ? 1 : 0;
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return count;
+}
+
+// The engine log so far (queued lines written first).
+QString engineLog()
+{
+    VexaGstLog::flush();
+    QFile file(lumi::test::engineLogPath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Keeps the latest buffer of a pad (any memory) for reading as RGBA.
+class PadTap {
+public:
+    explicit PadTap(GstElement* element) : m_pad(gst_element_get_static_pad(element, "src"))
+    {
+        m_probe = gst_pad_add_probe(m_pad, GST_PAD_PROBE_TYPE_BUFFER, onBuffer, this, nullptr);
+    }
+    ~PadTap()
+    {
+        gst_pad_remove_probe(m_pad, m_probe);
+        gst_object_unref(m_pad);
+        if (m_last) {
+            gst_buffer_unref(m_last);
+        }
+    }
+    QImage last()
+    {
+        GstBuffer* buffer = nullptr;
+        {
+            QMutexLocker locker(&m_lock);
+            buffer = m_last ? gst_buffer_ref(m_last) : nullptr;
+        }
+        GstCaps* caps = gst_pad_get_current_caps(m_pad);
+        QImage image;
+        GstVideoInfo info;
+        GstVideoFrame frame;
+        if (buffer && caps && gst_video_info_from_caps(&info, caps)
+            && GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_RGBA
+            && gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) {
+            image = QImage(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)), GST_VIDEO_FRAME_WIDTH(&frame),
+                           GST_VIDEO_FRAME_HEIGHT(&frame), GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0),
+                           QImage::Format_RGBA8888)
+                        .copy();
+            gst_video_frame_unmap(&frame);
+        }
+        if (caps) {
+            gst_caps_unref(caps);
+        }
+        if (buffer) {
+            gst_buffer_unref(buffer);
+        }
+        return image;
+    }
+
+private:
+    static GstPadProbeReturn onBuffer(GstPad*, GstPadProbeInfo* info, gpointer data)
+    {
+        auto* self = static_cast<PadTap*>(data);
+        QMutexLocker locker(&self->m_lock);
+        if (self->m_last) {
+            gst_buffer_unref(self->m_last);
+        }
+        self->m_last = gst_buffer_ref(GST_PAD_PROBE_INFO_BUFFER(info));
+        return GST_PAD_PROBE_OK;
+    }
+    GstPad* m_pad;
+    gulong m_probe = 0;
+    QMutex m_lock;
+    GstBuffer* m_last = nullptr;
+};
+
+bool bright(QRgb pixel)
+{
+    return qGray(pixel) > 140;
+}
+
+bool dark(QRgb pixel)
+{
+    return qRed(pixel) < 40 && qGreen(pixel) < 40 && qBlue(pixel) < 40;
+}
+
+TEST_F(FeatureTest, KeystoneFindsTheSheetAndShowsItAsAnUprightRectangle)
+{
+    auto graph = makeGraph(QSize(kSheetWidth, kSheetHeight));
+    ASSERT_TRUE(run(*graph));
+    lumi::test::OutputTap tap(graph->videoTee());
+    const int id = graph->addCamera(QStringLiteral("Sheet Camera"), QSize(kSheetWidth, kSheetHeight), VIDEO_FORMAT_YUY2);
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(lumi::test::attachAndWaitForFrames(*graph, id));
+
+    Medora::VexaGstQuad quad;
+    ASSERT_TRUE(graph->detectKeystoneCorrectionPoints(id, quad));
+    const QPoint found[4] = {quad.topLeft, quad.topRight, quad.bottomLeft, quad.bottomRight};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LE(std::hypot(found[i].x() - g_sheetCorners[i].x, found[i].y() - g_sheetCorners[i].y), 3.0);
+    }
+
+    // A quadrilateral that crosses itself is refused; nothing changes in the branch.
+    const int shaders = countOf(graph->pipeline(), "glshader");
+    Medora::VexaGstQuad crossed = quad;
+    std::swap(crossed.topRight, crossed.bottomRight);
+    const QRect output(240, 135, 480, 270);
+    Medora::VexaGstKeystoneCorrectionPerspectiveParam bad(crossed, output);
+    EXPECT_FALSE(graph->enableKeystoneCorrection(id, &bad));
+    EXPECT_EQ(countOf(graph->pipeline(), "glshader"), shaders);
+
+    Medora::VexaGstKeystoneCorrectionPerspectiveParam perspective(quad, output);
+    ASSERT_TRUE(graph->enableKeystoneCorrection(id, &perspective));
+    EXPECT_EQ(countOf(graph->pipeline(), "glshader"), shaders + 1);
+    // Enabled again: the same element takes the new matrix.
+    ASSERT_TRUE(graph->enableKeystoneCorrection(id, &perspective));
+    EXPECT_EQ(countOf(graph->pipeline(), "glshader"), shaders + 1);
+
+    // The sheet fills the output rectangle (light), the rest is the black background.
+    const int frames = tap.frames();
+    QImage image;
+    auto upright = [&](const QImage& picture) {
+        if (picture.size() != QSize(kSheetWidth, kSheetHeight)) {
+            return false;
+        }
+        for (int k = 1; k < 8; ++k) {
+            const int x = output.left() + output.width() * k / 8;
+            const int y = output.top() + output.height() * k / 8;
+            if (!bright(picture.pixel(x, output.top() + 6)) || !dark(picture.pixel(x, output.top() - 6))
+                || !bright(picture.pixel(x, output.bottom() - 6)) || !dark(picture.pixel(x, output.bottom() + 6))
+                || !bright(picture.pixel(output.left() + 6, y)) || !dark(picture.pixel(output.left() - 6, y))
+                || !bright(picture.pixel(output.right() - 6, y)) || !dark(picture.pixel(output.right() + 6, y))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(waitFor(
+        [&] {
+            image = tap.lastFrame();
+            return tap.frames() > frames + 3 && upright(image);
+        },
+        30000));
+
+    Medora::KEYSTONE_CORRECTION_TYPE kind = Medora::KEYSTONE_CORRECTION_ROTATION;
+    bool enabled = false;
+    ASSERT_TRUE(graph->getKeystoneCorrectionStatus(id, enabled, kind));
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(kind, Medora::KEYSTONE_CORRECTION_PERSPECTIVE);
+    Medora::VexaGstKeystoneCorrectionRotationParam rotation(0.1F, 0.2F);
+    EXPECT_FALSE(graph->enableKeystoneCorrection(id, &rotation));
+    EXPECT_TRUE(engineLog().contains(QStringLiteral("You have to disable perspective keystone correction first")));
+
+    ASSERT_TRUE(graph->disableKeystoneCorrection(id));
+    EXPECT_EQ(countOf(graph->pipeline(), "glshader"), shaders);
+    ASSERT_TRUE(graph->getKeystoneCorrectionStatus(id, enabled, kind));
+    EXPECT_FALSE(enabled);
+    EXPECT_EQ(static_cast<int>(kind), -1);
+    const int after = tap.frames();
+    EXPECT_TRUE(waitFor([&] { return tap.frames() > after + 3; }, 30000));
+    graph->stopGraph();
+}
+
+TEST_F(FeatureTest, ChromaKeyClearsTheKeyColourAndSwitchesWithoutStoppingTheOutput)
+{
+    auto graph = makeGraph(QSize(640, 360));
+    ASSERT_TRUE(run(*graph));
+    lumi::test::OutputTap tap(graph->videoTee());
+    const int id = graph->addCamera(QStringLiteral("Key Camera"), QSize(640, 360), VIDEO_FORMAT_BGRA);
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(lumi::test::attachAndWaitForFrames(*graph, id));
+    const int shaders = countOf(graph->pipeline(), "glshader");
+
+    Medora::VexaGstBgRemovalChromaKeyParam key; // the default key colour is (0, 177, 64)
+    Medora::VexaGstBgRemovalTransparencyEffect transparent;
+    ASSERT_TRUE(key.setEffect(&transparent));
+    ASSERT_TRUE(graph->enableRemoveBackground(id, &key));
+    EXPECT_EQ(countOf(graph->pipeline(), "glshader"), shaders + 1);
+    auto* camera = dynamic_cast<VideoCaptureSource*>(graph->findVideoSource(id));
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(camera->getRemoveBgElement(), nullptr);
+    {
+        PadTap removal(camera->getRemoveBgElement());
+        QImage keyed;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                keyed = removal.last();
+                return !keyed.isNull();
+            },
+            30000));
+        ASSERT_EQ(keyed.size(), QSize(640, 360));
+        // Every corner of the background, and the square's middle.
+        for (const QPoint p : {QPoint(10, 10), QPoint(630, 10), QPoint(10, 350), QPoint(630, 350), QPoint(500, 300)}) {
+            EXPECT_EQ(qAlpha(keyed.pixel(p)), 0) << p.x() << "," << p.y();
+        }
+        const QRgb inside = keyed.pixel(kSquare.center());
+        EXPECT_EQ(qAlpha(inside), 255);
+        EXPECT_GT(qRed(inside), 200);
+        EXPECT_LT(qGreen(inside), 40);
+    }
+    // Mixed over the black background.
+    QImage mixed;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            mixed = tap.lastFrame();
+            return mixed.size() == QSize(640, 360) && dark(mixed.pixel(10, 10)) && qRed(mixed.pixel(kSquare.center())) > 200;
+        },
+        30000));
+
+    Medora::BG_REMOVAL_TYPE kind = Medora::BG_REMOVAL_TYPE_RTX;
+    bool enabled = false;
+    ASSERT_TRUE(graph->getBackgroundRemovalStatus(id, enabled, kind));
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(kind, Medora::BG_REMOVAL_TYPE_CHROMA_KEY);
+
+    // Off and on again, three times: frames keep coming after every switch.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(graph->disableRemoveBackground(id));
+        EXPECT_EQ(countOf(graph->pipeline(), "glshader"), shaders);
+        int before = tap.frames();
+        EXPECT_TRUE(waitFor([&] { return tap.frames() > before + 3; }, 30000));
+        ASSERT_TRUE(graph->enableRemoveBackground(id, &key));
+        EXPECT_EQ(countOf(graph->pipeline(), "glshader"), shaders + 1);
+        before = tap.frames();
+        EXPECT_TRUE(waitFor([&] { return tap.frames() > before + 3; }, 30000));
+    }
+    ASSERT_TRUE(graph->disableRemoveBackground(id));
+    ASSERT_TRUE(graph->getBackgroundRemovalStatus(id, enabled, kind));
+    EXPECT_FALSE(enabled);
+    EXPECT_EQ(static_cast<int>(kind), -1);
+    // Green again without the removal.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            mixed = tap.lastFrame();
+            return mixed.size() == QSize(640, 360) && qGreen(mixed.pixel(10, 10)) > 150;
+        },
+        30000));
+
+    // The model-based kind is not available here: stored, but the branch stays as it is.
+    Medora::VexaGstBgRemovalRtxParam model;
+    ASSERT_TRUE(model.setEffect(&transparent));
+    EXPECT_FALSE(graph->isSupportNvidiaRtxBackgroundRemovalFunction(QStringLiteral("/any/model")));
+    EXPECT_TRUE(graph->enableRemoveBackground(id, &model));
+    EXPECT_EQ(countOf(graph->pipeline(), "glshader"), shaders);
+    EXPECT_EQ(countOf(graph->pipeline(), "vexabackgroundremove"), 0);
+    const int last = tap.frames();
+    EXPECT_TRUE(waitFor([&] { return tap.frames() > last + 3; }, 30000));
+    graph->stopGraph();
+}
+
+TEST_F(FeatureTest, FaceEffectElementComesGoesAndTakesTheStickers)
+{
+    QTemporaryDir effects;
+    const QByteArray sticker = R"({"effect": [
+      {"type": "a", "repeat": true, "file": "a.png", "decrypt-key": "k",
+       "position": {"origin": "eyes", "left": 1, "top": 2, "width": 3, "height": 4}},
+      {"type": "b", "repeat": false, "file": "b.png", "decrypt-key": "k",
+       "position": {"origin": "nose", "left": 1, "top": 2, "width": 3, "height": 4}}]})";
+    const QString file = effects.path() + QStringLiteral("/sticker.cfg");
+    ASSERT_TRUE(lumi::test::writeFile(file, lumi::test::encipher(sticker)));
+
+    auto graph = makeGraph(QSize(640, 360));
+    ASSERT_TRUE(run(*graph));
+    lumi::test::OutputTap tap(graph->videoTee());
+    const int id = graph->addCamera(QStringLiteral("Face Camera"), QSize(640, 360), VIDEO_FORMAT_YUY2);
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(lumi::test::attachAndWaitForFrames(*graph, id));
+    auto* camera = dynamic_cast<VideoCaptureSource*>(graph->findVideoSource(id));
+    ASSERT_NE(camera, nullptr);
+    GstElement* landmark = camera->getFaceLandmarkElement();
+    ASSERT_NE(landmark, nullptr);
+    EXPECT_EQ(countOf(graph->pipeline(), "glowfilter"), 0);
+    lumi::test::clearRecordedFaceFilterProperties();
+
+    VexaGstBeautyFaceParam beauty(60, 30);
+    ASSERT_TRUE(graph->enableBeautyFace(id, true, &beauty));
+    EXPECT_EQ(countOf(graph->pipeline(), "glowfilter"), 1);
+    EXPECT_EQ(lumi::test::recordedFaceFilterProperties(),
+              (QStringList{"enable-beauty-face=1", "soften-skin=60", "skin-alpha=30"}));
+
+    lumi::test::clearRecordedFaceFilterProperties();
+    ASSERT_TRUE(graph->enableFaceEffect(id, true));
+    const int effect = graph->createFaceEffect(id, file);
+    EXPECT_EQ(effect, 2);
+    ASSERT_TRUE(graph->addFaceEffect(id, effect));
+    ASSERT_TRUE(graph->removeFaceEffect(id, effect));
+    EXPECT_EQ(lumi::test::recordedFaceFilterProperties(), (QStringList{"effect-cfg=a#2", "effect-cfg=b#2", "remove-effect=2"}));
+    gboolean detecting = FALSE;
+    g_object_get(landmark, "enable-face-landmark-detection", &detecting, nullptr);
+    EXPECT_TRUE(detecting); // face effects need the landmarks
+
+    // Beauty off while face effects are on: the element stays.
+    lumi::test::clearRecordedFaceFilterProperties();
+    ASSERT_TRUE(graph->enableBeautyFace(id, false, nullptr));
+    EXPECT_EQ(countOf(graph->pipeline(), "glowfilter"), 1);
+    EXPECT_EQ(lumi::test::recordedFaceFilterProperties(), QStringList{"enable-beauty-face=0"});
+
+    // Nothing needs it any more: it goes, and the landmarks stop.
+    ASSERT_TRUE(graph->enableFaceEffect(id, false));
+    EXPECT_EQ(countOf(graph->pipeline(), "glowfilter"), 0);
+    g_object_get(landmark, "enable-face-landmark-detection", &detecting, nullptr);
+    EXPECT_FALSE(detecting);
+    EXPECT_EQ(camera->getBeautyfaceElement(), nullptr);
+    const int frames = tap.frames();
+    EXPECT_TRUE(waitFor([&] { return tap.frames() > frames + 3; }, 30000));
+
+    // Unknown ids are refused.
+    EXPECT_FALSE(graph->enableBeautyFace(id + 100, true, &beauty));
+    EXPECT_EQ(graph->createFaceEffect(id + 100, file), -1);
+    graph->stopGraph();
+}
+
+// The still pictures the test cameras show.
+void writePictures(const QString& folder)
+{
+    lumitest::SheetScene scene;
+    scene.frame = cv::Size(kSheetWidth, kSheetHeight);
+    scene.rotationDeg = 8.0;
+    scene.tilt = 0.15;
+    scene.sheetHeight = 0.6;
+    scene.noiseSigma = 0.0;
+    const lumitest::SheetPhoto photo = lumitest::makeSheetPhoto(scene);
+    g_sheetCorners = photo.corners;
+    cv::imwrite((folder + QStringLiteral("/sheet.png")).toStdString(), photo.bgr);
+
+    cv::Mat key(360, 640, CV_8UC3, cv::Scalar(64, 177, 0)); // B, G, R
+    cv::rectangle(key, cv::Rect(kSquare.x(), kSquare.y(), kSquare.width(), kSquare.height()), cv::Scalar(0, 0, 255),
+                  cv::FILLED);
+    cv::imwrite((folder + QStringLiteral("/key.png")).toStdString(), key);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir pictures;
+    g_pictures = &pictures;
+    writePictures(pictures.path());
+    qputenv("LUMISCOPE_STICKER_KEY", lumi::test::stickerTestKey());
+    qputenv("LUMISCOPE_TEST_CAMERA_PICTURES", QStringLiteral("Sheet Camera=%1/sheet.png;Key Camera=%1/key.png")
+                                                  .arg(pictures.path())
+                                                  .toUtf8());
+    gst_init(&argc, &argv);
+    lumi::test::registerRecordingFaceFilter();
+    return lumi::test::runWithTestCameras(
+        argc, argv,
+        "Sheet Camera:1234:5701:YUY2/960x540@30;Key Camera:1234:5702:BGRA/640x360@30;"
+        "Face Camera:1234:5703:YUY2/640x360@30");
+}
