@@ -90,8 +90,29 @@ public:
     // Real-time pacing of the stream threads (off: blocks as fast as they are taken).
     void setPaced(bool paced) { m_paced = paced; }
 
+    // Enumerations wait while held (a slow service); heldEnumerations() counts those waiting.
+    void holdEnumerations(bool hold)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_holdMutex);
+            m_hold = hold;
+        }
+        m_holdChanged.notify_all();
+    }
+    int heldEnumerations()
+    {
+        std::lock_guard<std::mutex> lock(m_holdMutex);
+        return m_held;
+    }
+
     bool devices(std::vector<coreaudio::BackendDevice>& out) override
     {
+        {
+            std::unique_lock<std::mutex> lock(m_holdMutex);
+            ++m_held;
+            m_holdChanged.wait(lock, [this] { return !m_hold; });
+            --m_held;
+        }
         if (!m_reachable) {
             return false;
         }
@@ -254,6 +275,10 @@ private:
     std::atomic<int> m_opened{0};
     std::mutex m_callbackMutex;
     std::function<void()> m_change;
+    std::mutex m_holdMutex;
+    std::condition_variable m_holdChanged;
+    bool m_hold = false;
+    int m_held = 0;
 };
 
 } // namespace lumi::test

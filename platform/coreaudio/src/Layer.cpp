@@ -88,7 +88,7 @@ AudioObjectID Layer::idFor(const std::string& key)
     return id;
 }
 
-std::vector<LayerDevice> Layer::refreshLocked(std::shared_ptr<AudioBackend> backend)
+std::vector<LayerDevice> Layer::refreshLocked(std::shared_ptr<AudioBackend> backend, uint64_t* sequence)
 {
     std::vector<BackendDevice> found;
     std::lock_guard<std::mutex> refresh(m_refreshMutex);
@@ -112,6 +112,10 @@ std::vector<LayerDevice> Layer::refreshLocked(std::shared_ptr<AudioBackend> back
         m_dirty = true; // try again next time
     }
     std::sort(devices.begin(), devices.end(), [](const LayerDevice& a, const LayerDevice& b) { return a.id < b.id; });
+    ++m_enumerations;
+    if (sequence) {
+        *sequence = m_enumerations;
+    }
     if (backend == m_backend) {
         m_snapshot = devices;
     }
@@ -270,11 +274,19 @@ CaptureDeviceObserverToken Layer::addCaptureObserver(CaptureDeviceNotification w
     if (!block) {
         return 0;
     }
-    backend();
+    std::shared_ptr<AudioBackend> current = backend();
     ensureMainQueue();
+    // The baseline: what is present now is not news to this observer, even when the
+    // notification thread has not dispatched the change that brought or took it yet.
+    Observer observer{which, std::move(block), {}, 0};
+    for (const LayerDevice& device : refreshLocked(current, &observer.knownSequence)) {
+        if (device.inputStream) {
+            observer.known.emplace(device.info.uid, captureDeviceOf(device));
+        }
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     const CaptureDeviceObserverToken token = m_nextToken++;
-    m_observers.emplace(token, Observer{which, std::move(block)});
+    m_observers.emplace(token, std::move(observer));
     return token;
 }
 
@@ -338,10 +350,11 @@ void Layer::notifierLoop()
             first = false;
             continue;
         }
-        std::vector<LayerDevice> now = refreshLocked(current);
+        uint64_t sequence = 0;
+        std::vector<LayerDevice> now = refreshLocked(current, &sequence);
         const Defaults nowDefaults = readDefaults(current, now);
         if (!first) {
-            dispatch(known, knownDefaults, now, nowDefaults);
+            dispatch(known, knownDefaults, now, nowDefaults, sequence);
         }
         known = std::move(now);
         knownDefaults = nowDefaults;
@@ -350,7 +363,7 @@ void Layer::notifierLoop()
 }
 
 void Layer::dispatch(const std::vector<LayerDevice>& before, const Defaults& defaultsBefore,
-                     const std::vector<LayerDevice>& after, const Defaults& defaultsAfter)
+                     const std::vector<LayerDevice>& after, const Defaults& defaultsAfter, uint64_t afterSequence)
 {
     auto findIn = [](const std::vector<LayerDevice>& list, AudioObjectID id) -> const LayerDevice* {
         for (const LayerDevice& d : list) {
@@ -365,7 +378,6 @@ void Layer::dispatch(const std::vector<LayerDevice>& before, const Defaults& def
         AudioObjectPropertySelector selector;
     };
     std::vector<Event> events;
-    std::vector<std::pair<CaptureDeviceNotification, CaptureDevice>> captures;
 
     bool listChanged = before.size() != after.size();
     for (const LayerDevice& old : before) {
@@ -383,17 +395,11 @@ void Layer::dispatch(const std::vector<LayerDevice>& before, const Defaults& def
                 events.push_back({old.outputStream, kAudioStreamPropertyPhysicalFormat});
             }
         }
-        if (old.inputStream && (!now || !now->inputStream)) {
-            captures.push_back({CaptureDeviceNotification::WasDisconnected, captureDeviceOf(old)});
-        }
     }
     for (const LayerDevice& now : after) {
         const LayerDevice* old = findIn(before, now.id);
         if (!old) {
             listChanged = true;
-        }
-        if (now.inputStream && (!old || !old->inputStream)) {
-            captures.push_back({CaptureDeviceNotification::WasConnected, captureDeviceOf(now)});
         }
     }
     if (listChanged) {
@@ -433,31 +439,53 @@ void Layer::dispatch(const std::vector<LayerDevice>& before, const Defaults& def
             }
         }
     }
-    for (auto& capture : captures) {
-        std::vector<CaptureDeviceObserverToken> tokens;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            for (const auto& entry : m_observers) {
-                if (entry.second.which == capture.first) {
-                    tokens.push_back(entry.first);
+    // Capture devices: each observer is told how `after` differs from what it knows, unless
+    // it registered after this enumeration was made (its baseline is then the newer one).
+    std::map<std::string, CaptureDevice> present;
+    for (const LayerDevice& now : after) {
+        if (now.inputStream) {
+            present.emplace(now.info.uid, captureDeviceOf(now));
+        }
+    }
+    std::vector<std::pair<CaptureDeviceObserverToken, CaptureDevice>> deliveries;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto& entry : m_observers) {
+            Observer& observer = entry.second;
+            if (observer.knownSequence >= afterSequence) {
+                continue;
+            }
+            if (observer.which == CaptureDeviceNotification::WasDisconnected) {
+                for (const auto& known : observer.known) {
+                    if (!present.count(known.first)) {
+                        deliveries.push_back({entry.first, known.second});
+                    }
+                }
+            } else {
+                for (const auto& now : present) {
+                    if (!observer.known.count(now.first)) {
+                        deliveries.push_back({entry.first, now.second});
+                    }
                 }
             }
+            observer.known = present;
+            observer.knownSequence = afterSequence;
         }
-        for (CaptureDeviceObserverToken token : tokens) {
-            postToMainQueue([this, token, device = capture.second] {
-                // Looked up again on the main queue: an observer removed meanwhile is not called.
-                std::function<void(const CaptureDevice&)> block;
-                {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    auto found = m_observers.find(token);
-                    if (found == m_observers.end()) {
-                        return;
-                    }
-                    block = found->second.block;
+    }
+    for (auto& delivery : deliveries) {
+        postToMainQueue([this, token = delivery.first, device = delivery.second] {
+            // Looked up again on the main queue: an observer removed meanwhile is not called.
+            std::function<void(const CaptureDevice&)> block;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                auto found = m_observers.find(token);
+                if (found == m_observers.end()) {
+                    return;
                 }
-                block(device);
-            });
-        }
+                block = found->second.block;
+            }
+            block(device);
+        });
     }
 }
 

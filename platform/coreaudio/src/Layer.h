@@ -62,21 +62,28 @@ private:
         AudioObjectPropertyListenerProc proc;
         void* data;
     };
+    // A capture-device observer hears only of changes after it registered: it keeps the
+    // capture devices it knows of (as of enumeration `knownSequence`, the one made when it
+    // registered, then each one dispatched to it) and is told what differs from them.
     struct Observer {
         CaptureDeviceNotification which;
         std::function<void(const CaptureDevice&)> block;
+        std::map<std::string, CaptureDevice> known; // by device uid
+        uint64_t knownSequence = 0;
     };
     struct Defaults {
         AudioObjectID input = 0;
         AudioObjectID output = 0;
     };
 
-    std::vector<LayerDevice> refreshLocked(std::shared_ptr<AudioBackend> backend);
+    // One enumeration; `sequence`, when given, receives its number (enumerations are numbered
+    // in the order they finish, under the refresh mutex).
+    std::vector<LayerDevice> refreshLocked(std::shared_ptr<AudioBackend> backend, uint64_t* sequence = nullptr);
     AudioObjectID idFor(const std::string& key);
     void ensureNotifierLocked();
     void notifierLoop();
     void dispatch(const std::vector<LayerDevice>& before, const Defaults& defaultsBefore,
-                  const std::vector<LayerDevice>& after, const Defaults& defaultsAfter);
+                  const std::vector<LayerDevice>& after, const Defaults& defaultsAfter, uint64_t afterSequence);
     // The main queue: work run on the Qt application's thread, in order.
     void ensureMainQueue();
     void postToMainQueue(std::function<void()> work);
@@ -84,6 +91,7 @@ private:
     Defaults readDefaults(const std::shared_ptr<AudioBackend>& backend, const std::vector<LayerDevice>& devices);
 
     std::mutex m_refreshMutex; // one enumeration at a time
+    uint64_t m_enumerations = 0; // under m_refreshMutex
     std::mutex m_mutex;        // everything below
     std::shared_ptr<AudioBackend> m_backend;
     std::map<std::string, AudioObjectID> m_ids;

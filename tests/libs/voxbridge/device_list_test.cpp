@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AudioDevice.h"
@@ -410,6 +411,49 @@ TEST_F(FakeDevices, ObserverReportsOnTheMainThreadAndIgnoresVirtualArrivals)
     add(device("USBAudio:Tessaline:QM65:14300000:0", "QM65:3d71:0065", "QM65", true, false));
     lumi::test::settle(300);
     EXPECT_EQ(calls, 3);
+}
+
+// A capture-device observer hears only of changes after it registered, even when the
+// notification thread dispatches an earlier change after the registration (a slow service or
+// a starved thread).
+TEST_F(FakeDevices, ObserverIsNotToldOfAChangeBeforeItRegistered)
+{
+    add(device("USBAudio:Tessaline:QM64:14500000:0", "QM64:3d71:0064", "QM64", true, false));
+    ASSERT_EQ(coreaudio::captureDevices().size(), 1u); // the layer and its notification thread run
+    lumi::test::settle(200);
+
+    // The removal is signalled while the service keeps the notification thread waiting.
+    g_fake->holdEnumerations(true);
+    g_fake->removeDevice("USBAudio:Tessaline:QM64:14500000:0");
+    ASSERT_TRUE(lumi::test::waitUntil([] { return g_fake->heldEnumerations() >= 1; }));
+    std::thread release([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        g_fake->holdEnumerations(false);
+    });
+    std::mutex mutex;
+    std::vector<std::string> seen;
+    auto observe = [&](const char* what) {
+        return [&, what](const coreaudio::CaptureDevice& d) {
+            std::lock_guard<std::mutex> lock(mutex);
+            seen.push_back(what + d.uniqueID);
+        };
+    };
+    const auto gone = coreaudio::addCaptureDeviceObserver(coreaudio::CaptureDeviceNotification::WasDisconnected,
+                                                          observe("-"));
+    const auto came = coreaudio::addCaptureDeviceObserver(coreaudio::CaptureDeviceNotification::WasConnected,
+                                                          observe("+"));
+    release.join();
+    lumi::test::settle(500);
+    // A change after the registration still reaches it, once.
+    add(device("USBAudio:Tessaline:QM65:14600000:0", "QM65:3d71:0065", "QM65", true, false));
+    ASSERT_TRUE(lumi::test::waitUntil([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return !seen.empty();
+    }));
+    lumi::test::settle(300);
+    coreaudio::removeCaptureDeviceObserver(gone);
+    coreaudio::removeCaptureDeviceObserver(came);
+    EXPECT_EQ(seen, std::vector<std::string>{"+USBAudio:Tessaline:QM65:14600000:0"});
 }
 
 // The unit's I/O on the fake service: planar client blocks in, interleaved device blocks out,

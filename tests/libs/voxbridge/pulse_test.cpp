@@ -322,9 +322,7 @@ size_t reports()
 // A USB microphone plugged in and out, simulated by a null sink with the properties a USB
 // card gives its nodes: one report each, on the main thread. The virtual microphone's arrival
 // is not reported, its removal is.
-// Disabled: on a loaded machine an extra report reached the observer after the USB sink was
-// loaded (likely a removal from the test before, delivered late); to be told apart first.
-TEST_F(VirtualMicrophone, DISABLED_ObserverSeesAUsbMicrophoneOnceOnTheMainThread)
+TEST_F(VirtualMicrophone, ObserverSeesAUsbMicrophoneOnceOnTheMainThread)
 {
     g_reports.clear();
     DeviceObserver observer;
