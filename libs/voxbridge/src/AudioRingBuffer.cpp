@@ -33,6 +33,14 @@ uint32_t AudioRingBuffer::store(const void* source, uint32_t count)
     return total;
 }
 
+uint32_t AudioRingBuffer::writable() const
+{
+    const uint32_t write = m_writePosition.load(std::memory_order_relaxed);
+    const uint32_t read = m_readPosition.load(std::memory_order_acquire);
+    const uint32_t held = write >= read ? write - read : m_capacity - read + write;
+    return m_capacity - 1 - held;
+}
+
 uint32_t AudioRingBuffer::fetch(void* destination, uint32_t count)
 {
     if (count == 0 || !destination) {

@@ -24,6 +24,8 @@ public:
     // Writer side: copies up to `count` bytes, as many as there is room for (at most
     // capacity - 1 held in all); returns the number stored.
     uint32_t store(const void* source, uint32_t count);
+    // Writer side: how many bytes a store could take now (the reader may only free more).
+    uint32_t writable() const;
     // Reader side: copies up to `count` bytes, fewer when the ring runs empty; the rest of the
     // destination is left as it was. Returns the number read.
     uint32_t fetch(void* destination, uint32_t count);

@@ -5,7 +5,9 @@
 set -euo pipefail
 lib=$1
 symbols=$(nm -D --defined-only "$lib" | awk '$2 ~ /[TDBRVWi]/ {print $3}' | c++filt)
-for wanted in CreateAcousticEchoCancelling@@LIBVOXBRIDGE_4 FrequencyStrengthAnalyze@@LIBVOXBRIDGE_4; do
+for wanted in createSonicfxControlSdk@@LIBVOXBRIDGE_4 queryInterface@@LIBVOXBRIDGE_4 \
+    disposeSonicfxControlSdk@@LIBVOXBRIDGE_4 CreateAcousticEchoCancelling@@LIBVOXBRIDGE_4 \
+    FrequencyStrengthAnalyze@@LIBVOXBRIDGE_4; do
   grep -qxF "$wanted" <<<"$symbols" || { echo "missing export: $wanted"; exit 1; }
 done
 leaked=$(grep -E '(voxbridge::|coreaudio::|vmic::|^Audio(Object|Unit|Component|OutputUnit)|^CFString|^std::|AudioDevice|^Q)' <<<"$symbols" || true)
