@@ -11,6 +11,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -486,6 +488,156 @@ TEST_F(VoiceEngine, RemovalOfTheActiveMicrophone)
     lumi::test::settle(300);
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(m_driver.count(2), 1u);
+}
+
+// Every setting's range, step and default as the interfaces report them, and what a value
+// just outside the range does: stored as given (the engine does not check ranges), except
+// the level (-5) and a compressor ratio below 1 (-5). The engine keeps running throughout.
+TEST_F(VoiceEngine, SettingsTableAndValuesOutsideTheirRanges)
+{
+    add(microphone(kMicUid, kMicModel, kMicName));
+    std::atomic<int> virtualBlocks{0};
+    g_fake->setCollector([&](const std::string& uid, const float*, UInt32, UInt32) {
+        if (uid.rfind("StubVirtualMic:", 0) == 0) {
+            ++virtualBlocks;
+        }
+    });
+    Handle h;
+    auto* devices = h.get<INorvDeviceManagement>(idFromText(kIdTexts[0]));
+    int count = 0;
+    ASSERT_EQ(devices->getSupportAudioDeviceCount(NORV_AUDIO_DEVICE_TYPE_INPUT, count), 0);
+    std::vector<wchar_t> id(kVoxTextCapacity, 0);
+    std::wcscpy(id.data(), L"0064:3d71:14200000");
+    ASSERT_EQ(devices->setActiveDevice(id.data(), true), 0);
+
+    auto* ns = h.get<INorvNoiseSuppression>(idFromText(kIdTexts[2]));
+    auto* gate = h.get<INorvNoiseGate>(idFromText(kIdTexts[3]));
+    auto* control = h.get<INorvAudioDeviceControl>(idFromText(kIdTexts[5]));
+    auto* fx = h.get<INorvSonicfx>(idFromText(kIdTexts[1]));
+    auto* limiter = h.get<INorvAudioLimiter>(idFromText(kIdTexts[7]));
+    auto* eq = h.get<INorvEqualizer>(idFromText(kIdTexts[9]));
+    auto* comp = h.get<INorvAudioCompressor>(idFromText(kIdTexts[10]));
+    auto* deesser = h.get<INorvDeesser>(idFromText(kIdTexts[12]));
+    auto* amp = h.get<INorvAmplify>(idFromText(kIdTexts[13]));
+
+    struct IntStem {
+        const char* name;
+        std::function<int(int&, int&)> range;
+        std::function<int(int&)> step, byDefault;
+        std::function<int(int)> set;
+        std::function<int(int&)> get;
+        int lo, hi, st, df;
+        int codeAbove, codeBelow; // for hi + 1 and lo - 1
+    };
+#define STEM(obj, Name, lo, hi, st, df, above, below)                                                              \
+    IntStem{#Name, [&](int& a, int& b) { return obj->get##Name##Range(a, b); },                                    \
+            [&](int& v) { return obj->get##Name##Step(v); }, [&](int& v) { return obj->get##Name##Default(v); },  \
+            [&](int v) { return obj->set##Name(v); }, [&](int& v) { return obj->get##Name(v); }, lo, hi, st, df,   \
+            above, below}
+    const IntStem stems[] = {
+        STEM(ns, NoiseSuppressionParam, -60, 0, 1, 0, 0, 0),
+        STEM(gate, NoiseGateCloseThreshold, -96, 0, 1, -26, 0, 0),
+        STEM(gate, NoiseGateOpenThreshold, -96, 0, 1, -32, 0, 0),
+        STEM(gate, NoiseGateAttackTime, 0, 10000, 1, 25, 0, 0),
+        STEM(gate, NoiseGateHoldTime, 0, 10000, 1, 200, 0, 0),
+        STEM(gate, NoiseGateReleaseTime, 30, 10000, 1, 150, 0, 0),
+        STEM(deesser, DeesserThreshold, -60, 0, 1, -40, 0, 0),
+        STEM(deesser, DeesserFrequency, 1000, 12000, 1, 4300, 0, 0),
+        STEM(deesser, DeesserEnhanceVocal, -20, 20, 1, 0, 0, 0),
+        STEM(deesser, DeesserAttackTime, 1, 500, 1, 200, 0, 0),
+        STEM(deesser, DeesserReleaseTime, 1, 1000, 1, 3, 0, 0),
+        STEM(amp, Amp, -50, 50, 1, 0, 0, 0),
+        STEM(control, AudioLevel, 0, 100, 1, 100, -5, -5),
+        STEM(comp, AudioCompressorRatio, 1, 32, 1, 10, 0, -5),
+        STEM(comp, AudioCompressorThreshold, -60, 0, 1, -18, 0, 0),
+        STEM(comp, AudioCompressorAttackTime, 1, 500, 1, 6, 0, 0),
+        STEM(comp, AudioCompressorReleaseTime, 30, 1000, 1, 60, 0, 0),
+        STEM(comp, AudioCompressorOutputGain, -32, 32, 1, 0, 0, 0),
+        STEM(limiter, LimiterThreshold, -60, 0, 1, -6, 0, 0),
+        STEM(limiter, LimiterRelease, 30, 1000, 1, 60, 0, 0),
+        STEM(fx, PitchSemiTones, -12, 12, 1, 0, 0, 0),
+        STEM(fx, Delay, 0, 1000, 1, 1, 0, 0),
+    };
+#undef STEM
+    for (const IntStem& stem : stems) {
+        int lo = 1, hi = -1, st = 0, df = 12345;
+        EXPECT_EQ(stem.range(lo, hi), 0) << stem.name;
+        EXPECT_EQ(stem.step(st), 0) << stem.name;
+        EXPECT_EQ(stem.byDefault(df), 0) << stem.name;
+        EXPECT_EQ(std::vector<int>({lo, hi, st, df}), std::vector<int>({stem.lo, stem.hi, stem.st, stem.df})) << stem.name;
+        EXPECT_EQ(stem.set(stem.hi + 1), stem.codeAbove) << stem.name;
+        EXPECT_EQ(stem.set(stem.lo - 1), stem.codeBelow) << stem.name;
+        // Reachable values come back as set (the voice effect keeps only what it accepts).
+        int back = 0;
+        EXPECT_EQ(stem.set(stem.hi), 0) << stem.name;
+        EXPECT_EQ(stem.get(back), 0) << stem.name;
+        EXPECT_EQ(back, stem.hi) << stem.name;
+    }
+
+    struct FloatStem {
+        const char* name;
+        std::function<int(float&, float&)> range;
+        std::function<int(float&)> step, byDefault;
+        float df;
+    };
+#define FSTEM(Name, df)                                                                                            \
+    FloatStem{#Name, [&](float& a, float& b) { return fx->get##Name##Range(a, b); },                               \
+              [&](float& v) { return fx->get##Name##Step(v); }, [&](float& v) { return fx->get##Name##Default(v); }, df}
+    for (const FloatStem& stem : {FSTEM(RoomSize, 0.5f), FSTEM(Damp, 0.2f), FSTEM(Wet, 0.5f), FSTEM(Dry, 0.5f),
+                                  FSTEM(Intensity, 0.0f), FSTEM(Feedback, 0.0f)}) {
+        float lo = -1, hi = -1, st = -1, df = -1;
+        EXPECT_EQ(stem.range(lo, hi) + stem.step(st) + stem.byDefault(df), 0) << stem.name;
+        EXPECT_EQ(std::vector<float>({lo, hi, st, df}), std::vector<float>({0.0f, 1.0f, 0.01f, stem.df})) << stem.name;
+    }
+#undef FSTEM
+    struct DoubleStem {
+        const char* name;
+        std::function<int(double&, double&)> range;
+        std::function<int(double&)> step, byDefault;
+        double lo, hi, df;
+    };
+#define DSTEM(Name, lo, hi, df)                                                                                    \
+    DoubleStem{#Name, [&](double& a, double& b) { return eq->get##Name##Range(a, b); },                            \
+               [&](double& v) { return eq->get##Name##Step(v); }, [&](double& v) { return eq->get##Name##Default(v); }, \
+               lo, hi, df}
+    for (const DoubleStem& stem : {DSTEM(Frequency, 0.0, 20000.0, 20.0), DSTEM(Width, 0.0, 10000.0, 20.0),
+                                   DSTEM(Gain, -24.0, 12.0, 1.0)}) {
+        double lo = -1, hi = -1, st = -1, df = -1;
+        EXPECT_EQ(stem.range(lo, hi) + stem.step(st) + stem.byDefault(df), 0) << stem.name;
+        EXPECT_EQ(std::vector<double>({lo, hi, st, df}), std::vector<double>({stem.lo, stem.hi, 1.0, stem.df})) << stem.name;
+    }
+#undef DSTEM
+
+    // Switches and counts that are refused.
+    EXPECT_EQ(gate->setNoiseGateType(static_cast<NORV_NOISE_GATE_TYPE>(1)), -1);
+    EXPECT_EQ(gate->setNoiseGateType(NORV_NOISE_GATE_TYPE_OFF), 0);
+    EXPECT_EQ(eq->setBand(0), -1);
+    EXPECT_EQ(eq->setBand(65), -5);
+    EXPECT_EQ(eq->setBand(64), 0);
+    double gain = 0.0;
+    EXPECT_EQ(eq->getGain(3, gain), -1); // the equalizer is off
+    EXPECT_EQ(eq->setGain(3, 6.0), 0);
+    EXPECT_EQ(eq->setEnable(true), 0);
+    EXPECT_EQ(eq->getGain(3, gain), 0);
+    EXPECT_EQ(gain, 6.0);
+    auto* echo = h.get<IAcousticEchoCancelling>(idFromText(kIdTexts[6]));
+    EXPECT_EQ(echo->enableAcousticEchoCancelling(true), 0);
+    EXPECT_EQ(echo->enableAcousticEchoCancelling(true), -1);
+    auto* analysis = h.get<INorvAudioFrequencyAnalyzation>(idFromText(kIdTexts[8]));
+    for (int samples : {0, -1, 1000, 1 << 30}) {
+        EXPECT_EQ(analysis->setFrequencyAnalyzeSampleCount(samples), 0);
+    }
+    std::vector<int> strengths(kVoxMaxStrengthBands + 16, -7);
+    int rate = 0;
+    EXPECT_EQ(analysis->getFrequencyStrength(rate, strengths.data(), count), 0);
+    EXPECT_EQ(rate, 48000);
+    EXPECT_EQ(count, 513); // 1024 samples: nothing was taken
+    EXPECT_EQ(strengths[513], -7);
+    EXPECT_EQ(analysis->getFrequencyStrength(rate, nullptr, count), -5);
+
+    // Still running.
+    const int before = virtualBlocks;
+    EXPECT_TRUE(lumi::test::waitUntil([&] { return virtualBlocks > before + 10; }));
 }
 
 namespace {

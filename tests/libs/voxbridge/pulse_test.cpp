@@ -10,6 +10,7 @@
 #include <QString>
 #include <QThread>
 #include <arpa/inet.h>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -25,7 +26,9 @@
 #include "DeviceObserver.h"
 #include "PulseAudioServer.h"
 #include "VirtualDriverControl.h"
+#include "SignalKit.h"
 #include "VoxbridgeTestSupport.h"
+#include "voxbridge/VoiceEngine.h"
 
 using namespace coreaudio;
 using voxbridge::AudioDevice;
@@ -632,6 +635,191 @@ TEST(ServerGone, WhileAUnitPlaysEverythingAnswersClearly)
     VirtualDriverControl control;
     EXPECT_FALSE(control.create("Late Sonara", 3, "0001:3d71:00000000:Late:LUMISCOPE"));
     EXPECT_TRUE(daemon.stop());
+}
+
+namespace {
+
+// Frame energies (10 ms at 48 kHz) of a signal.
+std::vector<double> frameEnergies(const std::vector<float>& v)
+{
+    std::vector<double> e(v.size() / 480, 0.0);
+    for (size_t f = 0; f < e.size(); ++f) {
+        for (size_t i = f * 480; i < (f + 1) * 480; ++i) {
+            e[f] += double(v[i]) * v[i];
+        }
+    }
+    return e;
+}
+
+// Where `reference` lies in `recorded`: first by 10 ms frame energies, then to the sample.
+long offsetOf(const std::vector<float>& reference, const std::vector<float>& recorded)
+{
+    const std::vector<double> a = frameEnergies(reference);
+    const std::vector<double> b = frameEnergies(recorded);
+    long bestFrame = -1;
+    double best = -1.0;
+    for (size_t lag = 0; lag + a.size() <= b.size(); ++lag) {
+        double c = 0.0;
+        for (size_t f = 0; f < a.size(); ++f) {
+            c += std::sqrt(a[f] * b[f + lag]);
+        }
+        if (c > best) {
+            best = c;
+            bestFrame = long(lag);
+        }
+    }
+    long bestSample = bestFrame * 480;
+    best = -1e300;
+    for (long d = std::max(0L, bestFrame * 480 - 480); d <= bestFrame * 480 + 480; ++d) {
+        double c = 0.0;
+        for (size_t i = 0; i < reference.size() && size_t(d) + i < recorded.size(); i += 2) {
+            c += double(reference[i]) * recorded[size_t(d) + i];
+        }
+        if (c > best) {
+            best = c;
+            bestSample = d;
+        }
+    }
+    return bestSample;
+}
+
+} // namespace
+
+// The main road on a real server: a USB microphone (a null sink with a USB card's properties,
+// whose monitor is the microphone) gets noisy speech (espeak-ng speech plus pink noise 10 dB
+// below it); the voice engine with neural suppression plays it into the virtual microphone
+// that lumiscope-vmic made, and parec records that. In the pauses (once the suppressor has
+// settled) the noise comes out at least 15 dB lower; the speech keeps its level within 3 dB.
+TEST_F(VirtualMicrophone, NoisySpeechComesOutOfTheVirtualMicrophoneClean)
+{
+    const QByteArray index = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                    QStringLiteral("sink_name=usbmic2"), QStringLiteral("rate=48000"),
+                                    QStringLiteral("channels=1"), QStringLiteral("format=float32le"),
+                                    QStringLiteral("sink_properties=\"device.description='Tessaline QM64' device.bus=usb "
+                                                   "device.vendor.id=3d71 device.product.id=0064 "
+                                                   "device.vendor.name=Tessaline device.product.name='Tessaline QM64' "
+                                                   "sysfs.path=/devices/pci0000:00/0000:00:14.0/usb1/1-4/1-4.2/"
+                                                   "1-4.2:1.0/sound/card3\"")})
+                                 .trimmed();
+    ASSERT_FALSE(index.isEmpty());
+
+    // 3 s of noise, the speech, 1 s of noise; the noise 10 dB below the active speech. The
+    // suppressor's noise estimate takes about a second to settle: the first 2 s are not
+    // counted.
+    const size_t kSettleFrames = 200;
+    const std::vector<float>& spoken = signalkit::speech(48000);
+    std::vector<float> clean(3 * 48000, 0.0f);
+    clean.insert(clean.end(), spoken.begin(), spoken.end());
+    clean.resize(clean.size() + 48000, 0.0f);
+    const std::vector<double> energy = frameEnergies(clean);
+    const double loudest = *std::max_element(energy.begin(), energy.end());
+    double active = 0.0;
+    int activeFrames = 0;
+    for (double e : energy) {
+        if (e > loudest * 1e-3) {
+            active += e / 480;
+            ++activeFrames;
+        }
+    }
+    const float speechRms = float(std::sqrt(active / std::max(1, activeFrames)));
+    const std::vector<float> noise = signalkit::pinkNoise(clean.size(), 48000, speechRms / 3.1623f, 7);
+    std::vector<float> noisy(clean.size());
+    for (size_t i = 0; i < clean.size(); ++i) {
+        noisy[i] = clean[i] + noise[i];
+    }
+    const std::string file = signalkit::scratchDir() + "/voxbridge_noisy_speech.f32";
+    signalkit::writeFloat32(file, noisy);
+
+    void* handle = createSonicfxControlSdk();
+    ASSERT_NE(handle, nullptr);
+    void* out = nullptr;
+    ASSERT_TRUE(queryInterface(handle, kNorvDeviceManagementId, &out));
+    auto* devices = static_cast<INorvDeviceManagement*>(out);
+    ASSERT_TRUE(queryInterface(handle, kNorvNoiseSuppressionId, &out));
+    auto* suppression = static_cast<INorvNoiseSuppression*>(out);
+    int count = 0;
+    ASSERT_EQ(devices->getSupportAudioDeviceCount(NORV_AUDIO_DEVICE_TYPE_INPUT, count), 0);
+    std::vector<wchar_t> id(kVoxTextCapacity, 0);
+    for (size_t i = 0; i < kMicId.size(); ++i) {
+        id[i] = wchar_t(kMicId[i]);
+    }
+    ASSERT_EQ(devices->setActiveDevice(id.data(), true), 0);
+    ASSERT_EQ(suppression->setNoiseSuppressionType(NORV_NOISE_SUPPRESSION_TYPE_NEURAL), 0);
+    const QStringList sources = sourcesWith(QStringLiteral("lumiscope_vmic_"));
+    ASSERT_EQ(sources.size(), 1);
+
+    QProcess parec;
+    parec.start(QStringLiteral("parec"), {QStringLiteral("--device=") + sources[0], QStringLiteral("--raw"),
+                                          QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
+                                          QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
+    ASSERT_TRUE(parec.waitForStarted(5000));
+    QByteArray recorded;
+    lumi::test::waitUntil([&] {
+        recorded += parec.readAllStandardOutput();
+        return recorded.size() > 48000 * 4 / 2; // half a second running
+    });
+    QProcess pacat;
+    pacat.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--device=usbmic2"),
+                                          QStringLiteral("--raw"), QStringLiteral("--format=float32le"),
+                                          QStringLiteral("--rate=48000"), QStringLiteral("--channels=1"),
+                                          QString::fromStdString(file)});
+    ASSERT_TRUE(pacat.waitForStarted(5000));
+    ASSERT_TRUE(lumi::test::waitUntil([&] {
+        recorded += parec.readAllStandardOutput();
+        return pacat.state() == QProcess::NotRunning;
+    }, 60000));
+    EXPECT_EQ(pacat.exitCode(), 0);
+    lumi::test::waitUntil([&] {
+        recorded += parec.readAllStandardOutput();
+        return false;
+    }, 1500);
+    parec.kill();
+    parec.waitForFinished(5000);
+    disposeSonicfxControlSdk(handle);
+    pactl({QStringLiteral("unload-module"), QString::fromLatin1(index)});
+
+    std::vector<float> output(size_t(recorded.size()) / 4);
+    std::memcpy(output.data(), recorded.constData(), output.size() * 4);
+    ASSERT_GT(output.size(), clean.size());
+    const long at = offsetOf(clean, output);
+    ASSERT_LE(size_t(at) + clean.size(), output.size());
+
+    // Pauses: frames with digital silence in the clean speech 50 ms either side; speech:
+    // frames within 20 dB of the loudest.
+    double pauseIn = 0, pauseOut = 0, speechIn = 0, speechOut = 0;
+    int pauses = 0, speaking = 0;
+    for (size_t f = 0; f < energy.size(); ++f) {
+        double eOut = 0, eNoise = 0;
+        for (size_t i = f * 480; i < (f + 1) * 480; ++i) {
+            eOut += double(output[size_t(at) + i]) * output[size_t(at) + i];
+            eNoise += double(noise[i]) * noise[i];
+        }
+        bool quiet = true;
+        for (long j = long(f) - 5; j <= long(f) + 5; ++j) {
+            if (j >= 0 && j < long(energy.size()) && energy[size_t(j)] >= loudest * 1e-6) {
+                quiet = false;
+            }
+        }
+        if (quiet && f >= kSettleFrames) {
+            pauseIn += eNoise;
+            pauseOut += eOut;
+            ++pauses;
+        } else if (energy[f] > loudest * 1e-2) {
+            speechIn += energy[f];
+            speechOut += eOut;
+            ++speaking;
+        }
+    }
+    ASSERT_GT(pauses, 100);
+    ASSERT_GT(speaking, 50);
+    const double noiseDown = 10 * std::log10(pauseIn / std::max(pauseOut, 1e-20));
+    const double speechOnly = speechOut - pauseOut / pauses * speaking;
+    const double speechChange = 10 * std::log10(std::max(speechOnly, 1e-20) / speechIn);
+    EXPECT_GE(noiseDown, 15.0);
+    EXPECT_NEAR(speechChange, 0.0, 3.0);
+    RecordProperty("noiseDownDb", std::to_string(noiseDown));
+    RecordProperty("speechChangeDb", std::to_string(speechChange));
+    fprintf(stderr, "noise in pauses %.1f dB lower, speech %+.1f dB, offset %ld samples\n", noiseDown, speechChange, at);
 }
 
 int main(int argc, char** argv)
