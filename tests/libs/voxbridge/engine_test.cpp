@@ -101,6 +101,15 @@ public:
     }
     bool bound() const { return m_bound; }
     void setMode(Mode mode) { m_mode = mode; }
+    // The driver takes its devices away by itself (as when it is reset).
+    void dropAll()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& published : m_published) {
+            g_fake->removeDevice(published.second);
+        }
+        m_published.clear();
+    }
     std::vector<Request> requests()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -136,23 +145,24 @@ private:
             r.name.assign(reinterpret_cast<const char*>(buffer + 8), strnlen(reinterpret_cast<const char*>(buffer + 8), 256));
             r.uid.assign(reinterpret_cast<const char*>(buffer + 264), strnlen(reinterpret_cast<const char*>(buffer + 264), 256));
             int32_t answer = 0;
-            if (r.command == 1 && m_mode == Refuse) {
-                answer = 1;
-            } else if (r.command == 1 && m_mode == Publish) {
-                BackendDevice d;
-                d.uid = "StubVirtualMic:" + r.uid;
-                d.modelUid = LUMI_VMIC_BUNDLE_ID;
-                d.name = r.name;
-                d.transport = kAudioDeviceTransportTypeVirtual;
-                d.output = FakeAudioBackend::side(48000, 2);
-                g_fake->addDevice(d);
-                m_published[r.deviceId] = d.uid;
-            } else if (r.command == 2 && m_published.count(r.deviceId)) {
-                g_fake->removeDevice(m_published[r.deviceId]);
-                m_published.erase(r.deviceId);
-            }
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
+                if (r.command == 1 && m_mode == Refuse) {
+                    answer = 1;
+                } else if (r.command == 1 && m_mode == Publish) {
+                    BackendDevice d;
+                    d.uid = "StubVirtualMic:" + r.uid;
+                    d.modelUid = LUMI_VMIC_BUNDLE_ID;
+                    d.name = r.name;
+                    d.transport = kAudioDeviceTransportTypeVirtual;
+                    d.output = FakeAudioBackend::side(48000, 2);
+                    d.input = FakeAudioBackend::side(48000, 2); // what other programs record
+                    g_fake->addDevice(d);
+                    m_published[r.deviceId] = d.uid;
+                } else if (r.command == 2 && m_published.count(r.deviceId)) {
+                    g_fake->removeDevice(m_published[r.deviceId]);
+                    m_published.erase(r.deviceId);
+                }
                 m_requests.push_back(r);
             }
             sendto(m_fd, &answer, 4, 0, reinterpret_cast<const sockaddr*>(&from), fromLength);
@@ -454,6 +464,56 @@ TEST_F(VoiceEngine, DeviceManagementRefusesWhatItCannotDo)
     EXPECT_EQ(devices->getActiveDevice(active), -3);
     EXPECT_EQ(m_driver.count(1), 2u);
     EXPECT_EQ(m_driver.count(2), 0u);
+}
+
+// An engine that cannot start (a microphone that offers no channel) is not kept: activation
+// answers -1 and no device becomes active; the virtual microphone stays, as after a timeout.
+TEST_F(VoiceEngine, AnEngineThatDoesNotStartIsNotKept)
+{
+    add(microphone(kMicUid, kMicModel, kMicName, 48000, 0));
+    Handle h;
+    auto* devices = h.get<INorvDeviceManagement>(idFromText(kIdTexts[0]));
+    int count = 0;
+    ASSERT_EQ(devices->getSupportAudioDeviceCount(NORV_AUDIO_DEVICE_TYPE_INPUT, count), 0);
+    ASSERT_EQ(count, 1);
+    std::vector<wchar_t> id(kVoxTextCapacity, 0);
+    std::wcscpy(id.data(), L"0064:3d71:14200000");
+    EXPECT_EQ(devices->setActiveDevice(id.data(), true), -1);
+    wchar_t active[kVoxTextCapacity] = {};
+    EXPECT_EQ(devices->getActiveDevice(active), -3);
+    // Asking again finds the virtual microphone and makes no second one, and fails the same way.
+    EXPECT_EQ(devices->setActiveDevice(id.data(), true), -1);
+    EXPECT_EQ(m_driver.count(1), 1u);
+}
+
+// The driver's virtual microphone goes away by itself: the engine of the microphone named in
+// its uid goes too, also for a microphone known by its hardware address (whose virtual
+// microphone's uid has four fields like any other); the client is not called.
+TEST_F(VoiceEngine, VirtualMicrophoneLeavingTakesItsEngine)
+{
+    BackendDevice bluetooth = microphone("00-1a-7d-da-71-13:input", "BT", "Tessaline BT");
+    bluetooth.transport = kAudioDeviceTransportTypeBluetooth;
+    add(bluetooth);
+    add(microphone(kMicUid, kMicModel, kMicName));
+    int notices = 0;
+    Handle h;
+    auto* devices = h.get<INorvDeviceManagement>(idFromText(kIdTexts[0]));
+    devices->setDeviceMonitorNotify(&onDevice, &notices);
+    int count = 0;
+    ASSERT_EQ(devices->getSupportAudioDeviceCount(NORV_AUDIO_DEVICE_TYPE_INPUT, count), 0);
+    ASSERT_EQ(count, 2);
+    for (const wchar_t* microphone : {L"0064:3d71:14200000", L"00-1a-7d-da-71-13"}) {
+        std::vector<wchar_t> id(kVoxTextCapacity, 0);
+        std::wcscpy(id.data(), microphone);
+        wchar_t active[kVoxTextCapacity] = {};
+        ASSERT_EQ(devices->setActiveDevice(id.data(), true), 0);
+        ASSERT_EQ(devices->getActiveDevice(active), 0);
+        lumi::test::settle(200);
+        m_driver.dropAll();
+        EXPECT_TRUE(lumi::test::waitUntil([&] { return devices->getActiveDevice(active) == -3; })) << wide(microphone);
+    }
+    lumi::test::settle(200);
+    EXPECT_EQ(notices, 0);
 }
 
 // The active microphone leaves: its engine stops and goes, the client hears of the removal,
