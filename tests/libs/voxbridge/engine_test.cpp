@@ -937,6 +937,7 @@ TEST_F(Engine, RecordingAndReplayCountInTenMillisecondBlocks)
         ASSERT_TRUE(m_stepper.step());
         m_engine->getAudioBufferInfo(duration, position);
         positions.push_back(position);
+        lumi::test::settle(60); // the monitor plays one block per 10 ms: let it take this one
     }
     EXPECT_EQ(positions, (std::vector<int>{0, 0, 10, 20, 0, 0, 10, 20, 0}));
     lumi::test::settle(150);
