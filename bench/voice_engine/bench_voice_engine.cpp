@@ -1,0 +1,349 @@
+// The voice engine's cost and delay, on the tests' fake audio service (no device, no server):
+//
+// CPU: a 48 kHz stereo microphone runs through the engine with neural suppression, a 10-band
+// equalizer and the compressor on; the CPU time of the capture thread is taken over each
+// second of audio (100 blocks, the service unpaced so blocks follow each other at once).
+// Peer, in the same run on the same input: GStreamer's webrtcdsp with noise suppression
+// alone, one second of audio pushed through a harness. Warm-up seconds are not counted, the
+// two sides alternate, medians and spread are printed. Target: at most 1.5 x webrtcdsp.
+//
+// Delay: the service paced in real time; a burst of voiced sound after silence goes in, and the time
+// from its first sample entering the engine to its first sample reaching the virtual
+// microphone's device is measured (median of several bursts). Target: at most 20 ms.
+#include <gst/check/gstharness.h>
+#include <gst/gst.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "AudioDeviceEngine.h"
+#include "FakeAudioBackend.h"
+
+using namespace coreaudio;
+using lumi::test::FakeAudioBackend;
+using voxbridge::AudioDevice;
+using voxbridge::AudioDeviceEngine;
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kBlock = 480;
+constexpr int kChannels = 2;
+constexpr int kRounds = 7;
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// One second of stereo speech-like input: a voiced buzz with syllable envelope plus noise.
+std::vector<float> makeInput()
+{
+    std::vector<float> v(size_t(kRate) * kChannels);
+    std::mt19937 random(3);
+    std::normal_distribution<float> noise(0.0f, 0.02f);
+    for (int i = 0; i < kRate; ++i) {
+        const double t = double(i) / kRate;
+        const double envelope = 0.5 + 0.5 * std::sin(2 * M_PI * 4 * t);
+        float voiced = 0.0f;
+        for (int h = 1; h <= 10; ++h) {
+            voiced += float(std::sin(2 * M_PI * 140 * h * t) / h);
+        }
+        for (int c = 0; c < kChannels; ++c) {
+            v[size_t(i) * kChannels + c] = float(0.1 * envelope) * voiced + noise(random);
+        }
+    }
+    return v;
+}
+
+AudioObjectID idFor(const std::string& uid)
+{
+    const AudioObjectPropertyAddress devices{kAudioHardwarePropertyDevices, kAudioObjectPropertyScopeGlobal, 0};
+    UInt32 size = 0;
+    AudioObjectGetPropertyDataSize(kAudioObjectSystemObject, &devices, 0, nullptr, &size);
+    std::vector<AudioObjectID> ids(size / sizeof(AudioObjectID));
+    AudioObjectGetPropertyData(kAudioObjectSystemObject, &devices, 0, nullptr, &size, ids.data());
+    for (AudioObjectID id : ids) {
+        if (AudioDevice(AudioDevice::DEVICE_TYPE_OUTPUT, id).getDeviceUID() == uid) {
+            return id;
+        }
+    }
+    return 0;
+}
+
+// The engine's capture thread: CPU seconds per second of audio, one value per round.
+class EngineSide {
+public:
+    EngineSide(FakeAudioBackend& fake, const std::vector<float>& input) : m_fake(fake), m_input(input) {}
+
+    // Lets `seconds` seconds of audio through and answers the capture thread's CPU time.
+    double second()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_blocksLeft = kRate / kBlock;
+        m_started = false;
+        m_wake.notify_all();
+        m_wake.wait(lock, [this] { return m_blocksLeft == 0 && m_done; });
+        m_done = false;
+        return m_cpu;
+    }
+    void install()
+    {
+        m_fake.setGenerator([this](const std::string&, float* block, UInt32 frames, UInt32 channels) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            // The previous block has been processed: the cycle ends here.
+            if (m_started && m_blocksLeft == 0 && !m_done) {
+                m_cpu = threadCpuSeconds() - m_begin;
+                m_done = true;
+                m_wake.notify_all();
+            }
+            m_wake.wait(lock, [this] { return m_blocksLeft > 0 || m_quit; });
+            if (m_quit) {
+                return;
+            }
+            if (!m_started) {
+                m_started = true;
+                m_begin = threadCpuSeconds();
+            }
+            --m_blocksLeft;
+            const size_t at = (m_position % size_t(kRate / kBlock)) * size_t(kBlock) * channels;
+            std::copy(m_input.begin() + long(at), m_input.begin() + long(at + size_t(frames) * channels), block);
+            ++m_position;
+        });
+    }
+    void quit()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        m_fake.setGenerator(nullptr);
+    }
+
+private:
+    FakeAudioBackend& m_fake;
+    const std::vector<float>& m_input;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    int m_blocksLeft = 0;
+    bool m_started = false;
+    bool m_done = false;
+    bool m_quit = false;
+    double m_begin = 0.0;
+    double m_cpu = 0.0;
+    size_t m_position = 0;
+};
+
+// webrtcdsp noise suppression alone on the same second, as 16-bit stereo.
+class PeerSide {
+public:
+    explicit PeerSide(const std::vector<float>& input)
+    {
+        m_harness = gst_harness_new_parse("webrtcdsp echo-cancel=false gain-control=false high-pass-filter=false "
+                                          "noise-suppression=true voice-detection=false");
+        gst_harness_set_src_caps_str(m_harness, "audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=2");
+        for (int b = 0; b < kRate / kBlock; ++b) {
+            std::vector<int16_t> pcm(size_t(kBlock) * kChannels);
+            for (size_t i = 0; i < pcm.size(); ++i) {
+                const float x = input[size_t(b) * pcm.size() + i];
+                pcm[i] = int16_t(std::max(-32768.0f, std::min(32767.0f, x * 32768.0f)));
+            }
+            m_buffers.push_back(gst_buffer_new_memdup(pcm.data(), pcm.size() * sizeof(int16_t)));
+        }
+    }
+    ~PeerSide()
+    {
+        for (GstBuffer* b : m_buffers) {
+            gst_buffer_unref(b);
+        }
+        gst_harness_teardown(m_harness);
+    }
+    double second()
+    {
+        std::vector<GstBuffer*> copies;
+        for (GstBuffer* b : m_buffers) {
+            copies.push_back(gst_buffer_copy_deep(b)); // ready before timing
+        }
+        const double begin = threadCpuSeconds();
+        for (size_t b = 0; b < copies.size(); ++b) {
+            GST_BUFFER_PTS(copies[b]) = gst_util_uint64_scale(m_pushed++, GST_SECOND, kRate / kBlock);
+            GST_BUFFER_DURATION(copies[b]) = GST_SECOND / (kRate / kBlock);
+            gst_harness_push(m_harness, copies[b]);
+            if (GstBuffer* out = gst_harness_try_pull(m_harness)) {
+                gst_buffer_unref(out);
+            }
+        }
+        return threadCpuSeconds() - begin;
+    }
+
+private:
+    GstHarness* m_harness = nullptr;
+    std::vector<GstBuffer*> m_buffers;
+    uint64_t m_pushed = 0;
+};
+
+struct Stats {
+    double median, low, high;
+};
+Stats stats(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v.front(), v.back()};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    gst_init(&argc, &argv);
+    if (!gst_registry_check_feature_version(gst_registry_get(), "webrtcdsp", 1, 0, 0)) {
+        std::fprintf(stderr, "webrtcdsp is not available (gstreamer1.0-plugins-bad)\n");
+        return 1;
+    }
+    auto fake = std::make_shared<FakeAudioBackend>();
+    installAudioBackend(fake);
+    BackendDevice mic;
+    mic.uid = "bench-mic";
+    mic.modelUid = "bench:3d71:0001";
+    mic.name = "Bench microphone";
+    mic.transport = kAudioDeviceTransportTypeUSB;
+    mic.input = FakeAudioBackend::side(kRate, kChannels);
+    fake->addDevice(mic);
+    BackendDevice virtualMic;
+    virtualMic.uid = "bench-virtual";
+    virtualMic.modelUid = "bench-virtual-model";
+    virtualMic.name = "Bench virtual microphone";
+    virtualMic.transport = kAudioDeviceTransportTypeVirtual;
+    virtualMic.output = FakeAudioBackend::side(kRate, kChannels);
+    fake->addDevice(virtualMic);
+
+    const std::vector<float> input = makeInput();
+    AudioDeviceEngine engine(AudioDevice(AudioDevice::DEVICE_TYPE_INPUT, idFor("bench-mic")),
+                             AudioDevice(AudioDevice::DEVICE_TYPE_OUTPUT, idFor("bench-virtual")));
+
+    // --- CPU
+    fake->setPaced(false);
+    EngineSide ours(*fake, input);
+    ours.install();
+    PeerSide peer(input);
+    if (!engine.start()) {
+        std::fprintf(stderr, "the engine did not start\n");
+        return 1;
+    }
+    engine.setNoiseSuppressionType(NORV_NOISE_SUPPRESSION_TYPE_NEURAL);
+    engine.setEqualizerEnable(true);
+    engine.enableAudioCompressor(true);
+    ours.second(); // warm-up, not counted
+    peer.second();
+    std::vector<double> engineCpu, peerCpu;
+    for (int round = 0; round < kRounds; ++round) {
+        if (round % 2 == 0) {
+            engineCpu.push_back(ours.second());
+            peerCpu.push_back(peer.second());
+        } else {
+            peerCpu.push_back(peer.second());
+            engineCpu.push_back(ours.second());
+        }
+    }
+    ours.quit();
+    engine.stop();
+    const Stats e = stats(engineCpu);
+    const Stats p = stats(peerCpu);
+    std::printf("CPU per second of 48 kHz stereo audio (percent of one core), %d rounds:\n", kRounds);
+    std::printf("  voice engine chain (neural suppression, equalizer, compressor): median %.2f %% (%.2f .. %.2f)\n",
+                e.median * 100, e.low * 100, e.high * 100);
+    std::printf("  webrtcdsp noise suppression alone (peer):                       median %.2f %% (%.2f .. %.2f)\n",
+                p.median * 100, p.low * 100, p.high * 100);
+    const double ratio = e.median / p.median;
+    std::printf("  ratio %.2fx  (target at most 1.5x: %s)\n", ratio, ratio <= 1.5 ? "met" : "MISSED");
+
+    // --- delay
+    fake->setPaced(true);
+    std::mutex mutex;
+    long generated = 0, collected = 0;      // frames so far on each side
+    long burstIn = -1, burstOut = -1;       // frame where the burst began on each side
+    std::chrono::steady_clock::time_point inAt, outAt;
+    fake->setGenerator([&](const std::string&, float* block, UInt32 frames, UInt32 channels) {
+        std::lock_guard<std::mutex> lock(mutex);
+        const long second = generated / kRate;
+        const bool loud = generated % kRate >= kRate / 2 && second >= 2; // half a second of noise each second
+        // Voiced sound (the CPU input), so that the suppressor lets it through.
+        const size_t at = size_t(generated % kRate) * channels;
+        for (UInt32 i = 0; i < frames * channels; ++i) {
+            block[i] = loud ? input[at + i] : 0.0f;
+        }
+        const bool starts = loud && generated % kRate == kRate / 2;
+        if (starts && burstIn < 0) {
+            burstIn = generated;
+            inAt = std::chrono::steady_clock::now();
+        }
+        generated += frames;
+    });
+    fake->setCollector([&](const std::string& uid, const float* block, UInt32 frames, UInt32 channels) {
+        if (uid != "bench-virtual") {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        for (UInt32 i = 0; i < frames && burstIn >= 0 && burstOut < 0; ++i) {
+            if (std::fabs(block[size_t(i) * channels]) > 0.01f) {
+                burstOut = collected + long(i);
+                // The block was just rendered; its sample i plays i / rate after its start.
+                outAt = std::chrono::steady_clock::now()
+                        + std::chrono::microseconds(long(i) * 1000000 / kRate);
+            }
+        }
+        collected += frames;
+    });
+    std::vector<double> delays;
+    if (!engine.start()) {
+        std::fprintf(stderr, "the engine did not start\n");
+        return 1;
+    }
+    engine.setNoiseSuppressionType(NORV_NOISE_SUPPRESSION_TYPE_NEURAL);
+    engine.setEqualizerEnable(true);
+    engine.enableAudioCompressor(true);
+    for (int burstNo = 0; burstNo < kRounds; ++burstNo) {
+        for (int wait = 0; wait < 300; ++wait) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (burstOut >= 0) {
+                    break;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        if (burstOut >= 0) {
+            delays.push_back(std::chrono::duration<double, std::milli>(outAt - inAt).count());
+        }
+        // The next burst (each second's second half) is measured afresh.
+        burstIn = -1;
+        burstOut = -1;
+    }
+    engine.stop();
+    fake->setGenerator(nullptr);
+    fake->setCollector(nullptr);
+    if (delays.empty()) {
+        std::printf("Delay: no burst came through\n");
+        return 1;
+    }
+    const Stats d = stats(delays);
+    std::printf("Delay from the microphone to the virtual microphone, %zu bursts: median %.1f ms (%.1f .. %.1f)"
+                "  (target at most 20 ms: %s)\n",
+                delays.size(), d.median, d.low, d.high, d.median <= 20.0 ? "met" : "MISSED");
+    return 0;
+}
