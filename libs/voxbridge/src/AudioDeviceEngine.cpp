@@ -62,11 +62,7 @@ AudioDeviceEngine::AudioDeviceEngine(AudioDevice input, AudioDevice output)
 
 AudioDeviceEngine::~AudioDeviceEngine()
 {
-    // The owner has stopped the engine; this only guards against a listener call in flight.
-    m_closing = true;
-    while (m_listenerCalls.load() != 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    endRestarter();
     if (m_frequencyAnalyzer) {
         DisposeAudioFrequencyAnalyzer(m_frequencyAnalyzer);
     }
@@ -105,8 +101,62 @@ void AudioDeviceEngine::releaseBufferList(AudioBufferList* list)
 
 bool AudioDeviceEngine::start()
 {
-    m_closing = false;
+    endRestarter();
+    {
+        std::lock_guard<std::mutex> lock(m_restartMutex);
+        m_closing = false;
+        m_restartPending = false;
+    }
+    m_restarter = std::thread([this] { restarterLoop(); });
     return startLocked();
+}
+
+void AudioDeviceEngine::endRestarter()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_restartMutex);
+        m_closing = true;
+    }
+    m_restartWake.notify_all();
+    if (m_restarter.joinable()) {
+        m_restarter.join();
+    }
+}
+
+void AudioDeviceEngine::restarterLoop()
+{
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_restartMutex);
+            m_restartWake.wait(lock, [this] { return m_restartPending || m_closing; });
+            if (m_closing) {
+                return;
+            }
+            m_restartPending = false;
+        }
+        // The owner may hold the serialising mutex while it closes this thread: never wait
+        // for it blindly.
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(m_restartMutex);
+                if (m_closing) {
+                    return;
+                }
+            }
+            if (m_serial->try_lock()) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        stopLocked();
+        startLocked();
+        if (m_formatChangedNotify) {
+            AudioInfo info{0, 0, 0};
+            getCurrentAudioInfo(info);
+            m_formatChangedNotify(info, m_formatChangedContext);
+        }
+        m_serial->unlock();
+    }
 }
 
 bool AudioDeviceEngine::startLocked()
@@ -188,12 +238,8 @@ bool AudioDeviceEngine::startLocked()
 
 bool AudioDeviceEngine::stop()
 {
-    // A restart waiting for the serialising mutex gives up; one already running finishes
-    // first (the caller holds that mutex, so none is).
-    m_closing = true;
-    while (m_listenerCalls.load() != 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // A restart waiting for the serialising mutex gives up; one already running finishes first.
+    endRestarter();
     stopLocked();
     return true;
 }
@@ -283,30 +329,11 @@ OSStatus AudioDeviceEngine::streamFormatListener(AudioObjectID, UInt32 count, co
         return noErr;
     }
     auto* engine = static_cast<AudioDeviceEngine*>(context);
-    ++engine->m_listenerCalls;
-    // The restart runs under the owner's serialising mutex, so no control is inside the
-    // engine meanwhile; stop() (made under that mutex) makes a waiting restart give up.
-    for (;;) {
-        if (engine->m_closing) {
-            --engine->m_listenerCalls;
-            return noErr;
-        }
-        if (engine->m_serial->try_lock()) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    {
+        std::lock_guard<std::mutex> lock(engine->m_restartMutex);
+        engine->m_restartPending = true;
     }
-    if (!engine->m_closing) {
-        engine->stopLocked();
-        engine->startLocked();
-        if (engine->m_formatChangedNotify) {
-            AudioInfo info{0, 0, 0};
-            engine->getCurrentAudioInfo(info);
-            engine->m_formatChangedNotify(info, engine->m_formatChangedContext);
-        }
-    }
-    engine->m_serial->unlock();
-    --engine->m_listenerCalls;
+    engine->m_restartWake.notify_all();
     return noErr;
 }
 

@@ -17,11 +17,13 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AudioDevice.h"
@@ -353,11 +355,19 @@ private:
     std::vector<std::unique_ptr<sonicfx::Amplify>> m_levelAmplifiers;
     int32_t m_audioLevel = 100;
 
-    // Restart from the format listener: serialised with the controls, and never after stop.
+    // Restart after a format change: the listener only asks; the restarter thread does it
+    // under the serialising mutex (never while a control runs), and gives up once stop() or
+    // the destructor closes it. The listener itself never waits, so it never holds up the
+    // layer's notification thread (which a listener removal waits for).
+    void restarterLoop();
+    void endRestarter();
     std::mutex m_ownSerial;
     std::mutex* m_serial = &m_ownSerial;
-    std::atomic<bool> m_closing{false};
-    std::atomic<int> m_listenerCalls{0};
+    std::mutex m_restartMutex;
+    std::condition_variable m_restartWake;
+    bool m_restartPending = false;
+    bool m_closing = false;
+    std::thread m_restarter;
     bool m_running = false;
     bool m_listening = false;
 };

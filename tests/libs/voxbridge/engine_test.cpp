@@ -1016,7 +1016,18 @@ TEST_F(Engine, PhysicalFormatChangeRestartsAndNotifies)
     EXPECT_FALSE(engine.getAudioInfo(-1, info));
 
     ASSERT_TRUE(engine.setNoiseSuppressionType(NORV_NOISE_SUPPRESSION_TYPE_NEURAL));
+    // The restart waits while a control runs (the owner's mutex is held), then happens.
+    std::mutex owner;
+    engine.setSerialMutex(&owner);
+    owner.lock();
     ASSERT_TRUE(engine.setAudioInfo({48000, 16, 1}));
+    lumi::test::settle(300);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_TRUE(notified.empty());
+    }
+    EXPECT_EQ(engine.framesPerBuffer(), 441u);
+    owner.unlock();
     ASSERT_TRUE(lumi::test::waitUntil([] {
         std::lock_guard<std::mutex> lock(mutex);
         return !notified.empty();
@@ -1031,7 +1042,10 @@ TEST_F(Engine, PhysicalFormatChangeRestartsAndNotifies)
     EXPECT_TRUE(engine.isRunning());
     EXPECT_EQ(engine.framesPerBuffer(), 480u);
     NORV_NOISE_SUPPRESSION_TYPE type = NORV_NOISE_SUPPRESSION_TYPE_SPEEX;
-    engine.getNoiseSuppressionType(type);
+    {
+        std::lock_guard<std::mutex> lock(owner);
+        engine.getNoiseSuppressionType(type);
+    }
     EXPECT_EQ(type, NORV_NOISE_SUPPRESSION_TYPE_NONE);
     engine.stop();
     g_fake->removeDevice("mic2-uid");
