@@ -20,3 +20,12 @@ target_link_libraries(engine_camera_features_test PRIVATE PkgConfig::GST)
 if(TARGET gstlumiplatform)
   add_dependencies(engine_camera_features_test gstlumiplatform)
 endif()
+# Body and face detection on opencv-doc's sample video and photograph.
+lumi_add_gtest(engine_detection_test
+  SOURCES ${FEATURES_TEST_DIR}/detection_test.cpp
+  LIBS mediaforge Qt5::Core PkgConfig::GST_VIDEO
+  TIMEOUT 300)
+target_include_directories(engine_detection_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+if(TARGET gstlumiplatform)
+  add_dependencies(engine_detection_test gstlumiplatform)
+endif()
