@@ -1,0 +1,176 @@
+// CPU cost of a camera's picture stages, measured against the plain camera in the same run:
+//
+//   plain:     a 1920x1080 YUY2 test camera at 30/1 in the picture-in-picture graph (1920x1080,
+//              OpenGL, preview off)
+//   keystone:  the same camera with perspective keystone correction on (a tilted quadrilateral)
+//   chromakey: the same camera with chroma-key background removal on
+//
+// Each round switches the one running camera to a configuration, lets it settle for 1 s, then
+// measures for kMeasureMs the process's CPU time (user + system) per frame leaving the mixer.
+// The order of the configurations turns every round; the first two rounds are warm-up; medians
+// and the spread (minimum, maximum) are printed, with each stage's median over the plain one.
+//
+// Usage: tests/support/run-xvfb.sh bench/bin/bench_camera_features [rounds, default 8]
+// Target: each stage at most 1.3x the plain camera's CPU per frame.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QVector>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <gst/gst.h>
+#include <sys/resource.h>
+
+#include "VexaGstBgRemovalParam.h"
+#include "VexaGstDeviceMonitor.h"
+#include "VexaGstKeystoneCorrectionParam.h"
+#include "VexaGstPipGraph.h"
+#include "VexaGstStreamCore.h"
+
+namespace {
+
+constexpr int kWarmUp = 2;
+constexpr int kSettleMs = 1000;
+constexpr int kMeasureMs = 3000;
+const QSize kSize(1920, 1080);
+
+enum Config { kPlain = 0, kKeystone = 1, kChromaKey = 2, kConfigs = 3 };
+const char* kNames[kConfigs] = {"plain", "keystone", "chromakey"};
+
+double cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+class BenchGraph : public VexaGstPipGraph {
+public:
+    using VexaGstPipGraph::VexaGstPipGraph;
+    GstElement* videoTee() const { return m_videoTee; }
+};
+
+std::atomic<int> g_frames{0};
+
+GstPadProbeReturn countFrame(GstPad*, GstPadProbeInfo*, gpointer)
+{
+    ++g_frames;
+    return GST_PAD_PROBE_OK;
+}
+
+bool apply(BenchGraph& graph, int id, Config config)
+{
+    graph.disableKeystoneCorrection(id);
+    graph.disableRemoveBackground(id);
+    if (config == kKeystone) {
+        Medora::VexaGstQuad quad;
+        quad.topLeft = QPoint(300, 120);
+        quad.topRight = QPoint(1600, 180);
+        quad.bottomLeft = QPoint(200, 1000);
+        quad.bottomRight = QPoint(1750, 950);
+        Medora::VexaGstKeystoneCorrectionPerspectiveParam param(quad, QRect(QPoint(0, 0), kSize));
+        return graph.enableKeystoneCorrection(id, &param);
+    }
+    if (config == kChromaKey) {
+        Medora::VexaGstBgRemovalChromaKeyParam param;
+        Medora::VexaGstBgRemovalTransparencyEffect effect;
+        param.setEffect(&effect);
+        return graph.enableRemoveBackground(id, &param);
+    }
+    return true;
+}
+
+double median(QVector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0.0 : values.at(values.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::max(kWarmUp + 1, atoi(argv[1])) : 8;
+    qputenv("QT_NO_GLIB", "1");
+    QByteArray pluginPath = qgetenv("GST_PLUGIN_PATH");
+    pluginPath = pluginPath.isEmpty() ? QByteArray(LUMI_PLUGIN_DIR) : pluginPath + ':' + LUMI_PLUGIN_DIR;
+    qputenv("GST_PLUGIN_PATH", pluginPath);
+    qputenv("LUMISCOPE_TEST_CAMERAS", "Bench Camera:1234:5790:YUY2/1920x1080@30");
+    QCoreApplication app(argc, argv);
+    VexaGstStreamCore::init(LOG_LEVEL_ERROR, LOG_TYPE_QUEUE, QString());
+    VexaGstDeviceMonitor* monitor = VexaGstDeviceMonitor::instance();
+    monitor->scan();
+    QString path;
+    for (int i = 0; i < monitor->videoDeviceSize(); ++i) {
+        if (monitor->videoDevice(i).name == QLatin1String("Bench Camera")) {
+            path = monitor->videoDevice(i).getPath();
+        }
+    }
+    if (path.isEmpty()) {
+        std::fprintf(stderr, "the test camera is not listed\n");
+        return 1;
+    }
+
+    BenchGraph graph(kSize, false);
+    Medora::Graph::VexaGstVideoMixerParam mixer;
+    mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
+    mixer.frameRate = VexaGstFrameRate(30, 1);
+    graph.setVideoMixerOutputProperty(mixer);
+    graph.setVideoOutput(VIDEO_OUTPUT_OPENGL);
+    if (!graph.runGraph()) {
+        std::fprintf(stderr, "the graph did not run\n");
+        return 1;
+    }
+    QElapsedTimer wait;
+    wait.start();
+    while (!graph.isGraphRunning() && wait.elapsed() < 10000) {
+        QThread::msleep(20);
+    }
+    const int id = graph.createVideoCaptureDeviceSync(path, kSize, VIDEO_FORMAT_YUY2, VexaGstFrameRate(30, 1), false,
+                                                      false, VIDEO_DECODER_SOFTWARE, QString(), false);
+    if (id < 0 || !graph.addSourceToGraphAsync(id)) {
+        std::fprintf(stderr, "the camera did not join the graph\n");
+        return 1;
+    }
+    GstPad* pad = gst_element_get_static_pad(graph.videoTee(), "sink");
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, countFrame, nullptr, nullptr);
+    QThread::msleep(2000);
+
+    QVector<double> perFrame[kConfigs];
+    for (int round = 0; round < rounds; ++round) {
+        for (int k = 0; k < kConfigs; ++k) {
+            const auto config = static_cast<Config>((round + k) % kConfigs);
+            if (!apply(graph, id, config)) {
+                std::fprintf(stderr, "%s could not be switched on\n", kNames[config]);
+                return 1;
+            }
+            QThread::msleep(kSettleMs);
+            const double cpuStart = cpuMs();
+            const int framesStart = g_frames.load();
+            QThread::msleep(kMeasureMs);
+            const int frames = g_frames.load() - framesStart;
+            const double cpu = cpuMs() - cpuStart;
+            if (round >= kWarmUp && frames > 0) {
+                perFrame[config].append(cpu / frames);
+            }
+        }
+    }
+    graph.stopGraph();
+    gst_object_unref(pad);
+
+    const double plain = median(perFrame[kPlain]);
+    std::printf("CPU per output frame, 1920x1080 camera at 30/1, %d measured rounds of %d ms\n", rounds - kWarmUp,
+                kMeasureMs);
+    for (int c = 0; c < kConfigs; ++c) {
+        const auto& values = perFrame[c];
+        const double m = median(values);
+        std::printf("  %-10s median %7.2f ms  spread %7.2f .. %7.2f ms  ratio %.2f\n", kNames[c], m,
+                    values.isEmpty() ? 0.0 : *std::min_element(values.begin(), values.end()),
+                    values.isEmpty() ? 0.0 : *std::max_element(values.begin(), values.end()),
+                    plain > 0 ? m / plain : 0.0);
+    }
+    std::printf("target: keystone and chromakey at most 1.30 x plain\n");
+    return 0;
+}
