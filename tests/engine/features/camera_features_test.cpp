@@ -380,6 +380,56 @@ TEST_F(FeatureTest, FaceEffectElementComesGoesAndTakesTheStickers)
     graph->stopGraph();
 }
 
+TEST_F(FeatureTest, BodyDetectionOfAGraphCameraIsRelayedOnceAndStopsWhenSwitchedOff)
+{
+    auto graph = makeGraph(QSize(640, 360));
+    ASSERT_TRUE(run(*graph));
+    const int id = graph->addCamera(QStringLiteral("Face Camera"), QSize(640, 360), VIDEO_FORMAT_YUY2);
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(lumi::test::attachAndWaitForFrames(*graph, id));
+    auto* camera = dynamic_cast<VideoCaptureSource*>(graph->findVideoSource(id));
+    ASSERT_NE(camera, nullptr);
+    std::atomic<int> fromCamera{0};
+    std::atomic<int> fromGraph{0};
+    QObject::connect(camera, &VideoCaptureSource::takeBodyDetection, [&](int, QList<QRect>) { ++fromCamera; });
+    QObject::connect(graph.get(), &VexaGstBaseGraph::bodyDetected, [&](int sourceId, QList<QRect>) {
+        EXPECT_EQ(sourceId, id);
+        ++fromGraph;
+    });
+    QTemporaryDir folder;
+    graph->setResourceFolder(id, folder.path());
+    // Switched on twice: each analysed frame still reaches bodyDetected once.
+    ASSERT_TRUE(graph->enableBodyDetection(id, true, 200));
+    ASSERT_TRUE(graph->enableBodyDetection(id, true, 200));
+    bool enabled = false;
+    int interval = 0;
+    ASSERT_TRUE(graph->getBodyDetectionStatus(id, enabled, interval));
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(interval, 200);
+    // The frames come from the branch's GL memory (read back as RGBA, packed to RGB).
+    EXPECT_TRUE(waitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            return fromGraph.load() >= 3;
+        },
+        60000));
+    ASSERT_TRUE(graph->enableBodyDetection(id, false, 200));
+    waitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            return fromGraph.load() == fromCamera.load();
+        },
+        5000);
+    const int reports = fromCamera.load();
+    EXPECT_EQ(fromGraph.load(), reports);
+    QThread::msleep(1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fromCamera.load(), reports);
+    EXPECT_EQ(fromGraph.load(), reports);
+    EXPECT_FALSE(graph->enableBodyDetection(id + 100, true, 200));
+    graph->stopGraph();
+}
+
 // The still pictures the test cameras show.
 void writePictures(const QString& folder)
 {
