@@ -14,6 +14,7 @@
 //   engine GLib thread  the bus watch (forwarded end of stream of outputs, audio levels)
 //   streaming threads   frame probe, stop probes of outputs
 #include "VexaGstBaseGraph.h"
+#include "StickerEffectCfgParser.h"
 
 #include <QDateTime>
 #include <QMetaType>
@@ -86,6 +87,11 @@ VexaGstBaseGraph::~VexaGstBaseGraph()
     // Tear down first: the window sink's handlers are disconnected and the pipeline is in NULL
     // before anything its callbacks use is deleted.
     VexaGstBaseGraph::stopGraph();
+    {
+        QMutexLocker locker(&m_animationLock);
+        qDeleteAll(m_animationEffects);
+        m_animationEffects.clear();
+    }
     delete m_renderer;
     m_renderer = nullptr;
     if (m_ownsPreviewBin && m_previewBin) {

@@ -11,6 +11,7 @@
 #include "EngineTestSupport.h"
 #include "StickerEffectCfgParser.h"
 #include "StickerFixtures.h"
+#include "VexaGstPipGraph.h"
 #include "VideoCaptureSource.h"
 
 namespace {
@@ -229,6 +230,26 @@ TEST_F(StickerFiles, CameraKeepsStickerAndAvatarEntriesWithoutABranch)
     EXPECT_FALSE(camera.needBeautyface());
     camera.enableBeautyFaceFeature(true);
     EXPECT_TRUE(camera.needBeautyface());
+}
+
+TEST_F(StickerFiles, AnimationEffectsOfAStoppedGraphAreListedWithIdsNeverReused)
+{
+    const QString file = write(QStringLiteral("animation.cfg"), encipher(k2dPlain));
+    VexaGstPipGraph graph(QSize(640, 360), false);
+    EXPECT_EQ(graph.addAnimationEffect(path(QStringLiteral("missing.cfg"))), -1);
+    EXPECT_EQ(graph.addAnimationEffect(file), 0); // listed only: no element, animation off
+    EXPECT_EQ(graph.addAnimationEffect(file), 1);
+    EXPECT_TRUE(graph.removeAnimationEffect(0));
+    EXPECT_FALSE(graph.removeAnimationEffect(0));
+    EXPECT_EQ(graph.addAnimationEffect(file), 2);
+    int minimum = -1, maximum = -1, defaultValue = -1, step = -1;
+    VexaGstBaseGraph::getFaceDetectionPerformanceSetting(minimum, maximum, defaultValue, step);
+    EXPECT_EQ(QList<int>({minimum, maximum, defaultValue, step}), QList<int>({0, 100, 25, 1}));
+    // Unknown cameras are refused.
+    EXPECT_FALSE(graph.setFaceDetectionPerformance(3, 50));
+    EXPECT_EQ(graph.createFaceEffect(3, file), -1);
+    Medora::VexaGstQuad quad;
+    EXPECT_FALSE(graph.detectKeystoneCorrectionPoints(3, quad)); // the graph does not run
 }
 
 } // namespace
