@@ -4,7 +4,8 @@
 // perspective stage inserted and the sheet shown as an upright rectangle; mixed kinds refused.
 // Background removal: the key colour becomes transparent while the square stays, and switching
 // it on and off never stops the output. Face effect element: a recording stand-in is inserted,
-// driven and taken out again.
+// driven and taken out again. Bodies and faces found in a branch reach the graph's signals,
+// once each (a camera shows part of opencv-doc's photograph of a footballer).
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -430,6 +431,41 @@ TEST_F(FeatureTest, BodyDetectionOfAGraphCameraIsRelayedOnceAndStopsWhenSwitched
     graph->stopGraph();
 }
 
+TEST_F(FeatureTest, FacesOfTheFootballersPhotographReachFaceDetected)
+{
+    auto graph = makeGraph(QSize(720, 600));
+    ASSERT_TRUE(run(*graph));
+    const int id = graph->addCamera(QStringLiteral("Photo Camera"), QSize(720, 600), VIDEO_FORMAT_YUY2);
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(lumi::test::attachAndWaitForFrames(*graph, id));
+    QList<VexaGstFaceLandmark> found;
+    QObject::connect(graph.get(), &VexaGstBaseGraph::faceDetected, [&](int sourceId, QList<VexaGstFaceLandmark> faces) {
+        EXPECT_EQ(sourceId, id);
+        if (!faces.isEmpty()) {
+            found = faces;
+        }
+    });
+    ASSERT_TRUE(graph->enableFaceDetection(id, true));
+    bool enabled = false;
+    ASSERT_TRUE(graph->getFaceDetectionStatus(id, enabled));
+    EXPECT_TRUE(enabled);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            return !found.isEmpty();
+        },
+        60000));
+    ASSERT_EQ(found.size(), 1);
+    // The camera shows the photograph's part from (150, 30), four times larger: the face
+    // (between brows and chin centred near (243, 115) in the photograph) is near (372, 340).
+    const QRect box = found.first().face;
+    EXPECT_LE((box.center() - QPoint(372, 340)).manhattanLength(), 60) << box.center().x() << "," << box.center().y();
+    EXPECT_GT(box.width(), 90);
+    EXPECT_LT(box.width(), 260);
+    EXPECT_TRUE(graph->enableFaceDetection(id, false));
+    graph->stopGraph();
+}
+
 // The still pictures the test cameras show.
 void writePictures(const QString& folder)
 {
@@ -447,6 +483,13 @@ void writePictures(const QString& folder)
     cv::rectangle(key, cv::Rect(kSquare.x(), kSquare.y(), kSquare.width(), kSquare.height()), cv::Scalar(0, 0, 255),
                   cv::FILLED);
     cv::imwrite((folder + QStringLiteral("/key.png")).toStdString(), key);
+
+    // The part of opencv-doc's photograph of a footballer around his head (x 150 to 330,
+    // y 30 to 180); the camera shows it at 720 x 600.
+    const cv::Mat footballer = cv::imread("/usr/share/doc/opencv-doc/examples/data/messi5.jpg");
+    if (!footballer.empty()) {
+        cv::imwrite((folder + QStringLiteral("/face.png")).toStdString(), footballer(cv::Rect(150, 30, 180, 150)));
+    }
 }
 
 } // namespace
@@ -457,7 +500,7 @@ int main(int argc, char** argv)
     g_pictures = &pictures;
     writePictures(pictures.path());
     qputenv("LUMISCOPE_STICKER_KEY", lumi::test::stickerTestKey());
-    qputenv("LUMISCOPE_TEST_CAMERA_PICTURES", QStringLiteral("Sheet Camera=%1/sheet.png;Key Camera=%1/key.png")
+    qputenv("LUMISCOPE_TEST_CAMERA_PICTURES", QStringLiteral("Sheet Camera=%1/sheet.png;Key Camera=%1/key.png;Photo Camera=%1/face.png")
                                                   .arg(pictures.path())
                                                   .toUtf8());
     gst_init(&argc, &argv);
@@ -465,5 +508,5 @@ int main(int argc, char** argv)
     return lumi::test::runWithTestCameras(
         argc, argv,
         "Sheet Camera:1234:5701:YUY2/960x540@30;Key Camera:1234:5702:BGRA/640x360@30;"
-        "Face Camera:1234:5703:YUY2/640x360@30");
+        "Face Camera:1234:5703:YUY2/640x360@30;Photo Camera:1234:5704:YUY2/720x600@30");
 }
