@@ -1528,7 +1528,7 @@ bool SceneManager::updateSceneChildInfo(SCENE_CHILD_INFO info, bool bAddToGraph)
     }
     if (!bAddToGraph || attached >= 0) {
         getDeviceSetting(id, QString(), -1)->setSceneChildType(info.nSceneChildType);
-        setResourceFolder(id, QString());
+        setResourceFolder(id, Tool::singleton()->m_strResourceFolder);
         updateEptz(id, info.nKeystoneCorrectionV2BeforeDoneZoomSize, info.nEptzOrginalZoomSize, info.bEptzOn,
                    info.nEptzMode, info.nEptzSelectedIndex, false);
         enableFace2D(id, info.bIsFace2dOn);
@@ -1892,23 +1892,11 @@ void SceneManager::setResourceFolder(QString childId, QString folder)
 {
     waitForLockGraphControlFinished();
     // Only with the AI model installed and a source for the child is there anything to hand on.
-    if (Tool::singleton()->checkAiModelExist() && createdSources().contains(childId)) {
-        Q_UNUSED(folder);
-        effectNotApplied("face-effect resource folder", true);
+    const int source = createdSources().value(childId, -1);
+    VexaGstPipGraph* graph = m_pGraph;
+    if (Tool::singleton()->checkAiModelExist() && source >= 0 && graph) {
+        graph->setResourceFolder(source, folder);
     }
-}
-
-bool SceneManager::updateEptz(QString childId, int nKeystoneBeforeDoneZoom, int nEptzOrginalZoom, bool bEptzOn,
-                              int nEptzMode, int nSelectedIndex, bool bFinal)
-{
-    Q_UNUSED(bFinal);
-    DeviceSettingController* store = getDeviceSetting(childId, QString(), -1);
-    store->setKeystoneCorrectionV2_BeforeDone_ZoomSize(nKeystoneBeforeDoneZoom);
-    store->setEptzOrginalZoomSize(nEptzOrginalZoom);
-    store->setEptzOnOff(bEptzOn);
-    store->setEptzMode(nEptzMode);
-    store->setEptzSelectedIndex(nSelectedIndex);
-    return effectNotApplied("EPTZ", bEptzOn && hasAttachedSource(childId));
 }
 
 bool SceneManager::enableFace2D(QString childId, bool bEnable)
@@ -2941,93 +2929,6 @@ void SceneManager::emitNeedUpdateUi()
 // ---------------------------------------------------------------------------------------
 // Detection and preview helpers
 
-void SceneManager::eptzBodyDetectedUpdateRect(int sourceId, QList<QRect> bodyList)
-{
-    QString deviceId;
-    {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
-        for (auto it = m_mapDeviceId.cbegin(); it != m_mapDeviceId.cend(); ++it) {
-            if (it.value() == sourceId && (deviceId.isEmpty())) {
-                deviceId = it.key();
-            }
-        }
-    }
-    if (deviceId.isEmpty()) {
-        return;
-    }
-    SCENE_CHILD_INFO child;
-    if (!findCurrentChild(deviceId, &child)) {
-        return;
-    }
-    ChildAnimation* animation = getCurrentChildAnimationObject(m_nCurrentSceneIndex, deviceId);
-    if (child.nEptzMode == 2) {
-        if (animation->m_bNeedBodyRect && bodyList != animation->m_lsBodyRect) {
-            animation->m_lsBodyRect = bodyList;
-        }
-        return;
-    }
-    if (child.nEptzMode != 1) {
-        return;
-    }
-    if (bodyList.isEmpty()) {
-        if (animation->m_nEmptyDetectCount < 20) {
-            ++animation->m_nEmptyDetectCount;
-        } else {
-            animation->m_nEmptyDetectCount = 0;
-        }
-        return;
-    }
-    animation->m_nEmptyDetectCount = 0;
-    int left = 999999999;
-    int top = 999999999;
-    int right = 0;
-    int bottom = 0;
-    for (const QRect& body : bodyList) {
-        const double d = body.width() / 2.2;
-        double newTop = 0.0;
-        double newBottom = 0.0;
-        if (body.height() <= 2.5 * d) {
-            newTop = std::max(0.0, body.top() - (body.height() - d) * 0.5);
-            newBottom = newTop + body.height();
-        } else {
-            newTop = std::max(0.0, body.top() - d * 0.5);
-            newBottom = newTop + 2.5 * d;
-        }
-        left = std::min(left, body.left());
-        right = std::max(right, body.left() + body.width());
-        if (newTop < top) {
-            top = int(newTop);
-        }
-        if (newBottom > bottom) {
-            bottom = int(newBottom);
-        }
-    }
-    const QRect target(left, top, right - left, bottom - top);
-    qInfo() << "eptzBodyDetectedUpdateRect" << target;
-    onEptzAutoResizeReplace(deviceId, target, bodyList.size());
-}
-
-void SceneManager::onEptzAutoResizeReplace(QString deviceId, QRect target, int personCount)
-{
-    qCWarning(lcScene) << "onEptzAutoResizeReplace: EPTZ framing is not available in this build" << deviceId
-                       << target << personCount;
-}
-
-ChildAnimation* SceneManager::getCurrentChildAnimationObject(int sceneIndex, QString childId)
-{
-    const QString key = QString::number(sceneIndex) + QLatin1Char('_') + childId;
-    std::lock_guard<std::mutex> guard(m_lockChildAnimation);
-    ChildAnimation*& animation = m_mapChildAnimation[key];
-    if (!animation) {
-        // A plain QObject (no widget), so it may be made on any thread; it is parked on the
-        // graph thread, whose event loop runs for the rest of the process.
-        animation = new ChildAnimation();
-        connect(animation->animation(), &QVariantAnimation::valueChanged, this,
-                &SceneManager::eptzAnimaitonValueChanged);
-    }
-    return animation;
-}
-
 void SceneManager::onGlMouseMove(int x, int y)
 {
     emit glMouseMove(x, y);
@@ -3115,27 +3016,6 @@ void SceneManager::onStopShowGrid()
     }
 }
 
-void SceneManager::eptzAnimaitonValueChanged(QVariant value)
-{
-    Q_UNUSED(value);
-}
-
-void SceneManager::eptzFaceDetectedUpdateRect(int sourceId, QList<VexaGstFaceLandmark> faceList)
-{
-    Q_UNUSED(sourceId);
-    Q_UNUSED(faceList);
-}
-
-void SceneManager::turnOnOffBodyDetection(QString deviceId, bool bOn)
-{
-    qCWarning(lcScene) << "turnOnOffBodyDetection: body detection is not available in this build" << deviceId << bOn;
-}
-
-void SceneManager::turnOnOffFaceDetection(QString deviceId, bool bOn)
-{
-    qCWarning(lcScene) << "turnOnOffFaceDetection: face detection is not available in this build" << deviceId << bOn;
-}
-
 void SceneManager::onDeviceInsert(QString strDeviceId)
 {
     qCInfo(lcScene) << "+" << "strDeviceId = " << strDeviceId;
@@ -3150,17 +3030,6 @@ void SceneManager::onDeviceRemove(QString strDeviceId)
     qCInfo(lcScene) << "-";
 }
 
-// ---------------------------------------------------------------------------------------
-// Calls whose work is not built yet: each says so and refuses.
-
-bool SceneManager::refreshEptzSnapshot(QString childId, bool bForce)
-{
-    Q_UNUSED(childId);
-    Q_UNUSED(bForce);
-    SCENE_NOT_BUILT(); // the preset pictures come with EPTZ presets; nothing is registered
-    return false;
-}
-QImage SceneManager::getEptzSnapshotImage(QString) { SCENE_NOT_BUILT(); return {}; }
 // Device events name a device by its analytics product name, never by its path; the facade
 // sends nothing without consent and nothing for a name containing "Unknown".
 QString SceneManager::gaProductName(const QString& deviceId)

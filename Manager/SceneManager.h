@@ -25,6 +25,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointF>
+#include <QRectF>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -186,13 +187,41 @@ public:
     ChildAnimation* getCurrentChildAnimationObject(int sceneIndex, QString childId);
     // Moves the child's crop towards one that frames the target (EPTZ auto framing).
     void onEptzAutoResizeReplace(QString deviceId, QRect target, int personCount);
-    void turnOnOffBodyDetection(QString deviceId, bool bOn);
-    void turnOnOffFaceDetection(QString deviceId, bool bOn);
+    // Switch the engine's detectors of the child's camera; false (and a message) when the
+    // child has no source or the engine refuses.
+    bool turnOnOffBodyDetection(QString deviceId, bool bOn);
+    bool turnOnOffFaceDetection(QString deviceId, bool bOn);
 
     // ---- Effects, EPTZ and keystone of a child (applied to its source, stored) ----
     void setResourceFolder(QString childId, QString folder);
+    // Applies an EPTZ state: stored for the child, detectors switched by mode, and for manual
+    // framing or EPTZ off the preset's transformation applied (animated over 500 ms with
+    // bAnimate).
     bool updateEptz(QString childId, int nKeystoneBeforeDoneZoom, int nEptzOrginalZoom, bool bEptzOn, int nEptzMode,
-                    int nSelectedIndex, bool bFinal);
+                    int nSelectedIndex, bool bAnimate);
+    // A preset slot of the child's device in the current profile (x and y rescaled to the
+    // source's size, which width and height receive); false without a graph or source.
+    bool getEptzCurrentProfileEptzInfo(QString strDeviceId, bool bEptzOn, int nSceneIndex, int nSelectedIndex, int& x,
+                                       int& y, int& zoom, int& rotate, int& rotateCount, int& mirror, bool& isDefault,
+                                       int& width, int& height);
+    bool setEptzCurrentProfileEptzInfo(QString strDeviceId, bool bEptzOn, int nSceneIndex, int nSelectedIndex, int x,
+                                       int y, int zoom, int rotate, int rotateCount, int mirror, bool isDefault,
+                                       int width, int height);
+    void fixedSizeAccordingLimit(int width, int height, int& x, int& y);
+    // Moves the framing by a drag of `delta` output pixels.
+    bool setEptzCurrentMove(SCENE_CHILD_INFO child, QPointF delta);
+    // Zoom from the main window's slider (never snapped); `type` is not used.
+    bool setEptzSliderZoom(SCENE_CHILD_INFO child, int nZoom, int type, bool bAnimate);
+    bool setEptzRestore(SCENE_CHILD_INFO child);
+    // The engine's transformation of the child's source; (0, 0, 0, 0) when there is none.
+    Medora::VexaGstTransformationParam getVideoTransformationParam(QString strChildId);
+    // Moves the child's transformation from `from` to `to` (3000 ms for the automatic modes,
+    // 500 ms otherwise), from the picture shown now when an animation is running.
+    void startEptzRunAnimation(QString strChildId, bool bAuto, Medora::VexaGstTransformationParam from,
+                               Medora::VexaGstTransformationParam to);
+    double eptzAiComputFactor(QSize size, QRectF a, QRectF b);
+    bool checkEptzAiRectVary(QSize size, QRectF a, QRectF b);
+    bool checkEptzAiFactorsStd(double f0, double f1, double f2, double f3);
     bool enableFace2D(QString childId, bool bEnable);
     bool updateSceneChildAngle(QString childId, VexaGstOverlayParam::SOURCE_ROTATE nRotate,
                                VexaGstOverlayParam::SOURCE_FLIP nFlip);
@@ -205,8 +234,13 @@ public:
                                              float fLevel, int nRtxType, float fBlur, QColor color,
                                              QString strImage);
     bool updateSceneChildFace2d(QString childId, QString filePath);
+    // Takes a new preset picture of the device's camera (only when it has none, unless
+    // bForce); true when a new picture was loaded. A failed snapshot keeps the old picture.
     bool refreshEptzSnapshot(QString childId, bool bForce);
     QImage getEptzSnapshotImage(QString deviceId);
+    // <application data>/eptz/<file of the device>; empty without a graph.
+    QString getEptzImagePath(QString strDeviceId);
+    static QString translateDisplayNameToFolderName(QString strName);
 
     // ---- Virtual camera, snapshots and phone cast ----
     // What the virtual camera commands ask of the main window. The program installs it; each
@@ -435,6 +469,11 @@ private:
     std::atomic<bool> m_bIsProcessingVirtualDeviceCommand{false};
     QMutex m_lockVirtualDeviceCommand;
     void markVirtualSinkPresent();
+    int sourceOfChild(const QString& childId) const;
+    bool eptzApplyTransformation(int sourceId, const Medora::VexaGstTransformationParam& t);
+    void eptzAnimationStep(ChildAnimation* animation, const QVariant& value);
+    std::atomic<bool> m_bEptzSliderZoom{false};
+    std::mutex m_lockEptzImage;
     // The phone-cast announcer lives on the main thread (its timer must be started and stopped
     // there); made on first use.
     void startSrtAnnouncement();
