@@ -1914,25 +1914,6 @@ bool SceneManager::updateSceneChildFaceEffect(QString childId, bool bEnable, int
     return effectNotApplied("beauty filter", bEnable && hasAttachedSource(childId));
 }
 
-bool SceneManager::updateSceneChildKeystoneCorrectionV2(QString childId, bool bEnable, bool bIsAuto,
-                                                        bool bIsManualDone, bool bIsForceRefresh, QPointF topLeft,
-                                                        QPointF topRight, QPointF bottomLeft, QPointF bottomRight,
-                                                        double dMoveX, double dMoveY, bool bKeepZoom)
-{
-    Q_UNUSED(bIsForceRefresh);
-    Q_UNUSED(dMoveX);
-    Q_UNUSED(dMoveY);
-    Q_UNUSED(bKeepZoom);
-    DeviceSettingController* store = getDeviceSetting(childId, QString(), -1);
-    store->setKeystoneCorrectionEnableV2(bEnable);
-    store->setKeystoneCorrectionModeV2(bIsAuto);
-    store->setKeystoneCorrectionIsDoneV2(bIsManualDone);
-    SCENE_CHILD_INFO child;
-    const double ratio = findCurrentChild(childId, &child) ? child.dKeystoneWidthHeightRatio : 16.0 / 9.0;
-    store->setKeystoneCorrectionPointV2(topLeft, topRight, bottomLeft, bottomRight, ratio);
-    return effectNotApplied("keystone correction", bEnable && hasAttachedSource(childId));
-}
-
 bool SceneManager::updateSceneChildRtxBackgroundRemove(QString childId, bool bEnable, bool bIsEnableRtxAutoLevel,
                                                        float fLevel, int nRtxType, float fBlur, QColor color,
                                                        QString strImage)
@@ -2981,33 +2962,6 @@ bool SceneManager::isOpacityShow(QString deviceId)
     return m_pGraph->getOverlayInfo(attached).alpha == 1.0;
 }
 
-void SceneManager::keystoneTimeOutExecute()
-{
-    if (m_bIsChangingScene || m_bIsChangingChildDevice || m_bIsRebuildingSceneChild || m_bIsDeletingGraph) {
-        return;
-    }
-    // The tick runs on a ring thread; the run handler holds the graph lock while it waits for
-    // a report delivered on the next ring thread. Waiting here could block that delivery, so
-    // a busy graph lock skips the tick.
-    std::unique_lock<std::mutex> graphLock(m_lockGraph, std::try_to_lock);
-    if (!graphLock.owns_lock()) {
-        return;
-    }
-    std::unique_lock<std::recursive_mutex> rebuild(m_lockRebuildSceneChild, std::try_to_lock);
-    std::unique_lock<std::recursive_mutex> device(m_lockChangeChildDevice, std::try_to_lock);
-    std::unique_lock<std::recursive_mutex> scene(m_lockChangeScene, std::try_to_lock);
-    std::unique_lock<std::recursive_mutex> childIndex(m_lockChildIndex, std::try_to_lock);
-    if (!rebuild.owns_lock() || !device.owns_lock() || !scene.owns_lock() || !childIndex.owns_lock()) {
-        return;
-    }
-    // The detection steps come with the automatic keystone correction of a later build.
-}
-
-void SceneManager::keystoneDetectStateChanged(QString strChildId,
-                                              KeyStoneAutoCorrectionTimer::KEY_STONE_CORRECTION_STATE_V2 state)
-{
-    emit updateKeystoneCorrectionUI(strChildId, int(state));
-}
 
 void SceneManager::onStopShowGrid()
 {

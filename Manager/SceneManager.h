@@ -226,10 +226,30 @@ public:
     bool updateSceneChildAngle(QString childId, VexaGstOverlayParam::SOURCE_ROTATE nRotate,
                                VexaGstOverlayParam::SOURCE_FLIP nFlip);
     bool updateSceneChildFaceEffect(QString childId, bool bEnable, int nSmoothLevel, int nWhiteLevel);
+    // Sets and applies the keystone state of a child: off, automatic (the child's detection
+    // timer runs), editing the corners (optionally seeded by a fresh detection) or finished
+    // (the perspective correction of the corners applied).
     bool updateSceneChildKeystoneCorrectionV2(QString childId, bool bEnable, bool bIsAuto, bool bIsManualDone,
                                               bool bIsForceRefresh, QPointF topLeft, QPointF topRight,
                                               QPointF bottomLeft, QPointF bottomRight, double dMoveX, double dMoveY,
-                                              bool bKeepZoom);
+                                              bool bResetPosition);
+    bool updateSceneChildKeystoneCorrection(QString childId, bool bEnable, float fVertical, float fHorizontal,
+                                            bool bFinal);
+    bool updateKeystoneCorrectionV2Mode(QString childId, int nMode, int nWidthPercent, int nHeightPercent);
+    // The output rectangle for the quad (false for a quad whose edges have no length).
+    bool getRectForKeystoneCorrectionZoomSize(QString childId, Medora::VexaGstQuad quad, QRect& rect, int nMode,
+                                              int nWidthPercent, int nHeightPercent);
+    bool setKeystoneSliderZoomAfterDone(SCENE_CHILD_INFO info, int nZoom);
+    bool resetKeystoneCorrectionDoneZoomSize(QString childId);
+    void restoreKeystoneDoneLocation(SCENE_CHILD_INFO info);
+    void drawKeystoneCorrectionLine(QString childId, bool bShow, Medora::VexaGstQuad quad);
+    void closeDrawQuadFunction();
+    static QPointF getIntersectPos(QPointF a1, QPointF a2, QPointF b1, QPointF b2);
+    // The child's automatic detection timer (made on first use, on the main thread).
+    KeyStoneAutoCorrectionTimer* getCurrentChildKeystoneCorectionTimerObject(QString childId);
+    // The largest usable detection of `attempts` on the child's source.
+    bool getKeyStoneCorrectionLargetestDetection(QString childId, QSize size, int attempts,
+                                                 Medora::VexaGstQuad& quad);
     bool updateSceneChildRtxBackgroundRemove(QString childId, bool bEnable, bool bIsEnableRtxAutoLevel,
                                              float fLevel, int nRtxType, float fBlur, QColor color,
                                              QString strImage);
@@ -469,6 +489,10 @@ private:
     std::atomic<bool> m_bIsProcessingVirtualDeviceCommand{false};
     QMutex m_lockVirtualDeviceCommand;
     void markVirtualSinkPresent();
+    void setKeystoneTimer(KeyStoneAutoCorrectionTimer* timer, int state, bool run);
+    void disableKeystoneIfEnabled(int sourceId);
+    bool applyPerspective(int sourceId, const Medora::VexaGstQuad& quad, const QRect& rect, bool* refused);
+    void keystoneTick(KeyStoneAutoCorrectionTimer* timer);
     int sourceOfChild(const QString& childId) const;
     bool eptzApplyTransformation(int sourceId, const Medora::VexaGstTransformationParam& t);
     void eptzAnimationStep(ChildAnimation* animation, const QVariant& value);
