@@ -68,7 +68,9 @@ bool SceneManager::getEptzCurrentProfileEptzInfo(QString strDeviceId, bool bEptz
         return false;
     }
     VexaGstSourceInfo info;
-    if (!graph->getSourceInfo(source, info)) {
+    // A source that has not delivered its first picture yet has no size: a transformation of
+    // no size would blank it.
+    if (!graph->getSourceInfo(source, info) || info.getSize().isEmpty()) {
         failMessage("getEptzCurrentProfileEptzInfo", "getSourceInfo", strDeviceId);
         return false;
     }
@@ -98,7 +100,9 @@ bool SceneManager::setEptzCurrentProfileEptzInfo(QString strDeviceId, bool bEptz
         return false;
     }
     VexaGstSourceInfo info;
-    if (!graph->getSourceInfo(source, info)) {
+    // A source that has not delivered its first picture yet has no size: a transformation of
+    // no size would blank it.
+    if (!graph->getSourceInfo(source, info) || info.getSize().isEmpty()) {
         failMessage("setEptzCurrentProfileEptzInfo", "getSourceInfo", strDeviceId);
         return false;
     }
