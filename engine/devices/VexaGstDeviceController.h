@@ -141,6 +141,8 @@ protected:
     // The transports, for the model controllers' extension-unit requests.
     VexaUvcTransport* handleTransport() const { return uvcTransport.get(); }
     void* deviceControl() const { return controlHandle; }
+    // The USB location id of the camera opened by path (0 otherwise).
+    unsigned int getLocationId() const { return locationId; }
 
 private:
     bool hasHandle() const { return uvcTransport != nullptr; }

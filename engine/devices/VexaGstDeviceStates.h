@@ -21,6 +21,21 @@ public:
 
 protected:
     friend class VexaGstVexaDeviceController;
+    // The controllers that fill the base fields without a status block.
+    friend class VexaGstKX80DeviceController;
+    friend class VexaGstKR21DeviceController;
+    friend class VexaGstKR22DeviceController;
+    friend class VexaGstKR23DeviceController;
+
+    // No signal: nothing locked, sizes and rate 0.
+    void setUnlocked(bool progressiveScan)
+    {
+        locked = false;
+        width = 0;
+        height = 0;
+        framerate = 0;
+        progressive = progressiveScan;
+    }
 
     VexaGstDevice::PRODUCT product;
     bool locked = false;

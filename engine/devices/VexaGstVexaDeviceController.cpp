@@ -73,7 +73,8 @@ bool VexaGstVexaDeviceController::queryIndexData(int unit, int selector, int req
         query.wIndex = static_cast<uint16_t>(unit << 8);
         query.wLength = static_cast<uint16_t>(length);
         query.data = buffer;
-        return transport->sendControlRequest(query) && query.transferred > 0;
+        // A block is only as good as all of its bytes: a short answer leaves the rest stale.
+        return transport->sendControlRequest(query) && query.transferred == length;
     }
     if (void* control = deviceControl()) {
         if (request == REQUEST_SET_CUR) {
@@ -114,4 +115,9 @@ bool VexaGstVexaDeviceController::parseVideoInput(unsigned char* status, VexaGst
 int VexaGstVexaDeviceController::getInputColorSpace(unsigned char* status)
 {
     return status ? status[3] : 0;
+}
+
+QString VexaGstVexaDeviceController::versionText(const unsigned char* bytes)
+{
+    return QStringLiteral("%1.%2.%3.%4").arg(bytes[0]).arg(bytes[1]).arg(bytes[2]).arg(bytes[3]);
 }

@@ -39,5 +39,17 @@ public:
     int getInputColorSpace(unsigned char* status);
 
 protected:
+    // GET_CUR and SET_CUR of a whole block.
+    bool readBlock(int unit, int selector, unsigned char* buffer, int length)
+    {
+        return queryIndexData(unit, selector, REQUEST_GET_CUR, buffer, length);
+    }
+    bool writeBlock(int unit, int selector, unsigned char* buffer, int length)
+    {
+        return queryIndexData(unit, selector, REQUEST_SET_CUR, buffer, length);
+    }
+    // "a.b.c.d" of four bytes in decimal.
+    static QString versionText(const unsigned char* bytes);
+
     QString firmwareVersion;
 };

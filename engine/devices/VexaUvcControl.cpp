@@ -376,14 +376,32 @@ bool VexaUvcControl::setValue(void* handle, UVC_CONTROL control, int value)
     return handle && controlOf(handle)->writeValue(control, value);
 }
 
+namespace {
+// One whole-block request to an extension unit; a block moved only in part counts as failed.
+bool blockRequest(void* handle, bool write, int unit, int selector, int length, unsigned char* data)
+{
+    if (!handle || !data || length <= 0 || length > 0xFFFF) {
+        return false;
+    }
+    VexaUvcRequest request;
+    request.bmRequestType = write ? VexaUvc::REQUEST_TYPE_SET : VexaUvc::REQUEST_TYPE_GET;
+    request.bRequest = static_cast<uint8_t>(write ? VexaUvc::SET_CUR : VexaUvc::GET_CUR);
+    request.wValue = static_cast<uint16_t>(selector << 8);
+    request.wIndex = static_cast<uint16_t>(unit << 8);
+    request.wLength = static_cast<uint16_t>(length);
+    request.data = data;
+    return controlOf(handle)->sendControlRequest(request) && request.transferred == length;
+}
+} // namespace
+
 bool VexaUvcControl::getControl(void* handle, int unit, int selector, int length, unsigned char* data)
 {
-    return handle && controlOf(handle)->getDataFor(VexaUvc::GET_CUR, length, selector, unit, data);
+    return blockRequest(handle, false, unit, selector, length, data);
 }
 
 bool VexaUvcControl::setControl(void* handle, int unit, int selector, int length, unsigned char* data)
 {
-    return handle && controlOf(handle)->setData2(data, length, selector, unit);
+    return blockRequest(handle, true, unit, selector, length, data);
 }
 
 int VexaUvcControl::getOrMinusOne(void* handle, UVC_CONTROL control)

@@ -180,6 +180,10 @@ public:
     bool getDeviceStates(VexaGstDeviceStates* states);
     // Opens the source's own controller when it is not open yet.
     bool openDevice(void* controller);
+    // The volume ranges of the KX84 and KX83 and the sharpness and volume ranges of the KR20
+    // (a volume's default is its maximum).
+    bool getKX8SDeviceSetting(DEVICE_PROPERTY property, int& minimum, int& maximum, int& defaultValue, int& step);
+    bool getKR20DeviceSetting(DEVICE_PROPERTY property, int& minimum, int& maximum, int& defaultValue, int& step);
 
     VexaGstDeviceController* getDeviceController() const { return m_deviceController; }
     Medora::VIDEO_CAPTURE_SOURCE_PLUGIN getCaptureElementKind() const { return m_captureKind; }
@@ -286,12 +290,42 @@ protected:
     void applyOutputFormat(QSize size, VIDEO_FORMAT format, VexaGstFrameRate frameRate);
     bool doKX81Nv12At1080Workaround();
     bool connectJpegDecode(GstElement* element);
-    // The controller's device states for the model of this source; false for models without
-    // a state query.
+    // The controller's device states for the model of this source (the record must be of
+    // the model's class); false for models without a state query.
     virtual bool readModelDeviceStates(VexaGstDeviceStates* states);
-    // A property row of one of the maker's models: the model's handler, then the dispatcher's
-    // failure line of that model; "unknown property" where the model has no handler.
-    bool dispatchModelProperty(DEVICE_PROPERTY property, bool write, bool textOrFlag);
+
+    // One handler per model family for the properties above 3 (VideoCaptureSourceDevice.cpp),
+    // instantiated for the kinds the dispatchers read (QString, int, bool) and write (int,
+    // bool).
+    template <typename T>
+    bool getKX8SProperty(DEVICE_PROPERTY property, T& value);
+    template <typename T>
+    bool getKX82Property(DEVICE_PROPERTY property, T& value);
+    template <typename T>
+    bool getKX81Property(DEVICE_PROPERTY property, T& value);
+    template <typename T>
+    bool getKX80Property(DEVICE_PROPERTY property, T& value);
+    template <typename T>
+    bool getKT4SProperty(DEVICE_PROPERTY property, T& value);
+    template <typename T>
+    bool getKR22Property(DEVICE_PROPERTY property, T& value);
+    template <typename T>
+    bool getKR20Property(DEVICE_PROPERTY property, T& value);
+    template <typename T>
+    bool setKX8SProperty(DEVICE_PROPERTY property, T value);
+    template <typename T>
+    bool setKX82Property(DEVICE_PROPERTY property, T value);
+    template <typename T>
+    bool setKX81Property(DEVICE_PROPERTY property, T value);
+    template <typename T>
+    bool setKX80Property(DEVICE_PROPERTY property, T value);
+    template <typename T>
+    bool setKR20Property(DEVICE_PROPERTY property, T value);
+    // The family handler of the source's model for a read or a write of one kind.
+    template <typename T>
+    bool getModelProperty(DEVICE_PROPERTY property, T& value, bool withKT4S);
+    template <typename T>
+    bool setModelProperty(DEVICE_PROPERTY property, T value, bool flagWrite);
 
     static GstPadProbeReturn frameRateProbe(GstPad* pad, GstPadProbeInfo* info, void* source);
     static GstPadProbeReturn endOfStreamProbe(GstPad* pad, GstPadProbeInfo* info, void* source);
