@@ -129,10 +129,14 @@ int callScalarMethod(uint32_t connection, uint32_t method, const uint64_t* input
     const uint32_t room = outputCount ? *outputCount : 0;
     std::vector<uint64_t> scratch(room, 0);
     uint32_t written = room;
-    const int result = client->callScalarMethod(method, input, inputCount, scratch.data(), &written);
+    int result = client->callScalarMethod(method, input, inputCount, scratch.data(), &written);
+    if (result == VexaDriverReturn::kSuccess && written > room) {
+        result = VexaDriverReturn::kOverrun; // more than asked for: nothing of it is taken
+        written = 0;
+    }
     if (outputCount) {
-        *outputCount = std::min(written, room);
-        if (result == VexaDriverReturn::kSuccess && *outputCount > 0) {
+        *outputCount = result == VexaDriverReturn::kSuccess ? written : 0;
+        if (*outputCount > 0) {
             std::copy(scratch.begin(), scratch.begin() + *outputCount, output);
         }
     }
@@ -149,10 +153,14 @@ int callStructMethod(uint32_t connection, uint32_t method, const void* input, si
     const size_t room = outputSize ? *outputSize : 0;
     std::vector<unsigned char> scratch(room, 0);
     size_t written = room;
-    const int result = client->callStructMethod(method, input, inputSize, scratch.data(), &written);
+    int result = client->callStructMethod(method, input, inputSize, scratch.data(), &written);
+    if (result == VexaDriverReturn::kSuccess && written > room) {
+        result = VexaDriverReturn::kOverrun;
+        written = 0;
+    }
     if (outputSize) {
-        *outputSize = std::min(written, room);
-        if (result == VexaDriverReturn::kSuccess && *outputSize > 0) {
+        *outputSize = result == VexaDriverReturn::kSuccess ? written : 0;
+        if (*outputSize > 0) {
             std::memcpy(output, scratch.data(), *outputSize);
         }
     }

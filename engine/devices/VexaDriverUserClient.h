@@ -22,6 +22,7 @@ constexpr int kBadArgument = static_cast<int>(0xE00002C2);
 constexpr int kNoDevice = static_cast<int>(0xE00002C0);
 constexpr int kNotResponding = static_cast<int>(0xE00002ED);
 constexpr int kUnsupported = static_cast<int>(0xE00002C7);
+constexpr int kOverrun = static_cast<int>(0xE00002E8);
 } // namespace VexaDriverReturn
 
 class MEDIAFORGE_EXPORT VexaDriverUserClient {
@@ -60,7 +61,8 @@ MEDIAFORGE_EXPORT int openService(uint32_t service, uint32_t type, uint32_t* con
 MEDIAFORGE_EXPORT void closeConnection(uint32_t connection);
 
 // Calls on a connection handle; kBadArgument for an unknown handle. The driver writes into
-// scratch room of the caller's size, and only what fits reaches the caller's buffer.
+// scratch room of the caller's size; an answer longer than that room is refused (kOverrun)
+// and nothing of it reaches the caller's buffer.
 MEDIAFORGE_EXPORT int callScalarMethod(uint32_t connection, uint32_t method, const uint64_t* input,
                                        uint32_t inputCount, uint64_t* output, uint32_t* outputCount);
 MEDIAFORGE_EXPORT int callStructMethod(uint32_t connection, uint32_t method, const void* input, size_t inputSize,

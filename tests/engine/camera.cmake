@@ -4,8 +4,9 @@ set(CAMERA_TEST_DIR ${CMAKE_CURRENT_LIST_DIR}/camera)
 lumi_add_gtest(engine_camera_control_test NO_MAIN
   SOURCES ${CAMERA_TEST_DIR}/camera_control_main.cpp ${CAMERA_TEST_DIR}/uvc_transport_test.cpp
           ${CAMERA_TEST_DIR}/device_controller_test.cpp ${CAMERA_TEST_DIR}/extension_unit_test.cpp
-          ${CAMERA_TEST_DIR}/linux_transport_test.cpp
-  LIBS mediaforge lumi_uvc_fake Qt5::Core
+          ${CAMERA_TEST_DIR}/linux_transport_test.cpp ${CAMERA_TEST_DIR}/model_controllers_test.cpp
+          ${CAMERA_TEST_DIR}/kernel_driver_test.cpp
+  LIBS mediaforge lumi_uvc_fake Qt5::Core PkgConfig::GLIB
   TIMEOUT 120)
 target_include_directories(engine_camera_control_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${CAMERA_TEST_DIR})
 lumi_add_gtest(engine_camera_source_test NO_MAIN

@@ -1,7 +1,10 @@
-# The UVC camera in memory that the camera-control tests drive: a test-only library, so the
-# product library exports no fake (the check below holds it to that).
+# The UVC camera in memory and the simulated kernel drivers that the camera-control tests
+# drive: a test-only library, so the product library exports no fake (the check below holds
+# it to that).
 add_library(lumi_uvc_fake STATIC ${CMAKE_CURRENT_LIST_DIR}/uvcfake/VexaUvcFakeDevice.cpp
-                                 ${CMAKE_CURRENT_LIST_DIR}/uvcfake/VexaUvcFakeDevice.h)
+                                 ${CMAKE_CURRENT_LIST_DIR}/uvcfake/VexaUvcFakeDevice.h
+                                 ${CMAKE_CURRENT_LIST_DIR}/uvcfake/VexaSimulatedDrivers.cpp
+                                 ${CMAKE_CURRENT_LIST_DIR}/uvcfake/VexaSimulatedDrivers.h)
 target_include_directories(lumi_uvc_fake PUBLIC ${CMAKE_CURRENT_LIST_DIR}/uvcfake)
 target_link_libraries(lumi_uvc_fake PUBLIC mediaforge Qt5::Core)
 

@@ -52,6 +52,12 @@ void VexaUvcFakeDevice::failRequest(int unit, int selector, int code, bool fail)
     }
 }
 
+void VexaUvcFakeDevice::setReplyLength(int unit, int selector, int bytes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_controls[key(unit, selector)].replyLength = bytes;
+}
+
 void VexaUvcFakeDevice::setAcceptor(int unit, int selector, std::function<bool(const QByteArray&)> accepts)
 {
     QMutexLocker lock(&m_mutex);
@@ -140,6 +146,15 @@ bool VexaUvcFakeDevice::sendControlRequest(VexaUvcRequest& request)
                 std::memset(request.data, 0, request.wLength);
                 std::memcpy(request.data, answer.constData(), static_cast<size_t>(answer.size()));
                 record.data = QByteArray(reinterpret_cast<const char*>(request.data), request.wLength);
+            }
+            if (ok && control.replyLength >= 0 && control.replyLength < request.wLength) {
+                // A short answer: the transfer ends early, as a device's reply would.
+                std::memset(request.data + control.replyLength, 0, request.wLength - control.replyLength);
+                record.data = record.data.left(control.replyLength);
+                record.succeeded = true;
+                m_requests.append(record);
+                request.transferred = control.replyLength;
+                return control.replyLength > 0;
             }
         }
     }

@@ -38,6 +38,9 @@ public:
     void setAnswer(int unit, int selector, int code, const QByteArray& bytes);
     // Makes one request code of a control fail (stall), or succeed again.
     void failRequest(int unit, int selector, int code, bool fail = true);
+    // Makes a GET of the control move only this many bytes (a device that answers short), or
+    // answer normally again with -1.
+    void setReplyLength(int unit, int selector, int bytes);
     // Which written values the control takes (a camera refusing a mode); all by default.
     void setAcceptor(int unit, int selector, std::function<bool(const QByteArray&)> accepts);
     void setDescriptors(const QByteArray& descriptors);
@@ -66,6 +69,7 @@ private:
         QMap<int, QByteArray> answers; // by request code
         QList<int> failing;
         std::function<bool(const QByteArray&)> accepts;
+        int replyLength = -1;
     };
     static int key(int unit, int selector) { return (unit << 8) | selector; }
 
