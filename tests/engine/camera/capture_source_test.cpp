@@ -17,6 +17,7 @@
 #include "GraphHelper.h"
 #include "VexaGstDeviceController.h"
 #include "VexaGstDeviceStates.h"
+#include "VexaGstKX8xDeviceController.h"
 #include "VexaGstLog.h"
 #include "VexaUvcControl.h"
 
@@ -345,18 +346,38 @@ TEST_F(CaptureSourceTest, BuiltInCameraRunsInItsOwnPipelineAndIsReattachable)
     EXPECT_TRUE(logContains(QStringLiteral("capture pipeline is not null")));
 }
 
-TEST_F(CaptureSourceTest, PictureControlsOfACardGoThroughItsController)
+// The fake webcam with the KX84's blocks on extension unit 3: status (1920x1080 at 60,
+// colour space 2), control (clock 26-7-4 10:30:15, qualities 0x25, HDCP on), versions, the
+// volume block and the colour range.
+std::shared_ptr<VexaUvcFakeDevice> makeKX84Card()
 {
-    // The card's UVC controls are the fake webcam's.
-    const VexaGstVideoDevice device = cameraNamed(QStringLiteral("Card84"));
+    auto camera = makeWebcam();
+    camera->addBlock(3, 10, QByteArray::fromHex("10000002"));
+    camera->addBlock(3, 11, QByteArray::fromHex("00001a07040a1e0f2501000000"));
+    QByteArray version(26, '\0');
+    version.replace(14, 12, QByteArray::fromHex("030201000405060701000c03"));
+    camera->addBlock(3, 12, version);
+    camera->addBlock(3, 13, QByteArray::fromHex("000a0b020a0c00"));
+    camera->addBlock(3, 16, QByteArray::fromHex("01"));
+    return camera;
+}
+
+// Puts a fake camera at the USB location of a listed test camera.
+void placeAt(const QString& name, const std::shared_ptr<VexaUvcFakeDevice>& camera)
+{
+    const VexaGstVideoDevice device = cameraNamed(name);
     int product = 0, index = 0, vendor = 0, productId = 0;
     unsigned int location = 0;
     ASSERT_TRUE(GraphHelper::getVideoDevicePath(device.realPath, product, index, vendor, productId, location));
-    auto camera = makeWebcam();
     VexaUvcControl::setTransportFinder([camera, location](unsigned int at) {
         return at == location ? std::static_pointer_cast<VexaUvcTransport>(camera) : nullptr;
     });
+}
 
+TEST_F(CaptureSourceTest, PictureControlsOfACardGoThroughItsController)
+{
+    auto camera = makeKX84Card();
+    placeAt(QStringLiteral("Card84"), camera);
     auto& source = makeSource(15, false);
     configure(source, QStringLiteral("Card84"), QSize(640, 480), VIDEO_FORMAT_MJPEG);
     ASSERT_TRUE(start(source));
@@ -382,56 +403,139 @@ TEST_F(CaptureSourceTest, PictureControlsOfACardGoThroughItsController)
     EXPECT_FALSE(plain.getDeviceProperty(DEVICE_PROPERTY_BRIGHTNESS, value));
 }
 
-TEST_F(CaptureSourceTest, ModelRowsStatesAndHdrRefuseUntilTheirControllersExist)
+TEST_F(CaptureSourceTest, ModelPropertiesOfACardGoThroughItsModelsController)
 {
-    // A card whose controller opens (the fake webcam at its location), so every refusal
-    // below is the source's own and not a failed open.
-    const VexaGstVideoDevice device = cameraNamed(QStringLiteral("Card84"));
-    int product = 0, index = 0, vendor = 0, productId = 0;
-    unsigned int location = 0;
-    ASSERT_TRUE(GraphHelper::getVideoDevicePath(device.realPath, product, index, vendor, productId, location));
-    auto camera = makeWebcam();
-    VexaUvcControl::setTransportFinder([camera, location](unsigned int at) {
-        return at == location ? std::static_pointer_cast<VexaUvcTransport>(camera) : nullptr;
-    });
+    auto camera = makeKX84Card();
+    placeAt(QStringLiteral("Card84"), camera);
     auto& source = makeSource(17, false);
     configure(source, QStringLiteral("Card84"), QSize(640, 480), VIDEO_FORMAT_MJPEG);
     ASSERT_TRUE(start(source));
-    ASSERT_TRUE(source.openDevice(source.getDeviceController()));
-    camera->clearRequests();
+    ASSERT_NE(dynamic_cast<VexaGstKX84DeviceController*>(source.getDeviceController()), nullptr);
 
-    for (int row = DEVICE_PROPERTY_FIRMWARE_VERSION; row <= DEVICE_PROPERTY_KR20_INPUT_SOURCE; ++row) {
-        SCOPED_TRACE(row);
-        const auto property = static_cast<DEVICE_PROPERTY>(row);
-        int number = 41;
-        bool flag = true;
-        QString text = QStringLiteral("untouched");
-        int minimum = 1, maximum = 2, defaultValue = 3, step = 4;
-        EXPECT_FALSE(source.getDeviceProperty(property, number));
-        EXPECT_FALSE(source.getDeviceProperty(property, flag));
-        EXPECT_FALSE(source.getDeviceProperty(property, text));
-        EXPECT_FALSE(source.setDeviceProperty(property, 1));
-        EXPECT_FALSE(source.setDeviceProperty(property, true));
-        EXPECT_FALSE(source.getDeviceSetting(property, minimum, maximum, defaultValue, step));
-        EXPECT_EQ(number, 41);
-        EXPECT_TRUE(flag);
-        EXPECT_EQ(text, QStringLiteral("untouched"));
-        EXPECT_EQ(std::vector<int>({minimum, maximum, defaultValue, step}), std::vector<int>({1, 2, 3, 4}));
-        EXPECT_TRUE(logContains(QStringLiteral("failed to get KX8S property %1").arg(row)));
+    // Reads in the three kinds: numbers as numbers, their digits as text and non-zero as a flag.
+    struct Read {
+        DEVICE_PROPERTY property;
+        int number;
+        const char* text;
+    };
+    const Read reads[] = {
+        {DEVICE_PROPERTY_KX8S_HDCP_MODE, 1, "1"},
+        {DEVICE_PROPERTY_KX8S_H264_ENCODE_QUALITY, 2, "2"},
+        {DEVICE_PROPERTY_KX8S_MJPEG_ENCODE_QUALITY, 5, "5"},
+        {DEVICE_PROPERTY_KX8S_HDMI_VOLUME, 10, "10"},
+        {DEVICE_PROPERTY_KX8S_LINE_IN_VOLUME, 11, "11"},
+        {DEVICE_PROPERTY_KX8S_MICROPHONE_VOLUME, 2, "2"},
+        {DEVICE_PROPERTY_KX8S_HEADPHONE_VOLUME, 12, "12"},
+        {DEVICE_PROPERTY_KX8S_RTC_YEAR, 26, "26"},
+        {DEVICE_PROPERTY_KX8S_RTC_MONTH, 7, "7"},
+        {DEVICE_PROPERTY_KX8S_RTC_SECOND, 15, "15"},
+        {DEVICE_PROPERTY_KX8S_COLOR_RANGE, 1, "1"},
+    };
+    for (const Read& read : reads) {
+        SCOPED_TRACE(static_cast<int>(read.property));
+        int number = -1;
+        QString text;
+        bool flag = false;
+        ASSERT_TRUE(source.getDeviceProperty(read.property, number));
+        ASSERT_TRUE(source.getDeviceProperty(read.property, text));
+        ASSERT_TRUE(source.getDeviceProperty(read.property, flag));
+        EXPECT_EQ(number, read.number);
+        EXPECT_EQ(text, QString::fromLatin1(read.text));
+        EXPECT_EQ(flag, read.number != 0);
     }
-    EXPECT_TRUE(camera->requests().isEmpty());
+    const std::pair<DEVICE_PROPERTY, const char*> versions[] = {
+        {DEVICE_PROPERTY_FIRMWARE_VERSION, "1.0.12.3"},
+        {DEVICE_PROPERTY_KX8S_FX3_VERSION, "3.2.1.0"},
+        {DEVICE_PROPERTY_KX8S_MCU_VERSION, "4.5.6.7"},
+    };
+    for (const auto& version : versions) {
+        QString text;
+        ASSERT_TRUE(source.getDeviceProperty(version.first, text));
+        EXPECT_EQ(text, QString::fromLatin1(version.second));
+    }
+    int minimum = 0, maximum = 0, defaultValue = 0, step = 0;
+    ASSERT_TRUE(source.getDeviceSetting(DEVICE_PROPERTY_KX8S_HDMI_VOLUME, minimum, maximum, defaultValue, step));
+    EXPECT_EQ(std::vector<int>({minimum, maximum, defaultValue, step}), std::vector<int>({0, 20, 20, 1}));
 
-    struct States : VexaGstDeviceStates {
-        States() : VexaGstDeviceStates(VexaGstDevice::PRODUCT_KX84) {}
-    } states;
-    EXPECT_FALSE(source.getDeviceStates(&states));
+    // Writing the month changes the month alone.
+    camera->clearRequests();
+    ASSERT_TRUE(source.setDeviceProperty(DEVICE_PROPERTY_KX8S_RTC_MONTH, 9));
+    EXPECT_EQ(camera->currentBytes(3, 11), QByteArray::fromHex("02001a09040a1e0f2501000000"));
+    ASSERT_TRUE(source.setDeviceProperty(DEVICE_PROPERTY_KX8S_LED, 3));
+    EXPECT_EQ(camera->currentBytes(3, 11), QByteArray::fromHex("01031a09040a1e0f2501000000"));
+
+    // Refusals: rows of other models, flag writes on this model, reads of write-only rows,
+    // values that do not fit, and the KX84's missing splitter. None reaches the device.
+    camera->clearRequests();
+    int number = 41;
+    QString text = QStringLiteral("untouched");
+    EXPECT_FALSE(source.getDeviceProperty(DEVICE_PROPERTY_KX82_FX3_VERSION, text));
+    EXPECT_TRUE(logContains(QStringLiteral("failed to get KX8S property 23")));
+    EXPECT_FALSE(source.getDeviceProperty(DEVICE_PROPERTY_KX8S_LED, number));
+    EXPECT_FALSE(source.setDeviceProperty(DEVICE_PROPERTY_KX8S_HDCP_MODE, true));
+    EXPECT_FALSE(source.setDeviceProperty(DEVICE_PROPERTY_KX8S_FX3_VERSION, 1));
+    EXPECT_TRUE(logContains(QStringLiteral("failed to set KX8S property 5")));
+    EXPECT_FALSE(source.setDeviceProperty(DEVICE_PROPERTY_KX8S_COLOR_RANGE, 300));
+    EXPECT_FALSE(source.setDeviceProperty(DEVICE_PROPERTY_KX8S_HDMI_VOLUME, 21));
+    EXPECT_FALSE(source.setDeviceProperty(DEVICE_PROPERTY_KX8S_RTC_MONTH, 256));
+    EXPECT_FALSE(source.getDeviceProperty(DEVICE_PROPERTY_KX8S_HDMI_SPLITTER_VERSION, text));
+    EXPECT_TRUE(logContains(QStringLiteral("KX84 doesn't have hdmi splitter version")));
+    EXPECT_EQ(number, 41);
+    EXPECT_EQ(text, QStringLiteral("untouched"));
+    for (const auto& r : camera->requests()) {
+        EXPECT_NE(r.code, 0x01);
+    }
+
+    // Device states in the model's record; a record of another model is refused.
+    VexaGstKX84States states;
+    ASSERT_TRUE(source.getDeviceStates(&states));
+    EXPECT_TRUE(states.isLocked());
+    EXPECT_EQ(states.getWidth(), 1920);
+    EXPECT_EQ(states.getInputColorSpace(), 2);
+    VexaGstKX81States other;
+    EXPECT_FALSE(source.getDeviceStates(&other));
+    EXPECT_FALSE(other.isLocked());
     EXPECT_TRUE(logContains(QStringLiteral("failed to get input signal")));
-    EXPECT_FALSE(states.isLocked());
-    EXPECT_EQ(states.getWidth(), 0);
     // Not a 10-bit source: no HDR, and no request either.
+    camera->clearRequests();
     EXPECT_FALSE(source.isHdrSource());
     EXPECT_TRUE(camera->requests().isEmpty());
     VexaUvcControl::setTransportFinder({});
+}
+
+// A source whose capture format and controller a test sets directly.
+class DirectSource : public VideoCaptureSource {
+public:
+    using VideoCaptureSource::VideoCaptureSource;
+    void useFormat(VIDEO_FORMAT format) { m_videoFormat = format; }
+    void makeController() { createDeviceController(); }
+};
+
+TEST_F(CaptureSourceTest, TenBitCardIsHdrWhenItsInputIs)
+{
+    auto& source = makeSource<DirectSource>(18, false);
+    configure(source, QStringLiteral("Card81"), QSize(320, 240), VIDEO_FORMAT_NV12);
+    source.makeController();
+    auto* controller = dynamic_cast<VexaGstKX81DeviceController*>(source.getDeviceController());
+    ASSERT_NE(controller, nullptr);
+    source.useFormat(VIDEO_FORMAT_P010_10LE);
+    auto camera = makeWebcam();
+    // A dynamic range of 7 is no answer: the state read fails and the controller stays open.
+    const struct {
+        const char* status;
+        bool hdr;
+        bool read;
+    } cases[] = {{"1040000a0a01", true, true}, {"1040000a0a00", false, true}, {"1040000a0a07", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        camera->addBlock(3, 10, QByteArray::fromHex(c.status));
+        ASSERT_TRUE(controller->open(camera, VexaGstDevice::PRODUCT_KX81));
+        EXPECT_EQ(source.isHdrSource(), c.hdr);
+        // The controller is closed after a state read.
+        EXPECT_EQ(controller->isOpened(), !c.read);
+        controller->close();
+    }
+    EXPECT_TRUE(logContains(QStringLiteral("Failed to get device states.")));
 }
 
 TEST(PropertyValue, NumbersReadAsTextAreTheirDigits)
