@@ -18,6 +18,8 @@
 #include "VexaGstDeviceController.h"
 #include "VexaGstDeviceStates.h"
 #include "VexaGstKX8xDeviceController.h"
+#include "VexaGstProductIds.h"
+#include "VexaSimulatedDrivers.h"
 #include "VexaGstLog.h"
 #include "VexaUvcControl.h"
 
@@ -536,6 +538,70 @@ TEST_F(CaptureSourceTest, TenBitCardIsHdrWhenItsInputIs)
         controller->close();
     }
     EXPECT_TRUE(logContains(QStringLiteral("Failed to get device states.")));
+}
+
+// The kernel-driver cards through the source: opened by device path on every model row, their
+// rows read and written through the simulated drivers.
+TEST_F(CaptureSourceTest, KernelDriverCardsRowsGoThroughTheirDrivers)
+{
+    auto kr20Driver = std::make_shared<VexaSimulatedKR20Driver>();
+    kr20Driver->install();
+    auto& kr20 = makeSource<DirectSource>(19, false);
+    kr20.setDevicePath(QStringLiteral("15&&0&&%1&&1&&1").arg(VexaGstProductIds::kUsbVendorId));
+    kr20.makeController();
+    kr20Driver->setValue(13, 40);
+    kr20Driver->setValue(14, 1);
+    int number = 0;
+    bool flag = false;
+    ASSERT_TRUE(kr20.setDeviceProperty(DEVICE_PROPERTY_KR20_VOLUME, -30));
+    ASSERT_TRUE(kr20.getDeviceProperty(DEVICE_PROPERTY_KR20_VOLUME, number));
+    EXPECT_EQ(number, -30);
+    ASSERT_TRUE(kr20.setDeviceProperty(DEVICE_PROPERTY_KR20_MUTE, true));
+    ASSERT_TRUE(kr20.getDeviceProperty(DEVICE_PROPERTY_KR20_MUTE, flag));
+    EXPECT_TRUE(flag);
+    ASSERT_TRUE(kr20.getDeviceProperty(DEVICE_PROPERTY_KR20_MACROVISION, flag));
+    EXPECT_TRUE(flag);
+    EXPECT_FALSE(kr20.setDeviceProperty(DEVICE_PROPERTY_KR20_VOLUME, 1));
+    EXPECT_FALSE(kr20.setDeviceProperty(DEVICE_PROPERTY_KR20_MACROVISION, true));
+    EXPECT_TRUE(logContains(QStringLiteral("failed to set KR20 property 56")));
+    QString text;
+    EXPECT_FALSE(kr20.getDeviceProperty(DEVICE_PROPERTY_FIRMWARE_VERSION, text));
+    EXPECT_TRUE(logContains(QStringLiteral("failed to get KR20 property 4")));
+    int minimum = 1, maximum = 1, defaultValue = 1, step = 0;
+    ASSERT_TRUE(kr20.getDeviceSetting(DEVICE_PROPERTY_KR20_VOLUME, minimum, maximum, defaultValue, step));
+    EXPECT_EQ(std::vector<int>({minimum, maximum, defaultValue, step}), std::vector<int>({-127, 0, 0, 1}));
+    ASSERT_TRUE(kr20.getDeviceSetting(DEVICE_PROPERTY_KR20_SHARPNESS, minimum, maximum, defaultValue, step));
+    EXPECT_EQ(std::vector<int>({minimum, maximum, defaultValue, step}), std::vector<int>({0, 100, 50, 1}));
+    EXPECT_FALSE(kr20.getDeviceSetting(DEVICE_PROPERTY_KX8S_HDMI_VOLUME, minimum, maximum, defaultValue, step));
+    EXPECT_TRUE(logContains(QStringLiteral("The source is not KX8S product")));
+    // Each access reopens the connection: one stays open.
+    EXPECT_EQ(kr20Driver->openClients(), 1);
+    kr20Driver->uninstall();
+
+    auto kx80Driver = std::make_shared<VexaSimulatedKX80Driver>();
+    kx80Driver->install();
+    auto& kx80 = makeSource<DirectSource>(20, false);
+    kx80.setDevicePath(QStringLiteral("1&&0&&%1&&%2&&2").arg(VexaGstProductIds::kPciVendorId)
+                           .arg(VexaGstProductIds::kKX80PciDeviceId));
+    kx80.makeController();
+    ASSERT_TRUE(kx80.setDeviceProperty(DEVICE_PROPERTY_KX80_LED, 4));
+    ASSERT_TRUE(kx80.getDeviceProperty(DEVICE_PROPERTY_KX80_LED, number));
+    EXPECT_EQ(number, 4);
+    ASSERT_TRUE(kx80.setDeviceProperty(DEVICE_PROPERTY_KX80_HDCP_MODE, true));
+    ASSERT_TRUE(kx80.getDeviceProperty(DEVICE_PROPERTY_KX80_HDCP_MODE, flag));
+    EXPECT_TRUE(flag);
+    kx80Driver->setProperty(34, VexaSimulatedKX80Driver::le32({2}));
+    ASSERT_TRUE(kx80.getDeviceProperty(DEVICE_PROPERTY_KX80_COLOR_RANGE, text));
+    EXPECT_EQ(text, QStringLiteral("2"));
+    EXPECT_FALSE(kx80.getDeviceProperty(DEVICE_PROPERTY_KR20_MUTE, number));
+    EXPECT_TRUE(logContains(QStringLiteral("Unknown property 54")));
+    EXPECT_TRUE(logContains(QStringLiteral("Failed to get KX80 property 54.")));
+    // A 10-bit KX80 whose driver reports HDR input.
+    kx80Driver->setProperty(19, VexaSimulatedKX80Driver::le32({2, 60, 3840, 2160, 0}) + QByteArray(12, '\0'));
+    kx80Driver->setProperty(44, VexaSimulatedKX80Driver::le32({1}));
+    kx80.useFormat(VIDEO_FORMAT_P010_10LE);
+    EXPECT_TRUE(kx80.isHdrSource());
+    kx80Driver->uninstall();
 }
 
 TEST(PropertyValue, NumbersReadAsTextAreTheirDigits)
