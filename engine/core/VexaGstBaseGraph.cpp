@@ -30,6 +30,7 @@
 #include "VexaGstModule.h"
 #include "VexaGstRenderer.h"
 #include "VexaGstSink.h"
+#include "VexaGstStreamSink.h"
 #include "VexaGstStreamCore.h"
 #include "VexaThread.h"
 
@@ -310,7 +311,10 @@ void VexaGstBaseGraph::stopGraph()
     // The graph owns every source created through it.
     destroySources();
 
+    // The servers go before the outputs that mount streams on them.
+    deleteRtspServers();
     QMutexLocker outputs(&m_outputLock);
+    m_streamsAwaitingBackup.clear();
     for (VexaGstSink* sink : m_sinks) {
         delete sink->getSinkCallbackData();
         delete sink;
@@ -520,6 +524,10 @@ void VexaGstBaseGraph::onStreamSinkStopped(int sinkId)
     QMutexLocker lock(&m_outputLock);
     VexaGstSink* sink = findSink(sinkId, false);
     if (!sink || sink->isEncoderRemovalPending()) {
+        return;
+    }
+    if (VexaGstStreamSink* stream = findSinkByBackupSinkId(sinkId)) {
+        onBackupSinkStopped(sink, stream);
         return;
     }
     SinkCallbackData* data = sink->getSinkCallbackData();

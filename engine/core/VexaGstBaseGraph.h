@@ -15,6 +15,7 @@
 #include <atomic>
 #include <mutex>
 #include <gst/gst.h>
+#include <functional>
 #include <memory>
 
 #include "VexaGstCommon.h"
@@ -26,6 +27,7 @@
 #include "VexaGstOutputParam.h"
 #include "VexaGstMediaInfo.h"
 #include "VexaGstParam.h"
+#include "VexaGstRtspServer.h"
 #include "VexaGstServerAccess.h"
 #include "VexaGstSourceTypes.h"
 #include "mediaforge_export.h"
@@ -44,6 +46,8 @@ class VexaGstEncoder;
 class InputFormat;
 class VexaGstEncodingProfile;
 class VexaGstRecordSink;
+class VexaGstStreamSink;
+class VexaGstRtspServer;
 class VexaThread;
 class DrawRect;
 class StickerEffectParam;
@@ -118,6 +122,33 @@ public:
     // the id is no recording.
     int getRecordStatus(int sinkId);
     static bool isPassThroughSupported(VIDEO_FORMAT format);
+
+    // --- Streams and RTSP outputs (VexaGstBaseGraphStreams.cpp) ----------------------------
+    // A publishing output (RTMP, FTL, RTP over UDP or HTTP, SRT) of the encoder, optionally with
+    // a backup recording of what it publishes; the stream's sink id, or -1 when refused. On the
+    // picture-in-picture graph the id comes back at once and addSinkStatus tells later whether
+    // the stream was attached. Only the stream's id is ever reported.
+    int addStream(VexaGstStreamParam& param, int encoderId);
+    int addStream(VexaGstStreamParam& param, VexaGstRecordParam& backup, int encoderId);
+    int addStream(VexaGstStreamParam& param, VexaGstRecordParam* backup, int encoderId);
+    bool checkStreamParam(VexaGstStreamParam& param, int encoderId);
+    // RTSP servers of the graph, by id; a server with mounted streams cannot be deleted.
+    int addRtspServer(int port);
+    bool deleteRtspServer(int serverId);
+    VexaGstRtspServer* findRtspServer(int serverId, bool take);
+    // Bind address and credentials of RTSP servers started from now on (defaults: every
+    // interface, no authentication).
+    void setRtspServerAccess(const Medora::VexaGstRtspServerAccess& access);
+    // An RTSP output mounted on a server of the graph, attached before the call returns; the
+    // RTSP sink's id, or -1.
+    int addRtspStream(VexaGstRtspStreamParam& param, int encoderId, int serverId);
+    int addRtspStream(VexaGstRtspStreamParam& param, VexaGstRecordParam& backup, int encoderId, int serverId);
+    int addRtspStream(VexaGstRtspStreamParam& param, VexaGstRecordParam* backup, int encoderId, int serverId);
+    bool checkRtspStreamParam(VexaGstRtspStreamParam& param, VexaGstRtspServer* server, int encoderId);
+    // The stream's publishing status (-1 for an id that is no stream output) and its upload
+    // rate in kbit/s (0 for an id that is no stream output).
+    int getStreamingStatus(const int& sinkId);
+    double getStreamingUploadBitrate(const int& sinkId);
 
     // --- Frame statistics ----------------------------------------------------------------
     // Frames per second reaching the preview (or its fake sink); 0 once the video has
@@ -685,7 +716,21 @@ protected:
     virtual void checkFilmSourceParam(bool&) {}
     // The shared attaching of an encoded output (and its backup) to its encoder. On failure
     // everything the attempt built or requested is undone and the outputs are not listed.
-    bool attachToEncoder(VexaGstEncoder* encoder, VexaGstSink* sink, VexaGstSink* backup, bool outputsBuilt = false);
+    // `beforeListing` runs once everything is linked; false undoes the attach.
+    bool attachToEncoder(VexaGstEncoder* encoder, VexaGstSink* sink, VexaGstSink* backup, bool outputsBuilt = false,
+                         const std::function<bool()>& beforeListing = {});
+    // Streams (VexaGstBaseGraphStreams.cpp).
+    struct StreamData;
+    bool addStreamInternal(VexaGstEncoder* encoder, VexaGstStreamSink* sink, VexaGstRecordSink* backup,
+                           bool outputsBuilt = false);
+    static GstPadProbeReturn addStreamProbeCallback(GstPad* pad, GstPadProbeInfo* info, void* data);
+    // The stream output whose backup recording has that id, or null.
+    VexaGstStreamSink* findSinkByBackupSinkId(int backupSinkId);
+    // Starts the end of one encoded output (its end of stream, or the cut of a failed one).
+    bool stopEncodedSink(VexaGstSink* sink);
+    // A stream's backup recording has ended: it goes without a report, then the stream stops.
+    void onBackupSinkStopped(VexaGstSink* backup, VexaGstStreamSink* stream);
+    void deleteRtspServers();
     bool addRecordInternal(VexaGstEncoder* encoder, VexaGstSink* sink, bool outputBuilt = false);
     // The codecs an output of the encoder receives (0 for a medium the graph does not have).
     bool getOutputCodecs(VexaGstEncoder* encoder, MEDIA_CODEC& videoCodec, MEDIA_CODEC& audioCodec);
@@ -764,6 +809,12 @@ protected:
     // (m_outputLock).
     QSet<int> m_audioCountedSinks;
     QSet<int> m_stoppingSinks;
+    // Streams whose removal waits for their backup recording to end.
+    QSet<int> m_streamsAwaitingBackup;
+    // RTSP servers in order of creation, and who may reach the ones started next.
+    QList<VexaGstRtspServer*> m_rtspServers;
+    int m_nextRtspServerId = 0;
+    Medora::VexaGstRtspServerAccess m_rtspAccess;
     // Completion semaphore of the changes made to a running chain through a blocking probe.
     VexaGstCompletionLock m_reconnectLock;
     QRecursiveMutex m_outputLock;

@@ -28,6 +28,7 @@
 #include "VexaGstLog.h"
 #include "VexaGstRecordSink.h"
 #include "VexaGstSink.h"
+#include "VexaGstStreamSink.h"
 
 using namespace Medora::Encoder;
 
@@ -600,7 +601,7 @@ bool VexaGstBaseGraph::prepareOutput(VexaGstEncoder* encoder, VexaGstSink* sink)
 }
 
 bool VexaGstBaseGraph::attachToEncoder(VexaGstEncoder* encoder, VexaGstSink* sink, VexaGstSink* backup,
-                                       bool outputsBuilt)
+                                       bool outputsBuilt, const std::function<bool()>& beforeListing)
 {
     const bool videoPresent = hasVideo(encoder->isVideoPassThroughMode());
     const bool audioPresent = hasAudio(encoder->isAudioPassThroughMode());
@@ -656,6 +657,9 @@ bool VexaGstBaseGraph::attachToEncoder(VexaGstEncoder* encoder, VexaGstSink* sin
     }
     if (!connectEncoder(encoder)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to connect to encoder");
+        return undo();
+    }
+    if (beforeListing && !beforeListing()) {
         return undo();
     }
     for (GstPad* pad : requested) {
@@ -929,8 +933,31 @@ int VexaGstBaseGraph::getRecordStatus(int sinkId)
 bool VexaGstBaseGraph::deleteEncodedSink(VexaGstSink* sink)
 {
     const int sinkId = sink->getId();
-    if (m_stoppingSinks.contains(sinkId)) {
+    if (m_stoppingSinks.contains(sinkId) || m_streamsAwaitingBackup.contains(sinkId)) {
         // Its removal is under way and will be reported once.
+        return true;
+    }
+    // A stream with a backup recording: the recording ends first, the stream after it.
+    auto* stream = qobject_cast<VexaGstStreamSink*>(sink);
+    if (stream && stream->getBackupSinkId() >= 0) {
+        VexaGstSink* backup = findSink(stream->getBackupSinkId(), false);
+        if (!backup) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "sink not found by backup sink id %d", stream->getBackupSinkId());
+        } else {
+            if (!stopEncodedSink(backup)) {
+                return false;
+            }
+            m_streamsAwaitingBackup.insert(sinkId);
+            return true;
+        }
+    }
+    return stopEncodedSink(sink);
+}
+
+bool VexaGstBaseGraph::stopEncodedSink(VexaGstSink* sink)
+{
+    const int sinkId = sink->getId();
+    if (m_stoppingSinks.contains(sinkId)) {
         return true;
     }
     SinkCallbackData* data = sink->getSinkCallbackData();
@@ -954,8 +981,10 @@ bool VexaGstBaseGraph::deleteEncodedSink(VexaGstSink* sink)
     }
     m_stoppingSinks.insert(sinkId);
     auto* record = qobject_cast<VexaGstRecordSink*>(sink);
-    if (record && record->getRecordStatus() == VexaGstRecordSink::RECORD_STATUS_WRITE_FAILED) {
-        // Its branch stopped with the failed write: no end of stream can reach its end.
+    auto* stream = qobject_cast<VexaGstStreamSink*>(sink);
+    if ((record && record->getRecordStatus() == VexaGstRecordSink::RECORD_STATUS_WRITE_FAILED) ||
+        (stream && stream->hasFailed())) {
+        // Its branch stopped with the failure: no end of stream can reach its end.
         removeFailedSink(sink);
         return true;
     }

@@ -17,6 +17,8 @@ static const LumiPlatformRegisterFunc register_funcs[] = {
     lumi_register_ama23enc,
     lumi_register_vexatsmux,
     lumi_register_vexaperfecttime,
+    lumi_register_vexartmpsink,
+    lumi_register_vexacurlhttpsink,
     NULL, /* keeps the table valid while it is empty */
 };
 

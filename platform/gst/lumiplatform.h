@@ -21,5 +21,7 @@ gboolean lumi_register_vexaaudiodelay(GstPlugin* plugin);
 gboolean lumi_register_ama23enc(GstPlugin* plugin);
 gboolean lumi_register_vexatsmux(GstPlugin* plugin);
 gboolean lumi_register_vexaperfecttime(GstPlugin* plugin);
+gboolean lumi_register_vexartmpsink(GstPlugin* plugin);
+gboolean lumi_register_vexacurlhttpsink(GstPlugin* plugin);
 
 G_END_DECLS

@@ -1,0 +1,62 @@
+// An RTSP server of the engine on one TCP port (gst-rtsp-server on the default GLib main
+// context). Every RTSP output mounts one stream under its request path; the stream's media
+// reads the RTP packets the output writes into its shared-memory sockets, so that each client
+// gets its own depayload-parse-payload pipeline and the graph is never held by a client.
+//
+//   RTSP output ─> shmsink (video) ─┐          ┌─> client 1: shmsrc ! depay ! parse ! pay0/pay1
+//                  shmsink (audio) ─┴─ socket ─┴─> client 2: ...
+#pragma once
+
+#include <QHash>
+#include <QMutex>
+#include <QString>
+
+#include "VexaGstCommon.h"
+#include "mediaforge_export.h"
+
+typedef struct _GstRTSPServer GstRTSPServer;
+typedef struct _GstRTSPMediaFactory GstRTSPMediaFactory;
+
+namespace Medora {
+// Who may reach the graph's RTSP servers: the local address to listen on and the user name and
+// password a client must give (digest authentication). Empty fields keep the defaults: every
+// interface, no authentication. The application fills it from its settings.
+class MEDIAFORGE_EXPORT VexaGstRtspServerAccess {
+public:
+    QString bindAddress;
+    QString userName;
+    QString password;
+};
+} // namespace Medora
+
+class MEDIAFORGE_EXPORT VexaGstRtspServer {
+public:
+    VexaGstRtspServer(int id, int port, const Medora::VexaGstRtspServerAccess& access = {});
+    ~VexaGstRtspServer();
+    VexaGstRtspServer(const VexaGstRtspServer&) = delete;
+    VexaGstRtspServer& operator=(const VexaGstRtspServer&) = delete;
+
+    // Listens on the port; false when it cannot be bound.
+    bool startServer();
+    int getId() const { return m_id; }
+    int getPort() const { return m_port; }
+    int getStreamCount();
+    bool addStream(QString path, bool hasVideo, MEDIA_CODEC videoCodec, QString videoSocketPath, bool hasAudio,
+                   MEDIA_CODEC audioCodec, int audioClockRate, QString audioConfig, QString audioSocketPath);
+    void removeStream(QString path);
+    bool isStreamPathExist(QString path);
+    // The launch line of a stream's media (empty when a codec is not served).
+    static QString launchLine(bool hasVideo, MEDIA_CODEC videoCodec, const QString& videoSocketPath, bool hasAudio,
+                              MEDIA_CODEC audioCodec, int audioClockRate, const QString& audioConfig,
+                              const QString& audioSocketPath);
+
+private:
+    int m_id;
+    int m_port;
+    Medora::VexaGstRtspServerAccess m_access;
+    GstRTSPServer* m_server = nullptr;
+    // Mounts come from the graph's thread, unmounts from the thread that deletes the outputs.
+    QMutex m_mountsLock;
+    QHash<QString, GstRTSPMediaFactory*> m_mounts;
+    unsigned int m_sourceId = 0;
+};
