@@ -392,6 +392,19 @@ static GstFlowReturn gst_ftl_sink_handle_buffer(GstCollectPads* pads, GstCollect
         gst_pad_push_event(self->srcpad, gst_event_new_eos());
         return GST_FLOW_EOS;
     }
+    /* The collect pads keep the inputs' stream start and segments to themselves: "src" gets its
+     * own before its first buffer. */
+    GstEvent* started = gst_pad_get_sticky_event(self->srcpad, GST_EVENT_STREAM_START, 0);
+    if (started) {
+        gst_event_unref(started);
+    } else {
+        gchar* id = gst_pad_create_stream_id(self->srcpad, GST_ELEMENT(self), NULL);
+        gst_pad_push_event(self->srcpad, gst_event_new_stream_start(id));
+        g_free(id);
+        GstSegment segment;
+        gst_segment_init(&segment, GST_FORMAT_TIME);
+        gst_pad_push_event(self->srcpad, gst_event_new_segment(&segment));
+    }
     GstMapInfo map;
     if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         if (g_atomic_int_get(&self->running)) {
