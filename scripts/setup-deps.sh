@@ -12,6 +12,8 @@ PACKAGES=(
   # network services: unzip (archive extraction), python3 (the tests' HTTP server), curl
   # (download benchmark), iproute2 and util-linux (private network namespaces of the tests)
   unzip python3 curl iproute2 util-linux
+  # the servers the stream tests publish to: nginx with the RTMP module, srt-live-transmit
+  nginx-light libnginx-mod-rtmp srt-tools
   # a private PulseAudio server for the audio tests (pulseaudio-utils: pactl)
   pulseaudio pulseaudio-utils
   mesa-utils libgl1-mesa-dri libegl-mesa0 libyuv-dev hyperfine ffmpeg

@@ -13,6 +13,46 @@ constexpr guint64 kInputQueueTime = 3000000000ull;
 // The RTMP element's status when the server cannot take the stream as fast as it comes.
 constexpr int kRtmpCongested = static_cast<int>(0xA00B0004u);
 
+// The guard in front of an end element that reports failures as flow errors (the SRT sink when
+// its peer is missing or gone): the failure is noted, what comes later is dropped, and the
+// encoder and the graph upstream never see it.
+GstFlowReturn guardChain(GstPad* pad, GstObject* parent, GstBuffer* buffer)
+{
+    auto* failed = static_cast<std::atomic<bool>*>(pad->chaindata);
+    if (failed->load()) {
+        gst_buffer_unref(buffer);
+        return GST_FLOW_OK;
+    }
+    const GstFlowReturn ret = gst_proxy_pad_chain_default(pad, parent, buffer);
+    if (ret != GST_FLOW_OK && ret != GST_FLOW_FLUSHING && ret != GST_FLOW_EOS) {
+        failed->store(true);
+        return GST_FLOW_OK;
+    }
+    return ret;
+}
+
+// A bin around `end` whose "sink" pad is the guard; null when the bin cannot be made.
+GstElement* guardedEnd(GstElement* bin, const char* factory, std::atomic<bool>* failed, GstElement** end)
+{
+    GstElement* guard = gst_bin_new(nullptr);
+    *end = gst_element_factory_make(factory, nullptr);
+    if (!*end) {
+        gst_object_unref(guard);
+        return nullptr;
+    }
+    gst_bin_add(GST_BIN(guard), *end);
+    GstPad* target = gst_element_get_static_pad(*end, "sink");
+    GstPad* ghost = gst_ghost_pad_new("sink", target);
+    gst_object_unref(target);
+    gst_pad_set_chain_function_full(ghost, guardChain, failed, nullptr);
+    gst_element_add_pad(guard, ghost);
+    if (!gst_bin_add(GST_BIN(bin), guard)) {
+        *end = nullptr;
+        return nullptr;
+    }
+    return guard;
+}
+
 void setInputQueueLimits(GstElement* queue)
 {
     g_object_set(queue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", kInputQueueTime, nullptr);
@@ -93,6 +133,7 @@ bool VexaGstStreamSink::createGraph(MEDIA_CODEC videoCodec, MEDIA_CODEC audioCod
     m_firstElement = nullptr;
     m_endElement = nullptr;
     m_framer = nullptr;
+    m_endFailed = false;
     GstElement* bin = gst_bin_new(m_name.toUtf8().constData());
     if (!bin) {
         return fail("failed to create stream sink bin");
@@ -299,8 +340,8 @@ bool VexaGstStreamSink::connectFtlSinkGraph(GstPad* video, GstPad* audio)
 bool VexaGstStreamSink::connectSrtSinkGraph(GstPad* video, GstPad* audio)
 {
     auto* srt = dynamic_cast<VexaGstSrtStreamParam*>(m_param.get());
-    m_endElement = GraphHelper::addElementToPipeline(m_bin, "srtserversink", nullptr);
-    if (!m_endElement || !srt) {
+    GstElement* guard = guardedEnd(m_bin, "srtserversink", &m_endFailed, &m_endElement);
+    if (!guard || !srt) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create srtserversink element");
         return false;
     }
@@ -313,7 +354,7 @@ bool VexaGstStreamSink::connectSrtSinkGraph(GstPad* video, GstPad* audio)
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create tsmux element");
         return false;
     }
-    if (!gst_element_link(m_firstElement, m_endElement)) {
+    if (!gst_element_link(m_firstElement, guard)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to sink element");
         return false;
     }
@@ -573,6 +614,7 @@ bool VexaGstStreamSink::hasFailed()
     switch (getStreamType()) {
     case STREAM_TYPE_RTMP: return getStreamingStatus() == 5;
     case STREAM_TYPE_RTP_OVER_HTTP: return m_httpFailed.load();
+    case STREAM_TYPE_SRT: return m_endFailed.load();
     default: return false;
     }
 }

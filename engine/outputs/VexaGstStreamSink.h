@@ -70,4 +70,6 @@ protected:
     qint64 m_lastTime = 0;
     double m_lastBitrate = 0.0;
     std::atomic<bool> m_httpFailed{false};
+    // Set by the guard in front of the SRT sink when it failed (its peer missing or gone).
+    std::atomic<bool> m_endFailed{false};
 };

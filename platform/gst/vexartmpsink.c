@@ -78,12 +78,17 @@ static GstFlowReturn guard_chain_list(GstPad* pad, GstObject* parent, GstBufferL
     return ret;
 }
 
-/* rtmp2sink's own errors name the location: they stay inside, as the status. */
+/* rtmp2sink's own errors and warnings may name the location: they stay inside (errors as the
+ * status). */
 static void gst_vexa_rtmp_sink_handle_message(GstBin* bin, GstMessage* message)
 {
     GstVexaRtmpSink* self = GST_VEXA_RTMP_SINK(bin);
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
         mark_failed(self);
+        gst_message_unref(message);
+        return;
+    }
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_WARNING && GST_MESSAGE_SRC(message) == GST_OBJECT(self->sink)) {
         gst_message_unref(message);
         return;
     }

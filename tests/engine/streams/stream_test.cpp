@@ -1,0 +1,610 @@
+// Stream and RTSP outputs of the picture-in-picture graph (two test patterns and a tone) against
+// real servers on loopback: ten seconds of every protocol reach its server and read back as
+// H.264 with AAC (Opus for FTL) of about ten seconds; a server that goes away fails the output
+// and not the graph; RTSP serves two clients at once and refuses a wrong path; a stream with a
+// backup recording is reported once; bad requests fail clearly within a bound and leave nothing
+// attached; no stream key ever reaches the engine log.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gst/gst.h>
+
+#include "AudioDevice.h"
+#include "FakeFtlIngest.h"
+#include "PulseAudioServer.h"
+#include "RecordTestSupport.h"
+#include "StreamServers.h"
+#include "VexaGstDeviceMonitor.h"
+#include "VexaGstRtspServer.h"
+
+using namespace lumi::test;
+
+namespace {
+
+PulseAudioServer* g_server = nullptr;
+
+class PulseEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        g_server = new PulseAudioServer();
+        ASSERT_TRUE(g_server->start({QStringLiteral("lumi_stream:2")})) << "the private PulseAudio server did not start";
+    }
+    void TearDown() override
+    {
+        delete g_server;
+        g_server = nullptr;
+    }
+};
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new PulseEnvironment);
+
+// Plays a tone into the server's sink, whose monitor is the microphone.
+class Tone {
+public:
+    Tone()
+    {
+        GError* error = nullptr;
+        m_pipeline = gst_parse_launch("audiotestsrc is-live=true wave=sine freq=440 volume=0.3 ! "
+                                      "audio/x-raw,format=S16LE,rate=48000,channels=2 ! pulsesink device=lumi_stream",
+                                      &error);
+        g_clear_error(&error);
+        if (m_pipeline) {
+            gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
+        }
+    }
+    ~Tone()
+    {
+        if (m_pipeline) {
+            gst_element_set_state(m_pipeline, GST_STATE_NULL);
+            gst_object_unref(m_pipeline);
+        }
+    }
+
+private:
+    GstElement* m_pipeline = nullptr;
+};
+
+QString microphonePath()
+{
+    VexaGstDeviceMonitor::instance()->scan();
+    const int index = AudioDevice::indexOfName(AudioDevice::INPUT, QStringLiteral("lumi_stream.monitor"));
+    VexaGstDeviceMonitor* monitor = VexaGstDeviceMonitor::instance();
+    const QString suffix = QStringLiteral("&&%1").arg(index);
+    for (int i = 0; i < monitor->audioDeviceSize(); ++i) {
+        if (monitor->audioDevice(i).realPath.endsWith(suffix)) {
+            return monitor->audioDevice(i).getPath();
+        }
+    }
+    for (int i = 0; i < monitor->desktopAudioDeviceSize(); ++i) {
+        if (monitor->desktopAudioDevice(i).realPath.endsWith(suffix)) {
+            return monitor->desktopAudioDevice(i).getPath();
+        }
+    }
+    return {};
+}
+
+VexaGstEncodingProfile h264OpusProfile(QSize size)
+{
+    Medora::Encoder::SoftwareH264EncodingProfile video;
+    video.setResolution(size);
+    video.setFrameRate(VexaGstFrameRate(30, 1));
+    video.setBitrate(1000);
+    video.setKeyFrameInterval(30);
+    video.setProfile(H264_PROFILE_MAIN);
+    Medora::Encoder::OpusEncodingProfile audio;
+    audio.setBitrate(96000);
+    audio.setSampleRate(48000);
+    audio.setChannel(2);
+    VexaGstEncodingProfile profile;
+    profile.addVideoProfile(&video);
+    profile.addAudioProfile(&audio);
+    return profile;
+}
+
+VexaGstEncodingProfile h264MulawProfile(QSize size, int rate, int channels)
+{
+    Medora::Encoder::SoftwareH264EncodingProfile video;
+    video.setResolution(size);
+    video.setFrameRate(VexaGstFrameRate(30, 1));
+    video.setBitrate(1000);
+    video.setKeyFrameInterval(30);
+    Medora::Encoder::MulawEncodingProfile audio;
+    audio.setSampleRate(rate);
+    audio.setChannel(channels);
+    VexaGstEncodingProfile profile;
+    profile.addVideoProfile(&video);
+    profile.addAudioProfile(&audio);
+    return profile;
+}
+
+constexpr int kStreamMs = 10500;
+const QSize kSize(640, 360);
+
+class StreamTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        qputenv("QT_NO_GLIB", "1");
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "engine_stream_test";
+            static char* argv[] = {name, nullptr};
+            static QCoreApplication app(argc, argv);
+        }
+        ensureEngine();
+    }
+    void SetUp() override
+    {
+        m_dir.setAutoRemove(qEnvironmentVariableIsEmpty("LUMI_KEEP_RECORDINGS"));
+        m_tone = std::make_unique<Tone>();
+        const QString mic = microphonePath();
+        ASSERT_FALSE(mic.isEmpty()) << "the server's microphone is not listed";
+        m_graph = startMixedGraph(kSize, mic);
+        ASSERT_TRUE(m_graph);
+        m_log = std::make_unique<StatusLog>(m_graph.get());
+    }
+    void TearDown() override
+    {
+        m_log.reset();
+        if (m_graph) {
+            m_graph->stopGraph();
+        }
+        m_graph.reset();
+        VexaGstLog::flush();
+    }
+
+    // Adds the stream, waits for its attach, lets it run, removes it and its encoder.
+    void publish(VexaGstStreamParam& param, const VexaGstEncodingProfile& profile, int milliseconds,
+                 const std::function<void(int)>& whileRunning = {})
+    {
+        const int encoder = m_graph->addEncoder(profile);
+        ASSERT_GE(encoder, 0);
+        const int sink = m_graph->addStream(param, encoder);
+        ASSERT_GE(sink, 0);
+        ASSERT_TRUE(waitEvents([&] { return m_log->addedCount(ADD_SINK_OK, sink) == 1; }, 20000));
+        if (whileRunning) {
+            whileRunning(sink);
+        }
+        pumpEvents(milliseconds);
+        EXPECT_TRUE(m_graph->isGraphRunning());
+        remove(sink, encoder);
+    }
+    void remove(int sink, int encoder)
+    {
+        ASSERT_TRUE(m_graph->deleteSink(sink));
+        ASSERT_TRUE(waitEvents([&] { return m_log->deletedCount(DELETE_SINK_OK, sink) == 1; }, 30000))
+            << "sink " << sink << " was not removed";
+        EXPECT_TRUE(waitEvents([&] { return m_graph->deleteEncoder(encoder); }, 10000)) << "the encoder stayed in use";
+    }
+    static void expectTenSeconds(const ProbedFile& probed, const char* audioCodec)
+    {
+        ASSERT_TRUE(probed.ok);
+        SCOPED_TRACE(probed.describe());
+        EXPECT_EQ(probed.videoCodec, QStringLiteral("h264"));
+        EXPECT_EQ(probed.width, kSize.width());
+        EXPECT_EQ(probed.height, kSize.height());
+        EXPECT_EQ(probed.audioCodec, QString::fromLatin1(audioCodec));
+        EXPECT_NEAR(probed.duration, 10.0, 2.0);
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Tone> m_tone;
+    std::unique_ptr<RecordingGraph> m_graph;
+    std::unique_ptr<StatusLog> m_log;
+};
+
+// --- Every protocol to its real server -------------------------------------------------------
+
+TEST_F(StreamTest, RtmpReachesNginxAndTheKeyStaysOutOfTheLog)
+{
+    NginxRtmp nginx(m_dir.filePath(QStringLiteral("nginx")));
+    ASSERT_TRUE(nginx.start());
+    const QString key = QStringLiteral("RtmpSecretKey7Q");
+    VexaGstRtmpStreamParam param;
+    param.setRtmpStream(nginx.url(), key);
+    publish(param, h264AacProfile(kSize), kStreamMs, [&](int sink) {
+        EXPECT_TRUE(waitEvents([&] { return m_graph->getStreamingUploadBitrate(sink) > 0.0; }, 10000));
+        EXPECT_EQ(m_graph->getStreamingStatus(sink), 3);
+    });
+    nginx.stop();
+    expectTenSeconds(probeFile(nginx.recording(key)), "aac");
+    EXPECT_FALSE(engineLogContains(key.toUtf8()));
+}
+
+TEST_F(StreamTest, FtlReachesTheIngestAndTheKeyStaysOutOfTheLog)
+{
+    const QByteArray secret = "FtlSecretKey9Z";
+    FakeFtlIngest ingest(4711, secret.toStdString());
+    ASSERT_TRUE(ingest.start());
+    const int videoPort = freePort(SOCK_DGRAM);
+    const int audioPort = freePort(SOCK_DGRAM);
+    ingest.forward(96, videoPort);
+    ingest.forward(97, audioPort);
+    const QString file = m_dir.filePath(QStringLiteral("ftl.mkv"));
+    ReceiverPipeline receiver(
+        QStringLiteral("matroskamux name=m ! filesink location=%1 "
+                       "udpsrc port=%2 caps=\"application/x-rtp,media=video,clock-rate=90000,encoding-name=H264,"
+                       "payload=96\" ! rtpjitterbuffer latency=300 ! rtph264depay ! h264parse ! queue ! m. "
+                       "udpsrc port=%3 caps=\"application/x-rtp,media=audio,clock-rate=48000,encoding-name=OPUS,"
+                       "payload=97\" ! rtpjitterbuffer latency=300 ! rtpopusdepay ! opusparse ! queue ! m.")
+            .arg(file)
+            .arg(videoPort)
+            .arg(audioPort));
+    ASSERT_TRUE(receiver.start());
+    VexaGstFtlStreamParam param;
+    param.setFtlStream(QStringLiteral("127.0.0.1:%1").arg(ingest.controlPort()), QStringLiteral("4711-") + secret);
+    publish(param, h264OpusProfile(kSize), kStreamMs, [&](int sink) {
+        EXPECT_TRUE(waitEvents([&] { return m_graph->getStreamingStatus(sink) == 3; }, 10000));
+        EXPECT_TRUE(waitEvents([&] { return m_graph->getStreamingUploadBitrate(sink) > 0.0; }, 10000));
+    });
+    receiver.stop();
+    EXPECT_EQ(ingest.sessions(), 1);
+    EXPECT_EQ(ingest.attributes()["VideoCodec"], "H264");
+    expectTenSeconds(probeFile(file), "opus");
+    EXPECT_FALSE(engineLogContains(secret));
+}
+
+TEST_F(StreamTest, RtpOverUdpReachesAReceivingPipeline)
+{
+    const int port = freePort(SOCK_DGRAM);
+    const QString file = m_dir.filePath(QStringLiteral("rtp.ts"));
+    ReceiverPipeline receiver(QStringLiteral("udpsrc port=%1 caps=\"application/x-rtp,media=video,clock-rate=90000,"
+                                             "encoding-name=MP2T,payload=33\" ! rtpmp2tdepay ! filesink location=%2")
+                                  .arg(port)
+                                  .arg(file));
+    ASSERT_TRUE(receiver.start());
+    VexaGstRtpOverUdpStreamParam param;
+    param.setRtpOverUdpStream(VexaGstRtpStreamParam::PAYLOAD_TYPE_MP2T, QStringLiteral("127.0.0.1"), port);
+    publish(param, h264AacProfile(kSize), kStreamMs, [&](int sink) {
+        EXPECT_EQ(m_graph->getStreamingStatus(sink), -1);
+        EXPECT_EQ(m_graph->getStreamingUploadBitrate(sink), 0.0); // the first poll only samples
+        pumpEvents(1000);
+        EXPECT_GT(m_graph->getStreamingUploadBitrate(sink), 0.0);
+    });
+    receiver.stop();
+    expectTenSeconds(probeFile(file), "aac");
+}
+
+TEST_F(StreamTest, RtpOverHttpReachesAnHttpServer)
+{
+    HttpReceiver http(m_dir.path());
+    ASSERT_TRUE(http.start());
+    VexaGstRtpOverHttpStreamParam param;
+    param.setRtpOverHttpStream(VexaGstRtpStreamParam::PAYLOAD_TYPE_MP2T, HTTP_PUSH_METHOD_STREAM, http.url());
+    publish(param, h264AacProfile(kSize), kStreamMs);
+    pumpEvents(500);
+    http.stop();
+    // The body is RTP framed for a byte stream: unframe, depayload, read.
+    const QString file = m_dir.filePath(QStringLiteral("http.ts"));
+    GstElement* pipeline = nullptr;
+    {
+        GError* error = nullptr;
+        pipeline = gst_parse_launch(QStringLiteral("filesrc location=%1 ! application/x-rtp-stream,media=video,"
+                                                   "clock-rate=90000,encoding-name=MP2T ! rtpstreamdepay ! "
+                                                   "rtpmp2tdepay ! filesink location=%2")
+                                        .arg(http.body(), file)
+                                        .toUtf8()
+                                        .constData(),
+                                    &error);
+        g_clear_error(&error);
+    }
+    ASSERT_TRUE(pipeline);
+    ASSERT_TRUE(runToEos(pipeline, 60 * GST_SECOND));
+    gst_object_unref(pipeline);
+    expectTenSeconds(probeFile(file), "aac");
+}
+
+TEST_F(StreamTest, SrtReachesSrtLiveTransmit)
+{
+    // The receiver listens and writes what comes; the graph's output calls it.
+    const int port = freePort(SOCK_DGRAM);
+    const QString file = m_dir.filePath(QStringLiteral("srt.ts"));
+    TestProcess receiver;
+    ASSERT_TRUE(receiver.start(QStringLiteral("srt-live-transmit"),
+                               {QStringLiteral("-q"), QStringLiteral("srt://127.0.0.1:%1?mode=listener").arg(port),
+                                QStringLiteral("file://con")},
+                               file));
+    pumpEvents(1000);
+    VexaGstSrtStreamParam param;
+    param.setSrtStream(QStringLiteral("127.0.0.1"), port);
+    publish(param, h264AacProfile(kSize), kStreamMs);
+    pumpEvents(500);
+    receiver.stop();
+    expectTenSeconds(probeFile(file), "aac");
+}
+
+// --- RTSP ----------------------------------------------------------------------------------------
+
+TEST_F(StreamTest, RtspServesTwoClientsAndRefusesAWrongPath)
+{
+    const int port = freePort();
+    const int server = m_graph->addRtspServer(port);
+    ASSERT_GE(server, 0);
+    // A second server on the same port cannot listen.
+    EXPECT_EQ(m_graph->addRtspServer(port), -1);
+    const int encoder = m_graph->addEncoder(h264AacProfile(kSize));
+    VexaGstRtspStreamParam param;
+    param.setRtspStream(QStringLiteral("/live"));
+    const int sink = m_graph->addRtspStream(param, encoder, server);
+    ASSERT_GE(sink, 0);
+    // Attached before the call returned.
+    EXPECT_EQ(m_log->addedCount(ADD_SINK_OK, sink), 1);
+    EXPECT_EQ(m_graph->addRtspStream(param, encoder, server), -1) << "a second stream on the same path";
+    EXPECT_FALSE(m_graph->deleteRtspServer(server)) << "a server with a mounted stream";
+
+    const QString url = QStringLiteral("rtsp://127.0.0.1:%1/live").arg(port);
+    TestProcess first;
+    TestProcess second;
+    const QString firstFile = m_dir.filePath(QStringLiteral("client1.mkv"));
+    const QString secondFile = m_dir.filePath(QStringLiteral("client2.mkv"));
+    for (auto [client, file] : {std::pair<TestProcess*, QString>{&first, firstFile}, {&second, secondFile}}) {
+        ASSERT_TRUE(client->start(QStringLiteral("ffmpeg"),
+                                  {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                   QStringLiteral("-rtsp_transport"), QStringLiteral("tcp"), QStringLiteral("-i"), url,
+                                   QStringLiteral("-t"), QStringLiteral("10"), QStringLiteral("-c"), QStringLiteral("copy"),
+                                   QStringLiteral("-y"), file}));
+    }
+    // A path nobody mounted is refused.
+    QProcess wrong;
+    wrong.start(QStringLiteral("gst-launch-1.0"),
+                {QStringLiteral("-q"), QStringLiteral("rtspsrc"),
+                 QStringLiteral("location=rtsp://127.0.0.1:%1/nothing").arg(port), QStringLiteral("!"),
+                 QStringLiteral("fakesink")});
+    EXPECT_TRUE(waitEvents([&] { return wrong.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_NE(wrong.exitCode(), 0);
+
+    for (TestProcess* client : {&first, &second}) {
+        EXPECT_TRUE(waitEvents([&] { return !client->running(); }, 60000)) << "an RTSP client did not finish";
+        EXPECT_EQ(client->process().exitCode(), 0) << client->process().readAll().toStdString();
+    }
+    for (const QString& file : {firstFile, secondFile}) {
+        SCOPED_TRACE(file.toStdString());
+        expectTenSeconds(probeFile(file), "aac");
+    }
+    remove(sink, encoder);
+    EXPECT_TRUE(m_graph->deleteRtspServer(server));
+    EXPECT_FALSE(m_graph->deleteRtspServer(server));
+}
+
+TEST_F(StreamTest, AFailedRtspMountLeavesNothingAttached)
+{
+    const int server = m_graph->addRtspServer(freePort());
+    ASSERT_GE(server, 0);
+    const int encoder = m_graph->addEncoder(h264AacProfile(QSize(320, 180)));
+    // A mount path the server cannot serve: both outputs go, the encoder is free again.
+    VexaGstRtspStreamParam bad;
+    bad.setRtspStream(QStringLiteral("no-slash"));
+    VexaGstRecordParam backup(FILE_FORMAT_MP4, m_dir.filePath(QStringLiteral("backup.mp4")));
+    EXPECT_EQ(m_graph->addRtspStream(bad, backup, encoder, server), -1);
+    EXPECT_TRUE(m_graph->deleteEncoder(encoder)) << "the failed mount left an output on the encoder";
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("backup.mp4"))));
+    EXPECT_TRUE(m_graph->deleteRtspServer(server));
+    pumpEvents(2000);
+    EXPECT_GT(m_graph->getDisplayFps(), 0.0);
+}
+
+TEST_F(StreamTest, RtspAccessComesFromTheSettings)
+{
+    // Credentials and the bind address come from the settings; a client without them is
+    // refused, one with them plays.
+    Medora::VexaGstRtspServerAccess access;
+    access.bindAddress = QStringLiteral("127.0.0.1");
+    access.userName = QStringLiteral("viewer");
+    access.password = QStringLiteral("p4ss");
+    m_graph->setRtspServerAccess(access);
+    const int port = freePort();
+    const int server = m_graph->addRtspServer(port);
+    ASSERT_GE(server, 0);
+    const int encoder = m_graph->addEncoder(h264AacProfile(QSize(320, 180)));
+
+    const int encoder2 = m_graph->addEncoder(h264AacProfile(QSize(320, 180)));
+    VexaGstRtspStreamParam param;
+    param.setRtspStream(QStringLiteral("/cam"));
+    const int sink = m_graph->addRtspStream(param, encoder2, server);
+    ASSERT_GE(sink, 0);
+    auto probe = [&](const QString& url) {
+        QProcess ffprobe;
+        ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
+                                                  QStringLiteral("-rtsp_transport"), QStringLiteral("tcp"),
+                                                  QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name"),
+                                                  QStringLiteral("-of"), QStringLiteral("csv=p=0"), url});
+        EXPECT_TRUE(waitEvents([&] { return ffprobe.state() == QProcess::NotRunning; }, 30000));
+        return ffprobe.exitCode() == 0 ? QString::fromUtf8(ffprobe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)
+                                       : QStringList();
+    };
+    EXPECT_TRUE(probe(QStringLiteral("rtsp://127.0.0.1:%1/cam").arg(port)).isEmpty());
+    EXPECT_EQ(probe(QStringLiteral("rtsp://viewer:p4ss@127.0.0.1:%1/cam").arg(port)),
+              (QStringList{QStringLiteral("h264"), QStringLiteral("aac")}));
+    remove(sink, encoder2);
+    EXPECT_TRUE(m_graph->deleteRtspServer(server));
+    EXPECT_FALSE(engineLogContains("p4ss"));
+}
+
+// --- Backups, failures, bad input ------------------------------------------------------------------
+
+TEST_F(StreamTest, AStreamWithABackupIsReportedOnce)
+{
+    NginxRtmp nginx(m_dir.filePath(QStringLiteral("nginx")));
+    ASSERT_TRUE(nginx.start());
+    VexaGstRtmpStreamParam param;
+    param.setRtmpStream(nginx.url(), QStringLiteral("withbackup"));
+    const QString backupFile = m_dir.filePath(QStringLiteral("backup.mkv"));
+    VexaGstRecordParam backup(FILE_FORMAT_MKV, backupFile);
+    const int encoder = m_graph->addEncoder(h264AacProfile(kSize));
+    const int sink = m_graph->addStream(param, backup, encoder);
+    ASSERT_GE(sink, 1);
+    ASSERT_TRUE(waitEvents([&] { return m_log->addedCount(ADD_SINK_OK, sink) == 1; }, 20000));
+    // The backup is the recording with the id one lower; it is never reported on its own.
+    EXPECT_EQ(m_graph->getRecordStatus(sink - 1), 0);
+    EXPECT_EQ(m_graph->getStreamingStatus(sink - 1), -1);
+    EXPECT_EQ(m_graph->getStreamingUploadBitrate(sink - 1), 0.0);
+    EXPECT_EQ(m_graph->getStreamingStatus(999), -1);
+    pumpEvents(6000);
+    remove(sink, encoder);
+    pumpEvents(1000);
+    EXPECT_EQ(m_log->addedCount(ADD_SINK_OK, sink - 1), 0);
+    EXPECT_EQ(m_log->deletedCount(DELETE_SINK_OK, sink - 1), 0);
+    EXPECT_EQ(m_log->deletedCount(DELETE_SINK_OK, sink), 1);
+    nginx.stop();
+    for (const QString& file : {backupFile, nginx.recording(QStringLiteral("withbackup"))}) {
+        SCOPED_TRACE(file.toStdString());
+        const ProbedFile probed = probeFile(file);
+        ASSERT_TRUE(probed.ok);
+        EXPECT_EQ(probed.videoCodec, QStringLiteral("h264"));
+        EXPECT_EQ(probed.audioCodec, QStringLiteral("aac"));
+        EXPECT_NEAR(probed.duration, 6.0, 1.5);
+    }
+}
+
+TEST_F(StreamTest, AServerGoingAwayFailsTheOutputNotTheGraph)
+{
+    NginxRtmp nginx(m_dir.filePath(QStringLiteral("nginx")));
+    ASSERT_TRUE(nginx.start());
+    VexaGstRtmpStreamParam param;
+    param.setRtmpStream(nginx.url(), QStringLiteral("first"));
+    const int encoder = m_graph->addEncoder(h264AacProfile(kSize));
+    const int sink = m_graph->addStream(param, encoder);
+    ASSERT_GE(sink, 0);
+    ASSERT_TRUE(waitEvents([&] { return m_log->addedCount(ADD_SINK_OK, sink) == 1; }, 20000));
+    ASSERT_TRUE(waitEvents([&] { return m_graph->getStreamingUploadBitrate(sink) > 0.0; }, 10000));
+    EXPECT_EQ(m_graph->getStreamingStatus(sink), 3);
+
+    nginx.stop();
+    EXPECT_TRUE(waitEvents([&] { return m_graph->getStreamingStatus(sink) == 5; }, 30000));
+    // The graph goes on: its frames still flow.
+    pumpEvents(3000);
+    EXPECT_TRUE(m_graph->isGraphRunning());
+    EXPECT_GT(m_graph->getDisplayFps(), 0.0);
+    remove(sink, encoder);
+
+    // The server back, the output added again: it publishes again.
+    ASSERT_TRUE(nginx.start());
+    VexaGstRtmpStreamParam again;
+    again.setRtmpStream(nginx.url(), QStringLiteral("second"));
+    publish(again, h264AacProfile(kSize), 5000, [&](int sink2) {
+        EXPECT_TRUE(waitEvents([&] { return m_graph->getStreamingUploadBitrate(sink2) > 0.0; }, 10000));
+        EXPECT_EQ(m_graph->getStreamingStatus(sink2), 3);
+    });
+    nginx.stop();
+    const ProbedFile probed = probeFile(nginx.recording(QStringLiteral("second")));
+    ASSERT_TRUE(probed.ok);
+    EXPECT_EQ(probed.videoCodec, QStringLiteral("h264"));
+    EXPECT_NEAR(probed.duration, 5.0, 1.5);
+}
+
+TEST_F(StreamTest, BadRequestsAreRefused)
+{
+    const int encoder = m_graph->addEncoder(h264AacProfile(QSize(320, 180)));
+    struct Url {
+        const char* server;
+        const char* key;
+        bool valid;
+    };
+    const Url urls[] = {
+        {"rtmp://127.0.0.1/live", "key", true},
+        {"RTMPS://127.0.0.1/live", "key", true},
+        {"rtmp://127.0.0.1", "key", false},      // no application before the key
+        {"http://127.0.0.1/live", "key", false}, // another scheme
+        {"rtmp://127.0.0.1/live", "", false},    // no key
+        {"rtmp:///live", "key", false},          // no host
+        {"not a url", "key", false},
+        {"rtmp://127.0.0.1/live", "a key", false}, // a space is no URL
+    };
+    for (const Url& url : urls) {
+        SCOPED_TRACE(std::string(url.server) + " / " + url.key);
+        VexaGstRtmpStreamParam param;
+        param.setRtmpStream(QString::fromUtf8(url.server), QString::fromUtf8(url.key));
+        EXPECT_EQ(m_graph->checkStreamParam(param, encoder), url.valid);
+        if (!url.valid) {
+            EXPECT_EQ(m_graph->addStream(param, encoder), -1);
+        }
+    }
+    // SRT passes its check (with a warning); RTSP only through its own call.
+    VexaGstSrtStreamParam srt;
+    srt.setSrtStream(QStringLiteral("127.0.0.1"), 9);
+    EXPECT_TRUE(m_graph->checkStreamParam(srt, encoder));
+    VexaGstRtspStreamParam rtsp;
+    rtsp.setRtspStream(QStringLiteral("/x"));
+    EXPECT_EQ(m_graph->addStream(rtsp, encoder), -1);
+    // FTL takes Opus at 48 kHz only.
+    VexaGstFtlStreamParam ftl;
+    ftl.setFtlStream(QStringLiteral("127.0.0.1"), QStringLiteral("1-k"));
+    EXPECT_FALSE(m_graph->checkStreamParam(ftl, encoder));
+    EXPECT_TRUE(m_graph->checkStreamParam(ftl, m_graph->addEncoder(h264OpusProfile(QSize(320, 180)))));
+    // Mu-law: RTP only, and not in a transport stream.
+    const int mulaw = m_graph->addEncoder(h264MulawProfile(QSize(320, 180), 8000, 1));
+    VexaGstRtpOverUdpStreamParam ts;
+    ts.setRtpOverUdpStream(VexaGstRtpStreamParam::PAYLOAD_TYPE_MP2T, QStringLiteral("127.0.0.1"), 9);
+    EXPECT_FALSE(m_graph->checkStreamParam(ts, mulaw));
+    VexaGstRtpOverUdpStreamParam pcmu;
+    pcmu.setRtpOverUdpStream(VexaGstRtpStreamParam::PAYLOAD_TYPE_PCMU, QStringLiteral("127.0.0.1"), 9);
+    EXPECT_TRUE(m_graph->checkStreamParam(pcmu, mulaw));
+    EXPECT_FALSE(m_graph->checkStreamParam(srt, mulaw));
+    // RTSP takes mu-law only at 8000 Hz mono.
+    const int server = m_graph->addRtspServer(freePort());
+    ASSERT_GE(server, 0);
+    const int stereoMulaw = m_graph->addEncoder(h264MulawProfile(QSize(320, 180), 8000, 2));
+    EXPECT_FALSE(m_graph->checkRtspStreamParam(rtsp, m_graph->findRtspServer(server, false), stereoMulaw));
+    EXPECT_TRUE(m_graph->checkRtspStreamParam(rtsp, m_graph->findRtspServer(server, false), mulaw));
+    EXPECT_EQ(m_graph->addRtspStream(rtsp, encoder, 77), -1) << "an unknown server";
+    // An unknown encoder.
+    EXPECT_FALSE(m_graph->checkStreamParam(srt, 999));
+    EXPECT_TRUE(m_graph->deleteRtspServer(server));
+    EXPECT_TRUE(m_graph->deleteEncoder(encoder));
+}
+
+TEST_F(StreamTest, UnreachableAndStalledServersFailWithinABound)
+{
+    // A closed port, and a server that accepts and never answers.
+    const int closed = freePort();
+    const int stalledPort = freePort();
+    const int stalled = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(stalledPort));
+    ASSERT_EQ(::bind(stalled, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(stalled, 8), 0);
+
+    const QString key = QStringLiteral("Sp3c!al/K%ey&=?");
+    struct Case {
+        std::unique_ptr<VexaGstStreamParam> param;
+        VexaGstEncodingProfile profile;
+        int failed;
+    };
+    std::vector<Case> cases;
+    for (int port : {closed, stalledPort}) {
+        auto rtmp = std::make_unique<VexaGstRtmpStreamParam>();
+        rtmp->setRtmpStream(QStringLiteral("rtmp://127.0.0.1:%1/live").arg(port), QStringLiteral("stalled-key"));
+        cases.push_back({std::move(rtmp), h264AacProfile(QSize(320, 180)), 5});
+        auto ftl = std::make_unique<VexaGstFtlStreamParam>();
+        ftl->setFtlStream(QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("12-") + key);
+        cases.push_back({std::move(ftl), h264OpusProfile(QSize(320, 180)), 5});
+    }
+    // SRT has no status of its own: its failure must only leave the graph running.
+    auto srt = std::make_unique<VexaGstSrtStreamParam>();
+    srt->setSrtStream(QStringLiteral("127.0.0.1"), freePort(SOCK_DGRAM));
+    cases.push_back({std::move(srt), h264AacProfile(QSize(320, 180)), -1});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.param->toString().toStdString());
+        const int encoder = m_graph->addEncoder(c.profile);
+        const int sink = m_graph->addStream(*c.param, encoder);
+        ASSERT_GE(sink, 0);
+        ASSERT_TRUE(waitEvents([&] { return m_log->addedCount(ADD_SINK_OK, sink) == 1; }, 20000));
+        EXPECT_TRUE(waitEvents([&] { return m_graph->getStreamingStatus(sink) == c.failed; }, 30000))
+            << "status " << m_graph->getStreamingStatus(sink);
+        if (c.failed < 0) {
+            pumpEvents(5000); // past the SRT caller's time-out
+        }
+        EXPECT_GT(m_graph->getDisplayFps(), 0.0);
+        remove(sink, encoder);
+    }
+    ::close(stalled);
+    EXPECT_TRUE(m_graph->isGraphRunning());
+    EXPECT_FALSE(engineLogContains(key.toUtf8()));
+    EXPECT_FALSE(engineLogContains("stalled-key"));
+}
+
+} // namespace
