@@ -31,6 +31,21 @@ GstFlowReturn guardChain(GstPad* pad, GstObject* parent, GstBuffer* buffer)
     return ret;
 }
 
+GstFlowReturn guardChainList(GstPad* pad, GstObject* parent, GstBufferList* list)
+{
+    auto* failed = static_cast<std::atomic<bool>*>(pad->chainlistdata);
+    if (failed->load()) {
+        gst_buffer_list_unref(list);
+        return GST_FLOW_OK;
+    }
+    const GstFlowReturn ret = gst_proxy_pad_chain_list_default(pad, parent, list);
+    if (ret != GST_FLOW_OK && ret != GST_FLOW_FLUSHING && ret != GST_FLOW_EOS) {
+        failed->store(true);
+        return GST_FLOW_OK;
+    }
+    return ret;
+}
+
 // A bin around `end` whose "sink" pad is the guard; null when the bin cannot be made.
 GstElement* guardedEnd(GstElement* bin, const char* factory, std::atomic<bool>* failed, GstElement** end)
 {
@@ -45,6 +60,7 @@ GstElement* guardedEnd(GstElement* bin, const char* factory, std::atomic<bool>* 
     GstPad* ghost = gst_ghost_pad_new("sink", target);
     gst_object_unref(target);
     gst_pad_set_chain_function_full(ghost, guardChain, failed, nullptr);
+    gst_pad_set_chain_list_function_full(ghost, guardChainList, failed, nullptr);
     gst_element_add_pad(guard, ghost);
     if (!gst_bin_add(GST_BIN(bin), guard)) {
         *end = nullptr;

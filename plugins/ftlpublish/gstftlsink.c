@@ -398,7 +398,8 @@ static GstFlowReturn gst_ftl_sink_handle_buffer(GstCollectPads* pads, GstCollect
     if (started) {
         gst_event_unref(started);
     } else {
-        gchar* id = gst_pad_create_stream_id(self->srcpad, GST_ELEMENT(self), NULL);
+        /* Two inputs, no one upstream id: an id of its own. */
+        gchar* id = g_strdup_printf("ftlsink-%08x%08x", g_random_int(), g_random_int());
         gst_pad_push_event(self->srcpad, gst_event_new_stream_start(id));
         g_free(id);
         GstSegment segment;

@@ -454,7 +454,9 @@ TEST_F(StreamTest, AStreamWithABackupIsReportedOnce)
         ASSERT_TRUE(probed.ok);
         EXPECT_EQ(probed.videoCodec, QStringLiteral("h264"));
         EXPECT_EQ(probed.audioCodec, QStringLiteral("aac"));
-        EXPECT_NEAR(probed.duration, 6.0, 1.5);
+        // Six seconds after the attach was reported, plus what the removal still takes in.
+        EXPECT_GE(probed.duration, 5.0);
+        EXPECT_LE(probed.duration, 10.0);
     }
 }
 
@@ -598,8 +600,10 @@ TEST_F(StreamTest, UnreachableAndStalledServersFailWithinABound)
         if (c.failed < 0) {
             pumpEvents(5000); // past the SRT caller's time-out
         }
-        EXPECT_GT(m_graph->getDisplayFps(), 0.0);
         remove(sink, encoder);
+        // The graph runs on: its frames flow.
+        pumpEvents(3000);
+        EXPECT_GT(m_graph->getDisplayFps(), 0.0);
     }
     ::close(stalled);
     EXPECT_TRUE(m_graph->isGraphRunning());
