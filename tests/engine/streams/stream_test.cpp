@@ -397,8 +397,6 @@ TEST_F(StreamTest, RtspAccessComesFromTheSettings)
     const int port = freePort();
     const int server = m_graph->addRtspServer(port);
     ASSERT_GE(server, 0);
-    const int encoder = m_graph->addEncoder(h264AacProfile(QSize(320, 180)));
-
     const int encoder2 = m_graph->addEncoder(h264AacProfile(QSize(320, 180)));
     VexaGstRtspStreamParam param;
     param.setRtspStream(QStringLiteral("/cam"));
