@@ -83,7 +83,12 @@ void VexaGstBaseGraph::reconnectRemoveBackground(Source*)
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
 }
 
-void VexaGstBaseGraph::reconnectKeystoneCorrection(Source*, Medora::VexaGstKeystoneCorrectionBaseParam*) {}
+void VexaGstBaseGraph::reconnectKeystoneCorrection(Source*, Medora::VexaGstKeystoneCorrectionBaseParam* param)
+{
+    // A graph kind without keystone stages: the parameter it was handed goes unused.
+    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
+    delete param;
+}
 
 void VexaGstBaseGraph::reconnectAnimation() {}
 
@@ -500,7 +505,8 @@ bool VexaGstBaseGraph::enableKeystoneCorrection(int sourceId, const Medora::Vexa
         if (m_running && getSourceFromGraph(sourceId)) {
             reconnectKeystoneCorrection(source, copy);
             waitReconnect();
-            return true;
+            // On when the stage joined the branch; a stage that could not be made leaves it off.
+            return source->getKeystone() != nullptr;
         }
         source->setKeystoneCorrection(copy);
         return true;

@@ -305,13 +305,14 @@ void VexaGstSingleOverlayGraph::reconnectKeystoneCorrection(Source* source,
     if (keystone) {
         source->setKeystone(nullptr);
         source->setKeystoneCorrection(nullptr);
+        delete param;
         auto* change = new KeystoneChange{this, &m_reconnectLock};
         replaceElement(keystone, nullptr, m_pipeline, replaceKeystoneCb, change);
         return;
     }
     // Nothing to remove, and the keystone element cannot be made here without a parameter (nor
     // on this platform with one): the caller is released at once.
-    (void)param;
+    delete param; // handed over by the caller, and not used
     VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create keystone element");
     m_reconnectLock.unlock();
 }
