@@ -466,6 +466,27 @@ TEST_F(VoiceEngine, DeviceManagementRefusesWhatItCannotDo)
     EXPECT_EQ(m_driver.count(2), 0u);
 }
 
+// Texts longer than the callers' buffers (1024 characters): cut to 1023 and a terminator,
+// nothing written after them.
+TEST_F(VoiceEngine, LongNamesStopAtTheBufferSize)
+{
+    const std::string longName = "Tessaline " + std::string(2000, 'n');
+    add(microphone(kMicUid, kMicModel, longName));
+    Handle h;
+    auto* devices = h.get<INorvDeviceManagement>(idFromText(kIdTexts[0]));
+    int count = 0;
+    ASSERT_EQ(devices->getSupportAudioDeviceCount(NORV_AUDIO_DEVICE_TYPE_INPUT, count), 0);
+    ASSERT_EQ(count, 1);
+    std::vector<wchar_t> id(kVoxTextCapacity, 0), pnp(kVoxTextCapacity, 0);
+    std::vector<wchar_t> name(kVoxTextCapacity + 64, L'#');
+    ASSERT_EQ(devices->getDeviceInfo(NORV_AUDIO_DEVICE_TYPE_INPUT, 0, id.data(), name.data(), pnp.data()), 0);
+    std::wstring expected(longName.begin(), longName.begin() + (kVoxTextCapacity - 1));
+    EXPECT_EQ(std::wstring(name.data()), expected);
+    for (size_t i = kVoxTextCapacity; i < name.size(); ++i) {
+        ASSERT_EQ(name[i], L'#') << i;
+    }
+}
+
 // An engine that cannot start (a microphone that offers no channel) is not kept: activation
 // answers -1 and no device becomes active; the virtual microphone stays, as after a timeout.
 TEST_F(VoiceEngine, AnEngineThatDoesNotStartIsNotKept)
