@@ -257,6 +257,11 @@ bool KR20MacIoControl::setMute(bool muted)
 
 bool KR20MacIoControl::setVolume(int volume)
 {
+    // Outside -127..0 the byte would wrap to another volume: refused before the driver sees it.
+    if (volume < -127 || volume > 0) {
+        VEXA_LOG(kKR20Tag, LOG_LEVEL_ERROR, "volume %d is out of range -127 to 0", volume);
+        return false;
+    }
     // The negated volume as a signed byte, sign-extended to 32 bits: -127..0 travels as 127..0.
     const auto negated = static_cast<int8_t>(-volume);
     return setIoValue(6, static_cast<uint64_t>(static_cast<uint32_t>(static_cast<int32_t>(negated))));

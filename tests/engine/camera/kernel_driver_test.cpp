@@ -320,6 +320,8 @@ TEST(KR20Card, ControlsInputAndVersionsOverItsDriver)
     ASSERT_TRUE(controller.setVolume(0));
     ASSERT_TRUE(controller.setSharpness(60));
     ASSERT_TRUE(controller.setMute(true));
+    EXPECT_FALSE(controller.setVolume(-128));
+    EXPECT_FALSE(controller.setVolume(1));
     const auto calls = driver->calls();
     ASSERT_EQ(calls.size(), 4);
     EXPECT_EQ(std::vector<uint64_t>({calls[0].method, calls[0].scalars.value(0), calls[1].method,
