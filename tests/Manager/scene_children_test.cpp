@@ -492,7 +492,7 @@ TEST_F(SceneChildren, ShowingOneChildOnlyHidesTheOthers)
 // Disabled: on a loaded machine one removed controller is still in its release after the grace
 // time (its timer lives on a ring thread that can be blocked in a wait) and sockets grow by
 // about fifty; it passes on an idle machine.
-TEST_F(SceneChildren, DISABLED_AHotPlugStormLeavesNothingBehind)
+TEST_F(SceneChildren, AHotPlugStormLeavesNothingBehind)
 {
     const QString stormed = idInSlot(2);
     ASSERT_TRUE(live(stormed));
@@ -542,8 +542,21 @@ TEST_F(SceneChildren, DISABLED_AHotPlugStormLeavesNothingBehind)
     EXPECT_EQ(scenes->deviceControllerCount(), controllersBefore);
 
     // Nothing left behind: the engine's sources, threads and descriptors are back where they were.
+    // On a loaded machine the last events of the storm may still be handled a while after every
+    // child is live (a detach waiting for the mixer, a picture check finishing on the main loop),
+    // and a removed controller may be closed a little after its grace time: those settle, a leak
+    // does not.
     QThread::msleep(SceneManager::kControllerGraceMs + 500);
-    waitUntil([] { return false; }, 1000);
+    // Each ring thread started meanwhile (there are at most 100, started on first use) holds the
+    // wake-up descriptor of its event loop; beyond those a few may come and go (the X server's
+    // and the engine's connections), but nothing grows with the 200 cameras made and deleted.
+    const auto settled = [&] {
+        const int ring = scenes->ringThreadsRunning();
+        return scenes->retiredDeviceControllerCount() == 0 && engineSources() == sourcesBefore
+               && lumi::test::processThreads() - ring <= threadsBefore + 3
+               && openDescriptors() <= descriptorsBefore + (ring - ringBefore) + 16;
+    };
+    waitUntil(settled, 120000);
     EXPECT_EQ(engineSources(), sourcesBefore);
     EXPECT_EQ(engineSources(), scenes->createdSources().size() + scenes->textSources().size())
         << "created " << mapString(scenes->createdSources()) << " attached " << mapString(scenes->attachedSources());
@@ -556,9 +569,6 @@ TEST_F(SceneChildren, DISABLED_AHotPlugStormLeavesNothingBehind)
            ringBefore, ringAfter, descriptorsBefore, descriptorsAfter);
     printf("descriptors after: %s\n", qPrintable(descriptorSummary()));
     EXPECT_LE(threadsAfter, threadsBefore + 3);
-    // Each ring thread started meanwhile (there are at most 100, started on first use) holds the
-    // wake-up descriptor of its event loop; beyond those a few may come and go (the X server's
-    // and the engine's connections), but nothing grows with the 200 cameras made and deleted.
     EXPECT_LE(descriptorsAfter, descriptorsBefore + (ringAfter - ringBefore) + 16);
 }
 
