@@ -244,6 +244,15 @@ int VexaGstBaseGraph::runGraphCallback(void* data)
     if (started) {
         graph->updateSourceInfo();
     } else {
+        // The element's own error is usually still queued on the bus, which the stop below
+        // flushes: it is handled now, so that the reason of the failure is not lost.
+        if (graph->m_bus && graph->m_busWatch) {
+            while (GstMessage* message = gst_bus_pop_filtered(
+                       graph->m_bus, static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_WARNING))) {
+                busMessageCb(graph->m_bus, message, graph->m_busWatch);
+                gst_message_unref(message);
+            }
+        }
         gst_element_set_state(graph->m_pipeline, GST_STATE_NULL);
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to run graph.");
         status = RUN_GRAPH_FAILED;
@@ -268,10 +277,22 @@ void VexaGstBaseGraph::stopGraph()
     delete m_runThread; // waits for a start in progress (its delay and wait)
     m_runThread = nullptr;
 
+    m_stopping = true;
     if (m_pipeline) {
         GraphHelper::stopStreamingThreads(m_pipeline);
         gst_element_set_state(m_pipeline, GST_STATE_NULL);
     }
+    // A detach probe may have fired while the streaming threads were going down: its removal
+    // worker uses the source and the pipeline, which go below. Probes still installed on pads
+    // that outlive the pipeline find the gate closed.
+    {
+        const std::shared_ptr<DetachGate> closing =
+            std::atomic_exchange(&m_detachGate, std::make_shared<DetachGate>());
+        std::lock_guard<std::mutex> gate(closing->lock);
+        closing->open = false;
+    }
+    delete m_sourceRemovalThread;
+    m_sourceRemovalThread = nullptr;
     // No window handler and no streaming thread uses the drawers any more.
     deleteDrawers();
     if (m_framePad) {
@@ -349,6 +370,7 @@ void VexaGstBaseGraph::stopGraph()
     m_audioSilence = nullptr;
     // A stopped graph is not running: a later runGraph builds it again.
     m_running = false;
+    m_stopping = false;
 }
 
 void VexaGstBaseGraph::updateSourceInfo() {}

@@ -452,6 +452,13 @@ public:
     using RemoveSourceCallback = void (*)(REMOVE_SOURCE_STATUS status, int sourceId, void* userData);
     // One branch leaving a mixer: the graph, the mixer it fed, the source, the caller's status
     // callback and an end-of-stream flag (the detach waits for the stream's end).
+    // Open while the graph's detach probes may start removals; a stopping graph closes it, so
+    // that a probe firing afterwards (on a pad that outlived the pipeline) touches nothing of it.
+    struct DetachGate {
+        std::mutex lock;
+        bool open = true;
+    };
+
     struct MixerDetachRecord {
         VexaGstBaseGraph* graph;
         GstElement* mixer;
@@ -801,6 +808,8 @@ protected:
     int m_audioSampleRate = 44100;
     int m_audioChannels = 2;
     std::atomic<bool> m_running{false};
+    std::atomic<bool> m_stopping{false};
+    std::shared_ptr<DetachGate> m_detachGate = std::make_shared<DetachGate>(); // stopGraph under way: a finishing detach leaves the state alone
     QList<VexaGstSink*> m_sinks;
     int m_nextSinkId = 0;
     QList<VexaGstEncoder*> m_encoders;

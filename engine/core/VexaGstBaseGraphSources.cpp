@@ -625,7 +625,8 @@ bool VexaGstBaseGraph::removeSourceFromGraphSync(int sourceId)
 
 void VexaGstBaseGraph::finishDetach(REMOVE_SOURCE_STATUS status, int sourceId)
 {
-    if (!setPlayingAndWait(m_pipeline)) {
+    // A graph going down stays down: a detach ending meanwhile does not start it again.
+    if (!m_stopping && !setPlayingAndWait(m_pipeline)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to change state to playing");
     }
     QMutexLocker locker(&m_kindListLock);
@@ -728,6 +729,7 @@ namespace {
 // data, on two threads) before it is gone: only the first call detaches. The probe owns it.
 struct MixerDetachProbe {
     VexaGstBaseGraph::MixerDetachRecord* record;
+    std::shared_ptr<VexaGstBaseGraph::DetachGate> gate;
     std::atomic<bool> fired{false};
 };
 } // namespace
@@ -761,7 +763,7 @@ void VexaGstBaseGraph::addMixerDetachProbe(GstPad* pad, MixerDetachRecord* recor
     const auto type = record->eos
                           ? static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM)
                           : GST_PAD_PROBE_TYPE_BLOCKING;
-    gst_pad_add_probe(pad, type, mixerSrcPadProbeCallback, new MixerDetachProbe{record},
+    gst_pad_add_probe(pad, type, mixerSrcPadProbeCallback, new MixerDetachProbe{record, std::atomic_load(&record->graph->m_detachGate)},
                       [](gpointer data) { delete static_cast<MixerDetachProbe*>(data); });
 }
 
@@ -775,6 +777,11 @@ GstPadProbeReturn VexaGstBaseGraph::mixerSrcPadProbeCallback(GstPad* pad, GstPad
     if (record->eos && (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM)
         && GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_EOS) {
         return GST_PAD_PROBE_PASS;
+    }
+    // Held until the removal is handed to its worker: a stopping graph waits for it here.
+    std::unique_lock<std::mutex> gate(probe->gate->lock);
+    if (!probe->gate->open) {
+        return GST_PAD_PROBE_DROP; // the graph is gone or going; its stop removed the source
     }
     if (probe->fired.exchange(true)) {
         return GST_PAD_PROBE_DROP;

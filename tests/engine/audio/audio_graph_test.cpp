@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QVector>
 #include <atomic>
+#include <memory>
 #include <cmath>
 #include <functional>
 #include <gst/audio/audio.h>
@@ -122,13 +123,16 @@ private:
     GstElement* m_pipeline = nullptr;
 };
 
-// What leaves the audio mixer: the first channel as floats, and the caps.
+// What leaves the audio mixer: the first channel as floats, and the caps. The probe's state is
+// shared with the probe itself: removing a probe does not wait for a call already running on
+// the streaming thread, which must not find the tap freed under it.
 class AudioTap {
 public:
-    explicit AudioTap(GstElement* tee)
+    explicit AudioTap(GstElement* tee) : m_state(std::make_shared<State>())
     {
         m_pad = gst_element_get_static_pad(tee, "sink");
-        m_probe = gst_pad_add_probe(m_pad, GST_PAD_PROBE_TYPE_BUFFER, onBuffer, this, nullptr);
+        m_probe = gst_pad_add_probe(m_pad, GST_PAD_PROBE_TYPE_BUFFER, onBuffer, new std::shared_ptr<State>(m_state),
+                                    [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });
     }
     ~AudioTap()
     {
@@ -137,13 +141,13 @@ public:
     }
     void clear()
     {
-        QMutexLocker locker(&m_lock);
-        m_samples.clear();
+        QMutexLocker locker(&m_state->lock);
+        m_state->samples.clear();
     }
     QVector<float> samples()
     {
-        QMutexLocker locker(&m_lock);
-        return m_samples;
+        QMutexLocker locker(&m_state->lock);
+        return m_state->samples;
     }
     // Waits for that many samples after a clear; the samples.
     QVector<float> collect(int count, int timeoutMs = 20000)
@@ -152,14 +156,22 @@ public:
         waitFor([&] { return samples().size() >= count; }, timeoutMs);
         return samples().mid(0, count);
     }
-    int rate() const { return m_rate.load(); }
-    int channels() const { return m_channels.load(); }
-    int buffers() const { return m_buffers.load(); }
+    int rate() const { return m_state->rate.load(); }
+    int channels() const { return m_state->channels.load(); }
+    int buffers() const { return m_state->buffers.load(); }
 
 private:
+    struct State {
+        QMutex lock;
+        QVector<float> samples;
+        std::atomic<int> rate{0};
+        std::atomic<int> channels{0};
+        std::atomic<int> buffers{0};
+    };
+
     static GstPadProbeReturn onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer data)
     {
-        auto* self = static_cast<AudioTap*>(data);
+        State* self = static_cast<std::shared_ptr<State>*>(data)->get();
         GstCaps* caps = gst_pad_get_current_caps(pad);
         GstAudioInfo audio;
         if (!caps || !gst_audio_info_from_caps(&audio, caps)) {
@@ -169,9 +181,9 @@ private:
             return GST_PAD_PROBE_OK;
         }
         gst_caps_unref(caps);
-        self->m_rate = GST_AUDIO_INFO_RATE(&audio);
-        self->m_channels = GST_AUDIO_INFO_CHANNELS(&audio);
-        ++self->m_buffers;
+        self->rate = GST_AUDIO_INFO_RATE(&audio);
+        self->channels = GST_AUDIO_INFO_CHANNELS(&audio);
+        ++self->buffers;
         if (GST_AUDIO_INFO_FORMAT(&audio) != GST_AUDIO_FORMAT_S16LE) {
             return GST_PAD_PROBE_OK;
         }
@@ -181,22 +193,18 @@ private:
             const auto* s = reinterpret_cast<const qint16*>(map.data);
             const int channels = GST_AUDIO_INFO_CHANNELS(&audio);
             const int frames = static_cast<int>(map.size) / (2 * channels);
-            QMutexLocker locker(&self->m_lock);
+            QMutexLocker locker(&self->lock);
             for (int i = 0; i < frames; ++i) {
-                self->m_samples.append(static_cast<float>(s[i * channels]) / 32768.0F);
+                self->samples.append(static_cast<float>(s[i * channels]) / 32768.0F);
             }
             gst_buffer_unmap(buffer, &map);
         }
         return GST_PAD_PROBE_OK;
     }
 
+    std::shared_ptr<State> m_state;
     GstPad* m_pad;
     gulong m_probe;
-    QMutex m_lock;
-    QVector<float> m_samples;
-    std::atomic<int> m_rate{0};
-    std::atomic<int> m_channels{0};
-    std::atomic<int> m_buffers{0};
 };
 
 // Amplitude of the sine of that frequency in the samples (Goertzel), at 48 kHz.
@@ -507,7 +515,7 @@ TEST_F(AudioGraphTest, VolumeMuteAndRefusals)
 // Disabled: under a loaded machine this test once ended the program with a heap corruption
 // (a race around the channel fold-down joining a running graph, not found yet). The fold-down
 // itself is checked by engine_audio_chain_test (AudioConvertMerge).
-TEST_F(AudioGraphTest, DISABLED_ASixChannelCaptureArrivesAsStereo)
+TEST_F(AudioGraphTest, ASixChannelCaptureArrivesAsStereo)
 {
     Tone tone("lumi_six", 1000, 0.5, 6);
     auto graph = makeGraph();

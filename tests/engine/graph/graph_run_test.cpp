@@ -109,8 +109,7 @@ TEST_F(GraphRun, LiveSourceRunsOnceFromRunThreadAndMeasuresThirtyFps)
     EXPECT_EQ(graph.getDisplayFps(), 0.0);
 }
 
-// Disabled: its log-line check failed in loaded runs (the engine log is written by a queue).
-TEST_F(GraphRun, DISABLED_ElementFailingToPauseReportsFailureOnceAndLeavesPipelineInNull)
+TEST_F(GraphRun, ElementFailingToPauseReportsFailureOnceAndLeavesPipelineInNull)
 {
     TestGraph graph(false, QStringLiteral("filesrc location=/nonexistent/lumi-graph-test.raw"));
     RunStatusRecorder recorder;
@@ -124,9 +123,14 @@ TEST_F(GraphRun, DISABLED_ElementFailingToPauseReportsFailureOnceAndLeavesPipeli
     GstState state = GST_STATE_VOID_PENDING;
     gst_element_get_state(graph.pipeline(), &state, nullptr, 0);
     EXPECT_EQ(state, GST_STATE_NULL);
-    const QByteArray log = lumi::test::engineLog();
+    // The source's error on the bus is in the engine log, not lost. The bus message is handled
+    // on the main loop and the log written by a queue: both lines come a while after the status.
+    QByteArray log;
+    waitUntil([&] {
+        log = lumi::test::engineLog();
+        return log.contains("Failed to run graph.") && log.contains("error from");
+    }, 15000);
     EXPECT_TRUE(log.contains("Failed to run graph."));
-    // The source's error on the bus is in the engine log, not lost.
     EXPECT_TRUE(log.contains("error from"));
 }
 
