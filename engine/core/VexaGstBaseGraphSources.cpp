@@ -763,7 +763,8 @@ void VexaGstBaseGraph::addMixerDetachProbe(GstPad* pad, MixerDetachRecord* recor
     const auto type = record->eos
                           ? static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM)
                           : GST_PAD_PROBE_TYPE_BLOCKING;
-    gst_pad_add_probe(pad, type, mixerSrcPadProbeCallback, new MixerDetachProbe{record, std::atomic_load(&record->graph->m_detachGate)},
+    auto* probe = new MixerDetachProbe{record, std::atomic_load(&record->graph->m_detachGate)};
+    gst_pad_add_probe(pad, type, mixerSrcPadProbeCallback, probe,
                       [](gpointer data) { delete static_cast<MixerDetachProbe*>(data); });
 }
 
@@ -778,10 +779,13 @@ GstPadProbeReturn VexaGstBaseGraph::mixerSrcPadProbeCallback(GstPad* pad, GstPad
         && GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_EOS) {
         return GST_PAD_PROBE_PASS;
     }
-    // Held until the removal is handed to its worker: a stopping graph waits for it here.
-    std::unique_lock<std::mutex> gate(probe->gate->lock);
-    if (!probe->gate->open) {
-        return GST_PAD_PROBE_DROP; // the graph is gone or going; its stop removed the source
+    {
+        // Only a look: a stopping graph closes the gate once its streaming threads are down, so
+        // a probe that still fires afterwards comes from a pad that outlived the pipeline.
+        std::lock_guard<std::mutex> gate(probe->gate->lock);
+        if (!probe->gate->open) {
+            return GST_PAD_PROBE_DROP; // the graph is gone or going; its stop removed the source
+        }
     }
     if (probe->fired.exchange(true)) {
         return GST_PAD_PROBE_DROP;
