@@ -16,13 +16,89 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <gst/gst.h>
 
+#include "AudioDevice.h"
 #include "EngineTestSupport.h"
+#include "PulseAudioServer.h"
+#include "VexaGstDeviceMonitor.h"
 #include "VexaGstEncodingProfile.h"
 #include "VexaGstLog.h"
 #include "VexaGstPipGraph.h"
 
 namespace lumi::test {
+
+// A private PulseAudio server with one two-channel sink, for the whole test program; its
+// monitor is the microphone the tests record.
+class PulseSinkEnvironment : public ::testing::Environment {
+public:
+    explicit PulseSinkEnvironment(QString sink) : m_sink(std::move(sink)) {}
+    void SetUp() override
+    {
+        server = new PulseAudioServer();
+        ASSERT_TRUE(server->start({m_sink + QStringLiteral(":2")})) << "the private PulseAudio server did not start";
+    }
+    void TearDown() override
+    {
+        delete server;
+        server = nullptr;
+    }
+    static inline PulseAudioServer* server = nullptr;
+
+private:
+    QString m_sink;
+};
+
+// Plays a 440 Hz tone into that sink.
+class SinkTone {
+public:
+    explicit SinkTone(const QString& sink)
+    {
+        const QByteArray launch = QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.3 ! "
+                                                 "audio/x-raw,format=S16LE,rate=48000,channels=2 ! pulsesink device=%1")
+                                      .arg(sink)
+                                      .toUtf8();
+        GError* error = nullptr;
+        m_pipeline = gst_parse_launch(launch.constData(), &error);
+        g_clear_error(&error);
+        if (m_pipeline) {
+            gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
+        }
+    }
+    ~SinkTone()
+    {
+        if (m_pipeline) {
+            gst_element_set_state(m_pipeline, GST_STATE_NULL);
+            gst_object_unref(m_pipeline);
+        }
+    }
+    SinkTone(const SinkTone&) = delete;
+    SinkTone& operator=(const SinkTone&) = delete;
+
+private:
+    GstElement* m_pipeline = nullptr;
+};
+
+// The engine's path of the microphone of that name (a sink's monitor), or empty.
+inline QString microphonePathOf(const QString& name)
+{
+    VexaGstDeviceMonitor::instance()->scan();
+    const int index = AudioDevice::indexOfName(AudioDevice::INPUT, name);
+    VexaGstDeviceMonitor* monitor = VexaGstDeviceMonitor::instance();
+    const QString suffix = QStringLiteral("&&%1").arg(index);
+    for (int i = 0; i < monitor->audioDeviceSize(); ++i) {
+        if (monitor->audioDevice(i).realPath.endsWith(suffix)) {
+            return monitor->audioDevice(i).getPath();
+        }
+    }
+    for (int i = 0; i < monitor->desktopAudioDeviceSize(); ++i) {
+        if (monitor->desktopAudioDevice(i).realPath.endsWith(suffix)) {
+            return monitor->desktopAudioDevice(i).getPath();
+        }
+    }
+    return {};
+}
 
 inline bool waitEvents(const std::function<bool()>& done, int timeoutMs)
 {

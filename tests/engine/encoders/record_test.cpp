@@ -19,66 +19,18 @@ using namespace lumi::test;
 
 namespace {
 
-PulseAudioServer* g_server = nullptr;
-
-class PulseEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        g_server = new PulseAudioServer();
-        ASSERT_TRUE(g_server->start({QStringLiteral("lumi_rec:2")})) << "the private PulseAudio server did not start";
-    }
-    void TearDown() override
-    {
-        delete g_server;
-        g_server = nullptr;
-    }
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new PulseEnvironment);
+const auto* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new PulseSinkEnvironment(QStringLiteral("lumi_rec")));
 
 // Plays a 440 Hz tone into the server's sink, whose monitor is the microphone.
-class Tone {
+class Tone : public SinkTone {
 public:
-    Tone()
-    {
-        GError* error = nullptr;
-        m_pipeline = gst_parse_launch("audiotestsrc is-live=true wave=sine freq=440 volume=0.3 ! "
-                                      "audio/x-raw,format=S16LE,rate=48000,channels=2 ! pulsesink device=lumi_rec",
-                                      &error);
-        g_clear_error(&error);
-        if (m_pipeline) {
-            gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
-        }
-    }
-    ~Tone()
-    {
-        if (m_pipeline) {
-            gst_element_set_state(m_pipeline, GST_STATE_NULL);
-            gst_object_unref(m_pipeline);
-        }
-    }
-
-private:
-    GstElement* m_pipeline = nullptr;
+    Tone() : SinkTone(QStringLiteral("lumi_rec")) {}
 };
 
 QString microphonePath()
 {
-    VexaGstDeviceMonitor::instance()->scan();
-    const int index = AudioDevice::indexOfName(AudioDevice::INPUT, QStringLiteral("lumi_rec.monitor"));
-    VexaGstDeviceMonitor* monitor = VexaGstDeviceMonitor::instance();
-    const QString suffix = QStringLiteral("&&%1").arg(index);
-    for (int i = 0; i < monitor->audioDeviceSize(); ++i) {
-        if (monitor->audioDevice(i).realPath.endsWith(suffix)) {
-            return monitor->audioDevice(i).getPath();
-        }
-    }
-    for (int i = 0; i < monitor->desktopAudioDeviceSize(); ++i) {
-        if (monitor->desktopAudioDevice(i).realPath.endsWith(suffix)) {
-            return monitor->desktopAudioDevice(i).getPath();
-        }
-    }
-    return {};
+    return microphonePathOf(QStringLiteral("lumi_rec.monitor"));
 }
 
 class RecordTest : public ::testing::Test {
