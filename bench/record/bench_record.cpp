@@ -27,160 +27,11 @@
 #include <vector>
 
 #include "VexaGstEncodingProfile.h"
+#include "EncodedOutputBench.h"
 #include "VexaGstPipGraph.h"
 #include "VexaGstStreamCore.h"
 
-namespace {
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-struct Sample {
-    int frames = 0;
-    double cpu = 0.0;
-};
-
-// Counts buffers on a pad while it lives.
-class Counter {
-public:
-    explicit Counter(GstPad* pad) : m_pad(pad)
-    {
-        if (m_pad) {
-            m_probe = gst_pad_add_probe(
-                m_pad, GST_PAD_PROBE_TYPE_BUFFER,
-                [](GstPad*, GstPadProbeInfo*, gpointer data) {
-                    ++*static_cast<std::atomic<int>*>(data);
-                    return GST_PAD_PROBE_OK;
-                },
-                &m_frames, nullptr);
-        }
-    }
-    ~Counter()
-    {
-        if (m_pad) {
-            gst_pad_remove_probe(m_pad, m_probe);
-            gst_object_unref(m_pad);
-        }
-    }
-    int frames() const { return m_frames.load(); }
-
-private:
-    GstPad* m_pad;
-    gulong m_probe = 0;
-    std::atomic<int> m_frames{0};
-};
-
-void pump(int ms)
-{
-    const qint64 end = QDateTime::currentMSecsSinceEpoch() + ms;
-    while (QDateTime::currentMSecsSinceEpoch() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-}
-
-Sample measure(const Counter* counter, int seconds)
-{
-    pump(2000); // warm-up
-    const int frames = counter ? counter->frames() : 0;
-    const double cpu = cpuSeconds();
-    pump(seconds * 1000);
-    return {counter ? counter->frames() - frames : seconds * 30, cpuSeconds() - cpu};
-}
-
-class BenchGraph : public VexaGstPipGraph {
-public:
-    using VexaGstPipGraph::VexaGstPipGraph;
-    GstElement* pipeline() const { return m_pipeline; }
-};
-
-// The graph's CPU per second without and with the recording, and the recorded frames.
-std::pair<Sample, Sample> runGraph(int seconds, const QString& path)
-{
-    BenchGraph graph(QSize(1920, 1080), false);
-    Medora::Graph::VexaGstVideoMixerParam mixer;
-    mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
-    mixer.frameRate = VexaGstFrameRate(30, 1);
-    graph.setVideoMixerOutputProperty(mixer);
-    graph.setVideoOutput(VIDEO_OUTPUT_OPENGL);
-    graph.setAudioMixerOutputProperty(48000, 2);
-    const int source = graph.createVideoTestSourceSync(VIDEO_PATTERN_SMPTE, QSize(1920, 1080), VexaGstFrameRate(30, 1));
-    graph.addSourceToGraphSync(source);
-    VexaGstOverlayParam full;
-    full.width = 1920;
-    full.height = 1080;
-    graph.setOverlayInfo(source, full);
-    graph.runGraph();
-    while (!graph.isGraphRunning()) {
-        pump(50);
-    }
-    const Sample idle = measure(nullptr, seconds);
-
-    Medora::Encoder::SoftwareH264EncodingProfile video;
-    video.setResolution(QSize(1920, 1080));
-    video.setFrameRate(VexaGstFrameRate(30, 1));
-    video.setBitrate(6000);
-    video.setKeyFrameInterval(60);
-    video.setProfile(H264_PROFILE_MAIN);
-    Medora::Encoder::SoftwareAacEncodingProfile audio;
-    VexaGstEncodingProfile profile;
-    profile.addVideoProfile(&video);
-    profile.addAudioProfile(&audio);
-    const int encoder = graph.addEncoder(profile);
-    VexaGstRecordParam param(FILE_FORMAT_MKV, path);
-    const int sink = graph.addRecord(param, encoder);
-    GstElement* bin = gst_bin_get_by_name(GST_BIN(graph.pipeline()), QStringLiteral("vexasink__%1").arg(sink).toUtf8().constData());
-    GstPad* pad = bin ? gst_element_get_static_pad(bin, "video_sink") : nullptr;
-    if (bin) {
-        gst_object_unref(bin);
-    }
-    Counter counter(pad);
-    const Sample recording = measure(&counter, seconds);
-    graph.deleteSink(sink);
-    pump(1500);
-    graph.stopGraph();
-    return {idle, recording};
-}
-
-Sample runPipeline(const char* description, const char* counted, int seconds)
-{
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(description, &error);
-    if (!pipeline) {
-        fprintf(stderr, "peer pipeline: %s\n", error ? error->message : "?");
-        g_clear_error(&error);
-        return {};
-    }
-    GstElement* element = gst_bin_get_by_name(GST_BIN(pipeline), counted);
-    GstPad* pad = element ? gst_element_get_static_pad(element, "src") : nullptr;
-    if (element) {
-        gst_object_unref(element);
-    }
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    Sample sample;
-    {
-        Counter counter(pad);
-        sample = measure(&counter, seconds);
-    }
-    gst_element_send_event(pipeline, gst_event_new_eos());
-    pump(500);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-    return sample;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-} // namespace
+using namespace lumi::bench;
 
 int main(int argc, char** argv)
 {
@@ -207,7 +58,11 @@ int main(int argc, char** argv)
         // Sides alternate: the graph first in even rounds, the peer first in odd ones.
         for (int side = 0; side < 2; ++side) {
             if ((side + round) % 2 == 0) {
-                const auto result = runGraph(seconds, dir.filePath(QStringLiteral("graph%1.mkv").arg(round)));
+                const QString path = dir.filePath(QStringLiteral("graph%1.mkv").arg(round));
+                const auto result = runGraph(seconds, [&](BenchGraph& graph, int encoder) {
+                    VexaGstRecordParam param(FILE_FORMAT_MKV, path);
+                    return graph.addRecord(param, encoder);
+                });
                 const double perSecondIdle = result.first.cpu / seconds;
                 const double cost = result.second.cpu - perSecondIdle * seconds;
                 const double ms = result.second.frames > 0 ? cost / result.second.frames * 1000.0 : 0.0;
