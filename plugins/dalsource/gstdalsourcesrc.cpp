@@ -473,31 +473,47 @@ static void count_frame(GstDalsourceSrc* self)
 static GstFlowReturn gst_vexa_cmio_src_create(GstPushSrc* src, GstBuffer** out)
 {
     auto* self = GST_DALSOURCE_SRC(src);
-    g_mutex_lock(&self->list_lock);
-    while (self->frame_list && g_queue_is_empty(self->frame_list) && g_atomic_int_get(&self->running)) {
-        g_cond_wait(&self->cond, &self->list_lock);
-    }
-    if (!g_atomic_int_get(&self->running) || !self->frame_list) {
+    for (;;) {
+        g_mutex_lock(&self->list_lock);
+        while (self->frame_list && g_queue_is_empty(self->frame_list) && g_atomic_int_get(&self->running)) {
+            g_cond_wait(&self->cond, &self->list_lock);
+        }
+        if (!self->frame_list) {
+            g_mutex_unlock(&self->list_lock);
+            return GST_FLOW_FLUSHING;
+        }
+        if (g_atomic_int_get(&self->running)) {
+            *out = static_cast<GstBuffer*>(g_queue_pop_head(self->frame_list));
+            count_frame(self);
+            g_mutex_unlock(&self->list_lock);
+            return GST_FLOW_OK;
+        }
         g_mutex_unlock(&self->list_lock);
-        return GST_FLOW_FLUSHING;
+        /* Paused: wait here for PLAYING (or a flush). Handing FLUSHING back to the base class
+         * instead would pause its task for good: it does not restart a task that stopped
+         * while it was already marked started. */
+        const GstFlowReturn waited = gst_base_src_wait_playing(GST_BASE_SRC(src));
+        if (waited != GST_FLOW_OK) {
+            return waited;
+        }
     }
-    *out = static_cast<GstBuffer*>(g_queue_pop_head(self->frame_list));
-    count_frame(self);
-    g_mutex_unlock(&self->list_lock);
-    return GST_FLOW_OK;
 }
 
 static GstStateChangeReturn gst_vexa_cmio_src_change_state(GstElement* element, GstStateChange transition)
 {
     auto* self = GST_DALSOURCE_SRC(element);
     switch (transition) {
-    case GST_STATE_CHANGE_PLAYING_TO_PAUSED:
+    case GST_STATE_CHANGE_PLAYING_TO_PAUSED: {
+        /* The base class first marks itself paused, so that create, woken below, waits for
+         * PLAYING instead of ending the streaming task. */
+        const GstStateChangeReturn ret = GST_ELEMENT_CLASS(gst_vexa_cmio_src_parent_class)->change_state(element, transition);
         g_atomic_int_set(&self->running, 0);
         stop_device_stream(self);
         g_mutex_lock(&self->list_lock);
         g_cond_signal(&self->cond);
         g_mutex_unlock(&self->list_lock);
-        break;
+        return ret;
+    }
     case GST_STATE_CHANGE_PAUSED_TO_PLAYING:
         /* Back from a pause: the device stream runs again in the format it was set to. */
         if (self->pool && !g_atomic_int_get(&self->running)) {

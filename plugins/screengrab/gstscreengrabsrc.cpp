@@ -596,13 +596,17 @@ static GstStateChangeReturn gst_vexa_sc_src_change_state(GstElement* element, Gs
     case GST_STATE_CHANGE_PAUSED_TO_PLAYING:
         start_capture(self);
         break;
-    case GST_STATE_CHANGE_PLAYING_TO_PAUSED:
+    case GST_STATE_CHANGE_PLAYING_TO_PAUSED: {
+        /* The base class first marks itself paused, so that create, woken below, waits for
+         * PLAYING instead of ending the streaming task. */
+        const GstStateChangeReturn ret = GST_ELEMENT_CLASS(gst_vexa_sc_src_parent_class)->change_state(element, transition);
         g_atomic_int_set(&self->capturing, 0);
         release_capture(self);
         g_mutex_lock(&self->lock);
         g_cond_signal(&self->cond);
         g_mutex_unlock(&self->lock);
-        break;
+        return ret;
+    }
     default:
         break;
     }
@@ -664,9 +668,15 @@ static GstFlowReturn gst_vexa_sc_src_create(GstPushSrc* src, GstBuffer** out)
             g_cond_wait(&self->cond, &self->lock);
         }
         if (!is_capturing(self)) {
-            /* A pause, not a failure: the base class stops its loop without an error. */
             g_mutex_unlock(&self->lock);
-            return GST_FLOW_FLUSHING;
+            /* Paused: wait here for PLAYING (or a flush). Handing FLUSHING back to the base
+             * class instead would pause its task for good: it does not restart a task that
+             * stopped while it was already marked started. */
+            const GstFlowReturn waited = gst_base_src_wait_playing(GST_BASE_SRC(src));
+            if (waited != GST_FLOW_OK) {
+                return waited;
+            }
+            continue;
         }
         auto* buffer = static_cast<GstBuffer*>(g_queue_pop_head(self->frames));
         const gboolean lost = self->target_lost;

@@ -344,6 +344,12 @@ TEST_F(Dalsource, PauseWhileCreateWaitsPostsNoErrorAndPlayRestartsTheDevice)
     fakeCmio().setPaused(false);
     ASSERT_NE(p.play(), GST_STATE_CHANGE_FAILURE);
     EXPECT_EQ(fakeCmio().streamStarts(), starts + 1);
+    // And its frames flow again.
+    sample = p.pull();
+    EXPECT_NE(sample, nullptr);
+    if (sample) {
+        gst_sample_unref(sample);
+    }
 }
 
 } // namespace

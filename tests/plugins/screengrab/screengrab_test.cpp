@@ -316,6 +316,27 @@ TEST_F(Screengrab, PauseWhileWaitingForAPicturePostsNoError)
     }
 }
 
+TEST_F(Screengrab, FramesFlowAgainAfterAPause)
+{
+    XTestWindow window(40, 60, 16, 16, 0x00ff00, "Paused", "LumiTest");
+    Capture capture("window-owner=LumiTest window-name=Paused");
+    ASSERT_TRUE(capture.play());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        GstSample* sample = capture.pullSize(16, 16);
+        ASSERT_NE(sample, nullptr);
+        gst_sample_unref(sample);
+        ASSERT_NE(gst_element_set_state(capture.pipeline, GST_STATE_PAUSED), GST_STATE_CHANGE_FAILURE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(capture.play());
+    }
+    GstSample* last = capture.pullSize(16, 16);
+    EXPECT_NE(last, nullptr);
+    if (last) {
+        gst_sample_unref(last);
+    }
+}
+
 TEST_F(Screengrab, StalledConsumerKeepsTheNewestFramesWithinTheBound)
 {
     // The window turns from black to white while nothing is pulled; with room for 3 frames
