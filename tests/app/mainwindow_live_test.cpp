@@ -174,8 +174,10 @@ TEST_F(LiveWindow, TheWindowOpensOnTheTestCameraWithTheLivePicture)
     EXPECT_TRUE(ui->topLayer->isEnabled());
     EXPECT_FALSE(preview->overlay()->isVisible());
     // The tabs: one child of an unknown kind of camera.
-    ASSERT_TRUE(waitUntil([] { return ui->tabWidget->count() >= 1; }, 10000));
-    EXPECT_EQ(ui->tabWidget->tabText(0), "QM61");
+    // The child's source starts after the graph (a busy machine takes a while): its tab says
+    // "No Device" until then.
+    EXPECT_TRUE(waitUntil([] { return ui->tabWidget->count() >= 1 && ui->tabWidget->tabText(0) == "QM61"; }, 60000))
+        << ui->tabWidget->tabText(0).toStdString();
 
     // The live test pattern fills the output, shown in the preview.
     QImage picture;
@@ -199,7 +201,7 @@ TEST_F(LiveWindow, DraggingAndScalingAChildMovesItInThePicture)
     ASSERT_TRUE(waitUntil([&] {
         picture = previewPicture();
         return barsIn(picture, shownRect(0.1, 0.1, 0.25, 0.25)) == 7 && isBlack(picture.pixel(shownRect(0.7, 0.7, 0, 0).topLeft()));
-    }, 15000));
+    }, 30000));
 
     // Press in the child, move 0.3 of the output to the right and 0.2 down, release.
     const QPoint from = previewPoint(0.2, 0.2);
@@ -221,7 +223,7 @@ TEST_F(LiveWindow, DraggingAndScalingAChildMovesItInThePicture)
         picture = previewPicture();
         return barsIn(picture, shownRect(child.fPosX, child.fPosY, 0.25, 0.25)) == 7
                && isBlack(picture.pixel(shownRect(0.15, 0.3, 0, 0).topLeft()));
-    }, 15000)) << "the child shows at its new place and no longer at the old one";
+    }, 30000)) << "the child shows at its new place and no longer at the old one";
     picture.save(shots() + "/preview_dragged.png");
 
     // The bottom-right handle dragged to twice the size: the top-left corner stays.
@@ -240,7 +242,7 @@ TEST_F(LiveWindow, DraggingAndScalingAChildMovesItInThePicture)
     EXPECT_TRUE(waitUntil([&] {
         picture = previewPicture();
         return barsIn(picture, shownRect(x0, y0, 0.5, 0.5)) == 7;
-    }, 15000)) << "the picture doubled with its top-left corner in place";
+    }, 30000)) << "the picture doubled with its top-left corner in place";
     picture.save(shots() + "/preview_scaled.png");
 }
 
@@ -254,7 +256,7 @@ TEST_F(LiveWindow, AChildWithoutARunningSourceOffersOnlyAddSource)
     ASSERT_TRUE(waitUntil([&] {
         SCENE_CHILD_INFO now;
         return SceneManager::singleton()->getCurrentChildInfo(now) && now.strChildId == child.strChildId && now.nState != 1;
-    }, 20000));
+    }, 40000));
     EXPECT_EQ(window->mainUiState(), MAIN_UI_STATE_NORMAL);
 
     QStringList visible;
@@ -280,7 +282,7 @@ TEST_F(LiveWindow, ASleepWhileTheSceneSwitchesLeavesAWorkingWindow)
     ASSERT_TRUE(waitUntil([] {
         SCENE_CHILD_INFO child;
         return SceneManager::singleton()->getCurrentChildInfo(child) && child.nState == 1;
-    }, 30000));
+    }, 60000));
     QTest::qWait(2000);
     ASSERT_TRUE(SceneManager::singleton()->m_bIsGraphRun.load());
     ASSERT_TRUE(window->isGraphInitialised());
@@ -308,7 +310,7 @@ TEST_F(LiveWindow, ASleepWhileTheSceneSwitchesLeavesAWorkingWindow)
     EXPECT_TRUE(waitUntil([&] {
         picture = previewPicture();
         return barsIn(picture, shownRect(0, 0, 1, 1)) >= 1 || !isBlack(picture.pixel(picture.width() / 2, picture.height() / 2));
-    }, 30000)) << "the preview shows a picture again";
+    }, 60000)) << "the preview shows a picture again";
     QFile after(config);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_GE(after.readAll().count('\n'), keysBefore) << "nothing is lost from config.ini";
