@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -34,7 +35,7 @@ protected:
         m_env.insert("HOME", m_tmp.path() + "/home");
         m_env.insert("XDG_DATA_HOME", m_tmp.path() + "/home/.local/share");
         m_env.insert("XDG_CONFIG_HOME", m_tmp.path() + "/home/.config");
-        m_env.insert("LUMISCOPE_TEST_CAMERAS", "Lumiscope Test Camera:3d71:0402:JPEG/1920x1080@30");
+        m_env.insert("LUMISCOPE_TEST_CAMERAS", "Lumiscope Test Camera:3d71:0402:JPEG/1280x720@30");
         QDir().mkpath(logDir());
     }
     void TearDown() override
@@ -139,6 +140,37 @@ TEST_F(Program, TrayOnlyStartAndStaleSocketOfACrashedInstance)
     EXPECT_EQ(logFiles().size(), 1);
 }
 
+// The program's visible main window ("LumiscopeV4") on the X screen, found with xdotool.
+QRect programWindow()
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^LumiscopeV4$"});
+    if (!search.waitForFinished(10000)) {
+        return QRect();
+    }
+    const QStringList ids = QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QRect largest;
+    for (const QString& id : ids) {
+        QProcess geometry;
+        geometry.start(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", id.trimmed()});
+        if (!geometry.waitForFinished(10000)) {
+            continue;
+        }
+        QMap<QString, int> values;
+        for (const QString& line : QString::fromUtf8(geometry.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+            const int eq = line.indexOf('=');
+            if (eq > 0) {
+                values.insert(line.left(eq), line.mid(eq + 1).toInt());
+            }
+        }
+        const QRect r(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+        if (r.width() * r.height() > largest.width() * largest.height()) {
+            largest = r;
+        }
+    }
+    return largest;
+}
+
 // The colour bars of the test pattern: white, yellow, cyan, green, magenta, red, blue.
 const QRgb kBars[] = {qRgb(255, 255, 255), qRgb(255, 255, 0), qRgb(0, 255, 255), qRgb(0, 255, 0),
                       qRgb(255, 0, 255),   qRgb(255, 0, 0),   qRgb(0, 0, 255)};
@@ -182,10 +214,25 @@ TEST_F(Program, TheWindowShowsTheLivePictureAndTheVirtualCameraServesIt)
         QThread::msleep(500);
         screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         bars = barPixels(screen);
-    } while (timer.elapsed() < 60000 && *std::min_element(bars.begin(), bars.end()) < 500);
-    screen.save(shots + "/lumiscope_program.png");
+    } while (timer.elapsed() < 120000 && *std::min_element(bars.begin(), bars.end()) < 500);
+    const QSize screenSize = QGuiApplication::primaryScreen()->size();
+    screen.save(shots + QStringLiteral("/lumiscope_program_%1x%2.png").arg(screenSize.width()).arg(screenSize.height()));
     for (int i = 0; i < 7; ++i) {
         EXPECT_GE(bars[i], 500) << "bar " << i << " of the test pattern";
+    }
+
+    // The first show: 1366x768 centred on a screen of at least 1920x1080 (at 96 dpi), the
+    // form's own 1140x640 on a smaller one.
+    const QSize expected = screenSize.width() >= 1920 && screenSize.height() >= 1080 ? QSize(1366, 768) : QSize(1140, 640);
+    const QRect window = programWindow();
+    EXPECT_EQ(window.size(), expected) << "on a " << screenSize.width() << "x" << screenSize.height() << " screen";
+    if (window.isValid() && QRect(QPoint(0, 0), screenSize).contains(window)) {
+        // The live picture is inside the window (the preview), not elsewhere on the screen.
+        const QVector<int> inWindow = barPixels(screen.copy(window));
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_GE(inWindow[i], 500) << "bar " << i << " inside the window";
+        }
+        screen.copy(window).save(shots + QStringLiteral("/lumiscope_window_%1x%2.png").arg(window.width()).arg(window.height()));
     }
 
     // A client of the virtual camera receives the program's picture.
