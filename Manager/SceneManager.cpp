@@ -1870,18 +1870,6 @@ void SceneManager::changeCurrentSceneChildDevice(SCENE_CHILD_INFO info)
     finish();
 }
 
-// The effect operations of a child store their values; applying them to the engine source
-// is not part of this build, which they say when a source would need it.
-namespace {
-bool effectNotApplied(const char* what, bool sourceAttached)
-{
-    if (sourceAttached) {
-        qCWarning(lcScene) << what << "is not applied to the engine in this build";
-    }
-    return false;
-}
-} // namespace
-
 bool SceneManager::hasAttachedSource(const QString& childId) const
 {
     std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
@@ -1897,43 +1885,6 @@ void SceneManager::setResourceFolder(QString childId, QString folder)
     if (Tool::singleton()->checkAiModelExist() && source >= 0 && graph) {
         graph->setResourceFolder(source, folder);
     }
-}
-
-bool SceneManager::enableFace2D(QString childId, bool bEnable)
-{
-    getDeviceSetting(childId, QString(), -1)->setFace2dOn(bEnable);
-    return effectNotApplied("2D face effect", bEnable && hasAttachedSource(childId));
-}
-
-bool SceneManager::updateSceneChildFaceEffect(QString childId, bool bEnable, int nSmoothLevel, int nWhiteLevel)
-{
-    DeviceSettingController* store = getDeviceSetting(childId, QString(), -1);
-    store->setFaceBeautyOnOff(bEnable);
-    store->setFaceBeautySmooth(nSmoothLevel);
-    store->setFaceBeautyWhite(nWhiteLevel);
-    return effectNotApplied("beauty filter", bEnable && hasAttachedSource(childId));
-}
-
-bool SceneManager::updateSceneChildRtxBackgroundRemove(QString childId, bool bEnable, bool bIsEnableRtxAutoLevel,
-                                                       float fLevel, int nRtxType, float fBlur, QColor color,
-                                                       QString strImage)
-{
-    checkSupportRtxBackgroundRemove(false);
-    DeviceSettingController* store = getDeviceSetting(childId, QString(), -1);
-    store->setIsEnableRtxBackgroundRemove(bEnable);
-    store->setIsEnableRtxAutoLevel(bIsEnableRtxAutoLevel);
-    store->setRtxBackgroundRemoveLevel(fLevel);
-    store->setRtxType(nRtxType);
-    store->setRtxBackgroundRemoveBlur(fBlur);
-    store->setRtxBackgroundRemoveColor(color);
-    store->setRtxBackgroundRemoveImage(strImage);
-    return effectNotApplied("background removal", bEnable && hasAttachedSource(childId));
-}
-
-bool SceneManager::updateSceneChildFace2d(QString childId, QString filePath)
-{
-    getDeviceSetting(childId, QString(), -1)->setFace2dFilePath(filePath);
-    return false;
 }
 
 // ---------------------------------------------------------------------------------------

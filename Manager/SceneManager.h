@@ -254,6 +254,9 @@ public:
                                              float fLevel, int nRtxType, float fBlur, QColor color,
                                              QString strImage);
     bool updateSceneChildFace2d(QString childId, QString filePath);
+    bool getEnableFace2DStatus(QString childId, bool& bEnable);
+    // The blur level of background removal for a blur strength of 0.0 to 1.0.
+    static int backgroundBlurLevel(float fraction);
     // Takes a new preset picture of the device's camera (only when it has none, unless
     // bForce); true when a new picture was loaded. A failed snapshot keeps the old picture.
     bool refreshEptzSnapshot(QString childId, bool bForce);
@@ -489,6 +492,11 @@ private:
     std::atomic<bool> m_bIsProcessingVirtualDeviceCommand{false};
     QMutex m_lockVirtualDeviceCommand;
     void markVirtualSinkPresent();
+    // Writes an effect into the child's records of every scene and their settings (the
+    // current scene's settings first); false with a warning when the child is not in the
+    // current scene. `found` receives the current scene's record.
+    bool recordChildEffect(const QString& childId, const std::function<void(SCENE_CHILD_INFO&)>& fields,
+                           const std::function<void(DeviceSettingController*)>& setters, SCENE_CHILD_INFO* found);
     void setKeystoneTimer(KeyStoneAutoCorrectionTimer* timer, int state, bool run);
     void disableKeystoneIfEnabled(int sourceId);
     bool applyPerspective(int sourceId, const Medora::VexaGstQuad& quad, const QRect& rect, bool* refused);
