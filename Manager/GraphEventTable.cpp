@@ -32,6 +32,35 @@ bool GraphEventTable::unlock(int key)
     return true;
 }
 
+bool GraphEventTable::unlockOrRemember(int key)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_map.contains(key)) {
+            m_reported.removeAll(key);
+            m_reported.append(key);
+            while (m_reported.size() > kRememberedReports) {
+                m_reported.removeFirst();
+            }
+            return false;
+        }
+    }
+    // Still pending now: a concurrent release may win, which is the same outcome.
+    return unlock(key);
+}
+
+bool GraphEventTable::lockUnlessReported(int key)
+{
+    EVENT_LOCK entry{std::make_shared<std::mutex>(), std::make_shared<std::condition_variable>()};
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_reported.removeAll(key) > 0) {
+        return false;
+    }
+    m_map.insert(key, entry);
+    ++m_counter;
+    return true;
+}
+
 bool GraphEventTable::waitEmpty(int sliceMs, int boundMs)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -96,6 +125,7 @@ void GraphEventTable::clear()
     {
         std::lock_guard<std::mutex> guard(m_lock);
         old.swap(m_map);
+        m_reported.clear();
         m_counter = 0;
     }
     for (const EVENT_LOCK& entry : old) {

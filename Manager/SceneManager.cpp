@@ -141,6 +141,34 @@ void SceneManager::lockGraphEvent(GRAPH_EVENT_TYPE nType, int nId)
                               << " LockGraphAction = " << m_tableGraphAction.counter();
 }
 
+void SceneManager::lockGraphEventUnlessReported(GRAPH_EVENT_TYPE nType, int nId)
+{
+    qCInfo(lcScene).nospace() << "+, thread id = " << threadId() << " nId = " << nId << " nType = " << int(nType);
+    int key = 0;
+    if (GraphEventTable* table = tableOf(nType, nId, &key)) {
+        if (!table->lockUnlessReported(key)) {
+            qCInfo(lcScene).nospace() << "the report of nId = " << nId << " nType = " << int(nType)
+                                      << " came before the registration";
+        }
+    }
+    changeThread();
+    qCInfo(lcScene).nospace() << "-, LockGraphControl = " << m_tableGraphControl.counter()
+                              << " LockGraphSinkSource = " << m_tableGraphSinkSource.counter()
+                              << " LockGraphAction = " << m_tableGraphAction.counter();
+}
+
+void SceneManager::unlockGraphEventOrRemember(GRAPH_EVENT_TYPE nType, int nId)
+{
+    qCInfo(lcScene).nospace() << "+, thread id = " << threadId() << " nId = " << nId << " nType = " << int(nType);
+    int key = 0;
+    if (GraphEventTable* table = tableOf(nType, nId, &key)) {
+        table->unlockOrRemember(key);
+    }
+    qCInfo(lcScene).nospace() << "-, LockGraphControl = " << m_tableGraphControl.counter()
+                              << " LockGraphSinkSource = " << m_tableGraphSinkSource.counter()
+                              << " LockGraphAction = " << m_tableGraphAction.counter();
+}
+
 void SceneManager::unlockGraphEvent(GRAPH_EVENT_TYPE nType, int nId)
 {
     qCInfo(lcScene).nospace() << "+, thread id = " << threadId() << " nId = " << nId << " nType = " << int(nType);
@@ -156,21 +184,30 @@ void SceneManager::unlockGraphEvent(GRAPH_EVENT_TYPE nType, int nId)
 void SceneManager::waitForLockGraphControlFinished()
 {
     qCInfo(lcScene) << "+, thread id = " << threadId();
-    m_tableGraphControl.waitEmpty();
+    if (!m_tableGraphControl.waitEmpty(3000, kGraphEventWaitBoundMs)) {
+        qCCritical(lcScene) << "graph events still pending after" << kGraphEventWaitBoundMs
+                            << "ms:" << m_tableGraphControl.count() << "- going on without them";
+    }
     qCInfo(lcScene) << "-, thread id = " << threadId();
 }
 
 void SceneManager::waitForLockGraphActionFinished()
 {
     qCInfo(lcScene) << "+, thread id = " << threadId();
-    m_tableGraphAction.waitEmpty();
+    if (!m_tableGraphAction.waitEmpty(3000, kGraphEventWaitBoundMs)) {
+        qCCritical(lcScene) << "graph events still pending after" << kGraphEventWaitBoundMs
+                            << "ms:" << m_tableGraphAction.count() << "- going on without them";
+    }
     qCInfo(lcScene) << "-, thread id = " << threadId();
 }
 
 void SceneManager::waitForLockGraphSinkSourceFinished()
 {
     qCInfo(lcScene) << "+, thread id = " << threadId();
-    m_tableGraphSinkSource.waitEmpty();
+    if (!m_tableGraphSinkSource.waitEmpty(3000, kGraphEventWaitBoundMs)) {
+        qCCritical(lcScene) << "graph events still pending after" << kGraphEventWaitBoundMs
+                            << "ms:" << m_tableGraphSinkSource.count() << "- going on without them";
+    }
     qCInfo(lcScene) << "-, thread id = " << threadId();
 }
 
@@ -668,7 +705,7 @@ void SceneManager::onRunGraph(RUN_GRAPH_STATUS status)
                 qCCritical(lcScene) << "addVirtualVideoSink fail!";
                 mIsVirtualSinkExist = false;
             } else {
-                lockGraphEvent(GRAPH_EVENT_TYPE_SINK_ADD, m_nVirtualSinkId);
+                lockGraphEventUnlessReported(GRAPH_EVENT_TYPE_SINK_ADD, m_nVirtualSinkId);
                 qCInfo(lcScene) << "addVirtualVideoSink id = " << mVirtualDeviceId;
                 setVirtualSinkExist(true);
             }
@@ -825,7 +862,14 @@ void SceneManager::onSourceRemoved(REMOVE_SOURCE_STATUS status, int sourceId)
 void SceneManager::onSinkAdded(ADD_SINK_STATUS status, int sinkId)
 {
     qCInfo(lcScene) << "status = " << int(status) << "sinkId = " << sinkId;
-    unlockGraphEvent(GRAPH_EVENT_TYPE_SINK_ADD, sinkId);
+    // A sink added from another thread is registered once its id is known, which can be after
+    // this report: the report of the running graph is kept for that registration. Sink ids are
+    // unique within one graph only, so late reports of an earlier graph are not kept.
+    if (sender() && sender() == static_cast<QObject*>(m_pGraph)) {
+        unlockGraphEventOrRemember(GRAPH_EVENT_TYPE_SINK_ADD, sinkId);
+    } else {
+        unlockGraphEvent(GRAPH_EVENT_TYPE_SINK_ADD, sinkId);
+    }
 }
 
 void SceneManager::onSinkDeleted(DELETE_SINK_STATUS status, int sinkId)
@@ -2882,7 +2926,9 @@ void SceneManager::checkSupportRtxBackgroundRemove(bool bForce)
 
 bool SceneManager::isSupportRtxBackgroundRemove()
 {
-    return m_bIsSupportRtxBackgroundRemove;
+    const bool support = m_bIsSupportRtxBackgroundRemove;
+    qCInfo(lcScene) << "-, bSupport = " << support;
+    return support;
 }
 
 void SceneManager::stopAllKeyStoneTimer()

@@ -91,6 +91,10 @@ public:
     // ---- Graph event locks ----
     void lockGraphEvent(GRAPH_EVENT_TYPE nType, int nId);
     void unlockGraphEvent(GRAPH_EVENT_TYPE nType, int nId);
+    // For events whose id only the engine call that starts them returns: the registration
+    // after the call, and the release in the handler that keeps a report that came first.
+    void lockGraphEventUnlessReported(GRAPH_EVENT_TYPE nType, int nId);
+    void unlockGraphEventOrRemember(GRAPH_EVENT_TYPE nType, int nId);
     void waitForLockGraphControlFinished();
     void waitForLockGraphActionFinished();
     void waitForLockGraphSinkSourceFinished();
@@ -361,6 +365,9 @@ public:
     // How long stopGraph waits for pending graph events before it gives up with an ERROR
     // line and stops anyway (an engine report that never comes must not hang the program).
     static constexpr int kStopGraphWaitBoundMs = 10000;
+    // How long any other wait for pending graph events lasts at most: an engine report that
+    // never comes (or one handled on the waiting thread itself) ends in an ERROR line, not a hang.
+    static constexpr int kGraphEventWaitBoundMs = 60000;
     static constexpr int kRingSize = 100;
     static constexpr int kRunFailLimit = 6;
     // How long a removed camera controller stays valid before it is closed and freed.
@@ -372,6 +379,7 @@ public:
     QMap<QString, int> textSources() const;     // device id -> no-device message source id
     int runGraphFailCount() const { return m_nRunGraphFailCount; }
     int virtualSinkId() const { return m_nVirtualSinkId; }
+    bool isProcessingVirtualDeviceCommand() const { return m_bIsProcessingVirtualDeviceCommand; }
     QSize runningGraphResolution() const { return m_RunningGraphResolution; }
     bool isRebuildThreadRunning() const { return m_bStartRebuildThread; }
     // Capture sources this object asked the engine to create (the scene switch must not
@@ -514,8 +522,10 @@ private:
     std::unique_ptr<class VexaServiceInfoSender> m_ServiceInfoSender;
     std::atomic<bool> m_bSrtAnnouncing{false};
     void restartGraphForVirtualCamera();
-    // Runs a window step on the main thread and waits for it (at once on the main thread).
-    void runOnMainThread(const std::function<void()>& step);
+    // Runs a window step on the main thread and waits for it (at once on the main thread);
+    // false when the step was given up before it began (the relay stops, or no answer within
+    // kGraphEventWaitBoundMs).
+    bool runOnMainThread(const std::function<void()>& step);
     mutable QMutex m_lockVirtualCameraWindow;
     VirtualCameraWindow m_virtualCameraWindow;
     std::atomic<SNAPSHOT_STATUS> m_lastSnapshotStatus{SNAPSHOT_OK};

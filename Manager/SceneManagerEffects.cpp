@@ -182,8 +182,8 @@ bool SceneManager::updateSceneChildFace2d(QString childId, QString filePath)
         getDeviceSetting(childId, QString(), -1)->setFace2dIndex(index);
     };
     if (id < 0) {
+        // The record keeps the old id: the next change only tries to remove it again.
         qCWarning(lcScene) << "createFaceEffect fail!";
-        setIndex(-1);
         return false;
     }
     if (!graph->addFaceEffect(source, id)) {

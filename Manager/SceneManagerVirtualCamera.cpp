@@ -4,9 +4,15 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QTimer>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include "GlobalSettingController.h"
 #include "MacDeviceManager.h" // the engine's virtual camera service
@@ -122,7 +128,8 @@ void SceneManager::addVirtualSink()
     const int sinkId = m_pGraph->addVirtualVideoSink(virtualDeviceId());
     m_nVirtualSinkId = sinkId;
     if (sinkId != -1) {
-        lockGraphEvent(GRAPH_EVENT_TYPE_SINK_ADD, sinkId);
+        // The sink's report may be handled on the scene manager's thread before this line.
+        lockGraphEventUnlessReported(GRAPH_EVENT_TYPE_SINK_ADD, sinkId);
         qCInfo(lcScene) << "addVirtualVideoSink id = " << virtualDeviceId();
     } else {
         // Not left marked present: a later start or add tries again.
@@ -150,14 +157,57 @@ void SceneManager::removeVirtualSink()
     mIsVirtualSinkExist = false;
 }
 
-void SceneManager::runOnMainThread(const std::function<void()>& step)
+bool SceneManager::runOnMainThread(const std::function<void()>& step)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || app->thread() == QThread::currentThread()) {
         step();
-        return;
+        return true;
     }
-    QMetaObject::invokeMethod(app, step, Qt::BlockingQueuedConnection);
+    // The main thread may itself be waiting for the relay (its stop): the step is queued and
+    // waited for in slices, and given up once the relay stops or the bound passes. A step that
+    // has begun is always waited for, since it uses the caller's variables.
+    struct Call {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool started = false;
+        bool finished = false;
+        bool abandoned = false;
+    };
+    auto call = std::make_shared<Call>();
+    QMetaObject::invokeMethod(
+        app,
+        [call, step] {
+            {
+                std::lock_guard<std::mutex> guard(call->lock);
+                if (call->abandoned) {
+                    return;
+                }
+                call->started = true;
+            }
+            step();
+            std::lock_guard<std::mutex> guard(call->lock);
+            call->finished = true;
+            call->changed.notify_all();
+        },
+        Qt::QueuedConnection);
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_lock<std::mutex> guard(call->lock);
+    while (!call->finished) {
+        call->changed.wait_for(guard, std::chrono::milliseconds(50));
+        if (call->started || call->finished) {
+            continue;
+        }
+        const bool stopping = VirtualCameraEventHandler::relayStopping();
+        if (stopping || clock.elapsed() > kGraphEventWaitBoundMs) {
+            call->abandoned = true;
+            qCWarning(lcScene) << "a window step was given up:"
+                               << (stopping ? "the relay stops" : "the main thread did not answer");
+            return false;
+        }
+    }
+    return true;
 }
 
 void SceneManager::virtualCamStartHandler()
@@ -233,8 +283,18 @@ void SceneManager::startProcessVirtualDeviceCommand()
         }
         QList<VIRTUAL_DEVICE_COMMAND> rebuild;
         for (const VIRTUAL_DEVICE_COMMAND& command : commands) {
+            if (relay->isStopping()) {
+                qCInfo(lcScene) << "the relay stops: command" << command.nType << "dropped";
+                continue;
+            }
             waitForAllGraphEventFinished();
-            while (m_nRunGraphFailCount > 0) {
+            QElapsedTimer rerun;
+            rerun.start();
+            while (m_nRunGraphFailCount > 0 && !relay->isStopping()) {
+                if (rerun.elapsed() > kGraphEventWaitBoundMs) {
+                    qCCritical(lcScene) << "the graph's reruns did not end in" << kGraphEventWaitBoundMs << "ms";
+                    break;
+                }
                 qCInfo(lcScene) << "wait for rerun graph...";
                 QThread::msleep(100);
             }

@@ -8,15 +8,24 @@
 
 Q_LOGGING_CATEGORY(lcVcamRelay, "lumi.vcam")
 
+namespace {
+QMutex g_instanceLock;
+std::atomic<VirtualCameraEventHandler*> g_instance{nullptr};
+} // namespace
+
 VirtualCameraEventHandler* VirtualCameraEventHandler::singleton()
 {
-    static QMutex lock;
-    static VirtualCameraEventHandler* instance = nullptr;
-    QMutexLocker locker(&lock);
-    if (!instance) {
-        instance = new VirtualCameraEventHandler(nullptr);
+    QMutexLocker locker(&g_instanceLock);
+    if (!g_instance.load()) {
+        g_instance.store(new VirtualCameraEventHandler(nullptr));
     }
-    return instance;
+    return g_instance.load();
+}
+
+bool VirtualCameraEventHandler::relayStopping()
+{
+    VirtualCameraEventHandler* relay = g_instance.load();
+    return relay && relay->isStopping();
 }
 
 VirtualCameraEventHandler::VirtualCameraEventHandler(QObject* parent) : QObject(parent)
@@ -32,6 +41,7 @@ void VirtualCameraEventHandler::connectSignals()
     if (!m_connections.isEmpty()) {
         return; // connected once, however often asked
     }
+    m_stopping = false;
     Medora::Lumiscope::DeviceManager* service = Medora::Lumiscope::DeviceManager::getInstance();
     if (service) {
         using Service = Medora::Lumiscope::DeviceManager;
@@ -47,7 +57,9 @@ void VirtualCameraEventHandler::connectSignals()
     if (!m_thread.isRunning()) {
         m_thread.start(QThread::InheritPriority);
     }
-    moveToThread(&m_thread);
+    if (thread() != &m_thread) {
+        moveToThread(&m_thread); // after a stop and a new connect it is there already
+    }
 }
 
 void VirtualCameraEventHandler::disConnectSignals()
@@ -56,13 +68,18 @@ void VirtualCameraEventHandler::disConnectSignals()
         disconnect(connection);
     }
     m_connections.clear();
-    // A command being handled may be waiting for the graph: the thread is asked to end and
-    // waited for; it is killed only when it does not end in time.
+    // A command being handled may be waiting for the graph or for a window step on the main
+    // thread (which may be this one): the stop flag makes it give its steps and the queued
+    // commands up, then the thread is asked to end and waited for; it is killed only when it
+    // does not end in time, and never waited for without a bound.
+    m_stopping = true;
     m_thread.quit();
     if (!m_thread.wait(kStopWaitMs)) {
         qCCritical(lcVcamRelay) << "the relay's thread did not end in" << kStopWaitMs << "ms: terminated";
         m_thread.terminate();
-        m_thread.wait();
+        if (!m_thread.wait(kStopWaitMs)) {
+            qCCritical(lcVcamRelay) << "the relay's thread did not end after it was terminated";
+        }
     }
 }
 

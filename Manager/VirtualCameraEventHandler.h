@@ -13,6 +13,8 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
+
 #include "VexaGstCommon.h"
 #include "VexaGstParam.h"
 
@@ -47,6 +49,11 @@ public:
     QList<VIRTUAL_DEVICE_COMMAND> takeCommands();
     bool hasCommands();
     QThread* relayThread() { return &m_thread; }
+    // From the start of disConnectSignals until the next connectSignals: commands are dropped
+    // and the window steps of a command being handled are given up.
+    bool isStopping() const { return m_stopping; }
+    // The same for the relay when one exists (none is made for the question).
+    static bool relayStopping();
 
     // How long disConnectSignals waits for a command being handled before it gives up.
     static constexpr int kStopWaitMs = 10000;
@@ -64,4 +71,5 @@ private:
     QList<VIRTUAL_DEVICE_COMMAND> m_listCommand;
     QThread m_thread;
     QList<QMetaObject::Connection> m_connections;
+    std::atomic<bool> m_stopping{false};
 };

@@ -1,5 +1,6 @@
 // The table of pending graph events: keys pending side by side, release wakes the waiter,
-// an unknown release changes nothing, a bounded wait gives up.
+// an unknown release changes nothing, a bounded wait gives up, a report that came before its
+// registration is kept for it.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -74,4 +75,41 @@ TEST(GraphEventTable, BoundedWaitGivesUpAndClearWakesWaiters)
     table.clear();
     waiter.join();
     EXPECT_EQ(table.counter(), 0);
+}
+
+// A report handled before its registration (the id came back from the engine call after the
+// report was already on its way) uses the registration up instead of leaving it pending for
+// ever; a report that waits for no registration is not kept once the table is cleared, and
+// only the newest reports are kept.
+TEST(GraphEventTable, ReportBeforeRegistrationIsKeptForIt)
+{
+    GraphEventTable table;
+    EXPECT_FALSE(table.unlockOrRemember(65535)); // sink 0 reported, not yet registered
+    EXPECT_FALSE(table.lockUnlessReported(65535));
+    EXPECT_EQ(table.count(), 0);
+    EXPECT_TRUE(table.waitEmpty(3000, 0));
+
+    // Used once: the next registration of the same key stays pending until its own report.
+    EXPECT_TRUE(table.lockUnlessReported(65535));
+    EXPECT_EQ(table.count(), 1);
+    EXPECT_TRUE(table.unlockOrRemember(65535));
+    EXPECT_EQ(table.count(), 0);
+    EXPECT_EQ(table.counter(), 0);
+
+    // Another key's report does not answer this one.
+    table.unlockOrRemember(65536);
+    EXPECT_TRUE(table.lockUnlessReported(65537));
+    EXPECT_TRUE(table.unlock(65537));
+
+    table.unlockOrRemember(65540);
+    table.clear();
+    EXPECT_TRUE(table.lockUnlessReported(65540));
+    table.clear();
+
+    for (int key = 0; key < GraphEventTable::kRememberedReports + 1; ++key) {
+        table.unlockOrRemember(key);
+    }
+    EXPECT_TRUE(table.lockUnlessReported(0)); // the oldest was let go
+    EXPECT_FALSE(table.lockUnlessReported(GraphEventTable::kRememberedReports));
+    EXPECT_EQ(table.count(), 1);
 }

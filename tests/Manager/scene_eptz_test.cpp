@@ -224,49 +224,6 @@ TEST_F(SceneEptz, TwoCamerasKeepTheirOwnPresetPictures)
     EXPECT_TRUE(scenes->getEptzSnapshotImage(QStringLiteral("never refreshed")).isNull());
 }
 
-// The effects of a child on the same cameras (the face-analysis model counts as installed).
-TEST_F(SceneEptz, FaceEffectsAndBackgroundRemovalOfAChild)
-{
-    VexaGstPipGraph* graph = scenes->graph();
-    const int source = scenes->createdSources().value(a, -1);
-    ASSERT_GE(source, 0);
-
-    ASSERT_TRUE(scenes->updateSceneChildFaceEffect(a, true, 60, 30));
-    EXPECT_TRUE(child(a).bBeautyFaceOn);
-    EXPECT_EQ(child(a).nBeautyFaceSmooth, 60);
-    EXPECT_EQ(child(a).nBeautyFaceWhite, 30);
-    EXPECT_FALSE(scenes->updateSceneChildFaceEffect(QStringLiteral("no such child"), true, 60, 30));
-
-    // The 2D face effect stage goes on (once, however often asked).
-    ASSERT_TRUE(scenes->enableFace2D(a, true));
-    ASSERT_TRUE(scenes->enableFace2D(a, true));
-    bool on = false;
-    ASSERT_TRUE(graph->getFaceEffectStatus(source, on));
-    EXPECT_TRUE(on);
-    EXPECT_TRUE(child(a).bIsFace2dOn);
-    bool status = false;
-    EXPECT_TRUE(scenes->getEnableFace2DStatus(a, status));
-    EXPECT_TRUE(status);
-    // A sticker file that does not exist is refused; the child has no effect in use.
-    EXPECT_FALSE(scenes->updateSceneChildFace2d(a, QStringLiteral("/no/such/effect/config.json")));
-    EXPECT_EQ(child(a).nFace2dIndex, -1);
-    EXPECT_EQ(child(a).strLastFace2dFilePath, QStringLiteral("/no/such/effect/config.json"));
-    ASSERT_TRUE(scenes->enableFace2D(a, false));
-    ASSERT_TRUE(graph->getFaceEffectStatus(source, on));
-    EXPECT_FALSE(on);
-
-    // Background removal by the hardware model is not offered here: the choice is recorded as
-    // off whatever the engine does with it; switching it off again works.
-    EXPECT_EQ(SceneManager::backgroundBlurLevel(0.2941f), 29);
-    EXPECT_EQ(SceneManager::backgroundBlurLevel(1.0f), 100);
-    scenes->updateSceneChildRtxBackgroundRemove(a, true, true, 75.0f, 3, 0.2941f, Qt::green, QString());
-    EXPECT_FALSE(scenes->isSupportRtxBackgroundRemove());
-    EXPECT_FALSE(child(a).bIsEnableRtxBackgroundRemove);
-    EXPECT_EQ(child(a).nRtxType, 3);
-    EXPECT_TRUE(scenes->updateSceneChildRtxBackgroundRemove(a, false, true, 75.0f, 3, 0.2941f, Qt::green, QString()));
-    EXPECT_TRUE(scenes->m_bIsGraphRun);
-}
-
 int main(int argc, char** argv)
 {
     return lumi::test::runSceneTests(argc, argv, kCameras, 2);

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <memory>
 
 #include "GlobalSettingController.h"
 #include "MacDeviceManager.h"
@@ -248,6 +249,38 @@ TEST_F(SceneOutputs, SnapshotIsADecodablePngOfTheOutputNamedByItsTime)
     const QString untouched = folder.filePath(QStringLiteral("untouched"));
     EXPECT_FALSE(scenes->takeSnapshot(untouched));
     EXPECT_FALSE(QFileInfo::exists(untouched));
+}
+
+// Stopping the relay while a command waits for the main window's answer (the main thread is
+// the one stopping the relay): the command gives its step up, the relay's thread ends without
+// being killed, and the step never runs afterwards. The relay works again once reconnected.
+TEST_F(SceneOutputs, RelayStopsWhileACommandWaitsForTheWindow)
+{
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    SceneManager::VirtualCameraWindow window;
+    window.isHide = [asked] {
+        ++*asked;
+        return false;
+    };
+    scenes->setVirtualCameraWindow(window);
+    VirtualCameraEventHandler* relay = VirtualCameraEventHandler::singleton();
+    const int killed = LogCapture::instance().count(QStringLiteral("did not end"));
+    VIRTUAL_DEVICE_COMMAND stop;
+    stop.nType = VIRTUAL_DEVICE_COMMAND_TYPE_STOP;
+    relay->queueCommand(stop);
+    QThread::msleep(300); // no events here: the command's question to the window waits
+    relay->disConnectSignals();
+    EXPECT_TRUE(relay->relayThread()->isFinished());
+    EXPECT_EQ(LogCapture::instance().count(QStringLiteral("did not end")), killed);
+    QCoreApplication::processEvents();
+    QTest::qWait(200);
+    EXPECT_EQ(*asked, 0);
+
+    relay->connectSignals();
+    EXPECT_FALSE(relay->isStopping());
+    relay->queueCommand(stop);
+    EXPECT_TRUE(waitUntil([&] { return *asked > 0; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return !relay->hasCommands() && !scenes->isProcessingVirtualDeviceCommand(); }, 10000));
 }
 
 int main(int argc, char** argv)
