@@ -368,6 +368,12 @@ static GstBuffer* acquire_buffer(GstScreengrabSrc* self, gsize size)
         self->pool = gst_buffer_pool_new();
         GstStructure* config = gst_buffer_pool_get_config(self->pool);
         gst_buffer_pool_config_set_params(config, nullptr, static_cast<guint>(size), 2, 0);
+        /* 64-byte aligned memory: rows of a width that is a multiple of 16 bytes take streaming
+         * stores (convert_row). */
+        GstAllocationParams params;
+        gst_allocation_params_init(&params);
+        params.align = 63;
+        gst_buffer_pool_config_set_allocator(config, nullptr, &params);
         if (!gst_buffer_pool_set_config(self->pool, config) || !gst_buffer_pool_set_active(self->pool, TRUE)) {
             release_pool(self);
             return gst_buffer_new_allocate(nullptr, size, nullptr);
@@ -398,17 +404,33 @@ static void convert_row_plain(const guint8* src, guint8* dst, int width)
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-/* Four pixels at a time with a byte shuffle; each store writes 16 bytes of which 12 are
- * pixels, so the last pixels (at least 6 left) go the plain way and no store passes the row. */
+/* Sixteen pixels at a time: four byte shuffles make four runs of 12 bytes (zero above), which
+ * shifts and ors pack into three full 16-byte stores; the rest of the row goes the plain way. */
 __attribute__((target("ssse3"))) static void convert_row_ssse3(const guint8* src, guint8* dst, int width)
 {
+    const bool aligned = (reinterpret_cast<guintptr>(dst) & 15) == 0;
     const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
     int x = 0;
-    for (; x + 6 <= width; x += 4) {
-        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_shuffle_epi8(pixels, order));
-        src += 16;
-        dst += 12;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), order);
+        const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16)), order);
+        const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32)), order);
+        const __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 48)), order);
+        const __m128i out0 = _mm_or_si128(a, _mm_slli_si128(b, 12));
+        const __m128i out1 = _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8));
+        const __m128i out2 = _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4));
+        if (aligned) {
+            /* The picture is not read again here: past the cache straight to memory. */
+            _mm_stream_si128(reinterpret_cast<__m128i*>(dst), out0);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + 16), out1);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + 32), out2);
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out0);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), out1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 32), out2);
+        }
+        src += 64;
+        dst += 48;
     }
     convert_row_plain(src, dst, width - x);
 }
@@ -461,6 +483,9 @@ static void push_image_to_queue(GstScreengrabSrc* self, const screencapture::Ima
         /* The row's padding carries no picture: zero, never old memory. */
         std::memset(dst + static_cast<gsize>(w) * 3, 0, row_length - static_cast<gsize>(w) * 3);
     }
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_sfence(); /* the streamed rows are in memory before another thread reads the buffer */
+#endif
     gst_buffer_unmap(buffer, &map);
     gst_buffer_set_size(buffer, static_cast<gssize>(size));
     GST_BUFFER_DURATION(buffer) = interval > 0 ? interval * GST_MSECOND : GST_CLOCK_TIME_NONE;
