@@ -161,19 +161,20 @@ TEST_F(RecordTest, TwoRecordingsShareOneEncoderUntilTheLastEnds)
     EXPECT_TRUE(waitEvents([&] { return !graph->hasAudioFakeSink(); }, 5000));
 
     pumpEvents(3000);
-    const double firstSeconds = firstAlive.elapsed() / 1000.0;
     EXPECT_TRUE(graph->deleteSink(a));
     // A second request for an output under removal changes nothing.
     EXPECT_TRUE(graph->deleteSink(a));
     ASSERT_TRUE(waitEvents([&] { return log.deletedCount(DELETE_SINK_OK, a) == 1; }, 30000));
+    // The output lived until its removal was reported (its file drains up to then).
+    const double firstSeconds = firstAlive.elapsed() / 1000.0;
     EXPECT_FALSE(graph->deleteEncoder(encoder)) << "the second recording still uses it";
     EXPECT_EQ(graph->captureVideoTee(), captureTee);
     EXPECT_EQ(graph->audioSinkCount(), 1);
 
     pumpEvents(3000);
-    const double secondSeconds = secondAlive.elapsed() / 1000.0;
     EXPECT_TRUE(graph->deleteSink(b));
     ASSERT_TRUE(waitEvents([&] { return log.deletedCount(DELETE_SINK_OK, b) == 1; }, 30000));
+    const double secondSeconds = secondAlive.elapsed() / 1000.0;
     EXPECT_TRUE(graph->deleteEncoder(encoder));
     EXPECT_FALSE(graph->deleteEncoder(encoder)) << "deleted once";
     EXPECT_TRUE(waitEvents([&] { return graph->captureVideoTee() == nullptr; }, 10000));
