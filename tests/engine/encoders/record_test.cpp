@@ -190,11 +190,12 @@ TEST_F(RecordTest, TwoRecordingsShareOneEncoderUntilTheLastEnds)
     ASSERT_TRUE(one.ok);
     ASSERT_TRUE(two.ok);
     // About as long as each ran (the graph's time lags the wall clock on a loaded machine and
-    // catches up again).
+    // catches up again; a recording joining a running encoder also gets the frames already
+    // inside it, more of them the busier the machine).
     EXPECT_GT(one.duration, 2.0);
-    EXPECT_LT(one.duration, firstSeconds + 1.5);
+    EXPECT_LT(one.duration, firstSeconds + 2.5);
     EXPECT_GT(two.duration, 4.0);
-    EXPECT_LT(two.duration, secondSeconds + 1.5);
+    EXPECT_LT(two.duration, secondSeconds + 2.5);
     // The second ran on without a gap while the first ended: about 30 frames a second of it.
     const int frames = countVideoFrames(secondPath);
     EXPECT_GE(frames, static_cast<int>(two.duration * 30 * 0.9));
