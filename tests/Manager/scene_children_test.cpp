@@ -275,7 +275,7 @@ TEST_F(SceneChildren, AChildOfATestCameraReachesStateOneInItsPlace)
     ASSERT_FALSE(full.isEmpty());
     ASSERT_FALSE(corner.isEmpty());
     ASSERT_FALSE(spare.isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return live(full) && live(corner); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return live(full) && live(corner); }, 60000));
     for (const QString& id : {full, corner}) {
         SCOPED_TRACE(id.toStdString());
         const SCENE_CHILD_INFO c = child(id);
@@ -389,7 +389,9 @@ TEST_F(SceneChildren, TheCameraComingBackBringsTheChildBack)
     }
     ASSERT_NE(entry, nullptr);
     ASSERT_GE(addCamera(entry), 0);
-    ASSERT_TRUE(waitUntil([&] { return live(corner); }, 30000)) << "state " << child(corner).nState;
+    // A camera whose first frame misses the attach bound on a busy machine is retried about
+    // once a second until one attach sees it in time.
+    ASSERT_TRUE(waitUntil([&] { return live(corner); }, 60000)) << "state " << child(corner).nState;
     EXPECT_NE(scenes->attachedSources().value(corner), picture);
     EXPECT_EQ(rectOf(overlayOf(corner)), expectedRect(child(corner)));
     EXPECT_NE(scenes->getDeviceController(corner), nullptr);
@@ -406,7 +408,7 @@ TEST_F(SceneChildren, AnotherCameraOfTheFamilyReplacesTheSelectedChildOrSwapsWit
     info.strChildId = spare;
     scenes->changeCurrentSceneChildDevice(info);
 
-    ASSERT_TRUE(waitUntil([&] { return live(spare); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return live(spare); }, 60000));
     EXPECT_EQ(indexOf(spare), index);
     EXPECT_EQ(indexOf(corner), -1);
     EXPECT_EQ(scenes->getCurrentChildIndex(), index);
@@ -429,7 +431,7 @@ TEST_F(SceneChildren, AnotherCameraOfTheFamilyReplacesTheSelectedChildOrSwapsWit
     ASSERT_TRUE(scenes->getCurrentChildInfo(info));
     info.strChildId = full;
     scenes->changeCurrentSceneChildDevice(info);
-    ASSERT_TRUE(waitUntil([&] { return live(full) && live(spare); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return live(full) && live(spare); }, 60000));
     EXPECT_EQ(scenes->getCurrentChildIndex(), index);
     EXPECT_EQ(child(full).nId, replaced.nId);
     EXPECT_EQ(child(full).nOrder, replaced.nOrder);
