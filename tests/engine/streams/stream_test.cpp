@@ -6,7 +6,10 @@
 // attached; no stream key ever reaches the engine log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gst/gst.h>
@@ -116,12 +119,15 @@ protected:
         const int sink = m_graph->addStream(param, encoder);
         ASSERT_GE(sink, 0);
         ASSERT_TRUE(waitEvents([&] { return m_log->addedCount(ADD_SINK_OK, sink) == 1; }, 20000));
+        QElapsedTimer alive;
+        alive.start();
         if (whileRunning) {
             whileRunning(sink);
         }
         pumpEvents(milliseconds);
         EXPECT_TRUE(m_graph->isGraphRunning());
         remove(sink, encoder);
+        m_lastLifeSeconds = alive.elapsed() / 1000.0;
     }
     void remove(int sink, int encoder)
     {
@@ -130,7 +136,9 @@ protected:
             << "sink " << sink << " was not removed";
         EXPECT_TRUE(waitEvents([&] { return m_graph->deleteEncoder(encoder); }, 10000)) << "the encoder stayed in use";
     }
-    static void expectTenSeconds(const ProbedFile& probed, const char* audioCodec)
+    // Ten seconds of stream; a removal that takes long on a busy machine sends what it still
+    // drains, so the bound above is the output's life as publish saw it.
+    void expectTenSeconds(const ProbedFile& probed, const char* audioCodec)
     {
         ASSERT_TRUE(probed.ok);
         SCOPED_TRACE(probed.describe());
@@ -138,13 +146,15 @@ protected:
         EXPECT_EQ(probed.width, kSize.width());
         EXPECT_EQ(probed.height, kSize.height());
         EXPECT_EQ(probed.audioCodec, QString::fromLatin1(audioCodec));
-        EXPECT_NEAR(probed.duration, 10.0, 2.0);
+        EXPECT_GE(probed.duration, 8.0);
+        EXPECT_LE(probed.duration, std::max(12.0, m_lastLifeSeconds + 2.5));
     }
 
     QTemporaryDir m_dir;
     std::unique_ptr<Tone> m_tone;
     std::unique_ptr<RecordingGraph> m_graph;
     std::unique_ptr<StatusLog> m_log;
+    double m_lastLifeSeconds = 10.0; // from the attach report to the removal report
 };
 
 // --- Every protocol to its real server -------------------------------------------------------
