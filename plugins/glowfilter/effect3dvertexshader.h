@@ -61,6 +61,9 @@ public:
     void render(const Effect3DFrame& frame);
 
 private:
+    static gboolean effectCallback(GstGLFilter* filter, GstGLMemory* in_tex, gpointer data);
+    bool drawEffect(GstGLFilter* filter, const Effect3DFrame& frame, GstVexaEffect3D& effect);
+
     GstGLShader* shader_ = nullptr;
     bool shaderFailed_ = false;
     std::unique_ptr<GstVexaObjModelQueue> models_;

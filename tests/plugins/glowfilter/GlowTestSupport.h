@@ -3,6 +3,7 @@
 // engine hands them in, and chunk surgery for hostile files.
 #pragma once
 
+#include <glib.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -209,6 +210,68 @@ inline FaceRecord faceAt(int x, int y, int width = 100, float angle = 0.f)
     r.points[16][0] = x + width / 2 + width % 2;
     r.angle = angle;
     return r;
+}
+
+inline std::string base64(const std::vector<uint8_t>& bytes)
+{
+    gchar* text = g_base64_encode(bytes.data(), bytes.size());
+    std::string out = text;
+    g_free(text);
+    return out;
+}
+
+template <typename T>
+inline void append(std::vector<uint8_t>& buffer, const std::vector<T>& values)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(values.data());
+    buffer.insert(buffer.end(), p, p + values.size() * sizeof(T));
+    while (buffer.size() % 4) {
+        buffer.push_back(0);
+    }
+}
+
+// glTF text (buffer inside) of a square skinned to one bone "bone" (identity bind pose, green
+// material) whose translation is animated: x 0 at 0 s, 1 at 1 s, 0 at 2 s.
+inline std::string skinnedGltf()
+{
+    std::vector<uint8_t> buffer;
+    std::vector<size_t> offsets, lengths;
+    auto view = [&](auto values) {
+        offsets.push_back(buffer.size());
+        append(buffer, values);
+        lengths.push_back(buffer.size() - offsets.back());
+    };
+    view(std::vector<float>{-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0});
+    view(std::vector<uint8_t>(16, 0));
+    view(std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
+    view(std::vector<uint16_t>{0, 1, 2, 0, 2, 3});
+    view(std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    view(std::vector<float>{0, 1, 2});
+    view(std::vector<float>{0, 0, 0, 1, 0, 0, 0, 0, 0});
+    std::string views;
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        views += std::string(i ? "," : "") + "{\"buffer\":0,\"byteOffset\":" + std::to_string(offsets[i])
+                 + ",\"byteLength\":" + std::to_string(lengths[i]) + "}";
+    }
+    const std::string json = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0,1]}],
+"nodes":[{"name":"body","mesh":0,"skin":0},{"name":"bone"}],
+"skins":[{"joints":[1],"inverseBindMatrices":4}],
+"meshes":[{"primitives":[{"attributes":{"POSITION":0,"JOINTS_0":1,"WEIGHTS_0":2},"indices":3,"material":0}]}],
+"materials":[{"pbrMetallicRoughness":{"baseColorFactor":[0,1,0,1]}}],
+"animations":[{"channels":[{"sampler":0,"target":{"node":1,"path":"translation"}}],
+"samplers":[{"input":5,"output":6,"interpolation":"LINEAR"}]}],
+"buffers":[{"byteLength":)" + std::to_string(buffer.size())
+                             + R"(,"uri":"data:application/octet-stream;base64,)" + base64(buffer) + R"("}],
+"bufferViews":[)" + views + R"(],
+"accessors":[
+{"bufferView":0,"componentType":5126,"count":4,"type":"VEC3","min":[-1,-1,0],"max":[1,1,0]},
+{"bufferView":1,"componentType":5121,"count":4,"type":"VEC4"},
+{"bufferView":2,"componentType":5126,"count":4,"type":"VEC4"},
+{"bufferView":3,"componentType":5123,"count":6,"type":"SCALAR"},
+{"bufferView":4,"componentType":5126,"count":1,"type":"MAT4"},
+{"bufferView":5,"componentType":5126,"count":3,"type":"SCALAR","min":[0],"max":[2]},
+{"bufferView":6,"componentType":5126,"count":3,"type":"VEC3"}]})";
+    return json;
 }
 
 } // namespace glowtest

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -506,6 +507,130 @@ TEST_F(Glowfilter, FacesBeyondTheCapacityAreNotRead)
     const Picture single = chain.push(in, chain.clock_ += 0.01);
     EXPECT_TRUE(near(single.at(60, 70), {255, 0, 0, 255}));
     EXPECT_TRUE(near(single.at(20, 20), kGrey));
+}
+
+// A face at (x, y) that is 100 pixels wide and 80 high (points 8 and 24 below and above).
+FaceRecord face3D(int x, int y)
+{
+    FaceRecord r = faceAt(x, y, 100);
+    r.points[8][1] = y + 40;
+    r.points[24][1] = y - 40;
+    return r;
+}
+
+// A square with an orange material, visible from both sides.
+std::string orangeSquare(const Folder& folder)
+{
+    std::ofstream(folder.file("square.mtl")) << "newmtl orange\nKd 1.0 0.5 0.0\n";
+    std::ofstream(folder.file("square.obj")) << "mtllib square.mtl\nv -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\n"
+                                                "usemtl orange\nf 1 2 3 4\nf 4 3 2 1\n";
+    return folder.file("square.obj");
+}
+
+GstStructure* effect3D(int id, const std::string& model, const std::string& uvmap, const char* anchor, double scale)
+{
+    return gst_structure_new("effect3d", "id", G_TYPE_INT, id, "type", G_TYPE_STRING, "face", "model", G_TYPE_STRING,
+                             model.c_str(), "uvmap", G_TYPE_STRING, uvmap.c_str(), "position/anchor", G_TYPE_STRING,
+                             anchor, "position/scale-width", G_TYPE_DOUBLE, scale, "position/scale-height",
+                             G_TYPE_DOUBLE, scale, nullptr);
+}
+
+void add3D(GstElement* filter, GstStructure* s)
+{
+    g_object_set(filter, "effect-3d-cfg", s, nullptr);
+    gst_structure_free(s);
+}
+
+int countNear(const Picture& p, Rgba colour)
+{
+    int n = 0;
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            n += near(p.at(x, y), colour, 8) ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+TEST_F(Glowfilter, ModelAtTheFaceCentreFollowsTheFace)
+{
+    Folder folder;
+    const std::string model = orangeSquare(folder);
+    const std::string uvmap = solidPng(folder, "uv.png", {9, 9, 9, 255});
+    const Rgba orange{255, 127, 0, 255};
+    Chain chain;
+    const Picture in = Picture::filled(W, H, kGrey);
+    setFaces(chain.filter, {face3D(40, 50)});
+    // 0.3 of a face 100 x 80: a square of 30 x 24 pixels around landmark 30.
+    add3D(chain.filter, effect3D(11, model, uvmap, "flm30", 0.3));
+    ASSERT_GE(chain.pushUntil(in, [&](const Picture& out) { return near(out.at(40, 50), orange); }), 0.0);
+    Picture out = chain.push(in, chain.clock_ += 0.01);
+    EXPECT_TRUE(near(out.at(40, 50), orange));
+    EXPECT_TRUE(near(out.at(28, 41), orange));
+    EXPECT_TRUE(near(out.at(52, 59), orange));
+    EXPECT_TRUE(near(out.at(20, 50), kGrey));
+    EXPECT_TRUE(near(out.at(40, 66), kGrey));
+    EXPECT_NEAR(countNear(out, orange), 30 * 24, 80);
+
+    setFaces(chain.filter, {face3D(90, 30)});
+    out = chain.push(in, chain.clock_ += 0.01);
+    EXPECT_TRUE(near(out.at(90, 30), orange));
+    EXPECT_TRUE(near(out.at(40, 50), kGrey));
+    // Two faces: one model on each; no face: none.
+    setFaces(chain.filter, {face3D(90, 30), face3D(30, 60)});
+    out = chain.push(in, chain.clock_ += 0.01);
+    EXPECT_TRUE(near(out.at(90, 30), orange));
+    EXPECT_TRUE(near(out.at(30, 60), orange));
+    setFaces(chain.filter, {});
+    out = chain.push(in, chain.clock_ += 0.01);
+    EXPECT_EQ(countNear(out, orange), 0);
+
+    // Taken away by its id.
+    setFaces(chain.filter, {face3D(40, 50)});
+    g_object_set(chain.filter, "remove-effect-3d", 11, nullptr);
+    ASSERT_GE(chain.pushUntil(in, [&](const Picture& o) { return near(o.at(40, 50), kGrey); }), 0.0);
+}
+
+TEST_F(Glowfilter, SkinnedModelIsDrawnAndBadModelsAreLeftOut)
+{
+    Folder folder;
+    std::ofstream(folder.file("skinned.gltf")) << skinnedGltf();
+    std::ofstream(folder.file("empty.obj")) << "# nothing\n";
+    std::ofstream(folder.file("bones.json")) << "not json";
+    const std::string uvmap = solidPng(folder, "uv.png", {9, 9, 9, 255});
+    Chain chain;
+    const Picture in = Picture::filled(W, H, kGrey);
+    setFaces(chain.filter, {face3D(64, 48)});
+    add3D(chain.filter, effect3D(1, folder.file("empty.obj"), uvmap, "center-center", 0.5));
+    add3D(chain.filter, effect3D(2, folder.file("missing.obj"), uvmap, "center-center", 0.5));
+    GstStructure* noUvmap = gst_structure_new("effect3d", "id", G_TYPE_INT, 3, "model", G_TYPE_STRING,
+                                              folder.file("skinned.gltf").c_str(), nullptr);
+    add3D(chain.filter, noUvmap);
+    GstStructure* skinned = effect3D(4, folder.file("skinned.gltf"), uvmap, "center-center", 0.5);
+    gst_structure_set(skinned, "animation", G_TYPE_STRING, "{\"mouth\": [", nullptr); // malformed: no link
+    add3D(chain.filter, skinned);
+    // The animated square moves with its bone; it shows green somewhere near the centre.
+    ASSERT_GE(chain.pushUntil(in, [&](const Picture& out) { return countNear(out, {0, 255, 0, 255}) > 50; }), 0.0);
+    for (int k = 0; k < 3; ++k) {
+        const Picture out = chain.push(in, chain.clock_ += 0.05);
+        EXPECT_GT(countNear(out, {0, 255, 0, 255}), 50);
+        EXPECT_TRUE(near(out.at(2, 2), kGrey));
+    }
+}
+
+TEST_F(Glowfilter, CustomBackgroundWithoutFacesIsThePlainColour)
+{
+    Folder folder;
+    const std::string model = orangeSquare(folder);
+    const std::string uvmap = solidPng(folder, "uv.png", {9, 9, 9, 255});
+    Chain chain("use-custom-background-color=true effect-3d-backgroundcolor-red=0.2 "
+                "effect-3d-backgroundcolor-green=0.4 effect-3d-backgroundcolor-blue=0.6");
+    const Picture in = patterned(W, H);
+    add3D(chain.filter, effect3D(1, model, uvmap, "center-center", 0.3));
+    const Rgba colour{51, 102, 153, 255};
+    ASSERT_GE(chain.pushUntil(in, [&](const Picture& out) { return near(out.at(5, 5), colour, 1); }), 0.0);
+    const Picture out = chain.push(in, chain.clock_ += 0.01);
+    EXPECT_EQ(countNear(out, colour), W * H);
 }
 
 // appsrc ! glupload ! glowfilter ! gldownload ! appsink, for state changes.
