@@ -147,6 +147,7 @@ struct _GstGlowfilter {
     gboolean gl_started; /* object lock */
 
     /* GL thread */
+    GstGLShader* copy_shader;
     GLuint vao, vbo, ebo;
     gboolean index_uploaded;
 
@@ -745,6 +746,7 @@ static void gst_glowfilter_gl_stop(GstGLBaseFilter* base)
     GST_OBJECT_LOCK(self);
     gst_clear_object(&self->shader);
     gst_clear_object(&self->effect_shader);
+    gst_clear_object(&self->copy_shader);
     /* The next GL start builds the beauty shader again from the current sources. */
     self->new_source = TRUE;
     GST_OBJECT_UNLOCK(self);
@@ -942,6 +944,30 @@ static void pass_setup(GstGlowfilter* self, GstGLShader* shader, gfloat width, g
     }
 }
 
+static gboolean float_field(const GstStructure* s, const char* name, gfloat* out)
+{
+    const GValue* value = s ? gst_structure_get_value(s, name) : nullptr;
+    if (!value || !G_VALUE_HOLDS_FLOAT(value)) {
+        return FALSE;
+    }
+    *out = g_value_get_float(value);
+    return TRUE;
+}
+
+/* The built-in beauty program returns every pixel unchanged when neither smoothing, whitening
+ * nor slimming is asked for. The effect lock is held. */
+static gboolean beauty_is_identity(GstGlowfilter* self)
+{
+    GST_OBJECT_LOCK(self);
+    gfloat sigma = 1.f, skin = 1.f;
+    float_field(self->uniforms, "sigmaD", &sigma);
+    float_field(self->uniforms, "skinalpha", &skin);
+    const gboolean identity = self->builtin_fragment && !self->vertex && sigma <= 1.f && skin <= 1.f
+                              && (self->slim_level <= 0 || self->face_count <= 0);
+    GST_OBJECT_UNLOCK(self);
+    return identity;
+}
+
 static gboolean beauty_callback(GstGLFilter* filter, GstGLMemory* in_tex, gpointer data)
 {
     GstGlowfilter* self = GST_GLOWFILTER(filter);
@@ -950,6 +976,17 @@ static gboolean beauty_callback(GstGLFilter* filter, GstGLMemory* in_tex, gpoint
         return FALSE;
     }
     const GstGLFuncs* gl = GST_GL_BASE_FILTER(self)->context->gl_vtable;
+    if (beauty_is_identity(self)) {
+        /* Same pixels for a fraction of the cost: the software renderer runs every branch of
+         * the beauty program whatever the uniforms say. */
+        if (!self->copy_shader) {
+            self->copy_shader = gst_gl_shader_new_default(GST_GL_BASE_FILTER(self)->context, nullptr);
+        }
+        if (self->copy_shader) {
+            gst_object_unref(shader);
+            shader = static_cast<GstGLShader*>(gst_object_ref(self->copy_shader));
+        }
+    }
     pass_setup(self, shader, gfloat(self->out_width.load()), gfloat(self->out_height.load()), TRUE);
     gl->ActiveTexture(GL_TEXTURE0);
     gl->BindTexture(GL_TEXTURE_2D, gst_gl_memory_get_texture_id(in_tex));
