@@ -221,6 +221,9 @@ protected:
 
 TEST_F(Glowfilter, InspectShowsThePropertiesWithTheirRangesAndTheSignal)
 {
+#ifdef LUMI_SANITIZED_BUILD
+    GTEST_SKIP() << "the plain gst-inspect-1.0 cannot load a sanitized plug-in";
+#endif
     FILE* pipe = popen("gst-inspect-1.0 glowfilter 2>&1", "r");
     ASSERT_NE(pipe, nullptr);
     std::string text;
