@@ -534,6 +534,9 @@ bool VexaGstBaseGraph::deleteSink(int sinkId)
     if (sink->getType() == VexaGstSink::SINK_TYPE_VIRTUAL_VIDEO) {
         return deleteVirtualVideoSink(sink);
     }
+    if (sink->getType() == VexaGstSink::SINK_TYPE_WEBRTC) {
+        return deleteWebrtcSink(sink);
+    }
     if (sink->getType() != VexaGstSink::SINK_TYPE_PREVIEW) {
         return deleteEncodedSink(sink);
     }

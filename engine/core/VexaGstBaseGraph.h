@@ -150,6 +150,15 @@ public:
     int getStreamingStatus(const int& sinkId);
     double getStreamingUploadBitrate(const int& sinkId);
 
+    // --- WebRTC outputs (VexaGstBaseGraphWebrtc.cpp) --------------------------------------
+    // A sender of one camera and one microphone of the graph (through the parameter's
+    // encoder) to the peer that asks for it over the broker; the sink id, or -1 when the graph
+    // does not run. Its media are built only when the expected peer sends "start".
+    int addWebrtc(VexaGstWebrtcParam& param);
+    // The sender's ICE connection state (7: its broker connection failed), -1 for an id that
+    // is no WebRTC output.
+    int getWebrtcStatus(const int& sinkId);
+
     // --- Frame statistics ----------------------------------------------------------------
     // Frames per second reaching the preview (or its fake sink); 0 once the video has
     // stalled for more than 2 s.
@@ -559,6 +568,10 @@ protected:
     QMutex m_mixerPadsLock;
 
 private Q_SLOTS:
+    // The peer of a WebRTC output asked to start: its encoder and media are connected.
+    void onConnectSourceToWebrtc(VexaGstWebrtcParam& param);
+    // The WebRTC output's last pad was cut off during its removal.
+    void onWebrtcStopped(int sinkId);
     void onFinishParsingMediaType(Source* source, SOURCE_STATUS status);
     // An SRT caller joined (0) or left (1); after a leave the listener is built again.
     void onClientStatus(int sourceId, SERVER_SOURCE_CLIENT_STATUS status);
@@ -753,6 +766,11 @@ protected:
     void onRemoveVideoTee(int sinkId, bool report);
     // The encoded outputs' part of deleteSink.
     bool deleteEncodedSink(VexaGstSink* sink);
+    // The WebRTC outputs' part of deleteSink.
+    bool deleteWebrtcSink(VexaGstSink* sink);
+    // Connects a started WebRTC output's media (VexaGstBaseGraphWebrtc.cpp); on failure
+    // everything this start requested or built is given back.
+    bool connectWebrtcMedia(class VexaGstWebrtc* sender, const VexaGstWebrtcParam& param);
     // Removes an output whose branch cannot end by itself (a recording whose write failed):
     // its pads are cut off, then it goes as if its end of stream had come.
     void removeFailedSink(VexaGstSink* sink);

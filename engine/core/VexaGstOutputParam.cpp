@@ -480,6 +480,56 @@ QString VexaGstWebrtcParam::getUuid() const
     return m_uuid;
 }
 
+void VexaGstWebrtcParam::setBrokerUserName(const QString& name)
+{
+    m_brokerUserName = name;
+}
+
+void VexaGstWebrtcParam::setBrokerPassword(const QString& password)
+{
+    m_brokerPassword = password;
+}
+
+void VexaGstWebrtcParam::setBrokerCaFile(const QString& path)
+{
+    m_brokerCaFile = path;
+}
+
+QString VexaGstWebrtcParam::getBrokerUserName() const
+{
+    return m_brokerUserName;
+}
+
+QString VexaGstWebrtcParam::getBrokerPassword() const
+{
+    return m_brokerPassword;
+}
+
+QString VexaGstWebrtcParam::getBrokerCaFile() const
+{
+    return m_brokerCaFile;
+}
+
+void VexaGstWebrtcParam::setPeerId(const QString& id)
+{
+    m_peerId = id;
+}
+
+void VexaGstWebrtcParam::setExpectedPeerId(const QString& id)
+{
+    m_expectedPeerId = id;
+}
+
+QString VexaGstWebrtcParam::getPeerId() const
+{
+    return m_peerId;
+}
+
+QString VexaGstWebrtcParam::getExpectedPeerId() const
+{
+    return m_expectedPeerId;
+}
+
 QString VexaGstWebrtcParam::toString() const
 {
     VEXA_TRACE(kWebrtcTag, LOG_LEVEL_DEBUG2);

@@ -190,6 +190,22 @@ public:
     QString getUuid() const;
     QString toString() const;
 
+    // Broker log-in and trust: user name and password (default "rovik" each; empty: not
+    // sent) and the CA file that TLS brokers are checked against (empty: the system's trust
+    // store). Never part of the text form.
+    void setBrokerUserName(const QString& name);
+    void setBrokerPassword(const QString& password);
+    void setBrokerCaFile(const QString& path);
+    QString getBrokerUserName() const;
+    QString getBrokerPassword() const;
+    QString getBrokerCaFile() const;
+    // The id this end names itself with in its signalling messages, and the one it accepts
+    // from the other end; empty means the role's client id ("caller_<uuid>", "callee_<uuid>").
+    void setPeerId(const QString& id);
+    void setExpectedPeerId(const QString& id);
+    QString getPeerId() const;
+    QString getExpectedPeerId() const;
+
 private:
     int m_videoSourceId = -1;
     int m_audioSourceId = -1;
@@ -198,4 +214,9 @@ private:
     QString m_stunServerAddress;
     QString m_turnServerAddress;
     QString m_uuid;
+    QString m_brokerUserName = QStringLiteral("rovik");
+    QString m_brokerPassword = QStringLiteral("rovik");
+    QString m_brokerCaFile;
+    QString m_peerId;
+    QString m_expectedPeerId;
 };

@@ -1,0 +1,303 @@
+#include "VexaMqtt.h"
+
+#include <MQTTAsync.h>
+#include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
+#include <map>
+#include <mutex>
+
+#include "VexaGstLog.h"
+
+namespace {
+const char* kTag = "Mqtt";
+constexpr int kKeepAliveSeconds = 20;
+constexpr int kFirstRetryDelayMs = 1000;
+constexpr int kMaxRetryDelayMs = 30000;
+} // namespace
+
+// The client's state, shared with the library's callbacks. The library is handed a number, not
+// a pointer: a callback that runs while the owner is being destroyed finds no entry (or a dead
+// one) and does nothing.
+class VexaMqttPrivate {
+public:
+    explicit VexaMqttPrivate(VexaMqtt* owner) : q(owner) {}
+
+    static std::shared_ptr<VexaMqttPrivate> lookup(void* context)
+    {
+        std::lock_guard<std::mutex> lock(registryLock());
+        auto it = registry().find(reinterpret_cast<quintptr>(context));
+        return it == registry().end() ? nullptr : it->second.lock();
+    }
+    static void enroll(const std::shared_ptr<VexaMqttPrivate>& d)
+    {
+        std::lock_guard<std::mutex> lock(registryLock());
+        static quintptr next = 1;
+        d->key = next++;
+        registry()[d->key] = d;
+    }
+    void withdraw()
+    {
+        std::lock_guard<std::mutex> lock(registryLock());
+        registry().erase(key);
+    }
+
+    void* context() const { return reinterpret_cast<void*>(key); }
+
+    // Starts an asynchronous connection of the existing client (lock held).
+    bool startConnect()
+    {
+        if (!client) {
+            return false;
+        }
+        MQTTAsync_connectOptions options = MQTTAsync_connectOptions_initializer;
+        MQTTAsync_SSLOptions ssl = MQTTAsync_SSLOptions_initializer;
+        options.keepAliveInterval = kKeepAliveSeconds;
+        options.cleansession = 1;
+        options.automaticReconnect = 0;
+        options.onSuccess = onConnectSuccess;
+        options.onFailure = onConnectFailure;
+        options.context = context();
+        if (!userName.isEmpty()) {
+            options.username = userName.constData();
+        }
+        if (!password.isEmpty()) {
+            options.password = password.constData();
+        }
+        if (tls) {
+            ssl.enableServerCertAuth = 1;
+            ssl.verify = 1; // the certificate must name the broker's host
+            ssl.trustStore = caFile.isEmpty() ? nullptr : caFile.constData();
+            options.ssl = &ssl;
+        }
+        return MQTTAsync_connect(client, &options) == MQTTASYNC_SUCCESS;
+    }
+
+    // After a lost connection: the next attempt, at once or after the back-off delay (lock held).
+    void scheduleRetry(int delayMs)
+    {
+        retrying = true;
+        if (delayMs <= 0) {
+            if (!startConnect()) {
+                scheduleRetry(nextDelayMs());
+            }
+            return;
+        }
+        QPointer<VexaMqtt> owner(q);
+        QMetaObject::invokeMethod(
+            q,
+            [owner, delayMs]() {
+                if (owner) {
+                    QTimer::singleShot(delayMs, owner, [owner]() {
+                        if (owner) {
+                            std::lock_guard<std::recursive_mutex> lock(owner->d->lock);
+                            if (owner->d->alive && owner->d->retrying && !owner->d->startConnect()) {
+                                owner->d->scheduleRetry(owner->d->nextDelayMs());
+                            }
+                        }
+                    });
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    int nextDelayMs()
+    {
+        const int delay = retryDelayMs;
+        retryDelayMs = qMin(retryDelayMs * 2, kMaxRetryDelayMs);
+        return delay;
+    }
+
+    static void onConnectSuccess(void* context, MQTTAsync_successData*)
+    {
+        auto d = lookup(context);
+        if (!d) {
+            return;
+        }
+        std::lock_guard<std::recursive_mutex> lock(d->lock);
+        if (!d->alive) {
+            return;
+        }
+        d->retrying = false;
+        d->retryDelayMs = kFirstRetryDelayMs;
+        Q_EMIT d->q->connected(false);
+    }
+    static void onConnectFailure(void* context, MQTTAsync_failureData*)
+    {
+        auto d = lookup(context);
+        if (!d) {
+            return;
+        }
+        std::lock_guard<std::recursive_mutex> lock(d->lock);
+        if (!d->alive) {
+            return;
+        }
+        Q_EMIT d->q->connected(true);
+        if (d->retrying) {
+            d->scheduleRetry(d->nextDelayMs());
+        }
+    }
+    static void onConnectionLost(void* context, char* cause)
+    {
+        (void)cause;
+        auto d = lookup(context);
+        if (!d) {
+            return;
+        }
+        std::lock_guard<std::recursive_mutex> lock(d->lock);
+        if (d->alive) {
+            d->scheduleRetry(0);
+        }
+    }
+    static void onSubscribeFailure(void* context, MQTTAsync_failureData*)
+    {
+        onConnectionLost(context, nullptr);
+    }
+    static int onMessageArrived(void* context, char* topicName, int topicLength, MQTTAsync_message* message)
+    {
+        auto d = lookup(context);
+        if (d) {
+            const QString topic = topicLength > 0 ? QString::fromUtf8(topicName, topicLength) : QString::fromUtf8(topicName);
+            std::lock_guard<std::recursive_mutex> lock(d->lock);
+            if (d->alive && topic == d->topic) {
+                if (message->payloadlen > VexaMqtt::kMaxMessageBytes) {
+                    VEXA_LOG(kTag, LOG_LEVEL_ERROR, "message of %d bytes dropped (more than %d)", message->payloadlen,
+                             VexaMqtt::kMaxMessageBytes);
+                } else {
+                    Q_EMIT d->q->messageArrived(
+                        QString::fromUtf8(static_cast<const char*>(message->payload), message->payloadlen));
+                }
+            }
+        }
+        MQTTAsync_freeMessage(&message);
+        MQTTAsync_free(topicName);
+        return 1;
+    }
+
+    void destroyClient()
+    {
+        MQTTAsync handle = nullptr;
+        {
+            std::lock_guard<std::recursive_mutex> guard(lock);
+            handle = client;
+            client = nullptr;
+            retrying = false;
+        }
+        if (handle) {
+            MQTTAsync_disconnectOptions options = MQTTAsync_disconnectOptions_initializer;
+            options.timeout = 0;
+            MQTTAsync_disconnect(handle, &options);
+            MQTTAsync_destroy(&handle);
+        }
+    }
+
+    VexaMqtt* q;
+    quintptr key = 0;
+    std::recursive_mutex lock;
+    bool alive = true;
+    MQTTAsync client = nullptr;
+    QString topic;
+    QByteArray userName;
+    QByteArray password;
+    QByteArray caFile;
+    bool tls = false;
+    bool retrying = false;
+    int retryDelayMs = kFirstRetryDelayMs;
+
+private:
+    static std::mutex& registryLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::map<quintptr, std::weak_ptr<VexaMqttPrivate>>& registry()
+    {
+        static std::map<quintptr, std::weak_ptr<VexaMqttPrivate>> entries;
+        return entries;
+    }
+};
+
+VexaMqtt::VexaMqtt(QObject* parent) : QObject(parent), d(std::make_shared<VexaMqttPrivate>(this))
+{
+    VexaMqttPrivate::enroll(d);
+}
+
+VexaMqtt::~VexaMqtt()
+{
+    d->withdraw();
+    {
+        // Waits for a callback that is emitting right now; later ones find the client dead.
+        std::lock_guard<std::recursive_mutex> lock(d->lock);
+        d->alive = false;
+    }
+    d->destroyClient();
+}
+
+void VexaMqtt::setCredentials(const Credentials& credentials)
+{
+    std::lock_guard<std::recursive_mutex> lock(d->lock);
+    d->userName = credentials.userName.toUtf8();
+    d->password = credentials.password.toUtf8();
+    d->caFile = credentials.caFile.toUtf8();
+}
+
+void VexaMqtt::connect(QString serverUri, QString clientId)
+{
+    d->destroyClient();
+    std::lock_guard<std::recursive_mutex> lock(d->lock);
+    const QString scheme = serverUri.section(QStringLiteral("://"), 0, 0).toLower();
+    d->tls = serverUri.contains(QStringLiteral("://")) &&
+             (scheme == QLatin1String("ssl") || scheme == QLatin1String("mqtts") || scheme == QLatin1String("wss"));
+    d->retrying = false;
+    d->retryDelayMs = kFirstRetryDelayMs;
+    MQTTAsync client = nullptr;
+    if (MQTTAsync_create(&client, serverUri.toUtf8().constData(), clientId.toUtf8().constData(),
+                         MQTTCLIENT_PERSISTENCE_NONE, nullptr) != MQTTASYNC_SUCCESS) {
+        // Reported like every failed attempt.
+        Q_EMIT connected(true);
+        return;
+    }
+    d->client = client;
+    MQTTAsync_setCallbacks(client, d->context(), VexaMqttPrivate::onConnectionLost, VexaMqttPrivate::onMessageArrived,
+                           nullptr);
+    if (!d->startConnect()) {
+        Q_EMIT connected(true);
+    }
+}
+
+void VexaMqtt::subscribe(QString topic)
+{
+    std::lock_guard<std::recursive_mutex> lock(d->lock);
+    d->topic = topic;
+    if (!d->client) {
+        return;
+    }
+    MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
+    options.onFailure = VexaMqttPrivate::onSubscribeFailure;
+    options.context = d->context();
+    MQTTAsync_subscribe(d->client, topic.toUtf8().constData(), 1, &options);
+}
+
+bool VexaMqtt::publish(QString topic, QString message)
+{
+    // The library copies the payload during the call: nothing is kept here.
+    const QByteArray payload = message.toUtf8();
+    std::lock_guard<std::recursive_mutex> lock(d->lock);
+    if (!d->client) {
+        return false;
+    }
+    return MQTTAsync_send(d->client, topic.toUtf8().constData(), payload.size(), payload.constData(), 0, 0, nullptr) ==
+           MQTTASYNC_SUCCESS;
+}
+
+void VexaMqtt::reconnect()
+{
+    std::lock_guard<std::recursive_mutex> lock(d->lock);
+    if (!d->startConnect()) {
+        Q_EMIT connected(true);
+    }
+}
+
+void VexaMqtt::disconnect()
+{
+    d->destroyClient();
+}

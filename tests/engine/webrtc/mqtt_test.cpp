@@ -1,0 +1,202 @@
+// The signalling client against a real Mosquitto broker on loopback: one report per connection
+// attempt, messages only from the subscribed topic and byte for byte (non-ASCII text
+// included), oversized messages dropped, a broker that goes away and comes back reconnected,
+// and the broker's log-in and TLS: the right password and CA connect, a wrong password or an
+// untrusted certificate do not.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QStringList>
+#include <QThread>
+#include <functional>
+
+#include "EngineTestSupport.h"
+#include "MosquittoBroker.h"
+#include "VexaMqtt.h"
+
+using lumi::test::MosquittoBroker;
+
+namespace {
+
+bool waitEvents(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void pumpEvents(int milliseconds)
+{
+    waitEvents([] { return false; }, milliseconds);
+}
+
+// A client with everything it reported, in order.
+class Client {
+public:
+    explicit Client(const VexaMqtt::Credentials& credentials = {"", "", ""}) : mqtt(nullptr)
+    {
+        mqtt.setCredentials(credentials);
+        QObject::connect(&mqtt, &VexaMqtt::connected, &mqtt, [this](bool error) {
+            QMutexLocker lock(&m_lock);
+            reports << error;
+        }, Qt::DirectConnection);
+        QObject::connect(&mqtt, &VexaMqtt::messageArrived, &mqtt, [this](const QString& message) {
+            QMutexLocker lock(&m_lock);
+            messages << message;
+        }, Qt::DirectConnection);
+    }
+    QList<bool> reported()
+    {
+        QMutexLocker lock(&m_lock);
+        return reports;
+    }
+    QStringList received()
+    {
+        QMutexLocker lock(&m_lock);
+        return messages;
+    }
+    bool connectTo(const QString& uri, const QString& id)
+    {
+        mqtt.connect(uri, id);
+        return waitEvents([&] { return !reported().isEmpty(); }, 20000) && reported() == QList<bool>{false};
+    }
+
+    VexaMqtt mqtt;
+
+private:
+    QMutex m_lock;
+    QList<bool> reports;
+    QStringList messages;
+};
+
+class MqttTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "engine_mqtt_test";
+            static char* argv[] = {name, nullptr};
+            static QCoreApplication app(argc, argv);
+        }
+        lumi::test::ensureEngine();
+    }
+};
+
+TEST_F(MqttTest, MessagesOfTheSubscribedTopicArriveWholeAndOthersDoNot)
+{
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start()) << broker.log().toStdString();
+    Client listener;
+    Client talker;
+    ASSERT_TRUE(listener.connectTo(broker.uri(), QStringLiteral("listener")));
+    ASSERT_TRUE(talker.connectTo(broker.uri(), QStringLiteral("talker")));
+    listener.mqtt.subscribe(QStringLiteral("from-callee/abc"));
+    pumpEvents(500); // the subscription reaches the broker
+
+    const QString text = QStringLiteral("{\"request\":\"trickle\",\"candidate\":\"Grüße ☺ 𝄞\"}");
+    const QStringList topics = {QStringLiteral("from-callee/abcd"), QStringLiteral("From-callee/abc"),
+                                QStringLiteral("to-callee/abc"), QStringLiteral("from-callee/abc")};
+    for (const QString& topic : topics) {
+        ASSERT_TRUE(talker.mqtt.publish(topic, topic + QLatin1Char(' ') + text));
+    }
+    ASSERT_TRUE(waitEvents([&] { return !listener.received().isEmpty(); }, 10000));
+    pumpEvents(1000); // anything else would have come by now
+    EXPECT_EQ(listener.received(), QStringList{QStringLiteral("from-callee/abc ") + text});
+    // One report per attempt, nothing more.
+    EXPECT_EQ(listener.reported(), QList<bool>{false});
+}
+
+TEST_F(MqttTest, OversizedMessagesAreDroppedAndTheNextOneArrives)
+{
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start());
+    Client listener;
+    Client talker;
+    ASSERT_TRUE(listener.connectTo(broker.uri(), QStringLiteral("listener")));
+    ASSERT_TRUE(talker.connectTo(broker.uri(), QStringLiteral("talker")));
+    listener.mqtt.subscribe(QStringLiteral("t"));
+    pumpEvents(500);
+    const QString limit(VexaMqtt::kMaxMessageBytes, QLatin1Char('x'));
+    ASSERT_TRUE(talker.mqtt.publish(QStringLiteral("t"), limit + QLatin1Char('y')));
+    ASSERT_TRUE(talker.mqtt.publish(QStringLiteral("t"), limit));
+    ASSERT_TRUE(talker.mqtt.publish(QStringLiteral("t"), QStringLiteral("small")));
+    ASSERT_TRUE(waitEvents([&] { return listener.received().size() >= 2; }, 10000));
+    pumpEvents(500);
+    EXPECT_EQ(listener.received(), QStringList({limit, QStringLiteral("small")}));
+}
+
+TEST_F(MqttTest, AFailedFirstConnectionIsReportedOnceAndNotRetried)
+{
+    MosquittoBroker closed; // configured, never started: nobody listens on its port
+    Client client;
+    client.mqtt.connect(closed.uri(), QStringLiteral("lonely"));
+    ASSERT_TRUE(waitEvents([&] { return !client.reported().isEmpty(); }, 35000));
+    pumpEvents(3000);
+    EXPECT_EQ(client.reported(), QList<bool>{true});
+    EXPECT_FALSE(client.mqtt.publish(QStringLiteral("t"), QStringLiteral("x")));
+}
+
+TEST_F(MqttTest, ABrokerThatGoesAwayIsReconnectedWhenItComesBack)
+{
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start());
+    Client listener;
+    Client talker;
+    ASSERT_TRUE(listener.connectTo(broker.uri(), QStringLiteral("listener")));
+    listener.mqtt.subscribe(QStringLiteral("t"));
+
+    broker.stop();
+    // Each failed attempt is reported while the broker is away.
+    ASSERT_TRUE(waitEvents([&] { return listener.reported().contains(true); }, 20000));
+    ASSERT_TRUE(broker.start());
+    ASSERT_TRUE(waitEvents([&] { return listener.reported().last() == false; }, 40000))
+        << "no new connection after the broker came back";
+    // The owner subscribes again after each new connection, as the WebRTC ends do.
+    listener.mqtt.subscribe(QStringLiteral("t"));
+    ASSERT_TRUE(talker.connectTo(broker.uri(), QStringLiteral("talker")));
+    pumpEvents(500);
+    ASSERT_TRUE(talker.mqtt.publish(QStringLiteral("t"), QStringLiteral("again")));
+    ASSERT_TRUE(waitEvents([&] { return listener.received() == QStringList{QStringLiteral("again")}; }, 10000));
+}
+
+TEST_F(MqttTest, TheBrokerLogInAndCertificateAreChecked)
+{
+    MosquittoBroker::Options options;
+    options.tls = true;
+    options.userName = QStringLiteral("lumi");
+    options.password = QStringLiteral("s3cret-word");
+    MosquittoBroker broker(options);
+    ASSERT_TRUE(broker.start()) << broker.log().toStdString();
+
+    const struct {
+        const char* what;
+        VexaMqtt::Credentials credentials;
+        bool connects;
+    } cases[] = {
+        {"right password and CA", {"lumi", "s3cret-word", broker.caFile()}, true},
+        {"wrong password", {"lumi", "guess", broker.caFile()}, false},
+        {"no log-in", {"", "", broker.caFile()}, false},
+        {"certificate not in the system's trust store", {"lumi", "s3cret-word", ""}, false},
+    };
+    int id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Client client(c.credentials);
+        client.mqtt.connect(broker.uri(), QStringLiteral("client%1").arg(id++));
+        ASSERT_TRUE(waitEvents([&] { return !client.reported().isEmpty(); }, 35000));
+        pumpEvents(300);
+        EXPECT_EQ(client.reported(), QList<bool>{!c.connects});
+    }
+}
+
+} // namespace
