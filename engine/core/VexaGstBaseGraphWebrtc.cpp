@@ -18,6 +18,7 @@
 #include "VexaGstInputFormat.h"
 #include "VexaGstLog.h"
 #include "VexaGstWebrtc.h"
+#include "VideoCaptureSource.h"
 
 using namespace Medora::Encoder;
 
@@ -147,10 +148,12 @@ bool VexaGstBaseGraph::connectWebrtcMedia(VexaGstWebrtc* sender, const VexaGstWe
             }
             const bool convertAudio = audioProfile->getChannel() != audio->getChannel() ||
                                       audioProfile->getSampleRate() != audio->getSampleRate();
-            const MEDIA_CODEC encoded = encoder->isVideoPassThroughMode() ? GraphHelper::getPadCodec(sourceVideoPad)
-                                                                          : videoCodec;
+            auto* camera = dynamic_cast<VideoCaptureSource*>(video);
+            const bool h264 = encoder->isVideoPassThroughMode()
+                                  ? camera && camera->getVideoMediaFormat() == VIDEO_FORMAT_H264
+                                  : videoCodec == MEDIA_CODEC_H264;
             std::unique_ptr<H264InputFormat> format;
-            if (encoded == MEDIA_CODEC_H264) {
+            if (h264) {
                 format = std::make_unique<H264InputFormat>(H264InputFormat::STREAM_FORMAT_AVC);
             }
             VexaGstSourceInfo info = video->getSourceInfo();
@@ -175,12 +178,12 @@ bool VexaGstBaseGraph::connectWebrtcMedia(VexaGstWebrtc* sender, const VexaGstWe
     }
     MEDIA_CODEC outputVideo = videoCodec;
     if (encoder->isVideoPassThroughMode()) {
-        GstPad* probe = encoder->getTeeSrcPad(VEXA_MEDIA_TYPE_VIDEO);
-        outputVideo = probe ? GraphHelper::getPadCodec(probe) : MEDIA_CODEC_NONE;
-        if (probe) {
-            GraphHelper::releaseTeePad(probe);
-            gst_object_unref(probe);
-        }
+        // Pass-through sends the camera's own stream.
+        auto* camera = dynamic_cast<VideoCaptureSource*>(video);
+        const VIDEO_FORMAT format = camera ? camera->getVideoMediaFormat() : static_cast<VIDEO_FORMAT>(-1);
+        outputVideo = format == VIDEO_FORMAT_H264   ? MEDIA_CODEC_H264
+                      : format == VIDEO_FORMAT_H265 ? MEDIA_CODEC_H265
+                                                    : MEDIA_CODEC_NONE;
     }
     const MEDIA_CODEC outputAudio = GraphHelper::getAudioCodecByEncoder(encoder->getAudioEncoderType());
     if (outputVideo == MEDIA_CODEC_NONE) {
