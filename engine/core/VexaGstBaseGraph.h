@@ -572,6 +572,8 @@ private Q_SLOTS:
     void onConnectSourceToWebrtc(VexaGstWebrtcParam& param);
     // The WebRTC output's last pad was cut off during its removal.
     void onWebrtcStopped(int sinkId);
+    // The WebRTC output's peer never answered: its media go, the output stays listed.
+    void onWebrtcMediaTimedOut(int sinkId);
     void onFinishParsingMediaType(Source* source, SOURCE_STATUS status);
     // An SRT caller joined (0) or left (1); after a leave the listener is built again.
     void onClientStatus(int sourceId, SERVER_SOURCE_CLIENT_STATUS status);
@@ -771,6 +773,9 @@ protected:
     // Connects a started WebRTC output's media (VexaGstBaseGraphWebrtc.cpp); on failure
     // everything this start requested or built is given back.
     bool connectWebrtcMedia(class VexaGstWebrtc* sender, const VexaGstWebrtcParam& param);
+    // Gives a WebRTC output's encoder pads back and takes its branch out; it leaves its
+    // encoder's list (the last output's leaving takes the encoder apart), but stays listed.
+    void disconnectWebrtcMedia(class VexaGstWebrtc* sender);
     // Removes an output whose branch cannot end by itself (a recording whose write failed):
     // its pads are cut off, then it goes as if its end of stream had come.
     void removeFailedSink(VexaGstSink* sink);

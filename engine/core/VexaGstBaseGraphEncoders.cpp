@@ -533,8 +533,11 @@ void VexaGstBaseGraph::onRemoveVideoTee(int sinkId, bool report)
 void VexaGstBaseGraph::onEncoderRemoved(int sinkId)
 {
     QMutexLocker lock(&m_outputLock);
-    VexaGstSink* sink = sinkId >= 0 ? findSink(sinkId, true) : nullptr;
-    if (sink) {
+    VexaGstSink* sink = sinkId >= 0 ? findSink(sinkId, false) : nullptr;
+    if (sink && sink->getType() == VexaGstSink::SINK_TYPE_WEBRTC && !sink->isEncoderRemovalPending()) {
+        sink = nullptr; // a WebRTC output that only gave its media back stays
+    } else if (sink) {
+        findSink(sinkId, true);
         m_stoppingSinks.remove(sinkId);
         sink->onStopGraph();
         delete sink->getSinkCallbackData();

@@ -37,6 +37,7 @@ int VexaGstBaseGraph::addWebrtc(VexaGstWebrtcParam& param)
     auto* sender = new VexaGstWebrtc(sinkId, m_pipeline, new SinkCallbackData{this, sinkId, param.getEncoderId()}, param);
     connect(sender, &VexaGstWebrtc::connectSource, this, &VexaGstBaseGraph::onConnectSourceToWebrtc);
     connect(sender, &VexaGstWebrtc::webrtcStopped, this, &VexaGstBaseGraph::onWebrtcStopped);
+    connect(sender, &VexaGstWebrtc::mediaTimedOut, this, &VexaGstBaseGraph::onWebrtcMediaTimedOut);
     sender->connectMqttBroker();
     VEXA_LOG(kTag, LOG_LEVEL_INFO, "add sink successfully [sink id: %d]", sinkId);
     Q_EMIT addSinkStatus(ADD_SINK_OK, sinkId);
@@ -207,6 +208,31 @@ bool VexaGstBaseGraph::connectWebrtcMedia(VexaGstWebrtc* sender, const VexaGstWe
     }
     VEXA_LOG(kTag, LOG_LEVEL_INFO, "webrtc media connected [sink id: %d]", sinkId);
     return true;
+}
+
+void VexaGstBaseGraph::disconnectWebrtcMedia(VexaGstWebrtc* sender)
+{
+    for (GstPad* pad : {sender->getUpstreamVideoPad(), sender->getUpstreamAudioPad()}) {
+        if (pad) {
+            GraphHelper::disconnect(pad);
+        }
+    }
+    sender->releaseUpstreamPads();
+    sender->onStopGraph();
+    VexaGstEncoder* encoder = findEncoder(sender->getSinkCallbackData()->encoderId, false);
+    if (encoder && encoder->getSinkIds().contains(sender->getId())) {
+        encoder->removeSink(sender->getId());
+    }
+}
+
+void VexaGstBaseGraph::onWebrtcMediaTimedOut(int sinkId)
+{
+    QMutexLocker lock(&m_outputLock);
+    auto* sender = qobject_cast<VexaGstWebrtc*>(findSink(sinkId, false));
+    if (!sender || m_stoppingSinks.contains(sinkId)) {
+        return;
+    }
+    disconnectWebrtcMedia(sender);
 }
 
 bool VexaGstBaseGraph::deleteWebrtcSink(VexaGstSink* sink)

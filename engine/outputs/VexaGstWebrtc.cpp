@@ -3,6 +3,8 @@
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 
+#include <QTimer>
+
 #include "GraphHelper.h"
 #include "VexaGstLog.h"
 #include "VexaGstWebrtcSignal.h"
@@ -18,8 +20,19 @@ constexpr int kStatusBrokerFailed = 7;
 VexaGstWebrtc::VexaGstWebrtc(int id, GstElement* pipeline, SinkCallbackData* callbackData, VexaGstWebrtcParam& param)
     : VexaGstSink(SINK_TYPE_WEBRTC, id, pipeline, callbackData),
       m_param(param),
-      m_channel(std::make_shared<PublishChannel>())
+      m_channel(std::make_shared<PublishChannel>()),
+      m_answerTimer(new QTimer(this))
 {
+    m_answerTimer->setSingleShot(true);
+    m_answerTimer->setInterval(kAnswerTimeoutMs);
+    connect(m_answerTimer, &QTimer::timeout, this, [this]() {
+        if (!m_bin) {
+            return; // the start built nothing (logged then)
+        }
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "no answer from peer \"%s\" within %d ms [sink id: %d]",
+                 logText(expectedPeerId()).constData(), kAnswerTimeoutMs, getId());
+        Q_EMIT mediaTimedOut(getId());
+    });
 }
 
 VexaGstWebrtc::~VexaGstWebrtc()
@@ -103,10 +116,13 @@ void VexaGstWebrtc::onMessageArrived(QString text)
     }
     if (message.request == QLatin1String("start")) {
         Q_EMIT connectSource(m_param);
+        m_answerTimer->start();
     } else if (!m_webrtc) {
         VEXA_LOG(kTag, LOG_LEVEL_WARNING, "\"%s\" before the call started ignored", message.request.toUtf8().constData());
     } else if (message.request == QLatin1String("answer")) {
-        setRemoteDescription(m_webrtc, message, kTag);
+        if (setRemoteDescription(m_webrtc, message, kTag)) {
+            m_answerTimer->stop();
+        }
     } else {
         addIceCandidate(m_webrtc, message, kTag);
     }

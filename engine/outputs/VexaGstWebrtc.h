@@ -28,6 +28,10 @@ class PublishChannel;
 class MEDIAFORGE_EXPORT VexaGstWebrtc : public VexaGstSink {
     Q_OBJECT
 public:
+    // How long the peer has to answer the offer of a started call before its media are given
+    // back (mediaTimedOut).
+    static constexpr int kAnswerTimeoutMs = 15000;
+
     VexaGstWebrtc(int id, GstElement* pipeline, SinkCallbackData* callbackData, VexaGstWebrtcParam& param);
     ~VexaGstWebrtc() override;
 
@@ -58,6 +62,8 @@ public:
 Q_SIGNALS:
     void connectSource(VexaGstWebrtcParam& param);
     void webrtcStopped(int sinkId);
+    // The started call got no answer in time: the graph takes its media back.
+    void mediaTimedOut(int sinkId);
 
 public Q_SLOTS:
     void onConnected(bool error);
@@ -79,4 +85,5 @@ private:
     VexaGstWebrtcParam m_param;
     std::shared_ptr<Medora::Webrtc::PublishChannel> m_channel;
     std::atomic<bool> m_stopReported{false};
+    class QTimer* m_answerTimer = nullptr;
 };

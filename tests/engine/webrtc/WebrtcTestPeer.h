@@ -78,6 +78,8 @@ public:
     bool send(const QString& text) { return m_mqtt.publish(QStringLiteral("from-callee/%1").arg(m_session), text); }
     // Stops answering "ready" with "start" (the stranger test sends its own).
     void setAutoStart(bool on) { m_autoStart = on; }
+    // Stops answering offers (a peer that never answers).
+    void setAnswering(bool on) { m_answering = on; }
 
     int videoFrames() const { return m_videoFrames.load(); }
     qint64 audioSamples() const { return m_audioSamples.load(); }
@@ -122,7 +124,7 @@ private:
             if (m_autoStart) {
                 send(compact({{QStringLiteral("request"), QStringLiteral("start")}, {QStringLiteral("peer"), m_peerId}}));
             }
-        } else if (request == QLatin1String("offer")) {
+        } else if (request == QLatin1String("offer") && m_answering) {
             const QByteArray sdpText = message.value(QStringLiteral("sdp")).toString().toUtf8();
             GstSDPMessage* sdp = nullptr;
             gst_sdp_message_new(&sdp);
@@ -266,6 +268,7 @@ private:
     VexaMqtt m_mqtt;
     QTimer m_probe;
     bool m_autoStart = true;
+    bool m_answering = true;
     GstElement* m_pipeline = nullptr;
     GstElement* m_webrtc = nullptr;
     QMutex m_lock;

@@ -17,6 +17,7 @@
 #include "VexaGstLog.h"
 #include "VexaGstPipGraph.h"
 #include "VexaGstProductIds.h"
+#include "VexaGstWebrtc.h"
 #include "WebrtcTestPeer.h"
 
 using namespace lumi::test;
@@ -243,6 +244,153 @@ TEST_F(WebrtcCallTest, TheCalleeSeesTheBarsAndHearsTheTone)
     }
     EXPECT_TRUE(m_graph->isGraphRunning());
     EXPECT_EQ(countFactory(m_graph->pipeline(), "webrtcbin"), 0);
+}
+
+TEST_F(WebrtcCallTest, OnlyTheExpectedPeerStartsTheCallAndMalformedMessagesChangeNothing)
+{
+    const int encoder = m_graph->addEncoder(passThroughOpusProfile());
+    VexaGstWebrtcParam p = param(encoder, QStringLiteral("t2"));
+    p.setExpectedPeerId(QStringLiteral("alice"));
+    const int sink = addSender(p);
+    {
+        WebrtcTestPeer stranger(m_broker.uri(), QStringLiteral("t2"), QStringLiteral("mallory"));
+        ASSERT_TRUE(waitEvents([&] { return stranger.requestsReceived().contains(QStringLiteral("ready")); }, 20000));
+        const QString huge = QStringLiteral("{\"request\":\"start\",\"peer\":\"alice\",\"pad\":\"%1\"}")
+                                 .arg(QString(VexaMqtt::kMaxMessageBytes, QLatin1Char('x')));
+        const QStringList bad = {
+            QStringLiteral("not json {"),
+            QStringLiteral("[1,2]"),
+            QStringLiteral("{\"request\":\"Start\",\"peer\":\"alice\"}"),
+            QStringLiteral("{\"request\":\"start\"}"),
+            QStringLiteral("{\"request\":\"start\",\"peer\":\"Alice\"}"),
+            QStringLiteral("{\"request\":7,\"peer\":\"alice\"}"),
+            QStringLiteral("{\"request\":\"answer\",\"type\":3,\"sdp\":\"garbage\",\"peer\":\"alice\"}"),
+            QStringLiteral("{\"request\":\"trickle\",\"mlineindex\":0,\"candidate\":\"x\",\"peer\":\"alice\"}"),
+            huge,
+        };
+        for (const QString& text : bad) {
+            ASSERT_TRUE(stranger.send(text));
+        }
+        pumpEvents(5000);
+        EXPECT_FALSE(stranger.requestsReceived().contains(QStringLiteral("offer")));
+        EXPECT_EQ(countFactory(m_graph->pipeline(), "webrtcbin"), 0);
+        EXPECT_EQ(m_graph->getWebrtcStatus(sink), 0);
+        EXPECT_EQ(countFactory(m_graph->pipeline(), "opusenc"), 0) << "a refused start built the encoder";
+        EXPECT_TRUE(engineLogHas("from an unknown peer \"mallory\" ignored"));
+        EXPECT_TRUE(engineLogHas("failed to parse json not json {"));
+        EXPECT_TRUE(m_graph->isGraphRunning());
+    }
+    {
+        WebrtcTestPeer alice(m_broker.uri(), QStringLiteral("t2"), QStringLiteral("alice"));
+        ASSERT_TRUE(waitEvents([&] { return alice.videoFrames() >= 10; }, 60000)) << "the expected peer got no call";
+    }
+    removeSender(sink, encoder);
+}
+
+TEST_F(WebrtcCallTest, APeerThatNeverAnswersGetsNoMedia)
+{
+    const int encoder = m_graph->addEncoder(passThroughOpusProfile());
+    VexaGstWebrtcParam p = param(encoder, QStringLiteral("t3"));
+    const int sink = addSender(p);
+    WebrtcTestPeer silent(m_broker.uri(), QStringLiteral("t3"), QStringLiteral("callee_t3"));
+    silent.setAnswering(false);
+    ASSERT_TRUE(waitEvents([&] { return silent.requestsReceived().contains(QStringLiteral("offer")); }, 30000));
+    EXPECT_EQ(countFactory(m_graph->pipeline(), "webrtcbin"), 1);
+    ASSERT_TRUE(waitEvents([&] { return countFactory(m_graph->pipeline(), "webrtcbin") == 0; },
+                           VexaGstWebrtc::kAnswerTimeoutMs + 15000));
+    EXPECT_TRUE(engineLogHas("no answer from peer \"callee_t3\""));
+    // The encoder went with the media; the output stays until it is deleted.
+    EXPECT_TRUE(waitEvents([&] { return m_graph->deleteEncoder(encoder); }, 10000));
+    EXPECT_NE(m_graph->getWebrtcStatus(sink), -1);
+    EXPECT_TRUE(m_graph->isGraphRunning());
+    ASSERT_TRUE(m_graph->deleteSink(sink));
+    ASSERT_TRUE(waitEvents([&] { return m_log->deletedCount(DELETE_SINK_OK, sink) == 1; }, 10000));
+    EXPECT_EQ(m_graph->getWebrtcStatus(sink), -1);
+}
+
+TEST_F(WebrtcCallTest, TheBrokerGoingAwayMidCallLeavesTheGraphRunningAndReconnectingWorks)
+{
+    const int encoder = m_graph->addEncoder(passThroughOpusProfile());
+    VexaGstWebrtcParam p = param(encoder, QStringLiteral("t4"));
+    const int sink = addSender(p);
+    {
+        WebrtcTestPeer peer(m_broker.uri(), QStringLiteral("t4"), QStringLiteral("callee_t4"));
+        ASSERT_TRUE(waitEvents([&] { return peer.videoFrames() >= 30; }, 60000));
+        m_broker.stop();
+        ASSERT_TRUE(waitEvents([&] { return engineLogHas("failed to MQTT connect to broker"); }, 20000));
+        // The call itself goes on peer to peer.
+        const int frames = peer.videoFrames();
+        ASSERT_TRUE(waitEvents([&] { return peer.videoFrames() >= frames + 30; }, 20000));
+        EXPECT_TRUE(m_graph->isGraphRunning());
+    }
+    ASSERT_TRUE(m_broker.start());
+    // A new callee reaches the sender again through the same broker and gets a new call.
+    WebrtcTestPeer next(m_broker.uri(), QStringLiteral("t4"), QStringLiteral("callee_t4"));
+    ASSERT_TRUE(waitEvents([&] { return next.videoFrames() >= 30 && next.audioSamples() >= 48000; }, 90000))
+        << "frames " << next.videoFrames();
+    int width = 0;
+    int height = 0;
+    const QByteArray frame = next.lastFrame(width, height);
+    expectColourBars(frame, width, height);
+    EXPECT_EQ(countFactory(m_graph->pipeline(), "webrtcbin"), 1);
+    removeSender(sink, encoder);
+}
+
+TEST_F(WebrtcCallTest, TenCallsInARowLeaveNothingBehind)
+{
+    const int elements = countFactory(m_graph->pipeline(), nullptr);
+    const int pads = countPads(m_graph->pipeline());
+    int threadsAfterFirst = 0;
+    int filesAfterFirst = 0;
+    for (int call = 0; call < 10; ++call) {
+        SCOPED_TRACE(call);
+        const int encoder = m_graph->addEncoder(passThroughOpusProfile());
+        const QString session = QStringLiteral("ten%1").arg(call);
+        VexaGstWebrtcParam p = param(encoder, session);
+        const int sink = addSender(p);
+        {
+            WebrtcTestPeer peer(m_broker.uri(), session, QStringLiteral("callee_") + session);
+            ASSERT_TRUE(waitEvents([&] { return peer.videoFrames() >= 10 && peer.audioSamples() > 0; }, 60000));
+            removeSender(sink, encoder);
+        }
+        pumpEvents(500);
+        EXPECT_EQ(countFactory(m_graph->pipeline(), nullptr), elements);
+        EXPECT_EQ(countPads(m_graph->pipeline()), pads);
+        if (call == 0) {
+            threadsAfterFirst = countEntries("/proc/self/task");
+            filesAfterFirst = countEntries("/proc/self/fd");
+        }
+    }
+    // Threads of pools and sockets of the first call may be kept for reuse; nothing grows.
+    EXPECT_TRUE(waitEvents([&] { return countEntries("/proc/self/task") <= threadsAfterFirst + 2; }, 10000))
+        << countEntries("/proc/self/task") << " threads, " << threadsAfterFirst << " after the first call";
+    EXPECT_TRUE(waitEvents([&] { return countEntries("/proc/self/fd") <= filesAfterFirst; }, 10000))
+        << countEntries("/proc/self/fd") << " files, " << filesAfterFirst << " after the first call";
+    EXPECT_TRUE(m_graph->isGraphRunning());
+}
+
+TEST_F(WebrtcCallTest, OutputsOfAStoppedGraphAndUnknownIdsAreRefused)
+{
+    const int encoder = m_graph->addEncoder(passThroughOpusProfile());
+    VexaGstWebrtcParam p = param(encoder, QStringLiteral("t6"));
+    // A sender whose call never started goes at once.
+    const int idle = addSender(p);
+    ASSERT_TRUE(m_graph->deleteSink(idle));
+    EXPECT_EQ(m_log->deletedCount(DELETE_SINK_OK, idle), 1);
+    EXPECT_EQ(m_graph->getWebrtcStatus(idle), -1);
+    // Sources that are not there: the start builds nothing.
+    VexaGstWebrtcParam missing = param(encoder, QStringLiteral("t6"));
+    missing.setAudioSourceId(999);
+    const int sink = addSender(missing);
+    {
+        WebrtcTestPeer peer(m_broker.uri(), QStringLiteral("t6"), QStringLiteral("callee_t6"));
+        ASSERT_TRUE(waitEvents([&] { return engineLogHas("audio source id 999 not found"); }, 30000));
+        EXPECT_EQ(countFactory(m_graph->pipeline(), "webrtcbin"), 0);
+    }
+    EXPECT_TRUE(m_graph->deleteEncoder(encoder));
+    ASSERT_TRUE(m_graph->deleteSink(sink));
+    m_graph->stopGraph();
+    EXPECT_EQ(m_graph->addWebrtc(p), -1);
 }
 
 } // namespace
