@@ -14,6 +14,8 @@ PACKAGES=(
   unzip python3 curl iproute2 util-linux
   # the servers the stream tests publish to: nginx with the RTMP module, srt-live-transmit
   nginx-light libnginx-mod-rtmp srt-tools
+  # the WebRTC signalling broker of the tests (mosquitto, mosquitto_passwd) and their TLS certificates
+  mosquitto openssl
   # a private PulseAudio server for the audio tests (pulseaudio-utils: pactl)
   pulseaudio pulseaudio-utils
   mesa-utils libgl1-mesa-dri libegl-mesa0 libyuv-dev hyperfine ffmpeg
