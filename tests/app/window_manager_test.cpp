@@ -1,0 +1,183 @@
+// The frameless main window under a real window manager (openbox on a private X server): the
+// title bar's minimise button iconifies it, the window manager brings it back (as a dock or task
+// bar would) and a window that was maximised comes back maximised; a normal one comes back at
+// its place and size.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+#include <QThread>
+
+#include "AppIdentity.h"
+#include "AppTestSupport.h"
+#include "AppTranslator.h"
+#include "FakeScenePreviewGraph.h"
+#include "LumiscopeV4.h"
+#include "UiResources.h"
+#include "ui_LumiscopeV4.h"
+
+namespace {
+
+using lumi::test::FakeScenePreviewGraph;
+using lumi::test::RecordingShellCalls;
+using lumi::test::waitUntil;
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+        return QString();
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The window manager's view of a window: its _NET_WM_STATE atoms.
+QString netState(WId id)
+{
+    return run(QStringLiteral("xprop"), {"-id", QString::number(id), "_NET_WM_STATE"});
+}
+
+class WindowManager : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        graph = new FakeScenePreviewGraph;
+        PreviewGraph::setInstance(graph);
+        shell = new RecordingShellCalls;
+        SceneShellCalls::setInstance(shell);
+        lumi::app::applyLanguage(qEnvironmentVariable("LUMI_BUNDLE_DIR") + QStringLiteral("/Resources"),
+                                 QStringLiteral("en_US"));
+        window = new LumiscopeV4;
+        window->m_workerThread.stop();
+        LumiscopeV4::singleton(window);
+        window->initUi();
+        ui = window->form();
+        graph->devices = QStringList({"/dev/video-a"});
+        graph->startResult = true;
+        window->initGraph();
+    }
+    static void TearDownTestSuite()
+    {
+        delete window;
+        SceneShellCalls::setInstance(nullptr);
+        delete shell;
+        PreviewGraph::setInstance(nullptr);
+        delete graph;
+    }
+    void TearDown() override
+    {
+        window->showNormal();
+        window->hide();
+    }
+
+    // Minimise with the title bar's button, then let the window manager activate the window
+    // again (a dock or task bar entry sends the same request). What the screen shows is
+    // checked on the X server: Qt's own state keeps "minimised" after such a restore (below).
+    static void minimiseAndRestore()
+    {
+        QTest::mouseClick(ui->btnMinWIndow_MacOs, Qt::LeftButton);
+        const WId iconified = window->winId();
+        ASSERT_TRUE(waitUntil([&] { return netState(iconified).contains("_NET_WM_STATE_HIDDEN"); }, 10000))
+            << netState(iconified).toStdString();
+        run(QStringLiteral("xdotool"), {"windowactivate", "--sync", QString::number(window->winId())});
+        ASSERT_TRUE(waitUntil([] { return !netState(window->winId()).contains("_NET_WM_STATE_HIDDEN"); }, 10000))
+            << netState(window->winId()).toStdString();
+    }
+    // The window's outer rectangle as the X server has it.
+    static QRect xGeometry()
+    {
+        QMap<QString, int> values;
+        const QString out = run(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", QString::number(window->winId())});
+        for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
+            const int eq = line.indexOf('=');
+            if (eq > 0) {
+                values.insert(line.left(eq), line.mid(eq + 1).toInt());
+            }
+        }
+        return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+    }
+
+    static FakeScenePreviewGraph* graph;
+    static RecordingShellCalls* shell;
+    static LumiscopeV4* window;
+    static Ui::LumiscopeV4* ui;
+};
+
+FakeScenePreviewGraph* WindowManager::graph = nullptr;
+RecordingShellCalls* WindowManager::shell = nullptr;
+LumiscopeV4* WindowManager::window = nullptr;
+Ui::LumiscopeV4* WindowManager::ui = nullptr;
+
+TEST_F(WindowManager, AMaximisedWindowComesBackMaximised)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::mouseClick(ui->btnMaxWindow_MacOs, Qt::LeftButton);
+    const QSize screen = window->screen()->availableGeometry().size();
+    ASSERT_TRUE(waitUntil([&] { return xGeometry().size() == screen; }, 10000))
+        << xGeometry().width() << "x" << xGeometry().height();
+
+    minimiseAndRestore();
+    EXPECT_TRUE(netState(window->winId()).contains("_NET_WM_STATE_MAXIMIZED")) << netState(window->winId()).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return xGeometry().size() == screen; }, 10000))
+        << xGeometry().width() << "x" << xGeometry().height();
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint) << "frameless again after the minimise";
+}
+
+TEST_F(WindowManager, ANormalWindowComesBackWhereItWas)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->setGeometry(100, 80, 1200, 700);
+    ASSERT_TRUE(waitUntil([] { return xGeometry().size() == QSize(1200, 700); }, 10000))
+        << xGeometry().width() << "x" << xGeometry().height();
+    const QRect before = xGeometry();
+
+    minimiseAndRestore();
+    EXPECT_FALSE(netState(window->winId()).contains("_NET_WM_STATE_MAXIMIZED"));
+    EXPECT_TRUE(waitUntil([&] { return xGeometry() == before; }, 10000))
+        << xGeometry().x() << "," << xGeometry().y() << " " << xGeometry().width() << "x" << xGeometry().height();
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The window manager of the private X server, running before the first window maps.
+    QProcess openbox;
+    openbox.setProcessChannelMode(QProcess::ForwardedChannels);
+    openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!openbox.waitForStarted(10000)) {
+        fprintf(stderr, "openbox did not start\n");
+        return 1;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (!run(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id")) {
+        if (timer.elapsed() > 20000) {
+            fprintf(stderr, "openbox did not take the screen\n");
+            return 1;
+        }
+        QThread::msleep(100);
+    }
+    QApplication app(argc, argv);
+    lumi::applyApplicationIdentity();
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+    lumi::initUiResources();
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    openbox.terminate();
+    openbox.waitForFinished(5000);
+    return result;
+}
