@@ -704,11 +704,18 @@ TEST_F(Glowfilter, StickersSurvivePauseAndAFullRestartUsesFreshGlObjects)
     Folder folder;
     const std::string red = solidPng(folder, "red.png", {255, 0, 0, 255});
     const std::string green = solidPng(folder, "green.png", {0, 255, 0, 255});
+    const std::string model = orangeSquare(folder);
+    const std::string uvmap = solidPng(folder, "uv.png", {9, 9, 9, 255});
+    const Rgba orange{255, 127, 0, 255};
     const Picture in = Picture::filled(W, H, kGrey);
     Pipeline p;
     ASSERT_TRUE(p.setState(GST_STATE_PLAYING));
     addSticker(p.filter, frameSticker(1, red, 10, 10));
     ASSERT_TRUE(p.pushUntil(in, [&](const Picture& out) { return near(out.at(18, 16), {255, 0, 0, 255}); }));
+    // A model in the cache of this GL context.
+    setFaces(p.filter, {face3D(90, 60)});
+    add3D(p.filter, effect3D(5, model, uvmap, "flm30", 0.3));
+    ASSERT_TRUE(p.pushUntil(in, [&](const Picture& out) { return near(out.at(90, 60), orange); }));
 
     // Paused and playing again: the sticker still draws, and one added while paused arrives.
     ASSERT_TRUE(p.setState(GST_STATE_PAUSED));
@@ -730,6 +737,11 @@ TEST_F(Glowfilter, StickersSurvivePauseAndAFullRestartUsesFreshGlObjects)
         out = p.push(in);
         EXPECT_TRUE(near(out.at(18, 66), {0, 255, 0, 255}));
     }
+    // The model cache and the 3D program are made again for the new context.
+    EXPECT_TRUE(near(out.at(90, 60), kGrey));
+    setFaces(p.filter, {face3D(90, 60)});
+    add3D(p.filter, effect3D(6, model, uvmap, "flm30", 0.3));
+    ASSERT_TRUE(p.pushUntil(in, [&](const Picture& o) { return near(o.at(90, 60), orange); }));
 }
 
 } // namespace
