@@ -26,7 +26,7 @@ PACKAGES=(
   libqt5websockets5-dev libqt5x11extras5-dev qtkeychain-qt5-dev libquazip1-qt5-dev
   # GStreamer
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
-  libges-1.0-dev libgstrtspserver-1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-base
+  libges-1.0-dev ges1.0-tools libgstrtspserver-1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
   gstreamer1.0-libav gstreamer1.0-gl gstreamer1.0-x gstreamer1.0-nice gstreamer1.0-pulseaudio
   libjson-glib-dev libpaho-mqtt-dev

@@ -41,7 +41,23 @@ struct _GstAma23Enc {
     gboolean hdr_sei;
 };
 
-G_DEFINE_TYPE(GstAma23Enc, gst_ama23_enc, GST_TYPE_BIN)
+/* Presets hold the engine's own settings (an encoding profile names its encoder by a saved
+ * preset), not those of the inner x264enc. */
+static gchar** gst_ama23_enc_get_preset_property_names(GstPreset* preset)
+{
+    (void)preset;
+    static const gchar* const names[] = {"bitrate", "max-keyframe-interval", "cabac", "dct8x8",
+                                         "target",  "quality",               "hdr-sei", NULL};
+    return g_strdupv((gchar**)names);
+}
+
+static void gst_ama23_enc_preset_init(GstPresetInterface* iface)
+{
+    iface->get_property_names = gst_ama23_enc_get_preset_property_names;
+}
+
+G_DEFINE_TYPE_WITH_CODE(GstAma23Enc, gst_ama23_enc, GST_TYPE_BIN,
+                        G_IMPLEMENT_INTERFACE(GST_TYPE_PRESET, gst_ama23_enc_preset_init))
 
 static GstStaticPadTemplate sink_template = GST_STATIC_PAD_TEMPLATE(
     "sink", GST_PAD_SINK, GST_PAD_ALWAYS,
