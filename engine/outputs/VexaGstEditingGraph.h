@@ -176,7 +176,8 @@ protected:
     GstElement* m_audioSink = nullptr;
     std::atomic<int> m_editingState{STATE_STOPPED};
     QRecursiveMutex m_mutex;
-    BusWatch* m_busWatch = nullptr;
+    // Shared with the watch, which may end (end of stream, error) before the graph lets go.
+    std::shared_ptr<BusWatch> m_busWatch;
     std::unique_ptr<VexaThread> m_previewThread;
     QTimer m_readyTimer;
     int m_readyTicks = 0;

@@ -322,22 +322,22 @@ void VexaGstEditingGraph::addBusWatch()
 {
     removeBusWatch();
     GstBus* bus = gst_element_get_bus(GST_ELEMENT(m_pipeline));
-    auto* watch = new BusWatch;
+    auto watch = std::make_shared<BusWatch>();
     watch->graph = this;
-    gst_bus_add_watch_full(bus, G_PRIORITY_DEFAULT, &VexaGstEditingGraph::busMessageCb, watch,
-                           [](gpointer data) { delete static_cast<BusWatch*>(data); });
+    gst_bus_add_watch_full(bus, G_PRIORITY_DEFAULT, &VexaGstEditingGraph::busMessageCb,
+                           new std::shared_ptr<BusWatch>(watch),
+                           [](gpointer data) { delete static_cast<std::shared_ptr<BusWatch>*>(data); });
     gst_object_unref(bus);
     m_busWatch = watch;
 }
 
 void VexaGstEditingGraph::removeBusWatch()
 {
-    BusWatch* watch = nullptr;
+    std::shared_ptr<BusWatch> watch;
     GstBus* bus = nullptr;
     {
         QMutexLocker locker(&m_mutex);
-        watch = m_busWatch;
-        m_busWatch = nullptr;
+        watch.swap(m_busWatch);
         if (watch && m_pipeline) {
             bus = gst_element_get_bus(GST_ELEMENT(m_pipeline));
         }
@@ -362,7 +362,7 @@ gboolean VexaGstEditingGraph::busMessageCb(GstBus*, GstMessage* message, void* d
     if (type != GST_MESSAGE_EOS && type != GST_MESSAGE_ERROR) {
         return TRUE;
     }
-    auto* watch = static_cast<BusWatch*>(data);
+    BusWatch* watch = static_cast<std::shared_ptr<BusWatch>*>(data)->get();
     QMutexLocker guard(&watch->mutex);
     if (watch->graph) {
         watch->graph->handleBusMessage(message);

@@ -46,6 +46,22 @@ bool VexaGstEditingGraph::createTimeline(QSize* outputSize)
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "timeline not created");
         return false;
     }
+    if (outputSize) {
+        // Piece sizes and places are in the output picture's pixels: the video track takes the
+        // output size before any piece is placed (the editing services rescale placed pieces
+        // when the track's size changes later).
+        GList* tracks = ges_timeline_get_tracks(m_timelineObject);
+        for (GList* t = tracks; t; t = t->next) {
+            GESTrack* track = GES_TRACK(t->data);
+            if (GES_IS_VIDEO_TRACK(track)) {
+                GstCaps* caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, outputSize->width(), "height",
+                                                    G_TYPE_INT, outputSize->height(), nullptr);
+                ges_track_update_restriction_caps(track, caps);
+                gst_caps_unref(caps);
+            }
+        }
+        g_list_free_full(tracks, gst_object_unref);
+    }
     // Rests of the films' clips wait from here on: past every place of the timeline.
     const guint64 parking = msToNs(getTimelineDuration());
     for (const int filmId : m_filmTimeline.uniqueKeys()) {

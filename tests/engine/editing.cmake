@@ -2,7 +2,7 @@
 # display), and preview, snapshots and renders read back with ffprobe and ffmpeg (GL under
 # xvfb-run, a private PulseAudio server for the preview's sound).
 set(EDITING_TEST_DIR ${CMAKE_CURRENT_LIST_DIR}/editing)
-set(EDITING_TEST_LIBS mediaforge PkgConfig::GST PkgConfig::GST_VIDEO PkgConfig::GES Qt5::Core Qt5::Gui Qt5::Widgets)
+set(EDITING_TEST_LIBS mediaforge PkgConfig::GST PkgConfig::GST_VIDEO PkgConfig::GES Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Test)
 lumi_add_gtest(engine_editing_test NO_MAIN
   SOURCES ${EDITING_TEST_DIR}/editing_graph_test.cpp ${EDITING_TEST_DIR}/editing_main.cpp
   LIBS ${EDITING_TEST_LIBS}
