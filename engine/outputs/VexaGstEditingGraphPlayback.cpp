@@ -3,6 +3,7 @@
 // its state; play, pause, seek, position, snapshot, stop; and the bus watch that the render
 // shares.
 #include <QFile>
+#include <QFileInfo>
 #include <QWidget>
 #include <ges/ges.h>
 #include <gst/video/videooverlay.h>
@@ -255,8 +256,10 @@ void VexaGstEditingGraph::stopPlaybackPipeline()
         g_clear_pointer(&m_timelineObject, gst_object_unref);
         g_clear_pointer(&m_videoSink, gst_object_unref);
         g_clear_pointer(&m_audioSink, gst_object_unref);
-        if (m_editingState == STATE_RENDERING && !m_renderCompleted && !m_renderPath.isEmpty()) {
-            // An unfinished render is no file: what was written goes.
+        const QFileInfo output(m_renderPath);
+        if (m_editingState == STATE_RENDERING && !m_renderCompleted && output.isFile() && !output.isSymLink()) {
+            // An unfinished render is no file: what was written goes (only ever a plain file:
+            // a device or a link named as the output stays).
             VEXA_LOG(kTag, LOG_LEVEL_WARNING, "render not completed, removing [%s]", m_renderPath.toUtf8().constData());
             QFile::remove(m_renderPath);
         }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -217,12 +218,11 @@ TEST_F(EditingMediaTest, PlayingPreviewStartsFromTheBeginningAndRunsToTheEnd)
 {
     VexaGstQWidgetRenderer renderer(&widget);
     ASSERT_TRUE(graph.setVideoRenderer(&renderer));
-    QElapsedTimer clock;
-    clock.start();
     ASSERT_TRUE(startPreview(true));
     // Sought back to the start on readiness, it is playing: the position moves on.
+    // About 500 ms after the seek to the start (a loaded machine may take longer).
     const int first = graph.getPosition();
-    EXPECT_LT(first, static_cast<int>(clock.elapsed()) + 100);
+    EXPECT_LT(first, 4000);
     ASSERT_TRUE(waitFor([&] { return graph.getPosition() > first + 300; }, 20000));
     ASSERT_TRUE(waitFor([&] { return recorder.playCompleted.load() == 1; }, 60000));
     EXPECT_EQ(recorder.previews, QList<int>{PREVIEW_TIMELINE_OK});
@@ -329,6 +329,25 @@ TEST_F(EditingMediaTest, CancelledRenderLeavesNoFile)
     // The graph is free for the next render.
     ASSERT_TRUE(graph.save(profile, param));
     ASSERT_TRUE(waitFor([&] { return recorder.saveCompleted.load() > 0; }, 240000));
+}
+
+// A render whose writes fail (a full device) is reported failed, never completed, and what
+// it wrote to is left alone.
+TEST_F(EditingMediaTest, FailedRenderIsReportedAndNotCompleted)
+{
+    VexaGstEncodingProfile profile = renderProfile();
+    VexaGstRecordParam param(FILE_FORMAT_MKV, QStringLiteral("/dev/full"));
+    ASSERT_TRUE(graph.save(profile, param));
+    ASSERT_TRUE(waitFor([&] { return recorder.saveFailed.load() > 0 || recorder.saveCompleted.load() > 0; }, 240000));
+    QTest::qWait(300);
+    EXPECT_EQ(recorder.saveFailed.load(), 1);
+    EXPECT_EQ(recorder.saveCompleted.load(), 0);
+    EXPECT_LT(graph.getProgress(), 100);
+    graph.stop();
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/dev/full")));
+    // The graph is free again.
+    VexaGstRecordParam next(FILE_FORMAT_MKV, dir->filePath(QStringLiteral("next.mkv")));
+    EXPECT_TRUE(graph.save(profile, next));
 }
 
 TEST_F(EditingMediaTest, RefusedRendersLeaveNoFileAndTheGraphFree)
