@@ -1,5 +1,6 @@
 #include "EditingFilmInfo.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <cstring>
 #include <ges/ges.h>
@@ -53,7 +54,7 @@ GESClip* EditingFilmInfo::getClip(GESTimeline* timeline)
     if (m_clip) {
         return m_clip;
     }
-    if (!timeline || m_uri.isEmpty()) {
+    if (!timeline || !isReadable()) {
         return nullptr;
     }
     GESUriClip* uriClip = ges_uri_clip_new(m_uri.toUtf8().constData());
@@ -71,6 +72,17 @@ GESClip* EditingFilmInfo::getClip(GESTimeline* timeline)
     }
     m_clip = clip;
     return m_clip;
+}
+
+bool EditingFilmInfo::isReadable() const
+{
+    // The editing services' discovery of a file that is gone can stall until its time-out and
+    // then crash in the media framework: such a file is not handed to it.
+    if (m_uri.isEmpty() || !QFileInfo(m_path).isReadable()) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "film file cannot be read [%s]", m_path.toUtf8().constData());
+        return false;
+    }
+    return true;
 }
 
 void EditingFilmInfo::releaseClip()
@@ -208,7 +220,7 @@ bool EditingFilmInfo::createCaptureThumbnailPipeline()
     ges_pipeline_preview_set_audio_sink(pipeline, audioSink);
     m_capturePipeline = pipeline;
 
-    GESUriClip* clip = m_uri.isEmpty() ? nullptr : ges_uri_clip_new(m_uri.toUtf8().constData());
+    GESUriClip* clip = isReadable() ? ges_uri_clip_new(m_uri.toUtf8().constData()) : nullptr;
     if (!clip) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create clip [uri: %s]", m_uri.toUtf8().constData());
         releaseCapturePipeline();

@@ -56,6 +56,7 @@ Q_SIGNALS:
 
 private:
     void releaseCapturePipeline();
+    bool isReadable() const;
     QImage* takeThumbnail(int position);
 
     int m_filmId;
