@@ -118,8 +118,11 @@ TEST_F(SceneEptz, PresetsMovesZoomAndRestore)
 {
     ASSERT_EQ(scenes->getCurrentSceneIndex(), 0);
     ASSERT_EQ(child(a).strChildId, a);
-    // Attached with EPTZ off at zoom 100: the whole picture.
-    EXPECT_TRUE(transformationBecomes(a, 0, 0, 1920, 1080, 10000));
+    // Attached with EPTZ off at zoom 100: the whole picture. (On a busy machine a camera whose
+    // first frame misses the attach bound is retried about once a second: up to a minute and a
+    // half here, the later cases find both cameras attached.)
+    ASSERT_TRUE(transformationBecomes(a, 0, 0, 1920, 1080, 90000));
+    ASSERT_TRUE(waitUntil([&] { return scenes->getVideoTransformationParam(b).width > 0; }, 90000));
 
     // Slot 1 at zoom 200 without offsets: the picture doubled about its centre.
     ASSERT_TRUE(writeSlot(a, 1, 0, 0, 200));
