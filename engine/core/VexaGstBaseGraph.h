@@ -773,6 +773,7 @@ protected:
     // Connects a started WebRTC output's media (VexaGstBaseGraphWebrtc.cpp); on failure
     // everything this start requested or built is given back.
     bool connectWebrtcMedia(class VexaGstWebrtc* sender, const VexaGstWebrtcParam& param);
+    int onCreateWebrtcSource(bool async, VexaGstWebrtcParam& param, QString monitorPath, bool monitor);
     // Gives a WebRTC output's encoder pads back and takes its branch out; it leaves its
     // encoder's list (the last output's leaving takes the encoder apart), but stays listed.
     void disconnectWebrtcMedia(class VexaGstWebrtc* sender);

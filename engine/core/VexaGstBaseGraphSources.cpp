@@ -243,16 +243,6 @@ int VexaGstBaseGraph::createVideoCaptureDeviceAsync(QString path, QSize resoluti
                                       audioMonitorPath, audioMonitor);
 }
 
-int VexaGstBaseGraph::createWebrtcSourceAsync(VexaGstWebrtcParam&, QString, bool)
-{
-    return refuseSourceKind("webrtc");
-}
-
-int VexaGstBaseGraph::createWebrtcSourceSync(VexaGstWebrtcParam&, QString, bool)
-{
-    return refuseSourceKind("webrtc");
-}
-
 // Window, screen, widget and painted-text sources are made and listed at once; the Async
 // forms report status 0, the blocking forms of the first three take the completion lock like
 // the other blocking creations, the painted text completes without it.
@@ -708,7 +698,8 @@ void VexaGstBaseGraph::destroySources()
         QMutexLocker locker(&m_kindListLock);
         for (QList<Source*>* list : {&m_filmSources, &m_networkSources, &m_textSources2, &m_windowSources,
                                      &m_screenSources, &m_serverSources, &m_videoSources, &m_audioSources,
-                                     &m_imageSources, &m_textSources, &m_qwidgetSources, &m_videoTestSources}) {
+                                     &m_imageSources, &m_textSources, &m_qwidgetSources, &m_videoTestSources,
+                                     &m_webrtcSources}) {
             all += *list;
             list->clear();
         }

@@ -18,6 +18,7 @@
 #include "VexaGstInputFormat.h"
 #include "VexaGstLog.h"
 #include "VexaGstWebrtc.h"
+#include "VexaGstWebrtcSource.h"
 #include "VideoCaptureSource.h"
 
 using namespace Medora::Encoder;
@@ -44,6 +45,32 @@ int VexaGstBaseGraph::addWebrtc(VexaGstWebrtcParam& param)
     QMutexLocker lock(&m_outputLock);
     m_sinks.append(sender);
     return sinkId;
+}
+
+// --- Receivers --------------------------------------------------------------------------------
+
+int VexaGstBaseGraph::onCreateWebrtcSource(bool async, VexaGstWebrtcParam& param, QString monitorPath, bool monitor)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "%s", param.toString().toUtf8().constData());
+    const int id = takeSourceId();
+    auto* source = new VexaGstWebrtcSource(id, param);
+    source->setAudioMonitor(monitorPath, monitor);
+    listSource(m_webrtcSources, source);
+    VEXA_LOG(kTag, LOG_LEVEL_INFO, "webrtc source is created [source id: %d]", id);
+    if (async) {
+        Q_EMIT createSourceStatus(SOURCE_OK, id);
+    }
+    return id;
+}
+
+int VexaGstBaseGraph::createWebrtcSourceAsync(VexaGstWebrtcParam& param, QString monitorPath, bool monitor)
+{
+    return onCreateWebrtcSource(true, param, monitorPath, monitor);
+}
+
+int VexaGstBaseGraph::createWebrtcSourceSync(VexaGstWebrtcParam& param, QString monitorPath, bool monitor)
+{
+    return onCreateWebrtcSource(false, param, monitorPath, monitor);
 }
 
 int VexaGstBaseGraph::getWebrtcStatus(const int& sinkId)

@@ -243,6 +243,7 @@ bool VexaGstPipGraph::getVideoCaptureElement(GstElement* pipeline, GstElement** 
                 break;
             case SOURCE_TYPE_FILM:
             case SOURCE_TYPE_NETWORK:
+            case SOURCE_TYPE_WEBRTC:
                 // Decoding starts now; the streams join the mixers as they are found.
                 if (!addUriMediaSource(source, true)) {
                     VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to start the media source %d", source->getId());
@@ -372,7 +373,7 @@ void VexaGstPipGraph::stopGraph()
     QList<Source*> media;
     {
         QMutexLocker locker(&m_kindListLock);
-        media = m_filmSources + m_networkSources + m_serverSources;
+        media = m_filmSources + m_networkSources + m_serverSources + m_webrtcSources;
     }
     for (Source* source : qAsConst(media)) {
         if (auto* uri = dynamic_cast<UriMediaSource*>(source)) {
@@ -501,7 +502,8 @@ bool VexaGstPipGraph::connectSourceToVideoMixer(Source* source, GstElement* outp
         }
         list << ElementDescriptor(QStringLiteral("facesight"));
     }
-    if (type == SOURCE_TYPE_FILM || type == SOURCE_TYPE_NETWORK || type == SOURCE_TYPE_SERVER) {
+    if (type == SOURCE_TYPE_FILM || type == SOURCE_TYPE_NETWORK || type == SOURCE_TYPE_SERVER ||
+        type == SOURCE_TYPE_WEBRTC) {
         GstCaps* caps = nullptr;
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(output), "caps")) {
             g_object_get(output, "caps", &caps, nullptr);
@@ -595,7 +597,7 @@ bool VexaGstPipGraph::connectSourceToVideoMixer(Source* source, GstElement* outp
         }
     }
 
-    if (type == SOURCE_TYPE_FILM || type == SOURCE_TYPE_NETWORK) {
+    if (type == SOURCE_TYPE_FILM || type == SOURCE_TYPE_NETWORK || type == SOURCE_TYPE_WEBRTC) {
         static_cast<MultipleOutputSource*>(source)->setVideoSourceLastElement(current);
     }
     GstPad* srcPad = gst_element_get_static_pad(current, "src");
@@ -859,6 +861,9 @@ bool VexaGstPipGraph::addDynamicSource(int sourceId, bool async)
     case SOURCE_TYPE_FILM:
     case SOURCE_TYPE_NETWORK:
         return addUriMediaSource(source, async);
+    case SOURCE_TYPE_WEBRTC:
+        // Signalling starts now; the streams join the mixers once the caller sends them.
+        return addUriMediaSource(source, true);
     case SOURCE_TYPE_SERVER:
         // The listener starts; its tracks join the mixers when a caller sends them.
         if (!source->createGraph(m_pipeline)) {
@@ -957,6 +962,7 @@ void VexaGstPipGraph::disconnectSourceToMixer(GstElement* pipeline, Source* sour
         return;
     case SOURCE_TYPE_FILM:
     case SOURCE_TYPE_NETWORK:
+    case SOURCE_TYPE_WEBRTC:
         disconnectUriMediaSource(source, callback, userData);
         return;
     default:

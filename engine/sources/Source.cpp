@@ -56,7 +56,8 @@ bool Source::createGraph(GstElement* pipeline)
         }
         return false;
     }
-    if (m_type == SOURCE_TYPE_FILM || m_type == SOURCE_TYPE_NETWORK || m_type == SOURCE_TYPE_SERVER) {
+    if (m_type == SOURCE_TYPE_FILM || m_type == SOURCE_TYPE_NETWORK || m_type == SOURCE_TYPE_SERVER ||
+        m_type == SOURCE_TYPE_WEBRTC) {
         return true;
     }
     if (m_multipleOutput && last && !connectSourceTee(last)) {

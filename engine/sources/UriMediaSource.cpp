@@ -29,7 +29,9 @@ UriMediaSource::~UriMediaSource()
 
 const char* UriMediaSource::tag() const
 {
-    return getType() == SOURCE_TYPE_FILM ? "FilmSource" : "NetworkSource";
+    return getType() == SOURCE_TYPE_FILM     ? "FilmSource"
+           : getType() == SOURCE_TYPE_WEBRTC ? "WebrtcSource"
+                                             : "NetworkSource";
 }
 
 void UriMediaSource::setAudioMonitor(QString device, bool enabled)

@@ -36,7 +36,7 @@ public:
     bool takeSnapshot(IMAGE_FORMAT format, QString path);
     bool reconnectAudioMonitor();
     // Stops decoding (the decode pipeline goes); the branch in the graph stays until removeGraph.
-    void stopDecoding();
+    virtual void stopDecoding();
     bool syncSourceWithGraph() override;
     bool removeGraph(GstElement* pipeline) override;
     GstElement* getVideoAppSrc() const { return m_videoAppSrc; }

@@ -286,17 +286,18 @@ TEST_F(PipGraphTest, CreationIdsAttachBeforeRunAndDeletion)
                                                   QString(), false),
               -1);
     VexaGstWebrtcParam webrtc;
-    EXPECT_EQ(graph->createWebrtcSourceAsync(webrtc, QString(), false), -1);
+    EXPECT_EQ(graph->createWebrtcSourceAsync(webrtc, QString(), false), 1); // a refused kind took no id
     VexaGstTextParam text;
     VexaGstMarqueeParam marquee;
-    EXPECT_EQ(graph->createMarqueeSourceAsync(text, marquee), 1); // a refused kind takes no id
+    EXPECT_EQ(graph->createMarqueeSourceAsync(text, marquee), 2);
     EXPECT_EQ(graph->createImageSourceSync(QStringLiteral("/nonexistent/picture.png")), -1);
-    EXPECT_EQ(graph->createVideoTestSourceAsync(VIDEO_PATTERN_BLUE, QSize(64, 64), VexaGstFrameRate(30, 1)), 3);
+    EXPECT_EQ(graph->createVideoTestSourceAsync(VIDEO_PATTERN_BLUE, QSize(64, 64), VexaGstFrameRate(30, 1)), 4);
 
     EXPECT_EQ(graph->findSource(0, 0), nullptr);
     EXPECT_NE(graph->findSource(1, -1), nullptr);
+    EXPECT_NE(graph->findWebrtcSource(1), nullptr);
     EXPECT_EQ(graph->findSource(1, SOURCE_TYPE_VIDEO_TEST), nullptr);
-    EXPECT_NE(graph->findVideoTestSource(3), nullptr);
+    EXPECT_NE(graph->findVideoTestSource(4), nullptr);
 
     EXPECT_TRUE(graph->addSourceToGraphSync(0));
     EXPECT_FALSE(graph->addSourceToGraphSync(0)); // already attached

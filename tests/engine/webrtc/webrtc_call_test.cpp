@@ -18,6 +18,8 @@
 #include "VexaGstPipGraph.h"
 #include "VexaGstProductIds.h"
 #include "VexaGstWebrtc.h"
+#include "GraphOutputTap.h"
+#include "UriMediaSource.h"
 #include "WebrtcTestPeer.h"
 
 using namespace lumi::test;
@@ -31,7 +33,70 @@ class CallGraph : public VexaGstPipGraph {
 public:
     using VexaGstPipGraph::VexaGstPipGraph;
     GstElement* pipeline() const { return m_pipeline; }
+    GstElement* videoTee() const { return m_videoTee; }
 };
+
+// The first channel of the S16 audio passing a pad.
+class AudioTap {
+public:
+    explicit AudioTap(GstPad* pad) : m_pad(GST_PAD(gst_object_ref(pad)))
+    {
+        m_probe = gst_pad_add_probe(m_pad, GST_PAD_PROBE_TYPE_BUFFER, onBuffer, this, nullptr);
+    }
+    ~AudioTap()
+    {
+        gst_pad_remove_probe(m_pad, m_probe);
+        gst_object_unref(m_pad);
+    }
+    std::vector<qint16> last(size_t count)
+    {
+        QMutexLocker lock(&m_lock);
+        const size_t n = std::min(count, m_samples.size());
+        return std::vector<qint16>(m_samples.end() - static_cast<long>(n), m_samples.end());
+    }
+
+private:
+    static GstPadProbeReturn onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+    {
+        auto* self = static_cast<AudioTap*>(data);
+        GstCaps* caps = gst_pad_get_current_caps(pad);
+        const GstStructure* s = caps ? gst_caps_get_structure(caps, 0) : nullptr;
+        int channels = 0;
+        const bool s16 = s && g_strcmp0(gst_structure_get_string(s, "format"), "S16LE") == 0 &&
+                         gst_structure_get_int(s, "channels", &channels) && channels > 0;
+        if (caps) {
+            gst_caps_unref(caps);
+        }
+        GstMapInfo map;
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        if (s16 && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            const auto* samples = reinterpret_cast<const qint16*>(map.data);
+            QMutexLocker lock(&self->m_lock);
+            for (size_t i = 0; i + channels <= map.size / 2; i += channels) {
+                self->m_samples.push_back(samples[i]);
+            }
+            if (self->m_samples.size() > 96000) {
+                self->m_samples.erase(self->m_samples.begin(), self->m_samples.end() - 48000);
+            }
+            gst_buffer_unmap(buffer, &map);
+        }
+        return GST_PAD_PROBE_OK;
+    }
+    GstPad* m_pad;
+    gulong m_probe = 0;
+    QMutex m_lock;
+    std::vector<qint16> m_samples;
+};
+
+QByteArray rgbOf(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    QByteArray bytes;
+    for (int y = 0; y < rgb.height(); ++y) {
+        bytes.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), rgb.width() * 3);
+    }
+    return bytes;
+}
 
 int countFactory(GstElement* bin, const char* factory)
 {
@@ -174,6 +239,8 @@ protected:
     int m_mic = -1;
 };
 
+bool showsColourBars(const QByteArray& frame, int width, int height);
+
 // The middle of each of the seven upper colour bars (white, yellow, cyan, green, magenta,
 // red, blue): each channel is either lit or dark, whatever the bars' intensity.
 void expectColourBars(const QByteArray& frame, int width, int height)
@@ -193,6 +260,25 @@ void expectColourBars(const QByteArray& frame, int width, int height)
             }
         }
     }
+}
+
+bool showsColourBars(const QByteArray& frame, int width, int height)
+{
+    if (width <= 0 || frame.size() != width * height * 3) {
+        return false;
+    }
+    const bool lit[7][3] = {{true, true, true},  {true, true, false}, {false, true, true}, {false, true, false},
+                            {true, false, true}, {true, false, false}, {false, false, true}};
+    for (int bar = 0; bar < 7; ++bar) {
+        const auto* pixel =
+            reinterpret_cast<const uchar*>(frame.constData()) + ((height / 3) * width + (2 * bar + 1) * width / 14) * 3;
+        for (int c = 0; c < 3; ++c) {
+            if (lit[bar][c] ? pixel[c] < 150 : pixel[c] > 60) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 TEST_F(WebrtcCallTest, TheCalleeSeesTheBarsAndHearsTheTone)
@@ -367,6 +453,156 @@ TEST_F(WebrtcCallTest, TenCallsInARowLeaveNothingBehind)
     EXPECT_TRUE(waitEvents([&] { return countEntries("/proc/self/fd") <= filesAfterFirst; }, 10000))
         << countEntries("/proc/self/fd") << " files, " << filesAfterFirst << " after the first call";
     EXPECT_TRUE(m_graph->isGraphRunning());
+}
+
+// A second graph with the engine's receiver as a source: the sender's bars fill its output and
+// the tone reaches its audio chain; the detach is reported once and leaves no WebRTC element.
+TEST_F(WebrtcCallTest, TheReceiverInASecondGraphShowsTheBarsAndCarriesTheTone)
+{
+    const QSize size(320, 240);
+    auto second = std::make_unique<CallGraph>(size, false);
+    Medora::Graph::VexaGstVideoMixerParam mixer;
+    mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
+    mixer.frameRate = VexaGstFrameRate(30, 1);
+    second->setVideoMixerOutputProperty(mixer);
+    second->setVideoOutput(VIDEO_OUTPUT_OPENGL);
+    second->setAudioMixerOutputProperty(48000, 2);
+    ASSERT_TRUE(second->runGraph());
+    ASSERT_TRUE(waitEvents([&] { return second->isGraphRunning(); }, 20000));
+    QList<QPair<int, int>> removals;
+    QObject::connect(second.get(), &VexaGstBaseGraph::removeSourceStatus, second.get(),
+                     [&](REMOVE_SOURCE_STATUS status, int id) { removals.append({static_cast<int>(status), id}); },
+                     Qt::DirectConnection);
+
+    VexaGstWebrtcParam receiving;
+    QString broker = m_broker.uri();
+    receiving.setBrokerAddress(broker);
+    QString session = QStringLiteral("r1");
+    receiving.setUuid(session);
+    const int receiver = second->createWebrtcSourceSync(receiving, QStringLiteral("default"), false);
+    ASSERT_GE(receiver, 0);
+    ASSERT_TRUE(second->addSourceToGraphSync(receiver));
+    VexaGstOverlayParam full;
+    full.xpos = 0;
+    full.ypos = 0;
+    full.width = size.width();
+    full.height = size.height();
+    second->setOverlayInfo(receiver, full);
+    OutputTap output(second->videoTee());
+
+    const int encoder = m_graph->addEncoder(passThroughOpusProfile());
+    VexaGstWebrtcParam p = param(encoder, session);
+    const int sink = addSender(p);
+    ASSERT_TRUE(waitEvents(
+        [&] {
+            const QImage frame = output.lastFrame();
+            return showsColourBars(rgbOf(frame), frame.width(), frame.height());
+        },
+        60000))
+        << "the second graph never showed the sender's bars";
+    const QImage frame = output.lastFrame();
+    expectColourBars(rgbOf(frame), frame.width(), frame.height());
+    const int status = m_graph->getWebrtcStatus(sink);
+    EXPECT_TRUE(status == 2 || status == 3) << status;
+
+    auto* media = dynamic_cast<UriMediaSource*>(second->getSourceFromGraph(receiver));
+    ASSERT_NE(media, nullptr);
+    ASSERT_TRUE(waitEvents([&] { return media->getAudioChainTee() != nullptr; }, 30000));
+    GstPad* teeSink = gst_element_get_static_pad(media->getAudioChainTee(), "sink");
+    {
+        AudioTap tone(teeSink);
+        ASSERT_TRUE(waitEvents([&] { return tone.last(48000).size() >= 48000; }, 30000));
+        const std::vector<qint16> samples = tone.last(48000);
+        EXPECT_GT(rms(samples), 1000.0);
+        EXPECT_NEAR(zeroCrossingsPerSecond(samples, 48000), 880.0, 60.0);
+    }
+    gst_object_unref(teeSink);
+
+    ASSERT_TRUE(second->removeSourceFromGraphAsync(receiver));
+    ASSERT_TRUE(waitEvents([&] { return !removals.isEmpty(); }, 20000));
+    pumpEvents(1000);
+    // One report for the one detach.
+    EXPECT_EQ(removals, (QList<QPair<int, int>>{{static_cast<int>(REMOVE_SOURCE_OK), receiver}}));
+    EXPECT_EQ(countFactory(second->pipeline(), "webrtcbin"), 0);
+    EXPECT_EQ(countFactory(second->pipeline(), "appsrc"), 0);
+    EXPECT_TRUE(second->deleteSource(receiver));
+    EXPECT_TRUE(second->isGraphRunning());
+    second->stopGraph();
+    removeSender(sink, encoder);
+}
+
+// The receiver probes every 2000 ms until its caller answers, with exactly one probe timer
+// after a broker restart; a "ready" from a stranger starts nothing, the caller's starts the call.
+TEST_F(WebrtcCallTest, TheReceiverProbesUntilItsCallerIsReadyAndIgnoresStrangers)
+{
+    auto second = std::make_unique<CallGraph>(QSize(320, 240), false);
+    Medora::Graph::VexaGstVideoMixerParam mixer;
+    mixer.frameRate = VexaGstFrameRate(30, 1);
+    second->setVideoMixerOutputProperty(mixer);
+    second->setVideoOutput(VIDEO_OUTPUT_OPENGL);
+    ASSERT_TRUE(second->runGraph());
+    ASSERT_TRUE(waitEvents([&] { return second->isGraphRunning(); }, 20000));
+    VexaGstWebrtcParam receiving;
+    QString broker = m_broker.uri();
+    receiving.setBrokerAddress(broker);
+    QString session = QStringLiteral("p1");
+    receiving.setUuid(session);
+    const int receiver = second->createWebrtcSourceAsync(receiving, QString(), false);
+    ASSERT_GE(receiver, 0);
+    ASSERT_TRUE(second->addSourceToGraphSync(receiver));
+
+    // The test listens where the receiver publishes, and speaks where it listens.
+    QMutex lock;
+    QStringList heard;
+    auto listenerUp = std::make_unique<VexaMqtt>(nullptr);
+    VexaMqtt* listener = listenerUp.get();
+    QObject::connect(listener, &VexaMqtt::connected, listener, [&](bool error) {
+        if (!error) {
+            listener->subscribe(QStringLiteral("from-callee/p1"));
+        }
+    });
+    QObject::connect(listener, &VexaMqtt::messageArrived, listener, [&](const QString& text) {
+        QMutexLocker locker(&lock);
+        heard << text;
+    }, Qt::DirectConnection);
+    listener->setCredentials({"rovik", "rovik", ""});
+    listener->connect(m_broker.uri(), QStringLiteral("observer"));
+    auto count = [&](const QString& text) {
+        QMutexLocker locker(&lock);
+        return static_cast<int>(heard.count(text));
+    };
+    const QString probe = QStringLiteral("{\"request\":\"areyouready\",\"peer\":\"callee_p1\"}");
+    const QString start = QStringLiteral("{\"request\":\"start\",\"peer\":\"callee_p1\"}");
+    ASSERT_TRUE(waitEvents([&] { return count(probe) >= 1; }, 20000));
+    int before = count(probe);
+    pumpEvents(5000);
+    EXPECT_GE(count(probe) - before, 2);
+    EXPECT_LE(count(probe) - before, 4);
+
+    // A stranger's "ready" starts nothing.
+    ASSERT_TRUE(listener->publish(QStringLiteral("to-callee/p1"), QStringLiteral("{\"request\":\"ready\",\"peer\":\"mallory\"}")));
+    ASSERT_TRUE(listener->publish(QStringLiteral("to-callee/p1"), QStringLiteral("not json")));
+    pumpEvents(2000);
+    EXPECT_EQ(count(start), 0);
+
+    // After the broker comes back, one probe timer runs again (about one probe per 2000 ms).
+    m_broker.stop();
+    ASSERT_TRUE(m_broker.start());
+    ASSERT_TRUE(waitEvents([&] { return count(probe) > before + 4; }, 60000)) << "no probe after the restart";
+    before = count(probe);
+    pumpEvents(6000);
+    EXPECT_GE(count(probe) - before, 2);
+    EXPECT_LE(count(probe) - before, 4);
+
+    ASSERT_TRUE(listener->publish(QStringLiteral("to-callee/p1"),
+                                  QStringLiteral("{\"request\":\"ready\",\"peer\":\"caller_p1\"}")));
+    ASSERT_TRUE(waitEvents([&] { return count(start) == 1; }, 10000));
+    before = count(probe);
+    pumpEvents(4500);
+    EXPECT_EQ(count(probe), before) << "the probe went on after the caller was ready";
+    EXPECT_TRUE(second->isGraphRunning());
+    listenerUp.reset();
+    second->stopGraph();
 }
 
 TEST_F(WebrtcCallTest, OutputsOfAStoppedGraphAndUnknownIdsAreRefused)
