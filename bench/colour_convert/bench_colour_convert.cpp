@@ -1,13 +1,25 @@
-// Milliseconds per 1920x1080 frame for libmediaforge's colour conversion routines against
-// libyuv's routines for the same conversion, on the same frames in the same run, with the
-// ratio (ours / libyuv). Both convert with BT.709 coefficients (what the engine uses from 720
-// lines up); libyuv writes RGB24 as B, G, R and ours (computer range) R, G, B: the same work.
-// libyuv has no YUY2 to RGB24 routine; its road is YUY2 to ARGB (BT.601: this libyuv has no
-// matrix form of it), then ARGB to RGB24.
+// Milliseconds per frame of libmediaforge's colour conversion routines against libyuv's
+// fastest road for the same conversion, at 1920x1080 and 3840x2160, on the same frames in the
+// same run, with the ratio (ours / libyuv's fastest road).
 //
-//   bench_colour_convert [--frames N]
+// Peers: ours converts with BT.709 computer-range coefficients; libyuv's *Matrix forms use
+// kYuvH709Constants, its other forms BT.601 (the same arithmetic per pixel). For each routine
+// every libyuv road listed is timed and the fastest counts. libyuv writes RGB24 as B, G, R and
+// RAW as R, G, B (ours writes R, G, B): both are listed where libyuv has them. Where libyuv
+// has no one-call road (YUY2 to RGB24, RGB24 to YUY2 and NV12, NV12 to YUY2) its two calls
+// are made row by row through a cache-resident row buffer, as libyuv itself chains its row
+// functions, and also frame by frame; "YUY2ToARGB alone" (4-byte output, one pass) is printed
+// beside YUY2 to RGB24 for reference but is not a road to the same output. libyuv has no range
+// compression: its copy of the same bytes is the floor for "I420 full to limited".
 //
-// Target: within 2x of libyuv for YUY2, NV12 and I420 to RGB24.
+// Timing: ours and each road are called in turn, one call each per iteration, the order
+// rotated every iteration, so that a burst of load hits every side alike; two warm-up
+// iterations are not counted. Printed: the median of each side and, for ours and the fastest
+// road, the spread (10th-90th percentile).
+//
+//   bench_colour_convert [--frames N]      (default 40 iterations per size)
+//
+// Target: every routine at most 1.0x libyuv's fastest road at both sizes.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,11 +36,6 @@
 
 namespace {
 
-constexpr int kW = 1920;
-constexpr int kH = 1080;
-constexpr int kCw = kW / 2;
-constexpr int kCh = kH / 2;
-constexpr int kRgbStride = kW * 3;
 constexpr unsigned int kIndex = 3; // BT.709, computer range
 
 using Bytes = std::vector<uint8_t>;
@@ -43,43 +50,77 @@ Bytes randomBytes(size_t n, std::mt19937& rng)
     return out;
 }
 
-// Median milliseconds per call over `frames` calls (after two warm-up calls).
-double msPerFrame(const std::function<void()>& convert, int frames)
-{
-    convert();
-    convert();
-    std::vector<double> times;
-    times.reserve(frames);
-    for (int i = 0; i < frames; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        convert();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    return times[times.size() / 2];
-}
-
-struct Pair {
+struct Road {
     const char* name;
-    std::function<void()> ours;
-    std::function<void()> peer;
-    const char* peerName;
-    bool target; // within 2x of libyuv
+    std::function<void()> run;
 };
 
-} // namespace
+struct Routine {
+    const char* name;
+    std::function<void()> ours;
+    std::vector<Road> roads;
+    std::vector<Road> beside; // printed for reference, not compared
+};
 
-int main(int argc, char** argv)
+struct Stats {
+    double median, p10, p90;
+};
+
+Stats statsOf(std::vector<double> v)
 {
-    int frames = 50;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-            frames = std::max(1, std::atoi(argv[++i]));
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return {n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v[n / 10], v[(n * 9) / 10 >= n ? n - 1 : (n * 9) / 10]};
+}
+
+double msOf(const std::function<void()>& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Calls ours and every road in turn, the order rotated each iteration; returns the samples of
+// each side (ours first, then the roads, then the ones beside).
+std::vector<std::vector<double>> timeAlternated(const Routine& r, int iterations)
+{
+    std::vector<const std::function<void()>*> sides{&r.ours};
+    for (const Road& road : r.roads) {
+        sides.push_back(&road.run);
+    }
+    for (const Road& road : r.beside) {
+        sides.push_back(&road.run);
+    }
+    std::vector<std::vector<double>> samples(sides.size());
+    const int warmUp = 2;
+    for (int i = 0; i < warmUp + iterations; ++i) {
+        for (size_t k = 0; k < sides.size(); ++k) {
+            const size_t s = (k + static_cast<size_t>(i)) % sides.size();
+            const double ms = msOf(*sides[s]);
+            if (i >= warmUp) {
+                samples[s].push_back(ms);
+            }
         }
     }
-    std::mt19937 rng(1);
-    const Bytes yuy2 = randomBytes(static_cast<size_t>(kW) * 2 * kH, rng);
-    const Bytes y = randomBytes(static_cast<size_t>(kW) * kH, rng);
+    return samples;
+}
+
+// Runs `step(row, rows)` over the picture in bands of `band` rows.
+void byBands(int height, int band, const std::function<void(int, int)>& step)
+{
+    for (int row = 0; row < height; row += band) {
+        step(row, std::min(band, height - row));
+    }
+}
+
+bool runSize(int kW, int kH, int iterations, std::mt19937& rng)
+{
+    const int kCw = kW / 2;
+    const int kCh = kH / 2;
+    const int kRgbStride = kW * 3;
+    const size_t px = static_cast<size_t>(kW) * kH;
+    const Bytes yuy2 = randomBytes(px * 2, rng);
+    const Bytes y = randomBytes(px, rng);
     const Bytes u = randomBytes(static_cast<size_t>(kCw) * kCh, rng);
     const Bytes v = randomBytes(static_cast<size_t>(kCw) * kCh, rng);
     const Bytes uv = randomBytes(static_cast<size_t>(kW) * kCh, rng);
@@ -87,149 +128,256 @@ int main(int argc, char** argv)
     chroma.insert(chroma.end(), v.begin(), v.end()); // shared buffer: U then V (I420), V then U read as YV12
     const Bytes rgbIn = randomBytes(static_cast<size_t>(kRgbStride) * kH, rng);
     Bytes rgb(static_cast<size_t>(kRgbStride) * kH);
-    Bytes argb(static_cast<size_t>(kW) * 4 * kH);
-    Bytes outY(static_cast<size_t>(kW) * kH), outU(static_cast<size_t>(kCw) * kCh), outV(outU.size());
+    Bytes argb(px * 4);
+    Bytes argbRows(static_cast<size_t>(kW) * 4 * 2); // two rows, stays in cache
+    Bytes outY(px), outU(static_cast<size_t>(kCw) * kCh), outV(outU.size());
     Bytes outUV(static_cast<size_t>(kW) * kCh), outChroma(static_cast<size_t>(kW) * kCh);
-    Bytes outYuy2(static_cast<size_t>(kW) * 2 * kH);
-    Bytes full(static_cast<size_t>(kW) * kH * 3 / 2);
+    Bytes outYuy2(px * 2);
+    Bytes full(px * 3 / 2);
+    Bytes copyOut(full.size());
+    Bytes rowY(static_cast<size_t>(kW) * 2), rowU(static_cast<size_t>(kCw)), rowV(static_cast<size_t>(kCw));
 
-    const Pair pairs[] = {
+    const auto* m709 = &libyuv::kYuvH709Constants;
+    const std::vector<Routine> routines = {
         {"YUY2 to RGB24", [&] { YUY2ToRGB24(yuy2.data(), rgb.data(), kW, -kH, kW * 2, kRgbStride, kIndex); },
-         [&] {
-             libyuv::YUY2ToARGB(yuy2.data(), kW * 2, argb.data(), kW * 4, kW, kH);
-             libyuv::ARGBToRGB24(argb.data(), kW * 4, rgb.data(), kRgbStride, kW, kH);
-         },
-         "YUY2ToARGB + ARGBToRGB24", true},
+         {{"YUY2ToARGB + ARGBToRGB24 by row",
+           [&] {
+               byBands(kH, 1, [&](int row, int) {
+                   libyuv::YUY2ToARGB(yuy2.data() + static_cast<size_t>(row) * kW * 2, kW * 2, argbRows.data(), kW * 4,
+                                      kW, 1);
+                   libyuv::ARGBToRGB24(argbRows.data(), kW * 4, rgb.data() + static_cast<size_t>(row) * kRgbStride,
+                                       kRgbStride, kW, 1);
+               });
+           }},
+          {"YUY2ToARGB + ARGBToRGB24 by frame",
+           [&] {
+               libyuv::YUY2ToARGB(yuy2.data(), kW * 2, argb.data(), kW * 4, kW, kH);
+               libyuv::ARGBToRGB24(argb.data(), kW * 4, rgb.data(), kRgbStride, kW, kH);
+           }},
+          {"YUY2ToI422 + I422ToRGB24Matrix by row",
+           [&] {
+               byBands(kH, 1, [&](int row, int) {
+                   libyuv::YUY2ToI422(yuy2.data() + static_cast<size_t>(row) * kW * 2, kW * 2, rowY.data(), kW,
+                                      rowU.data(), kCw, rowV.data(), kCw, kW, 1);
+                   libyuv::I422ToRGB24Matrix(rowY.data(), kW, rowU.data(), kCw, rowV.data(), kCw,
+                                             rgb.data() + static_cast<size_t>(row) * kRgbStride, kRgbStride, m709, kW,
+                                             1);
+               });
+           }}},
+         {{"YUY2ToARGB alone (ARGB out)",
+           [&] { libyuv::YUY2ToARGB(yuy2.data(), kW * 2, argb.data(), kW * 4, kW, kH); }}}},
         {"NV12 to RGB24",
          [&] { NV12ToRGB24(y.data(), uv.data(), rgb.data(), kW, -kH, kW, kW, kRgbStride, kIndex); },
-         [&] {
-             libyuv::NV12ToRGB24Matrix(y.data(), kW, uv.data(), kW, rgb.data(), kRgbStride, &libyuv::kYuvH709Constants,
-                                       kW, kH);
-         },
-         "NV12ToRGB24Matrix", true},
+         {{"NV12ToRGB24Matrix",
+           [&] { libyuv::NV12ToRGB24Matrix(y.data(), kW, uv.data(), kW, rgb.data(), kRgbStride, m709, kW, kH); }},
+          {"NV12ToRAW", [&] { libyuv::NV12ToRAW(y.data(), kW, uv.data(), kW, rgb.data(), kRgbStride, kW, kH); }}},
+         {}},
         {"I420 to RGB24",
          [&] {
              I420ToRGB24(y.data(), u.data(), v.data(), rgb.data(), kW, -kH, kW, kCw, kCw, kRgbStride, kIndex);
          },
-         [&] {
-             libyuv::I420ToRGB24Matrix(y.data(), kW, u.data(), kCw, v.data(), kCw, rgb.data(), kRgbStride,
-                                       &libyuv::kYuvH709Constants, kW, kH);
-         },
-         "I420ToRGB24Matrix", true},
+         {{"I420ToRGB24Matrix",
+           [&] {
+               libyuv::I420ToRGB24Matrix(y.data(), kW, u.data(), kCw, v.data(), kCw, rgb.data(), kRgbStride, m709, kW,
+                                         kH);
+           }},
+          {"I420ToRAW",
+           [&] {
+               libyuv::I420ToRAW(y.data(), kW, u.data(), kCw, v.data(), kCw, rgb.data(), kRgbStride, kW, kH);
+           }}},
+         {}},
         {"I420 (shared) to RGB24",
          [&] { I420ToRGB24(y.data(), chroma.data(), rgb.data(), kW, -kH, kW, kCw, kRgbStride, kIndex); },
-         [&] {
-             libyuv::I420ToRGB24Matrix(y.data(), kW, chroma.data(), kCw, chroma.data() + u.size(), kCw, rgb.data(),
-                                       kRgbStride, &libyuv::kYuvH709Constants, kW, kH);
-         },
-         "I420ToRGB24Matrix", false},
+         {{"I420ToRGB24Matrix",
+           [&] {
+               libyuv::I420ToRGB24Matrix(y.data(), kW, chroma.data(), kCw, chroma.data() + u.size(), kCw, rgb.data(),
+                                         kRgbStride, m709, kW, kH);
+           }},
+          {"I420ToRAW",
+           [&] {
+               libyuv::I420ToRAW(y.data(), kW, chroma.data(), kCw, chroma.data() + u.size(), kCw, rgb.data(),
+                                 kRgbStride, kW, kH);
+           }}},
+         {}},
         {"YV12 to RGB24",
          [&] { YV12ToRGB24(y.data(), chroma.data(), rgb.data(), kW, -kH, kW, kCw, kRgbStride, kIndex); },
-         [&] {
-             libyuv::I420ToRGB24Matrix(y.data(), kW, chroma.data() + u.size(), kCw, chroma.data(), kCw, rgb.data(),
-                                       kRgbStride, &libyuv::kYuvH709Constants, kW, kH);
-         },
-         "I420ToRGB24Matrix (planes swapped)", false},
+         {{"I420ToRGB24Matrix (planes swapped)",
+           [&] {
+               libyuv::I420ToRGB24Matrix(y.data(), kW, chroma.data() + u.size(), kCw, chroma.data(), kCw, rgb.data(),
+                                         kRgbStride, m709, kW, kH);
+           }},
+          {"I420ToRAW (planes swapped)",
+           [&] {
+               libyuv::I420ToRAW(y.data(), kW, chroma.data() + u.size(), kCw, chroma.data(), kCw, rgb.data(),
+                                 kRgbStride, kW, kH);
+           }}},
+         {}},
         {"RGB24 to YUY2", [&] { RGB24ToYUY2(rgbIn.data(), outYuy2.data(), kW, -kH, kRgbStride, kW * 2, kIndex); },
-         [&] {
-             libyuv::RGB24ToARGB(rgbIn.data(), kRgbStride, argb.data(), kW * 4, kW, kH);
-             libyuv::ARGBToYUY2(argb.data(), kW * 4, outYuy2.data(), kW * 2, kW, kH);
-         },
-         "RGB24ToARGB + ARGBToYUY2", false},
+         {{"RGB24ToARGB + ARGBToYUY2 by row",
+           [&] {
+               byBands(kH, 1, [&](int row, int) {
+                   libyuv::RGB24ToARGB(rgbIn.data() + static_cast<size_t>(row) * kRgbStride, kRgbStride,
+                                       argbRows.data(), kW * 4, kW, 1);
+                   libyuv::ARGBToYUY2(argbRows.data(), kW * 4, outYuy2.data() + static_cast<size_t>(row) * kW * 2,
+                                      kW * 2, kW, 1);
+               });
+           }},
+          {"RGB24ToARGB + ARGBToYUY2 by frame",
+           [&] {
+               libyuv::RGB24ToARGB(rgbIn.data(), kRgbStride, argb.data(), kW * 4, kW, kH);
+               libyuv::ARGBToYUY2(argb.data(), kW * 4, outYuy2.data(), kW * 2, kW, kH);
+           }}},
+         {}},
         {"RGB24 to YV12",
          [&] {
              RGB24ToYV12(rgbIn.data(), outY.data(), outChroma.data(), kW, -kH, kRgbStride, kW, kCw, kIndex);
          },
-         [&] {
-             libyuv::RGB24ToI420(rgbIn.data(), kRgbStride, outY.data(), kW, outU.data(), kCw, outV.data(), kCw, kW, kH);
-         },
-         "RGB24ToI420", false},
+         {{"RGB24ToI420",
+           [&] {
+               libyuv::RGB24ToI420(rgbIn.data(), kRgbStride, outY.data(), kW, outU.data(), kCw, outV.data(), kCw, kW,
+                                   kH);
+           }},
+          {"RAWToI420",
+           [&] {
+               libyuv::RAWToI420(rgbIn.data(), kRgbStride, outY.data(), kW, outU.data(), kCw, outV.data(), kCw, kW, kH);
+           }}},
+         {}},
         {"RGB24 to NV12",
          [&] { RGB24ToNV12(rgbIn.data(), outY.data(), outUV.data(), kW, -kH, kRgbStride, kW, kW, kIndex); },
-         [&] {
-             libyuv::RGB24ToI420(rgbIn.data(), kRgbStride, outY.data(), kW, outU.data(), kCw, outV.data(), kCw, kW, kH);
-             libyuv::MergeUVPlane(outU.data(), kCw, outV.data(), kCw, outUV.data(), kW, kCw, kCh);
-         },
-         "RGB24ToI420 + MergeUVPlane", false},
+         {{"RGB24ToARGB + ARGBToNV12 by row pair",
+           [&] {
+               byBands(kH, 2, [&](int row, int rows) {
+                   libyuv::RGB24ToARGB(rgbIn.data() + static_cast<size_t>(row) * kRgbStride, kRgbStride,
+                                       argbRows.data(), kW * 4, kW, rows);
+                   libyuv::ARGBToNV12(argbRows.data(), kW * 4, outY.data() + static_cast<size_t>(row) * kW, kW,
+                                      outUV.data() + static_cast<size_t>(row / 2) * kW, kW, kW, rows);
+               });
+           }},
+          {"RGB24ToI420 + MergeUVPlane",
+           [&] {
+               libyuv::RGB24ToI420(rgbIn.data(), kRgbStride, outY.data(), kW, outU.data(), kCw, outV.data(), kCw, kW,
+                                   kH);
+               libyuv::MergeUVPlane(outU.data(), kCw, outV.data(), kCw, outUV.data(), kW, kCw, kCh);
+           }}},
+         {}},
         {"YUY2 to YV12",
-         [&] {
-             YUY2ToYV12(yuy2.data(), outY.data(), outU.data(), outV.data(), kW, kH, kW * 2, kW, kCw);
-         },
-         [&] {
-             libyuv::YUY2ToI420(yuy2.data(), kW * 2, outY.data(), kW, outU.data(), kCw, outV.data(), kCw, kW, kH);
-         },
-         "YUY2ToI420", false},
+         [&] { YUY2ToYV12(yuy2.data(), outY.data(), outU.data(), outV.data(), kW, kH, kW * 2, kW, kCw); },
+         {{"YUY2ToI420",
+           [&] {
+               libyuv::YUY2ToI420(yuy2.data(), kW * 2, outY.data(), kW, outU.data(), kCw, outV.data(), kCw, kW, kH);
+           }}},
+         {}},
         {"YUY2 to NV12", [&] { YUY2ToNV12(yuy2.data(), outY.data(), outUV.data(), kW, kH, kW * 2, kW, kW); },
-         [&] { libyuv::YUY2ToNV12(yuy2.data(), kW * 2, outY.data(), kW, outUV.data(), kW, kW, kH); }, "YUY2ToNV12",
-         false},
+         {{"YUY2ToNV12", [&] { libyuv::YUY2ToNV12(yuy2.data(), kW * 2, outY.data(), kW, outUV.data(), kW, kW, kH); }}},
+         {}},
         {"NV12 to YV12",
-         [&] {
-             NV12ToYV12(y.data(), uv.data(), outY.data(), outChroma.data(), kW, kH, kW, kW, kW, kCw);
-         },
-         [&] {
-             libyuv::NV12ToI420(y.data(), kW, uv.data(), kW, outY.data(), kW, outU.data(), kCw, outV.data(), kCw, kW, kH);
-         },
-         "NV12ToI420", false},
-        {"NV12 to YUY2",
-         [&] { NV12ToYUY2(y.data(), uv.data(), outYuy2.data(), kW, kH, kW, kW, kW * 2); },
-         [&] {
-             libyuv::NV12ToI420(y.data(), kW, uv.data(), kW, outY.data(), kW, outU.data(), kCw, outV.data(), kCw, kW, kH);
-             libyuv::I420ToYUY2(outY.data(), kW, outU.data(), kCw, outV.data(), kCw, outYuy2.data(), kW * 2, kW, kH);
-         },
-         "NV12ToI420 + I420ToYUY2", false},
+         [&] { NV12ToYV12(y.data(), uv.data(), outY.data(), outChroma.data(), kW, kH, kW, kW, kW, kCw); },
+         {{"NV12ToI420",
+           [&] {
+               libyuv::NV12ToI420(y.data(), kW, uv.data(), kW, outY.data(), kW, outU.data(), kCw, outV.data(), kCw, kW,
+                                  kH);
+           }}},
+         {}},
+        {"NV12 to YUY2", [&] { NV12ToYUY2(y.data(), uv.data(), outYuy2.data(), kW, kH, kW, kW, kW * 2); },
+         {{"NV12ToI420 + I420ToYUY2 by row pair",
+           [&] {
+               byBands(kH, 2, [&](int row, int rows) {
+                   libyuv::SplitUVPlane(uv.data() + static_cast<size_t>(row / 2) * kW, kW, rowU.data(), kCw,
+                                        rowV.data(), kCw, kCw, 1);
+                   libyuv::I420ToYUY2(y.data() + static_cast<size_t>(row) * kW, kW, rowU.data(), 0, rowV.data(), 0,
+                                      outYuy2.data() + static_cast<size_t>(row) * kW * 2, kW * 2, kW, rows);
+               });
+           }},
+          {"NV12ToI420 + I420ToYUY2 by frame",
+           [&] {
+               libyuv::NV12ToI420(y.data(), kW, uv.data(), kW, outY.data(), kW, outU.data(), kCw, outV.data(), kCw, kW,
+                                  kH);
+               libyuv::I420ToYUY2(outY.data(), kW, outU.data(), kCw, outV.data(), kCw, outYuy2.data(), kW * 2, kW, kH);
+           }}},
+         {}},
         {"YV12 to NV12",
-         [&] {
-             YV12ToNV12(y.data(), chroma.data(), outY.data(), outUV.data(), kW, kH, kW, kCw, kW, kW);
-         },
-         [&] {
-             libyuv::I420ToNV12(y.data(), kW, chroma.data() + u.size(), kCw, chroma.data(), kCw, outY.data(), kW,
-                                outUV.data(), kW, kW, kH);
-         },
-         "I420ToNV12 (planes swapped)", false},
-        {"YV12 to YUY2",
-         [&] { YV12ToYUY2(y.data(), chroma.data(), outYuy2.data(), kW, kH, kW, kCw, kW * 2); },
-         [&] {
-             libyuv::I420ToYUY2(y.data(), kW, chroma.data() + u.size(), kCw, chroma.data(), kCw, outYuy2.data(),
-                                kW * 2, kW, kH);
-         },
-         "I420ToYUY2 (planes swapped)", false},
+         [&] { YV12ToNV12(y.data(), chroma.data(), outY.data(), outUV.data(), kW, kH, kW, kCw, kW, kW); },
+         {{"I420ToNV12 (planes swapped)",
+           [&] {
+               libyuv::I420ToNV12(y.data(), kW, chroma.data() + u.size(), kCw, chroma.data(), kCw, outY.data(), kW,
+                                  outUV.data(), kW, kW, kH);
+           }}},
+         {}},
+        {"YV12 to YUY2", [&] { YV12ToYUY2(y.data(), chroma.data(), outYuy2.data(), kW, kH, kW, kCw, kW * 2); },
+         {{"I420ToYUY2 (planes swapped)",
+           [&] {
+               libyuv::I420ToYUY2(y.data(), kW, chroma.data() + u.size(), kCw, chroma.data(), kCw, outYuy2.data(),
+                                  kW * 2, kW, kH);
+           }}},
+         {}},
         {"I420 to NV12",
-         [&] {
-             I420ToNV12(y.data(), u.data(), v.data(), outY.data(), outUV.data(), kW, kH, kW, kCw, kCw, kW, kW);
-         },
-         [&] {
-             libyuv::I420ToNV12(y.data(), kW, u.data(), kCw, v.data(), kCw, outY.data(), kW, outUV.data(), kW, kW, kH);
-         },
-         "I420ToNV12", false},
-        {"I420 to YUY2",
-         [&] { I420ToYUY2(y.data(), u.data(), v.data(), outYuy2.data(), kW, kH, kW, kCw, kCw, kW * 2); },
-         [&] {
-             libyuv::I420ToYUY2(y.data(), kW, u.data(), kCw, v.data(), kCw, outYuy2.data(), kW * 2, kW, kH);
-         },
-         "I420ToYUY2", false},
+         [&] { I420ToNV12(y.data(), u.data(), v.data(), outY.data(), outUV.data(), kW, kH, kW, kCw, kCw, kW, kW); },
+         {{"I420ToNV12",
+           [&] {
+               libyuv::I420ToNV12(y.data(), kW, u.data(), kCw, v.data(), kCw, outY.data(), kW, outUV.data(), kW, kW,
+                                  kH);
+           }}},
+         {}},
+        {"I420 to YUY2", [&] { I420ToYUY2(y.data(), u.data(), v.data(), outYuy2.data(), kW, kH, kW, kCw, kCw, kW * 2); },
+         {{"I420ToYUY2",
+           [&] {
+               libyuv::I420ToYUY2(y.data(), kW, u.data(), kCw, v.data(), kCw, outYuy2.data(), kW * 2, kW, kH);
+           }}},
+         {}},
         {"I420 full to limited",
          [&] {
-             I420FullToLimited(full.data(), full.data(), kH, kW, kCw, kCw, 0, static_cast<size_t>(kW) * kH,
-                               static_cast<size_t>(kW) * kH * 5 / 4);
+             I420FullToLimited(full.data(), full.data(), kH, kW, kCw, kCw, 0, px, px * 5 / 4);
          },
-         [&] {
-             // libyuv has no range compression: its plane copy of the same bytes is the floor.
-             libyuv::CopyPlane(full.data(), kW, outYuy2.data(), kW, kW, kH * 3 / 2);
-         },
-         "CopyPlane (same bytes)", false},
+         {{"CopyPlane (same bytes, floor)",
+           [&] { libyuv::CopyPlane(full.data(), kW, copyOut.data(), kW, kW, kH * 3 / 2); }}},
+         {}},
     };
 
-    std::printf("%-24s %10s %10s %7s  %s\n", "routine (1920x1080)", "ours ms", "libyuv ms", "ratio", "libyuv road");
-    bool targetsMet = true;
-    for (const Pair& p : pairs) {
-        const double ours = msPerFrame(p.ours, frames);
-        const double peer = msPerFrame(p.peer, frames);
-        const double ratio = ours / peer;
-        std::printf("%-24s %10.3f %10.3f %7.2f  %s%s\n", p.name, ours, peer, ratio, p.peerName,
-                    p.target ? (ratio <= 2.0 ? "  [target met]" : "  [TARGET MISSED]") : "");
-        if (p.target && ratio > 2.0) {
-            targetsMet = false;
+    std::printf("\n%-24s %9s %17s %9s %17s %7s  %s\n", (std::to_string(kW) + "x" + std::to_string(kH)).c_str(),
+                "ours ms", "(p10-p90)", "libyuv", "(p10-p90)", "ratio", "libyuv's fastest road [other roads: ms]");
+    bool met = true;
+    for (const Routine& r : routines) {
+        const auto samples = timeAlternated(r, iterations);
+        const Stats ours = statsOf(samples[0]);
+        size_t best = 1;
+        for (size_t k = 2; k <= r.roads.size(); ++k) {
+            if (statsOf(samples[k]).median < statsOf(samples[best]).median) {
+                best = k;
+            }
+        }
+        const Stats peer = statsOf(samples[best]);
+        const double ratio = ours.median / peer.median;
+        std::string others;
+        for (size_t k = 1; k < samples.size(); ++k) {
+            if (k == best) {
+                continue;
+            }
+            const char* name = k <= r.roads.size() ? r.roads[k - 1].name : r.beside[k - 1 - r.roads.size()].name;
+            char buf[160];
+            std::snprintf(buf, sizeof buf, " [%s: %.3f]", name, statsOf(samples[k]).median);
+            others += buf;
+        }
+        std::printf("%-24s %9.3f %8.3f-%-8.3f %9.3f %8.3f-%-8.3f %7.2f  %s%s%s\n", r.name, ours.median, ours.p10,
+                    ours.p90, peer.median, peer.p10, peer.p90, ratio, r.roads[best - 1].name,
+                    ratio <= 1.0 ? "" : "  [TARGET MISSED]", others.c_str());
+        met = met && ratio <= 1.0;
+    }
+    return met;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int iterations = 40;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+            iterations = std::max(1, std::atoi(argv[++i]));
         }
     }
-    return targetsMet ? 0 : 1;
+    std::mt19937 rng(1);
+    bool met = runSize(1920, 1080, iterations, rng);
+    met = runSize(3840, 2160, std::max(1, iterations / 2), rng) && met;
+    std::printf("\ntarget (every routine at most 1.0x at both sizes): %s\n", met ? "met" : "MISSED");
+    return met ? 0 : 1;
 }

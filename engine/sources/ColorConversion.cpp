@@ -490,6 +490,169 @@ inline const u8* rgbRow(const u8* src, int row, int rows, int height, int stride
     return src + static_cast<ptrdiff_t>(height > 0 ? rows - 1 - row : row) * stride;
 }
 
+// --- RGB to YUV, 16 pixels a step (AVX2) ------------------------------------------------------
+// Each step spreads the B, G, R bytes of 16 pixels into 16-bit (B, G) and (R, 128) pairs and
+// forms the same 32-bit sums as yuvOf with _mm256_madd_epi16: cB * B + cG * G, and
+// cR * R + 128 * bias (the offset added before the shift, as a multiple of 16384), so every
+// byte equals what the one-pixel arithmetic gives.
+#ifdef VEXA_COLOR_X86
+
+// pshufb masks: per 128-bit lane, four pixels starting at byte `offset` of the lane's load.
+struct SpreadMasks {
+    alignas(32) int8_t bg[2][32]; // [lane offsets 0/0 or 0/4][byte]: B, 0, G, 0 per pixel
+    alignas(32) int8_t r[2][32];  // R, 0, 0, 0 per pixel
+};
+constexpr SpreadMasks makeSpreadMasks()
+{
+    SpreadMasks masks{};
+    for (int variant = 0; variant < 2; ++variant) {
+        for (int lane = 0; lane < 2; ++lane) {
+            const int offset = variant == 1 && lane == 1 ? 4 : 0;
+            for (int i = 0; i < 4; ++i) {
+                int8_t* bg = masks.bg[variant] + 16 * lane + 4 * i;
+                int8_t* r = masks.r[variant] + 16 * lane + 4 * i;
+                bg[0] = static_cast<int8_t>(offset + 3 * i);
+                bg[1] = -128;
+                bg[2] = static_cast<int8_t>(offset + 3 * i + 1);
+                bg[3] = -128;
+                r[0] = static_cast<int8_t>(offset + 3 * i + 2);
+                r[1] = r[2] = r[3] = -128;
+            }
+        }
+    }
+    return masks;
+}
+constexpr SpreadMasks kSpread = makeSpreadMasks();
+
+struct RgbCoeffs256 {
+    __m256i bg[3];  // (cB, cG) pairs for Y, U, V
+    __m256i r[3];   // (cR, bias * 16384 / 128) pairs
+    bool clamp[3]; // whether some R, G, B gives the channel a value outside 0..255
+};
+
+inline int pairOf(int low, int high)
+{
+    return static_cast<int>((static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16) | static_cast<uint16_t>(low));
+}
+
+template <bool Computer>
+__attribute__((target("avx2"))) inline RgbCoeffs256 rgbCoeffs256Of(const int16_t* c)
+{
+    RgbCoeffs256 k;
+    for (int ch = 0; ch < 3; ++ch) {
+        const int16_t* t = c + 3 * ch; // R, G, B
+        const int bias = ch == 0 ? (Computer ? 16 : 0) : 128;
+        k.bg[ch] = _mm256_set1_epi32(pairOf(t[2], t[1]));
+        k.r[ch] = _mm256_set1_epi32(pairOf(t[0], bias * 128));
+        int lowest = 0;
+        int highest = 0;
+        for (int i = 0; i < 3; ++i) {
+            (t[i] < 0 ? lowest : highest) += 255 * t[i];
+        }
+        k.clamp[ch] = (lowest >> 14) + bias < 0 || (highest >> 14) + bias > 255;
+    }
+    return k;
+}
+
+// Y, U and V of 16 pixels, each clamped to 0..255 (where the coefficients can leave that
+// range), as sixteen 16-bit values in pixel order.
+template <bool Computer>
+__attribute__((target("avx2"))) inline void yuvOf16(const u8* bgr, const RgbCoeffs256& k, __m256i out[3])
+{
+    // Pixels 0-3 and 8-11 in `lo`, 4-7 and 12-15 in `hi`: packs_epi32(lo, hi) then gives
+    // pixel order. Every load stays inside the 48 bytes (pixels 12-15 start 4 bytes into the
+    // last 16).
+    const __m256i lo = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 24)), 1);
+    const __m256i hi = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 12))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 32)), 1);
+    const __m256i one28 = _mm256_set1_epi32(128 << 16);
+    const __m256i bgLo = _mm256_shuffle_epi8(lo, _mm256_load_si256(reinterpret_cast<const __m256i*>(kSpread.bg[0])));
+    const __m256i bgHi = _mm256_shuffle_epi8(hi, _mm256_load_si256(reinterpret_cast<const __m256i*>(kSpread.bg[1])));
+    const __m256i rLo = _mm256_or_si256(
+        _mm256_shuffle_epi8(lo, _mm256_load_si256(reinterpret_cast<const __m256i*>(kSpread.r[0]))), one28);
+    const __m256i rHi = _mm256_or_si256(
+        _mm256_shuffle_epi8(hi, _mm256_load_si256(reinterpret_cast<const __m256i*>(kSpread.r[1]))), one28);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i top = _mm256_set1_epi16(255);
+    for (int ch = 0; ch < 3; ++ch) {
+        const __m256i sLo =
+            _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(bgLo, k.bg[ch]), _mm256_madd_epi16(rLo, k.r[ch])), 14);
+        const __m256i sHi =
+            _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(bgHi, k.bg[ch]), _mm256_madd_epi16(rHi, k.r[ch])), 14);
+        out[ch] = _mm256_packs_epi32(sLo, sHi);
+        if (k.clamp[ch]) {
+            out[ch] = _mm256_min_epi16(_mm256_max_epi16(out[ch], zero), top);
+        }
+    }
+}
+
+// Rounded-up means of the pixel pairs (2k, 2k + 1): eight values, one per 32-bit element.
+__attribute__((target("avx2"))) inline __m256i pairMeans(__m256i v)
+{
+    const __m256i sum = _mm256_madd_epi16(v, _mm256_set1_epi16(1));
+    return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(1)), 1);
+}
+
+// The 16 bytes of sixteen 16-bit values below 256.
+__attribute__((target("avx2"))) inline __m128i bytesOf16(__m256i v)
+{
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08));
+}
+
+template <bool Computer>
+__attribute__((target("avx2"))) int rowRgbToYuy2_avx2(const u8* in, u8* out, int width, const int16_t* c)
+{
+    const RgbCoeffs256 k = rgbCoeffs256Of<Computer>(c);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m256i yuv[3];
+        yuvOf16<Computer>(in + 3 * x, k, yuv);
+        // Per 32-bit element: Y(2k), U(k), Y(2k + 1), V(k).
+        const __m256i chroma = _mm256_or_si256(_mm256_slli_epi32(pairMeans(yuv[1]), 8),
+                                               _mm256_slli_epi32(pairMeans(yuv[2]), 24));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * x), _mm256_or_si256(yuv[0], chroma));
+    }
+    return x;
+}
+
+// Two rows of 4:2:0: luma of both, chroma of each 2x2 block to u[k * step] and v[k * step].
+template <bool Computer>
+__attribute__((target("avx2"))) int rowsRgbTo420_avx2(const u8* in0, const u8* in1, u8* y0, u8* y1, u8* u, u8* v,
+                                                       int step, int width, const int16_t* c)
+{
+    if (step == 2 ? v != u + 1 : step != 1) {
+        return 0;
+    }
+    const RgbCoeffs256 k = rgbCoeffs256Of<Computer>(c);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m256i a[3], b[3];
+        yuvOf16<Computer>(in0 + 3 * x, k, a);
+        yuvOf16<Computer>(in1 + 3 * x, k, b);
+        // Both luma rows at once: a 0-7, a 8-15, b 0-7, b 8-15 after the permute.
+        const __m256i luma = _mm256_permute4x64_epi64(_mm256_packus_epi16(a[0], b[0]), 0xD8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + x), _mm256_castsi256_si128(luma));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + x), _mm256_extracti128_si256(luma, 1));
+        const __m256i mu = _mm256_avg_epu16(pairMeans(a[1]), pairMeans(b[1]));
+        const __m256i mv = _mm256_avg_epu16(pairMeans(a[2]), pairMeans(b[2]));
+        if (step == 2) {
+            const __m256i uv = _mm256_or_si256(mu, _mm256_slli_epi32(mv, 8));
+            const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(uv, uv), 0x08);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x), _mm256_castsi256_si128(words));
+        } else {
+            const __m256i both = _mm256_packus_epi32(mu, mv); // lane 0: u0-3 v0-3, lane 1: u4-7 v4-7
+            const __m128i bytes = bytesOf16(_mm256_permute4x64_epi64(both, 0xD8)); // u0-7 v0-7
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(u + x / 2), bytes);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(v + x / 2), _mm_srli_si128(bytes, 8));
+        }
+    }
+    return x;
+}
+#endif
+
 template <bool Computer>
 void rgbToYuy2(const u8* src, u8* dst, int width, int height, int srcStride, int dstStride, const int16_t* c)
 {
@@ -497,7 +660,13 @@ void rgbToYuy2(const u8* src, u8* dst, int width, int height, int srcStride, int
     for (int row = 0; row < rows; ++row) {
         const u8* in = rgbRow(src, row, rows, height, srcStride);
         u8* out = dst + static_cast<ptrdiff_t>(row) * dstStride;
-        for (int x = 0; x + 1 < width; x += 2) {
+        int x = 0;
+#ifdef VEXA_COLOR_X86
+        if (haveAvx2()) {
+            x = rowRgbToYuy2_avx2<Computer>(in, out, width, c);
+        }
+#endif
+        for (; x + 1 < width; x += 2) {
             const Yuv a = yuvOf<Computer>(in + 3 * x, c);
             const Yuv b = yuvOf<Computer>(in + 3 * x + 3, c);
             u8* p = out + 2 * x;
@@ -523,7 +692,13 @@ void rgbTo420(const u8* src, u8* dstY, u8* dstU, u8* dstV, int step, int width, 
         u8* y1 = y0 + yStride;
         u8* u = dstU + static_cast<ptrdiff_t>(row / 2) * uStride;
         u8* v = dstV + static_cast<ptrdiff_t>(row / 2) * vStride;
-        for (int x = 0; x + 1 < width; x += 2) {
+        int x = 0;
+#ifdef VEXA_COLOR_X86
+        if (haveAvx2()) {
+            x = rowsRgbTo420_avx2<Computer>(in0, in1, y0, y1, u, v, step, width, c);
+        }
+#endif
+        for (; x + 1 < width; x += 2) {
             const Yuv a = yuvOf<Computer>(in0 + 3 * x, c);
             const Yuv b = yuvOf<Computer>(in0 + 3 * x + 3, c);
             const Yuv d = yuvOf<Computer>(in1 + 3 * x, c);
@@ -1066,11 +1241,34 @@ void I420ToYUY2(const unsigned char* srcY, const unsigned char* srcChroma, unsig
 // --- Range compression -----------------------------------------------------------------------------
 
 namespace {
+#ifdef VEXA_COLOR_X86
+// 32 bytes a step; unpack and pack both work within 128-bit lanes, so the order is kept.
+__attribute__((target("avx2"))) size_t compressRange_avx2(const u8* src, u8* dst, size_t n, int scale, int offset)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i mul = _mm256_set1_epi16(static_cast<short>(scale));
+    const __m256i add = _mm256_set1_epi16(static_cast<short>(offset));
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i lo =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(in, zero), mul), add), 8);
+        const __m256i hi =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(in, zero), mul), add), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+#endif
+
 // (scale * b + offset) >> 8 over n contiguous bytes; every intermediate fits 16 unsigned bits.
 void compressRange(const u8* src, u8* dst, size_t n, int scale, int offset)
 {
     size_t i = 0;
 #ifdef VEXA_COLOR_X86
+    if (haveAvx2()) {
+        i = compressRange_avx2(src, dst, n, scale, offset);
+    }
     const __m128i zero = _mm_setzero_si128();
     const __m128i mul = _mm_set1_epi16(static_cast<short>(scale));
     const __m128i add = _mm_set1_epi16(static_cast<short>(offset));

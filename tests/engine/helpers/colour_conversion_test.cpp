@@ -3,6 +3,8 @@
 // are sized exactly, so a read or write past a plane shows under AddressSanitizer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -538,6 +540,76 @@ TEST(ColourConversion, RgbToYuvMatchesTheDefinition)
                 EXPECT_EQ(y[(r + 1) * w + x + 1], e.a);
                 EXPECT_EQ(uv[(r / 2) * w + x], mean(mean(a.b, b.b), mean(c.b, e.b)));
                 EXPECT_EQ(uv[(r / 2) * w + x + 1], mean(mean(a.c, b.c), mean(c.c, e.c)));
+            }
+        }
+    }
+}
+
+// RGB24 to YUY2, YV12 and NV12 against the per-pixel definition, over whole output buffers:
+// widths below, at and around the 16-pixel vector step (odd ones included, whose last column
+// stays untouched), both row orders (an odd last row of a top-down picture stays untouched),
+// every coefficient row, and pixels at the extremes that saturate the studio chroma.
+TEST(ColourConversion, RgbToYuvRoutesMatchTheDefinitionAtEveryWidth)
+{
+    std::mt19937 rng(23);
+    auto mean = [](int a, int b) { return (a + b + 1) >> 1; };
+    const unsigned char fill = 0xA5;
+    for (const int w : {1, 2, 3, 15, 16, 17, 18, 31, 32, 33, 47, 48, 50, 65, 97}) {
+        for (const int h : {2, -3, 4}) {
+            const int rows = std::abs(h);
+            const int stride = rgbStride(w) + 4;
+            Bytes rgb = randomBytes(static_cast<size_t>(stride) * rows, rng);
+            // Pure blue, red, white and black at the start of each row.
+            const unsigned char extremes[][3] = {{255, 0, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0}};
+            for (int r = 0; r < rows; ++r) {
+                for (int i = 0; i < 4 && i < w; ++i) {
+                    std::copy(extremes[(i + r) % 4], extremes[(i + r) % 4] + 3, &rgb[r * stride + 3 * i]);
+                }
+            }
+            // Picture row r (top-down) of the RGB24 memory: bottom-up for a positive height.
+            auto px = [&](int r, int x, unsigned int index) {
+                const unsigned char* p = &rgb[(h > 0 ? rows - 1 - r : r) * stride + 3 * x];
+                return referenceYuv(p[0], p[1], p[2], index);
+            };
+            const int even = rows & ~1;
+            const int cw = (w + 1) / 2;
+            const int ch = (rows + 1) / 2;
+            for (unsigned int index = 0; index < 6; ++index) {
+                SCOPED_TRACE(testing::Message() << w << "x" << h << " index " << index);
+                Bytes wantYuy2(static_cast<size_t>(2 * w + 2) * rows, fill), gotYuy2(wantYuy2);
+                Bytes wantY(static_cast<size_t>(w) * rows, fill), gotY(wantY), gotY2(wantY);
+                Bytes wantYv12(static_cast<size_t>(cw) * ch * 2, fill), gotYv12(wantYv12);
+                Bytes wantNv12(static_cast<size_t>(2 * cw) * ch, fill), gotNv12(wantNv12);
+                for (int r = 0; r < even; ++r) {
+                    for (int x = 0; x + 1 < w; x += 2) {
+                        const Px a = px(r, x, index), b = px(r, x + 1, index);
+                        unsigned char* p = &wantYuy2[r * (2 * w + 2) + 2 * x];
+                        p[0] = static_cast<unsigned char>(a.a);
+                        p[1] = static_cast<unsigned char>(mean(a.b, b.b));
+                        p[2] = static_cast<unsigned char>(b.a);
+                        p[3] = static_cast<unsigned char>(mean(a.c, b.c));
+                        wantY[r * w + x] = static_cast<unsigned char>(a.a);
+                        wantY[r * w + x + 1] = static_cast<unsigned char>(b.a);
+                        if (r % 2 == 1) {
+                            const Px c = px(r - 1, x, index), d = px(r - 1, x + 1, index);
+                            const int k = r / 2;
+                            const int U = mean(mean(c.b, d.b), mean(a.b, b.b));
+                            const int V = mean(mean(c.c, d.c), mean(a.c, b.c));
+                            wantYv12[k * cw + x / 2] = static_cast<unsigned char>(V); // V plane first
+                            wantYv12[(ch + k) * cw + x / 2] = static_cast<unsigned char>(U);
+                            wantNv12[k * 2 * cw + x] = static_cast<unsigned char>(U);
+                            wantNv12[k * 2 * cw + x + 1] = static_cast<unsigned char>(V);
+                        }
+                    }
+                }
+                RGB24ToYUY2(rgb.data(), gotYuy2.data(), w, h, stride, 2 * w + 2, index);
+                RGB24ToYV12(rgb.data(), gotY.data(), gotYv12.data(), w, h, stride, w, cw, index);
+                RGB24ToNV12(rgb.data(), gotY2.data(), gotNv12.data(), w, h, stride, w, 2 * cw, index);
+                EXPECT_EQ(gotYuy2, wantYuy2);
+                EXPECT_EQ(gotY, wantY);
+                EXPECT_EQ(gotYv12, wantYv12);
+                EXPECT_EQ(gotY2, wantY);
+                EXPECT_EQ(gotNv12, wantNv12);
             }
         }
     }
