@@ -19,6 +19,8 @@ PACKAGES=(
   # a private PulseAudio server for the audio tests (pulseaudio-utils: pactl)
   pulseaudio pulseaudio-utils
   mesa-utils libgl1-mesa-dri libegl-mesa0 libyuv-dev hyperfine ffmpeg
+  # in-process peers of the muxer benchmark (libavformat)
+  libavformat-dev libavcodec-dev libavutil-dev linux-perf
   # fuzz targets (libFuzzer)
   clang libclang-rt-14-dev
   # Qt 5

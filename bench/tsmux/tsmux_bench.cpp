@@ -1,24 +1,54 @@
-// tsmux_bench: megabytes of transport stream per second from the same elementary streams
-// (30 s of 1080p30 H.264 at about 8 Mbit/s with two B frames, and 128 kbit/s AAC) through
-// libtsforge (each maker and pacing), FFmpeg's MPEG-TS muxer and GStreamer's mpegtsmux, in
-// one run, with the size overhead of each.
+// tsmux_bench: CPU cost of turning the same H.264 + AAC access units into an MPEG transport
+// stream in memory, in one process, through three muxers:
 //
-//   tsmux_bench [runs]        (default 5; the median run counts)
+//   libtsforge   default maker (mode 0), variable rate, key frames open chunks with PAT and
+//                PMT (fileMode 1), PCR at most every 40 ms, no NIT or SDT, maxBFrames 2;
+//                chunks drained after every access unit into the output buffer.
+//   FFmpeg       libavformat's "mpegts" muxer through its API (av_write_frame, packets
+//                pointing at the prepared bytes, no copy), writing through an AVIOContext
+//                into the output buffer; options pcr_period=40 (ms), otherwise its defaults
+//                (variable rate, PAT/PMT every 0.1 s, SDT every 0.5 s).
+//   mpegtsmux    GStreamer's mpegtsmux fed through two appsrc elements (buffers wrapping the
+//                prepared bytes, no copy) into an appsink that appends to the output buffer;
+//                element defaults (alignment -1, PAT/PMT every 0.1 s, PCR every 40 ms).
 //
-// Inputs are made once with gst-launch-1.0 in $TSMUX_BENCH_DIR (default /tmp/tsmux-bench).
-// libtsforge reads the raw elementary streams and pushes access units with their times, as an
-// encoder's caller would; GStreamer parses the same raw files (h264parse, aacparse); FFmpeg
-// cannot time raw H.264 with B frames when copying ("first pts and dts value must be set"),
-// so it remuxes the transport stream GStreamer made of the same elementary streams. The peers
-// are timed as whole processes, start-up included.
+// Input: 120 s of 1920x1080 30 fps H.264 (about 8 Mbit/s, two B frames, access unit
+// delimiters) and 128 kbit/s AAC in ADTS, made once with gst-launch-1.0 in $TSMUX_BENCH_DIR
+// (default /tmp/tsmux-bench) and split into access units with their times before any timing.
+// The 10 s and 30 s inputs are the first access units of the same streams.
+//
+// What is timed, for every side alike: from the first access unit handed over to the last
+// output byte in the buffer (each muxer is set up before, and torn down after, its timing).
+// Time is CPU time of the whole process (GStreamer's threads included) and wall time. Each
+// round runs the three sides once in a random order; the first round is a warm-up and is not
+// counted. Printed per side and length: median CPU ms with the spread (min-max), MB of output
+// per CPU second, CPU ms per second of input, the ratios to libtsforge and whether the output
+// is valid (the project's TS checker: sync, continuity, CRC, PES count; ffprobe: duration).
+//
+//   tsmux_bench [rounds] [--only libtsforge|ffmpeg|mpegtsmux]
+//
+// rounds defaults to 9 after the warm-up; --only runs one side (for a profiler), no ratios.
+//
+// Targets: libtsforge at least 1.5x FFmpeg's and 5x mpegtsmux's MB per CPU second at every
+// length; libtsforge's cost per second of input at 120 s within 1.25x of that at 10 s.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+}
+#include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
 
 #include "es_streams.h"
 #include "ts_checker.h"
@@ -26,30 +56,33 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 struct Unit {
+    const uint8_t* data;
     size_t size;
-    int64_t pts, dts;
+    int64_t pts, dts; // 90 kHz
+    bool video;
 };
 
 struct Inputs {
-    std::string dir, sourceTs, videoPath, audioPath;
-    std::vector<Unit> video, audio;
-    size_t payloadBytes = 0;
+    std::string dir, sourceTs;
+    std::vector<uint8_t> video, audio; // all access units back to back
+    std::vector<Unit> units;           // in decode order, video and audio merged
 };
 
-struct Row {
-    std::string name;
-    double seconds = 0;
-    size_t outputBytes = 0;
-    double duration = 0;
-};
+using Output = std::vector<uint8_t>;
 
-double Median(std::vector<double> v)
+double CpuSeconds()
 {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+double WallSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
 bool MakeInputs(Inputs& in)
@@ -57,185 +90,425 @@ bool MakeInputs(Inputs& in)
     const char* env = std::getenv("TSMUX_BENCH_DIR");
     in.dir = env && *env ? env : "/tmp/tsmux-bench";
     std::filesystem::create_directories(in.dir);
-    in.sourceTs = in.dir + "/source.ts";
-    in.videoPath = in.dir + "/video.h264";
-    in.audioPath = in.dir + "/audio.aac";
+    in.sourceTs = in.dir + "/source120.ts";
     if (!std::filesystem::exists(in.sourceTs)) {
-        std::printf("making 30 s of 1080p H.264 + AAC with gst-launch-1.0 ...\n");
+        std::printf("making 120 s of 1080p H.264 + AAC with gst-launch-1.0 (once) ...\n");
+        std::fflush(stdout);
+        const std::string tmp = in.sourceTs + ".part";
         const std::string cmd =
-            "gst-launch-1.0 -q videotestsrc num-buffers=900 pattern=smpte ! "
+            "gst-launch-1.0 -q videotestsrc num-buffers=3600 pattern=smpte ! "
             "video/x-raw,format=I420,width=1920,height=1080,framerate=30/1 ! "
             "x264enc speed-preset=superfast bitrate=8000 key-int-max=60 bframes=2 aud=true ! "
-            "h264parse ! mpegtsmux name=m ! filesink location=" + in.sourceTs +
-            " audiotestsrc num-buffers=1407 samplesperbuffer=1024 ! audio/x-raw,rate=48000,channels=2 ! "
+            "h264parse ! mpegtsmux name=m ! filesink location=" + tmp +
+            " audiotestsrc num-buffers=5625 samplesperbuffer=1024 ! audio/x-raw,rate=48000,channels=2 ! "
             "voaacenc bitrate=128000 ! aacparse ! m. >/dev/null 2>&1";
         if (std::system(cmd.c_str()) != 0)
             return false;
+        std::filesystem::rename(tmp, in.sourceTs);
     }
     const auto video = tstest::Demux(in.sourceTs, 0x1B);
     const auto audio = tstest::Demux(in.sourceTs, 0x0F);
     if (video.empty() || audio.empty())
         return false;
-    std::vector<uint8_t> v, a;
+    for (const auto& u : video)
+        in.video.insert(in.video.end(), u.bytes.begin(), u.bytes.end());
+    for (const auto& u : audio)
+        in.audio.insert(in.audio.end(), u.bytes.begin(), u.bytes.end());
+    std::vector<Unit> v, a;
+    size_t off = 0;
     for (const auto& u : video) {
-        in.video.push_back({u.bytes.size(), u.pts, u.dts >= 0 ? u.dts : u.pts});
-        v.insert(v.end(), u.bytes.begin(), u.bytes.end());
+        v.push_back({in.video.data() + off, u.bytes.size(), u.pts, u.dts >= 0 ? u.dts : u.pts, true});
+        off += u.bytes.size();
     }
+    off = 0;
     for (const auto& u : audio) {
-        in.audio.push_back({u.bytes.size(), u.pts, u.pts});
-        a.insert(a.end(), u.bytes.begin(), u.bytes.end());
+        a.push_back({in.audio.data() + off, u.bytes.size(), u.pts, u.pts, false});
+        off += u.bytes.size();
     }
-    in.payloadBytes = v.size() + a.size();
-    return tstest::WriteFile(in.videoPath, v) && tstest::WriteFile(in.audioPath, a);
+    size_t vi = 0, ai = 0;
+    while (vi < v.size() || ai < a.size()) {
+        const bool takeVideo = ai >= a.size() || (vi < v.size() && v[vi].dts <= a[ai].dts);
+        in.units.push_back(takeVideo ? v[vi++] : a[ai++]);
+    }
+    return true;
 }
 
-double ProbeDuration(const std::string& path)
+// The units of the first `seconds` of input (by decode time from the first unit).
+size_t UnitsFor(const Inputs& in, double seconds)
 {
-    std::string out;
-    tstest::Run("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "'", &out);
-    return std::atof(out.c_str());
+    const int64_t first = in.units.front().dts;
+    size_t n = 0;
+    while (n < in.units.size() && double(in.units[n].dts - first) < seconds * 90000.0)
+        ++n;
+    return n;
 }
 
-// One libtsforge run: read both files, push every access unit in decode order, write chunks.
-size_t RunTsforge(const Inputs& in, int mode, int fileMode, int rate, const std::string& outPath)
-{
-    const std::vector<uint8_t> video = tstest::ReadFile(in.videoPath);
-    const std::vector<uint8_t> audio = tstest::ReadFile(in.audioPath);
-    FILE* out = std::fopen(outPath.c_str(), "wb");
+// --- the three muxers: Prepare() outside timing, Run() timed, Finish() outside ----------------
+
+struct Side {
+    virtual ~Side() = default;
+    virtual const char* Name() const = 0;
+    virtual bool Prepare() = 0;
+    virtual bool Run(const Unit* units, size_t count, Output& out) = 0;
+    virtual void Finish() = 0;
+};
+
+struct TsforgeSide : Side {
     void* maker = nullptr;
     void* list = nullptr;
-    InitializeTsMaker(mode, &maker);
-    InitializeTsBuffer(&list);
-    TsMakerConfig cfg{};
-    cfg.fileMode = fileMode;
-    cfg.maxBFrames = 2;
-    cfg.programNumber = 1;
-    cfg.pmtPid = 199;
-    cfg.videoPid = 200;
-    cfg.audioPid = 201;
-    cfg.nitInterval = 51300000;
-    cfg.sdtInterval = 51300000;
-    cfg.pcrInterval = 1080000; // 40 ms
-    cfg.transportRate = rate;
-    SetTsMakerCfg(maker, &cfg);
     void* v = nullptr;
     void* a = nullptr;
-    AddEsType(maker, 1, &v);
-    AddEsType(maker, 2, &a);
-    StartTsMaker(maker);
-    size_t written = 0;
-    auto drain = [&] {
+    const char* Name() const override { return "libtsforge"; }
+    bool Prepare() override
+    {
+        if (InitializeTsMaker(0, &maker) != 0 || InitializeTsBuffer(&list) != 0)
+            return false;
+        TsMakerConfig cfg{};
+        cfg.fileMode = 1;
+        cfg.maxBFrames = 2;
+        cfg.programNumber = 1;
+        cfg.pmtPid = 0x1000;
+        cfg.videoPid = 0x100;
+        cfg.audioPid = 0x101;
+        cfg.nitInterval = 51300000;
+        cfg.sdtInterval = 51300000;
+        cfg.pcrInterval = 1080000; // 40 ms
+        return SetTsMakerCfg(maker, &cfg) == 0 && AddEsType(maker, 1, &v) == 0 && AddEsType(maker, 2, &a) == 0 &&
+               StartTsMaker(maker) == 0;
+    }
+    bool Run(const Unit* units, size_t count, Output& out) override
+    {
         TsBufferInfo info;
+        for (size_t i = 0; i < count; ++i) {
+            const Unit& u = units[i];
+            PushEsData(u.video ? v : a, u.dts, u.pts, u.pts, const_cast<uint8_t*>(u.data), static_cast<int>(u.size));
+            if (GenerateTsData(maker, u.dts * 300, list) < 0)
+                return false;
+            while (GetFirstTsBuffer(list, &info) == 0) {
+                out.insert(out.end(), info.data, info.data + info.size);
+                RemoveFirstTsBuffer(list);
+            }
+        }
+        if (FlushTsMaker(maker, list) < 0)
+            return false;
         while (GetFirstTsBuffer(list, &info) == 0) {
-            written += std::fwrite(info.data, 1, static_cast<size_t>(info.size), out);
+            out.insert(out.end(), info.data, info.data + info.size);
             RemoveFirstTsBuffer(list);
         }
-    };
-    size_t vi = 0, ai = 0, vo = 0, ao = 0;
-    while (vi < in.video.size() || ai < in.audio.size()) {
-        const bool takeVideo = ai >= in.audio.size() ||
-                               (vi < in.video.size() && in.video[vi].dts <= in.audio[ai].pts);
-        if (takeVideo) {
-            const Unit& u = in.video[vi++];
-            PushEsData(v, u.dts, u.pts, u.pts, const_cast<uint8_t*>(video.data() + vo), static_cast<int>(u.size));
-            vo += u.size;
-            GenerateTsData(maker, u.dts * 100 / 9, list);
-        } else {
-            const Unit& u = in.audio[ai++];
-            PushEsData(a, u.pts, u.pts, u.pts, const_cast<uint8_t*>(audio.data() + ao), static_cast<int>(u.size));
-            ao += u.size;
-            GenerateTsData(maker, u.pts * 100 / 9, list);
-        }
-        drain();
+        return true;
     }
-    FlushTsMaker(maker, list);
-    drain();
-    FreeTsBuffer(list);
-    FreeTsMaker(maker);
-    std::fclose(out);
-    return written;
+    void Finish() override
+    {
+        FreeTsBuffer(list);
+        FreeTsMaker(maker);
+        maker = list = v = a = nullptr;
+    }
+};
+
+struct FfmpegSide : Side {
+    AVFormatContext* ctx = nullptr;
+    Output* sink = nullptr;
+    const char* Name() const override { return "FFmpeg mpegts"; }
+    static int Write(void* opaque, uint8_t* buf, int size)
+    {
+        Output* out = *static_cast<Output**>(opaque);
+        out->insert(out->end(), buf, buf + size);
+        return size;
+    }
+    bool Prepare() override
+    {
+        if (avformat_alloc_output_context2(&ctx, nullptr, "mpegts", nullptr) < 0)
+            return false;
+        AVStream* vs = avformat_new_stream(ctx, nullptr);
+        vs->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+        vs->codecpar->codec_id = AV_CODEC_ID_H264;
+        vs->codecpar->width = 1920;
+        vs->codecpar->height = 1080;
+        vs->time_base = {1, 90000};
+        AVStream* as = avformat_new_stream(ctx, nullptr);
+        as->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+        as->codecpar->codec_id = AV_CODEC_ID_AAC;
+        as->codecpar->sample_rate = 48000;
+        av_channel_layout_default(&as->codecpar->ch_layout, 2);
+        as->time_base = {1, 90000};
+        const int bufferSize = 64 * 1024;
+        auto* buffer = static_cast<uint8_t*>(av_malloc(bufferSize));
+        ctx->pb = avio_alloc_context(buffer, bufferSize, 1, &sink, nullptr, &FfmpegSide::Write, nullptr);
+        AVDictionary* opts = nullptr;
+        av_dict_set(&opts, "pcr_period", "40", 0);
+        const int ok = avformat_write_header(ctx, &opts);
+        av_dict_free(&opts);
+        return ok >= 0;
+    }
+    bool Run(const Unit* units, size_t count, Output& out) override
+    {
+        sink = &out;
+        AVPacket* pkt = av_packet_alloc();
+        bool ok = true;
+        for (size_t i = 0; i < count && ok; ++i) {
+            const Unit& u = units[i];
+            pkt->data = const_cast<uint8_t*>(u.data);
+            pkt->size = static_cast<int>(u.size);
+            pkt->stream_index = u.video ? 0 : 1;
+            pkt->pts = u.pts;
+            pkt->dts = u.dts;
+            pkt->flags = 0;
+            ok = av_write_frame(ctx, pkt) >= 0;
+        }
+        av_packet_free(&pkt);
+        ok = ok && av_write_trailer(ctx) >= 0;
+        avio_flush(ctx->pb);
+        return ok;
+    }
+    void Finish() override
+    {
+        if (ctx) {
+            av_freep(&ctx->pb->buffer);
+            avio_context_free(&ctx->pb);
+            avformat_free_context(ctx);
+            ctx = nullptr;
+        }
+    }
+};
+
+struct GstSide : Side {
+    GstElement* pipeline = nullptr;
+    GstElement* vsrc = nullptr;
+    GstElement* asrc = nullptr;
+    Output* sink = nullptr;
+    const char* Name() const override { return "GStreamer mpegtsmux"; }
+    static GstFlowReturn OnSample(GstAppSink* appsink, gpointer self)
+    {
+        GstSample* sample = gst_app_sink_pull_sample(appsink);
+        if (!sample)
+            return GST_FLOW_ERROR;
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        GstMapInfo map;
+        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            Output* out = static_cast<GstSide*>(self)->sink;
+            out->insert(out->end(), map.data, map.data + map.size);
+            gst_buffer_unmap(buffer, &map);
+        }
+        gst_sample_unref(sample);
+        return GST_FLOW_OK;
+    }
+    bool Prepare() override
+    {
+        GError* error = nullptr;
+        pipeline = gst_parse_launch(
+            "appsrc name=v format=time max-bytes=0 block=false "
+            "caps=video/x-h264,stream-format=byte-stream,alignment=au,width=1920,height=1080,framerate=30/1 "
+            "! mpegtsmux name=m ! appsink name=out sync=false async=false "
+            "appsrc name=a format=time max-bytes=0 block=false "
+            "caps=audio/mpeg,mpegversion=4,framed=true,stream-format=adts,rate=48000,channels=2 ! m.",
+            &error);
+        if (!pipeline) {
+            std::fprintf(stderr, "mpegtsmux pipeline: %s\n", error ? error->message : "?");
+            g_clear_error(&error);
+            return false;
+        }
+        vsrc = gst_bin_get_by_name(GST_BIN(pipeline), "v");
+        asrc = gst_bin_get_by_name(GST_BIN(pipeline), "a");
+        GstElement* appsink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+        GstAppSinkCallbacks callbacks{};
+        callbacks.new_sample = &GstSide::OnSample;
+        gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, this, nullptr);
+        gst_object_unref(appsink);
+        return gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    }
+    bool Run(const Unit* units, size_t count, Output& out) override
+    {
+        sink = &out;
+        for (size_t i = 0; i < count; ++i) {
+            const Unit& u = units[i];
+            GstBuffer* b = gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, const_cast<uint8_t*>(u.data), u.size,
+                                                       0, u.size, nullptr, nullptr);
+            GST_BUFFER_PTS(b) = gst_util_uint64_scale(u.pts, GST_SECOND, 90000);
+            GST_BUFFER_DTS(b) = gst_util_uint64_scale(u.dts, GST_SECOND, 90000);
+            if (gst_app_src_push_buffer(GST_APP_SRC(u.video ? vsrc : asrc), b) != GST_FLOW_OK)
+                return false;
+        }
+        gst_app_src_end_of_stream(GST_APP_SRC(vsrc));
+        gst_app_src_end_of_stream(GST_APP_SRC(asrc));
+        GstBus* bus = gst_element_get_bus(pipeline);
+        GstMessage* msg = gst_bus_timed_pop_filtered(bus, 120 * GST_SECOND,
+                                                     GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        const bool ok = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
+        if (msg && !ok) {
+            GError* error = nullptr;
+            gst_message_parse_error(msg, &error, nullptr);
+            std::fprintf(stderr, "mpegtsmux: %s\n", error ? error->message : "?");
+            g_clear_error(&error);
+        }
+        if (msg)
+            gst_message_unref(msg);
+        gst_object_unref(bus);
+        return ok;
+    }
+    void Finish() override
+    {
+        if (pipeline) {
+            gst_element_set_state(pipeline, GST_STATE_NULL);
+            gst_object_unref(vsrc);
+            gst_object_unref(asrc);
+            gst_object_unref(pipeline);
+            pipeline = vsrc = asrc = nullptr;
+        }
+    }
+};
+
+struct Sample {
+    double cpu, wall;
+};
+
+struct Result {
+    std::vector<Sample> samples;
+    Output last;
+    bool failed = false;
+};
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-Row Measure(const std::string& name, int runs, const std::string& outPath,
-            const std::function<bool()>& run)
+// Validity of one output: the project's checker and ffprobe.
+std::string Check(const Output& ts, size_t videoUnits, double seconds, const std::string& path)
 {
-    Row row{name};
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        if (!run()) {
-            row.seconds = -1;
-            return row;
-        }
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    row.seconds = Median(times);
-    row.outputBytes = static_cast<size_t>(std::filesystem::file_size(outPath));
-    row.duration = ProbeDuration(outPath);
-    return row;
+    const tscheck::Report r = tscheck::Analyze(ts);
+    std::string problems;
+    if (ts.size() % 188 || r.syncErrors || r.continuityErrors || r.crcErrors)
+        problems += " sync/continuity/crc";
+    size_t videoPes = 0;
+    for (const auto& s : r.streams)
+        if (s.type == 0x1B && r.pes.count(s.pid))
+            videoPes = r.pes.at(s.pid).size();
+    if (videoPes != videoUnits)
+        problems += " video PES " + std::to_string(videoPes) + "/" + std::to_string(videoUnits);
+    tstest::WriteFile(path, ts);
+    std::string out;
+    tstest::Run("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "' 2>&1", &out);
+    const double duration = std::atof(out.c_str());
+    if (std::abs(duration - seconds) > 0.5)
+        problems += " ffprobe: " + out.substr(0, out.find('\n'));
+    return problems.empty() ? "valid" : "INVALID:" + problems;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    gst_init(&argc, &argv);
+    int rounds = 9;
+    int only = -1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            const std::string name = argv[++i];
+            only = name == "libtsforge" ? 0 : name == "ffmpeg" ? 1 : name == "mpegtsmux" ? 2 : -1;
+        } else {
+            rounds = std::max(1, std::atoi(argv[i]));
+        }
+    }
     Inputs in;
     if (!MakeInputs(in)) {
         std::fprintf(stderr, "tsmux_bench: could not make the input streams (gst-launch-1.0, x264enc, voaacenc)\n");
         return 2;
     }
-    std::printf("input: %zu video and %zu audio access units, %.2f MB of elementary streams\n",
-                in.video.size(), in.audio.size(), in.payloadBytes / 1e6);
+    TsforgeSide tsforge;
+    FfmpegSide ffmpeg;
+    GstSide gst;
+    Side* sides[] = {&tsforge, &ffmpeg, &gst};
+    std::mt19937 rng(44);
+    bool allMet = true;
+    double perSecond10 = 0;
 
-    std::vector<Row> rows;
-    const struct {
-        const char* name;
-        int mode, fileMode, rate;
-    } makers[] = {
-        {"libtsforge default, variable rate", 0, 1, 0},
-        {"libtsforge default, 12 Mbit/s constant", 0, 0, 12000000},
-        {"libtsforge low latency, variable rate", 1, 1, 0},
-        {"libtsforge smooth, 12 Mbit/s constant", 2, 0, 12000000},
-    };
-    int index = 0;
-    for (const auto& m : makers) {
-        const std::string out = in.dir + "/out_tsforge_" + std::to_string(index++) + ".ts";
-        rows.push_back(Measure(m.name, runs, out, [&] {
-            return RunTsforge(in, m.mode, m.fileMode, m.rate, out) > 0;
-        }));
-    }
-    const std::string ffOut = in.dir + "/out_ffmpeg.ts";
-    rows.push_back(Measure("FFmpeg -c copy -f mpegts", runs, ffOut, [&] {
-        return tstest::Run("ffmpeg -v error -y -i '" + in.sourceTs + "' -map 0 -c copy -f mpegts '" +
-                           ffOut + "'") == 0;
-    }));
-    const std::string gstOut = in.dir + "/out_gst.ts";
-    rows.push_back(Measure("GStreamer mpegtsmux", runs, gstOut, [&] {
-        return tstest::Run("gst-launch-1.0 -q filesrc location='" + in.videoPath +
-                           "' ! h264parse ! mpegtsmux name=m ! filesink location='" + gstOut +
-                           "' filesrc location='" + in.audioPath + "' ! aacparse ! m.") == 0;
-    }));
-
-    std::printf("\n%-40s %10s %10s %12s %10s\n", "muxer", "MB/s", "seconds", "overhead", "duration");
-    for (const Row& r : rows) {
-        if (r.seconds < 0) {
-            std::printf("%-40s failed\n", r.name.c_str());
-            continue;
+    for (const double seconds : {10.0, 30.0, 120.0}) {
+        const size_t count = UnitsFor(in, seconds);
+        size_t videoUnits = 0, payload = 0;
+        for (size_t i = 0; i < count; ++i) {
+            videoUnits += in.units[i].video;
+            payload += in.units[i].size;
         }
-        const double overhead = 100.0 * (double(r.outputBytes) / double(in.payloadBytes) - 1.0);
-        std::printf("%-40s %10.1f %10.3f %11.2f%% %9.2fs\n", r.name.c_str(),
-                    r.outputBytes / 1e6 / r.seconds, r.seconds, overhead, r.duration);
+        std::printf("\n%.0f s of input: %zu access units (%zu video), %.2f MB of elementary streams\n", seconds,
+                    count, videoUnits, payload / 1e6);
+        Result results[3];
+        Output out;
+        out.reserve(payload + payload / 4);
+        for (int round = 0; round <= rounds; ++round) {
+            int order[] = {0, 1, 2};
+            std::shuffle(std::begin(order), std::end(order), rng);
+            for (const int s : order) {
+                Result& r = results[s];
+                if (r.failed || (only >= 0 && s != only))
+                    continue;
+                out.clear();
+                if (!sides[s]->Prepare()) {
+                    r.failed = true;
+                    sides[s]->Finish();
+                    continue;
+                }
+                const double c0 = CpuSeconds();
+                const double w0 = WallSeconds();
+                const bool ok = sides[s]->Run(in.units.data(), count, out);
+                const double c1 = CpuSeconds();
+                const double w1 = WallSeconds();
+                sides[s]->Finish();
+                if (!ok) {
+                    r.failed = true;
+                    continue;
+                }
+                if (round > 0)
+                    r.samples.push_back({c1 - c0, w1 - w0});
+                if (round == rounds)
+                    r.last = out;
+            }
+        }
+        std::printf("%-22s %9s %17s %9s %9s %12s %8s  %s\n", "muxer", "CPU ms", "(min-max)", "wall ms", "MB/CPU-s",
+                    "CPU ms/in-s", "vs ours", "output");
+        double oursRate = 0;
+        double rates[3] = {0, 0, 0};
+        for (int s = 0; s < 3; ++s) {
+            const Result& r = results[s];
+            if (only >= 0 && s != only) {
+                continue;
+            }
+            if (r.failed || r.samples.empty()) {
+                std::printf("%-22s failed\n", sides[s]->Name());
+                allMet = false;
+                continue;
+            }
+            std::vector<double> cpu, wall;
+            for (const Sample& x : r.samples) {
+                cpu.push_back(x.cpu);
+                wall.push_back(x.wall);
+            }
+            const double cpuMs = Median(cpu) * 1e3;
+            rates[s] = r.last.size() / 1e6 / Median(cpu);
+            if (s == 0) {
+                oursRate = rates[s];
+                if (seconds == 10.0)
+                    perSecond10 = cpuMs / seconds;
+            }
+            const std::string path = in.dir + "/out_" + std::to_string(s) + "_" + std::to_string(int(seconds)) + ".ts";
+            std::printf("%-22s %9.1f %8.1f-%-8.1f %9.1f %9.0f %12.2f %7.2fx  %s\n", sides[s]->Name(), cpuMs,
+                        *std::min_element(cpu.begin(), cpu.end()) * 1e3, *std::max_element(cpu.begin(), cpu.end()) * 1e3,
+                        Median(wall) * 1e3, rates[s], cpuMs / seconds, oursRate > 0 ? oursRate / rates[s] : 0.0,
+                        Check(r.last, videoUnits, seconds, path).c_str());
+            if (s == 0 && seconds == 120.0 && perSecond10 > 0) {
+                const double growth = (cpuMs / seconds) / perSecond10;
+                std::printf("%-22s cost per input second at 120 s / at 10 s: %.2f  [%s]\n", "", growth,
+                            growth <= 1.25 ? "linear" : "NOT LINEAR");
+                allMet = allMet && growth <= 1.25;
+            }
+        }
+        const bool ff = rates[0] >= 1.5 * rates[1];
+        const bool gs = rates[0] >= 5.0 * rates[2];
+        std::printf("target: >= 1.5x FFmpeg: %s (%.2fx); >= 5x mpegtsmux: %s (%.2fx)\n", ff ? "met" : "MISSED",
+                    rates[1] > 0 ? rates[0] / rates[1] : 0.0, gs ? "met" : "MISSED",
+                    rates[2] > 0 ? rates[0] / rates[2] : 0.0);
+        allMet = allMet && ff && gs;
     }
-    // Target: the variable-rate default maker beats both peers' throughput and adds no more
-    // bytes than mpegtsmux.
-    const Row& ours = rows[0];
-    const Row& ff = rows[rows.size() - 2];
-    const Row& gst = rows.back();
-    const bool faster = ours.seconds > 0 && (ff.seconds < 0 || ours.outputBytes / ours.seconds > ff.outputBytes / ff.seconds) &&
-                        (gst.seconds < 0 || ours.outputBytes / ours.seconds > gst.outputBytes / gst.seconds);
-    const bool leaner = gst.seconds < 0 || ours.outputBytes <= gst.outputBytes;
-    std::printf("\ntarget: faster than both peers: %s; overhead not above mpegtsmux: %s\n",
-                faster ? "met" : "MISSED", leaner ? "met" : "MISSED");
-    return 0;
+    return allMet ? 0 : 1;
 }

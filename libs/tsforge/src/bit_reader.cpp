@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tsforge {
 
 std::vector<uint8_t> UnescapeNal(const uint8_t* data, size_t size, size_t limit)
@@ -21,17 +25,70 @@ std::vector<uint8_t> UnescapeNal(const uint8_t* data, size_t size, size_t limit)
     return out;
 }
 
+namespace {
+
+// Index of the first i >= from with data[i] == 0 and data[i + 1] == 0, or `size`.
+size_t FindZeroPair(const uint8_t* data, size_t size, size_t from)
+{
+    size_t i = from;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 33 <= size; i += 32) {
+        const __m128i a = _mm_and_si128(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)), zero),
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1)), zero));
+        const __m128i b = _mm_and_si128(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16)), zero),
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 17)), zero));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(a)) |
+                              (static_cast<unsigned>(_mm_movemask_epi8(b)) << 16);
+        if (mask)
+            return i + static_cast<size_t>(__builtin_ctz(mask));
+    }
+#endif
+    for (; i + 1 < size; ++i) {
+        if (data[i] == 0 && data[i + 1] == 0)
+            return i;
+    }
+    return size;
+}
+
+} // namespace
+
 size_t FindStartCode(const uint8_t* data, size_t size, size_t from)
 {
-    size_t i = from + 2;
+    size_t i = from;
     while (i < size) {
-        const void* hit = std::memchr(data + i, 0x01, size - i);
-        if (!hit)
+        i = FindZeroPair(data, size, i);
+        size_t j = i + 2; // past the pair: the rest of the zero run, then its end
+        while (j < size && data[j] == 0)
+            ++j;
+        if (j >= size)
             return size;
-        i = static_cast<size_t>(static_cast<const uint8_t*>(hit) - data);
-        if (data[i - 1] == 0 && data[i - 2] == 0)
-            return i - 2;
-        ++i;
+        if (data[j] == 1)
+            return j - 2;
+        i = j + 1;
+    }
+    return size;
+}
+
+size_t FindStartCodeEnd(const uint8_t* data, size_t size)
+{
+    if (size > 0 && data[0] == 1)
+        return 0;
+    if (size > 1 && data[1] == 1)
+        return 1;
+    size_t i = 0;
+    while (i < size) {
+        i = FindZeroPair(data, size, i);
+        size_t j = i + 2;
+        while (j < size && data[j] == 0)
+            ++j;
+        if (j >= size)
+            return size;
+        if (data[j] == 1)
+            return j;
+        i = j + 1;
     }
     return size;
 }

@@ -74,6 +74,12 @@ std::vector<uint8_t> UnescapeNal(const uint8_t* data, size_t size, size_t limit)
 // inside the data, or `size` when there is none.
 size_t FindStartCode(const uint8_t* data, size_t size, size_t from);
 
+// Index of the first 0x01 byte that may end a start code: one with two zero bytes in front
+// of it, or one of the first two bytes (zeros before the data may complete those); `size`
+// when there is none. Coded slice data has no two zero bytes in a row outside start codes
+// and emulation prevention, so the search moves over it 32 bytes a step.
+size_t FindStartCodeEnd(const uint8_t* data, size_t size);
+
 // Calls unit(h) for each NAL unit of an Annex B buffer in order, h being the index of the
 // unit's header byte (right after its start code) and always inside the data.
 template <typename Unit>

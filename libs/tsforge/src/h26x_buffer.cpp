@@ -251,10 +251,11 @@ void CAnnexBUnitBuffer::Scan(int64_t pts, long size, const uint8_t* data)
     long segStart = 0;
     for (long i = 0; i < size; ++i) {
         if (m_state == State::Scan) {
-            // Only a 0x01 byte can end a start code: skip to the next one, keeping the length
-            // of the zero run in front of it.
-            const void* hit = std::memchr(data + i, 0x01, static_cast<size_t>(size - i));
-            const long k = hit ? static_cast<long>(static_cast<const uint8_t*>(hit) - data) : size;
+            // Only a 0x01 byte behind two zeros (or near the push start, where zeros carried
+            // over may complete it) can end a start code: skip to the next one, keeping the
+            // length of the zero run in front of it.
+            const long k = i + static_cast<long>(FindStartCodeEnd(data + i, static_cast<size_t>(size - i)));
+            const bool hit = k < size;
             long zeros = 0;
             while (k - zeros > i && data[k - zeros - 1] == 0)
                 ++zeros;
