@@ -69,7 +69,40 @@ struct Inputs {
     std::vector<Unit> units;           // in decode order, video and audio merged
 };
 
-using Output = std::vector<uint8_t>;
+// Where every muxer's bytes go. In the timed rounds: a 4 MiB ring that stays in the cache, the
+// same copy for every side, so that writing 100 MB of cold memory does not hide what the
+// muxers themselves cost. After the timed rounds: the whole stream, for the validity checks.
+struct Output {
+    std::vector<uint8_t> bytes;
+    bool whole = false;
+    size_t total = 0;
+    size_t at = 0;
+
+    void Reset(bool keepAll)
+    {
+        whole = keepAll;
+        total = at = 0;
+        if (whole)
+            bytes.clear();
+        else
+            bytes.resize(4 << 20);
+    }
+    void Append(const uint8_t* p, size_t n)
+    {
+        total += n;
+        if (whole) {
+            bytes.insert(bytes.end(), p, p + n);
+            return;
+        }
+        while (n > 0) {
+            const size_t k = std::min(n, bytes.size() - at);
+            std::memcpy(bytes.data() + at, p, k);
+            at = (at + k) % bytes.size();
+            p += k;
+            n -= k;
+        }
+    }
+};
 
 double CpuSeconds()
 {
@@ -185,14 +218,14 @@ struct TsforgeSide : Side {
             if (GenerateTsData(maker, u.dts * 300, list) < 0)
                 return false;
             while (GetFirstTsBuffer(list, &info) == 0) {
-                out.insert(out.end(), info.data, info.data + info.size);
+                out.Append(info.data, static_cast<size_t>(info.size));
                 RemoveFirstTsBuffer(list);
             }
         }
         if (FlushTsMaker(maker, list) < 0)
             return false;
         while (GetFirstTsBuffer(list, &info) == 0) {
-            out.insert(out.end(), info.data, info.data + info.size);
+            out.Append(info.data, static_cast<size_t>(info.size));
             RemoveFirstTsBuffer(list);
         }
         return true;
@@ -212,7 +245,7 @@ struct FfmpegSide : Side {
     static int Write(void* opaque, uint8_t* buf, int size)
     {
         Output* out = *static_cast<Output**>(opaque);
-        out->insert(out->end(), buf, buf + size);
+        out->Append(buf, static_cast<size_t>(size));
         return size;
     }
     bool Prepare() override
@@ -286,7 +319,7 @@ struct GstSide : Side {
         GstMapInfo map;
         if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
             Output* out = static_cast<GstSide*>(self)->sink;
-            out->insert(out->end(), map.data, map.data + map.size);
+            out->Append(map.data, map.size);
             gst_buffer_unmap(buffer, &map);
         }
         gst_sample_unref(sample);
@@ -363,7 +396,8 @@ struct Sample {
 
 struct Result {
     std::vector<Sample> samples;
-    Output last;
+    std::vector<uint8_t> last; // the whole stream of an untimed run after the timed rounds
+    size_t outputBytes = 0;
     bool failed = false;
 };
 
@@ -375,7 +409,7 @@ double Median(std::vector<double> v)
 }
 
 // Validity of one output: the project's checker and ffprobe.
-std::string Check(const Output& ts, size_t videoUnits, double seconds, const std::string& path)
+std::string Check(const std::vector<uint8_t>& ts, size_t videoUnits, double seconds, const std::string& path)
 {
     const tscheck::Report r = tscheck::Analyze(ts);
     std::string problems;
@@ -435,15 +469,15 @@ int main(int argc, char** argv)
                     count, videoUnits, payload / 1e6);
         Result results[3];
         Output out;
-        out.reserve(payload + payload / 4);
-        for (int round = 0; round <= rounds; ++round) {
+        for (int round = 0; round <= rounds + 1; ++round) {
+            const bool check = round == rounds + 1; // untimed, whole output kept
             int order[] = {0, 1, 2};
             std::shuffle(std::begin(order), std::end(order), rng);
             for (const int s : order) {
                 Result& r = results[s];
                 if (r.failed || (only >= 0 && s != only))
                     continue;
-                out.clear();
+                out.Reset(check);
                 if (!sides[s]->Prepare()) {
                     r.failed = true;
                     sides[s]->Finish();
@@ -459,10 +493,12 @@ int main(int argc, char** argv)
                     r.failed = true;
                     continue;
                 }
-                if (round > 0)
+                if (round > 0 && !check) {
                     r.samples.push_back({c1 - c0, w1 - w0});
-                if (round == rounds)
-                    r.last = out;
+                    r.outputBytes = out.total;
+                }
+                if (check)
+                    r.last = std::move(out.bytes);
             }
         }
         std::printf("%-22s %9s %17s %9s %9s %12s %8s  %s\n", "muxer", "CPU ms", "(min-max)", "wall ms", "MB/CPU-s",
@@ -485,7 +521,7 @@ int main(int argc, char** argv)
                 wall.push_back(x.wall);
             }
             const double cpuMs = Median(cpu) * 1e3;
-            rates[s] = r.last.size() / 1e6 / Median(cpu);
+            rates[s] = r.outputBytes / 1e6 / Median(cpu);
             if (s == 0) {
                 oursRate = rates[s];
                 if (seconds == 10.0)

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -27,10 +29,40 @@ std::vector<uint8_t> UnescapeNal(const uint8_t* data, size_t size, size_t limit)
 
 namespace {
 
+#if defined(__x86_64__)
+// 64 bytes a step where the processor has AVX2; returns where it stopped (a step that holds
+// a pair, or fewer than 65 bytes left), for the SSE2 and byte loops to finish.
+__attribute__((target("avx2"))) size_t SkipPairless_avx2(const uint8_t* data, size_t size, size_t i)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    for (; i + 65 <= size; i += 64) {
+        const __m256i a = _mm256_and_si256(
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i)), zero),
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 1)), zero));
+        const __m256i b = _mm256_and_si256(
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32)), zero),
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 33)), zero));
+        if (!_mm256_testz_si256(_mm256_or_si256(a, b), _mm256_or_si256(a, b)))
+            break;
+    }
+    return i;
+}
+
+bool HaveAvx2()
+{
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#endif
+
 // Index of the first i >= from with data[i] == 0 and data[i + 1] == 0, or `size`.
 size_t FindZeroPair(const uint8_t* data, size_t size, size_t from)
 {
     size_t i = from;
+#if defined(__x86_64__)
+    if (HaveAvx2())
+        i = SkipPairless_avx2(data, size, i);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     for (; i + 33 <= size; i += 32) {

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tsforge {
 
 namespace {
@@ -17,6 +21,25 @@ void WriteStamp(uint8_t* out, int prefix, int64_t stamp)
     out[2] = static_cast<uint8_t>(((ts >> 14) & 0xFE) | 0x01);
     out[3] = static_cast<uint8_t>(ts >> 7);
     out[4] = static_cast<uint8_t>(((ts << 1) & 0xFE) | 0x01);
+}
+// Payload bytes into a packet (at most 184). A plain memcpy of this size was compiled to
+// `rep movsq`, whose start-up cost outweighs the copy; 16-byte moves with an overlapping last
+// one cost a few cycles.
+inline void CopyPayload(uint8_t* dst, const uint8_t* src, size_t n)
+{
+#if defined(__SSE2__)
+    if (n >= 16) {
+        size_t k = 0;
+        for (; k + 16 <= n; k += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k)));
+        if (k < n)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 16),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 16)));
+        return;
+    }
+#endif
+    std::memcpy(dst, src, n);
 }
 } // namespace
 
@@ -121,7 +144,7 @@ int64_t CPacketizer::GenerateTs(int64_t pcr, uint8_t& cc, COutputData* chunk, ui
             at += h;
         }
         const int64_t n = 188 - at;
-        std::memcpy(out + at, m_payload + m_bytesSent, static_cast<size_t>(n));
+        CopyPayload(out + at, m_payload + m_bytesSent, static_cast<size_t>(n));
         m_bytesSent += n;
     } else {
         out[3] = static_cast<uint8_t>(0x30 | cc);
@@ -138,7 +161,7 @@ int64_t CPacketizer::GenerateTs(int64_t pcr, uint8_t& cc, COutputData* chunk, ui
         }
         if (m_headerPending)
             GeneratePesHeader(twoStamps, out + 188 - need);
-        std::memcpy(out + 188 - left, m_payload + m_bytesSent, static_cast<size_t>(left));
+        CopyPayload(out + 188 - left, m_payload + m_bytesSent, static_cast<size_t>(left));
         m_bytesSent = m_size;
     }
     m_headerPending = 0;
