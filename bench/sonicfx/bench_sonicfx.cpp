@@ -7,8 +7,10 @@
 // espeak-ng or sox is missing). One benchmark iteration processes one second of audio, so
 // its CPU time is the CPU time per second of audio; "core%" is that time in percent of one
 // core. Targets: every block under 1 % of a core; the neural suppressor no slower than
-// webrtcdsp; a chain of every effect type at the engine's default settings under 3 %; the
+// webrtcdsp; a chain of every effect type at the engine's default settings under 2.5 %; the
 // suppressors fed blocks of 1 to 4096 samples at most 1.5 x the CPU of 480-sample blocks.
+// Run with --benchmark_repetitions=5 (or more): each figure is then the median of the runs,
+// printed with their spread, so that one burst of load on a shared machine does not decide it.
 #include <sonicfx/CompressorLimiter.h>
 #include <sonicfx/EffectPrimitives.h>
 #include <sonicfx/Equalizer.h>
@@ -521,28 +523,35 @@ public:
     {
         for (const Run &run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_corePercent[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
-                    run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 100.0;
+                m_samples[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)]
+                    .push_back(run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 100.0);
         ConsoleReporter::ReportRuns(runs);
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\nCPU per second of 48 kHz stereo audio (percent of one core):\n");
+        // With --benchmark_repetitions=N each figure is the median of the N runs.
+        for (auto &[name, v] : m_samples) {
+            std::sort(v.begin(), v.end());
+            m_corePercent[name] = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+        }
+        std::printf("\nCPU per second of 48 kHz stereo audio (percent of one core; median, min-max of the runs):\n");
         // Targets in percent of one core; the other blocks are measured only.
         const std::map<std::string, double> targets = {
             {"Sonicfx_SpeexSuppression", 1.0}, {"Sonicfx_NeuralSuppression", 1.0}, {"Sonicfx_NoiseGate", 1.0},
             {"Sonicfx_Compressor", 1.0},       {"Sonicfx_Limiter", 1.0},           {"Sonicfx_Equalizer10Bands", 1.0},
             {"Sonicfx_Reverb", 1.0},           {"Sonicfx_Echo", 1.0},              {"Sonicfx_AutoPan", 1.0},
-            {"Sonicfx_Amplify", 1.0},          {"Sonicfx_FullChain", 3.0}};
+            {"Sonicfx_Amplify", 1.0},          {"Sonicfx_FullChain", 2.5}};
         bool allMet = true;
         for (const auto &[name, percent] : m_corePercent) {
             const auto target = targets.find(name);
             const bool peer = name.rfind("Peer_", 0) == 0;
             const bool met = target == targets.end() || percent < target->second;
             allMet = allMet && met;
-            std::printf("  %-34s %7.3f %%%s\n", name.c_str(), percent,
+            const std::vector<double> &runs = m_samples[name];
+            std::printf("  %-34s %7.3f %% (%.3f-%.3f, %zu runs)%s\n", name.c_str(), percent, runs.front(),
+                        runs.back(), runs.size(),
                         peer ? "  (peer)"
                              : target == targets.end() ? ""
                                                        : (met ? "  (target met)" : "  (TARGET MISSED)"));
@@ -583,6 +592,7 @@ public:
     }
 
 private:
+    std::map<std::string, std::vector<double>> m_samples;
     std::map<std::string, double> m_corePercent;
 };
 

@@ -37,6 +37,23 @@ void CombFilter::process(float input, float &accumulator)
     accumulator += out;
 }
 
+void CombFilter::processBlock(const float *input, float *accumulator, int count)
+{
+    const float damp1 = m_damp1, damp2 = m_damp2, feedback = m_feedback;
+    float store = m_store;
+    int32_t index = m_index;
+    for (int n = 0; n < count; ++n) {
+        const float out = m_buffer[index];
+        store = out * damp2 + store * damp1;
+        m_buffer[index] = input[n] + store * feedback;
+        if (++index >= m_size)
+            index = 0;
+        accumulator[n] += out;
+    }
+    m_store = store;
+    m_index = index;
+}
+
 AllpassFilter::~AllpassFilter()
 {
     delete[] m_buffer;
@@ -58,6 +75,20 @@ void AllpassFilter::process(float &sample)
     if (++m_index >= m_size)
         m_index = 0;
     sample = b - sample;
+}
+
+void AllpassFilter::processBlock(float *samples, int count)
+{
+    const float feedback = m_feedback;
+    int32_t index = m_index;
+    for (int n = 0; n < count; ++n) {
+        const float b = m_buffer[index];
+        m_buffer[index] = samples[n] + b * feedback;
+        if (++index >= m_size)
+            index = 0;
+        samples[n] = b - samples[n];
+    }
+    m_index = index;
 }
 
 namespace {
@@ -112,15 +143,24 @@ void Reverb::process(float *samples, long count)
 {
     if (!samples || m_combs[0].bufferSize() == 0)
         return;
-    for (long n = 0; n < count; ++n) {
-        float &x = samples[n];
-        const float input = (x + kDenormalGuard) * m_inputGain;
-        float acc = 0.0f;
+    // Filter by filter over pieces of the block: every sample meets the combs (summed in the
+    // same order) and then the allpasses as it would one sample at a time.
+    constexpr int kPiece = 256;
+    float input[kPiece];
+    float acc[kPiece];
+    for (long at = 0; at < count; at += kPiece) {
+        const int n = static_cast<int>(std::min<long>(kPiece, count - at));
+        float *x = samples + at;
+        for (int i = 0; i < n; ++i) {
+            input[i] = (x[i] + kDenormalGuard) * m_inputGain;
+            acc[i] = 0.0f;
+        }
         for (auto &comb : m_combs)
-            comb.process(input, acc);
+            comb.processBlock(input, acc, n);
         for (auto &allpass : m_allpasses)
-            allpass.process(acc);
-        x = x * m_dry + (acc - kDenormalGuard) * m_wet;
+            allpass.processBlock(acc, n);
+        for (int i = 0; i < n; ++i)
+            x[i] = x[i] * m_dry + (acc[i] - kDenormalGuard) * m_wet;
     }
 }
 

@@ -171,6 +171,27 @@ void Equalizer::process(float &sample)
     sample = static_cast<float>(y);
 }
 
+void Equalizer::processBlock(float *samples, int count)
+{
+    if (m_dirty)
+        updateCoefficients();
+    const double b0 = m_b0, b1 = m_b1, b2 = m_b2, f1 = m_f1, f2 = m_f2;
+    double x1 = m_x1, x2 = m_x2, y1 = m_y1, y2 = m_y2;
+    for (int i = 0; i < count; ++i) {
+        const double x = samples[i];
+        const double y = b0 * x + b1 * x1 + b2 * x2 + f1 * y1 + f2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        samples[i] = static_cast<float>(y);
+    }
+    m_x1 = x1;
+    m_x2 = x2;
+    m_y1 = y1;
+    m_y2 = y2;
+}
+
 EqualizerNBand::EqualizerNBand(int sampleRate, int bandCount)
 {
     if (bandCount < 1)
@@ -248,9 +269,10 @@ void EqualizerNBand::process(float *samples, int count)
 {
     if (!samples || count < 1)
         return;
-    for (int i = 0; i < count; ++i)
-        for (Equalizer *band : m_bands)
-            band->process(samples[i]);
+    // Band by band over the whole block: each band sees the same samples in the same order
+    // as sample by sample through all bands, with its state in registers.
+    for (Equalizer *band : m_bands)
+        band->processBlock(samples, count);
 }
 
 } // namespace sonicfx

@@ -53,20 +53,24 @@ bool CMemoryManager::GetFreeMemory(uint8_t** out, int size)
     if (!out || size < 0)
         return false;
     const uint32_t wanted = static_cast<uint32_t>(size);
-    for (int b = 0; b < kBuckets; ++b) {
-        auto& list = m_free[b];
-        for (auto it = list.begin(); it != list.end(); ++it) {
-            if ((*it)->capacity < wanted)
-                continue;
-            CAllocatedMemory* block = *it;
-            try {
-                m_used[b].push_back(block);
-            } catch (const std::bad_alloc&) {
-                return false;
+    for (int word = 0; word < (kBuckets + 63) / 64; ++word) {
+        for (uint64_t bits = m_freeMask[word]; bits; bits &= bits - 1) {
+            const int b = word * 64 + __builtin_ctzll(bits);
+            auto& list = m_free[b];
+            for (auto it = list.begin(); it != list.end(); ++it) {
+                if ((*it)->capacity < wanted)
+                    continue;
+                CAllocatedMemory* block = *it;
+                try {
+                    m_used[b].push_back(block);
+                } catch (const std::bad_alloc&) {
+                    return false;
+                }
+                list.erase(it);
+                NoteFree(b);
+                *out = block->data;
+                return true;
             }
-            list.erase(it);
-            *out = block->data;
-            return true;
         }
     }
     CAllocatedMemory* block = nullptr;
@@ -97,6 +101,7 @@ void CMemoryManager::FreeMemory(uint8_t* data)
             } catch (const std::bad_alloc&) {
                 // Keeps the block in the used list; it is freed with the pool.
             }
+            NoteFree(b);
         }
     }
     Sweep();
@@ -120,7 +125,17 @@ void CMemoryManager::Sweep()
             ++drop;
         }
         list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(drop));
+        NoteFree(b);
     }
+}
+
+void CMemoryManager::NoteFree(int bucket)
+{
+    const uint64_t bit = uint64_t(1) << (bucket % 64);
+    if (m_free[bucket].empty())
+        m_freeMask[bucket / 64] &= ~bit;
+    else
+        m_freeMask[bucket / 64] |= bit;
 }
 
 size_t CMemoryManager::FreeBlockCount() const

@@ -45,7 +45,12 @@ private:
     int64_t Now() const;
     void Sweep();
 
+    // Marks the buckets whose free list is not empty, so that a request visits only those
+    // (in bucket order, as a walk over every bucket would).
+    void NoteFree(int bucket);
+
     Clock m_clock;
+    uint64_t m_freeMask[(kBuckets + 63) / 64] = {};
     std::vector<CAllocatedMemory*> m_free[kBuckets];
     std::vector<CAllocatedMemory*> m_used[kBuckets];
     int64_t m_lastSweep;

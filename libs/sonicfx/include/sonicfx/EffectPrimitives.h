@@ -20,6 +20,8 @@ public:
     void setFeedback(float feedback) { m_feedback = feedback; }
     void setDamp(float damp);
     void process(float input, float &accumulator);
+    // process() over count samples: accumulator[n] += the output for input[n].
+    void processBlock(const float *input, float *accumulator, int count);
     int bufferSize() const { return m_size; }
 
 private:
@@ -41,6 +43,8 @@ public:
     void setBufferSize(int size, float fill);
     void setFeedback(float feedback) { m_feedback = feedback; }
     void process(float &sample);
+    // process() over count samples in place.
+    void processBlock(float *samples, int count);
     int bufferSize() const { return m_size; }
 
 private:

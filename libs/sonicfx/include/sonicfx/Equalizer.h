@@ -36,6 +36,8 @@ private:
     friend class EqualizerNBand;
 
     void updateCoefficients();
+    // The same filter over a block, its state kept in registers (EqualizerNBand).
+    void processBlock(float *samples, int count);
     void setupPeakFilter(double A, double cosW0, double alpha);
     void setupLowShelf(double A, double cosW0, double alpha);
     void setupHighShelf(double A, double cosW0, double alpha);
