@@ -716,8 +716,106 @@ void rgbTo420(const u8* src, u8* dstY, u8* dstU, u8* dstV, int step, int width, 
 
 // --- Repacking ---------------------------------------------------------------------------------
 
-// Vector steps of the repacking (SSE2, part of every x86-64 processor). Each returns how many
-// samples or columns it converted; the callers finish the rest one at a time.
+// Vector steps of the repacking (SSE2, part of every x86-64 processor), preceded by 32-byte
+// AVX2 steps where the processor has them. Each returns how many samples or columns it
+// converted; the callers finish the rest one at a time.
+
+#ifdef VEXA_COLOR_X86
+// Planar U and V rows to one interleaved row (dv == du + 1), 32 samples a step. unpack works
+// within 128-bit lanes; the permutes put the four 16-byte pieces back in order.
+__attribute__((target("avx2"))) int interleaveChroma_avx2(const u8* su, const u8* sv, u8* du, int count)
+{
+    int k = 0;
+    for (; k + 32 <= count; k += 32) {
+        const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(su + k));
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sv + k));
+        const __m256i lo = _mm256_unpacklo_epi8(u, v);
+        const __m256i hi = _mm256_unpackhi_epi8(u, v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(du + 2 * k), _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(du + 2 * k + 32), _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+    return k;
+}
+
+// One interleaved row to planar U and V rows, 32 samples a step.
+__attribute__((target("avx2"))) int splitChroma_avx2(const u8* suv, u8* du, u8* dv, int count)
+{
+    const __m256i low = _mm256_set1_epi16(0x00FF);
+    int k = 0;
+    for (; k + 32 <= count; k += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(suv + 2 * k));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(suv + 2 * k + 32));
+        const __m256i u = _mm256_packus_epi16(_mm256_and_si256(a, low), _mm256_and_si256(b, low));
+        const __m256i v = _mm256_packus_epi16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(du + k), _mm256_permute4x64_epi64(u, 0xD8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dv + k), _mm256_permute4x64_epi64(v, 0xD8));
+    }
+    return k;
+}
+
+// One YUY2 row from a luma row and its chroma row, 32 pixels a step.
+__attribute__((target("avx2"))) int packYuy2Row_avx2(const u8* y, const u8* u, const u8* v, int step, u8* out,
+                                                     int width)
+{
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256i yy = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + x));
+        __m256i uv;
+        if (step == 2) {
+            uv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + x));
+        } else {
+            const __m128i uu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + x / 2));
+            const __m128i vv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + x / 2));
+            uv = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi8(uu, vv)), _mm_unpackhi_epi8(uu, vv),
+                                         1);
+        }
+        const __m256i lo = _mm256_unpacklo_epi8(yy, uv);
+        const __m256i hi = _mm256_unpackhi_epi8(yy, uv);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * x), _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * x + 32), _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+    return x;
+}
+
+// Two YUY2 rows to luma rows and one chroma row (mean of the two), 32 pixels a step.
+__attribute__((target("avx2"))) int unpackYuy2Rows_avx2(const u8* s0, const u8* s1, bool pair, u8* y0, u8* y1, u8* u,
+                                                        u8* v, int step, int width)
+{
+    const __m256i low = _mm256_set1_epi16(0x00FF);
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s0 + 2 * x));
+        const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s0 + 2 * x + 32));
+        const __m256i q0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s1 + 2 * x));
+        const __m256i q1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s1 + 2 * x + 32));
+        // packus works within lanes: 0xD8 puts the 8-byte pieces back in pixel order.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0 + x),
+                            _mm256_permute4x64_epi64(
+                                _mm256_packus_epi16(_mm256_and_si256(p0, low), _mm256_and_si256(p1, low)), 0xD8));
+        if (pair) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(y1 + x),
+                                _mm256_permute4x64_epi64(
+                                    _mm256_packus_epi16(_mm256_and_si256(q0, low), _mm256_and_si256(q1, low)), 0xD8));
+        }
+        // U0 V0 U1 V1 ... of the 16 pixel pairs, each the mean of the two rows.
+        const __m256i uv = _mm256_permute4x64_epi64(
+            _mm256_packus_epi16(_mm256_srli_epi16(_mm256_avg_epu8(p0, q0), 8),
+                                _mm256_srli_epi16(_mm256_avg_epu8(p1, q1), 8)),
+            0xD8);
+        if (step == 2) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(u + x), uv);
+        } else {
+            const __m256i uu = _mm256_packus_epi16(_mm256_and_si256(uv, low), _mm256_and_si256(uv, low));
+            const __m256i vv = _mm256_packus_epi16(_mm256_srli_epi16(uv, 8), _mm256_srli_epi16(uv, 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x / 2),
+                             _mm256_castsi256_si128(_mm256_permute4x64_epi64(uu, 0x08)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2),
+                             _mm256_castsi256_si128(_mm256_permute4x64_epi64(vv, 0x08)));
+        }
+    }
+    return x;
+}
+#endif
 
 // Chroma samples between planar (step 1) and interleaved (step 2, V right after U) rows.
 int moveChroma16(const u8* su, const u8* sv, int inStep, u8* du, u8* dv, int outStep, int count)
@@ -726,6 +824,9 @@ int moveChroma16(const u8* su, const u8* sv, int inStep, u8* du, u8* dv, int out
 #ifdef VEXA_COLOR_X86
     const __m128i low = _mm_set1_epi16(0x00FF);
     if (inStep == 1 && outStep == 2 && dv == du + 1) {
+        if (haveAvx2()) {
+            k = interleaveChroma_avx2(su, sv, du, count);
+        }
         for (; k + 16 <= count; k += 16) {
             const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(su + k));
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sv + k));
@@ -733,6 +834,9 @@ int moveChroma16(const u8* su, const u8* sv, int inStep, u8* du, u8* dv, int out
             _mm_storeu_si128(reinterpret_cast<__m128i*>(du + 2 * k + 16), _mm_unpackhi_epi8(u, v));
         }
     } else if (inStep == 2 && outStep == 1 && sv == su + 1) {
+        if (haveAvx2()) {
+            k = splitChroma_avx2(su, du, dv, count);
+        }
         for (; k + 16 <= count; k += 16) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(su + 2 * k));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(su + 2 * k + 16));
@@ -757,6 +861,9 @@ int packYuy2Row16(const u8* y, const u8* u, const u8* v, int step, u8* out, int 
 {
     int x = 0;
 #ifdef VEXA_COLOR_X86
+    if (haveAvx2() && ((step == 2 && v == u + 1) || step == 1)) {
+        x = packYuy2Row_avx2(y, u, v, step, out, width);
+    }
     for (; x + 16 <= width; x += 16) {
         const __m128i yy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x));
         __m128i uv;
@@ -785,6 +892,9 @@ int unpackYuy2Rows16(const u8* s0, const u8* s1, bool pair, u8* y0, u8* y1, u8* 
 #ifdef VEXA_COLOR_X86
     if (step == 2 ? v != u + 1 : step != 1) {
         return 0;
+    }
+    if (haveAvx2()) {
+        x = unpackYuy2Rows_avx2(s0, s1, pair, y0, y1, u, v, step, width);
     }
     const __m128i low = _mm_set1_epi16(0x00FF);
     for (; x + 16 <= width; x += 16) {
@@ -839,9 +949,14 @@ void repack420(const Planes420& in, const OutPlanes420& out, int width, int heig
     if (height <= 0 || width <= 0) {
         return;
     }
-    for (int row = 0; row < height; ++row) {
-        std::memcpy(out.y + static_cast<ptrdiff_t>(row) * out.yStride, in.y + static_cast<ptrdiff_t>(row) * in.yStride,
-                    static_cast<size_t>(width));
+    if (in.yStride == width && out.yStride == width) {
+        // One block: the C library's copy of a large block beats a copy per row.
+        std::memcpy(out.y, in.y, static_cast<size_t>(width) * static_cast<size_t>(height));
+    } else {
+        for (int row = 0; row < height; ++row) {
+            std::memcpy(out.y + static_cast<ptrdiff_t>(row) * out.yStride,
+                        in.y + static_cast<ptrdiff_t>(row) * in.yStride, static_cast<size_t>(width));
+        }
     }
     const int cw = (width + 1) / 2;
     for (int row = 0; row < (height + 1) / 2; ++row) {

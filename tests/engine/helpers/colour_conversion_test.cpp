@@ -615,12 +615,13 @@ TEST(ColourConversion, RgbToYuvRoutesMatchTheDefinitionAtEveryWidth)
     }
 }
 
-// Repacking against the plain sample moves, at widths that take the vector steps, their
-// remainders and an odd last column, and heights with an odd last row.
+// Repacking against the plain sample moves, at widths that take the vector steps (16 and 32
+// pixels, 32 chroma samples from 64 pixels up), their remainders and an odd last column, and
+// heights with an odd last row.
 TEST(ColourConversion, RepackingMatchesAtEveryWidth)
 {
     std::mt19937 rng(5);
-    for (const int w : {8, 16, 34, 50, 51}) {
+    for (const int w : {8, 16, 34, 50, 51, 64, 97, 130}) {
         for (const int h : {2, 3, 4}) {
             SCOPED_TRACE(testing::Message() << w << "x" << h);
             const int cw = (w + 1) / 2;
