@@ -143,22 +143,37 @@ void GetH264SliceType(int& frameType, uint8_t* data, unsigned size, bool& idr, b
     });
 }
 
+namespace {
+// One NAL unit of an access unit into the picture's type (h: index of its header byte).
+void AddH264Unit(PictureType& picture, const uint8_t* data, size_t size, size_t h)
+{
+    const int nal = data[h] & 0x1F;
+    if (nal == 5) {
+        picture.intraRefresh = true;
+    } else if (nal == 1 && h + 1 < size) {
+        const size_t end = std::min(size, h + 1 + 64);
+        const std::vector<uint8_t> header = UnescapeNal(data + h + 1, end - h - 1, 32);
+        BitReader bits(header.data(), header.size());
+        uint32_t firstMb = 0, sliceType = 0;
+        if (bits.Ue(firstMb) && bits.Ue(sliceType) && sliceType <= 9)
+            picture.Add(MapH264SliceType(sliceType));
+    }
+}
+} // namespace
+
 int H264AccessUnitType(const uint8_t* data, size_t size)
 {
     PictureType picture;
-    ForEachNalUnit(data, size, [&](size_t h) {
-        const int nal = data[h] & 0x1F;
-        if (nal == 5) {
-            picture.intraRefresh = true;
-        } else if (nal == 1 && h + 1 < size) {
-            const size_t end = std::min(size, h + 1 + 64);
-            const std::vector<uint8_t> header = UnescapeNal(data + h + 1, end - h - 1, 32);
-            BitReader bits(header.data(), header.size());
-            uint32_t firstMb = 0, sliceType = 0;
-            if (bits.Ue(firstMb) && bits.Ue(sliceType) && sliceType <= 9)
-                picture.Add(MapH264SliceType(sliceType));
-        }
-    });
+    ForEachNalUnit(data, size, [&](size_t h) { AddH264Unit(picture, data, size, h); });
+    return picture.Result();
+}
+
+int H264AccessUnitTypeOfSlices(const uint8_t* data, size_t size, const std::vector<size_t>& sliceHeads)
+{
+    PictureType picture;
+    for (const size_t h : sliceHeads)
+        if (h < size)
+            AddH264Unit(picture, data, size, h);
     return picture.Result();
 }
 
@@ -233,6 +248,7 @@ void CAnnexBUnitBuffer::Cut(int64_t boundary, int64_t pts, const uint8_t* data, 
     CloseCurrent();
     try {
         m_current = std::make_unique<CEsData>(pts);
+        m_current->start = boundary;
         if (index < 0) {
             const int carried = static_cast<int>(std::min<int64_t>(-index, m_tailLen));
             m_current->pieces.emplace_back(m_tail + m_tailLen - carried, carried);
@@ -300,6 +316,7 @@ void CAnnexBUnitBuffer::Scan(int64_t pts, long size, const uint8_t* data)
                     Cut(m_candidateStart, pts, data, segStart);
                 } else if (nal == 1 || nal == 5) {
                     m_candidatePts = pts;
+                    m_candidateHead = m_pushStart + i;
                     m_state = State::SliceByte;
                 } else if (nal == 6 || nal == 7 || nal == 8 || (nal >= 14 && nal <= 18)) {
                     if ((m_current && m_currentHasSlice) || (!m_current && !m_delimiterSeen))
@@ -339,6 +356,14 @@ void CAnnexBUnitBuffer::Scan(int64_t pts, long size, const uint8_t* data)
                 Cut(m_candidateStart, m_candidatePts, data, segStart);
             m_currentHasSlice = true;
             m_zeroRun = b == 0 ? 1 : 0;
+            if (m_codec == Codec::H264 && m_current) {
+                try {
+                    m_current->sliceHeads.push_back(m_candidateHead);
+                } catch (const std::bad_alloc&) {
+                    m_current->sliceHeads.clear();
+                    m_current->sliceHeads.push_back(-1); // unknown: the type comes from a scan
+                }
+            }
             break;
         }
     }
@@ -363,7 +388,18 @@ EsPacketPtr CAnnexBUnitBuffer::FlushPesData(int64_t t1)
             for (const CRawData& piece : unit->pieces)
                 bytes.insert(bytes.end(), piece.data.begin(), piece.data.end());
         }
-        const int type = UnitFrameType(bytes.data(), bytes.size());
+        int type;
+        const auto& heads = unit->sliceHeads;
+        if (m_codec == Codec::H264 && !(heads.size() == 1 && heads.front() < 0)) {
+            std::vector<size_t> local;
+            local.reserve(heads.size());
+            for (const int64_t h : heads)
+                if (h >= unit->start)
+                    local.push_back(static_cast<size_t>(h - unit->start));
+            type = H264AccessUnitTypeOfSlices(bytes.data(), bytes.size(), local);
+        } else {
+            type = UnitFrameType(bytes.data(), bytes.size());
+        }
         auto record = std::make_unique<CElementaryStreamPacket>(t1, unit->pts, std::move(bytes), type);
         record->frameTypeParsed = true;
         return record;

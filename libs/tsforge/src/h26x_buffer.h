@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 #include <memory>
 
 #include "es_packet.h"
@@ -24,6 +25,9 @@ TSFORGE_EXPORT bool ParseSliceTypeWithoutPartition(int& frameType, uint8_t* data
 // Frame type of a whole H.264 access unit: I for IDR pictures, otherwise B when any slice is
 // B, P when any slice is P, I when every readable slice is I, P when none can be read.
 int H264AccessUnitType(const uint8_t* data, size_t size);
+// The same from the indexes of the unit's slice NAL headers (types 1 and 5), when the caller
+// already found them; indexes outside the data are skipped.
+int H264AccessUnitTypeOfSlices(const uint8_t* data, size_t size, const std::vector<size_t>& sliceHeads);
 
 // Start-code scanner and unit assembly shared by both codecs.
 class CAnnexBUnitBuffer : public CEsParser {
@@ -62,6 +66,7 @@ private:
     uint32_t m_zeroRun = 0;
     int64_t m_candidateStart = 0;
     int64_t m_candidatePts = 0;
+    int64_t m_candidateHead = 0; // H.264: stream offset of the slice header being read
     int64_t m_streamPos = 0; // bytes scanned so far
     uint8_t m_tail[8] = {};  // the last bytes of the stream, for start codes split by a push
     int m_tailLen = 0;

@@ -77,6 +77,10 @@ public:
     std::vector<CRawData> pieces;
     int32_t frameType = -1;
     int64_t pts;
+    // Stream offsets of the unit's first byte and of its H.264 slice NAL headers, as the
+    // start-code scanner met them, so that the unit's type needs no second scan.
+    int64_t start = 0;
+    std::vector<int64_t> sliceHeads;
 };
 
 } // namespace tsforge

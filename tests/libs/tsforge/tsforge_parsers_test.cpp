@@ -346,6 +346,33 @@ TEST(H264Buffer, StreamsWithAndWithoutDelimitersGiveTheSameUnits)
     }
 }
 
+// A picture's type comes from every slice it holds, whichever push carried each slice.
+TEST(H264Buffer, MultiSlicePicturesTakeTheTypeOfEverySlice)
+{
+    const std::vector<std::vector<uint8_t>> units = {
+        Concat({H264Aud(), H264Sps(), H264Slice(0x65, 0, 7)}),                       // IDR: I
+        Concat({H264Aud(), H264Slice(0x41, 0, 7), H264Slice(0x41, 5, 6)}),           // I and B: B
+        Concat({H264Aud(), H264Slice(0x41, 0, 5), H264Slice(0x41, 3, 7)}),           // P and I: P
+        Concat({H264Aud(), H264Slice(0x41, 0, 7), H264Slice(0x41, 2, 2)})            // two I: I
+    };
+    const int types[] = {1, 3, 2, 1};
+    for (int maxPiece : {0, 1, 2, 5}) {
+        SCOPED_TRACE(maxPiece);
+        ParserRig rig(1);
+        std::mt19937 rng(static_cast<unsigned>(maxPiece + 1));
+        for (size_t i = 0; i < units.size(); ++i) {
+            if (maxPiece == 0)
+                rig.Push(3000 * static_cast<int64_t>(i), units[i]);
+            else
+                rig.PushSplit(3000 * static_cast<int64_t>(i), units[i], rng, maxPiece);
+        }
+        rig.Finish();
+        ASSERT_EQ(4u, rig.out.size());
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(types[i], rig.out[i]->frameType) << i;
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // H.265
 
