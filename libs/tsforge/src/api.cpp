@@ -202,14 +202,15 @@ int GetFirstTsBuffer(void* list, TsBufferInfo* out)
     if (chunks.empty())
         return -4;
     const COutputData& c = *chunks.front();
-    TsBufferInfo info;
-    std::memset(&info, 0, sizeof info);
-    info.flag = c.flag;
-    info.timeStamp = c.timeStamp;
-    info.secondTime = c.secondTime;
-    info.data = c.data;
-    info.size = c.size;
-    *out = info;
+    // Field by field: a zeroed copy on the stack read back whole stalled on store forwarding,
+    // once per chunk. The descriptor has no padding.
+    static_assert(sizeof(TsBufferInfo) == 40, "TsBufferInfo is 40 bytes without padding");
+    out->flag = c.flag;
+    out->reserved = 0;
+    out->timeStamp = c.timeStamp;
+    out->secondTime = c.secondTime;
+    out->data = c.data;
+    out->size = c.size;
     return 0;
 }
 
