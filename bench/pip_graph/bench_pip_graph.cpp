@@ -1,18 +1,29 @@
-// CPU seconds per output frame of the picture-in-picture graph against a plain pipeline doing
-// the same work, measured one after the other in this process:
+// CPU cost of the picture-in-picture graph against a plain pipeline doing the same work, in
+// this process, per second and per output frame:
 //
-//   graph:  VexaGstPipGraph 1920x1080 at 30/1 (OpenGL, preview off), four test-pattern sources
-//           of 960x540 placed in the four quarters, created and attached with the Sync forms
+//   graph:  VexaGstPipGraph 1920x1080 at 30/1 (OpenGL, preview off), four live test-pattern
+//           sources of 960x540 placed in the four quarters, created and attached with the Sync
+//           forms
 //   peer:   videotestsrc (1x1 black, live) ! glupload ! glvideomixer ! 1920x1080 GL caps !
-//           fakesink, with the same four gltestsrc ! GL caps ! queue branches into the mixer
+//           fakesink, with four live gltestsrc (is-live=true, 30/1) ! GL caps ! queue branches
+//           into the mixer at the same places
+//
+// Each round runs both, in a random order; each side is built, started, left to settle for
+// the same time after its first output frame (warm-up excluded), then measured. CPU is the
+// process's user + system time over the measured window, so a side that emits more frames
+// than the 30/s asked for pays for them in CPU per second.
 //
 // Usage: tests/support/run-xvfb.sh bench/bin/bench_pip_graph [seconds per run, default 10]
-// Prints frames, CPU seconds and CPU seconds per frame of each, and the ratio graph / peer.
-// Target: at most 1.2.
+//        [rounds, default 3]
+// Prints per side the median (and min-max) of frames per second, CPU seconds per second and
+// CPU milliseconds per frame, and the ratios graph / peer. Target: both at most 1.1.
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <random>
+#include <vector>
 #include <gst/gst.h>
 #include <sys/resource.h>
 
@@ -61,11 +72,20 @@ private:
     std::atomic<int> m_frames{0};
 };
 
-// Lets the pipeline settle for a second, then measures for the given time.
+constexpr int kSettleMs = 3000;
+
+// Waits for the first frame (up to 10 s), lets the pipeline settle for the same time whatever
+// the side, then measures for the given time. Frames 0 when no frame came.
 Result measure(GstPad* pad, int seconds)
 {
     FrameCounter counter(pad);
-    QThread::sleep(1);
+    for (int i = 0; i < 200 && counter.frames() == 0; ++i) {
+        QThread::msleep(50);
+    }
+    if (counter.frames() == 0) {
+        return {};
+    }
+    QThread::msleep(kSettleMs);
     const int frames = counter.frames();
     const double cpu = cpuSeconds();
     QThread::sleep(static_cast<unsigned long>(seconds));
@@ -124,7 +144,7 @@ bool runPeer(int seconds, Result& result)
                               .arg(kHeight);
     const char* patterns[4] = {"smpte", "circular", "red", "blue"};
     for (int i = 0; i < 4; ++i) {
-        description += QStringLiteral(" gltestsrc pattern=%1 ! video/x-raw(memory:GLMemory),format=RGBA,width=%2,"
+        description += QStringLiteral(" gltestsrc is-live=true pattern=%1 ! video/x-raw(memory:GLMemory),format=RGBA,width=%2,"
                                       "height=%3,framerate=30/1 ! queue ! m.sink_%4")
                            .arg(QString::fromLatin1(patterns[i]))
                            .arg(kWidth / 2)
@@ -161,17 +181,29 @@ bool runPeer(int seconds, Result& result)
     return true;
 }
 
-void print(const char* name, const Result& r, int seconds)
+struct Stats {
+    double median, low, high;
+};
+
+Stats statsOf(std::vector<double> v)
 {
-    std::printf("%-6s %6d frames (%5.1f/s)  %7.2f CPU-s  %8.4f CPU-s/frame\n", name, r.frames,
-                static_cast<double>(r.frames) / seconds, r.cpu, r.perFrame());
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return {n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.front(), v.back()};
 }
+
+struct Side {
+    const char* name;
+    bool (*run)(int, Result&);
+    std::vector<Result> results;
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     // The engine's GLib thread owns GLib's default context; Qt keeps its own dispatcher.
     qputenv("QT_NO_GLIB", "1");
     QByteArray pluginPath = qgetenv("GST_PLUGIN_PATH");
@@ -180,20 +212,45 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     VexaGstStreamCore::init(LOG_LEVEL_ERROR, LOG_TYPE_QUEUE, QString());
 
-    Result peer;
-    Result graph;
-    if (!runPeer(seconds, peer)) {
-        std::fprintf(stderr, "the plain pipeline did not run\n");
-        return 1;
+    Side sides[2] = {{"graph", &runGraph, {}}, {"peer", &runPeer, {}}};
+    std::mt19937 rng(std::random_device{}());
+    for (int round = 0; round < rounds; ++round) {
+        int order[2] = {0, 1};
+        std::shuffle(std::begin(order), std::end(order), rng);
+        for (const int s : order) {
+            Result r;
+            if (!sides[s].run(seconds, r) || r.frames == 0) {
+                std::fprintf(stderr, "the %s did not run\n", sides[s].name);
+                return 1;
+            }
+            std::printf("round %d %-5s %5d frames  %5.1f/s  %6.3f CPU-s/s  %7.2f CPU-ms/frame\n", round + 1,
+                        sides[s].name, r.frames, double(r.frames) / seconds, r.cpu / seconds, 1000.0 * r.perFrame());
+            std::fflush(stdout);
+            sides[s].results.push_back(r);
+        }
     }
-    if (!runGraph(seconds, graph)) {
-        std::fprintf(stderr, "the graph did not run\n");
-        return 1;
+    std::printf("\npicture-in-picture 1920x1080 at 30/1, four 960x540 live test patterns, %d s x %d rounds,"
+                " %d ms settle\n",
+                seconds, rounds, kSettleMs);
+    std::printf("%-6s %18s %22s %24s\n", "side", "frames/s", "CPU-s per s", "CPU-ms per frame");
+    Stats perSecond[2], perFrame[2];
+    for (int s = 0; s < 2; ++s) {
+        std::vector<double> fps, cps, cpf;
+        for (const Result& r : sides[s].results) {
+            fps.push_back(double(r.frames) / seconds);
+            cps.push_back(r.cpu / seconds);
+            cpf.push_back(1000.0 * r.perFrame());
+        }
+        const Stats f = statsOf(fps);
+        perSecond[s] = statsOf(cps);
+        perFrame[s] = statsOf(cpf);
+        std::printf("%-6s %6.1f (%4.1f-%4.1f) %8.3f (%5.3f-%5.3f) %8.2f (%6.2f-%6.2f)\n", sides[s].name, f.median,
+                    f.low, f.high, perSecond[s].median, perSecond[s].low, perSecond[s].high, perFrame[s].median,
+                    perFrame[s].low, perFrame[s].high);
     }
-    std::printf("picture-in-picture 1920x1080 at 30/1, four 960x540 test patterns, %d s each\n", seconds);
-    print("peer", peer, seconds);
-    print("graph", graph, seconds);
-    const double ratio = peer.perFrame() > 0 ? graph.perFrame() / peer.perFrame() : 0.0;
-    std::printf("graph / peer: %.2f (target <= 1.20)\n", ratio);
+    const double ratioSecond = perSecond[0].median / perSecond[1].median;
+    const double ratioFrame = perFrame[0].median / perFrame[1].median;
+    std::printf("graph / peer: %.2f per second, %.2f per frame (target: both at most 1.10): %s\n", ratioSecond,
+                ratioFrame, ratioSecond <= 1.1 && ratioFrame <= 1.1 ? "met" : "MISSED");
     return 0;
 }
