@@ -244,6 +244,10 @@ public:
     bool getRectForKeystoneCorrectionZoomSize(QString childId, Medora::VexaGstQuad quad, QRect& rect, int nMode,
                                               int nWidthPercent, int nHeightPercent);
     bool setKeystoneSliderZoomAfterDone(SCENE_CHILD_INFO info, int nZoom);
+    // The main window's zoom for a child while its keystone correction matters (zoom -1: the
+    // stored one): re-applies the automatic correction, or the whole picture without a
+    // detected quadrilateral; with EPTZ auto framing or tracking on only the zoom is kept.
+    bool updateEptzAutoKeystoneCorrection(QString childId, int nZoom);
     bool resetKeystoneCorrectionDoneZoomSize(QString childId);
     void restoreKeystoneDoneLocation(SCENE_CHILD_INFO info);
     void drawKeystoneCorrectionLine(QString childId, bool bShow, Medora::VexaGstQuad quad);

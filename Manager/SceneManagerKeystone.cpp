@@ -415,6 +415,73 @@ bool SceneManager::setKeystoneSliderZoomAfterDone(SCENE_CHILD_INFO info, int nZo
     return true;
 }
 
+bool SceneManager::updateEptzAutoKeystoneCorrection(QString childId, int nZoom)
+{
+    waitForLockGraphControlFinished();
+    SCENE_CHILD_INFO copy;
+    {
+        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        const int current = m_nCurrentSceneIndex;
+        if (current < 0 || current >= m_SceneInfo.size()) {
+            qCWarning(lcScene) << "m_nCurrentSceneIndex wrong!";
+            return false;
+        }
+        bool found = false;
+        for (SCENE_CHILD_INFO& child : m_SceneInfo[current].childList) {
+            if (child.strChildId == childId) {
+                copy = child; // keeps the zoom it had
+                if (nZoom > 0) {
+                    child.nKeystoneCorrectionV2ZoomSize = nZoom;
+                }
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            qCWarning(lcScene) << "!bFind";
+            return false;
+        }
+    }
+    const int source = sourceOfChild(childId);
+    VexaGstPipGraph* graph = m_pGraph;
+    if (source < 0 || !graph) {
+        qCWarning(lcScene) << "not found in mapDevice.";
+        return false;
+    }
+    Medora::VexaGstTransformationParam transformation;
+    if (!graph->getVideoSourceTransformationParam(source, transformation)) {
+        qInfo().noquote() << "updateEptzAutoKeystoneCorrection"
+                          << "[fail][getVideoSourceTransformationParam] => " + childId;
+        return false;
+    }
+    VexaGstSourceInfo info;
+    if (!graph->getSourceInfo(source, info)) {
+        qInfo().noquote() << "updateEptzAutoKeystoneCorrection" << "[fail][getSourceInfo] => " + childId;
+        return false;
+    }
+    if (copy.bEptzOn && copy.nEptzMode != 0) {
+        return true; // auto framing or tracking owns the picture
+    }
+    turnOnOffBodyDetection(childId, false);
+    turnOnOffFaceDetection(childId, false);
+    if (!copy.bKeystoneCorrectionEnableV2) {
+        return true;
+    }
+    if (!copy.bKeystoneCorrectionIsDetectedV2) {
+        const QSize size = info.getSize();
+        graph->setVideoSourceTransformationParam(
+            source, Medora::VexaGstTransformationParam{0, 0, size.width(), size.height()});
+        sendGaZoomSize(100);
+        return true;
+    }
+    // The applied automatic correction for the new zoom (read back from the record).
+    const VexaGstQuad quad = copy.oKeystoneQuad;
+    QRect rect(quad.topLeft, quad.bottomRight);
+    getRectForKeystoneCorrectionZoomSize(childId, quad, rect, 0, -1, -1);
+    applyPerspective(source, quad, rect, nullptr);
+    return true;
+}
+
 bool SceneManager::resetKeystoneCorrectionDoneZoomSize(QString childId)
 {
     std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);

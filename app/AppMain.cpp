@@ -14,6 +14,10 @@
 #include "StartupPolicy.h"
 #include "SystemInfo4Macos.h"
 #include "TrayIconController.h"
+#ifdef LUMI_APP_SCENE_MANAGER
+#include "SceneManagerShellCalls.h"
+#include "VirtualCameraEventHandler.h"
+#endif
 #include "VexaGstStreamCore.h"
 
 #include <QApplication>
@@ -99,8 +103,13 @@ int run(int argc, char** argv)
     VexaGstStreamCore::init(static_cast<LOG_LEVEL>(-1), LOG_TYPE_QUEUE);
     LOG(INFO) << "after VexaGstStreamCore init";
 
-    // The virtual camera relay comes with the scene manager's virtual camera commands.
-    LOG(INFO) << "init VirtualCameraEventHandler: not built yet, the main window publishes the virtual camera";
+#ifdef LUMI_APP_SCENE_MANAGER
+    VirtualCameraEventHandler::singleton();
+    LOG(INFO) << "init VirtualCameraEventHandler";
+    // The window's zoom row and the preview's dragging reach the scene manager.
+    static SceneManagerShellCalls shellCalls;
+    SceneShellCalls::setInstance(&shellCalls);
+#endif
 
     LogManager logManager;
 
@@ -151,6 +160,10 @@ int run(int argc, char** argv)
 
     const int result = QApplication::exec();
 
+#ifdef LUMI_APP_SCENE_MANAGER
+    // No client command may start a graph again once the program ends.
+    VirtualCameraEventHandler::singleton()->disConnectSignals();
+#endif
     // The graph stops before the engine's threads are torn down with the process.
     PreviewGraph::instance()->stopGraph();
     LOG(INFO) << "-";

@@ -92,6 +92,18 @@ LumiscopeV4::LumiscopeV4(QWidget* parent) : QMainWindow(parent)
     m_pTimerZoomSubstract = new QTimer(this);
     // 6.-7.
     graph()->startDeviceMonitor();
+    // The virtual camera's clients may need the window: its answers go with the device.
+    PreviewGraph::WindowCalls calls;
+    calls.permissionPassed = [this] { return bool(m_bStartupDone); };
+    calls.isInitUi = [this] { return isInitUi(); };
+    calls.isHide = [this] { return isHide(); };
+    calls.initUi = [this] { initUi(); };
+    calls.showAndHide = [this] {
+        show();
+        hide();
+    };
+    calls.initGraph = [this] { initGraph(); };
+    graph()->setWindowCalls(calls);
     graph()->createVirtualDevice();
     // 8.-9. The form.
     ui->setupUi(this);

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 #include "SceneChildInfo.h"
 
 class QWidget;
@@ -24,6 +26,17 @@ public:
     static PreviewGraph* instance();
     static void setInstance(PreviewGraph* graph);
 
+    // What the virtual camera commands ask of the main window (each answered on the main
+    // thread); a driver whose virtual camera needs no window ignores them.
+    struct WindowCalls {
+        std::function<bool()> permissionPassed; // the camera permission flow has passed
+        std::function<bool()> isInitUi;
+        std::function<bool()> isHide;
+        std::function<void()> initUi;
+        std::function<void()> showAndHide;
+        std::function<void()> initGraph;
+    };
+    virtual void setWindowCalls(const WindowCalls&) {}
     // Publishes the virtual camera device.
     virtual void createVirtualDevice() = 0;
     // Builds and runs the graph into the preview widget; false when refused.

@@ -17,27 +17,27 @@ SceneManagerPreviewGraph::SceneManagerPreviewGraph()
     connect(devices, &DeviceManager::deviceRemove, this, &PreviewGraph::deviceRemove, Qt::QueuedConnection);
 }
 
-void SceneManagerPreviewGraph::createVirtualDevice()
+void SceneManagerPreviewGraph::setWindowCalls(const WindowCalls& calls)
 {
-    if (m_vcam.publish()) {
-        connect(&m_vcam, &VirtualCameraOutput::clientStarted, this, &SceneManagerPreviewGraph::onClientStarted);
-    }
+    SceneManager::VirtualCameraWindow window;
+    window.permissionPassed = calls.permissionPassed;
+    window.isInitUi = calls.isInitUi;
+    window.isHide = calls.isHide;
+    window.initUi = calls.initUi;
+    window.showAndHide = calls.showAndHide;
+    window.initGraph = calls.initGraph;
+    SceneManager::singleton()->setVirtualCameraWindow(window);
 }
 
-void SceneManagerPreviewGraph::onClientStarted()
+void SceneManagerPreviewGraph::createVirtualDevice()
 {
-    SceneManager* scenes = SceneManager::singleton();
-    if (!scenes->m_bIsGraphRun) {
-        emit initUi(); // the window starts the graph; its run report adds the sink
-        return;
+    if (!SceneManager::singleton()->createVirtualDevice()) {
+        LOG(ERR) << "the virtual camera could not be published";
     }
-    m_vcam.attach(scenes->graph());
 }
 
 void SceneManagerPreviewGraph::onGraphRun()
 {
-    // Also after a restart of the graph by the scene manager: the new graph gets the sink.
-    m_vcam.attach(SceneManager::singleton()->graph());
     emit graphRun();
 }
 
@@ -48,9 +48,7 @@ bool SceneManagerPreviewGraph::startGraph(QWidget* preview)
 
 void SceneManagerPreviewGraph::stopGraph()
 {
-    SceneManager* scenes = SceneManager::singleton();
-    m_vcam.detach(scenes->graph());
-    scenes->stopGraph();
+    SceneManager::singleton()->stopGraph();
 }
 
 bool SceneManagerPreviewGraph::hasCaptureDevices()
@@ -102,7 +100,7 @@ PreviewGraph::DeviceTraits SceneManagerPreviewGraph::deviceTraits(const QString&
 
 bool SceneManagerPreviewGraph::isVirtualCameraStreaming()
 {
-    return m_vcam.isStreaming();
+    return SceneManager::singleton()->isVirtualCameraStreaming();
 }
 
 void SceneManagerPreviewGraph::setSuspend(bool suspended)
@@ -112,9 +110,7 @@ void SceneManagerPreviewGraph::setSuspend(bool suspended)
 
 void SceneManagerPreviewGraph::markVirtualUsingTimeStarted()
 {
-    if (m_vcam.isStreaming()) {
-        LOG(INFO) << "the virtual camera usage time is not measured in this build";
-    }
+    // The scene manager starts the usage time itself when its sink comes back with the graph.
 }
 
 void SceneManagerPreviewGraph::loadProfileIfNone()

@@ -1,16 +1,17 @@
 // The graph driver over the scene manager and the device manager: the program's own road.
-// The virtual camera is published here and its sink follows the scene manager's graph (the
-// scene manager's own virtual camera commands are not part of this build).
+// The scene manager publishes the virtual camera and follows its clients' commands (relayed
+// by VirtualCameraEventHandler, which the start-up installs); the window's answers to those
+// commands are handed to it here.
 #pragma once
 
 #include "PreviewGraph.h"
-#include "VirtualCameraOutput.h"
 
 class SceneManagerPreviewGraph : public PreviewGraph {
     Q_OBJECT
 public:
     SceneManagerPreviewGraph();
 
+    void setWindowCalls(const WindowCalls& calls) override;
     void createVirtualDevice() override;
     bool startGraph(QWidget* preview) override;
     void stopGraph() override;
@@ -39,8 +40,5 @@ public:
     void setAllowGaZoomSize(bool allow) override;
 
 private:
-    void onClientStarted();
     void onGraphRun();
-
-    VirtualCameraOutput m_vcam;
 };

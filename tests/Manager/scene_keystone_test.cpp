@@ -94,7 +94,7 @@ protected:
         return found;
     }
     // The perspective correction active on the child's source, or false.
-    bool activeCorrection(const QString& id, Medora::VexaGstQuad& quad)
+    bool activeCorrection(const QString& id, Medora::VexaGstQuad& quad, QRect* output = nullptr)
     {
         VexaGstPipGraph* graph = scenes->graph();
         const int source = scenes->createdSources().value(id, -1);
@@ -109,6 +109,9 @@ protected:
             return false;
         }
         quad = static_cast<Medora::VexaGstKeystoneCorrectionPerspectiveParam*>(param)->getQuad();
+        if (output) {
+            *output = static_cast<Medora::VexaGstKeystoneCorrectionPerspectiveParam*>(param)->getOutputRect();
+        }
         delete param;
         return true;
     }
@@ -125,6 +128,19 @@ std::atomic<int> SceneKeystone::graphRuns{0};
 QList<int> SceneKeystone::states;
 
 std::array<cv::Point2d, 4> g_firstCorners;
+
+// The output rectangle of the default adjust mode: the quadrilateral's mean side lengths
+// scaled to fit the picture, times the zoom, centred.
+QRect defaultModeRect(const Medora::VexaGstQuad& q, int zoom)
+{
+    auto length = [](QPoint a, QPoint b) { return std::hypot(double(a.x() - b.x()), double(a.y() - b.y())); };
+    const double meanHeight = (length(q.topLeft, q.bottomLeft) + length(q.topRight, q.bottomRight)) / 2;
+    const double meanWidth = (length(q.topLeft, q.topRight) + length(q.bottomLeft, q.bottomRight)) / 2;
+    const double fit = std::min(kHeight / meanHeight, kWidth / meanWidth);
+    const double w = meanWidth * fit * zoom / 100;
+    const double h = meanHeight * fit * zoom / 100;
+    return QRect(int((kWidth - w) * 0.5), int((kHeight - h) * 0.5), int(w), int(h));
+}
 
 } // namespace
 
@@ -148,6 +164,22 @@ TEST_F(SceneKeystone, AutomaticModeSettlesOnTheSheetAndFollowsItWhenItMoves)
     // Tracking a sheet that stays: the state stays.
     QTest::qWait(2000);
     EXPECT_EQ(timer->eCurState, KeyStoneAutoCorrectionTimer::KEY_STONE_STATE_TRACK);
+
+    // The main window's zoom re-applies the detected correction for that zoom; -1 keeps the
+    // stored zoom; a child that is not in the scene is refused.
+    for (const auto& step : {std::pair<int, int>{150, 150}, {-1, 150}, {100, 100}}) {
+        SCOPED_TRACE(step.first);
+        ASSERT_TRUE(scenes->updateEptzAutoKeystoneCorrection(sheet, step.first));
+        EXPECT_EQ(child(sheet).nKeystoneCorrectionV2ZoomSize, step.second);
+        // (A tracking tick that read the zoom just before the change is followed by one that
+        // reads the new zoom.)
+        Medora::VexaGstQuad quad;
+        QRect output;
+        EXPECT_TRUE(waitUntil([&] {
+            return activeCorrection(sheet, quad, &output) && output == defaultModeRect(quad, step.second);
+        }, 10000)) << output.x() << "," << output.y() << " " << output.width() << "x" << output.height();
+    }
+    EXPECT_FALSE(scenes->updateEptzAutoKeystoneCorrection(QStringLiteral("no such child"), 120));
 
     // The sheet moves to the right: detected anew and applied there.
     const std::array<cv::Point2d, 4> moved = drawSheet(0.08);
