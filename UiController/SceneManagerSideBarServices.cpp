@@ -30,13 +30,7 @@ SideBarServices::ChildState SceneManagerSideBarServices::readSelectedChild()
 
 void SceneManagerSideBarServices::closeDrawQuadFunction()
 {
-    // The corner drawing belongs to the keystone part of the scene manager; until it declares
-    // closeDrawQuadFunction() there is nothing to stop.
-    SceneManager* scene = SceneManager::singleton();
-    if (scene->metaObject()->indexOfMethod("closeDrawQuadFunction()") < 0
-        || !QMetaObject::invokeMethod(scene, "closeDrawQuadFunction", Qt::DirectConnection)) {
-        qCWarning(lcSideBarServices) << "closeDrawQuadFunction is not available in this build";
-    }
+    SceneManager::singleton()->closeDrawQuadFunction();
 }
 
 QObject* SceneManagerSideBarServices::sceneNotifier()
