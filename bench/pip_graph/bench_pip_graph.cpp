@@ -30,6 +30,8 @@
 #include "VexaGstPipGraph.h"
 #include "VexaGstStreamCore.h"
 
+#include "MedianRange.h"
+
 namespace {
 
 constexpr int kWidth = 1920;
@@ -179,17 +181,6 @@ bool runPeer(int seconds, Result& result)
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
     return true;
-}
-
-struct Stats {
-    double median, low, high;
-};
-
-Stats statsOf(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return {n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.front(), v.back()};
 }
 
 struct Side {

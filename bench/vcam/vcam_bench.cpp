@@ -29,6 +29,8 @@
 #include "dalrelay/Assistant.h"
 #include "dalrelay/VcamClient.h"
 
+#include "MedianRange.h"
+
 namespace {
 
 constexpr const char* kSource =
@@ -195,17 +197,6 @@ Result runShm(double seconds)
     gst_object_unref(sender);
     unlink(socketPath.c_str());
     return r;
-}
-
-struct Stats {
-    double median, low, high;
-};
-
-Stats statsOf(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return {n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.front(), v.back()};
 }
 
 } // namespace
