@@ -15,6 +15,7 @@
 #include <atomic>
 
 #include "AppIdentity.h"
+#include "AppTranslator.h"
 #include "AppTestSupport.h"
 #include "MessageDialog.h"
 #include "GlobalSettingController.h"
@@ -74,6 +75,16 @@ TEST(Tray, ShowCloseAndTheCloseStateReport)
     EXPECT_EQ(tray->trayIcon()->toolTip(), "Tessaline Lumiscope 4");
     EXPECT_FALSE(tray->trayIcon()->icon().isNull());
     EXPECT_EQ(tray->openAction()->text(), "&Enable");
+    EXPECT_EQ(tray->closeAction()->text(), "&Close");
+    // A language change re-translates the menu (German has its own words for both entries).
+    const QString resources = qEnvironmentVariable("LUMI_BUNDLE_DIR") + QStringLiteral("/Resources");
+    lumi::app::applyLanguage(resources, QStringLiteral("de_DE"));
+    // The change reaches the widgets as posted events.
+    EXPECT_TRUE(waitUntil([&] { return tray->openAction()->text() != "&Enable"; }, 10000));
+    EXPECT_EQ(tray->openAction()->text(), QString::fromUtf8("&Aktivieren"));
+    EXPECT_EQ(tray->closeAction()->text(), QString::fromUtf8("&Schlie\u00dfen"));
+    lumi::app::applyLanguage(resources, QStringLiteral("en_US"));
+    EXPECT_TRUE(waitUntil([&] { return tray->openAction()->text() == "&Enable"; }, 10000));
     EXPECT_EQ(tray->closeAction()->text(), "&Close");
     EXPECT_EQ(graph.calls, QStringList({"createVirtualDevice"}));
 

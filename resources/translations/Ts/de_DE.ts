@@ -255,4 +255,30 @@
         <translation>Quelle löschen</translation>
     </message>
 </context>
+<context>
+    <name>SceneManager</name>
+    <message>
+        <source>LAB_DEVICE_USED</source>
+        <translation>Wählen Sie in der Anwendung „Lumiscope“ als Quelle.</translation>
+    </message>
+    <message>
+        <source>LAB_CREATE_NEW_SOURCE</source>
+        <translation>Rechtsklick, um eine neue Quelle zu erstellen.</translation>
+    </message>
+</context>
+<context>
+    <name>TrayIconController</name>
+    <message>
+        <source>LAB_ENABLE</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>Aktivieren</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CLOSE</source>
+        <translation>Schließen</translation>
+    </message>
+</context>
 </TS>
