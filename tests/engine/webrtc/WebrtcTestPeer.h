@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/sdp/sdp.h>
@@ -100,6 +101,12 @@ public:
         return std::vector<qint16>(m_samples.end() - static_cast<long>(n), m_samples.end());
     }
     GstElement* webrtc() const { return m_webrtc; }
+    // Hands each media pad of the callee's webrtcbin to `handler` instead of the built-in
+    // decoders (a benchmark attaches its own receiving chain). Set it before the call starts.
+    void setMediaHandler(std::function<void(GstElement* pipeline, GstPad* pad)> handler)
+    {
+        m_mediaHandler = std::move(handler);
+    }
 
 private:
     static QString compact(const QJsonObject& object)
@@ -177,6 +184,10 @@ private:
     {
         auto* self = static_cast<WebrtcTestPeer*>(data);
         if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) {
+            return;
+        }
+        if (self->m_mediaHandler) {
+            self->m_mediaHandler(self->m_pipeline, pad);
             return;
         }
         GstCaps* caps = gst_pad_get_current_caps(pad);
@@ -269,6 +280,7 @@ private:
     QTimer m_probe;
     bool m_autoStart = true;
     bool m_answering = true;
+    std::function<void(GstElement*, GstPad*)> m_mediaHandler;
     GstElement* m_pipeline = nullptr;
     GstElement* m_webrtc = nullptr;
     QMutex m_lock;
