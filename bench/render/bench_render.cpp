@@ -5,7 +5,9 @@
 //           superfast, 6000 kbit/s, key frame every 60) and AAC (voaacenc, 128 kbit/s);
 //           measured as this process's CPU from save() to saveCompleted
 //   peer:   ges-launch-1.0 rendering the same two clips with x264enc under the same settings
-//           (a saved preset) and voaacenc at the same bit rate; measured as the child's CPU
+//           (a saved preset) and voaacenc at the same bit rate, its timeline composed at
+//           1920x1080 30/1 like the graph's (--video-caps); measured as the child's CPU
+//   films:  made before timing, 8-bit 4:2:0 H.264 with AAC
 //
 // One warm-up render of each side is excluded; sides alternate round by round.
 // Usage: tests/support/run-xvfb.sh bench/bin/bench_render [rounds, default 3]
@@ -66,11 +68,12 @@ bool run(const QByteArray& description)
     return ok;
 }
 
-// A 1080p30 film of test pictures and a tone.
+// A 1080p30 film of test pictures and a tone, 8-bit 4:2:0 as cameras and phones write them
+// (left to itself x264enc would take the test pattern's 10-bit 4:4:4).
 bool writeFilm(const QString& path, int seconds, const char* pattern)
 {
     const QByteArray description =
-        QStringLiteral("videotestsrc num-buffers=%1 pattern=%2 ! video/x-raw,width=1920,height=1080,framerate=30/1 ! "
+        QStringLiteral("videotestsrc num-buffers=%1 pattern=%2 ! video/x-raw,format=I420,width=1920,height=1080,framerate=30/1 ! "
                        "x264enc tune=zerolatency speed-preset=ultrafast bitrate=8000 ! h264parse ! mp4mux name=mux ! "
                        "filesink location=\"%3\" audiotestsrc num-buffers=%4 samplesperbuffer=4800 ! "
                        "audio/x-raw,rate=48000,channels=2 ! audioconvert ! voaacenc ! aacparse ! mux.")
@@ -143,7 +146,11 @@ double renderWithPeer(const QString& a, const QString& b, const QString& output)
     const QStringList args = {QStringLiteral("+clip"), QStringLiteral("file://") + a, QStringLiteral("inpoint=0"),
                               QStringLiteral("duration=3"), QStringLiteral("+clip"), QStringLiteral("file://") + b,
                               QStringLiteral("start=3"), QStringLiteral("inpoint=0"), QStringLiteral("duration=2"),
-                              QStringLiteral("-o"), QStringLiteral("file://") + output, QStringLiteral("-f"), format};
+                              QStringLiteral("-o"), QStringLiteral("file://") + output, QStringLiteral("-f"), format,
+                              // The timeline is composed at the output size, as the graph's is
+                              // (ges-launch's own default would compose at 1280x720 and scale up).
+                              QStringLiteral("--video-caps"),
+                              QStringLiteral("video/x-raw,width=1920,height=1080,framerate=30/1")};
     QProcess peer;
     peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     peer.setStandardOutputFile(QProcess::nullDevice());
@@ -167,6 +174,10 @@ void print(const char* name, std::vector<double> values)
 int main(int argc, char** argv)
 {
     qputenv("QT_NO_GLIB", "1");
+    // Our plug-ins (the software H.264 encoder the graph names) beside the system's.
+    QByteArray pluginPath = qgetenv("GST_PLUGIN_PATH");
+    pluginPath = pluginPath.isEmpty() ? QByteArray(LUMI_PLUGIN_DIR) : pluginPath + ':' + LUMI_PLUGIN_DIR;
+    qputenv("GST_PLUGIN_PATH", pluginPath);
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     VexaGstStreamCore::init(LOG_LEVEL_ERROR, LOG_TYPE_QUEUE, QDir::tempPath() + QStringLiteral("/bench_render.log"));
