@@ -1,13 +1,19 @@
-// CPU seconds per rendered second of a timeline of two 1080p films (3 s and 2 s, H.264 and
+// CPU seconds per rendered second of a timeline of two 1080p films (6 s and 4 s, H.264 and
 // AAC in MP4), rendered to MP4 at 1920x1080 30/1:
 //
 //   graph:  VexaGstEditingGraph::save with encoder 1 (our ama23enc: x264, zero-latency tune,
 //           superfast, 6000 kbit/s, key frame every 60) and AAC (voaacenc, 128 kbit/s);
 //           measured as this process's CPU from save() to saveCompleted
 //   peer:   ges-launch-1.0 rendering the same two clips with x264enc under the same settings
-//           (a saved preset) and voaacenc at the same bit rate, its timeline composed at
-//           1920x1080 30/1 like the graph's (--video-caps); measured as the child's CPU
+//           (preset files of their own: superfast, zero latency, 6000 kbit/s, key frame every
+//           60) and voaacenc at the same bit rate, its timeline composed at 1920x1080 30/1
+//           like the graph's (--video-caps); measured as the child's CPU, which includes its
+//           start-up (about 2 s of CPU for a 0.1 s render on this machine: the longer the
+//           timeline, the smaller its share)
 //   films:  made before timing, 8-bit 4:2:0 H.264 with AAC
+//
+// Each render is read back with ffprobe: a side that did not write the whole timeline (300
+// frames of 1080p H.264 and AAC) stops the run.
 //
 // One warm-up render of each side is excluded; sides alternate round by round.
 // Usage: tests/support/run-xvfb.sh bench/bin/bench_render [rounds, default 3]
@@ -15,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -34,8 +41,8 @@ using namespace lumi::bench;
 
 namespace {
 
-constexpr double kTimelineSeconds = 5.0;
-const char* kPeerPreset = "bench_render_peer";
+constexpr double kTimelineSeconds = 10.0;
+const char* kPeerPreset = "bench_render_peer_superfast";
 
 double childCpuSeconds()
 {
@@ -84,21 +91,22 @@ bool writeFilm(const QString& path, int seconds, const char* pattern)
     return run(description);
 }
 
-bool savePeerPreset()
+// The peer's encoder settings as preset files of their own, in a folder handed to ges-launch
+// through GST_PRESET_PATH. A preset saved from a configured x264enc would hold every property,
+// and its explicit ref, me, subme, trellis and look-ahead values would override the speed
+// preset and tune (ref=3, trellis, a 40-frame look-ahead): a heavier encode than the graph's.
+// The files' version stands above any user's preset file, which is otherwise read instead.
+bool writePeerPresets(const QString& folder)
 {
-    GstElement* x264 = gst_element_factory_make("x264enc", nullptr);
-    GstElement* aac = gst_element_factory_make("voaacenc", nullptr);
-    if (!x264 || !aac) {
-        return false;
-    }
-    gst_util_set_object_arg(G_OBJECT(x264), "tune", "zerolatency");
-    gst_util_set_object_arg(G_OBJECT(x264), "speed-preset", "superfast");
-    g_object_set(x264, "bitrate", 6000u, "key-int-max", 60u, nullptr);
-    g_object_set(aac, "bitrate", 128000, nullptr);
-    const bool ok = gst_preset_save_preset(GST_PRESET(x264), kPeerPreset) && gst_preset_save_preset(GST_PRESET(aac), kPeerPreset);
-    gst_object_unref(gst_object_ref_sink(x264));
-    gst_object_unref(gst_object_ref_sink(aac));
-    return ok;
+    const auto write = [&](const char* type, const QString& settings) {
+        QFile file(QDir(folder).filePath(QStringLiteral("%1.prs").arg(QLatin1String(type))));
+        return file.open(QIODevice::WriteOnly) &&
+               file.write(QStringLiteral("[_presets_]\nversion=99.0\nelement-name=%1\n\n[%2]\n%3")
+                              .arg(QLatin1String(type), QLatin1String(kPeerPreset), settings)
+                              .toUtf8()) > 0;
+    };
+    return write("GstX264Enc", QStringLiteral("speed-preset=superfast\ntune=zerolatency\nbitrate=6000\nkey-int-max=60\n")) &&
+           write("GstVoAacEnc", QStringLiteral("bitrate=128000\n"));
 }
 
 // CPU seconds of one render by the graph; negative when it failed.
@@ -137,21 +145,25 @@ double renderWithGraph(VexaGstEditingGraph& graph, const QString& output)
 }
 
 // CPU seconds of one render by ges-launch-1.0; negative when it failed.
-double renderWithPeer(const QString& a, const QString& b, const QString& output)
+double renderWithPeer(const QString& a, const QString& b, const QString& output, const QString& presets)
 {
     const QString format = QStringLiteral("video/quicktime,variant=iso:video/x-h264,width=1920,height=1080,"
                                           "framerate=30/1,profile=main+%1:audio/mpeg,mpegversion=4,rate=48000,"
                                           "channels=2+%1")
                                .arg(QString::fromLatin1(kPeerPreset));
-    const QStringList args = {QStringLiteral("+clip"), QStringLiteral("file://") + a, QStringLiteral("inpoint=0"),
-                              QStringLiteral("duration=3"), QStringLiteral("+clip"), QStringLiteral("file://") + b,
-                              QStringLiteral("start=3"), QStringLiteral("inpoint=0"), QStringLiteral("duration=2"),
+    // Times in seconds are written as decimals: ges-launch reads a whole number as nanoseconds.
+    const QStringList args = {QStringLiteral("+clip"), QStringLiteral("file://") + a, QStringLiteral("inpoint=0.0"),
+                              QStringLiteral("duration=6.0"), QStringLiteral("+clip"), QStringLiteral("file://") + b,
+                              QStringLiteral("start=6.0"), QStringLiteral("inpoint=0.0"), QStringLiteral("duration=4.0"),
                               QStringLiteral("-o"), QStringLiteral("file://") + output, QStringLiteral("-f"), format,
                               // The timeline is composed at the output size, as the graph's is
                               // (ges-launch's own default would compose at 1280x720 and scale up).
                               QStringLiteral("--video-caps"),
                               QStringLiteral("video/x-raw,width=1920,height=1080,framerate=30/1")};
     QProcess peer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("GST_PRESET_PATH"), presets);
+    peer.setProcessEnvironment(environment);
     peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     peer.setStandardOutputFile(QProcess::nullDevice());
     const double before = childCpuSeconds();
@@ -160,6 +172,38 @@ double renderWithPeer(const QString& a, const QString& b, const QString& output)
         return -1.0;
     }
     return childCpuSeconds() - before;
+}
+
+// What ffprobe reads of a render: video codec, size and frame count, then the audio codec.
+constexpr char kExpectedProbe[] = "h264 1920x1080 300 frames, aac";
+
+QString probe(const QString& path)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                                               QStringLiteral("-show_entries"),
+                                               QStringLiteral("stream=codec_type,codec_name,width,height,nb_read_frames"),
+                                               QStringLiteral("-of"), QStringLiteral("compact=p=0:nk=0"), path});
+    if (!ffprobe.waitForFinished(60000)) {
+        ffprobe.kill();
+        return QStringLiteral("(ffprobe did not finish)");
+    }
+    QString video;
+    QString audio;
+    for (const QString& line : QString::fromUtf8(ffprobe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        QMap<QString, QString> fields;
+        for (const QString& field : line.split('|')) {
+            fields.insert(field.section('=', 0, 0), field.section('=', 1));
+        }
+        if (fields.value(QStringLiteral("codec_type")) == QLatin1String("video")) {
+            video = QStringLiteral("%1 %2x%3 %4 frames")
+                        .arg(fields.value(QStringLiteral("codec_name")), fields.value(QStringLiteral("width")),
+                             fields.value(QStringLiteral("height")), fields.value(QStringLiteral("nb_read_frames")));
+        } else if (fields.value(QStringLiteral("codec_type")) == QLatin1String("audio")) {
+            audio = fields.value(QStringLiteral("codec_name"));
+        }
+    }
+    return video + QStringLiteral(", ") + audio;
 }
 
 void print(const char* name, std::vector<double> values)
@@ -184,7 +228,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString a = dir.filePath(QStringLiteral("a.mp4"));
     const QString b = dir.filePath(QStringLiteral("b.mp4"));
-    if (!writeFilm(a, 3, "smpte") || !writeFilm(b, 2, "ball") || !savePeerPreset()) {
+    if (!writeFilm(a, 6, "smpte") || !writeFilm(b, 4, "ball") || !writePeerPresets(dir.path())) {
         fprintf(stderr, "could not prepare the films or the peer's presets\n");
         return 1;
     }
@@ -201,8 +245,8 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(5);
     }
-    if (loaded != 2 || !graph.addClipToTimeline(graph.createClip(filmA, 0, 3000), 0)
-        || !graph.addClipToTimeline(graph.createClip(filmB, 0, 2000), 3000)) {
+    if (loaded != 2 || !graph.addClipToTimeline(graph.createClip(filmA, 0, 6000), 0)
+        || !graph.addClipToTimeline(graph.createClip(filmB, 0, 4000), 6000)) {
         fprintf(stderr, "could not build the timeline\n");
         return 1;
     }
@@ -214,9 +258,16 @@ int main(int argc, char** argv)
         for (int side = 0; side < 2; ++side) {
             const bool graphSide = (side + std::max(round, 0)) % 2 == 0;
             const QString output = dir.filePath(QStringLiteral("%1-%2.mp4").arg(graphSide ? "graph" : "peer").arg(round + 1));
-            const double cpu = graphSide ? renderWithGraph(graph, output) : renderWithPeer(a, b, output);
+            const double cpu = graphSide ? renderWithGraph(graph, output) : renderWithPeer(a, b, output, dir.path());
             if (cpu < 0) {
                 fprintf(stderr, "round %d: the %s render failed\n", round, graphSide ? "graph" : "peer");
+                return 1;
+            }
+            // Both sides must have written the whole timeline, or their costs mean nothing.
+            const QString written = probe(output);
+            if (written != QLatin1String(kExpectedProbe)) {
+                fprintf(stderr, "round %d: the %s render wrote \"%s\", not the 10 s timeline\n", round,
+                        graphSide ? "graph" : "peer", qPrintable(written));
                 return 1;
             }
             const double perSecond = cpu / kTimelineSeconds;
