@@ -678,6 +678,9 @@ protected:
     bool startMonitorReconnect(int sourceId);
     // The effect bin change of one branch, made in a blocking probe; gives back m_reconnectLock.
     static GstPadProbeReturn sonicfxProbeCallback(GstPad* pad, GstPadProbeInfo* info, void* job);
+    // Asks the audio mixer for the latency of its inputs again, so that it waits for a branch
+    // whose latency changed (an effect bin in or out) or that joined while it runs.
+    static void refreshMixerLatency(GstElement* mixer);
 
     // The concrete graph builds its output elements into the pipeline: the video element (a
     // tee, or an element the base graph hangs a tee behind) and the audio element (or null).

@@ -47,8 +47,77 @@ struct SonicfxJob {
     VexaGstBaseGraph* graph;
     AudioControl* control;
     GstElement* pipeline;
+    GstElement* mixer; // a reference, or null
+    // The bin to put in (a reference, made before the branch is blocked so that the capture
+    // waits only for the re-link), or null when the bin goes out.
+    GstElement* bin = nullptr;
+    GstElement* pitch = nullptr;
+    GstElement* echo = nullptr;
     std::atomic<bool> fired{false};
+    ~SonicfxJob()
+    {
+        if (mixer) {
+            gst_object_unref(mixer);
+        }
+        if (bin) {
+            gst_object_unref(bin);
+        }
+    }
 };
+
+// On the pad behind a source's effect bin: caps or a segment equal to what the pad already has
+// are dropped. The bin's elements send their own copies of the branch's caps and segment when it
+// goes in, and the branch's own copies come again when it goes out. New caps make every element
+// behind the pad check them again, the monitor's audio output with a round trip to the sound
+// service (the capture waits meanwhile, for hundreds of ms on a loaded machine); a new segment
+// makes the mixer place the next block by its time stamp alone, which leaves a gap or overlap of
+// the capture's jitter at every switch.
+GstPadProbeReturn dropRepeatedStreamEvent(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    (void)data;
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
+        GstCaps* had = gst_pad_get_current_caps(pad);
+        GstCaps* comes = nullptr;
+        gst_event_parse_caps(event, &comes);
+        const bool same = had && comes && gst_caps_is_equal(had, comes);
+        if (had) {
+            gst_caps_unref(had);
+        }
+        return same ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+    }
+    if (GST_EVENT_TYPE(event) != GST_EVENT_SEGMENT) {
+        return GST_PAD_PROBE_OK;
+    }
+    GstEvent* current = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+    if (!current) {
+        return GST_PAD_PROBE_OK;
+    }
+    GstSegment had;
+    GstSegment comes;
+    gst_event_copy_segment(current, &had);
+    gst_event_copy_segment(event, &comes);
+    gst_event_unref(current);
+    return gst_segment_is_equal(&had, &comes) ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+}
+
+void keepStreamEventsOn(GstPad* pad)
+{
+    static const char* const kKey = "lumi-keeps-stream-events";
+    if (!pad || g_object_get_data(G_OBJECT(pad), kKey)) {
+        return;
+    }
+    g_object_set_data(G_OBJECT(pad), kKey, GINT_TO_POINTER(1));
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, dropRepeatedStreamEvent, nullptr, nullptr);
+}
+
+// Keeps an end of stream sent into the effect bin from going on towards the mixer.
+GstPadProbeReturn stopEndOfStream(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    (void)pad;
+    (void)data;
+    return GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+}
 
 AudioControl* audioControlOf(Source* source)
 {
@@ -418,6 +487,9 @@ int VexaGstBaseGraph::onPlayAudioCaptureSource(void* data)
         const GstStateChangeReturn state = gst_element_get_state(graph->m_pipeline, nullptr, nullptr, kStateWait);
         // A live graph that has settled answers "no preroll".
         if (state == GST_STATE_CHANGE_SUCCESS || state == GST_STATE_CHANGE_NO_PREROLL) {
+            // A branch built with its effect bin is later than the mixer has waited so far (its
+            // capture answers for its latency once it runs).
+            refreshMixerLatency(graph->m_audioMixer);
             QMutexLocker locker(&graph->m_sourceListLock);
             graph->m_graphSources.append(source);
             ok = true;
@@ -1048,7 +1120,15 @@ void VexaGstBaseGraph::reconnectSonicfx(Source* source)
         m_reconnectLock.unlock();
         return;
     }
-    auto* job = new SonicfxJob{this, control, m_pipeline};
+    auto* job = new SonicfxJob{this, control, m_pipeline,
+                               m_audioMixer ? static_cast<GstElement*>(gst_object_ref(m_audioMixer)) : nullptr};
+    if (!control->getEffectBin()) {
+        if (GraphHelper::createSonicfxBin(&job->bin, &job->pitch, &job->echo)) {
+            gst_object_ref_sink(job->bin);
+        } else {
+            job->bin = nullptr;
+        }
+    }
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, sonicfxProbeCallback, job,
                       [](gpointer data) { delete static_cast<SonicfxJob*>(data); });
     gst_object_unref(pad);
@@ -1069,6 +1149,16 @@ GstPadProbeReturn VexaGstBaseGraph::sonicfxProbeCallback(GstPad* pad, GstPadProb
         GstPad* effectSink = gst_element_get_static_pad(effect, "sink");
         GstPad* effectSrc = gst_element_get_static_pad(effect, "src");
         GstPad* next = effectSrc ? gst_pad_get_peer(effectSrc) : nullptr;
+        keepStreamEventsOn(next);
+        // The pitch stage holds up to a window of audio: an end of stream makes it give all of
+        // it out before the bin leaves (a gap in the mix otherwise), and stops at its output.
+        // Nothing in the bin has a thread of its own, so this happens here and now.
+        if (next && effectSink) {
+            const gulong stop = gst_pad_add_probe(effectSrc, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, stopEndOfStream,
+                                                  nullptr, nullptr);
+            gst_pad_send_event(effectSink, gst_event_new_eos());
+            gst_pad_remove_probe(effectSrc, stop);
+        }
         gst_pad_unlink(pad, effectSink);
         if (next) {
             gst_pad_unlink(effectSrc, next);
@@ -1082,11 +1172,12 @@ GstPadProbeReturn VexaGstBaseGraph::sonicfxProbeCallback(GstPad* pad, GstPadProb
         control->setEchoElement(nullptr);
         GraphHelper::removeElement(job->pipeline, &effect);
     } else {
-        GstElement* bin = nullptr;
-        GstElement* pitch = nullptr;
-        GstElement* echo = nullptr;
+        GstElement* bin = job->bin;
+        GstElement* pitch = job->pitch;
+        GstElement* echo = job->echo;
         GstPad* next = gst_pad_get_peer(pad);
-        if (next && GraphHelper::createSonicfxBin(&bin, &pitch, &echo)) {
+        keepStreamEventsOn(next);
+        if (next && bin) {
             gst_bin_add(GST_BIN(job->pipeline), bin);
             gst_pad_unlink(pad, next);
             GstPad* binSink = gst_element_get_static_pad(bin, "sink");
@@ -1116,8 +1207,31 @@ GstPadProbeReturn VexaGstBaseGraph::sonicfxProbeCallback(GstPad* pad, GstPadProb
             gst_object_unref(next);
         }
     }
+    // The mixer waits for the branch's new latency before the bin's first late block.
+    refreshMixerLatency(job->mixer);
     job->graph->m_reconnectLock.unlock();
     return GST_PAD_PROBE_REMOVE;
+}
+
+void VexaGstBaseGraph::refreshMixerLatency(GstElement* mixer)
+{
+    GstPad* src = mixer ? gst_element_get_static_pad(mixer, "src") : nullptr;
+    if (!src) {
+        return;
+    }
+    GstQuery* query = gst_query_new_latency();
+    if (gst_pad_query(src, query)) {
+        gboolean live = FALSE;
+        GstClockTime min = 0;
+        GstClockTime max = 0;
+        gst_query_parse_latency(query, &live, &min, &max);
+        VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "audio mixer latency: live %d, min %" GST_TIME_FORMAT ", max %" GST_TIME_FORMAT,
+                 live, GST_TIME_ARGS(min), GST_TIME_ARGS(max));
+    } else {
+        VEXA_LOG(kTag, LOG_LEVEL_WARNING, "the audio mixer did not answer its latency");
+    }
+    gst_query_unref(query);
+    gst_object_unref(src);
 }
 
 // --- Monitor re-link after a change of the default output -------------------------------------

@@ -2,6 +2,7 @@
 
 #include <QMutexLocker>
 
+#include "AudioCaptureSource.h"
 #include "ElementDescriptor.h"
 #include "GlslRepository.h"
 #include "GraphHelper.h"
@@ -114,7 +115,7 @@ bool VexaGstSingleGraph::connectFaceLandmark(Source* source, GstElement* previou
     return true;
 }
 
-bool VexaGstSingleGraph::getAudioCaptureElement(GstElement*, GstElement** audio)
+bool VexaGstSingleGraph::getAudioCaptureElement(GstElement* pipeline, GstElement** audio)
 {
     if (audio) {
         *audio = nullptr;
@@ -134,9 +135,49 @@ bool VexaGstSingleGraph::getAudioCaptureElement(GstElement*, GstElement** audio)
         VEXA_LOG(kSingleTag, LOG_LEVEL_DEBUG, "There is no audio source");
         return true;
     }
-    // Audio capture sources are not built on this platform yet.
-    VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to create audio graph");
-    return false;
+    AudioCaptureSource* source = nullptr;
+    {
+        QMutexLocker locker(&m_sourceListLock);
+        for (Source* item : qAsConst(m_graphSources)) {
+            if (item->getType() == SOURCE_TYPE_AUDIO_CAPTURE) {
+                source = dynamic_cast<AudioCaptureSource*>(item);
+                break;
+            }
+        }
+    }
+    if (!source || !source->createGraph(pipeline)) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to create audio graph");
+        return false;
+    }
+    if (!source->isDecodeSource()) {
+        return true;
+    }
+    GstElement* output = source->getDecodeOutputElement();
+    if (!output) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to get decode output element");
+        return false;
+    }
+    GstPad* pad = gst_element_get_static_pad(output, "src");
+    if (!pad) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to get src pad");
+        return false;
+    }
+    // Without a mixer the sound goes to the outputs as it is, brought to the graph's format.
+    GstElement* bin = nullptr;
+    const bool converted = connectConvertAudioBin(source, pipeline, pad, &bin);
+    gst_object_unref(pad);
+    if (!converted) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to connect convert audio bin element");
+        return false;
+    }
+    if (bin) {
+        source->setConvertAudioBin(bin);
+    }
+    source->setAudioSourceLastElement(bin ? bin : output);
+    if (audio) {
+        *audio = bin ? bin : output;
+    }
+    return true;
 }
 
 bool VexaGstSingleGraph::createPreviewSourceGraph(GstElement* previous, const VexaGstSourceInfo&, GstElement** video)
@@ -359,20 +400,10 @@ VexaGstSimpleGraph::VexaGstSimpleGraph(GRAPH_TYPE type, bool previewEnabled) : V
 
 VexaGstSimpleGraph::~VexaGstSimpleGraph() = default;
 
-bool VexaGstSimpleGraph::getAudioCaptureElement(GstElement*, GstElement** audio)
+bool VexaGstSimpleGraph::getAudioCaptureElement(GstElement* pipeline, GstElement** audio)
 {
-    if (audio) {
-        *audio = nullptr;
-    }
-    QMutexLocker locker(&m_sourceListLock);
-    for (Source* source : qAsConst(m_graphSources)) {
-        if (source->getType() == SOURCE_TYPE_AUDIO_CAPTURE) {
-            // The audio mixer of this graph kind is not built on this platform yet.
-            VEXA_LOG(kSimpleTag, LOG_LEVEL_ERROR, "failed to create audio mixer for source %d", source->getId());
-            return false;
-        }
-    }
-    return true;
+    // The base graph's audio mixer, with the audio capture sources attached before the run.
+    return VexaGstBaseGraph::getAudioCaptureElement(pipeline, audio);
 }
 
 bool VexaGstSimpleGraph::addDynamicSource(int sourceId, bool async)
@@ -382,31 +413,53 @@ bool VexaGstSimpleGraph::addDynamicSource(int sourceId, bool async)
         return false;
     }
     source->setCreateGraphMode(async);
-    if (source->getType() != SOURCE_TYPE_AUDIO_CAPTURE) {
+    auto* microphone =
+        source->getType() == SOURCE_TYPE_AUDIO_CAPTURE ? dynamic_cast<AudioCaptureSource*>(source) : nullptr;
+    if (!microphone) {
         VEXA_LOG(kSimpleTag, LOG_LEVEL_ERROR, "source type not supported [type: %d]", static_cast<int>(source->getType()));
         return false;
     }
-    return connectSourceToMixer(source);
+    if (!async && microphone->getChannel() > 2) {
+        VEXA_LOG(kSimpleTag, LOG_LEVEL_ERROR, "not support sync mode if audio channel is more than 2");
+        return false;
+    }
+    // The branch is built here; the attach worker links it to the mixer, lists it and reports
+    // (by signal, or by giving back the completion lock of a blocking attach), as in the
+    // picture-in-picture graph: a blocking attach answers only once the source really plays.
+    if (!addAudioCaptureSource(microphone, async)) {
+        VEXA_LOG(kSimpleTag, LOG_LEVEL_ERROR, "Failed to create an audio source graph.");
+        return false;
+    }
+    return true;
 }
 
 bool VexaGstSimpleGraph::removeDynamicSource(int sourceId, RemoveSourceCallback callback, void* userData)
 {
-    (void)callback;
-    (void)userData;
-    // Only audio sources join and leave while it runs, and they cannot be made yet.
+    // The base graph has already taken the source out of its attached list.
     Source* source = findSource(sourceId, -1);
-    VEXA_LOG(kSimpleTag, LOG_LEVEL_ERROR, "source type not supported [type: %d]",
-             source ? static_cast<int>(source->getType()) : -1);
-    return false;
+    if (!source) {
+        return false;
+    }
+    if (source->getType() != SOURCE_TYPE_AUDIO_CAPTURE) {
+        // Only audio capture sources leave through the mixer; the detach would never report.
+        VEXA_LOG(kSimpleTag, LOG_LEVEL_ERROR, "source type not supported [type: %d]", static_cast<int>(source->getType()));
+        return false;
+    }
+    disconnectSourceToAudioMixer(m_pipeline, source, callback, userData);
+    return true;
 }
 
 bool VexaGstSimpleGraph::connectSourceToMixer(Source* source)
 {
+    if (!source->createGraph(m_pipeline)) {
+        VEXA_LOG(kSimpleTag, LOG_LEVEL_ERROR, "failed to create graph");
+        return false;
+    }
     if (source->getType() != SOURCE_TYPE_AUDIO_CAPTURE) {
         VEXA_LOG(kSimpleTag, LOG_LEVEL_ERROR, "source type not supported [type: %d]", static_cast<int>(source->getType()));
         return false;
     }
-    // Audio capture sources and the audio mixer are not built on this platform yet.
-    VEXA_LOG(kSimpleTag, LOG_LEVEL_ERROR, "failed to create graph");
-    return false;
+    auto* microphone = dynamic_cast<AudioCaptureSource*>(source);
+    return microphone && connectSourceToAudioMixer(microphone, microphone->getDecodeOutputElement(),
+                                                   microphone->getConvertAudioBin());
 }

@@ -4,7 +4,7 @@
 set(AUDIO_TEST_DIR ${CMAKE_CURRENT_LIST_DIR}/audio)
 lumi_add_gtest(engine_audio_chain_test
   SOURCES ${AUDIO_TEST_DIR}/audio_chain_test.cpp
-  LIBS mediaforge PkgConfig::GST PkgConfig::GST_VIDEO Qt5::Core Qt5::Test
+  LIBS mediaforge PkgConfig::GST PkgConfig::GST_VIDEO PkgConfig::GST_CHECK Qt5::Core Qt5::Test
   TIMEOUT 180)
 lumi_add_gtest(engine_audio_graph_test
   SOURCES ${AUDIO_TEST_DIR}/audio_graph_test.cpp

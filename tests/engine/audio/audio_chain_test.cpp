@@ -12,6 +12,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/audio/audio.h>
 #include <gst/app/gstappsrc.h>
+#include <gst/check/gstharness.h>
 
 #include "AudioControl.h"
 #include "AudioConvert.h"
@@ -512,6 +513,114 @@ TEST_F(AudioChainTest, TrackProcessorBuildsOnceAndAppliesItsRecord)
     lumi::test::LogCapture log;
     EXPECT_FALSE(broken.create(pipeline));
     EXPECT_TRUE(logged(log, "failed to get device index"));
+}
+
+// The effect bin in a live branch: its output keeps the time of the samples it took in (the
+// branch's running time, here from 10 s), breaks only where the input broke, ends without a
+// tail of padding when its stream ends, and the latency it reports covers what it really holds
+// back. Pitch 1 passes every sample; other pitches may lose a few ms at the very end.
+TEST(EffectBin, KeepsTheBranchTimeAndReportsWhatItHolds)
+{
+    lumi::test::ensureEngine();
+    struct Case {
+        double pitch;
+        int jumpAt;      // index of the input block that comes after a break, or -1
+        int endLoss;     // samples the end may lose at most
+    };
+    const Case cases[] = {{1.0, -1, 0}, {1.5, -1, 1440}, {0.5, -1, 1440}, {1.0, 120, 0}};
+    constexpr int kRate = 48000;
+    constexpr int kBlock = 480;
+    constexpr int kBlocks = 200;
+    constexpr GstClockTime kStart = 10 * GST_SECOND;
+    constexpr GstClockTime kJump = 500 * GST_MSECOND;
+    constexpr GstClockTime kUpstream = 10 * GST_MSECOND;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << ", break at block " << c.jumpAt);
+        GstElement* bin = nullptr;
+        GstElement* pitch = nullptr;
+        GstElement* echo = nullptr;
+        ASSERT_TRUE(GraphHelper::createSonicfxBin(&bin, &pitch, &echo));
+        g_object_set(pitch, "pitch", static_cast<float>(c.pitch), nullptr);
+        GstHarness* h = gst_harness_new_with_element(bin, "sink", "src");
+        gst_harness_set_src_caps_str(h, "audio/x-raw,format=S16LE,rate=48000,channels=2,layout=interleaved");
+        gst_harness_set_upstream_latency(h, kUpstream);
+
+        // The input: a 1 kHz sine at half scale in 10 ms blocks, stamped as a live capture would.
+        // Where each input sample's time is: the blocks' own times.
+        QVector<GstClockTime> inputTime;
+        GstClockTime longestHold = 0;
+        guint64 out = 0;
+        QVector<GstBuffer*> outputs;
+        for (int b = 0; b < kBlocks; ++b) {
+            GstClockTime pts = kStart + gst_util_uint64_scale_int(static_cast<guint64>(b) * kBlock, GST_SECOND, kRate);
+            if (c.jumpAt >= 0 && b >= c.jumpAt) {
+                pts += kJump;
+            }
+            GstBuffer* buffer = gst_buffer_new_allocate(nullptr, kBlock * 4, nullptr);
+            GstMapInfo map;
+            gst_buffer_map(buffer, &map, GST_MAP_WRITE);
+            auto* s16 = reinterpret_cast<qint16*>(map.data);
+            for (int i = 0; i < kBlock; ++i) {
+                const int n = b * kBlock + i;
+                s16[2 * i] = s16[2 * i + 1] = static_cast<qint16>(16384.0 * std::sin(2.0 * M_PI * 1000.0 * n / kRate));
+                inputTime.append(pts + gst_util_uint64_scale_int(static_cast<guint64>(i), GST_SECOND, kRate));
+            }
+            gst_buffer_unmap(buffer, &map);
+            GST_BUFFER_PTS(buffer) = pts;
+            GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale_int(kBlock, GST_SECOND, kRate);
+            if (b == c.jumpAt) {
+                GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
+            }
+            ASSERT_EQ(gst_harness_push(h, buffer), GST_FLOW_OK);
+            const guint64 in = static_cast<guint64>(b + 1) * kBlock;
+            while (GstBuffer* result = gst_harness_try_pull(h)) {
+                // What was still inside when this block came out: the bin held it back so long.
+                longestHold = std::max(longestHold, gst_util_uint64_scale_int(in - out, GST_SECOND, kRate));
+                out += gst_buffer_get_size(result) / 4;
+                outputs.append(result);
+            }
+        }
+        const GstClockTime reported = gst_harness_query_latency(h);
+        ASSERT_TRUE(gst_harness_push_event(h, gst_event_new_eos()));
+        while (GstBuffer* result = gst_harness_try_pull(h)) {
+            out += gst_buffer_get_size(result) / 4;
+            outputs.append(result);
+        }
+
+        const guint64 in = static_cast<guint64>(kBlocks) * kBlock;
+        EXPECT_LE(out, in);
+        EXPECT_GE(out + static_cast<guint64>(c.endLoss), in);
+        EXPECT_GE(reported, kUpstream + longestHold) << "held up to " << longestHold / GST_MSECOND << " ms";
+        // Every block out carries the input time of its first sample; breaks where the input broke.
+        guint64 index = 0;
+        int breaks = 0;
+        QVector<float> samples;
+        for (GstBuffer* result : outputs) {
+            ASSERT_LT(index, static_cast<guint64>(inputTime.size()));
+            EXPECT_EQ(GST_BUFFER_PTS(result), inputTime[static_cast<int>(index)]) << "block at sample " << index;
+            breaks += GST_BUFFER_IS_DISCONT(result) ? 1 : 0;
+            GstMapInfo map;
+            gst_buffer_map(result, &map, GST_MAP_READ);
+            const auto* s16 = reinterpret_cast<const qint16*>(map.data);
+            for (gsize i = 0; i < map.size / 4; ++i) {
+                samples.append(static_cast<float>(s16[2 * i]) / 32768.0F);
+            }
+            gst_buffer_unmap(result, &map);
+            index += gst_buffer_get_size(result) / 4;
+            gst_buffer_unref(result);
+        }
+        EXPECT_EQ(breaks, c.jumpAt >= 0 ? 1 : 0);
+        // No stretch of silence anywhere, the end included (a 1 kHz sine at half scale is below
+        // 0.02 on at most one sample around each zero crossing).
+        int run = 0;
+        int longest = 0;
+        for (int i = 48; i < samples.size(); ++i) {
+            run = std::fabs(samples[i]) < 0.02F ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        EXPECT_LE(longest, 48); // the stage's own cross-fades may dip for under 1 ms
+        gst_harness_teardown(h);
+    }
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include "VexaGstDeviceMonitor.h"
 #include "VexaGstLog.h"
 #include "VexaGstPipGraph.h"
+#include "VexaGstSingleGraph.h"
 
 namespace {
 
@@ -82,6 +83,18 @@ public:
     GstElement* audioTee() const { return m_audioTee; }
     GstElement* audioMixer() const { return m_audioMixer; }
     GstElement* pipeline() const { return m_pipeline; }
+};
+
+// The graphs of one source, with their audio end in reach.
+template <typename Graph>
+class OneSourceGraph : public Graph {
+public:
+    explicit OneSourceGraph(GRAPH_TYPE type) : Graph(type, false)
+    {
+        this->setAudioMixerOutputProperty(48000, 2);
+    }
+    GstElement* audioTee() const { return this->m_audioTee; }
+    GstElement* audioMixer() const { return this->m_audioMixer; }
 };
 
 // Plays a sine into a sink of the server until destroyed; its amplitude can change live.
@@ -657,6 +670,78 @@ int longestQuietRun(const QVector<float>& samples)
     return longest;
 }
 
+// The longest run of samples in which a tone of amplitude 0.5 is absent: a sine of that
+// amplitude is below 0.02 on at most one sample around each zero crossing at 48 kHz.
+int longestSilence(const QVector<float>& samples)
+{
+    int run = 0;
+    int longest = 0;
+    for (float s : samples) {
+        run = std::fabs(s) < 0.02F ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// Switching the effect bin in and out of a live microphone, at several pitches: the mixed output
+// is taken without a break from before the switch in to after the switch out and never misses
+// the tone for longer than one 10 ms block, and while the effect is in the mix carries the
+// shifted tone. A machine too loaded to capture in time drops blocks of a live mix whatever the
+// graph does, so a switch is tried up to three times; a switch that loses audio by itself fails
+// every time.
+TEST_F(AudioGraphTest, SwitchingTheEffectBinLeavesNoGapInTheMix)
+{
+    Tone tone("lumi_mic", 1000, 0.5);
+    auto graph = makeGraph();
+    ASSERT_TRUE(run(*graph));
+    const int id = attachMicrophone(*graph, "lumi_mic.monitor");
+    ASSERT_GE(id, 0);
+    AudioTap tap(graph->audioTee());
+    ASSERT_TRUE(waitFor([&] { return amplitudeAt(tap.collect(4800), 0, 4800, 1000) > 0.4; }, 20000));
+
+    struct Round {
+        float pitch;      // the effect's pitch, set before it goes in
+        double frequency; // where the tone is while it is in
+    };
+    const Round rounds[] = {{1.0F, 1000}, {1.5F, 1500}, {0.5F, 500}};
+    for (const Round& round : rounds) {
+        ASSERT_TRUE(graph->setPitch(id, round.pitch));
+        QStringList attempts;
+        bool clean = false;
+        for (int attempt = 0; attempt < 3 && !clean; ++attempt) {
+            tap.clear();
+            ASSERT_TRUE(waitFor([&] { return tap.samples().size() >= 9600; }, 20000));
+            ASSERT_TRUE(graph->enableSonicfx(id, true));
+            // The shifted tone reaches the mix (looked for in 100 ms windows after the switch).
+            int from = tap.samples().size();
+            bool shifted = false;
+            waitFor(
+                [&] {
+                    const QVector<float> samples = tap.samples();
+                    for (; from + 4800 <= samples.size(); from += 4800) {
+                        shifted = shifted || amplitudeAt(samples, from, 4800, round.frequency) > 0.3;
+                    }
+                    return shifted || samples.size() > 48000 * 5;
+                },
+                20000);
+            ASSERT_TRUE(graph->enableSonicfx(id, false));
+            const int out = tap.samples().size();
+            ASSERT_TRUE(waitFor([&] { return tap.samples().size() >= out + 24000; }, 20000));
+            const QVector<float> samples = tap.samples();
+            const int gap = longestSilence(samples);
+            // Out again: the tone is back at its own frequency.
+            const double back = amplitudeAt(samples, samples.size() - 4800, 4800, 1000);
+            clean = shifted && gap <= 480 && back > 0.4;
+            attempts << QStringLiteral("shifted %1, longest gap %2 samples, tone after %3")
+                            .arg(shifted)
+                            .arg(gap)
+                            .arg(back);
+        }
+        EXPECT_TRUE(clean) << "pitch " << round.pitch << ": " << attempts.join(QStringLiteral("; ")).toStdString();
+    }
+    EXPECT_TRUE(graph->removeSourceFromGraphSync(id));
+}
+
 TEST_F(AudioGraphTest, TheEffectBinGoesInAndOutOfALiveMicrophone)
 {
     Tone tone("lumi_mic", 1000, 0.5);
@@ -670,8 +755,8 @@ TEST_F(AudioGraphTest, TheEffectBinGoesInAndOutOfALiveMicrophone)
     ASSERT_EQ(tap.collect(9600).size(), 9600);
     bool enabled = false;
     for (int i = 0; i < 3; ++i) {
-        // In. (The pitch stage releases its audio in bursts later than the live mix takes it,
-        // so most of the tone is lost while the effect is in: not asserted here.)
+        // In. (What the mix carries while the effect is in, and across the switches, is checked
+        // by SwitchingTheEffectBinLeavesNoGapInTheMix.)
         ASSERT_TRUE(graph->enableSonicfx(id, true));
         ASSERT_NE(source->getEffectBin(), nullptr);
         ASSERT_TRUE(graph->getSonicfxState(id, enabled));
@@ -776,6 +861,111 @@ TEST_F(AudioGraphTest, ATrackProcessorRunsAndRelinksItsMonitor)
     EXPECT_EQ(tap.collect(4800).size(), 4800);
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
+}
+
+// The simple graph mixes its microphones through the audio mixer: one attached before the run,
+// one joining and leaving while it runs (converted from 44.1 kHz mono), each heard by its tone.
+TEST_F(AudioGraphTest, TheSimpleGraphMixesMicrophonesJoiningAndLeavingWhileItRuns)
+{
+    Tone first("lumi_mic", 1000, 0.4);
+    Tone second("lumi_spk2", 600, 0.4);
+    OneSourceGraph<VexaGstSimpleGraph> graph(GRAPH_TYPE_SIMPLE);
+    const int early = graph.createAudioCaptureDeviceSync(inputPath("lumi_mic.monitor"), QStringLiteral("default"),
+                                                         false, 48000, AUDIO_FORMAT_S16LE, 2);
+    ASSERT_GE(early, 0);
+    ASSERT_TRUE(graph.addSourceToGraphSync(early));
+    ASSERT_TRUE(graph.runGraph());
+    ASSERT_TRUE(waitFor([&] { return graph.isGraphRunning(); }, 20000));
+    ASSERT_NE(graph.audioTee(), nullptr);
+    AudioTap tap(graph.audioTee());
+    QVector<float> samples;
+    const auto heard = [&](double frequency) {
+        return waitFor(
+            [&] {
+                samples = tap.collect(9600);
+                return samples.size() == 9600 && amplitudeAt(samples, 0, 9600, frequency) > 0.1;
+            },
+            20000);
+    };
+    EXPECT_TRUE(heard(1000));
+    EXPECT_EQ(tap.rate(), 48000);
+    EXPECT_EQ(tap.channels(), 2);
+
+    // A blocking attach answers once the microphone plays in the mix.
+    const int joining = graph.createAudioCaptureDeviceSync(inputPath("lumi_spk2.monitor"), QStringLiteral("default"),
+                                                           false, 44100, AUDIO_FORMAT_S16LE, 1);
+    ASSERT_GE(joining, 0);
+    ASSERT_TRUE(graph.addSourceToGraphSync(joining));
+    EXPECT_NE(graph.getSourceFromGraph(joining), nullptr);
+    EXPECT_EQ(static_cast<int>(graph.audioMixer()->numsinkpads), 3); // silence and two microphones
+    EXPECT_TRUE(heard(600));
+    EXPECT_GT(amplitudeAt(samples, 0, 9600, 1000), 0.1) << "the first microphone is still mixed";
+
+    // Refused: a blocking attach of more than two channels, a source of another kind.
+    {
+        lumi::test::LogCapture log;
+        const int six = graph.createAudioCaptureDeviceSync(inputPath("lumi_six.monitor"), QStringLiteral("default"),
+                                                           false, 48000, AUDIO_FORMAT_S16LE, 6);
+        ASSERT_GE(six, 0);
+        EXPECT_FALSE(graph.addSourceToGraphSync(six));
+        EXPECT_TRUE(logged(log, "not support sync mode if audio channel is more than 2"));
+        EXPECT_TRUE(graph.deleteSource(six));
+    }
+
+    // Leaving: the tone goes, the other stays, the graph runs on.
+    ASSERT_TRUE(graph.removeSourceFromGraphSync(joining));
+    EXPECT_EQ(graph.getSourceFromGraph(joining), nullptr);
+    EXPECT_EQ(static_cast<int>(graph.audioMixer()->numsinkpads), 2);
+    EXPECT_TRUE(graph.deleteSource(joining));
+    EXPECT_TRUE(heard(1000));
+    EXPECT_LT(amplitudeAt(samples, 0, 9600, 600), 0.01);
+    EXPECT_TRUE(graph.isGraphRunning());
+    EXPECT_FALSE(graph.removeSourceFromGraphSync(joining)); // gone already
+    graph.stopGraph();
+}
+
+// The single graph has no mixer: its one microphone is the graph's sound, in the graph's format;
+// a second one is refused when the graph builds.
+TEST_F(AudioGraphTest, TheSingleGraphPlaysItsOneMicrophoneInTheGraphFormat)
+{
+    Tone tone("lumi_mic", 800, 0.4);
+    {
+        OneSourceGraph<VexaGstSingleGraph> graph(GRAPH_TYPE_SINGLE);
+        const int id = graph.createAudioCaptureDeviceSync(inputPath("lumi_mic.monitor"), QStringLiteral("default"),
+                                                          false, 44100, AUDIO_FORMAT_S16LE, 1);
+        ASSERT_GE(id, 0);
+        ASSERT_TRUE(graph.addSourceToGraphSync(id));
+        ASSERT_TRUE(graph.runGraph());
+        ASSERT_TRUE(waitFor([&] { return graph.isGraphRunning(); }, 20000));
+        EXPECT_EQ(graph.audioMixer(), nullptr);
+        ASSERT_NE(graph.audioTee(), nullptr);
+        AudioTap tap(graph.audioTee());
+        QVector<float> samples;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                samples = tap.collect(9600);
+                return samples.size() == 9600 && amplitudeAt(samples, 0, 9600, 800) > 0.1;
+            },
+            20000));
+        EXPECT_EQ(tap.rate(), 48000);
+        EXPECT_EQ(tap.channels(), 2);
+        graph.stopGraph();
+    }
+    {
+        OneSourceGraph<VexaGstSingleGraph> graph(GRAPH_TYPE_SINGLE);
+        for (int i = 0; i < 2; ++i) {
+            const int id = graph.createAudioCaptureDeviceSync(inputPath("lumi_mic.monitor"), QStringLiteral("default"),
+                                                              false, 48000, AUDIO_FORMAT_S16LE, 2);
+            ASSERT_GE(id, 0);
+            ASSERT_TRUE(graph.addSourceToGraphSync(id));
+        }
+        lumi::test::LogCapture log;
+        graph.runGraph();
+        waitFor([&] { return logged(log, "audio source size more than one"); }, 20000);
+        EXPECT_TRUE(logged(log, "audio source size more than one"));
+        EXPECT_FALSE(graph.isGraphRunning());
+        graph.stopGraph();
+    }
 }
 
 } // namespace
