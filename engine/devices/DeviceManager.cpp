@@ -155,6 +155,17 @@ bool DeviceManager::getDevice(const QString& id, Medora::VideoDevice& device)
     return true;
 }
 
+QString DeviceManager::findDeviceId(const std::function<bool(const Medora::VideoDevice&)>& match)
+{
+    QMutexLocker locker(&m_deviceListLock);
+    for (const Medora::VideoDevice* d : qAsConst(m_deviceList)) {
+        if (match(*d)) {
+            return d->getId();
+        }
+    }
+    return {};
+}
+
 void DeviceManager::addDevice(Medora::VideoDevice* device)
 {
     QMutexLocker locker(&m_deviceListLock);

@@ -2,6 +2,8 @@
 // clients that read them. One process-wide instance, created on first use.
 #pragma once
 
+#include <functional>
+
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -61,6 +63,11 @@ Q_SIGNALS:
 
 protected:
     DeviceManager() = default;
+
+    // The id of the first device `match` accepts, asked under the list's lock: the records
+    // handed out by getDevicesDetails() may be deleted by a removal on another thread as soon
+    // as the lock is given up. Empty when none matches.
+    QString findDeviceId(const std::function<bool(const Medora::VideoDevice&)>& match);
 
     static QMutex lock;            // the service mutex
     static std::atomic<bool> isStart;

@@ -483,13 +483,10 @@ void MacDeviceManager::dropClient(uint32_t client)
 
 QString MacDeviceManager::deviceIdOfGuid(uint64_t guid)
 {
-    for (Medora::VideoDevice* d : getDevicesDetails()) {
-        auto* mac = dynamic_cast<MacDevice*>(d);
-        if (mac && mac->getGuid() == guid) {
-            return mac->getId();
-        }
-    }
-    return {};
+    return findDeviceId([guid](const Medora::VideoDevice& d) {
+        const auto* mac = dynamic_cast<const MacDevice*>(&d);
+        return mac && mac->getGuid() == guid;
+    });
 }
 
 bool MacDeviceManager::getConvertedVideoProperty(const Medora::VideoProperty& property, VexaDeviceFormat** formats,
@@ -590,13 +587,21 @@ bool MacDeviceManager::destroyVirtualDevice(const QString& deviceId)
 bool MacDeviceManager::getCurrentFormat(const QString& id, VIDEO_FORMAT& format, QSize& resolution,
                                         VexaGstFrameRate& frameRate)
 {
-    auto* device = dynamic_cast<MacDevice*>(getDeviceDetails(id));
-    if (!device) {
+    uint64_t guid = 0;
+    const QString found = findDeviceId([&](const Medora::VideoDevice& d) {
+        const auto* mac = dynamic_cast<const MacDevice*>(&d);
+        if (!mac || mac->getId() != id) {
+            return false;
+        }
+        guid = mac->getGuid();
+        return true;
+    });
+    if (found.isEmpty()) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "The device ID %s does not exist.", id.toUtf8().constData());
         return false;
     }
     QMutexLocker locker(&m_formatMutex);
-    auto it = m_currentFormats.constFind(device->getGuid());
+    auto it = m_currentFormats.constFind(guid);
     bool known = it != m_currentFormats.constEnd();
     if (known) {
         switch (it->pixelFormat) {

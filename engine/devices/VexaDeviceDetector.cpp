@@ -23,8 +23,11 @@ struct ObserverState {
     GstDeviceMonitor* watcher = nullptr;
     guint watchId = 0;
     // A rescan of each kind waiting on the main thread: later notifications join it.
+    // Posting happens under pendingMutex and only while `posting`: stopping the watch waits
+    // for a post in progress, so none reaches an application that is being torn down.
     QMutex pendingMutex;
     std::atomic<bool> hadApplication{false};
+    bool posting = false;
     bool addedPending = false;
     bool removedPending = false;
 };
@@ -62,14 +65,12 @@ void notify(bool added)
         return;
     }
     s.hadApplication = true;
-    {
-        QMutexLocker lock(&s.pendingMutex);
-        bool& pending = added ? s.addedPending : s.removedPending;
-        if (pending) {
-            return;
-        }
-        pending = true;
+    QMutexLocker lock(&s.pendingMutex);
+    bool& pending = added ? s.addedPending : s.removedPending;
+    if (!s.posting || pending) {
+        return;
     }
+    pending = true;
     QMetaObject::invokeMethod(app, [added] { runCallback(added); }, Qt::QueuedConnection);
 }
 
@@ -102,6 +103,11 @@ void stopLocked()
         g_source_destroy(source);
     }
     s.watchId = 0;
+    {
+        // A message being handled right now may still be posting.
+        QMutexLocker lock(&s.pendingMutex);
+        s.posting = false;
+    }
     gst_device_monitor_stop(s.watcher);
     gst_object_unref(s.watcher);
     s.watcher = nullptr;
@@ -135,6 +141,12 @@ bool VexaDeviceDetector::watch(GstDeviceMonitor* monitor)
         return false;
     }
     s.watcher = GST_DEVICE_MONITOR(gst_object_ref(monitor));
+    {
+        QMutexLocker pendingLock(&s.pendingMutex);
+        s.posting = true;
+        s.addedPending = false;
+        s.removedPending = false;
+    }
     GstBus* bus = gst_device_monitor_get_bus(monitor);
     // The devices present at start are announced too; they are not news.
     gst_bus_set_flushing(bus, TRUE);

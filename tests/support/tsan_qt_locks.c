@@ -5,7 +5,14 @@
  * lock and reports every access it guards as a race. These wrappers take the place of the
  * out-of-line lock calls our code makes (calls inside Qt itself stay bound to Qt), run the
  * real call and announce an acquire after taking and a release before giving up the lock on
- * the lock's address. */
+ * the lock's address.
+ *
+ * Qt also hands work between threads through its own futex-guarded lists: a connection made on
+ * one thread is seen by a signal emitted on another, and a queued call's closure travels
+ * through the receiver's event queue. The wrappers at the end announce those hand-overs.
+ *
+ * GLib's GMutex is a futex on Linux as well: the same announcements are made for the
+ * g_mutex and g_cond calls made from outside GLib (our code, GStreamer). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -137,5 +144,120 @@ int _ZN14QWaitCondition4waitEP14QReadWriteLockm(void* self, void* lock, unsigned
     __tsan_release(lock);
     const int woken = fn(self, lock, time) & 0xff;
     __tsan_acquire(lock);
+    return woken;
+}
+
+/* Connections: connecting publishes the slot object (and whatever the code set up before) to
+ * every later emission of the sender's signals, on any thread. QObject::connectImpl returns a
+ * QMetaObject::Connection in memory the caller provides (first, hidden argument). */
+void* _ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject(
+    void* result, const void* sender, void** signal, const void* receiver, void** slotPtr, void* slot,
+    int type, const int* types, const void* senderMetaObject)
+{
+    REAL(void* (*)(void*, const void*, void**, const void*, void**, void*, int, const int*, const void*),
+         _ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject);
+    __tsan_release((void*)sender);
+    return fn(result, sender, signal, receiver, slotPtr, slot, type, types, senderMetaObject);
+}
+
+/* QMetaObject::activate, called by every signal: orders the emission after the connections. */
+void _ZN11QMetaObject8activateEP7QObjectPKS_iPPv(void* sender, const void* meta, int index, void** argv)
+{
+    REAL(void (*)(void*, const void*, int, void**), _ZN11QMetaObject8activateEP7QObjectPKS_iPPv);
+    __tsan_acquire(sender);
+    fn(sender, meta, index, argv);
+}
+
+void _ZN11QMetaObject8activateEP7QObjectiiPPv(void* sender, int offset, int index, void** argv)
+{
+    REAL(void (*)(void*, int, int, void**), _ZN11QMetaObject8activateEP7QObjectiiPPv);
+    __tsan_acquire(sender);
+    fn(sender, offset, index, argv);
+}
+
+/* Queued calls (QMetaObject::invokeMethod with a functor): Qt keeps the closure in a slot object
+ * ({reference count, implementation function}) that it calls on the receiver's thread and
+ * destroys on whichever thread drops the last reference. The closure is wrapped in a slot object
+ * of our own whose implementation announces the hand-over before calling or destroying the
+ * closure, and after calling it (the posting thread may drop the last reference later). */
+typedef void (*SlotImpl)(int which, void* self, void* receiver, void** args, char* ret);
+
+typedef struct {
+    int ref; /* QAtomicInt, changed by Qt */
+    SlotImpl impl;
+    void* inner;
+} WrappedSlot;
+
+enum { SlotDestroy = 0, SlotCall = 1 };
+
+static void wrappedSlotImpl(int which, void* self, void* receiver, void** args, char* ret)
+{
+    WrappedSlot* w = (WrappedSlot*)self;
+    SlotImpl inner = *(SlotImpl*)((char*)w->inner + sizeof(void*));
+    __tsan_acquire(w);
+    if (which == SlotDestroy) {
+        /* The closure's own count is still one: the wrapper held its only reference. */
+        inner(SlotDestroy, w->inner, NULL, NULL, NULL);
+        free(w);
+        return;
+    }
+    inner(which, w->inner, receiver, args, ret);
+    if (which == SlotCall)
+        __tsan_release(w);
+}
+
+int _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv(
+    void* object, void* slot, int type, void* ret)
+{
+    REAL(int (*)(void*, void*, int, void*),
+         _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv);
+    WrappedSlot* w = slot ? (WrappedSlot*)malloc(sizeof *w) : NULL;
+    if (!w)
+        return fn(object, slot, type, ret) & 0xff;
+    w->ref = 1;
+    w->impl = wrappedSlotImpl;
+    w->inner = slot;
+    __tsan_release(w);
+    return fn(object, w, type, ret) & 0xff;
+}
+
+/* GLib: GMutex and the GCond waits that give it up and take it again. */
+void g_mutex_lock(void* mutex)
+{
+    REAL(void (*)(void*), g_mutex_lock);
+    fn(mutex);
+    __tsan_acquire(mutex);
+}
+
+int g_mutex_trylock(void* mutex)
+{
+    REAL(int (*)(void*), g_mutex_trylock);
+    const int locked = fn(mutex);
+    if (locked)
+        __tsan_acquire(mutex);
+    return locked;
+}
+
+void g_mutex_unlock(void* mutex)
+{
+    REAL(void (*)(void*), g_mutex_unlock);
+    __tsan_release(mutex);
+    fn(mutex);
+}
+
+void g_cond_wait(void* cond, void* mutex)
+{
+    REAL(void (*)(void*, void*), g_cond_wait);
+    __tsan_release(mutex);
+    fn(cond, mutex);
+    __tsan_acquire(mutex);
+}
+
+int g_cond_wait_until(void* cond, void* mutex, long long endTime)
+{
+    REAL(int (*)(void*, void*, long long), g_cond_wait_until);
+    __tsan_release(mutex);
+    const int woken = fn(cond, mutex, endTime);
+    __tsan_acquire(mutex);
     return woken;
 }

@@ -662,7 +662,12 @@ TEST_F(VcamHostile, DevicesRemovedWhileStreamingEndTheirStreams)
             }
         });
     }
-    for (int round = 0; round < 60; ++round) {
+    // At least 60 rounds, and more until several streams have started (a slow machine may
+    // let a device come and go before any streamer reaches it).
+    QElapsedTimer churn;
+    churn.start();
+    for (int round = 0; round < 60 || (log->count("start " + deviceId) < 4 && churn.elapsed() < 60000);
+         ++round) {
         QString id;
         ASSERT_TRUE(manager->createDevice(QStringLiteral("hostile"), QStringLiteral("Lumiscope"), p, id));
         QThread::msleep(5);
