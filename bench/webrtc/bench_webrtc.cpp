@@ -140,35 +140,7 @@ class Receiver {
 public:
     explicit Receiver(const Stamper& stamper) : m_stamper(stamper) {}
 
-    void attach(GstElement* pipeline, GstPad* pad)
-    {
-        GstCaps* caps = gst_pad_get_current_caps(pad);
-        if (!caps) {
-            caps = gst_pad_query_caps(pad, nullptr);
-        }
-        const bool video = g_strcmp0(gst_structure_get_string(gst_caps_get_structure(caps, 0), "media"), "video") == 0;
-        gst_caps_unref(caps);
-        const char* description =
-            video ? "rtph264depay ! avdec_h264 ! videoconvert ! video/x-raw,format=RGB ! appsink name=out sync=false"
-                  : "rtpopusdepay ! opusdec ! audioconvert ! audioresample ! "
-                    "audio/x-raw,format=S16LE,rate=48000,channels=2 ! appsink name=out sync=false";
-        GError* error = nullptr;
-        GstElement* bin = gst_parse_bin_from_description(description, TRUE, &error);
-        g_clear_error(&error);
-        if (!bin) {
-            return;
-        }
-        GstElement* sink = gst_bin_get_by_name(GST_BIN(bin), "out");
-        GstAppSinkCallbacks callbacks{};
-        callbacks.new_sample = video ? onVideo : onAudio;
-        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
-        gst_object_unref(sink);
-        gst_bin_add(GST_BIN(pipeline), bin);
-        gst_element_sync_state_with_parent(bin);
-        GstPad* binPad = gst_element_get_static_pad(bin, "sink");
-        gst_pad_link(pad, binPad);
-        gst_object_unref(binPad);
-    }
+    void attach(GstElement* pipeline, GstPad* pad) { lumi::test::attachDecoder(pipeline, pad, onVideo, onAudio, this); }
 
     int frames() const { return m_frames.load(); }
     long long samples() const { return m_samples.load(); }

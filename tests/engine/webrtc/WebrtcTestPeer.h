@@ -27,6 +27,43 @@
 
 namespace lumi::test {
 
+using SampleCallback = GstFlowReturn (*)(GstAppSink*, gpointer);
+
+// Links a media pad of a receiving webrtcbin to the decoders every callee here uses, each
+// ending in an appsink that hands its samples to the callback:
+//   H.264: rtph264depay ! avdec_h264 ! videoconvert ! RGB
+//   Opus:  rtpopusdepay ! opusdec ! audioconvert ! audioresample ! S16 48 kHz stereo
+inline void attachDecoder(GstElement* pipeline, GstPad* pad, SampleCallback onVideo, SampleCallback onAudio, gpointer data)
+{
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (!caps) {
+        caps = gst_pad_query_caps(pad, nullptr);
+    }
+    const GstStructure* s = gst_caps_get_structure(caps, 0);
+    const bool video = g_strcmp0(gst_structure_get_string(s, "media"), "video") == 0;
+    gst_caps_unref(caps);
+    const char* description =
+        video ? "rtph264depay ! avdec_h264 ! videoconvert ! video/x-raw,format=RGB ! appsink name=out sync=false"
+              : "rtpopusdepay ! opusdec ! audioconvert ! audioresample ! "
+                "audio/x-raw,format=S16LE,rate=48000,channels=2 ! appsink name=out sync=false";
+    GError* error = nullptr;
+    GstElement* bin = gst_parse_bin_from_description(description, TRUE, &error);
+    g_clear_error(&error);
+    if (!bin) {
+        return;
+    }
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(bin), "out");
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = video ? onVideo : onAudio;
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, data, nullptr);
+    gst_object_unref(sink);
+    gst_bin_add(GST_BIN(pipeline), bin);
+    gst_element_sync_state_with_parent(bin);
+    GstPad* binPad = gst_element_get_static_pad(bin, "sink");
+    gst_pad_link(pad, binPad);
+    gst_object_unref(binPad);
+}
+
 class WebrtcTestPeer : public QObject {
 public:
     // `peerId` is what the peer writes into "peer"; the topics follow the session id.
@@ -190,33 +227,7 @@ private:
             self->m_mediaHandler(self->m_pipeline, pad);
             return;
         }
-        GstCaps* caps = gst_pad_get_current_caps(pad);
-        if (!caps) {
-            caps = gst_pad_query_caps(pad, nullptr);
-        }
-        const GstStructure* s = gst_caps_get_structure(caps, 0);
-        const bool video = g_strcmp0(gst_structure_get_string(s, "media"), "video") == 0;
-        gst_caps_unref(caps);
-        const char* description =
-            video ? "rtph264depay ! avdec_h264 ! videoconvert ! video/x-raw,format=RGB ! appsink name=out sync=false"
-                  : "rtpopusdepay ! opusdec ! audioconvert ! audioresample ! "
-                    "audio/x-raw,format=S16LE,rate=48000,channels=2 ! appsink name=out sync=false";
-        GError* error = nullptr;
-        GstElement* bin = gst_parse_bin_from_description(description, TRUE, &error);
-        g_clear_error(&error);
-        if (!bin) {
-            return;
-        }
-        GstElement* sink = gst_bin_get_by_name(GST_BIN(bin), "out");
-        GstAppSinkCallbacks callbacks{};
-        callbacks.new_sample = video ? onVideoSample : onAudioSample;
-        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, self, nullptr);
-        gst_object_unref(sink);
-        gst_bin_add(GST_BIN(self->m_pipeline), bin);
-        gst_element_sync_state_with_parent(bin);
-        GstPad* binPad = gst_element_get_static_pad(bin, "sink");
-        gst_pad_link(pad, binPad);
-        gst_object_unref(binPad);
+        attachDecoder(self->m_pipeline, pad, onVideoSample, onAudioSample, self);
     }
 
     static GstFlowReturn onVideoSample(GstAppSink* sink, gpointer data)
