@@ -7,12 +7,17 @@
 //          and a microphone on a private PulseAudio server playing a 440 Hz tone; the WebRTC
 //          output passes the camera's H.264 through and encodes Opus at 64 kbit/s, signalled
 //          through a Mosquitto broker on loopback to a webrtcbin callee in this process. Its
-//          cost is the process's CPU during the call less the same graph's without it.
+//          cost is the CPU of the threads made for the call (the encoder's, the output's,
+//          webrtcbin's, the callee's).
 //   peer:  videotestsrc (live) ! I420 1280x720@30 ! x264enc tune=zerolatency key-int-max=30 !
 //          queue ! rtph264pay ! webrtcbin, audiotestsrc (live, 440 Hz, 48 kHz stereo) !
 //          opusenc bitrate=64000 ! opusparse ! queue ! rtpopuspay ! the same webrtcbin; offer,
-//          answer and candidates handed to a second webrtcbin in the process. Its cost is the
-//          call's CPU less the same sources ending in fakesinks.
+//          answer and candidates handed to a second webrtcbin in the process. The sources and
+//          x264enc run from the start into tees; the call is added to them as a bin, and its
+//          cost is the CPU of the threads made for it, as on the graph's side. (Counting only
+//          the call's threads keeps the two sources' and the graph's own work, which both
+//          sides do before and during the call, out of the figure: the difference of whole
+//          process times spread from -3 to 18 ms per frame on a busy machine.)
 //   Both callees decode the same way: rtph264depay ! avdec_h264 ! videoconvert ! RGB ! appsink
 //   and rtpopusdepay ! opusdec ! audioconvert ! audioresample ! S16 stereo ! appsink.
 //
@@ -28,6 +33,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -36,7 +42,10 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 #include <gst/webrtc/webrtc.h>
+#include <map>
 #include <mutex>
+#include <set>
+#include <unistd.h>
 #include <vector>
 
 #include "AudioDevice.h"
@@ -203,6 +212,7 @@ double medianOf(const std::vector<double>& values)
 }
 
 struct Result {
+    double cpu = 0.0;
     double msPerFrame = 0.0;
     double delayMs = 0.0;
     int frames = 0;
@@ -219,6 +229,67 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs)
         pump(50);
     }
     return true;
+}
+
+// CPU seconds of each of this process's threads, by thread id (from /proc/self/task).
+std::map<int, double> threadCpu()
+{
+    std::map<int, double> cpu;
+    static const double tick = double(sysconf(_SC_CLK_TCK));
+    QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray text = stat.readAll();
+        // Fields after the name in parentheses: state is the 3rd field, utime the 14th, stime the 15th.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12) {
+            cpu[tid.toInt()] = (fields.at(11).toDouble() + fields.at(12).toDouble()) / tick;
+        }
+    }
+    return cpu;
+}
+
+// The CPU the call's own threads (those not in `before`) spent from `from` to now.
+double callThreadsCpu(const std::set<int>& before, const std::map<int, double>& from)
+{
+    double sum = 0.0;
+    for (const auto& [tid, cpu] : threadCpu()) {
+        if (!before.count(tid)) {
+            const auto start = from.find(tid);
+            sum += cpu - (start == from.end() ? 0.0 : start->second);
+        }
+    }
+    return sum;
+}
+
+std::set<int> threadIds()
+{
+    std::set<int> ids;
+    for (const auto& entry : threadCpu()) {
+        ids.insert(entry.first);
+    }
+    return ids;
+}
+
+// Times the call: warm-up, then `seconds` of frames at the receiver; the CPU of the threads
+// made for the call (since `before`) per received frame, and the median delay.
+Result timeCall(Receiver& receiver, const std::set<int>& before, int seconds)
+{
+    Result result;
+    pump(2000); // warm-up
+    receiver.takeDelays();
+    const int frames = receiver.frames();
+    const std::map<int, double> from = threadCpu();
+    pump(seconds * 1000);
+    const double cpu = callThreadsCpu(before, from);
+    result.frames = receiver.frames() - frames;
+    result.msPerFrame = result.frames > 0 ? cpu / result.frames * 1000.0 : 0.0;
+    result.delayMs = medianOf(receiver.takeDelays());
+    result.cpu = cpu;
+    return result;
 }
 
 // The test pattern's pad inside the graph's test camera.
@@ -308,9 +379,7 @@ Result runGraph(const lumi::test::MosquittoBroker& broker, int seconds, int roun
     stamper.attach(pattern);
     gst_object_unref(pattern);
     pump(3000); // the camera and the mixer settle
-    const double idleStart = cpuSeconds();
-    pump(seconds * 1000);
-    const double idle = cpuSeconds() - idleStart;
+    const std::set<int> before = threadIds();
 
     Medora::Encoder::PassThroughVideoEncodingProfile video;
     Medora::Encoder::OpusEncodingProfile audio;
@@ -342,17 +411,9 @@ Result runGraph(const lumi::test::MosquittoBroker& broker, int seconds, int roun
         if (!waitFor([&] { return receiver.frames() > 0 && receiver.samples() > 0; }, 60000)) {
             fprintf(stderr, "the callee received nothing\n");
         } else {
-            pump(2000); // warm-up
-            receiver.takeDelays();
-            const int frames = receiver.frames();
-            const double start = cpuSeconds();
-            pump(seconds * 1000);
-            const double call = cpuSeconds() - start;
-            result.frames = receiver.frames() - frames;
-            result.msPerFrame = result.frames > 0 ? (call - idle) / result.frames * 1000.0 : 0.0;
-            result.delayMs = medianOf(receiver.takeDelays());
-            printf("round %d graph: %d frames, %.2f s CPU in the call, %.2f s without: %.3f ms/frame, delay %.1f ms\n",
-                   round, result.frames, call, idle, result.msPerFrame, result.delayMs);
+            result = timeCall(receiver, before, seconds);
+            printf("round %d graph: %d frames, %.2f s CPU in the call's threads: %.3f ms/frame, delay %.1f ms\n", round,
+                   result.frames, result.cpu, result.msPerFrame, result.delayMs);
         }
         graph.deleteSink(sink);
         pump(1500);
@@ -362,23 +423,23 @@ Result runGraph(const lumi::test::MosquittoBroker& broker, int seconds, int roun
     return result;
 }
 
-// The plain pipeline: both webrtcbins in one pipeline, signalled directly.
+// The plain pipeline: the camera-like sources run from the start (each into a tee with a
+// fakesink); the call is added to them later as a bin of its own, both webrtcbins inside,
+// signalled directly.
 class PlainCall {
 public:
-    explicit PlainCall(bool call) : m_receiver(m_stamper)
+    PlainCall() : m_receiver(m_stamper)
     {
-        const char* video = "videotestsrc is-live=true name=pattern ! "
-                            "video/x-raw,format=I420,width=1280,height=720,framerate=30/1 ! "
-                            "x264enc tune=zerolatency key-int-max=30 ! video/x-h264,width=1280,height=720,framerate=30/1 ! ";
-        const char* audio = "audiotestsrc is-live=true wave=sine freq=440 volume=0.3 ! "
-                            "audio/x-raw,format=S16LE,rate=48000,channels=2 ! ";
-        const QByteArray description =
-            call ? QByteArray(video) + "queue ! rtph264pay ! send. " + audio +
-                       "opusenc bitrate=64000 ! opusparse ! queue ! rtpopuspay ! send. webrtcbin name=send "
-                       "webrtcbin name=recv"
-                 : QByteArray(video) + "fakesink " + audio + "fakesink";
         GError* error = nullptr;
-        m_pipeline = gst_parse_launch(description.constData(), &error);
+        m_pipeline = gst_parse_launch("videotestsrc is-live=true name=pattern ! "
+                                      "video/x-raw,format=I420,width=1280,height=720,framerate=30/1 ! "
+                                      "x264enc tune=zerolatency key-int-max=30 ! "
+                                      "video/x-h264,width=1280,height=720,framerate=30/1 ! tee name=vt ! "
+                                      "fakesink async=false "
+                                      "audiotestsrc is-live=true wave=sine freq=440 volume=0.3 ! "
+                                      "audio/x-raw,format=S16LE,rate=48000,channels=2 ! tee name=at ! "
+                                      "fakesink async=false",
+                                      &error);
         if (!m_pipeline) {
             fprintf(stderr, "peer pipeline: %s\n", error ? error->message : "?");
             g_clear_error(&error);
@@ -389,16 +450,34 @@ public:
         m_stamper.attach(pad);
         gst_object_unref(pad);
         gst_object_unref(pattern);
-        if (call) {
-            m_send = gst_bin_get_by_name(GST_BIN(m_pipeline), "send");
-            m_recv = gst_bin_get_by_name(GST_BIN(m_pipeline), "recv");
-            g_signal_connect(m_send, "on-negotiation-needed", G_CALLBACK(onNegotiationNeeded), this);
-            g_signal_connect(m_send, "on-ice-candidate", G_CALLBACK(onCandidate), m_recv);
-            g_signal_connect(m_recv, "on-ice-candidate", G_CALLBACK(onCandidate), m_send);
-            g_signal_connect(m_recv, "pad-added", G_CALLBACK(onPadAdded), this);
-        }
         gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
     }
+    // The sender's payloaders and webrtcbin and the receiving webrtcbin, on the sources' tees.
+    bool startCall()
+    {
+        GError* error = nullptr;
+        m_call = gst_parse_bin_from_description("queue name=vq ! rtph264pay ! webrtcbin name=send "
+                                                "queue name=aq ! opusenc bitrate=64000 ! opusparse ! queue ! "
+                                                "rtpopuspay ! send. webrtcbin name=recv",
+                                                FALSE, &error);
+        if (!m_call) {
+            fprintf(stderr, "peer call: %s\n", error ? error->message : "?");
+            g_clear_error(&error);
+            return false;
+        }
+        m_send = gst_bin_get_by_name(GST_BIN(m_call), "send");
+        m_recv = gst_bin_get_by_name(GST_BIN(m_call), "recv");
+        g_signal_connect(m_send, "on-ice-candidate", G_CALLBACK(onCandidate), m_recv);
+        g_signal_connect(m_recv, "on-ice-candidate", G_CALLBACK(onCandidate), m_send);
+        g_signal_connect(m_recv, "pad-added", G_CALLBACK(onPadAdded), this);
+        // Running before the tees push into it.
+        gst_bin_add(GST_BIN(m_pipeline), m_call);
+        gst_element_sync_state_with_parent(m_call);
+        return linkTee("vt", "vq") && linkTee("at", "aq");
+    }
+    // The offer, once media flows into the sender (a webrtcbin added to a running pipeline
+    // does not announce that it needs one).
+    void offer() { onNegotiationNeeded(m_send, this); }
     ~PlainCall()
     {
         if (m_pipeline) {
@@ -414,6 +493,23 @@ public:
     const Stamper& stamper() const { return m_stamper; }
 
 private:
+    // Links a tee of the sources to a queue inside the call (through a ghost pad of the call).
+    bool linkTee(const char* teeName, const char* queueName)
+    {
+        GstElement* tee = gst_bin_get_by_name(GST_BIN(m_pipeline), teeName);
+        GstElement* queue = gst_bin_get_by_name(GST_BIN(m_call), queueName);
+        GstPad* target = gst_element_get_static_pad(queue, "sink");
+        GstPad* ghost = gst_ghost_pad_new(queueName, target);
+        gst_pad_set_active(ghost, TRUE);
+        gst_element_add_pad(m_call, ghost);
+        GstPad* src = gst_element_request_pad_simple(tee, "src_%u");
+        const bool linked = gst_pad_link(src, ghost) == GST_PAD_LINK_OK;
+        gst_object_unref(src);
+        gst_object_unref(target);
+        gst_object_unref(queue);
+        gst_object_unref(tee);
+        return linked;
+    }
     static void onNegotiationNeeded(GstElement* send, gpointer data)
     {
         auto* self = static_cast<PlainCall*>(data);
@@ -460,44 +556,36 @@ private:
     {
         auto* self = static_cast<PlainCall*>(data);
         if (GST_PAD_DIRECTION(pad) == GST_PAD_SRC) {
-            self->m_receiver.attach(self->m_pipeline, pad);
+            self->m_receiver.attach(self->m_call, pad);
         }
     }
 
     Stamper m_stamper;
     Receiver m_receiver;
     GstElement* m_pipeline = nullptr;
+    GstElement* m_call = nullptr; // the pipeline's
     GstElement* m_send = nullptr;
     GstElement* m_recv = nullptr;
 };
 
 Result runPeer(int seconds, int round)
 {
-    Result result;
-    double idle = 0.0;
-    {
-        PlainCall sources(false);
-        pump(3000);
-        const double start = cpuSeconds();
-        pump(seconds * 1000);
-        idle = cpuSeconds() - start;
+    PlainCall call;
+    pump(3000); // the sources settle
+    const std::set<int> before = threadIds();
+    if (!call.startCall()) {
+        fprintf(stderr, "the plain call could not be added\n");
+        return {};
     }
-    PlainCall call(true);
+    pump(500);
+    call.offer();
     if (!waitFor([&] { return call.receiver().frames() > 0 && call.receiver().samples() > 0; }, 60000)) {
         fprintf(stderr, "the plain callee received nothing\n");
-        return result;
+        return {};
     }
-    pump(2000); // warm-up
-    call.receiver().takeDelays();
-    const int frames = call.receiver().frames();
-    const double start = cpuSeconds();
-    pump(seconds * 1000);
-    const double cpu = cpuSeconds() - start;
-    result.frames = call.receiver().frames() - frames;
-    result.msPerFrame = result.frames > 0 ? (cpu - idle) / result.frames * 1000.0 : 0.0;
-    result.delayMs = medianOf(call.receiver().takeDelays());
-    printf("round %d peer:  %d frames, %.2f s CPU in the call, %.2f s without: %.3f ms/frame, delay %.1f ms\n", round,
-           result.frames, cpu, idle, result.msPerFrame, result.delayMs);
+    const Result result = timeCall(call.receiver(), before, seconds);
+    printf("round %d peer:  %d frames, %.2f s CPU in the call's threads: %.3f ms/frame, delay %.1f ms\n", round,
+           result.frames, result.cpu, result.msPerFrame, result.delayMs);
     return result;
 }
 
