@@ -2,18 +2,21 @@
 // picture-in-picture graph against a plain audiomixer pipeline with the same inputs, in one run.
 //
 //   inputs: a private PulseAudio server (started here) with four null sinks, a tone playing
-//           into each; the microphones are their monitors
+//           into each from a child process (so that neither side pays for the players); the
+//           microphones are the sinks' monitors
 //   graph:  VexaGstPipGraph (320x180 at 15/1, OpenGL, preview off) with the four microphones
-//           attached, levels on; its own cost without them (the video mixer, the silent mixer
-//           input) is measured in the same round and taken off
-//   peer:   4 x (pulsesrc ! 48 kHz stereo S16LE caps ! level) ! audiomixer ! audioconvert !
-//           48 kHz stereo caps ! fakesink
+//           attached, levels on, less the same graph without them (its video mixer and its
+//           silent mixer input)
+//   peer:   live silence and 4 x (pulsesrc ! 48 kHz stereo S16LE caps ! level) ! audiomixer !
+//           audioconvert ! 48 kHz stereo caps ! fakesink, less the same pipeline with the
+//           silence only: both sides count what four microphones add to a running mixer
 //
 // Usage: tests/support/run-xvfb.sh bench/bin/bench_audio_mix [seconds per run, default 5]
 //        [rounds, default 3]. Rounds alternate the order of the sides; a second of settling
 // before each measurement is not counted. Prints the medians and the spread of each side and
 // the ratio graph / peer. Target: at most 1.2.
 #include <QCoreApplication>
+#include <QProcess>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -129,11 +132,16 @@ double runGraph(int seconds, bool microphones)
     return result;
 }
 
-double runPeer(int seconds)
+double runPeer(int seconds, bool microphones)
 {
-    QString description = QStringLiteral("audiomixer name=m ! audioconvert ! audio/x-raw,rate=48000,channels=2 ! "
-                                         "identity name=out ! fakesink sync=false");
+    QString description = QStringLiteral("audiomixer name=m latency=30000000 ! audioconvert ! "
+                                         "audio/x-raw,rate=48000,channels=2 ! identity name=out ! fakesink sync=false "
+                                         "audiotestsrc is-live=true wave=silence ! "
+                                         "audio/x-raw,format=S16LE,rate=48000,channels=2 ! m.");
     for (const char* sink : kSinks) {
+        if (!microphones) {
+            break;
+        }
         description += QStringLiteral(" pulsesrc device=%1.monitor provide-clock=false slave-method=re-timestamp ! "
                                       "audio/x-raw,format=S16LE,rate=48000,channels=2 ! level post-messages=true ! m.")
                            .arg(QString::fromLatin1(sink));
@@ -211,52 +219,65 @@ int main(int argc, char** argv)
     }
     VexaGstStreamCore::init(LOG_LEVEL_ERROR, LOG_TYPE_QUEUE, QString());
     VexaGstDeviceMonitor::instance()->scan();
-    // The inputs play before anything is timed.
-    std::vector<GstElement*> tones;
+    // The inputs play before anything is timed, in a child process of their own.
+    QString players;
     for (int i = 0; i < 4; ++i) {
-        const QByteArray description =
-            QStringLiteral("audiotestsrc is-live=true freq=%1 volume=0.3 ! audio/x-raw,format=S16LE,rate=48000,"
-                           "channels=2 ! pulsesink device=%2")
-                .arg(300 + 200 * i)
-                .arg(QString::fromLatin1(kSinks[i]))
-                .toUtf8();
-        GstElement* tone = gst_parse_launch(description.constData(), nullptr);
-        gst_element_set_state(tone, GST_STATE_PLAYING);
-        tones.push_back(tone);
+        players += QStringLiteral(" audiotestsrc is-live=true freq=%1 volume=0.3 ! audio/x-raw,format=S16LE,rate=48000,"
+                                  "channels=2 ! pulsesink device=%2")
+                       .arg(300 + 200 * i)
+                       .arg(QString::fromLatin1(kSinks[i]));
+    }
+    QProcess tones;
+    tones.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tones.start(QStringLiteral("gst-launch-1.0"), QStringList{QStringLiteral("-q")}
+                                                      + players.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+    if (!tones.waitForStarted(5000)) {
+        std::fprintf(stderr, "the tone players did not start\n");
+        return 1;
     }
     QThread::sleep(1);
 
     Series peer;
     Series graph;
-    Series empty;
+    Series graphBase;
+    Series peerBase;
     for (int round = 0; round < rounds; ++round) {
         const bool peerFirst = round % 2 == 0;
         double p = 0;
+        double pBase = 0;
         if (peerFirst) {
-            p = runPeer(seconds);
+            pBase = runPeer(seconds, false);
+            p = runPeer(seconds, true);
         }
         const double base = runGraph(seconds, false);
         const double full = runGraph(seconds, true);
         if (!peerFirst) {
-            p = runPeer(seconds);
+            p = runPeer(seconds, true);
+            pBase = runPeer(seconds, false);
         }
-        if (p <= 0 || base <= 0 || full <= 0) {
-            std::fprintf(stderr, "a run failed (peer %.4f, graph %.4f, graph without microphones %.4f)\n", p, full,
-                         base);
+        if (p <= 0 || pBase <= 0 || base <= 0 || full <= 0) {
+            std::fprintf(stderr, "a run failed (peer %.4f, peer without microphones %.4f, graph %.4f, graph without "
+                                 "microphones %.4f)\n",
+                         p, pBase, full, base);
             return 1;
         }
-        peer.values.push_back(p);
+        peer.values.push_back(p - pBase);
         graph.values.push_back(full - base);
-        empty.values.push_back(base);
+        graphBase.values.push_back(base);
+        peerBase.values.push_back(pBase);
+        std::printf("round %d: graph %.5f - %.5f, peer %.5f - %.5f\n", round + 1, full, base, p, pBase);
+        std::fflush(stdout);
     }
-    for (GstElement* tone : tones) {
-        gst_element_set_state(tone, GST_STATE_NULL);
-        gst_object_unref(tone);
+    tones.terminate();
+    if (!tones.waitForFinished(5000)) {
+        tones.kill();
+        tones.waitForFinished(5000);
     }
     std::printf("four microphones mixed at 48 kHz with levels on, %d s per run, %d rounds\n", seconds, rounds);
-    print("peer (audiomixer)", peer);
-    print("graph, its audio", graph);
-    print("graph, no microphone", empty);
+    print("peer, four microphones", peer);
+    print("graph, four microphones", graph);
+    print("peer, silence only", peerBase);
+    print("graph, no microphone", graphBase);
     const double ratio = peer.median() > 0 ? graph.median() / peer.median() : 0.0;
     std::printf("graph / peer: %.2f (target <= 1.20)\n", ratio);
     return 0;

@@ -56,6 +56,7 @@ void AudioCaptureSource::setAudioMonitor(QString device, bool on)
 {
     m_monitorDevice = device;
     m_monitoring = on;
+    updateMonitorFlow();
 }
 
 bool AudioCaptureSource::needAudioConvert(int rate, int channels) const

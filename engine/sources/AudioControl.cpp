@@ -67,6 +67,7 @@ double AudioControl::getVolume()
 bool AudioControl::setMute(bool mute)
 {
     m_mute = mute;
+    updateMonitorFlow();
     if (m_volumeElement) {
         g_object_set(m_volumeElement, "mute", mute ? TRUE : FALSE, nullptr);
     }
@@ -96,6 +97,7 @@ bool AudioControl::addAudioMonitor()
         g_object_set(m_monitorSinkElement, "volume", 1.0, nullptr);
     }
     m_monitoring = true;
+    updateMonitorFlow();
     return true;
 }
 
@@ -105,7 +107,13 @@ bool AudioControl::removeAudioMonitor()
         g_object_set(m_monitorSinkElement, "volume", 0.0, nullptr);
     }
     m_monitoring = false;
+    updateMonitorFlow();
     return true;
+}
+
+void AudioControl::updateMonitorFlow()
+{
+    m_monitorFlows->store(m_monitoring && !m_mute);
 }
 
 bool AudioControl::isAudioMonitoring()
@@ -430,6 +438,21 @@ bool AudioControl::createMonitorSinkBin(GstElement** bin, GstElement** sinkEleme
         return false;
     }
     *sinkElement = list.last().getElement();
+    // A silent monitor would still stream to the sound service (half the cost of a microphone
+    // in the graph): its audio stops at the branch's entry until it is heard. Events pass, so
+    // the branch keeps its caps and segment and ends with the stream.
+    updateMonitorFlow();
+    if (GstPad* entry = gst_element_get_static_pad(*bin, "sink")) {
+        gst_pad_add_probe(
+            entry, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+            [](GstPad*, GstPadProbeInfo*, gpointer data) {
+                return static_cast<std::shared_ptr<std::atomic<bool>>*>(data)->get()->load() ? GST_PAD_PROBE_OK
+                                                                                              : GST_PAD_PROBE_DROP;
+            },
+            new std::shared_ptr<std::atomic<bool>>(m_monitorFlows),
+            [](gpointer data) { delete static_cast<std::shared_ptr<std::atomic<bool>>*>(data); });
+        gst_object_unref(entry);
+    }
     return true;
 }
 

@@ -10,10 +10,13 @@
 //                                                                        -> monitor sink
 //
 // The monitor branch stays linked for the life of the chain: monitoring and mute switch the
-// sink's volume, not links.
+// sink's volume, not links. While the monitor is silent no audio enters the branch, so an
+// unheard microphone does not stream silence to the sound service.
 #pragma once
 
 #include <QList>
+#include <atomic>
+#include <memory>
 #include <QMutex>
 #include <QString>
 #include <gst/gst.h>
@@ -80,6 +83,8 @@ protected:
     // A new monitor branch (queue, conversion, sink) for the current monitor device, linked to
     // nothing; false with the failure logged.
     bool createMonitorSinkBin(GstElement** bin, GstElement** sinkElement);
+    // Lets audio into the monitor branch only while it is heard (monitoring and not muted).
+    void updateMonitorFlow();
 
     bool m_monitoring = false;
     QString m_monitorDevice = QStringLiteral("default");
@@ -103,5 +108,7 @@ protected:
     float m_echoIntensity = 0.0F;
     float m_echoFeedback = 0.0F;
     QMutex m_levelsMutex;
+    // Whether the monitor branch takes audio; shared with the probe at the branch's entry.
+    std::shared_ptr<std::atomic<bool>> m_monitorFlows = std::make_shared<std::atomic<bool>>(false);
     QList<double> m_levels;
 };

@@ -566,6 +566,61 @@ TEST_F(AudioGraphTest, ASixChannelCaptureArrivesAsStereo)
     EXPECT_TRUE(graph->removeSourceFromGraphSync(id));
 }
 
+// The monitor branch takes audio only while it is heard: a silent monitor does not stream to
+// the sound service. Each step and whether audio then reaches the monitor's sink.
+TEST_F(AudioGraphTest, AudioReachesTheMonitorSinkOnlyWhileItIsHeard)
+{
+    Tone tone("lumi_mic", 1000, 0.5);
+    auto graph = makeGraph();
+    ASSERT_TRUE(run(*graph));
+    const int id = attachMicrophone(*graph, "lumi_mic.monitor");
+    ASSERT_GE(id, 0);
+    auto* source = dynamic_cast<AudioCaptureSource*>(graph->findAudioSource(id));
+    ASSERT_NE(source, nullptr);
+    GstIterator* it = gst_bin_iterate_sinks(GST_BIN(source->getMonitorSinkBin()));
+    GValue item = G_VALUE_INIT;
+    ASSERT_EQ(gst_iterator_next(it, &item), GST_ITERATOR_OK);
+    GstPad* sinkPad = gst_element_get_static_pad(GST_ELEMENT(g_value_get_object(&item)), "sink");
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    auto count = std::make_shared<std::atomic<int>>(0);
+    const gulong probe = gst_pad_add_probe(
+        sinkPad, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer data) {
+            ++*static_cast<std::shared_ptr<std::atomic<int>>*>(data)->get();
+            return GST_PAD_PROBE_OK;
+        },
+        new std::shared_ptr<std::atomic<int>>(count),
+        [](gpointer data) { delete static_cast<std::shared_ptr<std::atomic<int>>*>(data); });
+    struct Step {
+        const char* what;
+        std::function<bool()> run;
+        bool heard;
+    };
+    const Step steps[] = {
+        {"attached, not monitoring", [] { return true; }, false},
+        {"monitor on", [&] { return graph->addAudioMonitor(id, 0); }, true},
+        {"mute", [&] { return graph->setMute(id, 0, true); }, false},
+        {"unmute", [&] { return graph->setMute(id, 0, false); }, true},
+        {"monitor off", [&] { return graph->removeAudioMonitor(id, 0); }, false},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(step.run()) << step.what;
+        QTest::qWait(200); // what was on its way when the step changed
+        const int before = count->load();
+        // Heard: blocks arrive (10 ms each); silent: none in half a second.
+        if (step.heard) {
+            EXPECT_TRUE(waitFor([&] { return count->load() >= before + 10; }, 20000)) << step.what;
+        } else {
+            QTest::qWait(500);
+            EXPECT_EQ(count->load(), before) << step.what;
+        }
+    }
+    gst_pad_remove_probe(sinkPad, probe);
+    gst_object_unref(sinkPad);
+    EXPECT_TRUE(graph->removeSourceFromGraphSync(id));
+}
+
 TEST_F(AudioGraphTest, MovingTheDefaultOutputReattachesTheMonitorsOneAfterAnother)
 {
     ASSERT_TRUE(g_server->pactl({QStringLiteral("set-default-sink"), QStringLiteral("lumi_spk1")}, nullptr));
