@@ -2,6 +2,7 @@
 // mixer's channel count and rate) and the effect chain (pitch and echo) of an audio source.
 #include "GraphHelper.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -26,10 +27,11 @@ constexpr GstClockTime kEffectLatency = 150 * GST_MSECOND;
 // stayed this far from the count for a second (a clock running at another rate).
 constexpr GstClockTime kEffectDrift = 20 * GST_MSECOND;
 // At the end of its stream the stage pushes out what it holds by feeding itself silence; away
-// from pitch 1 the last few ms of the real audio do not come out and the block ends in exact
-// zeros (about 15 ms). Those are cut, up to this much: a mixer that takes the next block of the
-// branch lays it right behind, where silence would otherwise be heard. (More than the mixer's
-// alignment tolerance of 40 ms would shift the branch in time.)
+// from pitch 1 the last few ms of the real audio do not come out and its last block has a run
+// of exact zeros near its end (up to about 16 ms). That padding is cut, up to this much: a
+// mixer that takes the next block of the branch lays it right behind, where silence would
+// otherwise be heard. (More than the mixer's alignment tolerance of 40 ms would shift the
+// branch in time.)
 constexpr GstClockTime kEffectTailCut = 30 * GST_MSECOND;
 
 // Time keeping of the pitch stage. The stage stamps what it gives out from its own count, it
@@ -131,8 +133,11 @@ GstPadProbeReturn effectInput(GstPad* pad, GstPadProbeInfo* info, gpointer data)
     return GST_PAD_PROBE_OK;
 }
 
-// How many frames at the end of the (32-bit float) block are exact zeros, up to the limit.
-guint64 trailingSilentFrames(GstBuffer* buffer, int frameBytes, guint64 limit)
+// How many frames at the end of a (32-bit float) block of the stage's rest to cut: from the
+// first run of exact zeros of at least a millisecond (where the real audio ran out; what the
+// stage makes of the padding after it is not audio of the branch) to the end, when that is
+// within the limit; else the exact zeros at the very end, up to the limit.
+guint64 paddedTailFrames(GstBuffer* buffer, int frameBytes, int rate, guint64 limit)
 {
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
@@ -140,21 +145,33 @@ guint64 trailingSilentFrames(GstBuffer* buffer, int frameBytes, guint64 limit)
     }
     const auto* samples = reinterpret_cast<const float*>(map.data);
     const guint64 width = static_cast<guint64>(frameBytes) / sizeof(float);
-    guint64 frames = map.size / static_cast<gsize>(frameBytes);
-    guint64 zeros = 0;
-    while (zeros < frames && zeros < limit) {
-        const float* frame = samples + (frames - zeros - 1) * width;
-        bool silent = true;
-        for (guint64 c = 0; c < width && silent; ++c) {
-            silent = frame[c] == 0.0F;
+    const guint64 frames = map.size / static_cast<gsize>(frameBytes);
+    const auto silent = [&](guint64 frame) {
+        for (guint64 c = 0; c < width; ++c) {
+            if (samples[frame * width + c] != 0.0F) {
+                return false;
+            }
         }
-        if (!silent) {
+        return true;
+    };
+    const guint64 minimumRun = static_cast<guint64>(std::max(1, rate / 1000));
+    guint64 cut = 0;
+    guint64 run = 0;
+    for (guint64 frame = 0; frame < frames; ++frame) {
+        run = silent(frame) ? run + 1 : 0;
+        if (run == minimumRun) {
+            cut = frames - (frame + 1 - run);
             break;
         }
-        ++zeros;
+    }
+    if (cut > limit) {
+        cut = 0;
+        while (cut < frames && cut < limit && silent(frames - cut - 1)) {
+            ++cut;
+        }
     }
     gst_buffer_unmap(buffer, &map);
-    return zeros;
+    return cut;
 }
 
 GstPadProbeReturn effectOutput(GstPad* pad, GstPadProbeInfo* info, gpointer data)
@@ -193,8 +210,8 @@ GstPadProbeReturn effectOutput(GstPad* pad, GstPadProbeInfo* info, gpointer data
     }
     guint64 count = gst_buffer_get_size(buffer) / static_cast<guint>(timing->frameBytes);
     if (timing->draining && count > 0) {
-        const guint64 zeros = trailingSilentFrames(buffer, timing->frameBytes,
-                                                   gst_util_uint64_scale_int(kEffectTailCut, timing->rate, GST_SECOND));
+        const guint64 zeros = paddedTailFrames(buffer, timing->frameBytes, timing->rate,
+                                               gst_util_uint64_scale_int(kEffectTailCut, timing->rate, GST_SECOND));
         if (zeros >= count) {
             return GST_PAD_PROBE_DROP;
         }

@@ -526,16 +526,18 @@ TEST(EffectBin, KeepsTheBranchTimeAndReportsWhatItHolds)
         double pitch;
         int jumpAt;      // index of the input block that comes after a break, or -1
         int endLoss;     // samples the end may lose at most
+        int blocks;      // how many 10 ms blocks go in (where the stage's padding falls varies)
     };
-    const Case cases[] = {{1.0, -1, 0}, {1.5, -1, 1440}, {0.5, -1, 1440}, {1.0, 120, 0}};
+    const Case cases[] = {{1.0, -1, 0, 200},    {1.5, -1, 1440, 200}, {1.5, -1, 1440, 101},
+                          {1.5, -1, 1440, 107}, {0.5, -1, 1440, 200}, {1.0, 120, 0, 200}};
     constexpr int kRate = 48000;
     constexpr int kBlock = 480;
-    constexpr int kBlocks = 200;
     constexpr GstClockTime kStart = 10 * GST_SECOND;
     constexpr GstClockTime kJump = 500 * GST_MSECOND;
     constexpr GstClockTime kUpstream = 10 * GST_MSECOND;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << ", break at block " << c.jumpAt);
+        SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << ", break at block " << c.jumpAt << ", " << c.blocks
+                                        << " blocks");
         GstElement* bin = nullptr;
         GstElement* pitch = nullptr;
         GstElement* echo = nullptr;
@@ -551,7 +553,7 @@ TEST(EffectBin, KeepsTheBranchTimeAndReportsWhatItHolds)
         GstClockTime longestHold = 0;
         guint64 out = 0;
         QVector<GstBuffer*> outputs;
-        for (int b = 0; b < kBlocks; ++b) {
+        for (int b = 0; b < c.blocks; ++b) {
             GstClockTime pts = kStart + gst_util_uint64_scale_int(static_cast<guint64>(b) * kBlock, GST_SECOND, kRate);
             if (c.jumpAt >= 0 && b >= c.jumpAt) {
                 pts += kJump;
@@ -587,7 +589,7 @@ TEST(EffectBin, KeepsTheBranchTimeAndReportsWhatItHolds)
             outputs.append(result);
         }
 
-        const guint64 in = static_cast<guint64>(kBlocks) * kBlock;
+        const guint64 in = static_cast<guint64>(c.blocks) * kBlock;
         EXPECT_LE(out, in);
         EXPECT_GE(out + static_cast<guint64>(c.endLoss), in);
         EXPECT_GE(reported, kUpstream + longestHold) << "held up to " << longestHold / GST_MSECOND << " ms";

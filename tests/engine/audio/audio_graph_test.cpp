@@ -742,8 +742,9 @@ int longestSilence(const QVector<float>& samples)
 // is taken without a break from before the switch in to after the switch out and never misses
 // the tone for longer than one 10 ms block, and while the effect is in the mix carries the
 // shifted tone. A machine too loaded to capture in time drops blocks of a live mix whatever the
-// graph does, so a switch is tried up to three times; a switch that loses audio by itself fails
-// every time.
+// graph does: each try is judged only when the half second of mix just before it, without any
+// switch, had no gap, and a round passes when one judged try is clean (up to five tries). A
+// switch that loses audio by itself fails every judged try.
 TEST_F(AudioGraphTest, SwitchingTheEffectBinLeavesNoGapInTheMix)
 {
     Tone tone("lumi_mic", 1000, 0.5);
@@ -763,9 +764,17 @@ TEST_F(AudioGraphTest, SwitchingTheEffectBinLeavesNoGapInTheMix)
         ASSERT_TRUE(graph->setPitch(id, round.pitch));
         QStringList attempts;
         bool clean = false;
-        for (int attempt = 0; attempt < 3 && !clean; ++attempt) {
+        int judged = 0;
+        for (int attempt = 0; attempt < 5 && !clean; ++attempt) {
             tap.clear();
-            ASSERT_TRUE(waitFor([&] { return tap.samples().size() >= 9600; }, 20000));
+            ASSERT_TRUE(waitFor([&] { return tap.samples().size() >= 24000; }, 20000));
+            const int control = longestSilence(tap.samples());
+            if (control > 480) {
+                attempts << QStringLiteral("not judged: the mix had a gap of %1 samples without a switch").arg(control);
+                continue;
+            }
+            ++judged;
+            tap.clear();
             ASSERT_TRUE(graph->enableSonicfx(id, true));
             // The shifted tone reaches the mix (looked for in 100 ms windows after the switch).
             int from = tap.samples().size();
@@ -792,6 +801,7 @@ TEST_F(AudioGraphTest, SwitchingTheEffectBinLeavesNoGapInTheMix)
                             .arg(gap)
                             .arg(back);
         }
+        EXPECT_GT(judged, 0) << "pitch " << round.pitch << ": " << attempts.join(QStringLiteral("; ")).toStdString();
         EXPECT_TRUE(clean) << "pitch " << round.pitch << ": " << attempts.join(QStringLiteral("; ")).toStdString();
     }
     EXPECT_TRUE(graph->removeSourceFromGraphSync(id));
