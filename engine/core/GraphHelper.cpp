@@ -617,6 +617,21 @@ void GraphHelper::stopStreamingThreads(GstElement* pipeline)
     }
     g_value_unset(&item);
     gst_iterator_free(it);
+    // A thread can be held further down, where nothing of its own element reaches it: in a sink
+    // waiting for its peer (a network server, a shared-memory reader), in an aggregator waiting
+    // for its output thread, or in a blocking probe. Its element's stop would wait for it for
+    // ever. Flushing everything below every thread first sends each of them back.
+    for (auto* list : {&queues, &sources, &aggregators}) {
+        for (GstElement* element : *list) {
+            gst_element_foreach_src_pad(
+                element,
+                [](GstElement*, GstPad* pad, gpointer) -> gboolean {
+                    gst_pad_push_event(pad, gst_event_new_flush_start());
+                    return TRUE;
+                },
+                nullptr);
+        }
+    }
     for (auto* list : {&queues, &sources, &aggregators}) {
         for (GstElement* element : *list) {
             gst_element_set_state(element, GST_STATE_READY);

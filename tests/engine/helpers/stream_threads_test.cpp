@@ -1,0 +1,110 @@
+// Stopping a pipeline's streaming threads while they are held further down: in a sink that waits
+// for its reader, behind an aggregator whose output waits, or in a blocking probe. Each stop must
+// come back and leave the pipeline free to go to NULL.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include <gst/gst.h>
+
+#include "GraphHelper.h"
+
+namespace {
+
+struct HeldThread {
+    const char* name;
+    const char* launch;
+    const char* probedElement; // a blocking probe that never lets go on its "src" pad, or null
+};
+
+// Waits until a buffer has reached `element`'s sink pad (the threads are then where the case
+// holds them).
+bool waitForData(GstElement* element, std::chrono::seconds limit)
+{
+    GstPad* pad = gst_element_get_static_pad(element, "sink");
+    if (!pad) {
+        return false;
+    }
+    auto* reached = new std::promise<void>();
+    std::future<void> done = reached->get_future();
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer data) {
+            static_cast<std::promise<void>*>(data)->set_value();
+            return GST_PAD_PROBE_REMOVE;
+        },
+        reached, [](gpointer data) { delete static_cast<std::promise<void>*>(data); });
+    gst_object_unref(pad);
+    return done.wait_for(limit) == std::future_status::ready;
+}
+
+class StreamThreadsTest : public ::testing::TestWithParam<HeldThread> {};
+
+TEST_P(StreamThreadsTest, StopComesBackWhileAThreadIsHeldDownstream)
+{
+    const HeldThread& held = GetParam();
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(held.launch, &error);
+    g_clear_error(&error);
+    ASSERT_TRUE(pipeline);
+    GstElement* last = gst_bin_get_by_name(GST_BIN(pipeline), "last");
+    ASSERT_TRUE(last);
+    if (held.probedElement) {
+        GstElement* probed = gst_bin_get_by_name(GST_BIN(pipeline), held.probedElement);
+        ASSERT_TRUE(probed);
+        GstPad* pad = gst_element_get_static_pad(probed, "src");
+        gst_pad_add_probe(
+            pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_BUFFER),
+            [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; }, nullptr, nullptr);
+        gst_object_unref(pad);
+        gst_object_unref(probed);
+    }
+    ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    GstElement* watched = gst_bin_get_by_name(GST_BIN(pipeline), held.probedElement ? held.probedElement : "last");
+    const bool reached = waitForData(watched, std::chrono::seconds(30));
+    gst_object_unref(watched);
+    ASSERT_TRUE(reached) << "no data reached the hold";
+    // Let the upstream threads run into the hold.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    std::promise<void> stopped;
+    std::future<void> done = stopped.get_future();
+    std::thread stopper([&] {
+        GraphHelper::stopStreamingThreads(pipeline);
+        stopped.set_value();
+    });
+    if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        // The stop hangs for good: the thread and the pipeline are left behind.
+        stopper.detach();
+        gst_object_unref(last);
+        FAIL() << held.name << ": stopping the streaming threads did not come back";
+    }
+    stopper.join();
+    EXPECT_EQ(gst_element_set_state(pipeline, GST_STATE_NULL), GST_STATE_CHANGE_SUCCESS);
+    gst_object_unref(last);
+    gst_object_unref(pipeline);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holds, StreamThreadsTest,
+    ::testing::Values(
+        // The sink waits for a reader that never takes a buffer.
+        HeldThread{"SinkWaitsForItsReader",
+                   "videotestsrc is-live=true ! video/x-raw,width=64,height=48 ! queue ! "
+                   "appsink name=last max-buffers=1 sync=false",
+                   nullptr},
+        // The queue waits in the aggregator, whose output waits in the sink.
+        HeldThread{"AggregatorOutputWaits",
+                   "videotestsrc is-live=true ! video/x-raw,width=64,height=48 ! queue ! compositor ! "
+                   "appsink name=last max-buffers=1 sync=false",
+                   nullptr},
+        // The queue's thread is held in a blocking probe below it.
+        HeldThread{"BlockingProbeBelow",
+                   "videotestsrc is-live=true ! video/x-raw,width=64,height=48 ! queue ! identity name=held ! "
+                   "fakesink name=last sync=false",
+                   "held"}),
+    [](const ::testing::TestParamInfo<HeldThread>& info) { return std::string(info.param.name); });
+
+} // namespace
