@@ -278,6 +278,14 @@ void VexaGstBaseGraph::stopGraph()
     m_runThread = nullptr;
 
     m_stopping = true;
+    {
+        // A deferred stream attach runs on the video's streaming thread: one under way ends
+        // first, later ones find the gate closed and only free what they carried.
+        const std::shared_ptr<DetachGate> closing =
+            std::atomic_exchange(&m_attachGate, std::make_shared<DetachGate>());
+        std::lock_guard<std::mutex> gate(closing->lock);
+        closing->open = false;
+    }
     if (m_pipeline) {
         GraphHelper::stopStreamingThreads(m_pipeline);
         gst_element_set_state(m_pipeline, GST_STATE_NULL);

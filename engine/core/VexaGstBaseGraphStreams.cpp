@@ -44,20 +44,21 @@ void deleteOutput(VexaGstSink* sink)
 }
 } // namespace
 
-// The context of a deferred stream attach; freed with its probe. A probe that never fired (the
-// graph stopped first) takes the waiting sinks with it.
+// The context of a deferred stream attach; freed with its probe. A probe that never attached
+// (the graph stopped first) takes the waiting sinks with it; their bins go with the pipeline.
 struct VexaGstBaseGraph::StreamData {
     VexaGstBaseGraph* graph;
     std::unique_ptr<VexaGstStreamParam> param;
     int encoderId;
     VexaGstStreamSink* sink;
     VexaGstRecordSink* backup;
-    bool fired = false;
+    std::shared_ptr<DetachGate> gate; // the graph's attach gate when the attach was asked for
+    std::atomic<bool> fired{false};
 
     static void destroy(gpointer data)
     {
         auto* stream = static_cast<StreamData*>(data);
-        if (!stream->fired) {
+        if (!stream->fired.load()) {
             deleteOutput(stream->backup);
             deleteOutput(stream->sink);
         }
@@ -251,7 +252,8 @@ int VexaGstBaseGraph::addStream(VexaGstStreamParam& param, VexaGstRecordParam* b
         deleteOutput(sink);
         return -1;
     }
-    auto* data = new StreamData{this, std::unique_ptr<VexaGstStreamParam>(param.copy()), encoderId, sink, backupSink};
+    auto* data = new StreamData{this, std::unique_ptr<VexaGstStreamParam>(param.copy()), encoderId, sink, backupSink,
+                                std::atomic_load(&m_attachGate)};
     GstPad* pad = gst_element_get_static_pad(m_videoTee, "sink");
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, addStreamProbeCallback, data, StreamData::destroy);
     gst_object_unref(pad);
@@ -267,10 +269,11 @@ bool VexaGstBaseGraph::addStreamInternal(VexaGstEncoder* encoder, VexaGstStreamS
 GstPadProbeReturn VexaGstBaseGraph::addStreamProbeCallback(GstPad*, GstPadProbeInfo*, void* data)
 {
     auto* stream = static_cast<StreamData*>(data);
-    if (stream->fired) {
+    // Held for the whole attach: a stopping graph waits for it before its threads go down.
+    std::lock_guard<std::mutex> gate(stream->gate->lock);
+    if (!stream->gate->open || stream->fired.exchange(true)) {
         return GST_PAD_PROBE_REMOVE;
     }
-    stream->fired = true;
     VexaGstBaseGraph* graph = stream->graph;
     // The encoder may have been deleted while the attach waited.
     VexaGstEncoder* encoder = graph->findEncoder(stream->encoderId, false);
