@@ -1001,6 +1001,12 @@ struct FailedSinkCut {
     int sinkId;
     std::atomic<int> pending;
 };
+// One pad's share of the cut, owned by its probe. A blocking probe can be called twice (when
+// idle and at the next data, on two threads) before it is gone: only the first call counts.
+struct FailedSinkCutProbe {
+    FailedSinkCut* cut;
+    std::atomic<bool> fired{false};
+};
 } // namespace
 
 void VexaGstBaseGraph::removeFailedSink(VexaGstSink* sink)
@@ -1031,7 +1037,11 @@ void VexaGstBaseGraph::removeFailedSink(VexaGstSink* sink)
         gst_pad_add_probe(
             pad, GST_PAD_PROBE_TYPE_BLOCKING,
             [](GstPad* blocked, GstPadProbeInfo* info, gpointer user) -> GstPadProbeReturn {
-                auto* state = static_cast<FailedSinkCut*>(user);
+                auto* probe = static_cast<FailedSinkCutProbe*>(user);
+                if (probe->fired.exchange(true)) {
+                    return GST_PAD_PROBE_REMOVE;
+                }
+                FailedSinkCut* state = probe->cut;
                 gst_pad_remove_probe(blocked, GST_PAD_PROBE_INFO_ID(info));
                 GraphHelper::disconnect(blocked);
                 if (--state->pending == 0) {
@@ -1043,7 +1053,7 @@ void VexaGstBaseGraph::removeFailedSink(VexaGstSink* sink)
                 }
                 return GST_PAD_PROBE_REMOVE;
             },
-            cut, nullptr);
+            new FailedSinkCutProbe{cut}, [](gpointer data) { delete static_cast<FailedSinkCutProbe*>(data); });
         gst_object_unref(pad);
     }
 }
