@@ -358,7 +358,11 @@ ftl_status_t ftl_ingest_connect(ftl_handle_t* handle)
         return FTL_ALREADY_CONNECTED;
     }
     stopKeepAlive(ingest);
-    closeSockets(ingest);
+    {
+        // A sender may still hold the old UDP socket: it is closed only between two sends.
+        std::lock_guard<std::mutex> send(ingest->sendLock);
+        closeSockets(ingest);
+    }
     // "auto" asks a streaming service for its nearest ingest: there is none to ask here.
     if (ingest->host.empty() || ingest->host == "auto" || ingest->port <= 0 || ingest->port > 65535) {
         return FTL_UNKNOWN_INGEST;
@@ -410,8 +414,11 @@ ftl_status_t ftl_ingest_connect(ftl_handle_t* handle)
     if (udp < 0) {
         return refuse(FTL_HANDSHAKE_REFUSED);
     }
-    ingest->tcp = tcp;
-    ingest->udp = udp;
+    {
+        std::lock_guard<std::mutex> send(ingest->sendLock);
+        ingest->tcp = tcp;
+        ingest->udp = udp;
+    }
     ingest->connected = true;
     ingest->keepAlive = std::thread(keepAliveLoop, ingest, tcp);
     return FTL_SUCCESS;
