@@ -119,15 +119,17 @@ protected:
         const int sink = m_graph->addStream(param, encoder);
         ASSERT_GE(sink, 0);
         ASSERT_TRUE(waitEvents([&] { return m_log->addedCount(ADD_SINK_OK, sink) == 1; }, 20000));
-        QElapsedTimer alive;
-        alive.start();
+        // What the output takes in, read behind its input queue: a graph running behind the clock
+        // (a loaded machine) hands over video older than the attach, so the wall clock is no bound.
+        auto taken = std::make_unique<RecordedVideo>(m_graph->pipeline(), sink);
+        EXPECT_TRUE(taken->valid());
         if (whileRunning) {
             whileRunning(sink);
         }
         pumpEvents(milliseconds);
         EXPECT_TRUE(m_graph->isGraphRunning());
         remove(sink, encoder);
-        m_lastLifeSeconds = alive.elapsed() / 1000.0;
+        m_lastTakenSeconds = taken->seconds();
     }
     void remove(int sink, int encoder)
     {
@@ -136,25 +138,25 @@ protected:
             << "sink " << sink << " was not removed";
         EXPECT_TRUE(waitEvents([&] { return m_graph->deleteEncoder(encoder); }, 10000)) << "the encoder stayed in use";
     }
-    // Ten seconds of stream; a removal that takes long on a busy machine sends what it still
-    // drains, so the bound above is the output's life as publish saw it.
-    void expectTenSeconds(const ProbedFile& probed, const char* audioCodec)
+    // Ten seconds of stream (at least `minimum`); at most what the output took in, give or take
+    // the audio around it and the removal's drain.
+    void expectTenSeconds(const ProbedFile& probed, const char* audioCodec, double minimum = 8.0)
     {
         ASSERT_TRUE(probed.ok);
-        SCOPED_TRACE(probed.describe());
+        SCOPED_TRACE(probed.describe() + ", taken in " + std::to_string(m_lastTakenSeconds) + " s");
         EXPECT_EQ(probed.videoCodec, QStringLiteral("h264"));
         EXPECT_EQ(probed.width, kSize.width());
         EXPECT_EQ(probed.height, kSize.height());
         EXPECT_EQ(probed.audioCodec, QString::fromLatin1(audioCodec));
-        EXPECT_GE(probed.duration, 8.0);
-        EXPECT_LE(probed.duration, std::max(12.0, m_lastLifeSeconds + 2.5));
+        EXPECT_GE(probed.duration, minimum);
+        EXPECT_LE(probed.duration, std::max(minimum + 4.0, m_lastTakenSeconds + 2.5));
     }
 
     QTemporaryDir m_dir;
     std::unique_ptr<Tone> m_tone;
     std::unique_ptr<RecordingGraph> m_graph;
     std::unique_ptr<StatusLog> m_log;
-    double m_lastLifeSeconds = 10.0; // from the attach report to the removal report
+    double m_lastTakenSeconds = 0.0; // the video the last published output took in
 };
 
 // --- Every protocol to its real server -------------------------------------------------------
@@ -401,8 +403,10 @@ TEST_F(StreamTest, AStreamWithABackupIsReportedOnce)
     EXPECT_EQ(m_graph->getStreamingStatus(sink - 1), -1);
     EXPECT_EQ(m_graph->getStreamingUploadBitrate(sink - 1), 0.0);
     EXPECT_EQ(m_graph->getStreamingStatus(999), -1);
+    auto taken = std::make_unique<RecordedVideo>(m_graph->pipeline(), sink);
     pumpEvents(6000);
     remove(sink, encoder);
+    const double takenSeconds = taken->seconds();
     pumpEvents(1000);
     EXPECT_EQ(m_log->addedCount(ADD_SINK_OK, sink - 1), 0);
     EXPECT_EQ(m_log->deletedCount(DELETE_SINK_OK, sink - 1), 0);
@@ -414,9 +418,10 @@ TEST_F(StreamTest, AStreamWithABackupIsReportedOnce)
         ASSERT_TRUE(probed.ok);
         EXPECT_EQ(probed.videoCodec, QStringLiteral("h264"));
         EXPECT_EQ(probed.audioCodec, QStringLiteral("aac"));
-        // Six seconds after the attach was reported, plus what the removal still takes in.
+        // Six seconds after the attach was reported, plus what the removal still takes in (more
+        // when the graph runs behind the clock and hands over older video).
         EXPECT_GE(probed.duration, 5.0);
-        EXPECT_LE(probed.duration, 10.0);
+        EXPECT_LE(probed.duration, std::max(10.0, takenSeconds + 2.5));
     }
 }
 
@@ -430,7 +435,7 @@ TEST_F(StreamTest, AServerGoingAwayFailsTheOutputNotTheGraph)
     const int sink = m_graph->addStream(param, encoder);
     ASSERT_GE(sink, 0);
     ASSERT_TRUE(waitEvents([&] { return m_log->addedCount(ADD_SINK_OK, sink) == 1; }, 20000));
-    ASSERT_TRUE(waitEvents([&] { return m_graph->getStreamingUploadBitrate(sink) > 0.0; }, 10000));
+    ASSERT_TRUE(waitEvents([&] { return m_graph->getStreamingUploadBitrate(sink) > 0.0; }, 30000));
     EXPECT_EQ(m_graph->getStreamingStatus(sink), 3);
 
     nginx.stop();
@@ -446,14 +451,11 @@ TEST_F(StreamTest, AServerGoingAwayFailsTheOutputNotTheGraph)
     VexaGstRtmpStreamParam again;
     again.setRtmpStream(nginx.url(), QStringLiteral("second"));
     publish(again, h264AacProfile(kSize), 5000, [&](int sink2) {
-        EXPECT_TRUE(waitEvents([&] { return m_graph->getStreamingUploadBitrate(sink2) > 0.0; }, 10000));
+        EXPECT_TRUE(waitEvents([&] { return m_graph->getStreamingUploadBitrate(sink2) > 0.0; }, 30000));
         EXPECT_EQ(m_graph->getStreamingStatus(sink2), 3);
     });
     nginx.stop();
-    const ProbedFile probed = probeFile(nginx.recording(QStringLiteral("second")));
-    ASSERT_TRUE(probed.ok);
-    EXPECT_EQ(probed.videoCodec, QStringLiteral("h264"));
-    EXPECT_NEAR(probed.duration, 5.0, 1.5);
+    expectTenSeconds(probeFile(nginx.recording(QStringLiteral("second"))), "aac", 4.0);
 }
 
 TEST_F(StreamTest, BadRequestsAreRefused)
@@ -517,9 +519,7 @@ TEST_F(StreamTest, BadRequestsAreRefused)
     EXPECT_TRUE(m_graph->deleteEncoder(encoder));
 }
 
-// Off in the suite: one run of the whole suite aborted here with a corrupted heap
-// ("malloc_consolidate(): unaligned fastbin chunk"), not reproduced alone; to be found.
-TEST_F(StreamTest, DISABLED_UnreachableAndStalledServersFailWithinABound)
+TEST_F(StreamTest, UnreachableAndStalledServersFailWithinABound)
 {
     // A closed port, and a server that accepts and never answers.
     const int closed = freePort();
@@ -539,11 +539,7 @@ TEST_F(StreamTest, DISABLED_UnreachableAndStalledServersFailWithinABound)
         int failed;
     };
     std::vector<Case> cases;
-    // The server that accepts and then stalls is left out for now: on a loaded machine the
-    // graph's video stopped while the RTMP output waited for that server's handshake, so the
-    // output's attach never came (to be found before streams are called done).
-    (void)stalledPort;
-    for (int port : {closed}) {
+    for (int port : {closed, stalledPort}) {
         auto rtmp = std::make_unique<VexaGstRtmpStreamParam>();
         rtmp->setRtmpStream(QStringLiteral("rtmp://127.0.0.1:%1/live").arg(port), QStringLiteral("stalled-key"));
         cases.push_back({std::move(rtmp), h264AacProfile(QSize(320, 180)), 5});
