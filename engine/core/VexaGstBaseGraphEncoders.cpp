@@ -234,7 +234,9 @@ VexaGstEncoder* VexaGstBaseGraph::createEncoder(int encoderId, InputFormat* form
     }
     bool convertAudio = false;
     if (hasAudio(false)) {
-        AudioEncodingProfile* audio = encoder->getEncodeProfile().getAudioProfile(0);
+        // The profile is a copy: it must outlive the pointer into it.
+        const VexaGstEncodingProfile profile = encoder->getEncodeProfile();
+        AudioEncodingProfile* audio = profile.getAudioProfile(0);
         if (!audio) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Audio encoding profile is empty.");
             return nullptr;
@@ -298,7 +300,8 @@ bool VexaGstBaseGraph::connectEncoder(VexaGstEncoder* encoder)
             const int type = encoder->getVideoEncoderType();
             VIDEO_FORMAT format = m_captureVideoTee ? getVideoTeeFormat(m_captureVideoTee)
                                                     : GraphHelper::getEncoderPreferFormat(getVideoTeeFormat(m_videoTee), type);
-            auto* h264 = dynamic_cast<H264EncodingProfile*>(encoder->getEncodeProfile().getVideoProfile(0));
+            const VexaGstEncodingProfile profile = encoder->getEncodeProfile(); // a copy: keep it alive
+            auto* h264 = dynamic_cast<H264EncodingProfile*>(profile.getVideoProfile(0));
             videoPad = getVideoTeeSrcPad(format, GraphHelper::isHdrEncode(type, h264 && h264->getHdr()));
         }
     }

@@ -162,7 +162,8 @@ bool VexaGstBaseGraph::checkRtspStreamParam(VexaGstRtspStreamParam& param, VexaG
         return false;
     }
     if (codec == MEDIA_CODEC_MULAW) {
-        AudioEncodingProfile* audio = encoder->getEncodeProfile().getAudioProfile(0);
+        const VexaGstEncodingProfile profile = encoder->getEncodeProfile(); // a copy: keep it alive
+        AudioEncodingProfile* audio = profile.getAudioProfile(0);
         if (!audio) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Audio encoding profile is empty.");
             return false;

@@ -170,7 +170,8 @@ bool VexaGstBaseGraph::connectWebrtcMedia(VexaGstWebrtc* sender, const VexaGstWe
             return fail("failed to source tee from video source");
         }
         if (!encoder->isReady()) {
-            AudioEncodingProfile* audioProfile = encoder->getEncodeProfile().getAudioProfile(0);
+            const VexaGstEncodingProfile profile = encoder->getEncodeProfile(); // a copy: keep it alive
+            AudioEncodingProfile* audioProfile = profile.getAudioProfile(0);
             if (!audioProfile) {
                 return fail("Audio encoding profile is empty.");
             }
