@@ -344,9 +344,23 @@ TEST_F(StreamTest, AFailedRtspMountLeavesNothingAttached)
     EXPECT_EQ(m_graph->addRtspStream(bad, backup, encoder, server), -1);
     EXPECT_TRUE(m_graph->deleteEncoder(encoder)) << "the failed mount left an output on the encoder";
     EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("backup.mp4"))));
-    EXPECT_TRUE(m_graph->deleteRtspServer(server));
+    EXPECT_EQ(m_graph->findRtspServer(server, false)->getStreamCount(), 0);
     pumpEvents(2000);
     EXPECT_GT(m_graph->getDisplayFps(), 0.0);
+
+    // A second stream on the same server attaches, and the graph stops with it still mounted.
+    const int encoder2 = m_graph->addEncoder(h264AacProfile(QSize(320, 180)));
+    VexaGstRtspStreamParam good;
+    good.setRtspStream(QStringLiteral("/after"));
+    const int sink = m_graph->addRtspStream(good, encoder2, server);
+    ASSERT_GE(sink, 0);
+    EXPECT_EQ(m_log->addedCount(ADD_SINK_OK, sink), 1);
+    EXPECT_FALSE(m_graph->deleteRtspServer(server)) << "a server with a mounted stream";
+    pumpEvents(2000);
+    EXPECT_GT(m_graph->getDisplayFps(), 0.0);
+    m_log.reset();
+    m_graph->stopGraph();
+    EXPECT_FALSE(m_graph->isGraphRunning());
 }
 
 TEST_F(StreamTest, RtspAccessComesFromTheSettings)
