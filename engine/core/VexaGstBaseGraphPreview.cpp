@@ -447,7 +447,11 @@ void VexaGstBaseGraph::removeAudioFakeSink()
         gst_object_unref(queuePad);
     }
     if (teePad) {
-        gst_pad_add_probe(teePad, GST_PAD_PROBE_TYPE_BLOCKING, removeFakeSinkCb, this, nullptr);
+        // Blocked on the audio itself, in the tee's streaming thread. Not an idle probe: that one
+        // may run at the end of a latency query, in the thread that is bringing the sinks to
+        // PLAYING, and stopping the fake queue there waits for its thread, which waits in the
+        // fake sink for that same state change.
+        gst_pad_add_probe(teePad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, removeFakeSinkCb, this, nullptr);
         gst_object_unref(teePad);
     }
 }

@@ -203,6 +203,14 @@ bool VexaGstRecordSink::createGraph(MEDIA_CODEC videoCodec, MEDIA_CODEC audioCod
             return fail("failed to create queue element");
         }
         setInputQueueLimits(m_audioQueue);
+        if (m_hasVideo) {
+            // While the audio waits for the first video, the oldest of it goes when the queue is
+            // full (it would lie before the video anyway) rather than holding up the graph's audio.
+            g_object_set(m_audioQueue, "leaky", 2, nullptr);
+            GstPad* held = gst_element_get_static_pad(m_audioQueue, "src");
+            gst_pad_add_probe(held, GST_PAD_PROBE_TYPE_BUFFER, audioHoldCb, this, nullptr);
+            gst_object_unref(held);
+        }
         GstElement* last = m_audioQueue;
         if (audioCodec == MEDIA_CODEC_AAC) {
             GstElement* parser = GraphHelper::addElementToPipeline(m_bin, "aacparse", nullptr);
@@ -302,6 +310,7 @@ bool VexaGstRecordSink::connectGraph(GstPad* video, GstPad* audio)
 
 void VexaGstRecordSink::stop()
 {
+    m_stopping = true;
     const GstClockTime videoEnd = m_videoEnd.load();
     if (m_hasVideo && m_videoPad) {
         gst_pad_add_probe(m_videoPad, GST_PAD_PROBE_TYPE_BLOCKING, padProbeCb, this, nullptr);
@@ -350,17 +359,23 @@ GstPadProbeReturn VexaGstRecordSink::videoEntryCb(GstPad* pad, GstPadProbeInfo* 
     GstClockTime end = GST_CLOCK_TIME_NONE;
     runningTimes(pad, GST_PAD_PROBE_INFO_BUFFER(info), start, end);
     if (GST_CLOCK_TIME_IS_VALID(start)) {
-        GstClockTime none = GST_CLOCK_TIME_NONE;
-        if (sink->m_videoStart.compare_exchange_strong(none, start)) {
+        // Video comes from one streaming thread: only this one sets the start.
+        if (!GST_CLOCK_TIME_IS_VALID(sink->m_videoStart.load())) {
             // The file's time starts with its first picture, not with the graph: some containers
             // write absolute times (FLV's duration). The offset applies from the queues' outputs,
-            // which this buffer has not passed yet.
+            // which this buffer has not passed yet; the held audio is let go only once the offset
+            // is in place (audio with the graph's time would go first, and the muxer would keep
+            // every later audio time at that one).
             for (GstElement* queue : {sink->m_videoQueue, sink->m_audioQueue}) {
                 GstPad* src = queue ? gst_element_get_static_pad(queue, "src") : nullptr;
                 if (src) {
                     gst_pad_set_offset(src, -static_cast<gint64>(start));
                     gst_object_unref(src);
                 }
+            }
+            sink->m_videoStart = start;
+            if (sink->m_audioQueue) {
+                g_object_set(sink->m_audioQueue, "leaky", 0, nullptr);
             }
         }
         const GstClockTime last = sink->m_videoEnd.load();
@@ -377,13 +392,30 @@ GstPadProbeReturn VexaGstRecordSink::audioEntryCb(GstPad* pad, GstPadProbeInfo* 
     if (sink->m_status.load() == RECORD_STATUS_WRITE_FAILED) {
         return GST_PAD_PROBE_DROP;
     }
-    if (!sink->m_hasVideo) {
-        return GST_PAD_PROBE_OK;
+    const GstClockTime videoStart = sink->m_videoStart.load();
+    if (!sink->m_hasVideo || !GST_CLOCK_TIME_IS_VALID(videoStart)) {
+        return GST_PAD_PROBE_OK; // held behind the queue until the video starts
+    }
+    GstClockTime start = GST_CLOCK_TIME_NONE;
+    GstClockTime end = GST_CLOCK_TIME_NONE;
+    runningTimes(pad, GST_PAD_PROBE_INFO_BUFFER(info), start, end);
+    return GST_CLOCK_TIME_IS_VALID(end) && end <= videoStart ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn VexaGstRecordSink::audioHoldCb(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    auto* sink = static_cast<VexaGstRecordSink*>(data);
+    // The queue's own thread waits here; it is let go by the first video, the stop, a failed
+    // write or the queue being shut down (its pad flushing).
+    while (!GST_CLOCK_TIME_IS_VALID(sink->m_videoStart.load()) && !sink->m_stopping.load() &&
+           sink->m_status.load() == RECORD_STATUS_OK && !GST_PAD_IS_FLUSHING(pad)) {
+        g_usleep(10000);
     }
     const GstClockTime videoStart = sink->m_videoStart.load();
-    if (!GST_CLOCK_TIME_IS_VALID(videoStart)) {
+    if (!GST_CLOCK_TIME_IS_VALID(videoStart) || sink->m_status.load() != RECORD_STATUS_OK) {
         return GST_PAD_PROBE_DROP;
     }
+    // The queue's own segment: times as the graph has them (the offset applies to what leaves).
     GstClockTime start = GST_CLOCK_TIME_NONE;
     GstClockTime end = GST_CLOCK_TIME_NONE;
     runningTimes(pad, GST_PAD_PROBE_INFO_BUFFER(info), start, end);

@@ -47,10 +47,13 @@ public:
 
 private:
     bool fail(const char* text);
-    // Entrance of the video and audio branches: drops everything after a failed write; audio
-    // waits for the first video (so both tracks start together); the video times are noted.
+    // Entrance of the video and audio branches: drops everything after a failed write; the
+    // video times are noted.
     static GstPadProbeReturn videoEntryCb(GstPad* pad, GstPadProbeInfo* info, gpointer sink);
     static GstPadProbeReturn audioEntryCb(GstPad* pad, GstPadProbeInfo* info, gpointer sink);
+    // Behind the audio queue: audio waits there for the first video (which the encoder delays),
+    // then what lies before it is dropped, so that both tracks start together.
+    static GstPadProbeReturn audioHoldCb(GstPad* pad, GstPadProbeInfo* info, gpointer sink);
     // The audio's end: it passes until it reaches the end of the video, then ends as the video did.
     static GstPadProbeReturn audioStopCb(GstPad* pad, GstPadProbeInfo* info, gpointer sink);
     // Audio that came in ahead of the video and lies past the end stays out of the file.
@@ -65,4 +68,6 @@ private:
     std::atomic<GstClockTime> m_videoStart{GST_CLOCK_TIME_NONE};
     std::atomic<GstClockTime> m_videoEnd{GST_CLOCK_TIME_NONE};
     std::atomic<GstClockTime> m_audioStopAt{GST_CLOCK_TIME_NONE};
+    // Set when the recording stops: held audio is let go.
+    std::atomic<bool> m_stopping{false};
 };

@@ -27,6 +27,13 @@ QString addressText(GSocketAddress* address)
 }
 } // namespace
 
+struct ServerSource::RelistenGuard {
+    std::mutex mutex;
+    ServerSource* source = nullptr; // null once the source is gone or no longer retries
+    guint timer = 0;
+    qint64 deadline = 0; // monotonic microseconds
+};
+
 ServerSource::ServerSource(SERVER_SOURCE_TYPE serverType, int id, int port, AddTrackCallback callback, void* userData,
                            const QString& monitorDevice, int sampleRate, int channels)
     : MediaSource(id, SOURCE_TYPE_SERVER, false, true, callback, userData, monitorDevice, sampleRate, channels),
@@ -36,7 +43,64 @@ ServerSource::ServerSource(SERVER_SOURCE_TYPE serverType, int id, int port, AddT
 
 ServerSource::~ServerSource()
 {
+    cancelRelisten();
     destroyMediaPipeline();
+}
+
+bool ServerSource::removeGraph(GstElement* pipeline)
+{
+    cancelRelisten();
+    return MediaSource::removeGraph(pipeline);
+}
+
+void ServerSource::cancelRelisten()
+{
+    std::shared_ptr<RelistenGuard> guard = std::move(m_relisten);
+    if (!guard) {
+        return;
+    }
+    // Waits for a try under way; the timer's own reference keeps the guard alive.
+    std::lock_guard<std::mutex> lock(guard->mutex);
+    guard->source = nullptr;
+    if (guard->timer) {
+        g_source_remove(guard->timer);
+        guard->timer = 0;
+    }
+}
+
+void ServerSource::scheduleRelisten()
+{
+    cancelRelisten();
+    m_relisten = std::make_shared<RelistenGuard>();
+    m_relisten->source = this;
+    m_relisten->deadline = g_get_monotonic_time() + static_cast<qint64>(kRelistenTimeoutMs) * 1000;
+    auto* reference = new std::shared_ptr<RelistenGuard>(m_relisten);
+    std::lock_guard<std::mutex> lock(m_relisten->mutex);
+    m_relisten->timer = g_timeout_add_full(G_PRIORITY_DEFAULT, kRelistenIntervalMs, relistenCb, reference,
+                                           [](gpointer data) { delete static_cast<std::shared_ptr<RelistenGuard>*>(data); });
+}
+
+gboolean ServerSource::relistenCb(gpointer data)
+{
+    const std::shared_ptr<RelistenGuard> guard = *static_cast<std::shared_ptr<RelistenGuard>*>(data);
+    std::lock_guard<std::mutex> lock(guard->mutex);
+    ServerSource* self = guard->source;
+    if (!self) {
+        return G_SOURCE_REMOVE;
+    }
+    if (self->startListening()) {
+        guard->source = nullptr;
+        guard->timer = 0;
+        return G_SOURCE_REMOVE;
+    }
+    if (g_get_monotonic_time() >= guard->deadline) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "gave up listening again on port %d [source id: %d]", self->m_port,
+                 self->getId());
+        guard->source = nullptr;
+        guard->timer = 0;
+        return G_SOURCE_REMOVE;
+    }
+    return G_SOURCE_CONTINUE;
 }
 
 bool ServerSource::setLatency(int milliseconds)
@@ -68,13 +132,43 @@ QString ServerSource::getUri() const
 bool ServerSource::onCreateGraph(GstElement**)
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
+    cancelRelisten();
+    if (startListening()) {
+        return true;
+    }
+    if (m_listened) {
+        VEXA_LOG(kTag, LOG_LEVEL_WARNING, "port %d still taken by the last caller: listening again shortly [source id: %d]",
+                 m_port, getId());
+        scheduleRelisten();
+    }
+    return false;
+}
+
+bool ServerSource::startListening()
+{
     if (!createServerPipeline()) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create media pipeline");
     }
     if (!m_mediaPipeline || !GraphHelper::changePipelineState(m_mediaPipeline, GST_STATE_PLAYING)) {
+        if (m_mediaPipeline) {
+            GstBus* bus = gst_element_get_bus(m_mediaPipeline);
+            GstMessage* message = bus ? gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR) : nullptr;
+            if (message) {
+                GError* error = nullptr;
+                gst_message_parse_error(message, &error, nullptr);
+                VEXA_LOG(kTag, LOG_LEVEL_ERROR, "media pipeline error: %s", error ? error->message : "?");
+                g_clear_error(&error);
+                gst_message_unref(message);
+            }
+            if (bus) {
+                gst_object_unref(bus);
+            }
+        }
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to set media pipeline to playing");
+        destroyMediaPipeline();
         return false;
     }
+    m_listened = true;
     VEXA_LOG(kTag, LOG_LEVEL_INFO, "listening on %s [source id: %d]", getUri().toUtf8().constData(), getId());
     return true;
 }

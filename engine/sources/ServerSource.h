@@ -12,6 +12,8 @@
 
 #include <QString>
 #include <gio/gio.h>
+#include <memory>
+#include <mutex>
 
 #include "MediaSource.h"
 #include "VexaGstServerAccess.h"
@@ -39,6 +41,14 @@ public:
     // Builds the media pipeline without starting it (an existing one is destroyed first).
     bool createServerPipeline();
     void destroyMediaPipeline() override;
+    // Leaving the graph also ends the tries to listen again.
+    bool removeGraph(GstElement* pipeline) override;
+
+    // After a caller leaves, its connection may hold the port for a moment (SRT closes sockets
+    // in the background, later on a busy machine): listening again is tried every
+    // kRelistenIntervalMs until kRelistenTimeoutMs have passed.
+    static constexpr int kRelistenIntervalMs = 200;
+    static constexpr int kRelistenTimeoutMs = 15000;
 
 Q_SIGNALS:
     void clientStatus(int sourceId, SERVER_SOURCE_CLIENT_STATUS status);
@@ -46,6 +56,12 @@ Q_SIGNALS:
 protected:
     bool onCreateGraph(GstElement** last) override;
     bool createSrtPipeline();
+    // Builds and starts the media pipeline; false (logged, with the pipeline's error) when it
+    // does not start.
+    bool startListening();
+    void scheduleRelisten();
+    void cancelRelisten();
+    static gboolean relistenCb(gpointer guard);
 
     static void callerAddCb(GstElement* element, int socket, GSocketAddress* address, void* source);
     static void callerRemoveCb(GstElement* element, int socket, GSocketAddress* address, void* source);
@@ -60,6 +76,12 @@ protected:
     gulong m_callerAddedHandler = 0;
     gulong m_callerRemovedHandler = 0;
     gulong m_callerConnectingHandler = 0;
+    // True once a media pipeline of this source has listened: a later failure to start is the
+    // port still held by the last caller's connection, and is tried again.
+    bool m_listened = false;
+    // The pending try to listen again (on the GLib main context); the guard outlives the source.
+    struct RelistenGuard;
+    std::shared_ptr<RelistenGuard> m_relisten;
 };
 
 } // namespace Source2

@@ -67,9 +67,7 @@ const Container kContainers[] = {
 
 // Ten seconds of the mixed output in every container, one after the other, each from its own
 // encoder; every recording is stopped while frames flow and must come out finished.
-// Disabled: on a loaded machine the FLV recording's audio started at the end (9.9 s) with
-// repeated decode times; to be mended before the recording issue ends.
-TEST_F(RecordTest, DISABLED_TenSecondsInEveryContainerDecodeAsH264AndAac)
+TEST_F(RecordTest, TenSecondsInEveryContainerDecodeAsH264AndAac)
 {
     Tone tone;
     const QString mic = microphonePath();

@@ -302,9 +302,9 @@ TEST_F(SrtListenerTest, WithAStreamIdOnlyACallerPresentingItGetsIn)
     m_graph->stopGraph();
 }
 
-// Disabled: in one loaded run no phone got in within 60 s after the garbage sender; to be
-// found before the media-sources issue ends.
-TEST_F(SrtListenerTest, DISABLED_AGarbageSenderLeavesNothingAndTheNextPhoneStillCasts)
+// On a loaded machine the garbage sender's connection may still hold the port when the
+// listener is built again: the listener then tries again until the port is free.
+TEST_F(SrtListenerTest, AGarbageSenderLeavesNothingAndTheNextPhoneStillCasts)
 {
     startListener();
     {
