@@ -271,9 +271,9 @@ bool FilmSource::newMediaCb(VEXA_MEDIA_TYPE type, GstCaps* caps, void* data)
     return type == VEXA_MEDIA_TYPE_VIDEO ? self->onNewVideoType(caps, true) : self->onNewAudioType(caps, true);
 }
 
-void FilmSource::frameCb(VEXA_MEDIA_TYPE type, GstBuffer* buffer, void* data)
+void FilmSource::frameCb(VEXA_MEDIA_TYPE type, GstBuffer* buffer, GstCaps* caps, void* data)
 {
-    static_cast<FilmSource*>(data)->pushFrame(type, buffer);
+    static_cast<FilmSource*>(data)->pushFrame(type, buffer, caps);
 }
 
 void FilmSource::onFilmReady(bool result)

@@ -80,7 +80,7 @@ private:
     static int runTypeResult(void* source);
     static int runCodecResult(void* source);
     static bool newMediaCb(VEXA_MEDIA_TYPE type, GstCaps* caps, void* source);
-    static void frameCb(VEXA_MEDIA_TYPE type, GstBuffer* buffer, void* source);
+    static void frameCb(VEXA_MEDIA_TYPE type, GstBuffer* buffer, GstCaps* caps, void* source);
     static void onFilmReadyCb(bool result, void* source);
 
     std::atomic<bool> m_readyReported{false};

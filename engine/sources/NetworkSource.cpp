@@ -73,9 +73,9 @@ bool NetworkSource::newMediaCb(VEXA_MEDIA_TYPE type, GstCaps* caps, void* data)
     return self->onNewAudioType(caps, true);
 }
 
-void NetworkSource::frameCb(VEXA_MEDIA_TYPE type, GstBuffer* buffer, void* data)
+void NetworkSource::frameCb(VEXA_MEDIA_TYPE type, GstBuffer* buffer, GstCaps* caps, void* data)
 {
-    static_cast<NetworkSource*>(data)->pushFrame(type, buffer);
+    static_cast<NetworkSource*>(data)->pushFrame(type, buffer, caps);
 }
 
 void NetworkSource::onSourceStart(bool result)

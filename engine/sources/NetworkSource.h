@@ -36,7 +36,7 @@ protected:
 
 private:
     static bool newMediaCb(VEXA_MEDIA_TYPE type, GstCaps* caps, void* source);
-    static void frameCb(VEXA_MEDIA_TYPE type, GstBuffer* buffer, void* source);
+    static void frameCb(VEXA_MEDIA_TYPE type, GstBuffer* buffer, GstCaps* caps, void* source);
     static void onSourceReadyCb(bool result, void* source);
 
     QUrl m_mrl;

@@ -329,7 +329,7 @@ void UriDecodePipeline::pushSample(GstElement* sink, const char* action, VEXA_ME
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     QMutexLocker locker(&m_callbackMutex);
     if (buffer && m_frameCallback) {
-        m_frameCallback(type, buffer, m_callbackUserData);
+        m_frameCallback(type, buffer, gst_sample_get_caps(sample), m_callbackUserData);
     }
     locker.unlock();
     gst_sample_unref(sample);
@@ -448,7 +448,7 @@ void UriDecodePipeline::flushLastSample()
     if (!buffer) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get buffer");
     } else {
-        m_frameCallback(VEXA_MEDIA_TYPE_VIDEO, buffer, m_callbackUserData);
+        m_frameCallback(VEXA_MEDIA_TYPE_VIDEO, buffer, gst_sample_get_caps(sample), m_callbackUserData);
     }
     gst_sample_unref(sample);
 }

@@ -28,7 +28,8 @@ class MEDIAFORGE_EXPORT UriDecodePipeline : public QObject {
     Q_OBJECT
 public:
     using MediaCallback = bool (*)(VEXA_MEDIA_TYPE type, GstCaps* caps, void* userData);
-    using FrameCallback = void (*)(VEXA_MEDIA_TYPE type, GstBuffer* buffer, void* userData);
+    // caps: the frame's format (it may change while the media plays).
+    using FrameCallback = void (*)(VEXA_MEDIA_TYPE type, GstBuffer* buffer, GstCaps* caps, void* userData);
     using ReadyCallback = void (*)(bool result, void* userData);
 
     explicit UriDecodePipeline(const QUrl& uri);

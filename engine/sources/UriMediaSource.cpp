@@ -5,6 +5,23 @@
 #include "VexaThread.h"
 
 namespace {
+// A stream may change its format while it plays (a phone turned round, another resolution):
+// the appsrc takes the frame's caps before the first frame of the new format, so that nothing
+// downstream reads a frame with the old one.
+void followCaps(GstElement* appsrc, GstCaps* caps)
+{
+    if (!caps) {
+        return;
+    }
+    GstCaps* current = nullptr;
+    g_object_get(appsrc, "caps", &current, nullptr);
+    if (!current || !gst_caps_is_equal(current, caps)) {
+        g_object_set(appsrc, "caps", caps, nullptr);
+    }
+    if (current) {
+        gst_caps_unref(current);
+    }
+}
 constexpr GstClockTime kMonitorStateWait = 5 * GST_SECOND;
 
 void syncIfPresent(GstElement* element, bool& ok)
@@ -197,13 +214,14 @@ bool UriMediaSource::onNewAudioType(GstCaps* caps, bool needDataHandlers)
     return true;
 }
 
-void UriMediaSource::pushFrame(VEXA_MEDIA_TYPE type, GstBuffer* buffer)
+void UriMediaSource::pushFrame(VEXA_MEDIA_TYPE type, GstBuffer* buffer, GstCaps* caps)
 {
     GstElement* appsrc = type == VEXA_MEDIA_TYPE_VIDEO ? m_videoAppSrc : m_audioAppSrc;
     const bool wanted = type == VEXA_MEDIA_TYPE_VIDEO ? m_videoNeedsData.load() : m_audioNeedsData.load();
     if (!appsrc || !wanted) {
         return;
     }
+    followCaps(appsrc, caps);
     // A shallow copy (shared memory): the decoder's sample keeps its own time stamps.
     GstBuffer* copy = gst_buffer_copy(buffer);
     GST_BUFFER_PTS(copy) = GST_CLOCK_TIME_NONE;

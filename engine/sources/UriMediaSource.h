@@ -53,7 +53,8 @@ protected:
     bool onNewVideoType(GstCaps* caps, bool needDataHandlers);
     bool onNewAudioType(GstCaps* caps, bool needDataHandlers);
     // Pushes a decoded buffer into the stream's appsrc (a shallow copy without time stamps).
-    void pushFrame(VEXA_MEDIA_TYPE type, GstBuffer* buffer);
+    // caps: the frame's format when known; the appsrc follows a change of it.
+    void pushFrame(VEXA_MEDIA_TYPE type, GstBuffer* buffer, GstCaps* caps = nullptr);
     static void needVideo(GstElement*, unsigned int, void* source);
     static void enoughVideo(GstElement*, void* source);
     static void needAudio(GstElement*, unsigned int, void* source);

@@ -6,7 +6,12 @@
 // server (the tracks' monitor outputs).
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QMutex>
+#include <QThread>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -333,6 +338,122 @@ TEST_F(SrtListenerTest, AGarbageSenderLeavesNothingAndTheNextPhoneStillCasts)
         60000));
     expectCasting();
     phone.stop();
+    m_tap.reset();
+    m_graph->stopGraph();
+}
+
+// The port is still taken when the listener is built again after a caller left (as the last
+// connection may hold it for a while on a busy machine): no phone gets in while it is, and once
+// it is free the listener comes up by itself under the same id.
+TEST_F(SrtListenerTest, APortStillTakenAfterACallerLeftIsListenedOnOnceFree)
+{
+    startListener();
+    int blocker = -1;
+    // Runs on the graph's thread before the listener is built again: takes the port as soon as
+    // the last caller's connection lets it go.
+    QObject::connect(m_graph.get(), &VexaGstBaseGraph::clientStatus, m_graph.get(),
+                     [&](int id, SERVER_SOURCE_CLIENT_STATUS status) {
+                         if (id != m_id || status != CLIENT_CLOSE || blocker >= 0) {
+                             return;
+                         }
+                         QElapsedTimer timer;
+                         timer.start();
+                         while (blocker < 0 && timer.elapsed() < 10000) {
+                             const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+                             sockaddr_in address{};
+                             address.sin_family = AF_INET;
+                             address.sin_addr.s_addr = htonl(INADDR_ANY);
+                             address.sin_port = htons(static_cast<uint16_t>(m_port));
+                             if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+                                 blocker = fd;
+                             } else {
+                                 close(fd);
+                                 QThread::msleep(20);
+                             }
+                         }
+                     },
+                     Qt::DirectConnection);
+    {
+        ChildProcess phone;
+        ASSERT_TRUE(phone.launch(callerPipeline(m_port)));
+        ASSERT_TRUE(waitEvents([&] { return m_reports.joined.load() == 1; }, 30000));
+        expectCasting();
+    }
+    ASSERT_TRUE(waitEvents([&] { return m_reports.left.load() == 1; }, 30000));
+    ASSERT_GE(blocker, 0) << "the port was never free to take";
+    {
+        // While the port is taken nobody is let in.
+        ChildProcess early;
+        ASSERT_TRUE(early.launch(callerPipeline(m_port)));
+        lumi::test::serveEvents(3000);
+        EXPECT_EQ(m_reports.joined.load(), 1);
+    }
+    close(blocker);
+    ChildProcess phone;
+    ASSERT_TRUE(waitEvents(
+        [&] {
+            if (!phone.running()) {
+                phone.launch(callerPipeline(m_port));
+            }
+            return m_reports.joined.load() == 2;
+        },
+        60000))
+        << "the listener did not come back once the port was free";
+    expectCasting();
+    phone.stop();
+    m_tap.reset();
+    m_graph->stopGraph();
+}
+
+// A phone that turns round mid-way: its picture changes size (and here colour) while the
+// connection stays. The graph takes the new format and shows the new picture.
+TEST_F(SrtListenerTest, APictureThatChangesSizeMidWayIsShownInItsNewSize)
+{
+    startListener();
+    // The phone in this process, so that its size can change while it sends.
+    const QByteArray launch =
+        QStringLiteral("videotestsrc name=camera is-live=true pattern=red ! capsfilter name=size "
+                       "caps=video/x-raw,format=I420,width=320,height=240,framerate=15/1 ! "
+                       "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! h264parse ! "
+                       "mpegtsmux name=m alignment=7 ! srtsink uri=srt://127.0.0.1:%1?mode=caller latency=120 "
+                       "wait-for-connection=false audiotestsrc is-live=true wave=sine freq=440 volume=0.5 ! "
+                       "audio/x-raw,rate=48000,channels=2 ! avenc_aac ! aacparse ! m.")
+            .arg(m_port)
+            .toUtf8();
+    GError* error = nullptr;
+    GstElement* phone = gst_parse_launch(launch.constData(), &error);
+    ASSERT_NE(phone, nullptr) << (error ? error->message : "");
+    gst_element_set_state(phone, GST_STATE_PLAYING);
+    ASSERT_TRUE(waitEvents([&] { return m_reports.joined.load() == 1; }, 30000));
+    expectCasting();
+
+    GstElement* camera = gst_bin_get_by_name(GST_BIN(phone), "camera");
+    GstElement* size = gst_bin_get_by_name(GST_BIN(phone), "size");
+    gst_util_set_object_arg(G_OBJECT(camera), "pattern", "blue");
+    GstCaps* smaller = gst_caps_from_string("video/x-raw,format=I420,width=160,height=120,framerate=15/1");
+    g_object_set(size, "caps", smaller, nullptr);
+    gst_caps_unref(smaller);
+    gst_object_unref(camera);
+    gst_object_unref(size);
+
+    auto isBlue = [](const QImage& image) {
+        if (image.isNull()) {
+            return false;
+        }
+        const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
+        return c.blue() > 180 && c.red() < 80 && c.green() < 80;
+    };
+    EXPECT_TRUE(waitEvents([&] { return isBlue(m_tap->lastFrame()); }, 30000))
+        << "the new picture is not shown: " << qPrintable(m_tap->lastFrame().pixelColor(160, 120).name());
+    // Still the same caller; the graph goes on.
+    const int frames = m_tap->frames();
+    EXPECT_TRUE(waitEvents([&] { return m_tap->frames() > frames + 15; }, 20000));
+    EXPECT_TRUE(m_graph->isGraphRunning());
+    EXPECT_TRUE(m_graph->isMixerConnected(m_id));
+    EXPECT_EQ(m_reports.joined.load(), 1);
+    EXPECT_EQ(m_reports.left.load(), 0);
+    gst_element_set_state(phone, GST_STATE_NULL);
+    gst_object_unref(phone);
     m_tap.reset();
     m_graph->stopGraph();
 }
