@@ -81,6 +81,17 @@ QVariant GlobalSettingController::readPlain(QSettings* handle, const QString& ke
     return handle->value(key, defaultValue);
 }
 
+bool GlobalSettingController::setIfChanged(QSettings* handle, const QString& key, const QVariant& value)
+{
+    // Compared as the file holds them (text), so that a value read back from the file equals
+    // the same value written in this run.
+    if (handle->contains(key) && handle->value(key).toString() == value.toString()) {
+        return false;
+    }
+    handle->setValue(key, value);
+    return true;
+}
+
 void GlobalSettingController::writePlain(QSettings* handle, const QString& key, const QVariant& value, bool sync)
 {
     QMutexLocker locker(&m_LockForHandles);
@@ -356,8 +367,10 @@ void GlobalSettingController::setCurrentScene(const QString& profile, int sceneI
     QMutexLocker beginer(&m_LockForBeginer);
     QMutexLocker locker(&m_LockForHandles);
     m_pSceneSettings->beginGroup(profile);
-    m_pSceneSettings->setValue(QStringLiteral("CurrentScene"), sceneIndex);
-    lumi::syncSettings(m_pSceneSettings);
+    // Every scene switch lands here: the file is written only when the value is new.
+    if (setIfChanged(m_pSceneSettings, QStringLiteral("CurrentScene"), sceneIndex)) {
+        lumi::syncSettings(m_pSceneSettings);
+    }
     m_pSceneSettings->endGroup();
 }
 
@@ -386,16 +399,21 @@ void GlobalSettingController::setEptzDetail(const QString& profile, const QStrin
     QMutexLocker locker(&m_LockForHandles);
     m_pEptzSettings->beginGroup(profile);
     m_pEptzSettings->beginGroup(deviceId);
-    m_pEptzSettings->setValue(eptzKey(preset, "_x"), x);
-    m_pEptzSettings->setValue(eptzKey(preset, "_y"), y);
-    m_pEptzSettings->setValue(eptzKey(preset, "_zoom"), zoom);
-    m_pEptzSettings->setValue(eptzKey(preset, "_mirror"), mirror);
-    m_pEptzSettings->setValue(eptzKey(preset, "_rotate"), rotate);
-    m_pEptzSettings->setValue(eptzKey(preset, "_rotateCount"), rotateCount);
-    m_pEptzSettings->setValue(eptzKey(preset, "_isDefault"), isDefault);
-    m_pEptzSettings->setValue(eptzKey(preset, "_baseWidth"), baseWidth);
-    m_pEptzSettings->setValue(eptzKey(preset, "_baseHeight"), baseHeight);
-    lumi::syncSettings(m_pSettings);
+    // Each child of a scene being shown lands here, mostly with the values it has already:
+    // the file is written only when one of them is new.
+    bool changed = false;
+    changed |= setIfChanged(m_pEptzSettings, eptzKey(preset, "_x"), x);
+    changed |= setIfChanged(m_pEptzSettings, eptzKey(preset, "_y"), y);
+    changed |= setIfChanged(m_pEptzSettings, eptzKey(preset, "_zoom"), zoom);
+    changed |= setIfChanged(m_pEptzSettings, eptzKey(preset, "_mirror"), mirror);
+    changed |= setIfChanged(m_pEptzSettings, eptzKey(preset, "_rotate"), rotate);
+    changed |= setIfChanged(m_pEptzSettings, eptzKey(preset, "_rotateCount"), rotateCount);
+    changed |= setIfChanged(m_pEptzSettings, eptzKey(preset, "_isDefault"), isDefault);
+    changed |= setIfChanged(m_pEptzSettings, eptzKey(preset, "_baseWidth"), baseWidth);
+    changed |= setIfChanged(m_pEptzSettings, eptzKey(preset, "_baseHeight"), baseHeight);
+    if (changed) {
+        lumi::syncSettings(m_pSettings);
+    }
     m_pEptzSettings->endGroup();
     m_pEptzSettings->endGroup();
 }

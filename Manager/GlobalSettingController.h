@@ -198,6 +198,9 @@ private:
 
     QVariant readPlain(QSettings* handle, const QString& key, const QVariant& defaultValue);
     void writePlain(QSettings* handle, const QString& key, const QVariant& value, bool sync);
+    // Sets the key unless it holds that value already; true when it was set. The caller holds
+    // the handles' lock.
+    static bool setIfChanged(QSettings* handle, const QString& key, const QVariant& value);
 
     QSettings* m_pSettings = nullptr;
     QSettings* m_pEptzSettings = nullptr;

@@ -7,6 +7,8 @@
 #include <QTextStream>
 
 #include <atomic>
+#include <functional>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -154,6 +156,46 @@ TEST(GlobalSettings, EptzPresetsRescaleToTheCurrentSize)
     const QStringList global = sectionLines(readConfig(), QStringLiteral("Global"));
     EXPECT_TRUE(global.contains(QStringLiteral("EptzProfile\\MjkxLTY5LVhZ\\Eptz_Detial_1_x=960")));
     EXPECT_TRUE(global.contains(QStringLiteral("EptzProfile\\MjkxLTY5LVhZ\\Eptz_Detial_2_baseWidth=1280")));
+}
+
+// A scene switch stores the current scene and each shown child's EPTZ preset, mostly with the
+// values they hold already: those leave the file as it is (it is replaced on every write),
+// while a new value is written at once.
+TEST(GlobalSettings, AnUnchangedSceneOrPresetLeavesTheFileAlone)
+{
+    GlobalSettingController* g = GlobalSettingController::singleton();
+    const QString profile = QStringLiteral("SwitchProfile");
+    const int zero = 0;
+    const bool yes = true;
+    g->setCurrentScene(profile, 1);
+    g->setEptzDetail(profile, kDevice, 1, 0, 0, 100, zero, zero, zero, yes, 640, 360);
+    const auto inode = [] {
+        struct stat info {};
+        return ::stat(QFile::encodeName(lumi::test::configPath()).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> write;
+        bool rewritten;
+        const char* line; // in [Global] afterwards
+    } cases[] = {
+        {"same scene", [&] { g->setCurrentScene(profile, 1); }, false, "SwitchProfile\\CurrentScene=1"},
+        {"same preset", [&] { g->setEptzDetail(profile, kDevice, 1, 0, 0, 100, zero, zero, zero, yes, 640, 360); },
+         false, "SwitchProfile\\MjkxLTY5LVhZ\\Eptz_Detial_1_zoom=100"},
+        {"new scene", [&] { g->setCurrentScene(profile, 2); }, true, "SwitchProfile\\CurrentScene=2"},
+        {"new zoom", [&] { g->setEptzDetail(profile, kDevice, 1, 0, 0, 150, zero, zero, zero, yes, 640, 360); },
+         true, "SwitchProfile\\MjkxLTY5LVhZ\\Eptz_Detial_1_zoom=150"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ino_t before = inode();
+        ASSERT_NE(before, ino_t(0));
+        c.write();
+        EXPECT_EQ(inode() != before, c.rewritten);
+        EXPECT_TRUE(sectionLines(readConfig(), QStringLiteral("Global")).contains(QString::fromUtf8(c.line)));
+    }
+    EXPECT_EQ(g->getCurrentScene(profile), 2);
+    EXPECT_EQ(readPreset(profile, kDevice, 1, 640, 360).zoom, 150);
 }
 
 TEST(GlobalSettings, CopyAndRenameKeepEveryKeyAndLeaveOtherProfilesAlone)
