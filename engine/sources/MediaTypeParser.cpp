@@ -1,6 +1,7 @@
 #include "MediaTypeParser.h"
 
 #include <QFileInfo>
+#include <utility>
 
 #include "GraphHelper.h"
 #include "VexaGstLog.h"
@@ -43,34 +44,47 @@ void MediaTypeParser::startTypeFind(QString path)
     ElementDescriptor typefind(QStringLiteral("typefind"));
     typefind.conncetSignal(QStringLiteral("have-type"), G_CALLBACK(onHaveType), this);
     list << fileSource << typefind << ElementDescriptor(QStringLiteral("fakesink"));
-    if (!GraphHelper::createTransformPipeline(&m_pipeline, list)) {
+    GstElement* pipeline = nullptr;
+    if (!GraphHelper::createTransformPipeline(&pipeline, list)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create typefind graph");
-        stopTypeFind();
         report(SOURCE_DETECTION_FAILED, MEDIA_FORMAT_UNKNOWN);
         return;
     }
     // A stream whose type cannot be found ends in an error message: it is the failed result.
-    GstBus* bus = gst_element_get_bus(m_pipeline);
+    GstBus* bus = gst_element_get_bus(pipeline);
     gst_bus_set_sync_handler(bus, busSyncCb, this, nullptr);
     gst_object_unref(bus);
-    if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    {
+        QMutexLocker locker(&m_pipelineLock);
+        m_pipeline = pipeline;
+    }
+    // The result may stop the pipeline (from another thread) before the start returns: this
+    // reference keeps it valid here.
+    gst_object_ref(pipeline);
+    if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to run typefind graph");
         stopTypeFind();
         report(SOURCE_DETECTION_FAILED, MEDIA_FORMAT_UNKNOWN);
     }
+    gst_object_unref(pipeline);
 }
 
 void MediaTypeParser::stopTypeFind()
 {
-    if (!m_pipeline) {
+    // The owner and the result's worker may both stop it: one of them takes the pipeline.
+    GstElement* pipeline = nullptr;
+    {
+        QMutexLocker locker(&m_pipelineLock);
+        std::swap(pipeline, m_pipeline);
+    }
+    if (!pipeline) {
         return;
     }
-    gst_element_set_state(m_pipeline, GST_STATE_NULL);
-    GstBus* bus = gst_element_get_bus(m_pipeline);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    GstBus* bus = gst_element_get_bus(pipeline);
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     gst_object_unref(bus);
-    gst_object_unref(m_pipeline);
-    m_pipeline = nullptr;
+    gst_object_unref(pipeline);
 }
 
 MEDIA_FORMAT MediaTypeParser::formatOfCaps(const QString& caps)
@@ -122,6 +136,9 @@ GstBusSyncReply MediaTypeParser::busSyncCb(GstBus* bus, GstMessage* message, voi
         g_clear_error(&error);
         static_cast<MediaTypeParser*>(data)->report(SOURCE_DETECTION_FAILED, MEDIA_FORMAT_UNKNOWN);
     }
+    // A dropped message is the handler's to release; kept, it would hold its source element
+    // and with it the pipeline and its bus's descriptors.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 

@@ -3,6 +3,7 @@
 // once per start, to the installed callback when there is one, otherwise by the signal.
 #pragma once
 
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -24,7 +25,8 @@ public:
     // The result comes during the call when the file is missing or the start fails, later
     // (on a streaming thread) otherwise.
     void startTypeFind(QString path);
-    // Stops and releases the pipeline; safe when idle. Not from the result's own thread.
+    // Stops and releases the pipeline; safe when idle and from several threads at once. Not
+    // from the result's own thread.
     void stopTypeFind();
 
     // The format a type-found caps text stands for.
@@ -38,6 +40,7 @@ private:
     static GstBusSyncReply busSyncCb(GstBus* bus, GstMessage* message, void* parser);
     void report(SOURCE_STATUS status, MEDIA_FORMAT format);
 
+    QMutex m_pipelineLock; // guards m_pipeline
     GstElement* m_pipeline = nullptr;
     ResultCallback m_resultCallback = nullptr;
     void* m_resultUserData = nullptr;

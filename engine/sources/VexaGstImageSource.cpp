@@ -2,6 +2,7 @@
 
 #include <QMutex>
 #include <QUrl>
+#include <utility>
 
 #include "GraphHelper.h"
 #include "MediaTypeParser.h"
@@ -46,10 +47,18 @@ VexaGstImageSource::VexaGstImageSource(int id, bool multipleOutput, bool decode)
 
 VexaGstImageSource::~VexaGstImageSource()
 {
-    // Callbacks still queued on the main loop find no source from now on.
+    // A check still under way ends here without a report. Callbacks still queued on the main
+    // loop find no source from now on.
+    m_closing = true;
     {
         QMutexLocker locker(&m_guard->mutex);
         m_guard->source = nullptr;
+    }
+    // The type finding first: its result, which starts the worker, can no longer come once
+    // its streaming thread is joined. Then the worker, which may still be starting the size
+    // probe, and last the probe.
+    if (m_typeParser) {
+        m_typeParser->stopTypeFind();
     }
     delete m_parseWorker;
     m_parseWorker = nullptr;
@@ -129,6 +138,9 @@ void VexaGstImageSource::onFinishParsingMediaType(SOURCE_STATUS status, MEDIA_FO
 
 void VexaGstImageSource::reportResult(SOURCE_STATUS status)
 {
+    if (m_closing.load()) {
+        return;
+    }
     if (m_statusCallback) {
         m_statusCallback(status, this, m_statusUserData);
     } else {
@@ -140,6 +152,9 @@ void VexaGstImageSource::startResolutionParser()
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
     stopResolutionParser();
+    if (m_closing.load()) {
+        return;
+    }
     m_probeDecided = false;
     m_probeCapsStatus = -1;
     // The same decoder the branch uses: the platform's automatic decoder choice has no BMP
@@ -150,7 +165,8 @@ void VexaGstImageSource::startResolutionParser()
     fileSource.addProperty(QStringLiteral("location"), location.constData());
     list << fileSource << ElementDescriptor(QString::fromLatin1(decoderOf(m_mediaFormat)))
          << ElementDescriptor(QStringLiteral("fakesink"));
-    if (!GraphHelper::createTransformPipeline(&m_resolutionProbe, list)) {
+    GstElement* probe = nullptr;
+    if (!GraphHelper::createTransformPipeline(&probe, list)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create the resolution probe");
         stopResolutionParser();
         m_parsingResult = false;
@@ -161,25 +177,38 @@ void VexaGstImageSource::startResolutionParser()
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, resolutionCb, this, nullptr);
     gst_object_unref(pad);
     // A file that cannot be decoded ends in an error message (or an end of stream) instead.
-    GstBus* bus = gst_element_get_bus(m_resolutionProbe);
+    GstBus* bus = gst_element_get_bus(probe);
     gst_bus_set_sync_handler(bus, probeBusSyncCb, this, nullptr);
     gst_object_unref(bus);
-    if (gst_element_set_state(m_resolutionProbe, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    {
+        QMutexLocker locker(&m_probeLock);
+        m_resolutionProbe = probe;
+    }
+    // The probe is stopped by whoever takes it from m_resolutionProbe (the end of its stream,
+    // or the source going away); this reference keeps it valid while it starts here.
+    gst_object_ref(probe);
+    if (gst_element_set_state(probe, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         finishProbe(SOURCE_DETECTION_FAILED);
     }
+    gst_object_unref(probe);
 }
 
 void VexaGstImageSource::stopResolutionParser()
 {
-    if (!m_resolutionProbe) {
+    // Called from the worker, the main loop and the destructor: one of them takes the probe.
+    GstElement* probe = nullptr;
+    {
+        QMutexLocker locker(&m_probeLock);
+        std::swap(probe, m_resolutionProbe);
+    }
+    if (!probe) {
         return;
     }
-    gst_element_set_state(m_resolutionProbe, GST_STATE_NULL);
-    GstBus* bus = gst_element_get_bus(m_resolutionProbe);
+    gst_element_set_state(probe, GST_STATE_NULL);
+    GstBus* bus = gst_element_get_bus(probe);
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     gst_object_unref(bus);
-    gst_object_unref(m_resolutionProbe);
-    m_resolutionProbe = nullptr;
+    gst_object_unref(probe);
 }
 
 GstPadProbeReturn VexaGstImageSource::resolutionCb(GstPad* pad, GstPadProbeInfo* info, void* data)
@@ -235,6 +264,9 @@ GstBusSyncReply VexaGstImageSource::probeBusSyncCb(GstBus* bus, GstMessage* mess
         }
         self->finishProbe(outcome);
     }
+    // A dropped message is the handler's to release; kept, it would hold its source element
+    // and with it the probe pipeline and its bus's descriptors.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 

@@ -7,6 +7,7 @@
 //           -> videorate -> framerate N/D -> [graph]
 #pragma once
 
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -76,7 +77,9 @@ private:
     MEDIA_FORMAT m_parseFormat = MEDIA_FORMAT_UNKNOWN;
     StatusCallback m_statusCallback = nullptr;
     void* m_statusUserData = nullptr;
+    QMutex m_probeLock; // guards m_resolutionProbe
     GstElement* m_resolutionProbe = nullptr;
+    std::atomic<bool> m_closing{false};
     std::atomic<bool> m_probeDecided{false};
     // The outcome the picture's size gave (-1 until its caps came); handed on only at the end
     // of the check's stream, so the check pipeline is never stopped while its decoder works.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <gst/app/gstappsink.h>
@@ -481,6 +483,66 @@ TEST_F(ImageSourceTest, PicturesAboveThePixelLimitAreRefused)
         EXPECT_EQ(checkImage(source, path(c.file)), c.status) << c.file;
         EXPECT_EQ(source.getParsingResult(), c.status == SOURCE_OK) << c.file;
     }
+}
+
+// Checks leave nothing behind: neither a finished one nor one whose source is deleted while it
+// runs (a camera that comes back while its no-device picture is still being checked), which
+// stops where it is without a report afterwards. Each check pipeline holds descriptors (its
+// bus's wake-up pair), so one left behind shows in the process's descriptor count.
+TEST_F(ImageSourceTest, ChecksLeaveNothingBehindEvenWhenTheSourceGoesMidway)
+{
+    QImage image(320, 180, QImage::Format_RGB32);
+    image.fill(QColor(200, 30, 30));
+    ASSERT_TRUE(image.save(path("gone.png")));
+    const auto descriptors = [] {
+        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size();
+    };
+    const auto threads = [] {
+        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    // One full check first: plug-ins, GStreamer's own threads and pools are in place.
+    {
+        VexaGstImageSource source(1, false, true);
+        ASSERT_EQ(checkImage(source, path("gone.png")), SOURCE_OK);
+    }
+    QThread::msleep(200);
+    const int descriptorsBefore = descriptors();
+    const int threadsBefore = threads();
+    for (int i = 0; i < 15; ++i) {
+        VexaGstImageSource source(1, false, true);
+        ASSERT_EQ(checkImage(source, path("gone.png")), SOURCE_OK);
+    }
+    struct Late {
+        std::atomic<bool> deleted{false};
+        std::atomic<int> reports{0};
+    } late;
+    const auto onLateCheck = [](SOURCE_STATUS, Source*, void* data) {
+        auto* l = static_cast<Late*>(data);
+        if (l->deleted.load()) {
+            ++l->reports;
+        }
+    };
+    // From at once to about the length of a whole check, so that each stage (type finding,
+    // its worker, the size probe, the report queued on the main loop) is hit.
+    for (const int delayUs : {0, 200, 1000, 3000, 8000, 20000}) {
+        for (int i = 0; i < 15; ++i) {
+            auto source = std::make_unique<VexaGstImageSource>(1, false, true);
+            late.deleted = false;
+            source->setImage(path("gone.png"), onLateCheck, &late);
+            QThread::usleep(delayUs);
+            source.reset();
+            late.deleted = true;
+            QThread::msleep(20);
+            EXPECT_EQ(late.reports.load(), 0) << "a report after the deletion, " << delayUs << " us";
+        }
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while ((descriptors() > descriptorsBefore || threads() > threadsBefore) && clock.elapsed() < 10000) {
+        QThread::msleep(50);
+    }
+    EXPECT_LE(descriptors(), descriptorsBefore);
+    EXPECT_LE(threads(), threadsBefore);
 }
 
 TEST_F(ImageSourceTest, WithoutACallbackTheResultComesBySignal)
