@@ -490,13 +490,10 @@ TEST_F(SceneChildren, ShowingOneChildOnlyHidesTheOthers)
 }
 
 // 200 removals and arrivals of a camera in about 30 s while the graph runs: the final state is
-// the cameras present, and no engine source, thread, controller or descriptor is left behind.
-// Disabled: on a loaded machine one removed controller is still in its release after the grace
-// time (its timer lives on a ring thread that can be blocked in a wait) and sockets grow by
-// about fifty; it passes on an idle machine.
-// Off in the suite: on a loaded machine the storm leaves a few dozen picture-check pipelines of
-// no-device pictures behind (their bus descriptors never come back), not yet explained.
-TEST_F(SceneChildren, DISABLED_AHotPlugStormLeavesNothingBehind)
+// the cameras present, and no engine source, thread, controller or descriptor is left behind
+// (each no-device picture is checked by small pipelines of its own, whose descriptors must
+// come back).
+TEST_F(SceneChildren, AHotPlugStormLeavesNothingBehind)
 {
     const QString stormed = idInSlot(2);
     ASSERT_TRUE(live(stormed));

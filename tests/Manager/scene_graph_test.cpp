@@ -8,7 +8,10 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
+#include <malloc.h>
+#include <vector>
 
 #include "GlobalSettingController.h"
 #include "GraphOutputTap.h"
@@ -260,11 +263,8 @@ TEST_F(SceneGraph, SceneSwitchesLeaveTheThreadCountFlat)
     const qint64 rssAfter = lumi::test::processRssKb();
     printf("100 switches: threads %d -> %d, rss %lld -> %lld kB\n", threadsBefore, threadsAfter, rssBefore, rssAfter);
     EXPECT_LE(threadsAfter, threadsBefore + 1);
-    // Memory is printed, not checked, here: with the graph running on the software renderer
-    // the process grows by about half a megabyte per switch, which follows the engine's
-    // mixing, not the scene manager's bookkeeping (checked flat without a graph in
-    // manager_scene_profile_test). DISABLED_GraphMemoryStaysFlat keeps the check to enable
-    // once the engine side is flat.
+    // Memory is printed, not checked, here: read straight after the switches it also holds
+    // what glibc keeps in its arenas. GraphMemoryStaysFlat checks the steady state.
     ASSERT_TRUE(scenes->stopGraph());
 }
 
@@ -308,22 +308,71 @@ TEST_F(SceneGraph, StartStopCyclesLeaveTheThreadCountFlat)
     Q_UNUSED(peerPerCycle);
 }
 
-// The memory of the process across start/stop cycles and switches with the graph running.
-// Disabled: on the software renderer the engine's graphs grow the process (see the two tests
-// above, which print the figures).
-TEST_F(SceneGraph, DISABLED_GraphMemoryStaysFlat)
+// The memory of the process in its steady state, read after a short settle (a stopped graph is
+// deleted on its own thread) and with glibc's free memory given back (malloc_trim), so that
+// what the allocator keeps in its arenas does not count as growth. The first rounds fill
+// caches that then stop growing (the software renderer's shaders, the engine's element and
+// plug-in data, the log capture of this program): growth is taken over the second half,
+// between the lowest readings of two windows, so a teardown still under way does not count.
+qint64 settledRssKb()
 {
-    ASSERT_TRUE(startAndWait());
-    const qint64 before = lumi::test::processRssKb();
-    for (int i = 0; i < 100; ++i) {
+    waitUntil([] { return false; }, 500);
+    malloc_trim(0);
+    return lumi::test::processRssKb();
+}
+
+qint64 lowest(const std::vector<qint64>& v, size_t from, size_t to)
+{
+    return *std::min_element(v.begin() + from, v.begin() + to);
+}
+
+QString megabytes(const std::vector<qint64>& v)
+{
+    QString text;
+    for (const qint64 kb : v) {
+        text += QString::number(kb / 1024) + QLatin1Char(' ');
+    }
+    return text;
+}
+
+// 100 switches with the graph running. Read straight after the switches, the process seemed
+// to grow by half a megabyte per switch: that was the allocator's arenas.
+TEST_F(SceneGraph, SceneSwitchesLeaveTheMemoryFlat)
+{
+    if (!scenes->m_bIsGraphRun) {
+        ASSERT_TRUE(startAndWait());
+    }
+    for (int i = 0; i < 20; ++i) {
         ASSERT_TRUE(scenes->setCurrentSceneIndex(i % 3, true));
     }
+    std::vector<qint64> readings;
+    for (int round = 0; round < 10; ++round) {
+        for (int i = 0; i < 10; ++i) {
+            ASSERT_TRUE(scenes->setCurrentSceneIndex(i % 3, true));
+        }
+        readings.push_back(settledRssKb());
+    }
+    printf("MB after every 10 switches: %s\n", qPrintable(megabytes(readings)));
+    // Switches 50 to 100: a leak of a quarter of a megabyte per switch would be 12 MB.
+    EXPECT_LT(lowest(readings, 7, 10) - lowest(readings, 4, 7), 6 * 1024) << "kB over the second half";
     ASSERT_TRUE(scenes->stopGraph());
+}
+
+// 30 start/stop cycles. Disabled: once the allocator's share is taken out the process still
+// grows by about 1 MB per cycle (150 to 183 MB over 30 cycles, no levelling off; read straight
+// after each cycle it looked like 14 MB), and what holds it is not found yet.
+TEST_F(SceneGraph, DISABLED_StartStopCyclesLeaveTheMemoryFlat)
+{
+    scenes->stopGraph();
+    std::vector<qint64> readings;
     for (int i = 0; i < 30; ++i) {
         ASSERT_TRUE(startAndWait());
         ASSERT_TRUE(scenes->stopGraph());
+        readings.push_back(settledRssKb());
     }
-    EXPECT_LT(lumi::test::processRssKb() - before, 32 * 1024);
+    printf("MB after every start/stop cycle: %s\n", qPrintable(megabytes(readings)));
+    // Cycles 15 to 30: a graph's worth per cycle (about 14 MB) would be 200 MB.
+    EXPECT_LT(lowest(readings, 25, 30) - lowest(readings, 10, 15), 8 * 1024) << "kB over the second half";
 }
 
 int main(int argc, char** argv)
