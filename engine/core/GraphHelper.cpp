@@ -710,3 +710,18 @@ bool GraphHelper::isMainThread()
     QCoreApplication* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
 }
+
+void GraphHelper::followAppsrcCaps(GstElement* appsrc, GstCaps* caps)
+{
+    if (!appsrc || !caps) {
+        return;
+    }
+    GstCaps* current = nullptr;
+    g_object_get(appsrc, "caps", &current, nullptr);
+    if (!current || !gst_caps_is_equal(current, caps)) {
+        g_object_set(appsrc, "caps", caps, nullptr);
+    }
+    if (current) {
+        gst_caps_unref(current);
+    }
+}

@@ -110,6 +110,10 @@ public:
     // -1 for no caps or a format outside the engine's table.
     static VIDEO_FORMAT getPadVideoFormat(GstCaps* caps);
     static VIDEO_FORMAT getPadVideoFormat(GstPad* pad);
+    // Gives an appsrc the caps of the frame it is about to push when they differ from its own:
+    // a stream may change its format while it plays (a phone turned round, another
+    // resolution), and nothing downstream may read a frame with the old one.
+    static void followAppsrcCaps(GstElement* appsrc, GstCaps* caps);
     static QSize getCapsResolution(GstCaps* caps);
     static QSize getPadResolution(GstPad* pad);
     static VexaGstFrameRate getPadFrameRate(GstPad* pad);

@@ -15,23 +15,6 @@ namespace Medora {
 namespace Source2 {
 
 namespace {
-// A stream may change its format while it plays (a phone turned round, another resolution):
-// the appsrc takes the frame's caps before the first frame of the new format, so that nothing
-// downstream reads a frame with the old one.
-void followCaps(GstElement* appsrc, GstCaps* caps)
-{
-    if (!caps) {
-        return;
-    }
-    GstCaps* current = nullptr;
-    g_object_get(appsrc, "caps", &current, nullptr);
-    if (!current || !gst_caps_is_equal(current, caps)) {
-        g_object_set(appsrc, "caps", caps, nullptr);
-    }
-    if (current) {
-        gst_caps_unref(current);
-    }
-}
 const char* kTag = "MediaSource";
 
 // Brings an element that sits inside a pipeline to that pipeline's state.
@@ -615,7 +598,7 @@ void MediaSource::onReceiveFrame(VEXA_MEDIA_TYPE type, GstElement* appsink)
     if (sample && appsrc && info->streaming.load() && info->needData.load()) {
         GstBuffer* buffer = gst_sample_get_buffer(sample);
         if (buffer) {
-            followCaps(appsrc, gst_sample_get_caps(sample));
+            GraphHelper::followAppsrcCaps(appsrc, gst_sample_get_caps(sample));
             // A shallow copy (the memory is shared): the sample and the appsink's last sample keep
             // their own time stamps; the appsrc stamps the copy with the graph's running time.
             GstBuffer* copy = gst_buffer_copy(buffer);

@@ -5,23 +5,6 @@
 #include "VexaThread.h"
 
 namespace {
-// A stream may change its format while it plays (a phone turned round, another resolution):
-// the appsrc takes the frame's caps before the first frame of the new format, so that nothing
-// downstream reads a frame with the old one.
-void followCaps(GstElement* appsrc, GstCaps* caps)
-{
-    if (!caps) {
-        return;
-    }
-    GstCaps* current = nullptr;
-    g_object_get(appsrc, "caps", &current, nullptr);
-    if (!current || !gst_caps_is_equal(current, caps)) {
-        g_object_set(appsrc, "caps", caps, nullptr);
-    }
-    if (current) {
-        gst_caps_unref(current);
-    }
-}
 constexpr GstClockTime kMonitorStateWait = 5 * GST_SECOND;
 
 void syncIfPresent(GstElement* element, bool& ok)
@@ -221,7 +204,7 @@ void UriMediaSource::pushFrame(VEXA_MEDIA_TYPE type, GstBuffer* buffer, GstCaps*
     if (!appsrc || !wanted) {
         return;
     }
-    followCaps(appsrc, caps);
+    GraphHelper::followAppsrcCaps(appsrc, caps);
     // A shallow copy (shared memory): the decoder's sample keeps its own time stamps.
     GstBuffer* copy = gst_buffer_copy(buffer);
     GST_BUFFER_PTS(copy) = GST_CLOCK_TIME_NONE;

@@ -233,14 +233,7 @@ void VexaGstWebrtcSource::onSample(GstElement* sink, VEXA_MEDIA_TYPE type)
                 onNewAudioType(caps, true);
             }
         } else {
-            GstCaps* current = nullptr;
-            g_object_get(appsrc, "caps", &current, nullptr);
-            if (!current || !gst_caps_is_equal(current, caps)) {
-                g_object_set(appsrc, "caps", caps, nullptr);
-            }
-            if (current) {
-                gst_caps_unref(current);
-            }
+            GraphHelper::followAppsrcCaps(appsrc, caps);
         }
         // Frames before the graph asked for data are dropped (a stalled graph piles up nothing).
         pushFrame(type, buffer);
