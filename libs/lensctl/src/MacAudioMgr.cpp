@@ -284,6 +284,9 @@ int MacAudioMgr::onBusMessage(GstBus*, GstMessage* message, void* data)
     default:
         break;
     }
+    // A dropped message is the handler's to release; kept, it would hold its source element
+    // and with it the pipeline and its bus's descriptors.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 

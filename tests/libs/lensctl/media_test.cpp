@@ -5,6 +5,7 @@
 #include <lensctl/MacLensctl.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -177,6 +178,31 @@ TEST_F(Audio, RecordingWritesAnM4aInAPrivateFolderWithLevelsEveryTenthOfASecond)
     // The file is played back.
     audio->playAudio();
     EXPECT_TRUE(waitFor([this] { return system->playedBuffers() > 0; }, 4000));
+}
+
+// Each recording's pipeline goes with it: the level messages its bus hands over are released,
+// so nothing keeps the pipeline and its bus's descriptors alive.
+TEST_F(Audio, RecordingsLeaveNoPipelineBehind)
+{
+    auto audio = MacAudioMgr::sharedInstance();
+    audio->setAudioCallback([](float) { ++levelCalls; });
+    const auto record = [&] {
+        const int before = levelCalls.load();
+        audio->startRecording();
+        ASSERT_TRUE(audio->isRecording());
+        EXPECT_TRUE(waitFor([&] { return levelCalls.load() >= before + 3; }, 30000));
+        audio->stopRecording();
+        EXPECT_FALSE(audio->isRecording());
+    };
+    const auto descriptors = [] { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size()); };
+    record(); // the first one sets up what stays for the process
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int first = descriptors();
+    for (int i = 0; i < 3; ++i) {
+        record();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LE(descriptors(), first + 1);
 }
 
 TEST_F(Audio, DeviceIsChosenBySerialNumberOrLocation)
