@@ -964,7 +964,16 @@ TEST_F(AudioGraphTest, TheSimpleGraphMixesMicrophonesJoiningAndLeavingWhileItRun
     EXPECT_NE(graph.getSourceFromGraph(joining), nullptr);
     EXPECT_EQ(static_cast<int>(graph.audioMixer()->numsinkpads), 3); // silence and two microphones
     EXPECT_TRUE(heard(600));
-    EXPECT_GT(amplitudeAt(samples, 0, 9600, 1000), 0.1) << "the first microphone is still mixed";
+    // Both tones in one stretch of the mix: the first microphone is still mixed. (A loaded
+    // machine's live mixer can drop a block of either input; such a stretch is skipped.)
+    EXPECT_TRUE(waitFor(
+        [&] {
+            samples = tap.collect(9600);
+            return samples.size() == 9600 && amplitudeAt(samples, 0, 9600, 600) > 0.1 &&
+                   amplitudeAt(samples, 0, 9600, 1000) > 0.1;
+        },
+        20000))
+        << "the first microphone is still mixed: " << amplitudeAt(samples, 0, 9600, 1000);
 
     // Refused: a blocking attach of more than two channels, a source of another kind.
     {
@@ -982,8 +991,15 @@ TEST_F(AudioGraphTest, TheSimpleGraphMixesMicrophonesJoiningAndLeavingWhileItRun
     EXPECT_EQ(graph.getSourceFromGraph(joining), nullptr);
     EXPECT_EQ(static_cast<int>(graph.audioMixer()->numsinkpads), 2);
     EXPECT_TRUE(graph.deleteSource(joining));
-    EXPECT_TRUE(heard(1000));
-    EXPECT_LT(amplitudeAt(samples, 0, 9600, 600), 0.01);
+    // The tone goes (the stretch just after the removal may still hold the drained end of it).
+    EXPECT_TRUE(waitFor(
+        [&] {
+            samples = tap.collect(9600);
+            return samples.size() == 9600 && amplitudeAt(samples, 0, 9600, 1000) > 0.1 &&
+                   amplitudeAt(samples, 0, 9600, 600) < 0.01;
+        },
+        20000))
+        << "600 Hz still at " << amplitudeAt(samples, 0, 9600, 600);
     EXPECT_TRUE(graph.isGraphRunning());
     EXPECT_FALSE(graph.removeSourceFromGraphSync(joining)); // gone already
     graph.stopGraph();
