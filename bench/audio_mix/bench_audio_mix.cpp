@@ -27,7 +27,7 @@
 #include <sys/resource.h>
 #include <vector>
 
-#include "AudioDevice.h"
+#include "MicrophonePath.h"
 #include "PulseAudioServer.h"
 #include "VexaGstDeviceMonitor.h"
 #include "VexaGstPipGraph.h"
@@ -87,14 +87,7 @@ public:
 
 QString inputPath(const QString& pulseName)
 {
-    const QString suffix = QStringLiteral("&&%1").arg(AudioDevice::indexOfName(AudioDevice::INPUT, pulseName));
-    VexaGstDeviceMonitor* monitor = VexaGstDeviceMonitor::instance();
-    for (int i = 0; i < monitor->desktopAudioDeviceSize(); ++i) {
-        if (monitor->desktopAudioDevice(i).realPath.endsWith(suffix)) {
-            return monitor->desktopAudioDevice(i).getPath();
-        }
-    }
-    return {};
+    return lumi::test::microphonePathOf(pulseName, false);
 }
 
 // The graph's CPU per audio second, with the four microphones or without any.

@@ -48,10 +48,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "AudioDevice.h"
 #include "EncodedOutputBench.h"
 #include "MedianRange.h"
 #include "MosquittoBroker.h"
+#include "MicrophonePath.h"
 #include "PulseAudioServer.h"
 #include "VexaGstDeviceMonitor.h"
 #include "VexaGstEncodingProfile.h"
@@ -325,21 +325,7 @@ QString pathOf(const QString& name, bool camera)
         }
         return {};
     }
-    // A PulseAudio source is listed by its index in the input list (a fresh scan sees it); a
-    // sink's monitor is listed with the desktop sources.
-    monitor->scan();
-    const QString suffix = QStringLiteral("&&%1").arg(AudioDevice::indexOfName(AudioDevice::INPUT, name));
-    for (int i = 0; i < monitor->audioDeviceSize(); ++i) {
-        if (monitor->audioDevice(i).realPath.endsWith(suffix)) {
-            return monitor->audioDevice(i).getPath();
-        }
-    }
-    for (int i = 0; i < monitor->desktopAudioDeviceSize(); ++i) {
-        if (monitor->desktopAudioDevice(i).realPath.endsWith(suffix)) {
-            return monitor->desktopAudioDevice(i).getPath();
-        }
-    }
-    return {};
+    return lumi::test::microphonePathOf(name);
 }
 
 class BenchCallGraph : public VexaGstPipGraph {

@@ -22,6 +22,7 @@
 #include "EngineTestSupport.h"
 #include "GraphOutputTap.h"
 #include "LogCapture.h"
+#include "MicrophonePath.h"
 #include "PulseAudioServer.h"
 #include "VexaGstDeviceMonitor.h"
 #include "VexaGstLog.h"
@@ -239,23 +240,10 @@ double sineLevelDb(double amplitude)
     return 20.0 * std::log10(amplitude / std::sqrt(2.0));
 }
 
-// The device monitor's public path of the input with that PulseAudio name.
+// The device monitor's public path of the input with that PulseAudio name, as last scanned.
 QString inputPath(const char* pulseName)
 {
-    const int index = AudioDevice::indexOfName(AudioDevice::INPUT, QString::fromLatin1(pulseName));
-    VexaGstDeviceMonitor* monitor = VexaGstDeviceMonitor::instance();
-    const QString suffix = QStringLiteral("&&%1").arg(index);
-    for (int i = 0; i < monitor->audioDeviceSize(); ++i) {
-        if (monitor->audioDevice(i).realPath.endsWith(suffix)) {
-            return monitor->audioDevice(i).getPath();
-        }
-    }
-    for (int i = 0; i < monitor->desktopAudioDeviceSize(); ++i) {
-        if (monitor->desktopAudioDevice(i).realPath.endsWith(suffix)) {
-            return monitor->desktopAudioDevice(i).getPath();
-        }
-    }
-    return {};
+    return lumi::test::microphonePathOf(QString::fromLatin1(pulseName), false);
 }
 
 QString outputPath(const char* pulseName)

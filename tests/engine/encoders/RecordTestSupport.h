@@ -19,8 +19,8 @@
 #include <utility>
 #include <gst/gst.h>
 
-#include "AudioDevice.h"
 #include "EngineTestSupport.h"
+#include "MicrophonePath.h"
 #include "PulseAudioServer.h"
 #include "VexaGstDeviceMonitor.h"
 #include "VexaGstEncodingProfile.h"
@@ -80,25 +80,7 @@ private:
     GstElement* m_pipeline = nullptr;
 };
 
-// The engine's path of the microphone of that name (a sink's monitor), or empty.
-inline QString microphonePathOf(const QString& name)
-{
-    VexaGstDeviceMonitor::instance()->scan();
-    const int index = AudioDevice::indexOfName(AudioDevice::INPUT, name);
-    VexaGstDeviceMonitor* monitor = VexaGstDeviceMonitor::instance();
-    const QString suffix = QStringLiteral("&&%1").arg(index);
-    for (int i = 0; i < monitor->audioDeviceSize(); ++i) {
-        if (monitor->audioDevice(i).realPath.endsWith(suffix)) {
-            return monitor->audioDevice(i).getPath();
-        }
-    }
-    for (int i = 0; i < monitor->desktopAudioDeviceSize(); ++i) {
-        if (monitor->desktopAudioDevice(i).realPath.endsWith(suffix)) {
-            return monitor->desktopAudioDevice(i).getPath();
-        }
-    }
-    return {};
-}
+using lumi::test::microphonePathOf;
 
 inline bool waitEvents(const std::function<bool()>& done, int timeoutMs)
 {
