@@ -1,5 +1,6 @@
 // A tap on the picture-in-picture graph's output for the GL graph tests: counts the frames
-// leaving the mixer chain and keeps the latest one; and a polling wait with a time-out.
+// leaving the mixer chain and keeps the latest one; and a polling wait with a time-out that
+// stretches for the sanitizer builds.
 #pragma once
 
 #include <QElapsedTimer>
@@ -9,6 +10,8 @@
 #include <atomic>
 #include <gst/gst.h>
 #include <gst/video/video.h>
+
+#include "TestTimeScale.h"
 
 namespace lumi::test {
 
@@ -79,13 +82,15 @@ private:
     GstBuffer* m_last = nullptr;
 };
 
+// Polls `pred` until it holds or the time-out (stretched for slow builds) passes.
 template <typename Pred>
 bool waitFor(Pred pred, int timeoutMs)
 {
+    const int limit = scaledMs(timeoutMs);
     QElapsedTimer timer;
     timer.start();
     while (!pred()) {
-        if (timer.elapsed() > timeoutMs) {
+        if (timer.elapsed() > limit) {
             return false;
         }
         QThread::msleep(10);

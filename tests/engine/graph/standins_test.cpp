@@ -14,6 +14,7 @@
 #include <gst/video/video.h>
 
 #include "GraphTestSupport.h"
+#include "TestTimeScale.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ QImage renderFirstFrame(const QString& head, const QImage& input = QImage(),
         gst_app_src_push_buffer(GST_APP_SRC(in), buffer);
         gst_app_src_end_of_stream(GST_APP_SRC(in));
     }
-    GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(out), 10 * GST_SECOND);
+    GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(out), lumi::test::scaledMs(10000) * GST_MSECOND);
     QImage image;
     if (sample) {
         image = sampleToImage(sample);
