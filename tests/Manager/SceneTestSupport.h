@@ -16,6 +16,9 @@
 #include <QThread>
 
 #include <functional>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include "AppIdentity.h"
 #include "DeviceManager.h"
@@ -143,6 +146,18 @@ inline qint64 processRssKb()
         }
     }
     return -1;
+}
+
+// The memory the memory checks compare, in kB: the resident size; under AddressSanitizer the
+// heap in use as the sanitizer counts it, since blocks freed there wait in its quarantine (up
+// to 256 MB) before reuse and the resident size grows by that much without any leak.
+inline qint64 processMemoryKb()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<qint64>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+    return processRssKb();
+#endif
 }
 
 // The main of a scene test program: the test cameras in a watched file (so tests can plug and

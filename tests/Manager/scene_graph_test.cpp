@@ -29,9 +29,10 @@ namespace {
 const QByteArray kBoth = "Scene Cam A:1234:5678:YUY2/640x360@30\nScene Cam B:1234:5679:YUY2/640x360@30\n";
 const QByteArray kOnlyA = "Scene Cam A:1234:5678:YUY2/640x360@30\n";
 
-// The output tee of the graph, for the frame tap.
+// The output tee of the graph, for the frame tap. The member is reached through a pointer to
+// member named in a derived class, not by casting the graph to a type it is not.
 struct TeeAccess : VexaGstPipGraph {
-    static GstElement* tee(VexaGstPipGraph* graph) { return static_cast<TeeAccess*>(graph)->m_videoTee; }
+    static GstElement* tee(VexaGstPipGraph* graph) { return graph->*(&TeeAccess::m_videoTee); }
 };
 
 bool near(QRgb actual, QRgb expected, int tolerance)
@@ -314,11 +315,12 @@ TEST_F(SceneGraph, StartStopCyclesLeaveTheThreadCountFlat)
 // caches that then stop growing (the software renderer's shaders, the engine's element and
 // plug-in data, the log capture of this program): growth is taken over the second half,
 // between the lowest readings of two windows, so a teardown still under way does not count.
+// (Under AddressSanitizer the heap in use is read instead: see processMemoryKb.)
 qint64 settledRssKb()
 {
     waitUntil([] { return false; }, 500);
     malloc_trim(0);
-    return lumi::test::processRssKb();
+    return lumi::test::processMemoryKb();
 }
 
 qint64 lowest(const std::vector<qint64>& v, size_t from, size_t to)

@@ -269,9 +269,9 @@ TEST_F(SceneProfile, SwitchBookkeepingLeavesMemoryFlat)
         }
     };
     round(30);
-    const qint64 before = lumi::test::processRssKb();
+    const qint64 before = lumi::test::processMemoryKb();
     round(300);
-    EXPECT_LT(lumi::test::processRssKb() - before, 4 * 1024);
+    EXPECT_LT(lumi::test::processMemoryKb() - before, 4 * 1024);
 }
 
 int main(int argc, char** argv)
