@@ -35,6 +35,7 @@
 class QUrl;
 class QWidget;
 class AudioCaptureSource;
+class VideoAudioCaptureSource;
 class Source;
 class TextSource;
 class VexaGstDeviceMonitor;
@@ -172,7 +173,8 @@ public:
     // --- Sources (VexaGstBaseGraphSources.cpp) ------------------------------------------
     // Creation answers the new source id, or -1. Async forms report by createSourceStatus,
     // Sync forms wait for the result. Kinds whose source classes are not built on this
-    // platform yet are refused with -1, and so are transport-stream capture cards (format 12).
+    // platform yet are refused with -1. A transport-stream capture card (format 12) is made
+    // in the Async form only; its status follows once its stream's codecs are known.
     int createVideoCaptureDeviceAsync(QString path, QSize resolution, VIDEO_FORMAT format, VexaGstFrameRate frameRate,
                                       bool enableTransformation, bool enableExclusivity, VIDEO_DECODER decoder,
                                       QString audioMonitorPath, bool audioMonitor);
@@ -658,6 +660,9 @@ protected:
     bool connectPadToAudioMixer(GstPad* pad, GstPad** mixerPad, GstElement* convertBin);
     bool connectPadToAudioMixer(GstPad* pad, GstElement** convertBin);
     bool connectSourceToAudioMixer(Source* source, GstElement* output, GstElement* convertBin);
+    // Links the decoded audio of a transport-stream capture card to the mixer through a convert
+    // bin that the card takes out again with its branch.
+    bool connectStreamCardAudioToMixer(VideoAudioCaptureSource* card);
     // Starts the detach of an audio capture source; the callback is always called once.
     void disconnectSourceToAudioMixer(GstElement* pipeline, Source* source, RemoveSourceCallback callback,
                                       void* userData);

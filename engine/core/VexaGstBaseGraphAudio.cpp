@@ -25,6 +25,7 @@
 #include "VexaGstDeviceMonitor.h"
 #include "VexaGstLog.h"
 #include "VexaThread.h"
+#include "VideoAudioCaptureSource.h"
 
 namespace {
 const char* kTag = "BaseGraph";
@@ -238,8 +239,15 @@ bool VexaGstBaseGraph::getAudioCaptureElement(GstElement* pipeline, GstElement**
         }
         source->setAudioSourceLastElement(last);
     }
-    // Transport-stream cameras would join here with their audio; this platform refuses to
-    // create them, so there is none to link.
+    // Every attached transport-stream card brings its audio (its branch was built with its
+    // video).
+    for (Source* item : qAsConst(attached)) {
+        auto* card = item->getType() == SOURCE_TYPE_VIDEO_CAPTURE ? dynamic_cast<VideoAudioCaptureSource*>(item)
+                                                                   : nullptr;
+        if (card && !connectStreamCardAudioToMixer(card)) {
+            return false;
+        }
+    }
 
     GstElement* convert = GraphHelper::addElementToPipeline(pipeline, "audioconvert", nullptr);
     if (!convert) {
@@ -384,6 +392,29 @@ bool VexaGstBaseGraph::connectPadToAudioMixer(GstPad* pad, GstElement** convertB
         return false;
     }
     *convertBin = bin;
+    return true;
+}
+
+bool VexaGstBaseGraph::connectStreamCardAudioToMixer(VideoAudioCaptureSource* card)
+{
+    GstElement* output = card->getAudioDecodeOutputElement();
+    if (!output) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get decode output element");
+        return false;
+    }
+    GstPad* pad = gst_element_get_static_pad(output, "src");
+    if (!pad) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get src pad");
+        return false;
+    }
+    GstElement* bin = nullptr;
+    const bool linked = connectPadToAudioMixer(pad, &bin);
+    gst_object_unref(pad);
+    if (!linked) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to audiomixer element");
+        return false;
+    }
+    card->setAudioMixerBin(bin);
     return true;
 }
 
@@ -1053,8 +1084,10 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 G_GNUC_END_IGNORE_DEPRECATIONS
         return;
     }
+    // A camera has levels only as a transport-stream card (the one camera with audio control).
     AudioControl* control = audioControlOf(findSource(sourceId, SOURCE_TYPE_AUDIO_CAPTURE | SOURCE_TYPE_FILM
-                                                                    | SOURCE_TYPE_NETWORK | SOURCE_TYPE_WEBRTC));
+                                                                    | SOURCE_TYPE_NETWORK | SOURCE_TYPE_WEBRTC
+                                                                    | SOURCE_TYPE_VIDEO_CAPTURE));
     if (!control) {
         return;
     }

@@ -27,6 +27,7 @@
 #include "VexaGstImageSource.h"
 #include "VexaGstLog.h"
 #include "VexaThread.h"
+#include "VideoAudioCaptureSource.h"
 #include "VideoCaptureSource.h"
 #include "VideoTestSource.h"
 
@@ -170,20 +171,24 @@ int VexaGstBaseGraph::onCreateVideoCaptureDevice(bool async, QString path, QSize
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Invaild device parameters");
         return -1;
     }
-    // Transport-stream capture cards need the combined audio and video capture source, which
-    // this platform does not build: refused before an id is taken.
-    if (GraphHelper::isVideoAudioCapture(format)) {
-        return refuseSourceKind("video and audio capture");
-    }
     const int id = takeSourceId();
     const int count = m_deviceMonitor->videoDeviceSize();
     const GraphHelper::DeviceRecordAt records = videoDeviceRecords(m_deviceMonitor);
     const bool builtIn = GraphHelper::findBuiltInDevice(count, records, path);
     // A compressed camera keeps its stream on a tee of its own for pass-through.
     const bool passThrough = format == VIDEO_FORMAT_H264 || format == VIDEO_FORMAT_H265;
-    VideoCaptureSource* source = builtIn
-        ? new Medora::Source2::AppVideoCaptureSource(id, passThrough, true, enableTransformation)
-        : new VideoCaptureSource(id, passThrough, true, enableTransformation);
+    VideoAudioCaptureSource* streamCard = nullptr;
+    VideoCaptureSource* source = nullptr;
+    if (GraphHelper::isVideoAudioCapture(format)) {
+        // A capture card sending a transport stream: video and audio, each on its own tee.
+        streamCard = new VideoAudioCaptureSource(id, true, true);
+        streamCard->setAudioMonitor(audioMonitorPath, audioMonitor);
+        source = streamCard;
+    } else if (builtIn) {
+        source = new Medora::Source2::AppVideoCaptureSource(id, passThrough, true, enableTransformation);
+    } else {
+        source = new VideoCaptureSource(id, passThrough, true, enableTransformation);
+    }
     VexaGstOverlayParam overlay;
     overlay.width = resolution.width();
     overlay.height = resolution.height();
@@ -206,7 +211,12 @@ int VexaGstBaseGraph::onCreateVideoCaptureDevice(bool async, QString path, QSize
     source->setDecoder(decoder);
     source->enableDeviceExclusivity(enableExclusivity);
     listSource(m_videoSources, source);
-    if (async) {
+    if (streamCard) {
+        // The creation status follows when the card's codecs are known.
+        connect(streamCard, SIGNAL(finishParsingMediaType(Source*, SOURCE_STATUS)), this,
+                SLOT(onFinishParsingMediaType(Source*, SOURCE_STATUS)));
+        streamCard->startCodecParser();
+    } else if (async) {
         Q_EMIT createSourceStatus(SOURCE_OK, id);
     }
     VEXA_LOG(kTag, LOG_LEVEL_INFO, "video capture device is created [source id: %d]", id);
@@ -963,9 +973,9 @@ Source* VexaGstBaseGraph::findVisualSource(int sourceId, bool remove)
 Source* VexaGstBaseGraph::getAudioSource(const int& sourceId)
 {
     Source* source = findSource(sourceId, kAudioMask);
-    // A camera carries audio only as a transport-stream device, which this platform does not
-    // build yet.
-    if (!source || source->getType() == SOURCE_TYPE_VIDEO_CAPTURE) {
+    // A camera carries audio only as a transport-stream device.
+    if (!source
+        || (source->getType() == SOURCE_TYPE_VIDEO_CAPTURE && !dynamic_cast<VideoAudioCaptureSource*>(source))) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "the source id %d is not audio source", sourceId);
         return nullptr;
     }

@@ -27,6 +27,7 @@
 #include "GlslRepository.h"
 #include "GraphHelper.h"
 #include "MediaSource.h"
+#include "VideoAudioCaptureSource.h"
 #include "MultipleOutputSource.h"
 #include "UriMediaSource.h"
 #include "ScreenCaptureSource.h"
@@ -877,6 +878,11 @@ bool VexaGstPipGraph::addDynamicSource(int sourceId, bool async)
         return false;
     }
     if (!connectSourceToMixer(source)) {
+        return false;
+    }
+    auto* card = dynamic_cast<VideoAudioCaptureSource*>(source);
+    if (card && !connectStreamCardAudioToMixer(card)) {
+        undoSourceBranch(source);
         return false;
     }
     if (async) {

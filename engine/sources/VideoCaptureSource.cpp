@@ -33,6 +33,7 @@ int captureFormatCode(int format)
     case VIDEO_FORMAT_YUY2: return 3;
     case VIDEO_FORMAT_UYVY: return 4;
     case VIDEO_FORMAT_NV12: return 5;
+    case VIDEO_FORMAT_MPEGTS: return 6;
     default: return 0;
     }
 }
@@ -247,8 +248,8 @@ void VideoCaptureSource::updateSourcePluginOutputFormat()
     if (m_captureKind != Medora::VIDEO_CAPTURE_SOURCE_PLUGIN_AVF) {
         return;
     }
-    // The platform camera delivers raw video only: what it cannot deliver as asked it
-    // delivers as NV12 (from YV12) or YUY2. The camera is always asked for the configured
+    // The platform camera delivers raw video, or the transport stream of a capture card as it
+    // is: what it cannot deliver as asked it delivers as NV12 (from YV12) or YUY2. The camera is always asked for the configured
     // format, so that a branch built again (detach, attach) asks for the same mode.
     m_requestedCaptureFormat = m_configuredFormat;
     VIDEO_FORMAT output = VIDEO_FORMAT_YUY2;
@@ -256,7 +257,8 @@ void VideoCaptureSource::updateSourcePluginOutputFormat()
     case VIDEO_FORMAT_YUY2:
     case VIDEO_FORMAT_UYVY:
     case VIDEO_FORMAT_NV12:
-    case VIDEO_FORMAT_BGRA: output = m_configuredFormat; break;
+    case VIDEO_FORMAT_BGRA:
+    case VIDEO_FORMAT_MPEGTS: output = m_configuredFormat; break;
     case VIDEO_FORMAT_YV12: output = VIDEO_FORMAT_NV12; break;
     default: break;
     }

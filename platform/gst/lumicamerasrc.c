@@ -3,13 +3,15 @@
  *
  * The platform camera: the camera with "device-index" (/dev/videoN, or a test camera for
  * indexes from 1000 up), delivering raw video. "capture-format" says what the camera is
- * asked for (0 its default, 1 MJPEG, 2 BGRA, 3 YUY2, 4 UYVY, 5 NV12); MJPEG is decoded here,
- * and every raw format is converted to what downstream takes. "lock-device-mode" asks for
+ * asked for (0 its default, 1 MJPEG, 2 BGRA, 3 YUY2, 4 UYVY, 5 NV12, 6 MPEG transport
+ * stream); MJPEG is decoded here, every raw format is converted to what downstream takes, and
+ * a transport stream (the capture cards that send one) leaves as the device sends it. "lock-device-mode" asks for
  * exclusive use of the camera's mode; V4L2 gives every opener the mode the first one set, so
  * the flag is kept and reported but changes nothing.
  *
  *   camera (v4l2src | lumitestcamerasrc) ------------------------------> videoconvert -> src
  *   camera -> capsfilter (image/jpeg) -> jpegdec (capture-format 1) ---^
+ *   camera -> capsfilter (video/mpegts) -> src                         (capture-format 6)
  *
  *   gst-launch-1.0 lumicamerasrc device-index=0 capture-format=1 ! \
  *     video/x-raw,format=YUY2,width=1280,height=720 ! fakesink
@@ -28,6 +30,7 @@ GST_DEBUG_CATEGORY_STATIC(lumi_camera_src_debug);
 
 #define DEFAULT_DEVICE_INDEX 0
 #define CAPTURE_FORMAT_MJPEG 1
+#define CAPTURE_FORMAT_MPEGTS 6
 
 enum { PROP_0, PROP_DEVICE_INDEX, PROP_CAPTURE_FORMAT, PROP_LOCK_DEVICE_MODE };
 
@@ -41,7 +44,7 @@ struct _LumiCameraSrc {
 };
 
 static GstStaticPadTemplate src_template =
-    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-raw"));
+    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-raw; video/mpegts"));
 
 G_DEFINE_TYPE(LumiCameraSrc, lumi_camera_src, GST_TYPE_BIN)
 
@@ -169,6 +172,23 @@ static gboolean build_chain(LumiCameraSrc* self)
 
     GstElement* last =
         lumi_src_chain_add(GST_BIN(self), &self->chain, lumi_camera_make_capture(GST_ELEMENT(self), index));
+    if (last && format == CAPTURE_FORMAT_MPEGTS) {
+        /* The transport stream is read whole, by memory mapping on a V4L2 device. */
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(last), "io-mode"))
+            gst_util_set_object_arg(G_OBJECT(last), "io-mode", "mmap");
+        GstElement* filter = make(self, "capsfilter");
+        if (filter) {
+            GstCaps* ts = gst_caps_new_simple("video/mpegts", "systemstream", G_TYPE_BOOLEAN, TRUE, NULL);
+            g_object_set(filter, "caps", ts, NULL);
+            gst_caps_unref(ts);
+        }
+        if (!filter || !lumi_src_chain_link(GST_BIN(self), self->chain, filter, self->srcpad,
+                                            "Failed to build the camera chain.")) {
+            teardown(self);
+            return FALSE;
+        }
+        return TRUE;
+    }
     if (last && format == CAPTURE_FORMAT_MJPEG) {
         GstElement* filter = make(self, "capsfilter");
         if (filter) {
@@ -259,7 +279,7 @@ static void lumi_camera_src_class_init(LumiCameraSrcClass* klass)
     g_object_class_install_property(
         object_class, PROP_CAPTURE_FORMAT,
         g_param_spec_int("capture-format", "Capture format",
-                         "What the camera is asked for: 0 default, 1 MJPEG, 2 BGRA, 3 YUY2, 4 UYVY, 5 NV12", 0, 5, 0,
+                         "What the camera is asked for: 0 default, 1 MJPEG, 2 BGRA, 3 YUY2, 4 UYVY, 5 NV12, 6 MPEG-TS", 0, 6, 0,
                          flags));
     g_object_class_install_property(object_class, PROP_LOCK_DEVICE_MODE,
                                     g_param_spec_boolean("lock-device-mode", "Lock device mode",
@@ -269,7 +289,7 @@ static void lumi_camera_src_class_init(LumiCameraSrcClass* klass)
     element_class->change_state = change_state;
     gst_element_class_add_static_pad_template(element_class, &src_template);
     gst_element_class_set_static_metadata(element_class, "Lumiscope camera", "Source/Video",
-                                          "Raw video of a camera chosen by device index", "Lumiscope");
+                                          "Raw video (or the transport stream) of a camera chosen by device index", "Lumiscope");
 }
 
 static void lumi_camera_src_init(LumiCameraSrc* self)

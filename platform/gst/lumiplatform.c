@@ -19,6 +19,7 @@ static const LumiPlatformRegisterFunc register_funcs[] = {
     lumi_register_vexaperfecttime,
     lumi_register_vexartmpsink,
     lumi_register_vexacurlhttpsink,
+    lumi_register_tsfilesrc,
     NULL, /* keeps the table valid while it is empty */
 };
 

@@ -23,5 +23,6 @@ gboolean lumi_register_vexatsmux(GstPlugin* plugin);
 gboolean lumi_register_vexaperfecttime(GstPlugin* plugin);
 gboolean lumi_register_vexartmpsink(GstPlugin* plugin);
 gboolean lumi_register_vexacurlhttpsink(GstPlugin* plugin);
+gboolean lumi_register_tsfilesrc(GstPlugin* plugin);
 
 G_END_DECLS

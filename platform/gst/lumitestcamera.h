@@ -29,6 +29,9 @@ GstCaps* lumi_test_camera_lookup(gint device_index);
 /* The still picture the camera with that device index shows instead of the test pattern
  * (LUMISCOPE_TEST_CAMERA_PICTURES, "Name=path" entries separated by ";"), or NULL; g_free it. */
 gchar* lumi_test_camera_lookup_picture(gint device_index);
+/* The transport stream file a camera in a transport-stream mode sends
+ * (LUMISCOPE_TEST_CAMERA_STREAMS, "Name=path" entries separated by ";"), or NULL; g_free it. */
+gchar* lumi_test_camera_lookup_stream(gint device_index);
 /* Counts a source element that runs (TRUE) or stopped (FALSE) the camera. */
 void lumi_test_camera_set_running(gint device_index, gboolean running);
 

@@ -20,7 +20,9 @@
  *   PRODUCT  USB product id, hexadecimal
  *   MODES    modes separated by ",", each FORMAT/WIDTHxHEIGHT@RATES, RATES one or more frame
  *            rates separated by "|", each "30" or "30000/1001"; FORMAT a raw format name
- *            (YUY2, UYVY, NV12, I420, ...), JPEG (or MJPEG) or H264.
+ *            (YUY2, UYVY, NV12, I420, ...), JPEG (or MJPEG), H264 or MPEGTS (an MPEG
+ *            transport stream, as the capture cards that send one; its packets come from the
+ *            camera's file in LUMISCOPE_TEST_CAMERA_STREAMS, "Name=/path/a.ts;Other=...").
  *   Lumiscope Test Camera:1234:5678:YUY2/1280x720@30,JPEG/1920x1080@30|15
  *
  * Cameras are numbered by slot (the lowest free one when a camera is added): device index
@@ -148,6 +150,9 @@ static GstStructure* parse_mode(const gchar* mode)
     const gchar* format = format_rest[0];
     if (g_ascii_strcasecmp(format, "JPEG") == 0 || g_ascii_strcasecmp(format, "MJPEG") == 0) {
         s = gst_structure_new("image/jpeg", "width", G_TYPE_INT, width, "height", G_TYPE_INT, height, NULL);
+    } else if (g_ascii_strcasecmp(format, "MPEGTS") == 0) {
+        s = gst_structure_new("video/mpegts", "systemstream", G_TYPE_BOOLEAN, TRUE, "width", G_TYPE_INT, width,
+                              "height", G_TYPE_INT, height, NULL);
     } else if (g_ascii_strcasecmp(format, "H264") == 0) {
         s = gst_structure_new("video/x-h264", "stream-format", G_TYPE_STRING, "byte-stream", "alignment",
                               G_TYPE_STRING, "au", "width", G_TYPE_INT, width, "height", G_TYPE_INT, height, NULL);
@@ -614,7 +619,8 @@ GstCaps* lumi_test_camera_lookup(gint device_index)
     return caps;
 }
 
-gchar* lumi_test_camera_lookup_picture(gint device_index)
+/* The value of the camera's "Name=value" entry in the ";"-separated list of that variable. */
+static gchar* lookup_named(gint device_index, const gchar* variable)
 {
     gchar* name = NULL;
     g_mutex_lock(&table.lock);
@@ -623,10 +629,10 @@ gchar* lumi_test_camera_lookup_picture(gint device_index)
     if (camera)
         name = g_strdup(camera->name);
     g_mutex_unlock(&table.lock);
-    const gchar* pictures = g_getenv("LUMISCOPE_TEST_CAMERA_PICTURES");
+    const gchar* list = g_getenv(variable);
     gchar* found = NULL;
-    if (name && pictures) {
-        gchar** entries = g_strsplit(pictures, ";", -1);
+    if (name && list) {
+        gchar** entries = g_strsplit(list, ";", -1);
         for (gchar** e = entries; *e && !found; e++) {
             gchar** pair = g_strsplit(*e, "=", 2);
             if (g_strv_length(pair) == 2 && g_strcmp0(g_strstrip(pair[0]), name) == 0)
@@ -637,6 +643,16 @@ gchar* lumi_test_camera_lookup_picture(gint device_index)
     }
     g_free(name);
     return found;
+}
+
+gchar* lumi_test_camera_lookup_picture(gint device_index)
+{
+    return lookup_named(device_index, "LUMISCOPE_TEST_CAMERA_PICTURES");
+}
+
+gchar* lumi_test_camera_lookup_stream(gint device_index)
+{
+    return lookup_named(device_index, "LUMISCOPE_TEST_CAMERA_STREAMS");
 }
 
 void lumi_test_camera_set_running(gint device_index, gboolean running)

@@ -8,12 +8,16 @@
  *   videotestsrc (live) -> capsfilter (raw mode)                                 raw modes
  *   videotestsrc (live) -> capsfilter (I420) -> jpegenc -> capsfilter (mode)      JPEG modes
  *   videotestsrc (live) -> capsfilter (I420) -> x264enc -> capsfilter (mode)      H.264 modes
+ *   lumitsfilesrc (the camera's stream file) -> capsfilter (mode)           transport-stream modes
  *
  * and counts the camera as running until it is back in READY (the provider's
  * "camera-in-use" answer).
  *
  * A camera named in LUMISCOPE_TEST_CAMERA_PICTURES ("Name=/path/picture.png;Other=/path/b.jpg")
  * shows that still picture (PNG or JPEG), scaled to the mode, instead of the test pattern.
+ * A camera in a transport-stream mode sends the file named for it in
+ * LUMISCOPE_TEST_CAMERA_STREAMS ("Name=/path/capture.ts"), live, and ends its stream where the
+ * file ends; without such a file it fails to start ("The test camera has no stream.").
  *
  *   LUMISCOPE_TEST_CAMERAS="Test:1234:5678:YUY2/1280x720@30,JPEG/1920x1080@30" \
  *     gst-launch-1.0 lumitestcamerasrc device-index=1000 ! image/jpeg ! jpegdec ! fakesink
@@ -37,7 +41,7 @@ struct _LumiTestCameraSrc {
 };
 
 static GstStaticPadTemplate src_template = GST_STATIC_PAD_TEMPLATE(
-    "src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-raw; image/jpeg; video/x-h264"));
+    "src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-raw; image/jpeg; video/x-h264; video/mpegts"));
 
 G_DEFINE_TYPE(LumiTestCameraSrc, lumi_test_camera_src, GST_TYPE_BIN)
 
@@ -148,10 +152,31 @@ static gboolean build_chain(LumiTestCameraSrc* self)
     gst_structure_get_int(s, "height", &height);
     gst_structure_get_fraction(s, "framerate", &num, &den);
 
+    GstElement* last = NULL;
+    if (g_str_equal(media, "video/mpegts")) {
+        gchar* stream = lumi_test_camera_lookup_stream(index);
+        if (!stream) {
+            GST_ELEMENT_ERROR(self, RESOURCE, NOT_FOUND, ("The test camera has no stream."),
+                              ("no LUMISCOPE_TEST_CAMERA_STREAMS entry for device index %d", index));
+        } else {
+            GstElement* file = make(self, "lumitsfilesrc");
+            if (file) {
+                g_object_set(file, "location", stream, NULL);
+                last = make_filter(self, mode);
+            }
+        }
+        g_free(stream);
+        gst_caps_unref(mode);
+        if (!last || !lumi_src_chain_link(GST_BIN(self), self->chain, last, self->srcpad,
+                                          "Failed to build the transport stream.")) {
+            teardown(self);
+            return FALSE;
+        }
+        return TRUE;
+    }
     gchar* picture = lumi_test_camera_lookup_picture(index);
     GstElement* source = picture ? make_picture(self, picture) : make(self, "videotestsrc");
     g_free(picture);
-    GstElement* last = NULL;
     if (source) {
         g_object_set(source, "is-live", TRUE, NULL);
         if (raw) {

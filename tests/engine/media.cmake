@@ -12,6 +12,16 @@ foreach(t engine_srt_listener_test)
     add_dependencies(${t} gstlumiplatform)
   endif()
 endforeach()
+# Transport-stream capture cards: test cameras whose streams are files made by the test.
+lumi_add_gtest(engine_ts_capture_test NO_MAIN
+  SOURCES ${MEDIA_TEST_DIR}/ts_capture_test.cpp
+  LIBS mediaforge PkgConfig::GST PkgConfig::GST_VIDEO Qt5::Core Qt5::Gui
+  XVFB SERIAL TIMEOUT 900)
+target_include_directories(engine_ts_capture_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${MEDIA_TEST_DIR}
+  ${CMAKE_SOURCE_DIR}/tests/engine/camera)
+if(TARGET gstlumiplatform)
+  add_dependencies(engine_ts_capture_test gstlumiplatform)
+endif()
 lumi_add_gtest(engine_media_detect_test
   SOURCES ${MEDIA_TEST_DIR}/media_detect_test.cpp ${MEDIA_TEST_DIR}/fuzz/fuzz_media_info.cpp
   LIBS mediaforge PkgConfig::GST PkgConfig::GST_VIDEO Qt5::Core Qt5::Test

@@ -64,8 +64,8 @@ public:
     GstElement* pipeline() const { return m_pipeline; }
     GstElement* videoTee() const { return m_videoTee; }
     GstElement* blackSource() const { return m_blackSource; }
-    // A transport-stream camera listed as creation would list it (this platform refuses to
-    // create one): its id.
+    // A transport-stream camera listed without its codec probe (the count only reads the
+    // listed format): its id.
     int listTransportStreamCamera()
     {
         const int id = takeSourceId();
