@@ -279,8 +279,9 @@ void VexaGstBaseGraph::stopGraph()
 
     m_stopping = true;
     {
-        // A deferred stream attach runs on the video's streaming thread: one under way ends
-        // first, later ones find the gate closed and only free what they carried.
+        // A deferred output attach (a stream's or a recording's) runs on the video's streaming
+        // thread: one under way ends first, later ones find the gate closed and only free what
+        // they carried.
         const std::shared_ptr<DetachGate> closing =
             std::atomic_exchange(&m_attachGate, std::make_shared<DetachGate>());
         std::lock_guard<std::mutex> gate(closing->lock);

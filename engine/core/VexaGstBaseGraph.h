@@ -842,8 +842,9 @@ protected:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopping{false};
     std::shared_ptr<DetachGate> m_detachGate = std::make_shared<DetachGate>(); // stopGraph under way: a finishing detach leaves the state alone
-    // Open while deferred stream attaches may run; stopGraph closes it before the streaming
-    // threads stop (waiting for an attach under way), so no attach runs into the teardown.
+    // Open while deferred output attaches (streams, recordings) may run; stopGraph closes it
+    // before the streaming threads stop (waiting for an attach under way), so no attach runs
+    // into the teardown.
     std::shared_ptr<DetachGate> m_attachGate = std::make_shared<DetachGate>();
     QList<VexaGstSink*> m_sinks;
     int m_nextSinkId = 0;

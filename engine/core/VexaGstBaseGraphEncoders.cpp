@@ -46,19 +46,24 @@ struct RemoveVideoTeeData {
 };
 } // namespace
 
-// The context of a deferred attach; freed with its probe. A probe that never fired (the graph
-// stopped first) takes the waiting sink with it.
+// The context of a deferred attach; freed with its probe. A probe that never attached (the graph
+// stopped first) takes the waiting sink with it (and the empty file its bin opened); the bin
+// goes with the pipeline.
 struct VexaGstBaseGraph::RecordData {
     VexaGstBaseGraph* graph;
     VexaGstRecordParam param;
     int encoderId;
     VexaGstSink* sink;
-    bool fired = false;
+    std::shared_ptr<DetachGate> gate; // the graph's attach gate when the attach was asked for
+    std::atomic<bool> fired{false};
 
     static void destroy(gpointer data)
     {
         auto* record = static_cast<RecordData*>(data);
-        if (!record->fired && record->sink) {
+        if (!record->fired.load() && record->sink) {
+            if (auto* file = qobject_cast<VexaGstRecordSink*>(record->sink)) {
+                file->removeEmptyFile();
+            }
             delete record->sink->getSinkCallbackData();
             delete record->sink;
         }
@@ -895,7 +900,7 @@ int VexaGstBaseGraph::addRecord(VexaGstRecordParam& param, int encoderId)
         delete sink;
         return -1;
     }
-    auto* record = new RecordData{this, param, encoderId, sink};
+    auto* record = new RecordData{this, param, encoderId, sink, std::atomic_load(&m_attachGate)};
     GstPad* pad = gst_element_get_static_pad(m_videoTee, "sink");
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, addRecordProbeCallback, record, RecordData::destroy);
     gst_object_unref(pad);
@@ -905,10 +910,11 @@ int VexaGstBaseGraph::addRecord(VexaGstRecordParam& param, int encoderId)
 GstPadProbeReturn VexaGstBaseGraph::addRecordProbeCallback(GstPad*, GstPadProbeInfo*, void* data)
 {
     auto* record = static_cast<RecordData*>(data);
-    if (record->fired) {
+    // Held for the whole attach: a stopping graph waits for it before its threads go down.
+    std::lock_guard<std::mutex> gate(record->gate->lock);
+    if (!record->gate->open || record->fired.exchange(true)) {
         return GST_PAD_PROBE_REMOVE;
     }
-    record->fired = true;
     VexaGstBaseGraph* graph = record->graph;
     VexaGstSink* sink = record->sink;
     // The encoder may have been deleted while the attach waited.

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cmath>
 #include <gst/gst.h>
 
@@ -215,6 +216,51 @@ TEST_F(RecordTest, TwoRecordingsShareOneEncoderUntilTheLastEnds)
     const ProbedFile small = probeFile(m_dir.filePath(QStringLiteral("third.mp4")));
     EXPECT_EQ(small.width, 320);
     EXPECT_EQ(small.height, 180);
+}
+
+// Recordings asked for just before their graph stops, the stop landing before, while or after
+// the recording attaches (on the video's thread, at its next frame), many times: every stop
+// returns, and no thread or descriptor of them stays behind.
+TEST_F(RecordTest, RecordingsStoppedWithTheirGraphLeaveNoThreadOrDescriptor)
+{
+    const auto entries = [](const char* folder) {
+        return static_cast<int>(QDir(QString::fromLatin1(folder)).entryList(QDir::AllEntries | QDir::System |
+                                                                             QDir::Hidden | QDir::NoDotAndDotDot).size());
+    };
+    const auto settle = [] {
+        pumpEvents(100);
+        g_thread_pool_stop_unused_threads();
+        pumpEvents(100);
+    };
+    const auto cycle = [&](int round) {
+        auto graph = startMixedGraph(QSize(320, 180));
+        ASSERT_TRUE(graph);
+        const int encoder = graph->addEncoder(h264AacProfile(QSize(320, 180)));
+        ASSERT_GE(encoder, 0);
+        VexaGstRecordParam param(round % 2 ? FILE_FORMAT_MP4 : FILE_FORMAT_MKV,
+                                 m_dir.filePath(QStringLiteral("stopped%1.%2").arg(round).arg(round % 2 ? "mp4" : "mkv")));
+        ASSERT_GE(graph->addRecord(param, encoder), 0);
+        QThread::usleep(static_cast<unsigned long>(round % 9) * 5000); // 0 to 40 ms: about one frame
+        graph->stopGraph();
+    };
+    cycle(0); // the first one loads the plug-ins and starts the shared threads
+    settle();
+    const int threads = entries("/proc/self/task");
+    const int descriptors = entries("/proc/self/fd");
+    for (int round = 1; round <= 24; ++round) {
+        SCOPED_TRACE(round);
+        cycle(round);
+    }
+    settle();
+    EXPECT_TRUE(waitEvents(
+        [&] {
+            g_thread_pool_stop_unused_threads();
+            return entries("/proc/self/task") <= threads;
+        },
+        10000))
+        << entries("/proc/self/task") << " threads, " << threads << " before";
+    EXPECT_TRUE(waitEvents([&] { return entries("/proc/self/fd") <= descriptors; }, 10000))
+        << entries("/proc/self/fd") << " descriptors, " << descriptors << " before";
 }
 
 // Requests the graph cannot honour are refused with -1 before anything joins the pipeline, and
