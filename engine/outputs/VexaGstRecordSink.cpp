@@ -12,7 +12,9 @@ const char* kTag = "RecordSink";
 constexpr guint64 kOutputQueueTime = 5000000000ull;
 // Audio and video of a live graph arrive with different delays (the video waits for the GPU and
 // the encoder): the inputs hold what the muxer cannot interleave yet, so that the graph's audio
-// does not stall behind a full queue.
+// does not stall behind a full queue. What they hold when the recording stops still goes into the
+// file (their end of stream waits behind it): the audio is cut where the video that came in ends,
+// so both tracks end together.
 constexpr guint64 kInputQueueTime = 10000000000ull;
 
 // A file has no deadline: the muxer is told its inputs are not live, so that it always waits
@@ -38,8 +40,7 @@ void makeNotLive(GstPad* muxerPad)
 
 void setInputQueueLimits(GstElement* queue)
 {
-    g_object_set(queue, "flush-on-eos", TRUE, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time",
-                 kInputQueueTime, nullptr);
+    g_object_set(queue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", kInputQueueTime, nullptr);
 }
 
 GQuark recordQuark()
@@ -347,6 +348,18 @@ void runningTimes(GstPad* pad, GstBuffer* buffer, GstClockTime& start, GstClockT
     }
     gst_event_unref(event);
 }
+
+// Whether the audio buffer starts before the first picture (buffers without times pass). Such a
+// buffer stays out of the file, also one that reaches past the first picture: the file's time
+// starts there, and a buffer ahead of it has no time in the file (the FLV muxer, finding one at
+// the head of its audio input, writes every picture first and the whole audio after them).
+bool startsBeforeVideo(GstPad* pad, GstBuffer* buffer, GstClockTime videoStart)
+{
+    GstClockTime start = GST_CLOCK_TIME_NONE;
+    GstClockTime end = GST_CLOCK_TIME_NONE;
+    runningTimes(pad, buffer, start, end);
+    return GST_CLOCK_TIME_IS_VALID(start) && start < videoStart;
+}
 } // namespace
 
 GstPadProbeReturn VexaGstRecordSink::videoEntryCb(GstPad* pad, GstPadProbeInfo* info, gpointer data)
@@ -396,10 +409,7 @@ GstPadProbeReturn VexaGstRecordSink::audioEntryCb(GstPad* pad, GstPadProbeInfo* 
     if (!sink->m_hasVideo || !GST_CLOCK_TIME_IS_VALID(videoStart)) {
         return GST_PAD_PROBE_OK; // held behind the queue until the video starts
     }
-    GstClockTime start = GST_CLOCK_TIME_NONE;
-    GstClockTime end = GST_CLOCK_TIME_NONE;
-    runningTimes(pad, GST_PAD_PROBE_INFO_BUFFER(info), start, end);
-    return GST_CLOCK_TIME_IS_VALID(end) && end <= videoStart ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+    return startsBeforeVideo(pad, GST_PAD_PROBE_INFO_BUFFER(info), videoStart) ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
 }
 
 GstPadProbeReturn VexaGstRecordSink::audioHoldCb(GstPad* pad, GstPadProbeInfo* info, gpointer data)
@@ -416,10 +426,7 @@ GstPadProbeReturn VexaGstRecordSink::audioHoldCb(GstPad* pad, GstPadProbeInfo* i
         return GST_PAD_PROBE_DROP;
     }
     // The queue's own segment: times as the graph has them (the offset applies to what leaves).
-    GstClockTime start = GST_CLOCK_TIME_NONE;
-    GstClockTime end = GST_CLOCK_TIME_NONE;
-    runningTimes(pad, GST_PAD_PROBE_INFO_BUFFER(info), start, end);
-    return GST_CLOCK_TIME_IS_VALID(end) && end <= videoStart ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+    return startsBeforeVideo(pad, GST_PAD_PROBE_INFO_BUFFER(info), videoStart) ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
 }
 
 GstPadProbeReturn VexaGstRecordSink::audioMuxCb(GstPad* pad, GstPadProbeInfo* info, gpointer data)

@@ -141,11 +141,11 @@ private:
     QList<QPair<int, int>> deleted;
 };
 
-// The running times of the video a recording has taken in (first and end of the last buffer),
-// read behind its input queue (what the queue still holds at the end is dropped there).
+// The running times of the video an output has taken in (first and end of the last buffer),
+// read behind its input queue, or at its entrance (a recording writes all that came in).
 class RecordedVideo {
 public:
-    RecordedVideo(GstElement* pipeline, int sinkId)
+    RecordedVideo(GstElement* pipeline, int sinkId, bool atEntrance = false)
     {
         const QByteArray name = QStringLiteral("vexasink__%1").arg(sinkId).toUtf8();
         GstElement* bin = gst_bin_get_by_name(GST_BIN(pipeline), name.constData());
@@ -153,7 +153,7 @@ public:
             GstPad* ghost = gst_element_get_static_pad(bin, "video_sink");
             GstPad* target = ghost ? gst_ghost_pad_get_target(GST_GHOST_PAD(ghost)) : nullptr;
             GstElement* queue = target ? gst_pad_get_parent_element(target) : nullptr;
-            m_pad = queue ? gst_element_get_static_pad(queue, "src") : nullptr;
+            m_pad = queue ? gst_element_get_static_pad(queue, atEntrance ? "sink" : "src") : nullptr;
             for (GstObject* object : {GST_OBJECT(ghost), GST_OBJECT(target), GST_OBJECT(queue), GST_OBJECT(bin)}) {
                 if (object) {
                     gst_object_unref(object);

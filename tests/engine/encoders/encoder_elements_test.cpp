@@ -3,6 +3,8 @@
 // transport stream and perfect-time stand-ins, and encoder detection against gst-inspect-1.0.
 #include <gtest/gtest.h>
 
+#include <QMap>
+#include <QMutex>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gst/check/gstharness.h>
@@ -12,6 +14,7 @@
 #include "RecordTestSupport.h"
 #include "VexaGstEncoder.h"
 #include "VexaGstEncoderInfo.h"
+#include "VexaGstRecordSink.h"
 
 using namespace Medora::Encoder;
 
@@ -384,6 +387,161 @@ TEST_F(EncoderElementsTest, TheTransportStreamMuxerWritesH264AndAac)
     EXPECT_EQ(probed.audioCodec, QStringLiteral("aac"));
     EXPECT_NEAR(probed.duration, 2.0, 0.1);
     EXPECT_EQ(lumi::test::countVideoFrames(path), 60);
+}
+
+// The decode times (seconds) of a file's packets per stream, in file order.
+QMap<int, QList<double>> packetTimes(const QString& path)
+{
+    QMap<int, QList<double>> times;
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                              QStringLiteral("packet=stream_index,dts_time"), QStringLiteral("-of"),
+                                              QStringLiteral("csv=p=0"), path});
+    if (!ffprobe.waitForFinished(60000)) {
+        return times;
+    }
+    for (const QString& line : QString::fromUtf8(ffprobe.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QStringList fields = line.trimmed().split(QLatin1Char(','));
+        if (fields.size() >= 2 && fields[1] != QLatin1String("N/A")) {
+            times[fields[0].toInt()].append(fields[1].toDouble());
+        }
+    }
+    return times;
+}
+
+// Notes the running time of the first buffer, or of every buffer, that passes a pad.
+class BufferTimes {
+public:
+    BufferTimes(GstPad* pad, bool all) : m_all(all)
+    {
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, onBuffer, this, nullptr);
+    }
+    QList<GstClockTime> times() const
+    {
+        QMutexLocker lock(&m_lock);
+        return m_times;
+    }
+
+private:
+    static GstPadProbeReturn onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+    {
+        auto* self = static_cast<BufferTimes*>(data);
+        GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+        const GstSegment* segment = nullptr;
+        if (event) {
+            gst_event_parse_segment(event, &segment);
+            QMutexLocker lock(&self->m_lock);
+            self->m_times.append(gst_segment_to_running_time(segment, GST_FORMAT_TIME,
+                                                             GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info))));
+            gst_event_unref(event);
+        }
+        return self->m_all ? GST_PAD_PROBE_OK : GST_PAD_PROBE_REMOVE;
+    }
+
+    bool m_all;
+    mutable QMutex m_lock;
+    QList<GstClockTime> m_times;
+};
+
+// A recording whose audio begins before its first picture, from live sources as a graph has
+// them: the pictures (every one a key frame) reach it from 150 ms on, the audio at once in
+// buffers of 1024 samples at 48 kHz (21.33 ms), so one of them is likely to reach across the
+// first picture. The file starts with its first
+// picture; the audio follows from the first buffer that starts at or after it, interleaved with
+// the pictures, and ends with them when the recording stops.
+TEST_F(EncoderElementsTest, ARecordingsAudioStartsWithItsFirstPictureInEveryContainer)
+{
+    struct Case {
+        FILE_FORMAT format;
+        const char* file;
+        bool timed; // AVI keeps no times: its audio starts with the file and runs sample after sample
+    };
+    const Case cases[] = {{FILE_FORMAT_FLV, "a.flv", true}, {FILE_FORMAT_MKV, "a.mkv", true},
+                          {FILE_FORMAT_MP4, "a.mp4", true}, {FILE_FORMAT_MOV, "a.mov", true},
+                          {FILE_FORMAT_TS, "a.ts", true},   {FILE_FORMAT_AVI, "a.avi", false}};
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        SCOPED_TRACE(c.file);
+        GError* error = nullptr;
+        GstElement* pipeline = gst_parse_launch(
+            "videotestsrc is-live=true timestamp-offset=100000000 ! video/x-raw,width=320,height=240,framerate=30/1 ! "
+            "ama23enc max-keyframe-interval=1 ! video/x-h264,stream-format=byte-stream ! tee name=v allow-not-linked=true "
+            "audiotestsrc is-live=true samplesperbuffer=1024 ! audio/x-raw,rate=48000,channels=2 ! voaacenc ! "
+            "aacparse ! tee name=a allow-not-linked=true",
+            &error);
+        ASSERT_NE(pipeline, nullptr) << (error ? error->message : "");
+        VexaGstRecordParam param(c.format, path);
+        auto sink = std::make_unique<VexaGstRecordSink>(0, pipeline, &param, nullptr);
+        ASSERT_TRUE(sink->createGraph(MEDIA_CODEC_H264, MEDIA_CODEC_AAC, nullptr));
+        GstElement* v = gst_bin_get_by_name(GST_BIN(pipeline), "v");
+        GstElement* a = gst_bin_get_by_name(GST_BIN(pipeline), "a");
+        GstPad* video = gst_element_request_pad_simple(v, "src_%u");
+        GstPad* audio = gst_element_request_pad_simple(a, "src_%u");
+        gst_pad_add_probe(
+            video, GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad* pad, GstPadProbeInfo* info, gpointer) {
+                GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+                const GstSegment* segment = nullptr;
+                gst_event_parse_segment(event, &segment);
+                const GstClockTime t = gst_segment_to_running_time(segment, GST_FORMAT_TIME,
+                                                                   GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info)));
+                gst_event_unref(event);
+                return t < 150 * GST_MSECOND ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+            },
+            nullptr, nullptr);
+        BufferTimes firstPicture(video, false);
+        BufferTimes sounds(audio, true);
+        EXPECT_TRUE(sink->connectGraph(video, audio));
+        gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        g_usleep(1500 * 1000);
+        sink->stop(); // as a graph ends a recording: the file gets its end of stream
+        GstBus* bus = gst_element_get_bus(pipeline);
+        GstMessage* message = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
+                                                         static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        EXPECT_TRUE(message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS);
+        if (message) {
+            gst_message_unref(message);
+        }
+        gst_object_unref(bus);
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_element_release_request_pad(v, video);
+        gst_element_release_request_pad(a, audio);
+        for (GstObject* object : {GST_OBJECT(video), GST_OBJECT(audio), GST_OBJECT(v), GST_OBJECT(a), GST_OBJECT(pipeline)}) {
+            gst_object_unref(object);
+        }
+        sink.reset();
+
+        // Where the first audio buffer that starts at or after the first picture lies.
+        ASSERT_EQ(firstPicture.times().size(), 1);
+        const GstClockTime pictureStart = firstPicture.times().first();
+        GstClockTime soundStart = GST_CLOCK_TIME_NONE;
+        for (GstClockTime t : sounds.times()) {
+            if (t >= pictureStart) {
+                soundStart = t;
+                break;
+            }
+        }
+        ASSERT_TRUE(GST_CLOCK_TIME_IS_VALID(soundStart));
+        ASSERT_GT(pictureStart, sounds.times().first() + 1024 * GST_SECOND / 48000) << "the audio began before the pictures";
+
+        const QMap<int, QList<double>> times = packetTimes(path);
+        ASSERT_EQ(times.size(), 2);
+        const QList<double> pictures = times.first();
+        const QList<double> sound = times.last();
+        ASSERT_GE(pictures.size(), 20);
+        ASSERT_GE(sound.size(), 20);
+        EXPECT_NEAR(sound.first() - pictures.first(), c.timed ? double(soundStart - pictureStart) / GST_SECOND : 0.0, 0.0015)
+            << "the first audio";
+        for (int i = 1; i < sound.size(); ++i) {
+            ASSERT_GT(sound[i], sound[i - 1]) << "audio packet " << i;
+        }
+        // The audio ends with the pictures (the end of the last one), not before the last few.
+        const double videoEnd = pictures.last() + 1.0 / 30 - pictures.first();
+        EXPECT_LT(sound.last() - pictures.first(), videoEnd + 0.0015);
+        EXPECT_GT(sound.last() - pictures.first(), videoEnd - 0.25);
+        EXPECT_EQ(lumi::test::decodeErrors(path).toStdString(), std::string());
+    }
 }
 
 TEST_F(EncoderElementsTest, PerfectTimeKeepsPassedThroughTimesIncreasing)

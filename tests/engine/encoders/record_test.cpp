@@ -68,10 +68,7 @@ const Container kContainers[] = {
 
 // Ten seconds of the mixed output in every container, one after the other, each from its own
 // encoder; every recording is stopped while frames flow and must come out finished.
-// Disabled: on a loaded machine the FLV recording's audio still comes out once in a few runs
-// starting near the end (9.9 s) with every decode time equal; the other containers pass. To be
-// mended before the recording issue ends.
-TEST_F(RecordTest, DISABLED_TenSecondsInEveryContainerDecodeAsH264AndAac)
+TEST_F(RecordTest, TenSecondsInEveryContainerDecodeAsH264AndAac)
 {
     Tone tone;
     const QString mic = microphonePath();
@@ -91,7 +88,7 @@ TEST_F(RecordTest, DISABLED_TenSecondsInEveryContainerDecodeAsH264AndAac)
         const int sink = graph->addRecord(param, encoder);
         ASSERT_GE(sink, 0);
         // The output's bin exists from here on; it is fed once the attach is reported.
-        RecordedVideo video(graph->pipeline(), sink);
+        RecordedVideo video(graph->pipeline(), sink, true);
         ASSERT_TRUE(video.valid());
         ASSERT_TRUE(waitEvents([&] { return log.addedCount(ADD_SINK_OK, sink) == 1; }, 30000));
         // Stopped while frames flow, once it holds ten seconds of video (the graph's time: on a
