@@ -10,13 +10,20 @@
 //           matroskamux ! filesink with a live tone through voaacenc (320 kbit/s, as the graph's AAC
 //           profile), minus the same pipeline ending in fakesinks before the encoders
 //
+// Both sides subtract their idle run per frame: the idle run's CPU per frame it made (the graph's
+// mixed frames, the peer's converted ones) times the frames of that work made in the run with
+// the output (the graph's mixed frames; the peer converts exactly the frames it encodes), over
+// the frames encoded.
+//
 // Frames are counted where the encoded video leaves the encoder. Warm-up (2 s) is excluded.
 // Usage: tests/support/run-xvfb.sh bench/bin/bench_record [seconds per run, default 8] [rounds, default 3]
-// Prints each round, then the medians and spread of CPU ms per frame of both and the ratio.
+// Prints each round (with the frames of the peer's file, read back with ffprobe, against those its
+// encoder made), then the medians and spread of CPU ms per frame of both and the ratio.
 // Target: at most 1.1.
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -32,6 +39,24 @@
 #include "VexaGstStreamCore.h"
 
 using namespace lumi::bench;
+
+namespace {
+// The video frames ffprobe counts in a file (-1: unreadable).
+int fileFrames(const QString& path)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                   QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                   QStringLiteral("stream=nb_read_frames"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    if (!ffprobe.waitForFinished(120000) || ffprobe.exitCode() != 0) {
+        return -1;
+    }
+    bool ok = false;
+    const int frames = QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed().remove(QLatin1Char(',')).toInt(&ok);
+    return ok ? frames : -1;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -63,20 +88,24 @@ int main(int argc, char** argv)
                     VexaGstRecordParam param(FILE_FORMAT_MKV, path);
                     return graph.addRecord(param, encoder);
                 });
-                const double perSecondIdle = result.first.cpu / seconds;
-                const double cost = result.second.cpu - perSecondIdle * seconds;
-                const double ms = result.second.frames > 0 ? cost / result.second.frames * 1000.0 : 0.0;
+                const double ms = costPerFrameMs(result.first, result.second);
                 graphMs.push_back(ms);
-                printf("round %d graph: %d frames, %.2f s CPU with the recording, %.2f s without: %.3f ms/frame\n",
-                       round, result.second.frames, result.second.cpu, perSecondIdle * seconds, ms);
+                printf("round %d graph: %d frames encoded of %d mixed, %.2f s CPU with the recording; %d mixed, "
+                       "%.2f s without: %.3f ms/frame\n",
+                       round, result.second.frames, result.second.made, result.second.cpu, result.first.frames,
+                       result.first.cpu, ms);
             } else {
                 const Sample idle = runPipeline(peerIdle.constData(), "counted", seconds);
-                const Sample encode = runPipeline(peerEncode.constData(), "counted", seconds);
-                const double cost = encode.cpu - idle.cpu / std::max(1, idle.frames) * encode.frames;
-                const double ms = encode.frames > 0 ? cost / encode.frames * 1000.0 : 0.0;
+                int encoded = 0;
+                const Sample encode = runPipeline(peerEncode.constData(), "counted", seconds, &encoded);
+                const double ms = costPerFrameMs(idle, encode);
                 peerMs.push_back(ms);
-                printf("round %d peer: %d frames, %.2f s CPU encoding, %.2f s without: %.3f ms/frame\n", round,
-                       encode.frames, encode.cpu, idle.cpu, ms);
+                // The peer's file holds every frame its encoder made.
+                const int written = fileFrames(QString::fromUtf8(peerPath));
+                printf("round %d peer: %d frames, %.2f s CPU encoding; %d frames, %.2f s without: %.3f ms/frame "
+                       "(file: %d of %d frames encoded%s)\n",
+                       round, encode.frames, encode.cpu, idle.frames, idle.cpu, ms, written, encoded,
+                       written == encoded ? "" : " - MISMATCH");
             }
             fflush(stdout);
         }

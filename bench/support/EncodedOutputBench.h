@@ -1,6 +1,7 @@
 // What the encoded-output benchmarks share: the process's CPU clock, counting frames on a pad,
 // a picture-in-picture graph of one 1080p30 test pattern measured without and with one output
-// (warm-up excluded), the plain peer pipeline measured the same way, medians.
+// (warm-up excluded), the plain peer pipeline measured the same way, the output's cost per frame
+// (the same for both sides), medians.
 #pragma once
 
 #include <QCoreApplication>
@@ -32,6 +33,7 @@ inline double cpuSeconds()
 struct Sample {
     int frames = 0;
     double cpu = 0.0;
+    int made = -1; // frames of the work both runs share (the graph's mixed frames); -1: as frames
 };
 
 // Counts buffers on a pad while it lives.
@@ -73,23 +75,43 @@ inline void pump(int ms)
     }
 }
 
-inline Sample measure(const Counter* counter, int seconds)
+// base, when given, counts the frames of the shared work over the same window (Sample::made).
+inline Sample measure(const Counter* counter, int seconds, const Counter* base = nullptr)
 {
     pump(2000); // warm-up
     const int frames = counter ? counter->frames() : 0;
+    const int baseFrames = base ? base->frames() : 0;
     const double cpu = cpuSeconds();
     pump(seconds * 1000);
-    return {counter ? counter->frames() - frames : seconds * 30, cpuSeconds() - cpu};
+    Sample sample{counter ? counter->frames() - frames : seconds * 30, cpuSeconds() - cpu};
+    if (base) {
+        sample.made = base->frames() - baseFrames;
+    }
+    return sample;
+}
+
+// CPU milliseconds per frame an output adds: its run's CPU less the idle run's CPU per frame for
+// the frames of the same work made meanwhile, over the output's frames. Both sides of a
+// benchmark use it.
+inline double costPerFrameMs(const Sample& idle, const Sample& busy)
+{
+    if (idle.frames <= 0 || busy.frames <= 0) {
+        return 0.0;
+    }
+    const int made = busy.made >= 0 ? busy.made : busy.frames;
+    return (busy.cpu - idle.cpu / idle.frames * made) / busy.frames * 1000.0;
 }
 
 class BenchGraph : public VexaGstPipGraph {
 public:
     using VexaGstPipGraph::VexaGstPipGraph;
     GstElement* pipeline() const { return m_pipeline; }
+    GstElement* videoTee() const { return m_videoTee; }
 };
 
-// The graph's CPU per second without and with one encoded output, and the frames that output
-// took. addOutput adds the output through the given encoder and answers its sink id.
+// The graph's CPU and frames (those it makes) without one encoded output, and its CPU with it
+// and the frames that output took. addOutput adds the output through the given encoder and
+// answers its sink id.
 inline std::pair<Sample, Sample> runGraph(int seconds, const std::function<int(BenchGraph&, int)>& addOutput)
 {
     BenchGraph graph(QSize(1920, 1080), false);
@@ -109,7 +131,11 @@ inline std::pair<Sample, Sample> runGraph(int seconds, const std::function<int(B
     while (!graph.isGraphRunning()) {
         pump(50);
     }
-    const Sample idle = measure(nullptr, seconds);
+    Sample idle;
+    {
+        Counter made(graph.videoTee() ? gst_element_get_static_pad(graph.videoTee(), "sink") : nullptr);
+        idle = measure(&made, seconds);
+    }
 
     Medora::Encoder::SoftwareH264EncodingProfile video;
     video.setResolution(QSize(1920, 1080));
@@ -129,14 +155,17 @@ inline std::pair<Sample, Sample> runGraph(int seconds, const std::function<int(B
         gst_object_unref(bin);
     }
     Counter counter(pad);
-    const Sample output = measure(&counter, seconds);
+    Counter made(graph.videoTee() ? gst_element_get_static_pad(graph.videoTee(), "sink") : nullptr);
+    const Sample output = measure(&counter, seconds, &made);
     graph.deleteSink(sink);
     pump(1500);
     graph.stopGraph();
     return {idle, output};
 }
 
-inline Sample runPipeline(const char* description, const char* counted, int seconds)
+// The peer pipeline measured like the graph. With totalFrames, it ends by its end of stream
+// (its file finished) and answers every frame counted from its start.
+inline Sample runPipeline(const char* description, const char* counted, int seconds, int* totalFrames = nullptr)
 {
     GError* error = nullptr;
     GstElement* pipeline = gst_parse_launch(description, &error);
@@ -155,9 +184,23 @@ inline Sample runPipeline(const char* description, const char* counted, int seco
     {
         Counter counter(pad);
         sample = measure(&counter, seconds);
+        gst_element_send_event(pipeline, gst_event_new_eos());
+        if (totalFrames) {
+            GstBus* bus = gst_element_get_bus(pipeline);
+            GstMessage* end = gst_bus_timed_pop_filtered(bus, 10 * GST_SECOND,
+                                                         static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+            if (!end || GST_MESSAGE_TYPE(end) != GST_MESSAGE_EOS) {
+                fprintf(stderr, "peer pipeline: no end of stream\n");
+            }
+            if (end) {
+                gst_message_unref(end);
+            }
+            gst_object_unref(bus);
+            *totalFrames = counter.frames();
+        } else {
+            pump(500);
+        }
     }
-    gst_element_send_event(pipeline, gst_event_new_eos());
-    pump(500);
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
     return sample;
