@@ -5,7 +5,14 @@
 //   graph:  VexaGstPipGraph 1920x1080 at 30/1 (OpenGL, preview off) with an SRT listener
 //           source (auto play); frames are observed where the video track enters the graph
 //           (its appsrc), just before the mixer branch
-//   peer:   srtsrc (listener, latency 120) ! tsdemux ! h264parse ! avdec_h264 ! fakesink
+//   peer:   srtsrc (listener, latency 120) ! tsdemux ! h264parse ! avdec_h264, then the same
+//           work the graph does with what it decodes: the picture uploaded, converted and mixed
+//           on GL (glupload ! glcolorconvert ! glvideomixer), the sound decoded, converted and
+//           measured (aacparse ! avdec_aac ! audioconvert ! audioresample ! level); frames are
+//           observed right after the decoder
+//
+// The graph's audio track plays its monitor (silent) on a private PulseAudio server that the
+// bench starts, as the tests do.
 //
 // Delay: the sender switches its picture between black and white every second and prints the
 // moment; the receiving side notes when the first frame of the new colour arrives. CPU: process
@@ -32,6 +39,7 @@
 #include <unistd.h>
 
 #include "MediaSource.h"
+#include "PulseAudioServer.h"
 #include "VexaGstPipGraph.h"
 #include "VexaGstStreamCore.h"
 
@@ -280,8 +288,11 @@ bool runPeer(int seconds, Result& result)
 {
     const int port = freePort();
     const QByteArray description =
-        QStringLiteral("srtsrc uri=srt://:%1?mode=listener latency=%2 ! tsdemux ! h264parse ! avdec_h264 ! "
-                       "fakesink name=out sync=false")
+        QStringLiteral("srtsrc uri=srt://:%1?mode=listener latency=%2 ! tsdemux name=d ! queue ! h264parse ! "
+                       "avdec_h264 ! identity name=out ! queue ! glupload ! glcolorconvert ! "
+                       "video/x-raw(memory:GLMemory),format=RGBA ! glvideomixer background=black ! "
+                       "fakesink sync=false d. ! queue ! aacparse ! avdec_aac ! audioconvert ! audioresample ! "
+                       "audio/x-raw,format=S16LE,rate=48000,channels=2 ! level ! fakesink sync=false")
             .arg(port)
             .arg(kLatencyMs)
             .toUtf8();
@@ -298,7 +309,7 @@ bool runPeer(int seconds, Result& result)
         return false;
     }
     GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
-    GstPad* pad = gst_element_get_static_pad(out, "sink");
+    GstPad* pad = gst_element_get_static_pad(out, "src");
     {
         Watcher watcher(pad);
         for (int i = 0; i < 600 && watcher.frames() == 0; ++i) {
@@ -351,6 +362,11 @@ int main(int argc, char** argv)
     pluginPath = pluginPath.isEmpty() ? QByteArray(LUMI_PLUGIN_DIR) : pluginPath + ':' + LUMI_PLUGIN_DIR;
     qputenv("GST_PLUGIN_PATH", pluginPath);
     QCoreApplication app(argc, argv);
+    lumi::test::PulseAudioServer pulse;
+    if (!pulse.start({QStringLiteral("bench_out:2")})) {
+        std::fprintf(stderr, "the private PulseAudio server did not start\n");
+        return 1;
+    }
     VexaGstStreamCore::init(LOG_LEVEL_ERROR, LOG_TYPE_QUEUE, QString());
 
     // Alternated: peer, graph, peer, graph; the medians of both rounds are printed.
