@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <thread>
@@ -460,6 +461,15 @@ bool SceneManager::stopGraphLocked()
     }
     m_bIsGraphRun = false;
     stopRebuildThread();
+    // A device report being handled on a ring thread may be detaching or attaching a source of
+    // this graph and waiting for the graph to finish it: the graph is deleted only once that
+    // handler is done (handlers after it see the graph stopped). Deleted under it, the handler
+    // waited for ever and the deletion with it.
+    std::unique_lock<std::recursive_timed_mutex> handlers(m_lockDeviceHandler, std::defer_lock);
+    if (!handlers.try_lock_for(std::chrono::milliseconds(kStopGraphWaitBoundMs))) {
+        qCCritical(lcScene) << "stopGraph: a device report still handled after" << kStopGraphWaitBoundMs
+                            << "ms, stopping anyway";
+    }
     if (m_pGraph) {
         m_bIsDeletingGraph = true;
         std::lock_guard<std::mutex> graphLock(m_lockGraph);
@@ -2796,7 +2806,7 @@ bool SceneManager::setOverlayInfo(int sourceId, const VexaGstOverlayParam& param
 
 void SceneManager::deviceInsertHandler(QString devicePath)
 {
-    std::lock_guard<std::mutex> guard(m_lockDeviceHandler);
+    std::lock_guard<std::recursive_timed_mutex> guard(m_lockDeviceHandler);
     // The rebuild thread must not rebuild the same child while the handler changes it.
     std::lock_guard<std::recursive_mutex> rebuild(m_lockRebuildSceneChild);
     qCInfo(lcScene) << "strChildId = " << devicePath;
@@ -2828,7 +2838,7 @@ void SceneManager::deviceInsertHandler(QString devicePath)
 
 void SceneManager::deviceRemoveHandler(QString devicePath)
 {
-    std::lock_guard<std::mutex> guard(m_lockDeviceHandler);
+    std::lock_guard<std::recursive_timed_mutex> guard(m_lockDeviceHandler);
     // The rebuild thread must not rebuild the same child while the handler changes it.
     std::lock_guard<std::recursive_mutex> rebuild(m_lockRebuildSceneChild);
     qCInfo(lcScene) << "strChildId = " << devicePath;

@@ -546,7 +546,8 @@ private:
     std::condition_variable m_rebuildWake;
     std::atomic<int> m_rebuildGeneration{0}; // a loop runs only while its generation is current
     std::atomic<int> m_rebuildThreadsAlive{0};
-    std::mutex m_lockDeviceHandler;
+    // Held while a device report is handled; a graph stop waits for it before the graph goes.
+    std::recursive_timed_mutex m_lockDeviceHandler;
     std::atomic<int> m_nRunGraphFailCount{0};
     std::atomic<bool> m_bUpdateUiThreadRunning{false};
     std::atomic<int> m_captureSourcesCreated{0};
