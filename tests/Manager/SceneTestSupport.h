@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSaveFile>
 #include <QMutex>
 #include <QStandardPaths>
 #include <QStringList>
@@ -17,12 +18,15 @@
 
 #include <functional>
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+#include <cstddef>
+// From the sanitizer run-time (GCC ships no header for it): the heap in use, in bytes.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "AppIdentity.h"
 #include "DeviceManager.h"
 #include "EngineTestSupport.h"
+#include "TestTimeScale.h"
 #include "VexaGstDeviceMonitor.h"
 
 namespace lumi::test {
@@ -96,13 +100,15 @@ private:
     QStringList m_important; // warnings and errors
 };
 
-// Polls until the condition holds, processing the main thread's events; false on time-out.
+// Polls until the condition holds, processing the main thread's events; false on time-out
+// (stretched for the sanitizer builds).
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
+    const int limit = scaledMs(timeoutMs);
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
+        if (timer.elapsed() > limit) {
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -191,12 +197,15 @@ inline int runSceneTests(int& argc, char** argv, const QByteArray& cameras, int 
     return result;
 }
 
-// Rewrites the watched camera file (the monitor notices within about a second).
+// Rewrites the watched camera file (the monitor notices within about a second). The new file
+// replaces the old one whole: rewritten in place, a poll between the truncation and the write
+// saw no cameras and unplugged them all.
 inline void setTestCameras(const QByteArray& cameras)
 {
-    QFile file(QString::fromLocal8Bit(qgetenv("LUMI_SCENE_TEST_CAMERAS_FILE")));
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QSaveFile file(QString::fromLocal8Bit(qgetenv("LUMI_SCENE_TEST_CAMERAS_FILE")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(cameras);
+    ASSERT_TRUE(file.commit());
 }
 
 } // namespace lumi::test

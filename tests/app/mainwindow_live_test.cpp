@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -48,11 +49,13 @@ const QByteArray kCamB = "Live Cam B:3d71:0402:JPEG/1280x720@30\n";
 const QByteArray kDualLeft = "Dual Left:3d71:0408:JPEG/1280x720@30\n";
 const QByteArray kDualRight = "Dual Right:3d71:0409:JPEG/1280x720@30\n";
 
+// Replaces the watched camera file whole (rewritten in place, a poll could see it empty).
 void setCameras(const QByteArray& cameras)
 {
-    QFile file(qEnvironmentVariable("LUMISCOPE_TEST_CAMERAS_FILE"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QSaveFile file(qEnvironmentVariable("LUMISCOPE_TEST_CAMERAS_FILE"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(cameras);
+    ASSERT_TRUE(file.commit());
 }
 
 int listed()

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSaveFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -36,11 +37,13 @@ QString cameraFile()
     return QString::fromLocal8Bit(qgetenv("HOME")) + QStringLiteral("/test-cameras.txt");
 }
 
+// Replaces the watched camera file whole (rewritten in place, a poll could see it empty).
 void writeCameraFile(const QString& text)
 {
-    QFile file(cameraFile());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QSaveFile file(cameraFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text.toUtf8());
+    ASSERT_TRUE(file.commit());
 }
 
 VexaGstFrameRate fr(int n, int d = 1)
