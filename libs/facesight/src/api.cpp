@@ -154,7 +154,11 @@ static int32_t setTarget(vexaCNN* d, int32_t code, cv::dnn::Target target, const
 }
 
 int32_t vexaSetTargetCPU(vexaCNN* d) {
-    return setTarget(d, d ? d->targetCPU : 0, cv::dnn::DNN_TARGET_CPU, "vexaSetTargetCPU");
+    // The handle is looked up before its target code is read: a deleted or unknown one is never
+    // touched.
+    if (!vexaIsRegistered(d))
+        return 0;
+    return setTarget(d, d->targetCPU, cv::dnn::DNN_TARGET_CPU, "vexaSetTargetCPU");
 }
 
 int32_t vexaSetTargetOPENCL(vexaCNN* d) {
