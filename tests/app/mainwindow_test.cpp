@@ -44,11 +44,12 @@ QString resources()
     return qEnvironmentVariable("LUMI_BUNDLE_DIR") + QStringLiteral("/Resources");
 }
 
-// QObject::receivers is protected; the window's own class may ask it.
+// QObject::receivers is protected; a class derived from the window may name it, and calls it
+// through a pointer to member (casting the window to a type it is not would be undefined).
 struct ReceiverCount : LumiscopeV4 {
     static int of(LumiscopeV4* window, const char* signal)
     {
-        return static_cast<ReceiverCount*>(window)->receivers(signal);
+        return (window->*(&ReceiverCount::receivers))(signal);
     }
 };
 
