@@ -712,7 +712,7 @@ protected:
     void removeAudioFakeSink();
     bool connectVideoFakeSinkBin(GstElement* upstream);
     bool createVideoFakeSinkBin();
-    static GstPadProbeReturn removeFakeSinkCb(GstPad* pad, GstPadProbeInfo* info, void* graph);
+    static GstPadProbeReturn removeFakeSinkCb(GstPad* pad, GstPadProbeInfo* info, void* branch);
     static GstPadProbeReturn videoFrameProbeCallback(GstPad* pad, GstPadProbeInfo* info, void* graph);
     void onGetVideoFrame();
     void updateFpsInfo();

@@ -436,36 +436,73 @@ bool VexaGstBaseGraph::reconnectAudioFakeSinkBin()
     return true;
 }
 
+namespace {
+// The audio fake queue and sink on their way out. They leave the graph's members at once: an
+// output can come and go before the next audio block, and the fake pair linked again for that
+// removal must not be the one this probe takes away.
+struct LeavingFakeBranch {
+    GstElement* queue;
+    GstElement* sink;
+    static void destroy(gpointer data)
+    {
+        auto* branch = static_cast<LeavingFakeBranch*>(data);
+        gst_object_unref(branch->queue);
+        gst_object_unref(branch->sink);
+        delete branch;
+    }
+    void leave()
+    {
+        for (GstElement* element : {queue, sink}) {
+            GstObject* parent = gst_object_get_parent(GST_OBJECT(element));
+            if (parent) {
+                gst_element_set_locked_state(element, TRUE);
+                gst_element_set_state(element, GST_STATE_NULL);
+                gst_bin_remove(GST_BIN(parent), element);
+                gst_object_unref(parent);
+            }
+        }
+    }
+};
+} // namespace
+
 void VexaGstBaseGraph::removeAudioFakeSink()
 {
-    if (!m_audioFakeQueue) {
+    if (!m_audioFakeQueue || !m_audioFakeSink) {
         return;
     }
-    GstPad* queuePad = gst_element_get_static_pad(m_audioFakeQueue, "sink");
+    auto* branch = new LeavingFakeBranch{GST_ELEMENT(gst_object_ref(m_audioFakeQueue)),
+                                         GST_ELEMENT(gst_object_ref(m_audioFakeSink))};
+    m_audioFakeQueue = nullptr;
+    m_audioFakeSink = nullptr;
+    GstPad* queuePad = gst_element_get_static_pad(branch->queue, "sink");
     GstPad* teePad = queuePad ? gst_pad_get_peer(queuePad) : nullptr;
     if (queuePad) {
         gst_object_unref(queuePad);
     }
-    if (teePad) {
-        // Blocked on the audio itself, in the tee's streaming thread. Not an idle probe: that one
-        // may run at the end of a latency query, in the thread that is bringing the sinks to
-        // PLAYING, and stopping the fake queue there waits for its thread, which waits in the
-        // fake sink for that same state change.
-        gst_pad_add_probe(teePad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, removeFakeSinkCb, this, nullptr);
-        gst_object_unref(teePad);
+    if (!teePad) {
+        // Not fed: nothing streams through it.
+        branch->leave();
+        LeavingFakeBranch::destroy(branch);
+        return;
     }
+    // Blocked on the audio itself, in the tee's streaming thread. Not an idle probe: that one
+    // may run at the end of a latency query, in the thread that is bringing the sinks to
+    // PLAYING, and stopping the fake queue there waits for its thread, which waits in the
+    // fake sink for that same state change.
+    gst_pad_add_probe(teePad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, removeFakeSinkCb, branch,
+                      LeavingFakeBranch::destroy);
+    gst_object_unref(teePad);
 }
 
 GstPadProbeReturn VexaGstBaseGraph::removeFakeSinkCb(GstPad* pad, GstPadProbeInfo*, void* data)
 {
-    auto* graph = static_cast<VexaGstBaseGraph*>(data);
+    auto* branch = static_cast<LeavingFakeBranch*>(data);
     GstPad* peer = gst_pad_get_peer(pad);
     if (peer) {
         gst_pad_unlink(pad, peer);
         gst_object_unref(peer);
         GraphHelper::releaseTeePad(pad);
-        GraphHelper::removeElement(graph->m_pipeline, &graph->m_audioFakeQueue);
-        GraphHelper::removeElement(graph->m_pipeline, &graph->m_audioFakeSink);
+        branch->leave();
     }
     return GST_PAD_PROBE_REMOVE;
 }

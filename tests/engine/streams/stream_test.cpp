@@ -533,9 +533,55 @@ TEST_F(StreamTest, BadRequestsAreRefused)
     EXPECT_TRUE(m_graph->deleteEncoder(encoder));
 }
 
-// Off: in a fresh-clone run of the whole suite the SRT case (type 5) to a closed loopback port
-// did not report its failure within the bound (line 137); it passed in the runs of its own.
-TEST_F(StreamTest, DISABLED_UnreachableAndStalledServersFailWithinABound)
+TEST_F(StreamTest, OutputsRemovedBeforeTheirFirstDataGoAndTheSoundFlowsOn)
+{
+    // Removed as soon as they are attached, before any media reached them: a server nobody
+    // listens on, and two transport stream outputs whose muxer has not seen its first data yet.
+    struct Case {
+        std::unique_ptr<VexaGstStreamParam> param;
+        VexaGstEncodingProfile profile;
+    };
+    std::vector<Case> cases;
+    auto rtmp = std::make_unique<VexaGstRtmpStreamParam>();
+    rtmp->setRtmpStream(QStringLiteral("rtmp://127.0.0.1:%1/live").arg(freePort()), QStringLiteral("key"));
+    cases.push_back({std::move(rtmp), h264AacProfile(QSize(320, 180))});
+    auto srt = std::make_unique<VexaGstSrtStreamParam>();
+    srt->setSrtStream(QStringLiteral("127.0.0.1"), freePort(SOCK_DGRAM));
+    cases.push_back({std::move(srt), h264AacProfile(QSize(320, 180))});
+    auto rtp = std::make_unique<VexaGstRtpOverUdpStreamParam>();
+    rtp->setRtpOverUdpStream(VexaGstRtpStreamParam::PAYLOAD_TYPE_MP2T, QStringLiteral("127.0.0.1"),
+                             freePort(SOCK_DGRAM));
+    cases.push_back({std::move(rtp), h264AacProfile(QSize(320, 180))});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.param->toString().toStdString());
+        const int encoder = m_graph->addEncoder(c.profile);
+        const int sink = m_graph->addStream(*c.param, encoder);
+        ASSERT_GE(sink, 0);
+        ASSERT_TRUE(waitEvents([&] { return m_log->addedCount(ADD_SINK_OK, sink) == 1; }, 20000));
+        remove(sink, encoder);
+    }
+    // The graph's sound survived the outputs that came and went: the next stream carries it.
+    const int port = freePort(SOCK_DGRAM);
+    const QString file = m_dir.filePath(QStringLiteral("after.ts"));
+    ReceiverPipeline receiver(QStringLiteral("udpsrc port=%1 caps=\"application/x-rtp,media=video,clock-rate=90000,"
+                                             "encoding-name=MP2T,payload=33\" ! rtpmp2tdepay ! filesink location=%2")
+                                  .arg(port)
+                                  .arg(file));
+    ASSERT_TRUE(receiver.start());
+    VexaGstRtpOverUdpStreamParam param;
+    param.setRtpOverUdpStream(VexaGstRtpStreamParam::PAYLOAD_TYPE_MP2T, QStringLiteral("127.0.0.1"), port);
+    publish(param, h264AacProfile(kSize), 5000);
+    receiver.stop();
+    const ProbedFile probed = probeFile(file);
+    ASSERT_TRUE(probed.ok);
+    SCOPED_TRACE(probed.describe());
+    EXPECT_EQ(probed.videoCodec, QStringLiteral("h264"));
+    EXPECT_EQ(probed.audioCodec, QStringLiteral("aac"));
+    EXPECT_GE(probed.audioDuration, 2.5);
+    EXPECT_TRUE(m_graph->isGraphRunning());
+}
+
+TEST_F(StreamTest, UnreachableAndStalledServersFailWithinABound)
 {
     // A closed port, and a server that accepts and never answers.
     const int closed = freePort();
