@@ -362,7 +362,12 @@ TEST_F(SceneGraph, SceneSwitchesLeaveTheMemoryFlat)
 
 // 30 start/stop cycles. Disabled: once the allocator's share is taken out the process still
 // grows by about 1 MB per cycle (150 to 183 MB over 30 cycles, no levelling off; read straight
-// after each cycle it looked like 14 MB), and what holds it is not found yet.
+// after each cycle it looked like 14 MB). What holds it: every graph's GL elements open a new
+// display connection, and each connection leaves its frame-buffer configurations in the GL
+// dispatch library (about 60 kB) and the software renderer's per-connection state scattered
+// over the heap; a bare pipeline of GL elements started and stopped the same way grows alike,
+// and reusing one connection keeps it flat. Each start also starts threads of the scene
+// manager's ring of event threads, which stay (bounded by the ring's size).
 TEST_F(SceneGraph, DISABLED_StartStopCyclesLeaveTheMemoryFlat)
 {
     scenes->stopGraph();
