@@ -21,17 +21,6 @@
 #include "UnzipController.h"
 #include "downloadFunction.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// The large download's memory check reads the peak resident size. AddressSanitizer keeps freed
-// blocks in a quarantine (256 MB by default) before reuse, which alone would pass that bound
-// with nothing held: this program keeps a small one (use-after-free is still caught for the
-// most recently freed 16 MB).
-extern "C" const char* __asan_default_options()
-{
-    return "quarantine_size_mb=16";
-}
-#endif
-
 namespace {
 
 QString supportFile(const char* name)
