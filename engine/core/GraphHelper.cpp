@@ -634,7 +634,14 @@ void GraphHelper::stopStreamingThreads(GstElement* pipeline)
     }
     for (auto* list : {&queues, &sources, &aggregators}) {
         for (GstElement* element : *list) {
-            gst_element_set_state(element, GST_STATE_READY);
+            // An element a source removal took out and down meanwhile stays down: READY would
+            // open its device again.
+            GST_OBJECT_LOCK(element);
+            const bool running = GST_OBJECT_PARENT(element) && GST_STATE(element) > GST_STATE_READY;
+            GST_OBJECT_UNLOCK(element);
+            if (running && !gst_element_is_locked_state(element)) {
+                gst_element_set_state(element, GST_STATE_READY);
+            }
             gst_object_unref(element);
         }
     }

@@ -84,7 +84,7 @@ GstPadProbeReturn effectInput(GstPad* pad, GstPadProbeInfo* info, gpointer data)
 {
     (void)pad;
     EffectTiming* timing = timingOf(data);
-    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+    if (GST_PAD_PROBE_INFO_TYPE(info) & (GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH)) {
         GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
         // The stage drops what it holds on these; so does its time keeping.
         if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT || GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
@@ -250,7 +250,9 @@ void keepEffectTime(GstElement* pitch)
     GstPad* src = gst_element_get_static_pad(pitch, "src");
     if (sink) {
         gst_pad_add_probe(sink,
-                          static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                          // Flushes reach a probe only when it asks for them.
+                          static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                                                       GST_PAD_PROBE_TYPE_EVENT_FLUSH),
                           effectInput, new EffectTimingRef(timing), releaseTiming);
         gst_object_unref(sink);
     }

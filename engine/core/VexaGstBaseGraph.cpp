@@ -278,17 +278,20 @@ void VexaGstBaseGraph::stopGraph()
     m_runThread = nullptr;
 
     m_stopping = true;
+    if (m_pipeline) {
+        GraphHelper::stopStreamingThreads(m_pipeline);
+    }
     {
         // A deferred output attach (a stream's or a recording's) runs on the video's streaming
-        // thread: one under way ends first, later ones find the gate closed and only free what
-        // they carried.
+        // thread, holding the gate: the flush above sends back whatever it waits for downstream,
+        // and the video's thread has ended, so one under way has finished. Later ones (from a
+        // pad that outlives the pipeline) find the gate closed and only free what they carried.
         const std::shared_ptr<DetachGate> closing =
             std::atomic_exchange(&m_attachGate, std::make_shared<DetachGate>());
         std::lock_guard<std::mutex> gate(closing->lock);
         closing->open = false;
     }
     if (m_pipeline) {
-        GraphHelper::stopStreamingThreads(m_pipeline);
         gst_element_set_state(m_pipeline, GST_STATE_NULL);
     }
     // A detach probe may have fired while the streaming threads were going down: its removal

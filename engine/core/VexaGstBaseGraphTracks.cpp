@@ -130,7 +130,8 @@ void VexaGstBaseGraph::reconnectServerSourceCb(REMOVE_SOURCE_STATUS status, int 
     auto* self = static_cast<VexaGstBaseGraph*>(graph);
     self->finishDetach(status, sourceId);
     Source* source = self->getSourceFromGraph(sourceId);
-    if (!source || !self->isGraphRunning()) {
+    // A graph under way to stopping takes its sources down: none is built again.
+    if (!source || !self->isGraphRunning() || self->m_stopping) {
         return;
     }
     if (!source->createGraph(self->m_pipeline)) {

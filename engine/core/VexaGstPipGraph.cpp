@@ -29,6 +29,7 @@
 #include "MediaSource.h"
 #include "VideoAudioCaptureSource.h"
 #include "MultipleOutputSource.h"
+#include "ServerSource.h"
 #include "UriMediaSource.h"
 #include "ScreenCaptureSource.h"
 #include "TextSource.h"
@@ -380,6 +381,10 @@ void VexaGstPipGraph::stopGraph()
         if (auto* uri = dynamic_cast<UriMediaSource*>(source)) {
             uri->stopDecoding();
         } else if (auto* tracks = dynamic_cast<Medora::Source2::MediaSource*>(source)) {
+            // A listener's next try would build its media pipeline again meanwhile.
+            if (auto* server = dynamic_cast<Medora::Source2::ServerSource*>(source)) {
+                server->cancelRelisten();
+            }
             tracks->stopMedia();
             tracks->destroyMediaPipeline();
         }

@@ -43,6 +43,9 @@ public:
     void destroyMediaPipeline() override;
     // Leaving the graph also ends the tries to listen again.
     bool removeGraph(GstElement* pipeline) override;
+    // Ends the tries to listen again (they run on the engine's main loop), waiting for one under
+    // way; never from inside a try.
+    void cancelRelisten();
 
     // After a caller leaves, its connection may hold the port for a moment (SRT closes sockets
     // in the background, later on a busy machine): listening again is tried every
@@ -60,7 +63,6 @@ protected:
     // does not start.
     bool startListening();
     void scheduleRelisten();
-    void cancelRelisten();
     static gboolean relistenCb(gpointer guard);
 
     static void callerAddCb(GstElement* element, int socket, GSocketAddress* address, void* source);
