@@ -1,5 +1,5 @@
-// CPU seconds per rendered second of a timeline of two 1080p films (6 s and 4 s, H.264 and
-// AAC in MP4), rendered to MP4 at 1920x1080 30/1:
+// CPU seconds per rendered second of a timeline of two 1080p films (H.264 and AAC in MP4),
+// rendered to MP4 at 1920x1080 30/1:
 //
 //   graph:  VexaGstEditingGraph::save with encoder 1 (our ama23enc: x264, zero-latency tune,
 //           superfast, 6000 kbit/s, key frame every 60) and AAC (voaacenc, 128 kbit/s);
@@ -7,15 +7,19 @@
 //   peer:   ges-launch-1.0 rendering the same two clips with x264enc under the same settings
 //           (preset files of their own: superfast, zero latency, 6000 kbit/s, key frame every
 //           60) and voaacenc at the same bit rate, its timeline composed at 1920x1080 30/1
-//           like the graph's (--video-caps); measured as the child's CPU, which includes its
-//           start-up (about 2 s of CPU for a 0.1 s render on this machine: the longer the
-//           timeline, the smaller its share)
+//           like the graph's (--video-caps); measured as the child's CPU
 //   films:  made before timing, 8-bit 4:2:0 H.264 with AAC
 //
-// Each render is read back with ffprobe: a side that did not write the whole timeline (300
-// frames of 1080p H.264 and AAC) stops the run.
+// Each side renders a long timeline (6 s of one film, then 4 s of the other) and a short one
+// (0.5 s of each) per round: the cost per rendered second is the difference of the two over
+// the 9 s between them, on both sides. What a render costs whatever its length (the peer's
+// process start-up, plug-in loading and discovery of the films, about 2 s of CPU here; the
+// graph's render pipeline set-up) falls out alike.
 //
-// One warm-up render of each side is excluded; sides alternate round by round.
+// Each render is read back with ffprobe: a side that did not write the whole timeline (300 or
+// 30 frames of 1080p H.264, and AAC) stops the run.
+//
+// One warm-up round of each side is excluded; sides alternate round by round.
 // Usage: tests/support/run-xvfb.sh bench/bin/bench_render [rounds, default 3]
 // Prints each round, then the medians and spread of both and the ratio. Target: at most 1.1.
 #include <QCoreApplication>
@@ -41,7 +45,15 @@ using namespace lumi::bench;
 
 namespace {
 
-constexpr double kTimelineSeconds = 10.0;
+// The two timelines: each film's length in milliseconds, and the frames a render holds.
+struct Timeline {
+    int firstMs;
+    int secondMs;
+    int frames() const { return (firstMs + secondMs) * 30 / 1000; }
+    double seconds() const { return (firstMs + secondMs) / 1000.0; }
+};
+constexpr Timeline kLong{6000, 4000};
+constexpr Timeline kShort{500, 500};
 const char* kPeerPreset = "bench_render_peer_superfast";
 
 double childCpuSeconds()
@@ -145,7 +157,8 @@ double renderWithGraph(VexaGstEditingGraph& graph, const QString& output)
 }
 
 // CPU seconds of one render by ges-launch-1.0; negative when it failed.
-double renderWithPeer(const QString& a, const QString& b, const QString& output, const QString& presets)
+double renderWithPeer(const Timeline& timeline, const QString& a, const QString& b, const QString& output,
+                      const QString& presets)
 {
     const QString format = QStringLiteral("video/quicktime,variant=iso:video/x-h264,width=1920,height=1080,"
                                           "framerate=30/1,profile=main+%1:audio/mpeg,mpegversion=4,rate=48000,"
@@ -153,8 +166,9 @@ double renderWithPeer(const QString& a, const QString& b, const QString& output,
                                .arg(QString::fromLatin1(kPeerPreset));
     // Times in seconds are written as decimals: ges-launch reads a whole number as nanoseconds.
     const QStringList args = {QStringLiteral("+clip"), QStringLiteral("file://") + a, QStringLiteral("inpoint=0.0"),
-                              QStringLiteral("duration=6.0"), QStringLiteral("+clip"), QStringLiteral("file://") + b,
-                              QStringLiteral("start=6.0"), QStringLiteral("inpoint=0.0"), QStringLiteral("duration=4.0"),
+                              QStringLiteral("duration=%1").arg(timeline.firstMs / 1000.0, 0, 'f', 3), QStringLiteral("+clip"),
+                              QStringLiteral("file://") + b, QStringLiteral("start=%1").arg(timeline.firstMs / 1000.0, 0, 'f', 3),
+                              QStringLiteral("inpoint=0.0"), QStringLiteral("duration=%1").arg(timeline.secondMs / 1000.0, 0, 'f', 3),
                               QStringLiteral("-o"), QStringLiteral("file://") + output, QStringLiteral("-f"), format,
                               // The timeline is composed at the output size, as the graph's is
                               // (ges-launch's own default would compose at 1280x720 and scale up).
@@ -174,8 +188,12 @@ double renderWithPeer(const QString& a, const QString& b, const QString& output,
     return childCpuSeconds() - before;
 }
 
-// What ffprobe reads of a render: video codec, size and frame count, then the audio codec.
-constexpr char kExpectedProbe[] = "h264 1920x1080 300 frames, aac";
+// What ffprobe must read of a render of that timeline: video codec, size and frame count, then
+// the audio codec.
+QString expectedProbe(const Timeline& timeline)
+{
+    return QStringLiteral("h264 1920x1080 %1 frames, aac").arg(timeline.frames());
+}
 
 QString probe(const QString& path)
 {
@@ -233,23 +251,51 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    VexaGstEditingGraph graph;
-    std::atomic<int> loaded{0};
-    QObject::connect(&graph, &VexaGstEditingGraph::loadFilmStatus, &graph,
-                     [&](LOAD_FILM_STATUS status, int) { loaded += status == LOAD_FILM_OK ? 1 : 100; });
-    const int filmA = graph.loadFilm(a);
-    const int filmB = graph.loadFilm(b);
-    QElapsedTimer timer;
-    timer.start();
-    while (loaded < 2 && timer.elapsed() < 30000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(5);
+    // One graph per timeline, both with their films loaded before timing.
+    VexaGstEditingGraph longGraph;
+    VexaGstEditingGraph shortGraph;
+    for (auto [graph, timeline] : {std::pair<VexaGstEditingGraph*, Timeline>{&longGraph, kLong}, {&shortGraph, kShort}}) {
+        std::atomic<int> loaded{0};
+        QObject::connect(graph, &VexaGstEditingGraph::loadFilmStatus, graph,
+                         [&](LOAD_FILM_STATUS status, int) { loaded += status == LOAD_FILM_OK ? 1 : 100; });
+        const int filmA = graph->loadFilm(a);
+        const int filmB = graph->loadFilm(b);
+        QElapsedTimer timer;
+        timer.start();
+        while (loaded < 2 && timer.elapsed() < 30000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(5);
+        }
+        QObject::disconnect(graph, &VexaGstEditingGraph::loadFilmStatus, graph, nullptr);
+        if (loaded != 2 || !graph->addClipToTimeline(graph->createClip(filmA, 0, timeline.firstMs), 0)
+            || !graph->addClipToTimeline(graph->createClip(filmB, 0, timeline.secondMs), timeline.firstMs)) {
+            fprintf(stderr, "could not build the timelines\n");
+            return 1;
+        }
     }
-    if (loaded != 2 || !graph.addClipToTimeline(graph.createClip(filmA, 0, 6000), 0)
-        || !graph.addClipToTimeline(graph.createClip(filmB, 0, 4000), 6000)) {
-        fprintf(stderr, "could not build the timeline\n");
-        return 1;
-    }
+
+    // CPU of one render of that timeline by that side, read back; negative when it failed.
+    const auto render = [&](bool graphSide, const Timeline& timeline, int round) -> double {
+        const QString output = dir.filePath(QStringLiteral("%1-%2-%3.mp4")
+                                                .arg(QLatin1String(graphSide ? "graph" : "peer"))
+                                                .arg(timeline.frames())
+                                                .arg(round + 1));
+        const double cpu = graphSide ? renderWithGraph(timeline.frames() == kLong.frames() ? longGraph : shortGraph, output)
+                                     : renderWithPeer(timeline, a, b, output, dir.path());
+        if (cpu < 0) {
+            fprintf(stderr, "round %d: the %s render failed\n", round, graphSide ? "graph" : "peer");
+            return -1.0;
+        }
+        // Both sides must have written the whole timeline, or their costs mean nothing.
+        const QString written = probe(output);
+        QFile::remove(output);
+        if (written != expectedProbe(timeline)) {
+            fprintf(stderr, "round %d: the %s render wrote \"%s\", not \"%s\"\n", round, graphSide ? "graph" : "peer",
+                    qPrintable(written), qPrintable(expectedProbe(timeline)));
+            return -1.0;
+        }
+        return cpu;
+    };
 
     std::vector<double> graphCpu;
     std::vector<double> peerCpu;
@@ -257,26 +303,18 @@ int main(int argc, char** argv)
     for (int round = -1; round < rounds; ++round) {
         for (int side = 0; side < 2; ++side) {
             const bool graphSide = (side + std::max(round, 0)) % 2 == 0;
-            const QString output = dir.filePath(QStringLiteral("%1-%2.mp4").arg(graphSide ? "graph" : "peer").arg(round + 1));
-            const double cpu = graphSide ? renderWithGraph(graph, output) : renderWithPeer(a, b, output, dir.path());
-            if (cpu < 0) {
-                fprintf(stderr, "round %d: the %s render failed\n", round, graphSide ? "graph" : "peer");
+            const double longCpu = render(graphSide, kLong, round);
+            const double shortCpu = longCpu < 0 ? -1.0 : render(graphSide, kShort, round);
+            if (shortCpu < 0) {
                 return 1;
             }
-            // Both sides must have written the whole timeline, or their costs mean nothing.
-            const QString written = probe(output);
-            if (written != QLatin1String(kExpectedProbe)) {
-                fprintf(stderr, "round %d: the %s render wrote \"%s\", not the 10 s timeline\n", round,
-                        graphSide ? "graph" : "peer", qPrintable(written));
-                return 1;
-            }
-            const double perSecond = cpu / kTimelineSeconds;
-            printf("round %d %s: %.2f s CPU, %.3f s per rendered second%s\n", round, graphSide ? "graph" : "peer", cpu,
-                   perSecond, round < 0 ? " (warm-up)" : "");
+            const double perSecond = (longCpu - shortCpu) / (kLong.seconds() - kShort.seconds());
+            printf("round %d %s: %.2f s CPU for %.0f s, %.2f s for %.0f s: %.3f s per rendered second%s\n", round,
+                   graphSide ? "graph" : "peer", longCpu, kLong.seconds(), shortCpu, kShort.seconds(), perSecond,
+                   round < 0 ? " (warm-up)" : "");
             if (round >= 0) {
                 (graphSide ? graphCpu : peerCpu).push_back(perSecond);
             }
-            QFile::remove(output);
         }
     }
     print("graph", graphCpu);
