@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <algorithm>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "GraphTestSupport.h"
 #include "VexaGstCompletionLock.h"
@@ -317,6 +319,34 @@ TEST_F(GraphRun, DestroyingWaitsUntilARunningBusCallbackHasLeft)
     EXPECT_GE(timer.elapsed(), 1000);
 }
 
+namespace {
+// The sinks at the end of the branches linked to a tee (tee ! queue ! sink).
+std::vector<GstElement*> fakesinksOnTee(GstElement* tee)
+{
+    std::vector<GstElement*> sinks;
+    GstIterator* it = gst_element_iterate_src_pads(tee);
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        GstPad* queueSink = gst_pad_get_peer(GST_PAD(g_value_get_object(&item)));
+        GstElement* queue = queueSink ? gst_pad_get_parent_element(queueSink) : nullptr;
+        GstPad* queueSrc = queue ? gst_element_get_static_pad(queue, "src") : nullptr;
+        GstPad* sinkPad = queueSrc ? gst_pad_get_peer(queueSrc) : nullptr;
+        if (queueSink) {
+            sinks.push_back(sinkPad ? GST_ELEMENT(GST_PAD_PARENT(sinkPad)) : nullptr);
+        }
+        for (GstObject* object : {GST_OBJECT(queueSink), GST_OBJECT(queue), GST_OBJECT(queueSrc), GST_OBJECT(sinkPad)}) {
+            if (object) {
+                gst_object_unref(object);
+            }
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return sinks;
+}
+} // namespace
+
 TEST_F(GraphRun, AudioFakeSinkIsRemovedAndAddedAgainOnce)
 {
     {
@@ -336,26 +366,48 @@ TEST_F(GraphRun, AudioFakeSinkIsRemovedAndAddedAgainOnce)
     ASSERT_TRUE(waitUntil([&] { return recorder.count() == 1; }, 5200));
     ASSERT_NE(graph.audioFakeSink(), nullptr);
 
-    auto fakesinksOnAudioTee = [&] {
-        int linked = 0;
-        GstIterator* it = gst_element_iterate_src_pads(graph.audioTee());
-        GValue item = G_VALUE_INIT;
-        while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-            linked += gst_pad_is_linked(GST_PAD(g_value_get_object(&item))) ? 1 : 0;
-            g_value_reset(&item);
-        }
-        g_value_unset(&item);
-        gst_iterator_free(it);
-        return linked;
-    };
-    EXPECT_EQ(fakesinksOnAudioTee(), 1);
+    EXPECT_EQ(fakesinksOnTee(graph.audioTee()).size(), 1u);
     graph.removeAudioFakeSink();
-    ASSERT_TRUE(waitUntil([&] { return graph.audioFakeSink() == nullptr; }, 2000));
-    EXPECT_EQ(fakesinksOnAudioTee(), 0);
+    EXPECT_EQ(graph.audioFakeSink(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return fakesinksOnTee(graph.audioTee()).empty(); }, 2000))
+        << "the branch goes with the next audio";
     graph.removeAudioFakeSink(); // nothing left to remove
     ASSERT_TRUE(graph.connectAudioFakeSinkBin());
     EXPECT_NE(graph.audioFakeSink(), nullptr);
-    EXPECT_EQ(fakesinksOnAudioTee(), 1);
+    EXPECT_EQ(fakesinksOnTee(graph.audioTee()).size(), 1u);
+}
+
+// An output that ends before any audio came (its fake branch's removal still waiting for it)
+// brings the fake branch back: the old branch goes, the new one stays and is the graph's.
+TEST_F(GraphRun, AFakeBranchRemovedAndAddedBeforeTheAudioCameLeavesTheNewOne)
+{
+    TestGraph graph(false, QStringLiteral("videotestsrc is-live=true ! capsfilter caps=video/x-raw,width=160,height=120"), true);
+    RunStatusRecorder recorder;
+    recorder.attach(&graph);
+    ASSERT_TRUE(graph.runGraph());
+    ASSERT_TRUE(waitUntil([&] { return recorder.count() == 1; }, 5200));
+    ASSERT_NE(graph.audioFakeSink(), nullptr);
+    // The output's own branch, which keeps the audio flowing while the fake one comes and goes.
+    GstElement* queue = gst_element_factory_make("queue", nullptr);
+    GstElement* output = gst_element_factory_make("fakesink", nullptr);
+    g_object_set(output, "sync", FALSE, "async", FALSE, nullptr);
+    gst_bin_add_many(GST_BIN(graph.pipeline()), queue, output, nullptr);
+    ASSERT_TRUE(gst_element_link(queue, output));
+    gst_element_sync_state_with_parent(output);
+    gst_element_sync_state_with_parent(queue);
+    ASSERT_TRUE(gst_element_link(graph.audioTee(), queue));
+
+    for (int i = 0; i < 5; ++i) {
+        graph.removeAudioFakeSink();
+        ASSERT_TRUE(graph.connectAudioFakeSinkBin());
+    }
+    ASSERT_TRUE(waitUntil([&] { return fakesinksOnTee(graph.audioTee()).size() == 2; }, 5000))
+        << fakesinksOnTee(graph.audioTee()).size() << " branches linked";
+    waitUntil([] { return false; }, 300); // a late removal would take the new branch now
+    const std::vector<GstElement*> left = fakesinksOnTee(graph.audioTee());
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(std::count(left.begin(), left.end(), output), 1);
+    EXPECT_EQ(std::count(left.begin(), left.end(), graph.audioFakeSink()), 1);
 }
 
 TEST(GraphValues, ColorimetryAndFpsBeforeAnyFrame)
