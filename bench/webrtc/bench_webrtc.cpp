@@ -585,6 +585,12 @@ int main(int argc, char** argv)
     QByteArray pluginPath = qgetenv("GST_PLUGIN_PATH");
     pluginPath = pluginPath.isEmpty() ? QByteArray(LUMI_PLUGIN_DIR) : pluginPath + ':' + LUMI_PLUGIN_DIR;
     qputenv("GST_PLUGIN_PATH", pluginPath);
+    // The media framework's tasks run on GLib's shared thread pool, which keeps idle threads for
+    // the next task: a call's element could then run on a thread made before the call and go
+    // uncounted (on the graph's side, whose stopped elements left such threads). With none kept,
+    // every task of a call runs on a thread made for it, on both sides.
+    g_thread_pool_set_max_unused_threads(0);
+    g_thread_pool_stop_unused_threads();
     // The sound server first: the device monitor lists its microphones at its first scan.
     lumi::test::PulseAudioServer pulse;
     if (!pulse.start({QStringLiteral("%1:2").arg(QLatin1String(kSink))})) {
