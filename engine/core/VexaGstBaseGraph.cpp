@@ -215,6 +215,10 @@ bool VexaGstBaseGraph::createSourceGraph()
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create tee element");
             return false;
         }
+        // Outputs and the fake branch come and go: for a moment no branch may be linked (an
+        // output undone while the fake branch's removal was still waiting), and a push that
+        // finds none would stop the audio's streaming thread for good.
+        g_object_set(m_audioTee, "allow-not-linked", TRUE, nullptr);
         if (!gst_element_link(audio, m_audioTee)) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to tee element");
             return false;

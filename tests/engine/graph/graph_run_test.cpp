@@ -375,6 +375,10 @@ TEST_F(GraphRun, AudioFakeSinkIsRemovedAndAddedAgainOnce)
     ASSERT_TRUE(graph.connectAudioFakeSinkBin());
     EXPECT_NE(graph.audioFakeSink(), nullptr);
     EXPECT_EQ(fakesinksOnTee(graph.audioTee()).size(), 1u);
+    // The audio went on through the time without any branch: the next removal sees it.
+    graph.removeAudioFakeSink();
+    EXPECT_TRUE(waitUntil([&] { return fakesinksOnTee(graph.audioTee()).empty(); }, 2000))
+        << "no audio after the tee was left without branches";
 }
 
 // An output that ends before any audio came (its fake branch's removal still waiting for it)
