@@ -22,6 +22,7 @@
 
 #include "AttachAndWait.h"
 #include "CameraTestMain.h"
+#include "AudioTap.h"
 #include "GraphOutputTap.h"
 #include "PipTestSupport.h"
 #include "PulseAudioServer.h"
@@ -190,84 +191,8 @@ Created createCard(CardGraph& graph, const QString& name, VIDEO_FORMAT format = 
     return created;
 }
 
-// The first channel of what leaves the audio mixer, as floats (S16LE only).
-class AudioTap {
-public:
-    explicit AudioTap(GstElement* tee) : m_state(std::make_shared<State>())
-    {
-        m_pad = gst_element_get_static_pad(tee, "sink");
-        m_probe = gst_pad_add_probe(m_pad, GST_PAD_PROBE_TYPE_BUFFER, onBuffer, new std::shared_ptr<State>(m_state),
-                                    [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });
-    }
-    ~AudioTap()
-    {
-        gst_pad_remove_probe(m_pad, m_probe);
-        gst_object_unref(m_pad);
-    }
-    QVector<float> collect(int count)
-    {
-        {
-            QMutexLocker locker(&m_state->lock);
-            m_state->samples.clear();
-        }
-        waitFor(
-            [&] {
-                QMutexLocker locker(&m_state->lock);
-                return m_state->samples.size() >= count;
-            },
-            30000);
-        QMutexLocker locker(&m_state->lock);
-        return m_state->samples.mid(0, count);
-    }
-
-private:
-    struct State {
-        QMutex lock;
-        QVector<float> samples;
-    };
-    static GstPadProbeReturn onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer data)
-    {
-        State* self = static_cast<std::shared_ptr<State>*>(data)->get();
-        GstCaps* caps = gst_pad_get_current_caps(pad);
-        GstAudioInfo audio;
-        const bool known = caps && gst_audio_info_from_caps(&audio, caps);
-        if (caps) {
-            gst_caps_unref(caps);
-        }
-        if (!known || GST_AUDIO_INFO_FORMAT(&audio) != GST_AUDIO_FORMAT_S16LE) {
-            return GST_PAD_PROBE_OK;
-        }
-        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-        GstMapInfo map;
-        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-            const auto* s = reinterpret_cast<const qint16*>(map.data);
-            const int channels = GST_AUDIO_INFO_CHANNELS(&audio);
-            const int frames = static_cast<int>(map.size) / (2 * channels);
-            QMutexLocker locker(&self->lock);
-            for (int i = 0; i < frames; ++i) {
-                self->samples.append(static_cast<float>(s[i * channels]) / 32768.0F);
-            }
-            gst_buffer_unmap(buffer, &map);
-        }
-        return GST_PAD_PROBE_OK;
-    }
-    std::shared_ptr<State> m_state;
-    GstPad* m_pad;
-    gulong m_probe;
-};
-
-// Amplitude of the sine of that frequency in 48 kHz samples (Goertzel).
-double amplitudeAt(const QVector<float>& samples, double frequency)
-{
-    const double w = 2.0 * M_PI * frequency / 48000.0;
-    double re = 0;
-    double im = 0;
-    for (int i = 0; i < samples.size(); ++i) {
-        re += samples[i] * std::cos(w * i);
-        im -= samples[i] * std::sin(w * i);
-    }
-    return samples.isEmpty() ? 0.0 : 2.0 * std::sqrt(re * re + im * im) / samples.size();
-}
+using lumi::test::AudioTap;
+using lumi::test::amplitudeAt;
 
 // The seven bars of videotestsrc's SMPTE picture across the top of a 640x480 frame, by which
 // primaries are lit: grey-white, yellow, cyan, green, magenta, red, blue.
@@ -375,7 +300,7 @@ TEST_F(TsCaptureTest, PictureAndToneReachTheMixersAndLeaveWithTheCard)
     QVector<float> samples;
     waitFor(
         [&] {
-            samples = audio.collect(9600);
+            samples = audio.collect(9600, 30000);
             heard = amplitudeAt(samples, 1000) > 0.3;
             return heard;
         },
@@ -397,7 +322,7 @@ TEST_F(TsCaptureTest, PictureAndToneReachTheMixersAndLeaveWithTheCard)
     for (const char* factory : {"tsdemux", "h264parse", "avdec_h264", "aacparse", "avdec_aac", "level"}) {
         EXPECT_EQ(countElements(graph->pipeline(), factory), 0) << factory;
     }
-    samples = audio.collect(9600);
+    samples = audio.collect(9600, 30000);
     EXPECT_LT(amplitudeAt(samples, 1000), 0.05);
     const int frames = video.frames();
     EXPECT_TRUE(waitFor([&] { return video.frames() > frames + 10; }, 30000));
@@ -431,7 +356,7 @@ TEST_F(TsCaptureTest, EveryCardAttachedBeforeTheRunIsMixed)
     bool both = false;
     waitFor(
         [&] {
-            const QVector<float> samples = audio.collect(9600);
+            const QVector<float> samples = audio.collect(9600, 30000);
             both = amplitudeAt(samples, 1000) > 0.3 && amplitudeAt(samples, 1500) > 0.3;
             return both;
         },
