@@ -90,4 +90,20 @@ inline int elementCount(GstElement* bin)
     return count;
 }
 
+// The elements of that factory in the bin and its bins below.
+inline int countElements(GstElement* bin, const char* factory)
+{
+    int count = 0;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        GstElementFactory* made = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item)));
+        count += made && g_str_equal(GST_OBJECT_NAME(made), factory) ? 1 : 0;
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return count;
+}
+
 } // namespace lumi::test

@@ -57,22 +57,8 @@ public:
 };
 
 using FeatureTest = lumi::test::PipGraphFixture<FeatureGraph>;
+using lumi::test::countElements;
 using lumi::test::waitFor;
-
-int countOf(GstElement* pipeline, const char* factory)
-{
-    int count = 0;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline));
-    GValue item = G_VALUE_INIT;
-    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        GstElementFactory* made = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item)));
-        count += made && g_str_equal(GST_OBJECT_NAME(made), factory) ? 1 : 0;
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
-    return count;
-}
 
 // The engine log so far (queued lines written first).
 QString engineLog()
@@ -171,20 +157,20 @@ TEST_F(FeatureTest, KeystoneFindsTheSheetAndShowsItAsAnUprightRectangle)
     }
 
     // A quadrilateral that crosses itself is refused; nothing changes in the branch.
-    const int shaders = countOf(graph->pipeline(), "glshader");
+    const int shaders = countElements(graph->pipeline(), "glshader");
     Medora::VexaGstQuad crossed = quad;
     std::swap(crossed.topRight, crossed.bottomRight);
     const QRect output(240, 135, 480, 270);
     Medora::VexaGstKeystoneCorrectionPerspectiveParam bad(crossed, output);
     EXPECT_FALSE(graph->enableKeystoneCorrection(id, &bad));
-    EXPECT_EQ(countOf(graph->pipeline(), "glshader"), shaders);
+    EXPECT_EQ(countElements(graph->pipeline(), "glshader"), shaders);
 
     Medora::VexaGstKeystoneCorrectionPerspectiveParam perspective(quad, output);
     ASSERT_TRUE(graph->enableKeystoneCorrection(id, &perspective));
-    EXPECT_EQ(countOf(graph->pipeline(), "glshader"), shaders + 1);
+    EXPECT_EQ(countElements(graph->pipeline(), "glshader"), shaders + 1);
     // Enabled again: the same element takes the new matrix.
     ASSERT_TRUE(graph->enableKeystoneCorrection(id, &perspective));
-    EXPECT_EQ(countOf(graph->pipeline(), "glshader"), shaders + 1);
+    EXPECT_EQ(countElements(graph->pipeline(), "glshader"), shaders + 1);
 
     // The sheet fills the output rectangle (light), the rest is the black background.
     const int frames = tap.frames();
@@ -222,7 +208,7 @@ TEST_F(FeatureTest, KeystoneFindsTheSheetAndShowsItAsAnUprightRectangle)
     EXPECT_TRUE(engineLog().contains(QStringLiteral("You have to disable perspective keystone correction first")));
 
     ASSERT_TRUE(graph->disableKeystoneCorrection(id));
-    EXPECT_EQ(countOf(graph->pipeline(), "glshader"), shaders);
+    EXPECT_EQ(countElements(graph->pipeline(), "glshader"), shaders);
     ASSERT_TRUE(graph->getKeystoneCorrectionStatus(id, enabled, kind));
     EXPECT_FALSE(enabled);
     EXPECT_EQ(static_cast<int>(kind), -1);
@@ -239,13 +225,13 @@ TEST_F(FeatureTest, ChromaKeyClearsTheKeyColourAndSwitchesWithoutStoppingTheOutp
     const int id = graph->addCamera(QStringLiteral("Key Camera"), QSize(640, 360), VIDEO_FORMAT_BGRA);
     ASSERT_GE(id, 0);
     ASSERT_TRUE(lumi::test::attachAndWaitForFrames(*graph, id));
-    const int shaders = countOf(graph->pipeline(), "glshader");
+    const int shaders = countElements(graph->pipeline(), "glshader");
 
     Medora::VexaGstBgRemovalChromaKeyParam key; // the default key colour is (0, 177, 64)
     Medora::VexaGstBgRemovalTransparencyEffect transparent;
     ASSERT_TRUE(key.setEffect(&transparent));
     ASSERT_TRUE(graph->enableRemoveBackground(id, &key));
-    EXPECT_EQ(countOf(graph->pipeline(), "glshader"), shaders + 1);
+    EXPECT_EQ(countElements(graph->pipeline(), "glshader"), shaders + 1);
     auto* camera = dynamic_cast<VideoCaptureSource*>(graph->findVideoSource(id));
     ASSERT_NE(camera, nullptr);
     ASSERT_NE(camera->getRemoveBgElement(), nullptr);
@@ -287,11 +273,11 @@ TEST_F(FeatureTest, ChromaKeyClearsTheKeyColourAndSwitchesWithoutStoppingTheOutp
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(graph->disableRemoveBackground(id));
-        EXPECT_EQ(countOf(graph->pipeline(), "glshader"), shaders);
+        EXPECT_EQ(countElements(graph->pipeline(), "glshader"), shaders);
         int before = tap.frames();
         EXPECT_TRUE(waitFor([&] { return tap.frames() > before + 3; }, 30000));
         ASSERT_TRUE(graph->enableRemoveBackground(id, &key));
-        EXPECT_EQ(countOf(graph->pipeline(), "glshader"), shaders + 1);
+        EXPECT_EQ(countElements(graph->pipeline(), "glshader"), shaders + 1);
         before = tap.frames();
         EXPECT_TRUE(waitFor([&] { return tap.frames() > before + 3; }, 30000));
     }
@@ -312,8 +298,8 @@ TEST_F(FeatureTest, ChromaKeyClearsTheKeyColourAndSwitchesWithoutStoppingTheOutp
     ASSERT_TRUE(model.setEffect(&transparent));
     EXPECT_FALSE(graph->isSupportNvidiaRtxBackgroundRemovalFunction(QStringLiteral("/any/model")));
     EXPECT_TRUE(graph->enableRemoveBackground(id, &model));
-    EXPECT_EQ(countOf(graph->pipeline(), "glshader"), shaders);
-    EXPECT_EQ(countOf(graph->pipeline(), "vexabackgroundremove"), 0);
+    EXPECT_EQ(countElements(graph->pipeline(), "glshader"), shaders);
+    EXPECT_EQ(countElements(graph->pipeline(), "vexabackgroundremove"), 0);
     const int last = tap.frames();
     EXPECT_TRUE(waitFor([&] { return tap.frames() > last + 3; }, 30000));
     graph->stopGraph();
@@ -340,12 +326,12 @@ TEST_F(FeatureTest, FaceEffectElementComesGoesAndTakesTheStickers)
     ASSERT_NE(camera, nullptr);
     GstElement* landmark = camera->getFaceLandmarkElement();
     ASSERT_NE(landmark, nullptr);
-    EXPECT_EQ(countOf(graph->pipeline(), "glowfilter"), 0);
+    EXPECT_EQ(countElements(graph->pipeline(), "glowfilter"), 0);
     lumi::test::clearRecordedFaceFilterProperties();
 
     VexaGstBeautyFaceParam beauty(60, 30);
     ASSERT_TRUE(graph->enableBeautyFace(id, true, &beauty));
-    EXPECT_EQ(countOf(graph->pipeline(), "glowfilter"), 1);
+    EXPECT_EQ(countElements(graph->pipeline(), "glowfilter"), 1);
     EXPECT_EQ(lumi::test::recordedFaceFilterProperties(),
               (QStringList{"enable-beauty-face=1", "soften-skin=60", "skin-alpha=30"}));
 
@@ -363,12 +349,12 @@ TEST_F(FeatureTest, FaceEffectElementComesGoesAndTakesTheStickers)
     // Beauty off while face effects are on: the element stays.
     lumi::test::clearRecordedFaceFilterProperties();
     ASSERT_TRUE(graph->enableBeautyFace(id, false, nullptr));
-    EXPECT_EQ(countOf(graph->pipeline(), "glowfilter"), 1);
+    EXPECT_EQ(countElements(graph->pipeline(), "glowfilter"), 1);
     EXPECT_EQ(lumi::test::recordedFaceFilterProperties(), QStringList{"enable-beauty-face=0"});
 
     // Nothing needs it any more: it goes, and the landmarks stop.
     ASSERT_TRUE(graph->enableFaceEffect(id, false));
-    EXPECT_EQ(countOf(graph->pipeline(), "glowfilter"), 0);
+    EXPECT_EQ(countElements(graph->pipeline(), "glowfilter"), 0);
     g_object_get(landmark, "enable-face-landmark-detection", &detecting, nullptr);
     EXPECT_FALSE(detecting);
     EXPECT_EQ(camera->getBeautyfaceElement(), nullptr);

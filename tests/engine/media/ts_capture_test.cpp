@@ -24,6 +24,7 @@
 #include "CameraTestMain.h"
 #include "AudioTap.h"
 #include "GraphOutputTap.h"
+#include "MediaTestSupport.h"
 #include "PipTestSupport.h"
 #include "PulseAudioServer.h"
 #include "VexaGstDeviceMonitor.h"
@@ -33,21 +34,8 @@
 namespace {
 
 using lumi::test::OutputTap;
-
-// Processes Qt events while it waits: the graph's creation reports arrive queued.
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using lumi::test::countElements;
+using lumi::test::waitEvents;
 
 QTemporaryDir* g_fixtures = nullptr;
 
@@ -180,11 +168,11 @@ Created createCard(CardGraph& graph, const QString& name, VIDEO_FORMAT format = 
         }
         return count;
     };
-    if (created.id >= 0 && waitFor([&] { return mine() > 0; }, 30000)) {
+    if (created.id >= 0 && waitEvents([&] { return mine() > 0; }, 30000)) {
         // Reported once: nothing more comes a little later.
         QElapsedTimer settle;
         settle.start();
-        waitFor([&] { return settle.elapsed() > 500; }, 2000);
+        waitEvents([&] { return settle.elapsed() > 500; }, 2000);
         created.reports = mine();
     }
     QObject::disconnect(connection);
@@ -212,21 +200,6 @@ bool showsColourBars(const QImage& frame)
         }
     }
     return true;
-}
-
-int countElements(GstElement* pipeline, const char* factory)
-{
-    int count = 0;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline));
-    GValue item = G_VALUE_INIT;
-    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        GstElementFactory* made = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item)));
-        count += made && g_str_equal(GST_OBJECT_NAME(made), factory) ? 1 : 0;
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
-    return count;
 }
 
 class TsCaptureTest : public lumi::test::PipGraphFixture<CardGraph> {
@@ -262,7 +235,7 @@ TEST_F(TsCaptureTest, CodecParserReportsEachStreamOnce)
         EXPECT_EQ(created.reports, 1) << c.card;
         auto* card = dynamic_cast<VideoAudioCaptureSource*>(graph->findVideoSource(created.id));
         ASSERT_NE(card, nullptr) << c.card;
-        EXPECT_TRUE(waitFor([&] { return !card->isCodecParserRunning(); }, 5000)) << c.card;
+        EXPECT_TRUE(waitEvents([&] { return !card->isCodecParserRunning(); }, 5000)) << c.card;
         if (c.status == SOURCE_OK) {
             EXPECT_EQ(card->getVideoCodec(), MEDIA_CODEC_H264);
             EXPECT_EQ(card->getAudioCodec(), MEDIA_CODEC_AAC);
@@ -294,11 +267,11 @@ TEST_F(TsCaptureTest, PictureAndToneReachTheMixersAndLeaveWithTheCard)
     ASSERT_TRUE(lumi::test::attachAndWaitForFrames(*graph, created.id));
     EXPECT_EQ(graph->audioMixer()->numsinkpads, mixerPadsBefore + 1);
 
-    EXPECT_TRUE(waitFor([&] { return showsColourBars(video.lastFrame()); }, 30000));
+    EXPECT_TRUE(waitEvents([&] { return showsColourBars(video.lastFrame()); }, 30000));
     // The tone stands out in the mix; nothing is at a neighbouring frequency.
     bool heard = false;
     QVector<float> samples;
-    waitFor(
+    waitEvents(
         [&] {
             samples = audio.collect(9600, 30000);
             heard = amplitudeAt(samples, 1000) > 0.3;
@@ -309,7 +282,7 @@ TEST_F(TsCaptureTest, PictureAndToneReachTheMixersAndLeaveWithTheCard)
     EXPECT_LT(amplitudeAt(samples, 1500), 0.05);
     // Half-scale sine: about -9 dB on both channels.
     QList<double> levels;
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(waitEvents(
         [&] { return graph->getAudioLevels(created.id, 0, levels) && levels.size() == 2 && levels.first() > -15.0; },
         30000));
     for (double level : levels) {
@@ -325,11 +298,11 @@ TEST_F(TsCaptureTest, PictureAndToneReachTheMixersAndLeaveWithTheCard)
     samples = audio.collect(9600, 30000);
     EXPECT_LT(amplitudeAt(samples, 1000), 0.05);
     const int frames = video.frames();
-    EXPECT_TRUE(waitFor([&] { return video.frames() > frames + 10; }, 30000));
+    EXPECT_TRUE(waitEvents([&] { return video.frames() > frames + 10; }, 30000));
 
     // Attached again, the same card shows again.
     ASSERT_TRUE(lumi::test::attachAndWaitForFrames(*graph, created.id));
-    EXPECT_TRUE(waitFor([&] { return showsColourBars(video.lastFrame()); }, 30000));
+    EXPECT_TRUE(waitEvents([&] { return showsColourBars(video.lastFrame()); }, 30000));
     ASSERT_TRUE(graph->removeSourceFromGraphSync(created.id));
     EXPECT_EQ(lumi::test::elementCount(graph->pipeline()), elementsBefore);
     graph->stopGraph();
@@ -354,7 +327,7 @@ TEST_F(TsCaptureTest, EveryCardAttachedBeforeTheRunIsMixed)
     ASSERT_TRUE(run(*graph));
     AudioTap audio(graph->audioTee());
     bool both = false;
-    waitFor(
+    waitEvents(
         [&] {
             const QVector<float> samples = audio.collect(9600, 30000);
             both = amplitudeAt(samples, 1000) > 0.3 && amplitudeAt(samples, 1500) > 0.3;
@@ -378,9 +351,9 @@ TEST_F(TsCaptureTest, AStreamThatStopsIsAStoppedDevice)
     std::atomic<int> stopped{-1};
     QObject::connect(graph.get(), &VexaGstBaseGraph::sourceStopped, [&](int id) { stopped = id; });
     ASSERT_TRUE(lumi::test::attachAndWaitForFrames(*graph, created.id));
-    EXPECT_TRUE(waitFor([&] { return stopped.load() == created.id; }, 60000));
+    EXPECT_TRUE(waitEvents([&] { return stopped.load() == created.id; }, 60000));
     const int frames = video.frames();
-    EXPECT_TRUE(waitFor([&] { return video.frames() > frames + 10; }, 30000));
+    EXPECT_TRUE(waitEvents([&] { return video.frames() > frames + 10; }, 30000));
     ASSERT_TRUE(graph->removeSourceFromGraphSync(created.id));
     EXPECT_EQ(lumi::test::elementCount(graph->pipeline()), elementsBefore);
     graph->stopGraph();
