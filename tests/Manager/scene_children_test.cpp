@@ -563,8 +563,17 @@ TEST_F(SceneChildren, AHotPlugStormLeavesNothingBehind)
         << "created " << mapString(scenes->createdSources()) << " attached " << mapString(scenes->attachedSources());
     EXPECT_EQ(scenes->retiredDeviceControllerCount(), 0);
     EXPECT_EQ(g_controllersAlive.load(), scenes->deviceControllerCount());
-    const int ringAfter = scenes->ringThreadsRunning();
-    const int threadsAfter = lumi::test::processThreads() - ringAfter;
+    // Read again until the count holds: a thread that comes and goes (a pool worker started for a
+    // moment) is not one the storm left behind.
+    int ringAfter = 0;
+    int threadsAfter = 0;
+    waitUntil(
+        [&] {
+            ringAfter = scenes->ringThreadsRunning();
+            threadsAfter = lumi::test::processThreads() - ringAfter;
+            return threadsAfter <= threadsBefore + 3;
+        },
+        20000);
     const int descriptorsAfter = openDescriptors();
     printf("threads %d -> %d, ring threads %d -> %d, descriptors %d -> %d\n", threadsBefore, threadsAfter,
            ringBefore, ringAfter, descriptorsBefore, descriptorsAfter);
