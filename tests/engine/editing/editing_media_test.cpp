@@ -302,11 +302,14 @@ TEST_F(EditingMediaTest, RenderToMp4HoldsTheTimelineWithRisingProgress)
     EXPECT_EQ(probed.height, 240);
     EXPECT_NEAR(probed.videoDuration, 5.0, 0.2);
     EXPECT_NEAR(probed.audioDuration, 5.0, 0.2);
-    // The pictures are the timeline's, the mirrored film included. The 30 fps output takes the
-    // film frame nearest in time: times just past a film frame's start are unambiguous.
-    for (const int ms : {410, 2610, 3310, 4710}) {
+    // The pictures are the timeline's, the mirrored film included. The 30 fps output repeats
+    // each 10 fps film frame; an output frame between two film frames shows one or the other
+    // (now and then the next one, up to two output frames before it begins), so
+    // the frames looked at are output frames that begin together with a film frame. ffmpeg
+    // takes the first frame at or after the time asked for: 5 ms before it.
+    for (const int ms : {400, 2600, 3300, 4700}) {
         SCOPED_TRACE(ms);
-        expectFrame(decodeFrame(path, ms, QSize(320, 240)), ms);
+        expectFrame(decodeFrame(path, ms - 5, QSize(320, 240)), ms);
     }
 }
 
