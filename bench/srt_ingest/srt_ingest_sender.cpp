@@ -1,7 +1,7 @@
 // The phone of bench_srt_ingest: 1920x1080 at 30/1 H.264 (and AAC) in a transport stream over
 // SRT (caller) to 127.0.0.1:<port>. Every second the picture switches between black and white;
 // each switch is printed as "flip <monotonic microseconds> <white 0|1>" at the moment the first
-// frame of the new colour leaves the camera stand-in. Usage: srt_ingest_sender <port>
+// frame of the new colour leaves the camera stand-in (after its capture-time wait). Usage: srt_ingest_sender <port>
 #include <gst/gst.h>
 
 #include <cstdio>
@@ -20,17 +20,24 @@ struct State {
     GstElement* source = nullptr;
     int frame = 0;
     bool white = false;
+    bool switched = false;
 };
 
 GstPadProbeReturn onFrame(GstPad*, GstPadProbeInfo*, gpointer data)
 {
     auto* state = static_cast<State*>(data);
-    // The pattern set here is the one of the next frame.
-    if (++state->frame % 30 == 0) {
-        state->white = !state->white;
-        g_object_set(state->source, "pattern", state->white ? 3 : 2, nullptr);
+    // A live test source fills its next frame as soon as this one is pushed, then holds it
+    // until its capture time: the switch is printed when that first frame of the new colour
+    // passes here, at its capture time, not when the pattern is set.
+    if (state->switched) {
+        state->switched = false;
         std::printf("flip %lld %d\n", nowUs(), state->white ? 1 : 0);
         std::fflush(stdout);
+    }
+    if (++state->frame % 30 == 0) {
+        state->white = !state->white;
+        state->switched = true;
+        g_object_set(state->source, "pattern", state->white ? 3 : 2, nullptr);
     }
     return GST_PAD_PROBE_OK;
 }
