@@ -7,9 +7,13 @@
 // alone, one second of audio pushed through a harness. Warm-up seconds are not counted, the
 // two sides alternate, medians and spread are printed. Target: at most 1.5 x webrtcdsp.
 //
-// Delay: the service paced in real time; a burst of voiced sound after silence goes in, and the time
-// from its first sample entering the engine to its first sample reaching the virtual
-// microphone's device is measured (median of several bursts). Target: at most 20 ms.
+// Delay: the service paced in real time; bursts of voiced sound after silence go in, and the
+// time from a burst's first sample entering the engine to the same sample reaching the
+// virtual microphone's device is measured, the output aligned with the input by
+// cross-correlation (median of several bursts; the first sample above a threshold would also
+// depend on how fast the suppressor opens), each side's times taken from its own block clock
+// so that a thread held up on a loaded machine does not move them. Measured once more with
+// suppression off. Target: at most 20 ms.
 #include <gst/check/gstharness.h>
 #include <gst/gst.h>
 
@@ -28,6 +32,7 @@
 
 #include "AudioDeviceEngine.h"
 #include "FakeAudioBackend.h"
+#include "sonicfx/NoiseSuppression.h"
 
 using namespace coreaudio;
 using lumi::test::FakeAudioBackend;
@@ -195,6 +200,93 @@ private:
     uint64_t m_pushed = 0;
 };
 
+// A voiced burst of half a second whose pitch glides from 110 to 250 Hz, so that it lines up
+// with a delayed copy of itself at one lag only, and the suppressor lets it through.
+std::vector<float> makeBurst()
+{
+    std::vector<float> v(size_t(kRate / 2));
+    double phase = 0.0;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const double t = double(i) / kRate;
+        phase += 2 * M_PI * (110.0 + 280.0 * t) / kRate;
+        const double envelope = 0.5 + 0.5 * std::sin(2 * M_PI * 4 * t);
+        float voiced = 0.0f;
+        for (int h = 1; h <= 10; ++h) {
+            voiced += float(std::sin(h * phase) / h);
+        }
+        v[i] = float(0.1 * envelope) * voiced;
+    }
+    return v;
+}
+
+// One side's samples (first channel) and, for each block, its first sample's index and the
+// time in seconds at which the block was handed over.
+struct Timeline {
+    std::vector<float> samples;
+    std::vector<long> starts;
+    std::vector<double> times;
+
+    void mark(long first, double now)
+    {
+        starts.push_back(first);
+        times.push_back(now);
+    }
+    // The time of the side's sample 0 on its own clock: the service hands blocks over at
+    // fixed times or, when its thread was held up, later, never earlier; the earliest block
+    // relative to its place in the stream shows the clock.
+    double origin() const
+    {
+        double earliest = times.empty() ? 0.0 : times[0];
+        for (size_t j = 0; j < times.size(); ++j) {
+            earliest = std::min(earliest, times[j] - double(starts[j]) / kRate);
+        }
+        return earliest;
+    }
+    double timeOf(long n) const { return origin() + double(n) / kRate; }
+    long sampleAt(double t) const { return long(std::lround((t - origin()) * kRate)); }
+};
+
+// Seconds from input sample `onset` (a burst's first sample) to the output sample that
+// carries it: the lag (0 to 100 ms) of the best normalised correlation of 50 ms before the
+// burst and 200 ms of it with the output; -1 when the output does not reach that far.
+double burstDelay(const Timeline& in, const Timeline& out, long onset)
+{
+    const long before = kRate / 20;
+    const long length = kRate / 4;
+    const long maxLag = kRate / 10;
+    if (in.starts.empty() || out.starts.empty() || onset - before < 0 || onset - before + length > long(in.samples.size())) {
+        return -1.0;
+    }
+    const long guess = out.sampleAt(in.timeOf(onset));
+    double best = -2.0;
+    long bestLag = -1;
+    for (long lag = 0; lag <= maxLag; ++lag) {
+        const long from = guess + lag - before;
+        if (from < 0) {
+            continue;
+        }
+        if (from + length > long(out.samples.size())) {
+            break;
+        }
+        double xy = 0, yy = 0;
+        for (long n = 0; n < length; ++n) {
+            const double x = in.samples[size_t(onset - before + n)];
+            const double y = out.samples[size_t(from + n)];
+            xy += x * y;
+            yy += y * y;
+        }
+        const double c = yy > 0 ? xy / std::sqrt(yy) : 0.0;
+        if (c > best) {
+            best = c;
+            bestLag = lag;
+        }
+    }
+    if (bestLag < 0 || best <= 0) {
+        return -1.0;
+    }
+    return out.timeOf(guess + bestLag) - in.timeOf(onset);
+}
+
 struct Stats {
     double median, low, high;
 };
@@ -202,6 +294,80 @@ Stats stats(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return {v[v.size() / 2], v.front(), v.back()};
+}
+
+// The delay of each of several bursts through the running engine, in milliseconds. The
+// service is paced in real time; every second from the second one on, a voiced burst follows
+// half a second of silence. Each block's first sample and the time it was handed over are
+// kept on both sides, with the samples themselves; the virtual microphone's output is then
+// aligned with each burst by cross-correlation.
+std::vector<double> measureDelays(FakeAudioBackend& fake, AudioDeviceEngine& engine, bool suppression)
+{
+    const std::vector<float> burst = makeBurst();
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto since = [t0] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); };
+    std::mutex mutex;
+    Timeline in, out;
+    const long total = long(kRounds + 2) * kRate + kRate / 2;
+    in.samples.reserve(size_t(total) + kRate);
+    out.samples.reserve(size_t(total) + kRate);
+    fake.setGenerator([&](const std::string&, float* block, UInt32 frames, UInt32 channels) {
+        const double now = since();
+        std::lock_guard<std::mutex> lock(mutex);
+        const long first = long(in.samples.size());
+        for (UInt32 i = 0; i < frames; ++i) {
+            const long n = first + long(i);
+            const long within = n % kRate;
+            const float x = n >= 2 * kRate && within >= kRate / 2 ? burst[size_t(within - kRate / 2)] : 0.0f;
+            for (UInt32 c = 0; c < channels; ++c) {
+                block[size_t(i) * channels + c] = x;
+            }
+            in.samples.push_back(x);
+        }
+        in.mark(first, now);
+    });
+    fake.setCollector([&](const std::string& uid, const float* block, UInt32 frames, UInt32 channels) {
+        if (uid != "bench-virtual") {
+            return;
+        }
+        const double now = since();
+        std::lock_guard<std::mutex> lock(mutex);
+        const long first = long(out.samples.size());
+        for (UInt32 i = 0; i < frames; ++i) {
+            out.samples.push_back(block[size_t(i) * channels]);
+        }
+        // The block was just rendered: its first sample plays now.
+        out.mark(first, now);
+    });
+    std::vector<double> delays;
+    if (!engine.start()) {
+        std::fprintf(stderr, "the engine did not start\n");
+        fake.setGenerator(nullptr);
+        fake.setCollector(nullptr);
+        return delays;
+    }
+    engine.setNoiseSuppressionType(suppression ? NORV_NOISE_SUPPRESSION_TYPE_NEURAL : NORV_NOISE_SUPPRESSION_TYPE_NONE);
+    engine.setEqualizerEnable(true);
+    engine.enableAudioCompressor(true);
+    for (int wait = 0; wait < 600; ++wait) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (long(in.samples.size()) >= total && long(out.samples.size()) >= total) {
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    engine.stop();
+    fake.setGenerator(nullptr);
+    fake.setCollector(nullptr);
+    for (int second = 2; second < kRounds + 2; ++second) {
+        const double d = burstDelay(in, out, long(second) * kRate + kRate / 2);
+        if (d >= 0) {
+            delays.push_back(d * 1000.0);
+        }
+    }
+    return delays;
 }
 
 } // namespace
@@ -272,78 +438,24 @@ int main(int argc, char** argv)
     std::printf("  ratio %.2fx  (target at most 1.5x: %s)\n", ratio, ratio <= 1.5 ? "met" : "MISSED");
 
     // --- delay
+    // With the chain as above, and once more without suppression, which leaves what the rest
+    // of the engine and the wait for the virtual microphone's next cycle add.
     fake->setPaced(true);
-    std::mutex mutex;
-    long generated = 0, collected = 0;      // frames so far on each side
-    long burstIn = -1, burstOut = -1;       // frame where the burst began on each side
-    std::chrono::steady_clock::time_point inAt, outAt;
-    fake->setGenerator([&](const std::string&, float* block, UInt32 frames, UInt32 channels) {
-        std::lock_guard<std::mutex> lock(mutex);
-        const long second = generated / kRate;
-        const bool loud = generated % kRate >= kRate / 2 && second >= 2; // half a second of noise each second
-        // Voiced sound (the CPU input), so that the suppressor lets it through.
-        const size_t at = size_t(generated % kRate) * channels;
-        for (UInt32 i = 0; i < frames * channels; ++i) {
-            block[i] = loud ? input[at + i] : 0.0f;
-        }
-        const bool starts = loud && generated % kRate == kRate / 2;
-        if (starts && burstIn < 0) {
-            burstIn = generated;
-            inAt = std::chrono::steady_clock::now();
-        }
-        generated += frames;
-    });
-    fake->setCollector([&](const std::string& uid, const float* block, UInt32 frames, UInt32 channels) {
-        if (uid != "bench-virtual") {
-            return;
-        }
-        std::lock_guard<std::mutex> lock(mutex);
-        for (UInt32 i = 0; i < frames && burstIn >= 0 && burstOut < 0; ++i) {
-            if (std::fabs(block[size_t(i) * channels]) > 0.01f) {
-                burstOut = collected + long(i);
-                // The block was just rendered; its sample i plays i / rate after its start.
-                outAt = std::chrono::steady_clock::now()
-                        + std::chrono::microseconds(long(i) * 1000000 / kRate);
-            }
-        }
-        collected += frames;
-    });
-    std::vector<double> delays;
-    if (!engine.start()) {
-        std::fprintf(stderr, "the engine did not start\n");
-        return 1;
-    }
-    engine.setNoiseSuppressionType(NORV_NOISE_SUPPRESSION_TYPE_NEURAL);
-    engine.setEqualizerEnable(true);
-    engine.enableAudioCompressor(true);
-    for (int burstNo = 0; burstNo < kRounds; ++burstNo) {
-        for (int wait = 0; wait < 300; ++wait) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (burstOut >= 0) {
-                    break;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        std::lock_guard<std::mutex> lock(mutex);
-        if (burstOut >= 0) {
-            delays.push_back(std::chrono::duration<double, std::milli>(outAt - inAt).count());
-        }
-        // The next burst (each second's second half) is measured afresh.
-        burstIn = -1;
-        burstOut = -1;
-    }
-    engine.stop();
-    fake->setGenerator(nullptr);
-    fake->setCollector(nullptr);
-    if (delays.empty()) {
+    const std::vector<double> delays = measureDelays(*fake, engine, true);
+    const std::vector<double> withoutSuppression = measureDelays(*fake, engine, false);
+    if (delays.empty() || withoutSuppression.empty()) {
         std::printf("Delay: no burst came through\n");
         return 1;
     }
+    void* suppressor = CreateNoiseSuppression(2, kBlock, kRate);
+    const double suppressorMs = GetNoiseSuppressLatency(suppressor, 2) * 1000.0 / kRate;
+    DisposeNoiseSuppression(2, suppressor);
     const Stats d = stats(delays);
-    std::printf("Delay from the microphone to the virtual microphone, %zu bursts: median %.1f ms (%.1f .. %.1f)"
-                "  (target at most 20 ms: %s)\n",
-                delays.size(), d.median, d.low, d.high, d.median <= 20.0 ? "met" : "MISSED");
+    const Stats w = stats(withoutSuppression);
+    std::printf("Delay from the microphone to the virtual microphone (cross-correlation), %zu bursts:\n", delays.size());
+    std::printf("  full chain:               median %.1f ms (%.1f .. %.1f)  (target at most 20 ms: %s)\n", d.median,
+                d.low, d.high, d.median <= 20.0 ? "met" : "MISSED");
+    std::printf("  chain without suppression: median %.1f ms (%.1f .. %.1f)\n", w.median, w.low, w.high);
+    std::printf("  the neural suppressor's reported latency: %.1f ms\n", suppressorMs);
     return 0;
 }
