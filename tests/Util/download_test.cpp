@@ -17,9 +17,18 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
+
 #include "ServiceSettings.h"
+#include "TestTimeScale.h"
 #include "UnzipController.h"
 #include "downloadFunction.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onAllocated)(const volatile void*, size_t),
+                                                          void (*onFreed)(const volatile void*));
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* block);
+#endif
 
 namespace {
 
@@ -62,17 +71,57 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-qint64 peakRssKb()
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer freed blocks wait in a quarantine (256 MB by default) before they are
+// reused or given back, so the resident size grows with everything that passed through the
+// heap, held or not. There the heap in use is followed instead, through the sanitizer's
+// allocation hooks, and its highest point kept.
+std::atomic<long long> g_heapInUse{0};
+std::atomic<long long> g_heapPeak{0};
+
+void onAllocated(const volatile void*, size_t size)
+{
+    const long long now = g_heapInUse.fetch_add(static_cast<long long>(size), std::memory_order_relaxed) +
+                          static_cast<long long>(size);
+    long long peak = g_heapPeak.load(std::memory_order_relaxed);
+    while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+}
+
+void onFreed(const volatile void* block)
+{
+    // Called before the block is released: its size is still known.
+    g_heapInUse.fetch_sub(static_cast<long long>(__sanitizer_get_allocated_size(block)), std::memory_order_relaxed);
+}
+
+// The peak starts again from the heap in use now.
+void resetPeak()
+{
+    g_heapPeak.store(g_heapInUse.load());
+}
+
+// The heap's peak since `resetPeak()`, in bytes (-1 when the hooks could not be installed).
+long long peakBytes()
+{
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(onAllocated, onFreed) != 0;
+    return installed ? g_heapPeak.load() : -1;
+}
+#else
+// The peak resident size of the program's whole life, in bytes (-1 when unknown).
+void resetPeak() {}
+
+long long peakBytes()
 {
     QFile file(QStringLiteral("/proc/self/status"));
     file.open(QIODevice::ReadOnly);
     for (const QByteArray& line : file.readAll().split('\n')) {
         if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
         }
     }
     return -1;
 }
+#endif
 
 // The server process, started for the whole program.
 class Server {
@@ -187,7 +236,7 @@ protected:
     {
         m_downloader.setDownloadList(items);
         m_downloader.startDownload();
-        ASSERT_TRUE(waitUntil([&] { return !m_events.finishedCodes().isEmpty(); }, timeoutMs));
+        ASSERT_TRUE(waitUntil([&] { return !m_events.finishedCodes().isEmpty(); }, lumi::test::scaledMs(timeoutMs)));
         settle(300); // a second end report would show now
     }
     QStringList partFiles()
@@ -383,12 +432,15 @@ TEST_F(Downloads, AStalledServerIsReportedWithinTheBound)
 TEST_F(Downloads, A200MegabyteFileIsWrittenWhileItArrives)
 {
     constexpr qint64 kSize = 200LL * 1024 * 1024;
-    const qint64 peakBefore = peakRssKb();
+    ASSERT_GE(peakBytes(), 0);
+    resetPeak();
+    const long long peakBefore = peakBytes();
     run({item(QStringLiteral("/big/%1/big.bin").arg(kSize), m_effects, kSize)}, 180000);
     EXPECT_EQ(m_events.finishedCodes(), QList<int>{0});
-    const qint64 peakAfter = peakRssKb();
+    const long long peakAfter = peakBytes();
     // The whole body never sat in memory.
-    EXPECT_LT(peakAfter - peakBefore, 64 * 1024) << "peak grew from " << peakBefore << " kB to " << peakAfter << " kB";
+    EXPECT_LT(peakAfter - peakBefore, 64LL << 20) << "peak grew from " << (peakBefore >> 10) << " kB to "
+                                                   << (peakAfter >> 10) << " kB";
 
     // The whole file, block by block: block k starts with k, the rest is the pattern.
     QByteArray pattern(1 << 20, '\0');
