@@ -16,6 +16,12 @@
 namespace {
 const char* kTag = "EditingGraph";
 
+// A render's pieces are decoded on a thread of their own, a few pictures ahead of the
+// composition and the encoder. The bound is in pictures: decoding runs faster than the encoder,
+// so a queue bounded only by a span of time (it once held up to 60 s) filled with raw pictures
+// (5.6 GB for 60 s of 1080p), each a fresh allocation, read back long after it left the caches.
+const char* kRenderQueue = "queue max-size-buffers=3 max-size-bytes=0 max-size-time=0";
+
 constexpr guint64 msToNs(qint64 ms)
 {
     return static_cast<guint64>(ms) * GST_MSECOND;
@@ -92,7 +98,7 @@ bool VexaGstEditingGraph::createTimeline(QSize* outputSize)
         }
         addEffect(clip, "capsfilter caps=video/x-raw,pixel-aspect-ratio=1/1");
         if (outputSize) {
-            addEffect(clip, "queue max-size-buffers=0  max-size-bytes=0 max-size-time=60000000000");
+            addEffect(clip, kRenderQueue);
         }
         GESClip* current = clip;
         for (const ClipInfo& record : qAsConst(records)) {

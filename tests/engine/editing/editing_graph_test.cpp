@@ -412,7 +412,14 @@ TEST_F(EditingGraphTest, FilmsAreCutIntoPiecesAtTheirPlaces)
     EXPECT_TRUE(lines[0].contains(QStringLiteral("method=2000")) || lines[0].contains(QStringLiteral("videoflip method=2")))
         << lines[0].toStdString();
     EXPECT_EQ(lines[1], QStringLiteral("capsfilter caps=video/x-raw,pixel-aspect-ratio=1/1"));
-    EXPECT_EQ(lines[2], QStringLiteral("queue max-size-buffers=0  max-size-bytes=0 max-size-time=60000000000"));
+    // The render's queue holds a few pictures, whatever their size or the film's length.
+    GstElement* queue = gst_parse_launch(lines[2].toUtf8().constData(), nullptr);
+    ASSERT_TRUE(queue && g_str_equal(GST_OBJECT_NAME(gst_element_get_factory(queue)), "queue")) << lines[2].toStdString();
+    guint pictures = 0;
+    g_object_get(queue, "max-size-buffers", &pictures, nullptr);
+    gst_object_unref(queue);
+    EXPECT_GE(pictures, 1u);
+    EXPECT_LE(pictures, 10u);
 }
 
 TEST_F(EditingGraphTest, AFilmThatCannotBeOpenedFailsTheBuild)
