@@ -17,7 +17,8 @@
 // graph's render pipeline set-up) falls out alike.
 //
 // Each render is read back with ffprobe: a side that did not write the whole timeline (300 or
-// 30 frames of 1080p H.264, and AAC) stops the run.
+// 30 frames of 1080p H.264 main profile 4:2:0, and AAC) stops the run, and so does a render whose
+// x264 settings (the options line x264 writes into every stream) differ from the first render's.
 //
 // One warm-up round of each side is excluded; sides alternate round by round.
 // Usage: tests/support/run-xvfb.sh bench/bin/bench_render [rounds, default 3]
@@ -188,11 +189,26 @@ double renderWithPeer(const Timeline& timeline, const QString& a, const QString&
     return childCpuSeconds() - before;
 }
 
-// What ffprobe must read of a render of that timeline: video codec, size and frame count, then
-// the audio codec.
+// What ffprobe must read of a render of that timeline: video codec, profile, picture format,
+// size and frame count, then the audio codec.
 QString expectedProbe(const Timeline& timeline)
 {
-    return QStringLiteral("h264 1920x1080 %1 frames, aac").arg(timeline.frames());
+    return QStringLiteral("h264 Main yuv420p 1920x1080 %1 frames, aac").arg(timeline.frames());
+}
+
+// The settings x264 wrote into a file ("cabac=1 ref=1 ..."); empty when there are none.
+QByteArray encoderSettings(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray data = file.readAll();
+    const QByteArray marker("x264 - core");
+    const int start = data.indexOf(marker);
+    const int options = start < 0 ? -1 : data.indexOf("options: ", start);
+    const int end = options < 0 ? -1 : data.indexOf('\0', options);
+    return end < 0 ? QByteArray() : data.mid(options + 9, end - options - 9);
 }
 
 QString probe(const QString& path)
@@ -200,7 +216,7 @@ QString probe(const QString& path)
     QProcess ffprobe;
     ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
                                                QStringLiteral("-show_entries"),
-                                               QStringLiteral("stream=codec_type,codec_name,width,height,nb_read_frames"),
+                                               QStringLiteral("stream=codec_type,codec_name,profile,pix_fmt,width,height,nb_read_frames"),
                                                QStringLiteral("-of"), QStringLiteral("compact=p=0:nk=0"), path});
     if (!ffprobe.waitForFinished(60000)) {
         ffprobe.kill();
@@ -214,8 +230,9 @@ QString probe(const QString& path)
             fields.insert(field.section('=', 0, 0), field.section('=', 1));
         }
         if (fields.value(QStringLiteral("codec_type")) == QLatin1String("video")) {
-            video = QStringLiteral("%1 %2x%3 %4 frames")
-                        .arg(fields.value(QStringLiteral("codec_name")), fields.value(QStringLiteral("width")),
+            video = QStringLiteral("%1 %2 %3 %4x%5 %6 frames")
+                        .arg(fields.value(QStringLiteral("codec_name")), fields.value(QStringLiteral("profile")),
+                             fields.value(QStringLiteral("pix_fmt")), fields.value(QStringLiteral("width")),
                              fields.value(QStringLiteral("height")), fields.value(QStringLiteral("nb_read_frames")));
         } else if (fields.value(QStringLiteral("codec_type")) == QLatin1String("audio")) {
             audio = fields.value(QStringLiteral("codec_name"));
@@ -275,6 +292,7 @@ int main(int argc, char** argv)
     }
 
     // CPU of one render of that timeline by that side, read back; negative when it failed.
+    QByteArray firstSettings;
     const auto render = [&](bool graphSide, const Timeline& timeline, int round) -> double {
         const QString output = dir.filePath(QStringLiteral("%1-%2-%3.mp4")
                                                 .arg(QLatin1String(graphSide ? "graph" : "peer"))
@@ -288,7 +306,16 @@ int main(int argc, char** argv)
         }
         // Both sides must have written the whole timeline, or their costs mean nothing.
         const QString written = probe(output);
+        const QByteArray settings = encoderSettings(output);
         QFile::remove(output);
+        if (firstSettings.isEmpty()) {
+            firstSettings = settings;
+        }
+        if (settings.isEmpty() || settings != firstSettings) {
+            fprintf(stderr, "round %d: the %s render's x264 settings \"%s\" differ from the first render's \"%s\"\n", round,
+                    graphSide ? "graph" : "peer", settings.constData(), firstSettings.constData());
+            return -1.0;
+        }
         if (written != expectedProbe(timeline)) {
             fprintf(stderr, "round %d: the %s render wrote \"%s\", not \"%s\"\n", round, graphSide ? "graph" : "peer",
                     qPrintable(written), qPrintable(expectedProbe(timeline)));
