@@ -651,6 +651,146 @@ __attribute__((target("avx2"))) int rowsRgbTo420_avx2(const u8* in0, const u8* i
     }
     return x;
 }
+
+// --- RGB to YUV, 16 pixels a step (AVX-512) ---------------------------------------------------
+// The same sums as yuvOf16, with fewer steps: one byte permute spreads the 48 bytes of 16
+// pixels into (B, G) and (R, 0) pairs, and each channel is two fused multiply-adds into an
+// accumulator that starts at the channel's offset (bias x 16384), then the shift by 14. The
+// chroma means work on the 32-bit values: a pair's sum lands in the even element.
+
+bool haveAvx512()
+{
+    static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni");
+    return have;
+}
+
+#define VEXA_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vnni")))
+
+struct RgbCoeffs512 {
+    __m512i bg[3];   // (cB, cG) pairs for Y, U, V
+    __m512i r[3];    // (cR, 0) pairs
+    __m512i bias[3]; // the channel's offset x 16384
+    bool clamp[3];
+};
+
+template <bool Computer>
+VEXA_AVX512 inline RgbCoeffs512 rgbCoeffs512Of(const int16_t* c)
+{
+    RgbCoeffs512 k;
+    for (int ch = 0; ch < 3; ++ch) {
+        const int16_t* t = c + 3 * ch; // R, G, B
+        const int bias = ch == 0 ? (Computer ? 16 : 0) : 128;
+        k.bg[ch] = _mm512_set1_epi32(pairOf(t[2], t[1]));
+        k.r[ch] = _mm512_set1_epi32(pairOf(t[0], 0));
+        k.bias[ch] = _mm512_set1_epi32(bias << 14);
+        int lowest = 0;
+        int highest = 0;
+        for (int i = 0; i < 3; ++i) {
+            (t[i] < 0 ? lowest : highest) += 255 * t[i];
+        }
+        k.clamp[ch] = (lowest >> 14) + bias < 0 || (highest >> 14) + bias > 255;
+    }
+    return k;
+}
+
+// Byte indexes of the permutes: element i takes B, G of pixel i (bytes 4i, 4i + 2) and R.
+struct PermuteIndexes {
+    alignas(64) uint8_t bg[64];
+    alignas(64) uint8_t r[64];
+};
+constexpr PermuteIndexes makePermuteIndexes()
+{
+    PermuteIndexes p{};
+    for (int i = 0; i < 16; ++i) {
+        p.bg[4 * i] = static_cast<uint8_t>(3 * i);
+        p.bg[4 * i + 2] = static_cast<uint8_t>(3 * i + 1);
+        p.r[4 * i] = static_cast<uint8_t>(3 * i + 2);
+    }
+    return p;
+}
+constexpr PermuteIndexes kPermute = makePermuteIndexes();
+
+// Y, U and V of 16 pixels as sixteen 32-bit values each, clamped where the coefficients ask.
+// `px` holds the pixels' 48 bytes in its low bytes.
+VEXA_AVX512 inline void yuvOf16x512(__m512i px, const RgbCoeffs512& k, __m512i out[3])
+{
+    const __m512i bg = _mm512_maskz_permutexvar_epi8(0x5555555555555555ull,
+                                                     _mm512_load_si512(kPermute.bg), px);
+    const __m512i r = _mm512_maskz_permutexvar_epi8(0x1111111111111111ull, _mm512_load_si512(kPermute.r), px);
+#pragma GCC unroll 3
+    for (int ch = 0; ch < 3; ++ch) {
+        const __m512i sum = _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(k.bias[ch], bg, k.bg[ch]), r, k.r[ch]);
+        out[ch] = _mm512_srai_epi32(sum, 14);
+        if (k.clamp[ch]) {
+            out[ch] = _mm512_min_epi32(_mm512_max_epi32(out[ch], _mm512_setzero_si512()), _mm512_set1_epi32(255));
+        }
+    }
+}
+
+// The 48 bytes of 16 pixels at x of a row `width` pixels wide: a plain 64-byte load while it
+// stays inside the row, a masked one (nothing read beyond the 48) at its end.
+VEXA_AVX512 inline __m512i load16x512(const u8* row, int x, int width)
+{
+    const u8* p = row + 3 * x;
+    return x + 22 <= width ? _mm512_loadu_si512(p) : _mm512_maskz_loadu_epi8(0x0000FFFFFFFFFFFFull, p);
+}
+
+// Rounded-up halves of the pair sums (2k, 2k + 1), in the even elements.
+VEXA_AVX512 inline __m512i pairMeans512(__m512i v)
+{
+    const __m512i sum = _mm512_add_epi32(v, _mm512_srli_epi64(v, 32));
+    return _mm512_srli_epi32(_mm512_add_epi32(sum, _mm512_set1_epi32(1)), 1);
+}
+
+template <bool Computer>
+VEXA_AVX512 int rowRgbToYuy2_avx512(const u8* in, u8* out, int width, const int16_t* c)
+{
+    const RgbCoeffs512 k = rgbCoeffs512Of<Computer>(c);
+    const __m512i one = _mm512_set1_epi32(1);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m512i yuv[3];
+        yuvOf16x512(load16x512(in, x, width), k, yuv);
+        // U's pair sums in the even elements, V's in the odd ones: Y(2k) U(k), Y(2k + 1) V(k).
+        const __m512i su = _mm512_add_epi32(yuv[1], _mm512_srli_epi64(yuv[1], 32));
+        const __m512i sv = _mm512_add_epi32(yuv[2], _mm512_slli_epi64(yuv[2], 32));
+        const __m512i chroma =
+            _mm512_srli_epi32(_mm512_add_epi32(_mm512_mask_blend_epi32(0xAAAA, su, sv), one), 1);
+        const __m512i words = _mm512_or_si512(yuv[0], _mm512_slli_epi32(chroma, 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * x), _mm512_cvtepi32_epi16(words));
+    }
+    return x;
+}
+
+template <bool Computer>
+VEXA_AVX512 int rowsRgbTo420_avx512(const u8* in0, const u8* in1, u8* y0, u8* y1, u8* u, u8* v, int step, int width,
+                                    const int16_t* c)
+{
+    if (step == 2 ? v != u + 1 : step != 1) {
+        return 0;
+    }
+    const RgbCoeffs512 k = rgbCoeffs512Of<Computer>(c);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m512i a[3], b[3];
+        yuvOf16x512(load16x512(in0, x, width), k, a);
+        yuvOf16x512(load16x512(in1, x, width), k, b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + x), _mm512_cvtepi32_epi8(a[0]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + x), _mm512_cvtepi32_epi8(b[0]));
+        // Means of the two rows' pair means (each below 256) in the even elements.
+        const __m512i mu = _mm512_avg_epu16(pairMeans512(a[1]), pairMeans512(b[1]));
+        const __m512i mv = _mm512_avg_epu16(pairMeans512(a[2]), pairMeans512(b[2]));
+        if (step == 2) {
+            const __m512i uv = _mm512_or_si512(mu, _mm512_slli_epi64(mv, 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x), _mm512_cvtepi64_epi16(uv));
+        } else {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(u + x / 2), _mm512_cvtepi64_epi8(mu));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(v + x / 2), _mm512_cvtepi64_epi8(mv));
+        }
+    }
+    return x;
+}
 #endif
 
 template <bool Computer>
@@ -662,7 +802,9 @@ void rgbToYuy2(const u8* src, u8* dst, int width, int height, int srcStride, int
         u8* out = dst + static_cast<ptrdiff_t>(row) * dstStride;
         int x = 0;
 #ifdef VEXA_COLOR_X86
-        if (haveAvx2()) {
+        if (haveAvx512()) {
+            x = rowRgbToYuy2_avx512<Computer>(in, out, width, c);
+        } else if (haveAvx2()) {
             x = rowRgbToYuy2_avx2<Computer>(in, out, width, c);
         }
 #endif
@@ -694,7 +836,9 @@ void rgbTo420(const u8* src, u8* dstY, u8* dstU, u8* dstV, int step, int width, 
         u8* v = dstV + static_cast<ptrdiff_t>(row / 2) * vStride;
         int x = 0;
 #ifdef VEXA_COLOR_X86
-        if (haveAvx2()) {
+        if (haveAvx512()) {
+            x = rowsRgbTo420_avx512<Computer>(in0, in1, y0, y1, u, v, step, width, c);
+        } else if (haveAvx2()) {
             x = rowsRgbTo420_avx2<Computer>(in0, in1, y0, y1, u, v, step, width, c);
         }
 #endif
