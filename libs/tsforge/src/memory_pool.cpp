@@ -87,6 +87,7 @@ bool CMemoryManager::GetFreeMemory(uint8_t** out, int size)
 
 void CMemoryManager::FreeMemory(uint8_t* data)
 {
+    const int64_t now = Now(); // one clock reading serves the block and the sweep
     if (data) {
         const int b = BucketOf(data);
         auto& used = m_used[b];
@@ -97,19 +98,18 @@ void CMemoryManager::FreeMemory(uint8_t* data)
             try {
                 m_free[b].push_back(block);
                 used.erase(it);
-                block->lastUsed = Now();
+                block->lastUsed = now;
             } catch (const std::bad_alloc&) {
                 // Keeps the block in the used list; it is freed with the pool.
             }
             NoteFree(b);
         }
     }
-    Sweep();
+    Sweep(now);
 }
 
-void CMemoryManager::Sweep()
+void CMemoryManager::Sweep(int64_t now)
 {
-    const int64_t now = Now();
     const int64_t since = now - m_lastSweep;
     if (since >= 0 && since <= 10)
         return;

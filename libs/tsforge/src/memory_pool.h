@@ -43,7 +43,7 @@ public:
 private:
     static int BucketOf(const uint8_t* data);
     int64_t Now() const;
-    void Sweep();
+    void Sweep(int64_t now);
 
     // Marks the buckets whose free list is not empty, so that a request visits only those
     // (in bucket order, as a walk over every bucket would).

@@ -9,22 +9,8 @@
 
 namespace tsforge {
 
-namespace {
-
-constexpr int64_t kPsiWrap = (int64_t(1) << 33) * 300 - 1;
-
-// Clock minus the last time, with the clock taken past the 33-bit wrap when it is behind.
-int64_t Since(int64_t clock, int64_t last)
+bool CTsMaker::StartChunk(TsChunkList& list, bool flag)
 {
-    return clock >= last ? clock - last : clock + kPsiWrap - last;
-}
-
-} // namespace
-
-bool CTsMaker::CheckOutputBuffer(TsChunkList& list, bool force, bool flag)
-{
-    if (m_chunk && m_chunk->room() && !force)
-        return true;
     try {
         if (m_chunk) {
             list.chunks.push_back(std::move(m_chunk));
@@ -46,24 +32,11 @@ void CTsMaker::AdvanceOtherPacket()
         m_clock += m_packetStep;
 }
 
-bool CTsMaker::PcrDue() const
-{
-    return m_clock - m_lastPcrTime > m_pcrInterval ||
-           m_clock + m_packetStep - m_lastPcrTime > m_pcrInterval;
-}
-
 uint8_t* CTsMaker::PacketSlot(TsChunkList& list, bool advancesClock)
 {
     if (advancesClock && PcrDue())
         InsertPcrData(list, false);
     return m_chunk ? m_chunk->room() : nullptr;
-}
-
-int CTsMaker::InsertPcrBetweenVideo(TsChunkList& list)
-{
-    if (!PcrOnVideo())
-        return InsertPcrData(list, false);
-    return m_clock - m_lastPcrTime > m_pcrInterval ? InsertPcrData(list, true) : 0;
 }
 
 // The flag marks a new time base only (a time stamp jump): the stream's first PCR and a
@@ -110,7 +83,7 @@ int CTsMaker::InsertPcrData(TsChunkList& list, bool force)
     return 1;
 }
 
-int CTsMaker::InsertAudioData(TsChunkList& list)
+int CTsMaker::SendDueAudio(TsChunkList& list)
 {
     int written = 0;
     for (auto& sp : m_streams) {
@@ -193,14 +166,12 @@ bool CTsMaker::StartAudioRecord(CEsInfo& s, bool now)
     return true;
 }
 
-int CTsMaker::InsertPatPmtTable(TsChunkList& list, bool force, bool flag, int64_t secondTime)
+int CTsMaker::SendPatPmt(TsChunkList& list, bool force, bool flag, int64_t secondTime)
 {
     if (force) {
         if (!CheckOutputBuffer(list, true, flag))
             return 0;
         m_chunk->secondTime = secondTime;
-    } else if (!(Since(m_clock, m_lastPatPmtTime) > 5400000)) {
-        return 0;
     }
     uint8_t pat[188], pmt[188];
     BuildPat(pat);
@@ -237,7 +208,7 @@ int CTsMaker::InsertPatPmtTable(TsChunkList& list, bool force, bool flag, int64_
 
 int CTsMaker::InsertNitData(TsChunkList& list)
 {
-    if (!(Since(m_clock, m_lastNitTime) > m_nitInterval))
+    if (!(PsiSince(m_clock, m_lastNitTime) > m_nitInterval))
         return 0;
     uint8_t* out = PacketSlot(list, OtherPacketsAdvanceClock());
     if (!out)
@@ -252,7 +223,7 @@ int CTsMaker::InsertNitData(TsChunkList& list)
 
 int CTsMaker::InsertSdtData(TsChunkList& list)
 {
-    if (!(Since(m_clock, m_lastSdtTime) > m_sdtInterval))
+    if (!(PsiSince(m_clock, m_lastSdtTime) > m_sdtInterval))
         return 0;
     uint8_t* out = PacketSlot(list, OtherPacketsAdvanceClock());
     if (!out)
@@ -265,10 +236,8 @@ int CTsMaker::InsertSdtData(TsChunkList& list)
     return CheckOutputBuffer(list, false, false) ? 1 : 0;
 }
 
-int CTsMaker::InsertDataData(TsChunkList& list)
+int CTsMaker::SendDataPacket(TsChunkList& list)
 {
-    if (m_dataQueue.empty())
-        return 0;
     uint8_t* out = PacketSlot(list, OtherPacketsAdvanceClock());
     if (!out)
         return 0;

@@ -90,14 +90,21 @@ public:
     void BuildSdt(uint8_t* out) const;
     static uint32_t ComputeCrc32(const uint8_t* data, int length);
 
-    // Insertion steps between video packets.
-    bool CheckOutputBuffer(TsChunkList& list, bool force, bool flag);
+    // Insertion steps between video packets. They run after every video packet, so each
+    // first tells inline whether it has anything to do, and only then makes the call.
+    bool CheckOutputBuffer(TsChunkList& list, bool force, bool flag)
+    {
+        return (m_chunk && m_chunk->room() && !force) || StartChunk(list, flag);
+    }
     int InsertPcrData(TsChunkList& list, bool force);
-    int InsertAudioData(TsChunkList& list);
-    int InsertPatPmtTable(TsChunkList& list, bool force, bool flag, int64_t secondTime);
+    int InsertAudioData(TsChunkList& list) { return AudioDue() ? SendDueAudio(list) : 0; }
+    int InsertPatPmtTable(TsChunkList& list, bool force, bool flag, int64_t secondTime)
+    {
+        return force || PsiSince(m_clock, m_lastPatPmtTime) > 5400000 ? SendPatPmt(list, force, flag, secondTime) : 0;
+    }
     int InsertNitData(TsChunkList& list);
     int InsertSdtData(TsChunkList& list);
-    int InsertDataData(TsChunkList& list);
+    int InsertDataData(TsChunkList& list) { return m_dataQueue.empty() ? 0 : SendDataPacket(list); }
     bool InsertNullPacket(int count, TsChunkList& list);
     bool InsertNullPacket(TsChunkList& list);
     int InsertNullPacket(int64_t until, TsChunkList& list);
@@ -166,14 +173,47 @@ protected:
     bool PcrOnVideo() const { return !m_audioOnly && m_pcrPid == m_videoPid; }
     // Whether a PCR must be written now: after one more packet the gap since the last PCR
     // would exceed the interval.
-    bool PcrDue() const;
+    bool PcrDue() const
+    {
+        return m_clock - m_lastPcrTime > m_pcrInterval || m_clock + m_packetStep - m_lastPcrTime > m_pcrInterval;
+    }
     // Room for the next packet in the chunk being filled; null when there is none. A packet
     // that advances the clock is preceded by a PCR packet when one is due.
     uint8_t* PacketSlot(TsChunkList& list, bool advancesClock);
     // The PCR step between two packets of a frame: with the PCR on the video PID the next
     // video packet carries the PCR when it is due (any packet in between that advances the
     // clock checks for itself), so no PCR-only packet is spent on it.
-    int InsertPcrBetweenVideo(TsChunkList& list);
+    int InsertPcrBetweenVideo(TsChunkList& list)
+    {
+        if (!PcrOnVideo())
+            return PcrDue() ? InsertPcrData(list, false) : 0;
+        return m_clock - m_lastPcrTime > m_pcrInterval ? InsertPcrData(list, true) : 0;
+    }
+    // Clock minus an earlier table time, the clock taken past the 33-bit wrap when behind.
+    static int64_t PsiSince(int64_t clock, int64_t last)
+    {
+        constexpr int64_t wrap = (int64_t(1) << 33) * 300 - 1;
+        return clock >= last ? clock - last : clock + wrap - last;
+    }
+    // Whether InsertAudioData would do anything now: a stream has a record to start, a packet
+    // due, a finished packetizer to drop, or records without a PID to drop.
+    bool AudioDue() const
+    {
+        for (const auto& sp : m_streams) {
+            const CEsInfo& s = *sp;
+            if (s.pid < 0 || !s.packetizer) {
+                if (!s.queue.empty())
+                    return true;
+            } else if (s.packetizer->remaining() <= 0 || s.packetizer->nextSendTime < m_clock + m_packetStep) {
+                return true;
+            }
+        }
+        return false;
+    }
+    bool StartChunk(TsChunkList& list, bool flag);
+    int SendDueAudio(TsChunkList& list);
+    int SendPatPmt(TsChunkList& list, bool force, bool flag, int64_t secondTime);
+    int SendDataPacket(TsChunkList& list);
     bool OtherPacketsAdvanceClock() const { return !m_fileMode && m_constantRate; }
     bool TakePcrDiscontinuity();
     void SetStep(int64_t step);
