@@ -78,8 +78,10 @@ bool VcamClient::receivePacket(std::vector<uint8_t>& packet, int timeoutMs)
     if (poll(&pfd, 1, timeoutMs) <= 0) {
         return false;
     }
-    packet.assign(256 * 1024, 0);
-    iovec iov{packet.data(), packet.size()};
+    // The room for the largest packet is kept: a frame notice arrives with every frame, and
+    // clearing a fresh 256 KiB for each delayed every frame by its handling.
+    m_receiveBuffer.resize(256 * 1024);
+    iovec iov{m_receiveBuffer.data(), m_receiveBuffer.size()};
     msghdr msg{};
     msg.msg_iov = &iov;
     msg.msg_iovlen = 1;
@@ -90,7 +92,7 @@ bool VcamClient::receivePacket(std::vector<uint8_t>& packet, int timeoutMs)
     if (n <= 0) {
         return false;
     }
-    packet.resize(static_cast<size_t>(n));
+    packet.assign(m_receiveBuffer.data(), m_receiveBuffer.data() + n);
     for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
         if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
             int fd = -1;
@@ -295,9 +297,11 @@ int VcamClient::setFormatIndex(uint64_t guid, uint32_t index)
 
 bool VcamClient::copyFrame(std::vector<uint8_t>& frame)
 {
+    // Only the newest frame, like a camera: an older one would only add its age to the delay
+    // (when the ring already went round the newest, the older ones are gone as well).
     while (!m_pendingFrames.empty()) {
-        const auto [slot, sequence] = m_pendingFrames.front();
-        m_pendingFrames.erase(m_pendingFrames.begin());
+        const auto [slot, sequence] = m_pendingFrames.back();
+        m_pendingFrames.clear();
         if (!m_ring || m_ringLength < kRingHeaderSize) {
             continue;
         }
@@ -337,6 +341,13 @@ bool VcamClient::readFrame(std::vector<uint8_t>& frame, int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
+        // Notices already waiting are taken in first, so that the newest frame is the one read.
+        std::vector<uint8_t> waiting;
+        while (receivePacket(waiting, 0)) {
+            if (waiting.size() >= kHeaderSize && rdi32(waiting.data(), kId) == kMessageBase + kFrameNoticeIdOffset) {
+                handleNotice(waiting);
+            }
+        }
         if (copyFrame(frame)) {
             return true;
         }

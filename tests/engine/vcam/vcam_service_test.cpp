@@ -219,6 +219,30 @@ TEST_F(VcamService, FramesReachTheClientUnchanged)
     EXPECT_EQ(received, frame);
 }
 
+// A client that fell behind gets the newest frame, as from a camera: frames announced before
+// it and not yet read are skipped, and none of them comes afterwards.
+TEST_F(VcamService, AClientBehindReadsTheNewestFrame)
+{
+    auto c = client();
+    const uint64_t guid = device->getGuid();
+    ASSERT_EQ(c->startStream(guid), 0);
+    const size_t frameSize = 1280 * 720 * 2;
+    std::vector<std::vector<uint8_t>> frames;
+    for (uint8_t fill : {0x11, 0x22, 0x33}) {
+        frames.emplace_back(frameSize, fill);
+        ASSERT_EQ(manager->getInternalManager()->PushDataToDeviceInputStream(guid, frames.back().data(), frameSize), 0);
+    }
+    std::vector<uint8_t> received;
+    ASSERT_TRUE(c->readFrame(received, 2000));
+    EXPECT_EQ(received, frames.back());
+    EXPECT_FALSE(c->readFrame(received, 300));
+
+    frames.emplace_back(frameSize, 0x44);
+    ASSERT_EQ(manager->getInternalManager()->PushDataToDeviceInputStream(guid, frames.back().data(), frameSize), 0);
+    ASSERT_TRUE(c->readFrame(received, 2000));
+    EXPECT_EQ(received, frames.back());
+}
+
 TEST_F(VcamService, FormatAndRateChangesFromClients)
 {
     auto c = client();

@@ -47,7 +47,8 @@ public:
     int setFrameRate(uint64_t guid, double rate);
     int setFormatIndex(uint64_t guid, uint32_t index);
 
-    // Waits up to timeoutMs for the next frame of a started stream; copies it into `frame`.
+    // Waits up to timeoutMs for a frame of a started stream and copies it into `frame`: the
+    // newest one announced, frames announced before it and not yet read are skipped.
     bool readFrame(std::vector<uint8_t>& frame, int timeoutMs);
 
     // Sends raw bytes as one packet and waits for one reply packet (for protocol tests).
@@ -69,6 +70,7 @@ private:
     size_t m_ringLength = 0;
     std::vector<std::pair<uint32_t, uint64_t>> m_pendingFrames; // slot, sequence
     int m_receivedFd = -1;
+    std::vector<uint8_t> m_receiveBuffer; // one packet's room, kept between receives
 };
 
 } // namespace vcam
