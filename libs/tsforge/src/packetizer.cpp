@@ -144,7 +144,10 @@ int64_t CPacketizer::GenerateTs(int64_t pcr, uint8_t& cc, COutputData* chunk, ui
             at += h;
         }
         const int64_t n = 188 - at;
-        CopyPayload(out + at, m_payload + m_bytesSent, static_cast<size_t>(n));
+        if (n == 184) // most packets: a copy of known length, unrolled
+            CopyPayload(out + 4, m_payload + m_bytesSent, 184);
+        else
+            CopyPayload(out + at, m_payload + m_bytesSent, static_cast<size_t>(n));
         m_bytesSent += n;
     } else {
         out[3] = static_cast<uint8_t>(0x30 | cc);
