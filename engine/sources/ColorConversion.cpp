@@ -774,6 +774,10 @@ VEXA_AVX512 int rowsRgbTo420_avx512(const u8* in0, const u8* in1, u8* y0, u8* y1
     int x = 0;
     for (; x + 16 <= width; x += 16) {
         __m512i a[3], b[3];
+        // Both rows are read ahead by hand: the processor's own prefetch, following the two
+        // input and four output streams, fell behind at 4K and the loop waited for memory.
+        _mm_prefetch(reinterpret_cast<const char*>(in0 + 3 * x + 1024), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(in1 + 3 * x + 1024), _MM_HINT_T0);
         yuvOf16x512(load16x512(in0, x, width), k, a);
         yuvOf16x512(load16x512(in1, x, width), k, b);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + x), _mm512_cvtepi32_epi8(a[0]));
