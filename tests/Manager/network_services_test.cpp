@@ -13,6 +13,7 @@
 #include <QNetworkDatagram>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUdpSocket>
 
 #include <netinet/in.h>
@@ -63,8 +64,18 @@ public:
     {
         return waitUntil([&] { return m_received.size() >= count; }, timeoutMs);
     }
-    // Lets the loop run for a while (to see that nothing more arrives).
-    void settle(int ms) { waitUntil([] { return false; }, ms); }
+    // Lets the loop run for `ms` of real time (to see that nothing more arrives). Not stretched
+    // in the sanitizer builds like the waits: what is checked after it is measured against the
+    // sender's own period.
+    void settle(int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
+    }
     QList<Received> m_received;
     QElapsedTimer m_clock;
 

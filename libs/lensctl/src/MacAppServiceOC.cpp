@@ -271,13 +271,20 @@ float MacAppServiceOC::getCPULoading()
 {
     using Clock = std::chrono::steady_clock;
     std::map<QString, double> before, after;
+    // Each thread's clock is read at some moment during its sample, and a sample of many
+    // threads on a busy machine takes a while: the time between the two samples' middles is
+    // the time the readings span (from the start of one to the end of the other would add
+    // both samples' length, and read a busy process as less busy).
     const auto t0 = Clock::now();
     if (!sampleThreads(&before))
         return -1.0f;
+    const auto t1 = Clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto t2 = Clock::now();
     if (!sampleThreads(&after))
         return -1.0f;
-    const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+    const auto t3 = Clock::now();
+    const double elapsed = std::chrono::duration<double>((t2 - t0) + (t3 - t1)).count() / 2;
     double busy = 0;
     for (const auto& [tid, seconds] : after) {
         const auto it = before.find(tid);

@@ -1,5 +1,6 @@
 // Application services: the login item as an XDG autostart entry, and the CPU load.
 #include "LensctlTestSupport.h"
+#include "TestTimeScale.h"
 
 #include <lensctl/MacAppServiceOC.h>
 
@@ -101,11 +102,15 @@ float processLoadDuring(const std::function<float()>& call, float* reading)
 
 TEST(CpuLoad, ReadingMatchesTheProcessCpuClock)
 {
+    // The process clock also counts the reading's own work (each thread's file under /proc,
+    // twice), of which the reading sees only part: its share is the fixed part of the slack,
+    // larger in the sanitizer builds, which run that work several times slower.
+    const float ownWork = 5.0f * float(lumi::test::timeScale());
     MacAppServiceOC service;
     float idle = 0;
     const float idleExpected = processLoadDuring([&] { return service.getCPULoading(); }, &idle);
     EXPECT_GE(idle, 0.0f);
-    EXPECT_NEAR(idle, idleExpected, 5.0f + 0.1f * idleExpected);
+    EXPECT_NEAR(idle, idleExpected, ownWork + 0.1f * idleExpected);
 
     std::atomic<bool> stop{false};
     std::thread busy([&] {
@@ -118,7 +123,7 @@ TEST(CpuLoad, ReadingMatchesTheProcessCpuClock)
     const float expected = processLoadDuring([&] { return service.getCPULoading(); }, &load);
     stop = true;
     busy.join();
-    EXPECT_NEAR(load, expected, 5.0f + 0.1f * expected);
+    EXPECT_NEAR(load, expected, ownWork + 0.1f * expected);
 }
 
 }  // namespace
