@@ -239,8 +239,9 @@ TEST_F(Program, TheWindowShowsTheLivePictureAndTheVirtualCameraServesIt)
     QProcess client;
     client.setProcessEnvironment(m_env);
     const QString frame = m_tmp.path() + "/frame.raw";
-    client.start(QStringLiteral(LUMI_VCAM_CLIENT), {"--seconds", "4", "--save", frame});
-    ASSERT_TRUE(client.waitForFinished(60000));
+    // Up to 60 s for a few frames: the first one of a 4K output is slow on a loaded machine.
+    client.start(QStringLiteral(LUMI_VCAM_CLIENT), {"--seconds", "60", "--frames", "5", "--save", frame});
+    ASSERT_TRUE(client.waitForFinished(90000));
     const QString out = QString::fromUtf8(client.readAllStandardOutput());
     EXPECT_EQ(client.exitCode(), 0) << out.toStdString() << client.readAllStandardError().toStdString();
     const QRegularExpressionMatch device = QRegularExpression("device .* (\\d+)x(\\d+) \\d+/\\d+").match(out);

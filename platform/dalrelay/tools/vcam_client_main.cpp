@@ -1,11 +1,13 @@
 // lumiscope-vcam-client: reads Lumiscope's virtual camera the way a camera plug-in does.
 //
 //   lumiscope-vcam-client --list
-//   lumiscope-vcam-client [--device <unique id>] [--seconds 5] [--save frame.raw]
+//   lumiscope-vcam-client [--device <unique id>] [--seconds 5] [--frames N] [--save frame.raw]
 //
-// Prints the device's format, then the number of frames and bytes received.
+// Reads for the given seconds, or until N frames came when --frames is given. Prints the
+// device's format, then the number of frames and bytes received.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -20,7 +22,7 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: lumiscope-vcam-client [--socket PATH] [--list] [--device UNIQUE_ID]\n"
-                 "                             [--seconds N] [--save FILE]\n");
+                 "                             [--seconds N] [--frames N] [--save FILE]\n");
 }
 } // namespace
 
@@ -30,6 +32,7 @@ int main(int argc, char** argv)
     std::string deviceId;
     std::string savePath;
     double seconds = 5.0;
+    long wanted = 0;
     bool list = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -44,6 +47,7 @@ int main(int argc, char** argv)
         else if (a == "--device") deviceId = next();
         else if (a == "--save") savePath = next();
         else if (a == "--seconds") seconds = std::atof(next().c_str());
+        else if (a == "--frames") wanted = std::atol(next().c_str());
         else if (a == "--list") list = true;
         else { usage(); return 2; }
     }
@@ -91,7 +95,7 @@ int main(int argc, char** argv)
     size_t frames = 0;
     size_t bytes = 0;
     std::vector<uint8_t> frame;
-    while (std::chrono::steady_clock::now() < end) {
+    while (std::chrono::steady_clock::now() < end && (wanted <= 0 || frames < static_cast<size_t>(wanted))) {
         const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                               end - std::chrono::steady_clock::now()).count());
         if (!client.readFrame(frame, left > 0 ? left : 1)) {
