@@ -658,8 +658,13 @@ __attribute__((target("avx2"))) int rowsRgbTo420_avx2(const u8* in0, const u8* i
 // accumulator that starts at the channel's offset (bias x 16384), then the shift by 14. The
 // chroma means work on the 32-bit values: a pair's sum lands in the even element.
 
+// VEXA_COLOR_NO_AVX512 builds the routines without their AVX-512 steps, so that the AVX2
+// steps can be tested on a processor that has both.
 bool haveAvx512()
 {
+#ifdef VEXA_COLOR_NO_AVX512
+    return false;
+#endif
     static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                              __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni");
     return have;
