@@ -522,7 +522,7 @@ void VexaGstBaseGraph::deleteSinkNow(VexaGstSink* sink)
     sink->onStopGraph();
     delete sink->getSinkCallbackData();
     delete sink;
-    Q_EMIT deleteSinkStatus(DELETE_SINK_OK, id);
+    Q_EMIT deleteSinkStatus(takeRemovalStatus(id), id);
 }
 
 bool VexaGstBaseGraph::deleteSink(int sinkId)
@@ -595,5 +595,5 @@ void VexaGstBaseGraph::onStreamSinkStopped(int sinkId)
     sink->onStopGraph();
     delete sink->getSinkCallbackData();
     delete sink;
-    Q_EMIT deleteSinkStatus(DELETE_SINK_OK, sinkId);
+    Q_EMIT deleteSinkStatus(takeRemovalStatus(sinkId), sinkId);
 }

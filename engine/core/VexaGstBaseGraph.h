@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QSet>
 #include <QSize>
+#include <QVector>
 #include <atomic>
 #include <mutex>
 #include <gst/gst.h>
@@ -788,6 +789,12 @@ protected:
     // Removes an output whose branch cannot end by itself (a recording whose write failed):
     // its pads are cut off, then it goes as if its end of stream had come.
     void removeFailedSink(VexaGstSink* sink);
+    // Follows a stopping output until its end of stream comes; one whose queues stopped
+    // draining and whose end did not come for a while is cut off like a failed one and
+    // reported with DELETE_SINK_FAILED. held: the buffers its queues held at the last look.
+    void watchOutputEnd(int sinkId, const QVector<int>& held, int quietMs);
+    // The status that ends the removal of that output.
+    DELETE_SINK_STATUS takeRemovalStatus(int sinkId);
     static GstBusSyncReply busSyncCb(GstBus* bus, GstMessage* message, void* graph);
     void onOutputWriteFailed(GstMessage* message);
     void deleteEncoders();
@@ -856,6 +863,8 @@ protected:
     QSet<int> m_stoppingSinks;
     // Streams whose removal waits for their backup recording to end.
     QSet<int> m_streamsAwaitingBackup;
+    // Outputs cut off because their end of stream never came (m_outputLock).
+    QSet<int> m_outputsCutOff;
     // RTSP servers in order of creation, and who may reach the ones started next.
     QList<VexaGstRtspServer*> m_rtspServers;
     int m_nextRtspServerId = 0;

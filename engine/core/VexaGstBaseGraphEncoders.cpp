@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QThread>
+#include <QTimer>
 #include <cerrno>
 #include <fcntl.h>
 #include <gst/gl/gl.h>
@@ -41,6 +43,48 @@ const char* kTag = "BaseGraph";
 // up to the largest H.264 level.
 constexpr int kMaxEncodeWidth = 8192;
 constexpr int kMaxEncodeHeight = 4320;
+// A stopping output is looked at this often; when its queues have not drained for the quiet
+// time and its end of stream has still not come (its muxer stopped on an error, its sink hangs),
+// it is cut off. A draining output is never cut: its file gets everything it held.
+constexpr int kOutputEndLookMs = 1000;
+constexpr int kOutputEndQuietMs = 10000;
+
+// The buffers each queue of an output's branch holds, in the bin's order.
+QVector<int> queuedBuffers(GstElement* bin)
+{
+    QVector<int> levels;
+    GstIterator* it = bin ? gst_bin_iterate_recurse(GST_BIN(bin)) : nullptr;
+    GValue item = G_VALUE_INIT;
+    while (it && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* factory = gst_element_get_factory(element);
+        if (factory && g_str_equal(GST_OBJECT_NAME(factory), "queue")) {
+            guint level = 0;
+            g_object_get(element, "current-level-buffers", &level, nullptr);
+            levels << static_cast<int>(level);
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    if (it) {
+        gst_iterator_free(it);
+    }
+    return levels;
+}
+
+// Whether any queue gave something on since the last look (a queue's level went down).
+bool drained(const QVector<int>& before, const QVector<int>& now)
+{
+    if (before.size() != now.size()) {
+        return true;
+    }
+    for (int i = 0; i < now.size(); ++i) {
+        if (now.at(i) < before.at(i)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 struct RemoveVideoTeeData {
     VexaGstBaseGraph* graph;
@@ -575,7 +619,7 @@ void VexaGstBaseGraph::onRemoveVideoTee(int sinkId, bool report)
         GraphHelper::removeElement(m_pipeline, &m_captureVideoTee);
     }
     if (report) {
-        Q_EMIT deleteSinkStatus(DELETE_SINK_OK, sinkId);
+        Q_EMIT deleteSinkStatus(takeRemovalStatus(sinkId), sinkId);
     }
 }
 
@@ -598,7 +642,7 @@ void VexaGstBaseGraph::onEncoderRemoved(int sinkId)
     if (teeUnused) {
         removeVideoTee(sinkId, sink != nullptr);
     } else if (sink) {
-        Q_EMIT deleteSinkStatus(DELETE_SINK_OK, sinkId);
+        Q_EMIT deleteSinkStatus(takeRemovalStatus(sinkId), sinkId);
     }
 }
 
@@ -1042,7 +1086,48 @@ bool VexaGstBaseGraph::stopEncodedSink(VexaGstSink* sink)
         return true;
     }
     sink->stop();
+    watchOutputEnd(sinkId, queuedBuffers(sink->getBin()), 0);
     return true;
+}
+
+void VexaGstBaseGraph::watchOutputEnd(int sinkId, const QVector<int>& held, int quietMs)
+{
+    // The timer runs on the graph's thread (a stop can start on the engine's GLib thread, which
+    // has no Qt timers).
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, sinkId, held, quietMs]() { watchOutputEnd(sinkId, held, quietMs); }, Qt::QueuedConnection);
+        return;
+    }
+    QTimer::singleShot(kOutputEndLookMs, this, [this, sinkId, held, quietMs]() {
+        QMutexLocker lock(&m_outputLock);
+        VexaGstSink* sink = m_running && m_stoppingSinks.contains(sinkId) ? findSink(sinkId, false) : nullptr;
+        if (!sink || sink->isEncoderRemovalPending()) {
+            return; // it ended (or the graph stopped)
+        }
+        const QVector<int> now = queuedBuffers(sink->getBin());
+        const int quiet = drained(held, now) ? 0 : quietMs + kOutputEndLookMs;
+        if (quiet < kOutputEndQuietMs) {
+            watchOutputEnd(sinkId, now, quiet);
+            return;
+        }
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR,
+                 "the end of stream of output %d did not arrive and its queues stopped draining %d s ago: it is "
+                 "cut off",
+                 sinkId, kOutputEndQuietMs / 1000);
+        m_outputsCutOff.insert(sinkId);
+        // A stream's backup recording is never reported itself: the stream's report says it.
+        if (VexaGstStreamSink* stream = findSinkByBackupSinkId(sinkId)) {
+            m_outputsCutOff.insert(stream->getId());
+        }
+        removeFailedSink(sink);
+    });
+}
+
+DELETE_SINK_STATUS VexaGstBaseGraph::takeRemovalStatus(int sinkId)
+{
+    QMutexLocker lock(&m_outputLock);
+    return m_outputsCutOff.remove(sinkId) ? DELETE_SINK_FAILED : DELETE_SINK_OK;
 }
 
 namespace {

@@ -429,4 +429,70 @@ TEST_F(RecordTest, AnAttachWithoutVideoPadFailsAndLeavesNothing)
     EXPECT_TRUE(graph->isGraphRunning());
 }
 
+
+// A recording whose end of stream never reaches its file (its muxer or sink stopped passing it
+// on) does not keep its removal waiting for ever: once its queues stop draining it is cut off
+// and reported with status 1; the encoder then comes apart and the graph records on.
+TEST_F(RecordTest, ARemovalWhoseEndNeverArrivesIsCutOffAndReported)
+{
+    auto graph = startMixedGraph(QSize(320, 180));
+    ASSERT_TRUE(graph);
+    StatusLog log(graph.get());
+    const int encoder = graph->addEncoder(h264AacProfile(QSize(320, 180)));
+    VexaGstRecordParam param(FILE_FORMAT_MKV, m_dir.filePath(QStringLiteral("endless.mkv")));
+    const int sink = graph->addRecord(param, encoder);
+    ASSERT_GE(sink, 0);
+    ASSERT_TRUE(waitEvents([&] { return log.addedCount(ADD_SINK_OK, sink) == 1; }, 20000));
+
+    // The file sink never sees the end of stream.
+    const QByteArray name = QStringLiteral("vexasink__%1").arg(sink).toUtf8();
+    GstElement* bin = gst_bin_get_by_name(GST_BIN(graph->pipeline()), name.constData());
+    ASSERT_NE(bin, nullptr);
+    GstPad* fileInput = nullptr;
+    GstIterator* it = gst_bin_iterate_sinks(GST_BIN(bin));
+    GValue item = G_VALUE_INIT;
+    if (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        fileInput = gst_element_get_static_pad(GST_ELEMENT(g_value_get_object(&item)), "sink");
+        g_value_unset(&item);
+    }
+    gst_iterator_free(it);
+    gst_object_unref(bin);
+    ASSERT_NE(fileInput, nullptr);
+    std::atomic<int> endsHeld{0};
+    gst_pad_add_probe(
+        fileInput, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+        [](GstPad*, GstPadProbeInfo* info, gpointer held) {
+            if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_EOS) {
+                return GST_PAD_PROBE_OK;
+            }
+            ++*static_cast<std::atomic<int>*>(held);
+            return GST_PAD_PROBE_DROP;
+        },
+        &endsHeld, nullptr);
+    gst_object_unref(fileInput);
+
+    pumpEvents(1500);
+    ASSERT_TRUE(graph->deleteSink(sink));
+    EXPECT_TRUE(waitEvents([&] { return log.deletedCount(DELETE_SINK_FAILED, sink) == 1; }, 90000));
+    EXPECT_EQ(endsHeld.load(), 1) << "the end of stream came to the file sink and was held there";
+    EXPECT_EQ(log.deletedCount(DELETE_SINK_OK, sink), 0);
+    EXPECT_FALSE(graph->deleteSink(sink)) << "the output is gone";
+    EXPECT_TRUE(waitEvents([&] { return graph->deleteEncoder(encoder); }, 10000));
+    EXPECT_TRUE(waitEvents([&] { return graph->captureVideoTee() == nullptr; }, 10000));
+    EXPECT_TRUE(graph->isGraphRunning());
+
+    // The graph records on, and that recording ends as usual.
+    const int encoder2 = graph->addEncoder(h264AacProfile(QSize(320, 180)));
+    VexaGstRecordParam next(FILE_FORMAT_MKV, m_dir.filePath(QStringLiteral("next.mkv")));
+    const int sink2 = graph->addRecord(next, encoder2);
+    ASSERT_GE(sink2, 0);
+    ASSERT_TRUE(waitEvents([&] { return log.addedCount(ADD_SINK_OK, sink2) == 1; }, 20000));
+    pumpEvents(1500);
+    EXPECT_TRUE(graph->deleteSink(sink2));
+    EXPECT_TRUE(waitEvents([&] { return log.deletedCount(DELETE_SINK_OK, sink2) == 1; }, 30000));
+    const ProbedFile probed = probeFile(m_dir.filePath(QStringLiteral("next.mkv")));
+    EXPECT_EQ(probed.videoCodec.toStdString(), "h264") << probed.describe();
+    EXPECT_GT(probed.duration, 0.5) << probed.describe();
+}
+
 } // namespace
