@@ -9,22 +9,31 @@
 //           its cost is the graph's CPU with the stream minus the same graph's without it (the
 //           mixed picture stays in GL memory then): the output's share is the colour conversion
 //           and download to NV12, both encoders, the muxer and the publishing
-//   peer:   videotestsrc (live, RGBA) ! glupload, then glcolorconvert ! gldownload ! NV12 ! x264enc
-//           with the same settings (zerolatency, superfast, 6000 kbit/s, key-int-max 60, main) !
-//           flvmux ! rtmp2sink with a live tone through voaacenc (320 kbit/s, as the graph's AAC
-//           profile), minus the same pipeline ending in fake sinks right after glupload and the
-//           tone, so that both sides count the same steps
+//   peer:   videotestsrc (live, RGBA) ! glupload ! queue, then the very steps the graph's
+//           conversion for its encoders took in the run before (read from its converter:
+//           glcolorconvert ! gldownload on a hardware GL renderer, gldownload ! videoconvert on
+//           a software one) ! queue ! x264enc with the same settings (zerolatency, superfast,
+//           6000 kbit/s, key-int-max 60, main) ! queue ! h264parse ! flvmux ! rtmp2sink with a
+//           live tone through voaacenc (320 kbit/s, as the graph's AAC profile), minus the same
+//           pipeline ending in fake sinks right after glupload and the tone, so that both sides
+//           count the same steps
 //
 // Both sides take the idle cost off per frame of the same work made meanwhile. Every
 // round's recordings on the server are read back with ffprobe: both must be H.264 1920x1080
 // with AAC, and at least as long as the measured window.
 //
-// The end-to-end delay is not measured yet (CPU only).
+// End-to-end delay, measured after each side's CPU window with the output still streaming (so
+// that the receiver's work never counts as the output's CPU): a receiver in this process plays
+// the stream back from the server (rtmp2src ! flvdemux ! h264parse ! avdec_h264, its audio to a
+// fake sink), the sender's picture turns white or black (the graph's test source, the peer's
+// videotestsrc), and the delay is the time from the switch to the first decoded picture of the
+// new colour; the same receiver
+// on both sides, so its own share is the same.
 //
 // Frames are counted where the encoded video leaves the encoder. Warm-up (2 s) is excluded.
 // Usage: tests/support/run-xvfb.sh bench/bin/bench_stream [seconds per run, default 8] [rounds, default 3]
-// Prints each round, then the medians and spread (lowest to highest) of CPU ms per frame of both
-// and the ratio. Target: at most 1.1.
+// Prints each round, then the medians and spread (lowest to highest) of CPU ms per frame and of
+// the delay of both, and the CPU ratio. Target: at most 1.1 (CPU).
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -35,9 +44,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QMutex>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <gst/gst.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -110,6 +122,137 @@ bool checkRecording(const char* side, int round, const QString& path, int second
     return ok;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Plays one published stream back from the server and notes when its picture turns white or
+// black (the luma of one pixel in the middle of the picture's first plane).
+class Receiver {
+public:
+    explicit Receiver(const QString& url)
+    {
+        const QByteArray launch = "rtmp2src location=" + url.toUtf8() +
+                                  " ! flvdemux name=d d.video ! queue ! h264parse ! avdec_h264 ! "
+                                  "video/x-raw,format=I420 ! fakesink name=end sync=false async=false "
+                                  "d.audio ! queue ! fakesink sync=false async=false"; // an unlinked track stops the demuxer
+        GError* error = nullptr;
+        m_pipeline = gst_parse_launch(launch.constData(), &error);
+        if (!m_pipeline) {
+            fprintf(stderr, "receiver: %s\n", error ? error->message : "?");
+            g_clear_error(&error);
+            return;
+        }
+        GstElement* end = gst_bin_get_by_name(GST_BIN(m_pipeline), "end");
+        GstPad* pad = gst_element_get_static_pad(end, "sink");
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, onFrame, this, nullptr);
+        gst_object_unref(pad);
+        gst_object_unref(end);
+        gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
+    }
+    ~Receiver()
+    {
+        if (m_pipeline) {
+            gst_element_set_state(m_pipeline, GST_STATE_NULL);
+            gst_object_unref(m_pipeline);
+        }
+    }
+    Receiver(const Receiver&) = delete;
+    Receiver& operator=(const Receiver&) = delete;
+
+    int frames() const { return m_frames.load(); }
+    // When the first picture of that colour arrived at or after `since` (nothing: not yet).
+    bool seen(bool white, Clock::time_point since, Clock::time_point& at)
+    {
+        QMutexLocker lock(&m_lock);
+        for (const auto& change : m_changes) {
+            if (change.second == white && change.first >= since) {
+                at = change.first;
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    static GstPadProbeReturn onFrame(GstPad*, GstPadProbeInfo* info, gpointer data)
+    {
+        auto* self = static_cast<Receiver*>(data);
+        GstMapInfo map;
+        if (!gst_buffer_map(GST_PAD_PROBE_INFO_BUFFER(info), &map, GST_MAP_READ)) {
+            return GST_PAD_PROBE_OK;
+        }
+        // I420: the first two thirds are the luma plane; its middle lies within any stride.
+        const bool white = map.size > 0 && map.data[map.size / 3] > 128;
+        gst_buffer_unmap(GST_PAD_PROBE_INFO_BUFFER(info), &map);
+        ++self->m_frames;
+        QMutexLocker lock(&self->m_lock);
+        if (!self->m_known || white != self->m_white) {
+            self->m_changes.push_back({Clock::now(), white});
+            self->m_known = true;
+            self->m_white = white;
+        }
+        return GST_PAD_PROBE_OK;
+    }
+
+    GstElement* m_pipeline = nullptr;
+    std::atomic<int> m_frames{0};
+    QMutex m_lock;
+    bool m_known = false;
+    bool m_white = false;
+    std::vector<std::pair<Clock::time_point, bool>> m_changes;
+};
+
+// Switches the sender's picture between white and black `switches` times and answers the delay of
+// each switch the receiver saw (ms). setWhite turns the sender's picture white or black.
+std::vector<double> measureDelays(const QString& url, const std::function<void(bool)>& setWhite, int switches)
+{
+    std::vector<double> delays;
+    setWhite(false);
+    Receiver receiver(url);
+    const Clock::time_point joinBy = Clock::now() + std::chrono::seconds(20);
+    while (receiver.frames() < 10 && Clock::now() < joinBy) {
+        lumi::bench::pump(50);
+    }
+    if (receiver.frames() < 10) {
+        fprintf(stderr, "the receiver got no pictures from %s\n", qPrintable(url));
+        return delays;
+    }
+    for (int i = 0; i < switches; ++i) {
+        const bool white = i % 2 == 0;
+        const Clock::time_point at = Clock::now();
+        setWhite(white);
+        Clock::time_point seen;
+        const Clock::time_point giveUp = at + std::chrono::seconds(10);
+        while (!receiver.seen(white, at, seen) && Clock::now() < giveUp) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(2);
+        }
+        if (receiver.seen(white, at, seen)) {
+            delays.push_back(std::chrono::duration<double, std::milli>(seen - at).count());
+        } else {
+            fprintf(stderr, "switch %d never arrived\n", i);
+        }
+        lumi::bench::pump(400);
+    }
+    return delays;
+}
+
+// Sets the pattern of every element of that factory in the pipeline.
+void setPattern(GstElement* pipeline, const char* factoryName, const char* pattern)
+{
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* factory = gst_element_get_factory(element);
+        if (factory && g_str_equal(GST_OBJECT_NAME(factory), factoryName)) {
+            gst_util_set_object_arg(G_OBJECT(element), "pattern", pattern);
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+}
+
 } // namespace
 
 using namespace lumi::bench;
@@ -117,6 +260,7 @@ using namespace lumi::bench;
 int main(int argc, char** argv)
 {
     qputenv("QT_NO_GLIB", "1");
+    usePluginFolder();
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? atoi(argv[1]) : 8;
     const int rounds = argc > 2 ? atoi(argv[2]) : 3;
@@ -147,42 +291,89 @@ int main(int argc, char** argv)
     const QByteArray source = "videotestsrc is-live=true pattern=smpte ! "
                               "video/x-raw,format=RGBA,width=1920,height=1080,framerate=30/1 ! glupload ";
     const QByteArray tone = " audiotestsrc is-live=true ! audio/x-raw,rate=48000,channels=2 ";
+    // The graph's conversion for its encoders, as the graph's first run built it.
+    QByteArray conversion;
     const auto peerEncode = [&](int round) {
-        return source + "! glcolorconvert ! gldownload ! video/x-raw,format=NV12 ! queue ! x264enc tune=zerolatency "
-                        "speed-preset=superfast bitrate=6000 key-int-max=60 ! video/x-h264,profile=main,"
-                        "stream-format=avc ! identity name=counted ! flvmux name=mux streamable=true ! "
+        return source + "! queue ! " + conversion + " ! queue ! x264enc tune=zerolatency speed-preset=superfast "
+                        "bitrate=6000 key-int-max=60 ! video/x-h264,profile=main,stream-format=avc ! "
+                        "identity name=counted ! queue ! h264parse ! flvmux name=mux streamable=true ! "
                         "rtmp2sink async=false sync=false location=" +
-               (url + QStringLiteral("/peer%1").arg(round)).toUtf8() + tone + "! voaacenc bitrate=320000 ! aacparse ! mux.";
+               (url + QStringLiteral("/peer%1").arg(round)).toUtf8() + tone +
+               "! voaacenc bitrate=320000 ! aacparse ! queue ! mux.";
     };
     const QByteArray peerIdle = source + "! identity name=counted ! fakesink" + tone + "! fakesink";
     bool recordingsOk = true;
     std::vector<double> graphMs;
     std::vector<double> peerMs;
+    std::vector<double> graphDelays;
+    std::vector<double> peerDelays;
+    constexpr int kSwitches = 6;
+    const auto listed = [](const std::vector<double>& values) {
+        QByteArray text;
+        for (double value : values) {
+            text += (text.isEmpty() ? "" : " ") + QByteArray::number(value, 'f', 0);
+        }
+        return text.isEmpty() ? QByteArray("-") : text;
+    };
     for (int round = 0; round < rounds; ++round) {
         // Sides alternate: the graph first in even rounds, the peer first in odd ones.
         for (int side = 0; side < 2; ++side) {
             if ((side + round) % 2 == 0) {
-                const auto result = runGraph(seconds, [&](BenchGraph& graph, int encoder) {
-                    VexaGstRtmpStreamParam param;
-                    param.setRtmpStream(url, QStringLiteral("graph%1").arg(round));
-                    const int sink = graph.addStream(param, encoder);
-                    pump(1000); // the attach waits for the next frame
-                    return sink;
-                });
-                const double perSecondIdle = result.first.cpu / seconds;
-                const double ms = costPerFrameMs(result.first, result.second);
+                const QString published = url + QStringLiteral("/graph%1").arg(round);
+                std::vector<double> delays;
+                const GraphRun run = runGraph(
+                    seconds,
+                    [&](BenchGraph& graph, int encoder) {
+                        VexaGstRtmpStreamParam param;
+                        param.setRtmpStream(url, QStringLiteral("graph%1").arg(round));
+                        return graph.addStream(param, encoder);
+                    },
+                    [&](BenchGraph& graph) {
+                        delays = measureDelays(
+                            published,
+                            [&](bool white) { setPattern(graph.pipeline(), "gltestsrc", white ? "white" : "black"); },
+                            kSwitches);
+                    });
+                graphDelays.insert(graphDelays.end(), delays.begin(), delays.end());
+                if (!run.ok) {
+                    nginx.terminate();
+                    nginx.waitForFinished(5000);
+                    return 1;
+                }
+                if (conversion.isEmpty()) {
+                    conversion = run.conversion;
+                    printf("the graph converts for its encoders with: %s\n", conversion.constData());
+                } else if (run.conversion != conversion) {
+                    printf("round %d: the graph's conversion changed to %s\n", round, run.conversion.constData());
+                }
+                const double ms = costPerFrameMs(run.idle, run.busy);
                 graphMs.push_back(ms);
-                printf("round %d graph: %d frames, %.2f s CPU with the stream, %.2f s without: %.3f ms/frame\n",
-                       round, result.second.frames, result.second.cpu, perSecondIdle * seconds, ms);
+                printf("round %d graph: %d frames encoded of %d mixed, %.2f s CPU with the stream; %d mixed, "
+                       "%.2f s without: %.3f ms/frame; delay %s ms\n",
+                       round, run.busy.frames, run.busy.made, run.busy.cpu, run.idle.frames, run.idle.cpu, ms,
+                       listed(delays).constData());
                 recordingsOk &= checkRecording("graph", round, dir.filePath(QStringLiteral("rec/graph%1.flv").arg(round)),
                                                seconds);
             } else {
+                if (conversion.isEmpty()) {
+                    fprintf(stderr, "the graph's conversion is unknown: the peer cannot mirror it\n");
+                    return 1;
+                }
                 const Sample idle = runPipeline(peerIdle.constData(), "counted", seconds);
-                const Sample encode = runPipeline(peerEncode(round).constData(), "counted", seconds);
+                const QString published = url + QStringLiteral("/peer%1").arg(round);
+                std::vector<double> delays;
+                const Sample encode =
+                    runPipeline(peerEncode(round).constData(), "counted", seconds, nullptr, [&](GstElement* pipeline) {
+                        delays = measureDelays(
+                            published,
+                            [&](bool white) { setPattern(pipeline, "videotestsrc", white ? "white" : "black"); },
+                            kSwitches);
+                    });
+                peerDelays.insert(peerDelays.end(), delays.begin(), delays.end());
                 const double ms = costPerFrameMs(idle, encode);
                 peerMs.push_back(ms);
-                printf("round %d peer: %d frames, %.2f s CPU encoding, %.2f s without: %.3f ms/frame\n", round,
-                       encode.frames, encode.cpu, idle.cpu, ms);
+                printf("round %d peer: %d frames, %.2f s CPU encoding, %.2f s without: %.3f ms/frame; delay %s ms\n",
+                       round, encode.frames, encode.cpu, idle.cpu, ms, listed(delays).constData());
                 recordingsOk &= checkRecording("peer", round, dir.filePath(QStringLiteral("rec/peer%1.flv").arg(round)),
                                                seconds);
             }
@@ -199,6 +390,16 @@ int main(int argc, char** argv)
     printf("graph stream:    median %.3f ms/frame (%.3f to %.3f)\n", g.median, g.low, g.high);
     printf("peer encode:     median %.3f ms/frame (%.3f to %.3f)\n", p.median, p.low, p.high);
     printf("ratio graph / peer: %.2f (target at most 1.1)\n", p.median > 0 ? g.median / p.median : 0.0);
+    if (!graphDelays.empty() && !peerDelays.empty()) {
+        const Stats gd = statsOf(graphDelays);
+        const Stats pd = statsOf(peerDelays);
+        printf("delay graph:     median %.0f ms (%.0f to %.0f, %zu switches)\n", gd.median, gd.low, gd.high,
+               graphDelays.size());
+        printf("delay peer:      median %.0f ms (%.0f to %.0f, %zu switches)\n", pd.median, pd.low, pd.high,
+               peerDelays.size());
+    } else {
+        printf("delay: not measured (a receiver saw no switch)\n");
+    }
     if (!recordingsOk) {
         printf("some recordings are not the stream asked for: the figures above do not count\n");
         return 1;

@@ -1,7 +1,8 @@
 // What the encoded-output benchmarks share: the process's CPU clock, counting frames on a pad,
 // a picture-in-picture graph of one 1080p30 test pattern measured without and with one output
-// (warm-up excluded), the plain peer pipeline measured the same way, the output's cost per frame
-// (the same for both sides), medians.
+// (warm-up excluded), the graph's conversion for its encoders as a peer pipeline's steps, the
+// plain peer pipeline measured the same way, the output's cost per frame (the same for both
+// sides), medians.
 #pragma once
 
 #include <QCoreApplication>
@@ -102,18 +103,89 @@ inline double costPerFrameMs(const Sample& idle, const Sample& busy)
     return (busy.cpu - idle.cpu / idle.frames * made) / busy.frames * 1000.0;
 }
 
+// Our plug-ins (the encoder and sink stand-ins the graph names) are found without a
+// GST_PLUGIN_PATH of the caller's; call before the engine starts GStreamer.
+inline void usePluginFolder()
+{
+#ifdef LUMI_PLUGIN_DIR
+    QByteArray path = qgetenv("GST_PLUGIN_PATH");
+    path = path.isEmpty() ? QByteArray(LUMI_PLUGIN_DIR) : path + ':' + LUMI_PLUGIN_DIR;
+    qputenv("GST_PLUGIN_PATH", path);
+#endif
+}
+
 class BenchGraph : public VexaGstPipGraph {
 public:
     using VexaGstPipGraph::VexaGstPipGraph;
     GstElement* pipeline() const { return m_pipeline; }
     GstElement* videoTee() const { return m_videoTee; }
+    GstElement* encoderVideoConvert() const { return m_encoderVideoConvert; }
 };
+
+// The steps of a converter bin in a launch line ("gldownload ! videoconvert ! capsfilter
+// caps=..."), in their order from its sink pad; empty when there is none.
+inline QByteArray describeChain(GstElement* bin)
+{
+    QByteArray chain;
+    GstPad* ghost = bin ? gst_element_get_static_pad(bin, "sink") : nullptr;
+    GstPad* pad = ghost && GST_IS_GHOST_PAD(ghost) ? gst_ghost_pad_get_target(GST_GHOST_PAD(ghost)) : nullptr;
+    if (ghost) {
+        gst_object_unref(ghost);
+    }
+    while (pad) {
+        GstElement* element = gst_pad_get_parent_element(pad);
+        gst_object_unref(pad);
+        pad = nullptr;
+        if (!element || GST_OBJECT_PARENT(element) != GST_OBJECT(bin)) {
+            if (element) {
+                gst_object_unref(element);
+            }
+            break;
+        }
+        GstElementFactory* factory = gst_element_get_factory(element);
+        QByteArray step = factory ? QByteArray(GST_OBJECT_NAME(factory)) : QByteArray("?");
+        if (step == "capsfilter") {
+            GstCaps* caps = nullptr;
+            g_object_get(element, "caps", &caps, nullptr);
+            gchar* text = caps ? gst_caps_to_string(caps) : nullptr;
+            step += QByteArray(" caps=\"") + (text ? text : "") + "\"";
+            g_free(text);
+            if (caps) {
+                gst_caps_unref(caps);
+            }
+        }
+        chain += (chain.isEmpty() ? "" : " ! ") + step;
+        GstPad* src = gst_element_get_static_pad(element, "src");
+        pad = src ? gst_pad_get_peer(src) : nullptr;
+        if (src) {
+            gst_object_unref(src);
+        }
+        gst_object_unref(element);
+    }
+    return chain;
+}
+
+// One graph run: its idle and busy samples, and the steps its encoders' conversion took.
+struct GraphRun {
+    Sample idle;
+    Sample busy;
+    QByteArray conversion;
+    bool ok = false;
+};
+
+// How long a graph may take to start, or an output to take its first frame, before the run is
+// given up (a missing plug-in or a broken display, not a slow machine).
+constexpr int kStartWaitMs = 60000;
 
 // The graph's CPU and frames (those it makes) without one encoded output, and its CPU with it
 // and the frames that output took. addOutput adds the output through the given encoder and
-// answers its sink id.
-inline std::pair<Sample, Sample> runGraph(int seconds, const std::function<int(BenchGraph&, int)>& addOutput)
+// answers its sink id. A graph that does not start, or an output that is refused or takes no
+// frame, is reported on stderr and the run answers ok false. afterMeasure, when given, runs
+// with the output still attached once the measuring is over.
+inline GraphRun runGraph(int seconds, const std::function<int(BenchGraph&, int)>& addOutput,
+                         const std::function<void(BenchGraph&)>& afterMeasure = {})
 {
+    GraphRun run;
     BenchGraph graph(QSize(1920, 1080), false);
     Medora::Graph::VexaGstVideoMixerParam mixer;
     mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
@@ -128,13 +200,19 @@ inline std::pair<Sample, Sample> runGraph(int seconds, const std::function<int(B
     full.height = 1080;
     graph.setOverlayInfo(source, full);
     graph.runGraph();
-    while (!graph.isGraphRunning()) {
+    const qint64 startBy = QDateTime::currentMSecsSinceEpoch() + kStartWaitMs;
+    while (!graph.isGraphRunning() && QDateTime::currentMSecsSinceEpoch() < startBy) {
         pump(50);
     }
-    Sample idle;
+    if (!graph.isGraphRunning()) {
+        fprintf(stderr, "the graph did not start within %d s (an X display with GL, and our plug-ins in "
+                        "GST_PLUGIN_PATH, e.g. build/bundle/lib/gstreamer-1.0?)\n", kStartWaitMs / 1000);
+        graph.stopGraph();
+        return run;
+    }
     {
         Counter made(graph.videoTee() ? gst_element_get_static_pad(graph.videoTee(), "sink") : nullptr);
-        idle = measure(&made, seconds);
+        run.idle = measure(&made, seconds);
     }
 
     Medora::Encoder::SoftwareH264EncodingProfile video;
@@ -148,24 +226,49 @@ inline std::pair<Sample, Sample> runGraph(int seconds, const std::function<int(B
     profile.addVideoProfile(&video);
     profile.addAudioProfile(&audio);
     const int encoder = graph.addEncoder(profile);
-    const int sink = addOutput(graph, encoder);
-    GstElement* bin = gst_bin_get_by_name(GST_BIN(graph.pipeline()), QStringLiteral("vexasink__%1").arg(sink).toUtf8().constData());
+    const int sink = encoder >= 0 ? addOutput(graph, encoder) : -1;
+    GstElement* bin = sink >= 0 ? gst_bin_get_by_name(GST_BIN(graph.pipeline()),
+                                                      QStringLiteral("vexasink__%1").arg(sink).toUtf8().constData())
+                                : nullptr;
     GstPad* pad = bin ? gst_element_get_static_pad(bin, "video_sink") : nullptr;
     if (bin) {
         gst_object_unref(bin);
     }
-    Counter counter(pad);
-    Counter made(graph.videoTee() ? gst_element_get_static_pad(graph.videoTee(), "sink") : nullptr);
-    const Sample output = measure(&counter, seconds, &made);
+    if (!pad) {
+        fprintf(stderr, "the graph refused the output (encoder %d, sink %d): see the engine log\n", encoder, sink);
+        graph.stopGraph();
+        return run;
+    }
+    {
+        Counter counter(pad);
+        const qint64 firstBy = QDateTime::currentMSecsSinceEpoch() + kStartWaitMs;
+        while (counter.frames() == 0 && QDateTime::currentMSecsSinceEpoch() < firstBy) {
+            pump(50);
+        }
+        if (counter.frames() == 0) {
+            fprintf(stderr, "the output took no frame within %d s\n", kStartWaitMs / 1000);
+            graph.stopGraph();
+            return run;
+        }
+        run.conversion = describeChain(graph.encoderVideoConvert());
+        Counter made(graph.videoTee() ? gst_element_get_static_pad(graph.videoTee(), "sink") : nullptr);
+        run.busy = measure(&counter, seconds, &made);
+    }
+    if (afterMeasure) {
+        afterMeasure(graph);
+    }
     graph.deleteSink(sink);
     pump(1500);
     graph.stopGraph();
-    return {idle, output};
+    run.ok = true;
+    return run;
 }
 
 // The peer pipeline measured like the graph. With totalFrames, it ends by its end of stream
-// (its file finished) and answers every frame counted from its start.
-inline Sample runPipeline(const char* description, const char* counted, int seconds, int* totalFrames = nullptr)
+// (its file finished) and answers every frame counted from its start. afterMeasure, when given,
+// runs with the pipeline still playing once the measuring is over.
+inline Sample runPipeline(const char* description, const char* counted, int seconds, int* totalFrames = nullptr,
+                          const std::function<void(GstElement*)>& afterMeasure = {})
 {
     GError* error = nullptr;
     GstElement* pipeline = gst_parse_launch(description, &error);
@@ -184,6 +287,9 @@ inline Sample runPipeline(const char* description, const char* counted, int seco
     {
         Counter counter(pad);
         sample = measure(&counter, seconds);
+        if (afterMeasure) {
+            afterMeasure(pipeline);
+        }
         gst_element_send_event(pipeline, gst_event_new_eos());
         if (totalFrames) {
             GstBus* bus = gst_element_get_bus(pipeline);
