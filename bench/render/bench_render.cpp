@@ -26,10 +26,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -137,23 +139,21 @@ double renderWithGraph(VexaGstEditingGraph& graph, const QString& output)
     audio.setBitrate(128000);
     profile.addAudioProfile(&audio);
     VexaGstRecordParam param(FILE_FORMAT_MP4, output);
+    // The wait sleeps until the render's end is reported, as the peer's wait for its process
+    // does: a polling wait would charge its wake-ups, which grow with the render's length, to
+    // the graph.
     std::atomic<int> done{0};
-    QObject::connect(&graph, &VexaGstEditingGraph::saveCompleted, &graph, [&] { done = 1; }, Qt::DirectConnection);
-    QObject::connect(&graph, &VexaGstEditingGraph::saveFailed, &graph, [&] { done = 2; }, Qt::DirectConnection);
+    QEventLoop loop;
+    QObject::connect(&graph, &VexaGstEditingGraph::saveCompleted, &loop, [&] { done = 1; loop.quit(); });
+    QObject::connect(&graph, &VexaGstEditingGraph::saveFailed, &loop, [&] { done = 2; loop.quit(); });
+    QTimer::singleShot(300000, &loop, &QEventLoop::quit);
     const double before = cpuSeconds();
     if (!graph.save(profile, param)) {
         return -1.0;
     }
-    QElapsedTimer timer;
-    timer.start();
-    while (done == 0 && timer.elapsed() < 300000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(5);
-    }
+    loop.exec();
     const double cpu = cpuSeconds() - before;
     graph.stop();
-    QObject::disconnect(&graph, &VexaGstEditingGraph::saveCompleted, &graph, nullptr);
-    QObject::disconnect(&graph, &VexaGstEditingGraph::saveFailed, &graph, nullptr);
     return done == 1 ? cpu : -1.0;
 }
 
