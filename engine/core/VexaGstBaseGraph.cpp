@@ -26,6 +26,7 @@
 #include "PreviewSink.h"
 #include "VexaGstDeviceMonitor.h"
 #include "VexaGstEncoder.h"
+#include "VexaGstGlDisplay.h"
 #include "VexaGstLog.h"
 #include "VexaGstModule.h"
 #include "VexaGstRenderer.h"
@@ -171,8 +172,15 @@ bool VexaGstBaseGraph::createAndRunPreviewGraph()
     g_source_attach(guard->source, gloop ? g_main_loop_get_context(gloop) : nullptr);
     m_busWatch = guard;
     // Failed writes of outputs are seen on the writing thread, before the failure returns
-    // upstream into the graph.
-    gst_bus_set_sync_handler(m_bus, busSyncCb, this, nullptr);
+    // upstream into the graph; GL elements asking for a display get the process's one.
+    GstBusSyncHandler syncHandler = [](GstBus* bus, GstMessage* message, gpointer graph) {
+        if (VexaGstGlDisplay::answerRequest(message)) {
+            gst_message_unref(message); // answered: a dropped message is the handler's to release
+            return GST_BUS_DROP;
+        }
+        return busSyncCb(bus, message, graph);
+    };
+    gst_bus_set_sync_handler(m_bus, syncHandler, this, nullptr);
 
     if (!createSourceGraph()) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create source graph.");

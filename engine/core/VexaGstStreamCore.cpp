@@ -6,6 +6,7 @@
 
 #include "DeviceManager.h"
 #include "VexaGstDeviceMonitor.h"
+#include "VexaGstGlDisplay.h"
 #include "VexaGstLog.h"
 #include "VexaGstParam.h"
 
@@ -90,6 +91,8 @@ void VexaGstStreamCore::uninit()
     }
     VexaGstLog::writeImmediately();
     isShutDown = true;
+    // Graphs still running keep the display through their elements' own references.
+    VexaGstGlDisplay::release();
     ges_deinit();
     gst_deinit();
 }

@@ -360,14 +360,15 @@ TEST_F(SceneGraph, SceneSwitchesLeaveTheMemoryFlat)
     ASSERT_TRUE(scenes->stopGraph());
 }
 
-// 30 start/stop cycles. Disabled: once the allocator's share is taken out the process still
-// grows by about 1 MB per cycle (150 to 183 MB over 30 cycles, no levelling off; read straight
-// after each cycle it looked like 14 MB). What holds it: every graph's GL elements open a new
-// display connection, and each connection leaves its frame-buffer configurations in the GL
-// dispatch library (about 60 kB) and the software renderer's per-connection state scattered
-// over the heap; a bare pipeline of GL elements started and stopped the same way grows alike,
-// and reusing one connection keeps it flat. Each start also starts threads of the scene
-// manager's ring of event threads, which stay (bounded by the ring's size).
+// 30 start/stop cycles. Disabled: the steady state is not yet told apart from the noise. Each
+// graph's GL elements used to open a display connection of their own, and every connection
+// left memory behind (its frame-buffer configurations in the GL dispatch library, the software
+// renderer's per-connection state); every graph now uses the engine's one display. Measured
+// since then, alone in this program: the process grows from about 143 to 193 MB over the first
+// 10 cycles, then by about 0.3 MB per cycle (50 cycles: 193 to 205 MB at the low points, about
+// what the ring's new event threads take, which stay up to the ring's size), with swings of
+// 8 to 16 MB between cycles; the windows below then read anything from -10 to +19 MB. Each
+// start also starts threads of the scene manager's ring of event threads.
 TEST_F(SceneGraph, DISABLED_StartStopCyclesLeaveTheMemoryFlat)
 {
     scenes->stopGraph();
