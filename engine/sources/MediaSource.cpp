@@ -182,7 +182,11 @@ bool MediaSource::connectDecodeGraph(GstPad* pad, MEDIA_CODEC codec, GstElement*
     QList<ElementDescriptor> parse;
     QList<ElementDescriptor> decode;
     if (codec == MEDIA_CODEC_H264) {
-        parse << ElementDescriptor(QStringLiteral("queue")) << ElementDescriptor(QStringLiteral("h264parse"));
+        // Demuxers hand over whole access units: said in the caps, the parser passes each one on
+        // at once instead of holding it until the next one begins (a frame of delay).
+        ElementDescriptor units(QStringLiteral("capsfilter"));
+        units.addProperty(QStringLiteral("caps"), "video/x-h264, alignment=au");
+        parse << ElementDescriptor(QStringLiteral("queue")) << units << ElementDescriptor(QStringLiteral("h264parse"));
         decode << ElementDescriptor(GraphHelper::getPlatformElementName(QStringLiteral("vtdec")));
     } else if (codec == MEDIA_CODEC_AAC) {
         parse << ElementDescriptor(QStringLiteral("queue")) << ElementDescriptor(QStringLiteral("aacparse"));
