@@ -102,12 +102,7 @@ int main(int argc, char** argv)
                 if (!run.ok) {
                     return 1;
                 }
-                if (conversion.isEmpty()) {
-                    conversion = run.conversion;
-                    printf("the graph converts for its encoders with: %s\n", conversion.constData());
-                } else if (run.conversion != conversion) {
-                    printf("round %d: the graph's conversion changed to %s\n", round, run.conversion.constData());
-                }
+                noteConversion(&conversion, run.conversion, round);
                 const double ms = costPerFrameMs(run.idle, run.busy);
                 graphMs.push_back(ms);
                 printf("round %d graph: %d frames encoded of %d mixed, %.2f s CPU with the recording; %d mixed, "

@@ -166,6 +166,18 @@ inline QByteArray describeChain(GstElement* bin)
 }
 
 // One graph run: its idle and busy samples, and the steps its encoders' conversion took.
+// Keeps the conversion the graph's first run built for its encoders (the peer mirrors it) and
+// says so when a later run's differs.
+inline void noteConversion(QByteArray* conversion, const QByteArray& seen, int round)
+{
+    if (conversion->isEmpty()) {
+        *conversion = seen;
+        printf("the graph converts for its encoders with: %s\n", conversion->constData());
+    } else if (seen != *conversion) {
+        printf("round %d: the graph's conversion changed to %s\n", round, seen.constData());
+    }
+}
+
 struct GraphRun {
     Sample idle;
     Sample busy;
