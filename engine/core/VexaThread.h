@@ -1,6 +1,8 @@
 // A one-shot worker thread: waits a delay, calls one callback, ends. Deleting it joins it.
+// startThread returns once the thread runs (its Qt set-up, which opens descriptors, is done).
 #pragma once
 
+#include <QSemaphore>
 #include <QThread>
 
 #include "mediaforge_export.h"
@@ -19,4 +21,5 @@ private:
     int m_delay = 0;
     int (*m_callback)(void*) = nullptr;
     void* m_userData = nullptr;
+    QSemaphore m_started;
 };
