@@ -2,8 +2,7 @@
 // built with, the capture video tee that feeds encoders raw video, the attaching of outputs to
 // their encoder, recordings, and the removal of encoded outputs.
 //
-//   video tee ─> queue ─> (converter to the encoders' format, on GL before the download, or
-//                          after it when the GL renderer draws in software) ─> capture video tee
+//   video tee ─> queue ─> (converter: GL download to the encoders' format) ─> capture video tee
 //                                                           ├─> encoder 0 video bin ─> tee ─> outputs
 //                                                           └─> encoder 1 video bin ─> tee ─> outputs
 //   audio tee ─> encoder audio bins ─> tees ─> outputs      (the fake sink leaves while outputs take audio)
@@ -19,8 +18,6 @@
 #include <QTimer>
 #include <cerrno>
 #include <fcntl.h>
-#include <gst/gl/gl.h>
-#include <gst/gl/gstglfuncs.h>
 #include <unistd.h>
 
 #include "GraphHelper.h"
@@ -91,36 +88,6 @@ struct RemoveVideoTeeData {
     int sinkId;
     bool report;
 };
-
-// The renderer of the GL context above a pad of the element (empty when there is none yet).
-QByteArray glRendererAbove(GstElement* element)
-{
-    GstGLContext* context = nullptr;
-    if (!element || !gst_gl_query_local_gl_context(element, GST_PAD_SINK, &context) || !context) {
-        return {};
-    }
-    QByteArray renderer;
-    gst_gl_context_thread_add(
-        context,
-        [](GstGLContext* current, gpointer data) {
-            const GstGLFuncs* gl = current->gl_vtable;
-            const GLubyte* name = gl && gl->GetString ? gl->GetString(GL_RENDERER) : nullptr;
-            if (name) {
-                *static_cast<QByteArray*>(data) = reinterpret_cast<const char*>(name);
-            }
-        },
-        &renderer);
-    gst_object_unref(context);
-    return renderer;
-}
-
-// Mesa's software renderers run a colour conversion shader on the CPU at several times the cost
-// of converting the downloaded picture (and on the GL thread the mixer draws on).
-bool rendersInSoftware(const QByteArray& renderer)
-{
-    const QByteArray name = renderer.toLower();
-    return name.contains("llvmpipe") || name.contains("softpipe") || name.contains("swrast");
-}
 } // namespace
 
 // The context of a deferred attach; freed with its probe. A probe that never attached (the graph
@@ -540,24 +507,16 @@ bool VexaGstBaseGraph::createVideoConvert(VIDEO_FORMAT from, VIDEO_FORMAT to, QS
             filter.addProperty(QStringLiteral("caps"), QStringLiteral("video/x-raw, format=%1").arg(name).toUtf8().constData());
             list << ElementDescriptor(QStringLiteral("videoconvert")) << filter;
         } else {
+            if (!m_mixerOutputInGlMemory) {
+                list << ElementDescriptor(QStringLiteral("glupload")) << ElementDescriptor(QStringLiteral("glcolorconvert"));
+            }
             ElementDescriptor filter(QStringLiteral("capsfilter"));
             filter.addProperty(QStringLiteral("caps"), QStringLiteral("video/x-raw, format=%1, colorimetry=%2")
                                                            .arg(name, getColorimetry(size))
                                                            .toUtf8()
                                                            .constData());
-            const QByteArray renderer = m_mixerOutputInGlMemory && m_running ? glRendererAbove(m_videoTee) : QByteArray();
-            if (rendersInSoftware(renderer)) {
-                VEXA_LOG(kTag, LOG_LEVEL_INFO, "GL renderer \"%s\": the encoders' picture is converted after its download",
-                         renderer.constData());
-                list << ElementDescriptor(QStringLiteral("gldownload")) << ElementDescriptor(QStringLiteral("videoconvert"))
-                     << filter;
-            } else {
-                if (!m_mixerOutputInGlMemory) {
-                    list << ElementDescriptor(QStringLiteral("glupload")) << ElementDescriptor(QStringLiteral("glcolorconvert"));
-                }
-                list << ElementDescriptor(QStringLiteral("glcolorconvert")) << ElementDescriptor(QStringLiteral("gldownload"))
-                     << filter;
-            }
+            list << ElementDescriptor(QStringLiteral("glcolorconvert")) << ElementDescriptor(QStringLiteral("gldownload"))
+                 << filter;
         }
     } else if (m_videoOutput == VIDEO_OUTPUT_VAAPI) {
         if (m_mixerOutputInGlMemory) {
