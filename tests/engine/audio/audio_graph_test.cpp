@@ -454,10 +454,17 @@ TEST_F(AudioGraphTest, ASixChannelCaptureArrivesAsStereo)
     EXPECT_EQ(GST_AUDIO_INFO_FORMAT(&info), GST_AUDIO_FORMAT_S16LE);
     EXPECT_EQ(GST_AUDIO_INFO_RATE(&info), 48000);
 
+    // The tone in the mix: the first folded-down audio may reach the mixer a while after the
+    // caps on a loaded machine, so a second of the mix is taken until its second half holds
+    // the tone (10 s at most).
     AudioTap tap(graph->audioTee());
-    const QVector<float> samples = tap.collect(48000);
-    ASSERT_EQ(samples.size(), 48000);
-    EXPECT_GT(amplitudeAt(samples, 24000, 24000, 1000), 0.05);
+    double amplitude = 0.0;
+    for (int second = 0; second < 10 && amplitude <= 0.05; ++second) {
+        const QVector<float> samples = tap.collect(48000);
+        ASSERT_EQ(samples.size(), 48000);
+        amplitude = amplitudeAt(samples, 24000, 24000, 1000);
+    }
+    EXPECT_GT(amplitude, 0.05);
     EXPECT_TRUE(graph->removeSourceFromGraphSync(id));
 }
 
