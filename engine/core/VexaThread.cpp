@@ -15,6 +15,10 @@ VexaThread::VexaThread()
 VexaThread::~VexaThread()
 {
     VEXA_ENTER(kTag, LOG_LEVEL_DEBUG2);
+    {
+        // A start still waiting for the thread reads this object until it returns.
+        QMutexLocker locker(&m_startLock);
+    }
     wait();
     VEXA_LEAVE(kTag, LOG_LEVEL_DEBUG2);
 }
@@ -22,6 +26,7 @@ VexaThread::~VexaThread()
 void VexaThread::startThread(int delayMs, int (*callback)(void*), void* userData)
 {
     VEXA_ENTER(kTag, LOG_LEVEL_DEBUG2);
+    QMutexLocker locker(&m_startLock);
     m_delay = delayMs;
     m_callback = callback;
     m_userData = userData;

@@ -1,7 +1,10 @@
 // A one-shot worker thread: waits a delay, calls one callback, ends. Deleting it joins it.
 // startThread returns once the thread runs (its Qt set-up, which opens descriptors, is done).
+// Deleting it while another thread is still inside startThread waits for that call to return:
+// the callback may report to a caller that deletes the worker at once.
 #pragma once
 
+#include <QMutex>
 #include <QSemaphore>
 #include <QThread>
 
@@ -22,4 +25,5 @@ private:
     int (*m_callback)(void*) = nullptr;
     void* m_userData = nullptr;
     QSemaphore m_started;
+    QMutex m_startLock;
 };

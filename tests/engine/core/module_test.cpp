@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QThread>
 
 #include "EngineTestSupport.h"
@@ -48,4 +51,25 @@ TEST(Module, VexaThreadWaitsThenCallsOnceAndDeleteJoins)
     delete thread; // joins: the callback has run when delete returns
     EXPECT_EQ(data.calls, 1);
     EXPECT_GE(data.elapsed, 100);
+}
+
+// A worker started from one thread whose callback tells another thread to delete it at once (a
+// parse result reported to a caller that drops the failed source): the delete must wait for the
+// start to return instead of freeing the worker under it.
+TEST(Module, VexaThreadDeletedFromItsReportWhileItsStartReturns)
+{
+    lumi::test::ensureEngine();
+    for (int round = 0; round < 200; ++round) {
+        struct Data { QSemaphore reported; } data;
+        auto* worker = new VexaThread();
+        std::thread starter([&] {
+            worker->startThread(0, [](void* p) -> int {
+                static_cast<Data*>(p)->reported.release();
+                return 0;
+            }, &data);
+        });
+        ASSERT_TRUE(data.reported.tryAcquire(1, 30000)) << "round " << round;
+        delete worker;
+        starter.join();
+    }
 }
