@@ -16,9 +16,12 @@
 #include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <gtest/gtest.h>
+#include <memory>
 #include <unistd.h>
 
 #include "EngineTestSupport.h"
+#include "PulseAudioServer.h"
 
 namespace lumi::test {
 
@@ -33,6 +36,24 @@ inline void startMediaTestProcess(const char* programName)
     }
     ensureEngine();
 }
+
+// The process's set-up and a private PulseAudio server with one stereo sink, "lumi_spk", for the
+// media's sound; registered once per test program with AddGlobalTestEnvironment.
+class MediaPulseEnvironment : public ::testing::Environment {
+public:
+    explicit MediaPulseEnvironment(const char* programName) : m_programName(programName) {}
+    void SetUp() override
+    {
+        startMediaTestProcess(m_programName);
+        m_server = std::make_unique<PulseAudioServer>();
+        ASSERT_TRUE(m_server->start({QStringLiteral("lumi_spk:2")})) << "the private PulseAudio server did not start";
+    }
+    void TearDown() override { m_server.reset(); }
+
+private:
+    const char* m_programName;
+    std::unique_ptr<PulseAudioServer> m_server;
+};
 
 // Serves Qt events while it waits: the graph's reports from other threads arrive queued.
 inline bool waitEvents(const std::function<bool()>& done, int timeoutMs)

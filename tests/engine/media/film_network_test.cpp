@@ -14,7 +14,6 @@
 #include "GraphOutputTap.h"
 #include "MediaFixtures.h"
 #include "MediaTestSupport.h"
-#include "PulseAudioServer.h"
 #include "VexaGstLog.h"
 #include "VexaGstPipGraph.h"
 
@@ -24,23 +23,8 @@ using lumi::test::waitEvents;
 
 namespace {
 
-lumi::test::PulseAudioServer* g_server = nullptr;
-
-class PulseEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        lumi::test::startMediaTestProcess("engine_film_network_test");
-        g_server = new lumi::test::PulseAudioServer();
-        ASSERT_TRUE(g_server->start({QStringLiteral("lumi_spk:2")})) << "the private PulseAudio server did not start";
-    }
-    void TearDown() override
-    {
-        delete g_server;
-        g_server = nullptr;
-    }
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new PulseEnvironment);
+const auto* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new lumi::test::MediaPulseEnvironment("engine_film_network_test"));
 
 class TestPipGraph : public VexaGstPipGraph {
 public:
