@@ -4,7 +4,8 @@
  * Call order: InitializeTsMaker, SetTsMakerCfg, AddEsType per stream, StartTsMaker; then
  * PushEsData for every access unit and GenerateTsData into a chunk list, which the caller
  * drains with GetFirstTsBuffer / RemoveFirstTsBuffer; at the end FlushTsMaker, then
- * FreeTsBuffer and FreeTsMaker. All calls on one maker come from one thread at a time.
+ * FreeTsBuffer and FreeTsMaker. All calls on one maker come from one thread at a time; its
+ * chunks return to it when removed, so they are removed on that thread or between its calls.
  *
  * Results: 0 success, 1 nothing produced yet (push more), -1 second video stream or out of
  * memory while multiplexing, -2 out of memory, -3 refused kind, request or handle, -4 empty

@@ -16,7 +16,7 @@ bool CTsMaker::StartChunk(TsChunkList& list, bool flag)
             list.chunks.push_back(std::move(m_chunk));
             m_chunk.reset();
         }
-        m_chunk = std::make_unique<COutputData>(flag, m_clock, 0, m_chunkPool, kChunkCapacity);
+        m_chunk = m_chunks->Take(flag, m_clock);
     } catch (const std::bad_alloc&) {
         m_chunk.reset();
         return false;

@@ -72,7 +72,7 @@ struct CrcTable {
 
 CTsMaker::CTsMaker()
     : m_packetPool(std::make_shared<CMemoryManager>()),
-      m_chunkPool(std::make_shared<CMemoryManager>())
+      m_chunks(CChunkRecycler::Create())
 {
 }
 
@@ -81,6 +81,7 @@ CTsMaker::~CTsMaker()
     Reset();
     m_parsers.clear();
     m_streams.clear();
+    m_chunks->ReleaseOwner();
 }
 
 uint32_t CTsMaker::ComputeCrc32(const uint8_t* data, int length)
@@ -538,7 +539,7 @@ void CTsMaker::FlashOutputBuffer()
 {
     m_chunk.reset();
     try {
-        m_chunk = std::make_unique<COutputData>(true, m_clock, 0, m_chunkPool, kChunkCapacity);
+        m_chunk = m_chunks->Take(true, m_clock);
     } catch (const std::bad_alloc&) {
         m_chunk.reset();
     }

@@ -260,9 +260,9 @@ protected:
     CNorvCriticalSection m_videoLock;
     CNorvCriticalSection m_audioLock;
 
-    std::unique_ptr<COutputData> m_chunk;
+    ChunkPtr m_chunk;
     std::shared_ptr<CMemoryManager> m_packetPool;
-    std::shared_ptr<CMemoryManager> m_chunkPool;
+    CChunkRecycler* m_chunks; // released (not deleted) by the destructor
 
     bool m_started = false;
     bool m_finishing = false;

@@ -74,9 +74,11 @@ struct Push {
 };
 
 // Runs the pushes in order through one maker of the given mode (streams of the given kinds,
-// the first may be video), GenerateTsData after every push.
+// the first may be video), GenerateTsData after every push. The chunks are drained after
+// every push, or only at the end with drainEachPush false.
 inline MuxResult MuxPushes(int mode, const TsMakerConfig& cfg, const std::vector<int>& kinds,
-                           const std::vector<Push>& pushes, bool flush = true)
+                           const std::vector<Push>& pushes, bool flush = true,
+                           bool drainEachPush = true)
 {
     MuxResult result;
     void* maker = nullptr;
@@ -94,7 +96,8 @@ inline MuxResult MuxPushes(int mode, const TsMakerConfig& cfg, const std::vector
                    static_cast<int>(bytes.size()));
         // The caller's clock, in microseconds.
         result.generateResults.push_back(GenerateTsData(maker, push.time * 100 / 9, list));
-        DrainList(list, result);
+        if (drainEachPush)
+            DrainList(list, result);
     }
     if (flush) {
         result.flushResult = FlushTsMaker(maker, list);
@@ -121,12 +124,12 @@ inline std::vector<Push> WholePushes(const std::vector<MuxInput>& inputs)
 
 // Muxes the inputs with one maker of the given mode; the first input may be video.
 inline MuxResult Mux(int mode, const TsMakerConfig& cfg, const std::vector<MuxInput>& inputs,
-                     bool flush = true)
+                     bool flush = true, bool drainEachPush = true)
 {
     std::vector<int> kinds;
     for (const MuxInput& input : inputs)
         kinds.push_back(input.kind);
-    return MuxPushes(mode, cfg, kinds, WholePushes(inputs), flush);
+    return MuxPushes(mode, cfg, kinds, WholePushes(inputs), flush, drainEachPush);
 }
 
 } // namespace tstest

@@ -292,6 +292,19 @@ TEST_P(Makers, TenSecondsOfVideoAndAudio)
         EXPECT_FALSE(r.nullPackets.empty());
     }
     EXPECT_NEAR(3000, result.frameDuration, 1); // 30 frames per second, PTS rounded
+
+    // Drained after every push, removed chunks are handed out again for the next ones; drained
+    // once at the end, every chunk is new. Both give the same stream and descriptors.
+    const MuxResult atEnd = Mux(c.mode, cfg, {{1, pair.video}, {2, pair.audio}}, true, false);
+    ASSERT_EQ(result.chunks.size(), atEnd.chunks.size());
+    for (size_t i = 0; i < atEnd.chunks.size(); ++i) {
+        const ChunkInfo& a = result.chunks[i];
+        const ChunkInfo& b = atEnd.chunks[i];
+        ASSERT_TRUE(a.flag == b.flag && a.timeStamp == b.timeStamp && a.secondTime == b.secondTime &&
+                    a.size == b.size && a.offset == b.offset)
+            << "chunk " << i;
+    }
+    EXPECT_TRUE(result.ts == atEnd.ts);
 }
 
 // StopTsMaker ends the input: what the parsers hold back and the partly filled chunk come out

@@ -899,6 +899,38 @@ TEST(Maker, AudioOnlyProgramCarriesItsPcrWhereThePmtSaysAndFlushes)
     FreeTsMaker(maker);
 }
 
+TEST(ChunkList, RemovedChunksComeBackEmpty)
+{
+    CChunkRecycler* recycler = CChunkRecycler::Create();
+    ChunkPtr a = recycler->Take(true, 5);
+    ASSERT_EQ(kChunkCapacity, a->capacity);
+    std::memset(a->data, 0x47, kChunkCapacity);
+    a->size = kChunkCapacity;
+    a->secondTime = 9;
+    const uint8_t* block = a->data;
+    a.reset();
+    EXPECT_EQ(1u, recycler->keptChunks());
+    ChunkPtr b = recycler->Take(false, 7);
+    EXPECT_EQ(block, b->data) << "the removed chunk is handed out again";
+    EXPECT_EQ(0, b->flag);
+    EXPECT_EQ(7, b->timeStamp);
+    EXPECT_EQ(-1, b->secondTime);
+    EXPECT_EQ(0, b->size);
+    EXPECT_EQ(b->data, b->room());
+    // Only so many are kept; the rest are freed.
+    std::vector<ChunkPtr> many;
+    for (size_t i = 0; i < CChunkRecycler::kKeep + 40; ++i)
+        many.push_back(recycler->Take(false, 0));
+    EXPECT_EQ(CChunkRecycler::kKeep + 41, recycler->chunksOut());
+    many.clear();
+    EXPECT_EQ(CChunkRecycler::kKeep, recycler->keptChunks());
+    // The maker ends with a chunk still out: the chunk stays usable, and the last chunk back
+    // frees the recycler (the sanitizer builds see a leak or a use after free otherwise).
+    recycler->ReleaseOwner();
+    std::memset(b->data, 0x11, kChunkCapacity);
+    b.reset();
+}
+
 TEST(ChunkList, DurationAndAppend)
 {
     void* a = nullptr;
