@@ -210,6 +210,25 @@ protected:
         }
         return false;
     }
+    // The clock value from which AudioDue holds: INT64_MIN when it holds now whatever the
+    // clock, INT64_MAX when no stream has a packet to schedule. AudioDue() is
+    // AudioDueFrom() < m_clock + m_packetStep until the audio's state changes.
+    int64_t AudioDueFrom() const
+    {
+        int64_t from = INT64_MAX;
+        for (const auto& sp : m_streams) {
+            const CEsInfo& s = *sp;
+            if (s.pid < 0 || !s.packetizer) {
+                if (!s.queue.empty())
+                    return INT64_MIN;
+            } else if (s.packetizer->remaining() <= 0) {
+                return INT64_MIN;
+            } else if (s.packetizer->nextSendTime < from) {
+                from = s.packetizer->nextSendTime;
+            }
+        }
+        return from;
+    }
     bool StartChunk(TsChunkList& list, bool flag);
     int SendDueAudio(TsChunkList& list);
     int SendPatPmt(TsChunkList& list, bool force, bool flag, int64_t secondTime);

@@ -345,6 +345,10 @@ int CTsMaker::SendFrame(TsChunkList& list, CPacketizer& frame, float& nullCounte
     if ((m_fileMode && frame.keyFrame) || !m_chunk)
         InsertPatPmtTable(list, true, true, frame.pts);
 
+    // Only the audio steps (on their own, after PAT and PMT and in the stuffing) change the
+    // audio's state in this loop: when audio falls due is worked out again after them, not
+    // after every packet.
+    int64_t audioFrom = AudioDueFrom();
     while (frame.remaining() > 0) {
         if (!m_chunk && !CheckOutputBuffer(list, false, false))
             return -1;
@@ -371,9 +375,15 @@ int CTsMaker::SendFrame(TsChunkList& list, CPacketizer& frame, float& nullCounte
         if (!CheckOutputBuffer(list, false, false))
             return -1;
         int written = InsertPcrBetweenVideo(list);
-        written += InsertAudioData(list);
+        if (audioFrom < m_clock + m_packetStep) {
+            written += SendDueAudio(list);
+            audioFrom = AudioDueFrom();
+        }
         written += InsertPcrBetweenVideo(list);
-        written += InsertPatPmtTable(list, false, false, -1);
+        if (PsiSince(m_clock, m_lastPatPmtTime) > 5400000) {
+            written += InsertPatPmtTable(list, false, false, -1); // sends due audio after the tables
+            audioFrom = AudioDueFrom();
+        }
         written += InsertPcrBetweenVideo(list);
         written += InsertDataData(list);
         if (m_nitEnable)
@@ -383,6 +393,7 @@ int CTsMaker::SendFrame(TsChunkList& list, CPacketizer& frame, float& nullCounte
         if (stuffing) {
             nullCounter += 1.0f + static_cast<float>(written);
             StuffNullPackets(list, nullCounter, ratio, deadline);
+            audioFrom = AudioDueFrom();
         }
     }
 
