@@ -1,7 +1,7 @@
-// Colour conversion routines. The YUV to RGB24 paths work on 32 pixels a vector step (AVX2)
-// and then 16 (SSSE3), chosen at run time by what the processor offers, and convert what is
-// left two pixels at a time with the same integer arithmetic, so every pixel gets the same
-// value whichever path converts it.
+// Colour conversion routines. The YUV to RGB24 paths work on 64 pixels a vector step
+// (AVX-512), then 32 (AVX2) and 16 (SSSE3), chosen at run time by what the processor offers,
+// and convert what is left two pixels at a time with the same integer arithmetic, so every
+// pixel gets the same value whichever path converts it.
 #include "ColorConversion.h"
 
 #include <cstring>
@@ -265,6 +265,20 @@ bool haveAvx2()
     return have;
 }
 
+// VEXA_COLOR_NO_AVX512 builds the routines without their AVX-512 steps, so that the AVX2
+// steps can be tested on a processor that has both.
+bool haveAvx512()
+{
+#ifdef VEXA_COLOR_NO_AVX512
+    return false;
+#endif
+    static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni");
+    return have;
+}
+
+#define VEXA_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vnni")))
+
 struct SimdCoeffs256 {
     __m256i r, g, b;
 };
@@ -384,6 +398,146 @@ __attribute__((target("avx2"))) int rowYuy2_avx2(const u8* src, u8* dst, int wid
     }
     return x;
 }
+// --- 64 pixels a step (AVX-512BW and VBMI): each 128-bit lane does what one SSSE3 step does,
+// lane L for pixels 16L to 16L + 15; two byte permutes per 64 output bytes interleave the
+// three channels.
+
+struct SimdCoeffs512 {
+    __m512i r, g, b;
+};
+
+VEXA_AVX512 inline SimdCoeffs512 simdCoeffs512Of(const int16_t* c)
+{
+    const SimdCoeffs k = simdCoeffsOf(c);
+    return {_mm512_set1_epi32(_mm_cvtsi128_si32(k.r)), _mm512_set1_epi32(_mm_cvtsi128_si32(k.g)),
+            _mm512_set1_epi32(_mm_cvtsi128_si32(k.b))};
+}
+
+template <bool Computer>
+VEXA_AVX512 inline __m512i lumaOf64(__m512i y)
+{
+    if (!Computer) {
+        return y;
+    }
+    const __m512i d = _mm512_slli_epi16(_mm512_subs_epu16(y, _mm512_set1_epi16(16)), 6);
+    const __m512i scaled = _mm512_mulhi_epu16(d, _mm512_set1_epi16(2384));
+    return _mm512_srli_epi16(_mm512_add_epi16(scaled, _mm512_set1_epi16(1)), 1);
+}
+
+VEXA_AVX512 inline __m512i channel512(__m512i lLo, __m512i lHi, __m512i uvLo, __m512i uvHi, __m512i coeff)
+{
+    const __m512i round = _mm512_set1_epi32(4096);
+    // The zero-masking form of the shift (every element kept): the plain one trips GCC 12's
+    // uninitialised-value warning inside its own header.
+    const __mmask16 all = 0xFFFF;
+    const __m512i lo = _mm512_maskz_srai_epi32(all, _mm512_add_epi32(_mm512_madd_epi16(uvLo, coeff), round), 13);
+    const __m512i hi = _mm512_maskz_srai_epi32(all, _mm512_add_epi32(_mm512_madd_epi16(uvHi, coeff), round), 13);
+    const __m512i t = _mm512_packs_epi32(lo, hi);
+    return _mm512_packus_epi16(_mm512_adds_epi16(lLo, _mm512_unpacklo_epi16(t, t)),
+                               _mm512_adds_epi16(lHi, _mm512_unpackhi_epi16(t, t)));
+}
+
+// Permute indexes of output block j (bytes 64j to 64j + 63 of 64 packed pixels): `two` picks
+// the first channel (0..63) or the second (64..127) for a two-source permute, `third` the
+// third channel's byte where `thirdMask` is set.
+struct PackIndexes {
+    alignas(64) uint8_t two[3][64];
+    alignas(64) uint8_t third[3][64];
+    uint64_t thirdMask[3];
+};
+constexpr PackIndexes makePackIndexes()
+{
+    PackIndexes t{};
+    for (int block = 0; block < 3; ++block) {
+        for (int i = 0; i < 64; ++i) {
+            const int o = block * 64 + i;
+            const int pixel = o / 3;
+            const int channel = o % 3;
+            t.two[block][i] = static_cast<uint8_t>(channel == 1 ? 64 + pixel : pixel);
+            t.third[block][i] = static_cast<uint8_t>(pixel);
+            if (channel == 2) {
+                t.thirdMask[block] |= uint64_t(1) << i;
+            }
+        }
+    }
+    return t;
+}
+constexpr PackIndexes kPack = makePackIndexes();
+
+template <bool Computer>
+VEXA_AVX512 inline void store64(__m512i yLo, __m512i yHi, __m512i uvLo, __m512i uvHi, const SimdCoeffs512& k,
+                                u8* dst)
+{
+    const __m512i lLo = lumaOf64<Computer>(yLo);
+    const __m512i lHi = lumaOf64<Computer>(yHi);
+    const __m512i r = channel512(lLo, lHi, uvLo, uvHi, k.r);
+    const __m512i g = channel512(lLo, lHi, uvLo, uvHi, k.g);
+    const __m512i b = channel512(lLo, lHi, uvLo, uvHi, k.b);
+    const __m512i first = Computer ? r : b;
+    const __m512i third = Computer ? b : r;
+    for (int block = 0; block < 3; ++block) {
+        const __m512i two = _mm512_permutex2var_epi8(first, _mm512_load_si512(kPack.two[block]), g);
+        _mm512_storeu_si512(dst + 64 * block,
+                            _mm512_mask_permutexvar_epi8(two, kPack.thirdMask[block],
+                                                         _mm512_load_si512(kPack.third[block]), third));
+    }
+}
+
+template <bool Computer>
+VEXA_AVX512 int rowPlanar_avx512(const u8* y, const u8* u, const u8* v, u8* dst, int width, const int16_t* c)
+{
+    const SimdCoeffs512 k = simdCoeffs512Of(c);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i bias = _mm512_set1_epi16(128);
+    int x = 0;
+    for (; x + 64 <= width; x += 64) {
+        const __m512i yy = _mm512_loadu_si512(y + x);
+        const __m512i uu = _mm512_sub_epi16(_mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + x / 2))), bias);
+        const __m512i vv = _mm512_sub_epi16(_mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x / 2))), bias);
+        store64<Computer>(_mm512_unpacklo_epi8(yy, zero), _mm512_unpackhi_epi8(yy, zero), _mm512_unpacklo_epi16(uu, vv),
+                          _mm512_unpackhi_epi16(uu, vv), k, dst + 3 * x);
+    }
+    return x;
+}
+
+template <bool Computer>
+VEXA_AVX512 int rowNv12_avx512(const u8* y, const u8* uv, u8* dst, int width, const int16_t* c)
+{
+    const SimdCoeffs512 k = simdCoeffs512Of(c);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i bias = _mm512_set1_epi16(128);
+    int x = 0;
+    for (; x + 64 <= width; x += 64) {
+        const __m512i yy = _mm512_loadu_si512(y + x);
+        const __m512i cc = _mm512_loadu_si512(uv + x);
+        store64<Computer>(_mm512_unpacklo_epi8(yy, zero), _mm512_unpackhi_epi8(yy, zero),
+                          _mm512_sub_epi16(_mm512_unpacklo_epi8(cc, zero), bias),
+                          _mm512_sub_epi16(_mm512_unpackhi_epi8(cc, zero), bias), k, dst + 3 * x);
+    }
+    return x;
+}
+
+template <bool Computer>
+VEXA_AVX512 int rowYuy2_avx512(const u8* src, u8* dst, int width, const int16_t* c)
+{
+    const SimdCoeffs512 k = simdCoeffs512Of(c);
+    const __m512i lowBytes = _mm512_set1_epi16(0x00FF);
+    const __m512i bias = _mm512_set1_epi16(128);
+    const __m512i lanesA = _mm512_set_epi64(13, 12, 9, 8, 5, 4, 1, 0);
+    const __m512i lanesB = _mm512_set_epi64(15, 14, 11, 10, 7, 6, 3, 2);
+    int x = 0;
+    for (; x + 64 <= width; x += 64) {
+        const __m512i first = _mm512_loadu_si512(src + 2 * x);
+        const __m512i second = _mm512_loadu_si512(src + 2 * x + 64);
+        // Lane L of a: pixels 16L to 16L + 7; of b: 16L + 8 to 16L + 15.
+        const __m512i a = _mm512_permutex2var_epi64(first, lanesA, second);
+        const __m512i b = _mm512_permutex2var_epi64(first, lanesB, second);
+        store64<Computer>(_mm512_and_si512(a, lowBytes), _mm512_and_si512(b, lowBytes),
+                          _mm512_sub_epi16(_mm512_srli_epi16(a, 8), bias), _mm512_sub_epi16(_mm512_srli_epi16(b, 8), bias),
+                          k, dst + 3 * x);
+    }
+    return x;
+}
 #endif
 
 template <bool Computer>
@@ -391,8 +545,11 @@ void rowPlanar(const u8* y, const u8* u, const u8* v, u8* dst, int width, const 
 {
     int x = 0;
 #ifdef VEXA_COLOR_X86
+    if (haveAvx512()) {
+        x = rowPlanar_avx512<Computer>(y, u, v, dst, width, c);
+    }
     if (haveAvx2()) {
-        x = rowPlanar_avx2<Computer>(y, u, v, dst, width, c);
+        x += rowPlanar_avx2<Computer>(y + x, u + x / 2, v + x / 2, dst + 3 * x, width - x, c);
     }
     if (haveSsse3()) {
         x += rowPlanar_ssse3<Computer>(y + x, u + x / 2, v + x / 2, dst + 3 * x, width - x, c);
@@ -406,8 +563,11 @@ void rowNv12(const u8* y, const u8* uv, u8* dst, int width, const int16_t* c)
 {
     int x = 0;
 #ifdef VEXA_COLOR_X86
+    if (haveAvx512()) {
+        x = rowNv12_avx512<Computer>(y, uv, dst, width, c);
+    }
     if (haveAvx2()) {
-        x = rowNv12_avx2<Computer>(y, uv, dst, width, c);
+        x += rowNv12_avx2<Computer>(y + x, uv + x, dst + 3 * x, width - x, c);
     }
     if (haveSsse3()) {
         x += rowNv12_ssse3<Computer>(y + x, uv + x, dst + 3 * x, width - x, c);
@@ -421,8 +581,11 @@ void rowYuy2(const u8* src, u8* dst, int width, const int16_t* c)
 {
     int x = 0;
 #ifdef VEXA_COLOR_X86
+    if (haveAvx512()) {
+        x = rowYuy2_avx512<Computer>(src, dst, width, c);
+    }
     if (haveAvx2()) {
-        x = rowYuy2_avx2<Computer>(src, dst, width, c);
+        x += rowYuy2_avx2<Computer>(src + 2 * x, dst + 3 * x, width - x, c);
     }
     if (haveSsse3()) {
         x += rowYuy2_ssse3<Computer>(src + 2 * x, dst + 3 * x, width - x, c);
@@ -658,19 +821,6 @@ __attribute__((target("avx2"))) int rowsRgbTo420_avx2(const u8* in0, const u8* i
 // accumulator that starts at the channel's offset (bias x 16384), then the shift by 14. The
 // chroma means work on the 32-bit values: a pair's sum lands in the even element.
 
-// VEXA_COLOR_NO_AVX512 builds the routines without their AVX-512 steps, so that the AVX2
-// steps can be tested on a processor that has both.
-bool haveAvx512()
-{
-#ifdef VEXA_COLOR_NO_AVX512
-    return false;
-#endif
-    static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                             __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni");
-    return have;
-}
-
-#define VEXA_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vnni")))
 
 struct RgbCoeffs512 {
     __m512i bg[3];   // (cB, cG) pairs for Y, U, V

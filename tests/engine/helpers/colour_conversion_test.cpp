@@ -209,11 +209,11 @@ TEST(ColourConversion, RgbToYuvArithmetic)
 }
 
 // Every route against the per-pixel definition on random frames; widths cover whole vector
-// steps, remainders and both together.
+// steps (64, 32 and 16 pixels), remainders and all of them together.
 TEST(ColourConversion, RoutesMatchTheDefinitionAtEveryWidth)
 {
     std::mt19937 rng(7);
-    const int widths[] = {2, 4, 6, 8, 10, 14, 16, 18, 20, 24, 30, 32, 34, 48, 50, 66, 82, 98};
+    const int widths[] = {2, 4, 6, 8, 10, 14, 16, 18, 20, 24, 30, 32, 34, 48, 50, 64, 66, 82, 98, 128, 162, 178, 194};
     for (const int w : widths) {
         for (const int h : {2, 4, 6}) {
             const int cw = (w + 1) / 2;
