@@ -7,6 +7,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define VEXA_COLOR_X86 1
 #endif
@@ -1118,6 +1119,112 @@ __attribute__((target("avx2"))) int unpackYuy2Rows_avx2(const u8* s0, const u8* 
     }
     return x;
 }
+// The same moves 64 samples a step on AVX-512 (BW and VBMI): one two-source byte permute
+// gathers or spreads the samples, so no lane fix-up follows.
+struct RepackIndexes {
+    alignas(64) uint8_t even[64];     // bytes 0, 2, ..., 126 of two vectors
+    alignas(64) uint8_t odd[64];      // bytes 1, 3, ..., 127
+    alignas(64) uint8_t zipLow[64];   // a0 b0 a1 b1 ... a31 b31
+    alignas(64) uint8_t zipHigh[64];  // a32 b32 ... a63 b63
+    alignas(64) uint8_t quarters[64]; // bytes 1, 5, ..., 125, then 3, 7, ..., 127
+};
+constexpr RepackIndexes makeRepackIndexes()
+{
+    RepackIndexes t{};
+    for (int i = 0; i < 64; ++i) {
+        t.even[i] = static_cast<uint8_t>(2 * i);
+        t.odd[i] = static_cast<uint8_t>(2 * i + 1);
+        t.zipLow[i] = static_cast<uint8_t>((i % 2 ? 64 : 0) + i / 2);
+        t.zipHigh[i] = static_cast<uint8_t>((i % 2 ? 64 : 0) + 32 + i / 2);
+        t.quarters[i] = static_cast<uint8_t>(i < 32 ? 4 * i + 1 : 4 * (i - 32) + 3);
+    }
+    return t;
+}
+constexpr RepackIndexes kRepack = makeRepackIndexes();
+
+VEXA_AVX512 inline __m512i repackIndex(const uint8_t* t)
+{
+    return _mm512_load_si512(t);
+}
+
+VEXA_AVX512 int interleaveChroma_avx512(const u8* su, const u8* sv, u8* du, int count)
+{
+    const __m512i low = repackIndex(kRepack.zipLow);
+    const __m512i high = repackIndex(kRepack.zipHigh);
+    int k = 0;
+    for (; k + 64 <= count; k += 64) {
+        const __m512i u = _mm512_loadu_si512(su + k);
+        const __m512i v = _mm512_loadu_si512(sv + k);
+        _mm512_storeu_si512(du + 2 * k, _mm512_permutex2var_epi8(u, low, v));
+        _mm512_storeu_si512(du + 2 * k + 64, _mm512_permutex2var_epi8(u, high, v));
+    }
+    return k;
+}
+
+VEXA_AVX512 int splitChroma_avx512(const u8* suv, u8* du, u8* dv, int count)
+{
+    const __m512i even = repackIndex(kRepack.even);
+    const __m512i odd = repackIndex(kRepack.odd);
+    int k = 0;
+    for (; k + 64 <= count; k += 64) {
+        const __m512i a = _mm512_loadu_si512(suv + 2 * k);
+        const __m512i b = _mm512_loadu_si512(suv + 2 * k + 64);
+        _mm512_storeu_si512(du + k, _mm512_permutex2var_epi8(a, even, b));
+        _mm512_storeu_si512(dv + k, _mm512_permutex2var_epi8(a, odd, b));
+    }
+    return k;
+}
+
+VEXA_AVX512 int packYuy2Row_avx512(const u8* y, const u8* u, const u8* v, int step, u8* out, int width)
+{
+    const __m512i low = repackIndex(kRepack.zipLow);
+    const __m512i high = repackIndex(kRepack.zipHigh);
+    int x = 0;
+    for (; x + 64 <= width; x += 64) {
+        const __m512i yy = _mm512_loadu_si512(y + x);
+        __m512i uv;
+        if (step == 2) {
+            uv = _mm512_loadu_si512(u + x);
+        } else {
+            uv = _mm512_permutex2var_epi8(_mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + x / 2))),
+                                          low,
+                                          _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x / 2))));
+        }
+        _mm512_storeu_si512(out + 2 * x, _mm512_permutex2var_epi8(yy, low, uv));
+        _mm512_storeu_si512(out + 2 * x + 64, _mm512_permutex2var_epi8(yy, high, uv));
+    }
+    return x;
+}
+
+VEXA_AVX512 int unpackYuy2Rows_avx512(const u8* s0, const u8* s1, bool pair, u8* y0, u8* y1, u8* u, u8* v, int step,
+                                      int width)
+{
+    const __m512i even = repackIndex(kRepack.even);
+    const __m512i odd = repackIndex(kRepack.odd);
+    const __m512i quarters = repackIndex(kRepack.quarters);
+    int x = 0;
+    for (; x + 64 <= width; x += 64) {
+        const __m512i p0 = _mm512_loadu_si512(s0 + 2 * x);
+        const __m512i p1 = _mm512_loadu_si512(s0 + 2 * x + 64);
+        const __m512i q0 = _mm512_loadu_si512(s1 + 2 * x);
+        const __m512i q1 = _mm512_loadu_si512(s1 + 2 * x + 64);
+        _mm512_storeu_si512(y0 + x, _mm512_permutex2var_epi8(p0, even, p1));
+        if (pair) {
+            _mm512_storeu_si512(y1 + x, _mm512_permutex2var_epi8(q0, even, q1));
+        }
+        // The rounded-up means of the two rows; their odd bytes are U0 V0 U1 V1 ...
+        const __m512i m0 = _mm512_avg_epu8(p0, q0);
+        const __m512i m1 = _mm512_avg_epu8(p1, q1);
+        if (step == 2) {
+            _mm512_storeu_si512(u + x, _mm512_permutex2var_epi8(m0, odd, m1));
+        } else {
+            const __m512i planes = _mm512_permutex2var_epi8(m0, quarters, m1); // 32 U, then 32 V
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(u + x / 2), _mm512_castsi512_si256(planes));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + x / 2), _mm512_maskz_extracti64x4_epi64(0xF, planes, 1));
+        }
+    }
+    return x;
+}
 #endif
 
 // Chroma samples between planar (step 1) and interleaved (step 2, V right after U) rows.
@@ -1127,8 +1234,11 @@ int moveChroma16(const u8* su, const u8* sv, int inStep, u8* du, u8* dv, int out
 #ifdef VEXA_COLOR_X86
     const __m128i low = _mm_set1_epi16(0x00FF);
     if (inStep == 1 && outStep == 2 && dv == du + 1) {
+        if (haveAvx512()) {
+            k = interleaveChroma_avx512(su, sv, du, count);
+        }
         if (haveAvx2()) {
-            k = interleaveChroma_avx2(su, sv, du, count);
+            k += interleaveChroma_avx2(su + k, sv + k, du + 2 * k, count - k);
         }
         for (; k + 16 <= count; k += 16) {
             const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(su + k));
@@ -1137,8 +1247,11 @@ int moveChroma16(const u8* su, const u8* sv, int inStep, u8* du, u8* dv, int out
             _mm_storeu_si128(reinterpret_cast<__m128i*>(du + 2 * k + 16), _mm_unpackhi_epi8(u, v));
         }
     } else if (inStep == 2 && outStep == 1 && sv == su + 1) {
+        if (haveAvx512()) {
+            k = splitChroma_avx512(su, du, dv, count);
+        }
         if (haveAvx2()) {
-            k = splitChroma_avx2(su, du, dv, count);
+            k += splitChroma_avx2(su + 2 * k, du + k, dv + k, count - k);
         }
         for (; k + 16 <= count; k += 16) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(su + 2 * k));
@@ -1164,8 +1277,14 @@ int packYuy2Row16(const u8* y, const u8* u, const u8* v, int step, u8* out, int 
 {
     int x = 0;
 #ifdef VEXA_COLOR_X86
-    if (haveAvx2() && ((step == 2 && v == u + 1) || step == 1)) {
-        x = packYuy2Row_avx2(y, u, v, step, out, width);
+    if ((step == 2 && v == u + 1) || step == 1) {
+        if (haveAvx512()) {
+            x = packYuy2Row_avx512(y, u, v, step, out, width);
+        }
+        if (haveAvx2()) {
+            const int c = step == 2 ? x : x / 2;
+            x += packYuy2Row_avx2(y + x, u + c, v + c, step, out + 2 * x, width - x);
+        }
     }
     for (; x + 16 <= width; x += 16) {
         const __m128i yy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x));
@@ -1196,8 +1315,12 @@ int unpackYuy2Rows16(const u8* s0, const u8* s1, bool pair, u8* y0, u8* y1, u8* 
     if (step == 2 ? v != u + 1 : step != 1) {
         return 0;
     }
+    if (haveAvx512()) {
+        x = unpackYuy2Rows_avx512(s0, s1, pair, y0, y1, u, v, step, width);
+    }
     if (haveAvx2()) {
-        x = unpackYuy2Rows_avx2(s0, s1, pair, y0, y1, u, v, step, width);
+        const int c = step == 2 ? x : x / 2;
+        x += unpackYuy2Rows_avx2(s0 + 2 * x, s1 + 2 * x, pair, y0 + x, y1 + x, u + c, v + c, step, width - x);
     }
     const __m128i low = _mm_set1_epi16(0x00FF);
     for (; x + 16 <= width; x += 16) {
@@ -1245,6 +1368,30 @@ struct OutPlanes420 {
     int yStride, uStride, vStride;
 };
 
+// A large block copy. The C library stops using the string copy above 1 MiB and goes to
+// vector loops; processors with fast string moves copy a whole plane faster with it.
+bool haveStringMoves()
+{
+#if defined(__x86_64__)
+    unsigned int a = 0, b = 0, c = 0, d = 0;
+    static const bool have = __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 9)); // ERMS
+    return have;
+#else
+    return false;
+#endif
+}
+
+void copyBlock(u8* dst, const u8* src, size_t n)
+{
+#if defined(__x86_64__)
+    if (n >= (1u << 20) && haveStringMoves()) {
+        asm volatile("rep movsb" : "+D"(dst), "+S"(src), "+c"(n) : : "memory");
+        return;
+    }
+#endif
+    std::memcpy(dst, src, n);
+}
+
 // Between 4:2:0 layouts: luma copied, chroma moved unchanged; an odd last row and column are
 // converted with the chroma sample that covers them.
 void repack420(const Planes420& in, const OutPlanes420& out, int width, int height)
@@ -1254,7 +1401,7 @@ void repack420(const Planes420& in, const OutPlanes420& out, int width, int heig
     }
     if (in.yStride == width && out.yStride == width) {
         // One block: the C library's copy of a large block beats a copy per row.
-        std::memcpy(out.y, in.y, static_cast<size_t>(width) * static_cast<size_t>(height));
+        copyBlock(out.y, in.y, static_cast<size_t>(width) * static_cast<size_t>(height));
     } else {
         for (int row = 0; row < height; ++row) {
             std::memcpy(out.y + static_cast<ptrdiff_t>(row) * out.yStride,
@@ -1262,13 +1409,21 @@ void repack420(const Planes420& in, const OutPlanes420& out, int width, int heig
         }
     }
     const int cw = (width + 1) / 2;
-    for (int row = 0; row < (height + 1) / 2; ++row) {
+    int chromaRows = (height + 1) / 2;
+    int count = cw;
+    if (in.uStride == cw * in.step && in.vStride == in.uStride && out.uStride == cw * out.step &&
+        out.vStride == out.uStride && static_cast<long long>(cw) * chromaRows <= 0x7FFFFFFF) {
+        // Rows that follow each other without a gap: the planes are moved as one row.
+        count = cw * chromaRows;
+        chromaRows = 1;
+    }
+    for (int row = 0; row < chromaRows; ++row) {
         const u8* su = in.u + static_cast<ptrdiff_t>(row) * in.uStride;
         const u8* sv = in.v + static_cast<ptrdiff_t>(row) * in.vStride;
         u8* du = out.u + static_cast<ptrdiff_t>(row) * out.uStride;
         u8* dv = out.v + static_cast<ptrdiff_t>(row) * out.vStride;
-        int k = moveChroma16(su, sv, in.step, du, dv, out.step, cw);
-        for (; k < cw; ++k) {
+        int k = moveChroma16(su, sv, in.step, du, dv, out.step, count);
+        for (; k < count; ++k) {
             du[k * out.step] = su[k * in.step];
             dv[k * out.step] = sv[k * in.step];
         }
@@ -1679,13 +1834,36 @@ __attribute__((target("avx2"))) size_t compressRange_avx2(const u8* src, u8* dst
 }
 #endif
 
+#ifdef VEXA_COLOR_X86
+// 64 bytes a step (AVX-512BW), the same lane-wise steps.
+VEXA_AVX512 size_t compressRange_avx512(const u8* src, u8* dst, size_t n, int scale, int offset)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i mul = _mm512_set1_epi16(static_cast<short>(scale));
+    const __m512i add = _mm512_set1_epi16(static_cast<short>(offset));
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i in = _mm512_loadu_si512(src + i);
+        const __m512i lo =
+            _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpacklo_epi8(in, zero), mul), add), 8);
+        const __m512i hi =
+            _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpackhi_epi8(in, zero), mul), add), 8);
+        _mm512_storeu_si512(dst + i, _mm512_packus_epi16(lo, hi));
+    }
+    return i;
+}
+#endif
+
 // (scale * b + offset) >> 8 over n contiguous bytes; every intermediate fits 16 unsigned bits.
 void compressRange(const u8* src, u8* dst, size_t n, int scale, int offset)
 {
     size_t i = 0;
 #ifdef VEXA_COLOR_X86
+    if (haveAvx512()) {
+        i = compressRange_avx512(src, dst, n, scale, offset);
+    }
     if (haveAvx2()) {
-        i = compressRange_avx2(src, dst, n, scale, offset);
+        i += compressRange_avx2(src + i, dst + i, n - i, scale, offset);
     }
     const __m128i zero = _mm_setzero_si128();
     const __m128i mul = _mm_set1_epi16(static_cast<short>(scale));

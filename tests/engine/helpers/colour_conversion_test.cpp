@@ -615,13 +615,13 @@ TEST(ColourConversion, RgbToYuvRoutesMatchTheDefinitionAtEveryWidth)
     }
 }
 
-// Repacking against the plain sample moves, at widths that take the vector steps (16 and 32
+// Repacking against the plain sample moves, at widths that take the vector steps (16, 32 and 64
 // pixels, 32 chroma samples from 64 pixels up), their remainders and an odd last column, and
 // heights with an odd last row.
 TEST(ColourConversion, RepackingMatchesAtEveryWidth)
 {
     std::mt19937 rng(5);
-    for (const int w : {8, 16, 34, 50, 51, 64, 97, 130}) {
+    for (const int w : {8, 16, 34, 50, 51, 64, 97, 130, 242, 257}) {
         for (const int h : {2, 3, 4}) {
             SCOPED_TRACE(testing::Message() << w << "x" << h);
             const int cw = (w + 1) / 2;
@@ -659,6 +659,32 @@ TEST(ColourConversion, RepackingMatchesAtEveryWidth)
             outUV.assign(outUV.size(), 0);
             YV12ToNV12(y.data(), yv12C.data(), outY.data(), outUV.data(), w, h, w, cw, w, 2 * cw);
             EXPECT_EQ(outUV, nv12UV);
+            // Chroma rows with padding behind them are moved row by row; the padding stays.
+            {
+                const int pad = 7;
+                const int ps = cw + pad;
+                Bytes pu(static_cast<size_t>(ps) * ch, 0xEE), pv(pu.size(), 0xEE);
+                for (int r = 0; r < ch; ++r) {
+                    for (int k = 0; k < cw; ++k) {
+                        pu[r * ps + k] = u[r * cw + k];
+                        pv[r * ps + k] = v[r * cw + k];
+                    }
+                }
+                const int uvs = 2 * cw + pad;
+                Bytes puv(static_cast<size_t>(uvs) * ch, 0xEE);
+                I420ToNV12(y.data(), pu.data(), pv.data(), outY.data(), puv.data(), w, h, w, ps, ps, w, uvs);
+                Bytes pc(static_cast<size_t>(ps) * ch * 2, 0xEE);
+                NV12ToYV12(y.data(), puv.data(), outY.data(), pc.data(), w, h, w, uvs, w, ps);
+                for (int r = 0; r < ch; ++r) {
+                    for (int k = 0; k < uvs; ++k) {
+                        ASSERT_EQ(puv[r * uvs + k], k < 2 * cw ? nv12UV[r * 2 * cw + k] : 0xEE) << r << " " << k;
+                    }
+                    for (int k = 0; k < ps; ++k) {
+                        ASSERT_EQ(pc[r * ps + k], k < cw ? v[r * cw + k] : 0xEE) << r << " " << k;
+                        ASSERT_EQ(pc[(ch + r) * ps + k], k < cw ? u[r * cw + k] : 0xEE) << r << " " << k;
+                    }
+                }
+            }
 
             // To YUY2: pixel pairs only, so compare the pairs.
             for (int route = 0; route < 4; ++route) {
