@@ -19,16 +19,18 @@ struct HeldThread {
     const char* probedElement; // a blocking probe that never lets go on its "src" pad, or null
 };
 
-// Waits until a buffer has reached `element`'s sink pad (the threads are then where the case
-// holds them).
-bool waitForData(GstElement* element, std::chrono::seconds limit)
+// A future that becomes ready once a buffer has reached `element`'s sink pad (the threads are
+// then where the case holds them). Armed before the pipeline starts: a first buffer that went by
+// before would leave nothing to see, since the hold keeps every later one back.
+std::future<void> armDataProbe(GstElement* element)
 {
-    GstPad* pad = gst_element_get_static_pad(element, "sink");
-    if (!pad) {
-        return false;
-    }
     auto* reached = new std::promise<void>();
     std::future<void> done = reached->get_future();
+    GstPad* pad = gst_element_get_static_pad(element, "sink");
+    if (!pad) {
+        delete reached;
+        return done;
+    }
     gst_pad_add_probe(
         pad, GST_PAD_PROBE_TYPE_BUFFER,
         [](GstPad*, GstPadProbeInfo*, gpointer data) {
@@ -37,7 +39,7 @@ bool waitForData(GstElement* element, std::chrono::seconds limit)
         },
         reached, [](gpointer data) { delete static_cast<std::promise<void>*>(data); });
     gst_object_unref(pad);
-    return done.wait_for(limit) == std::future_status::ready;
+    return done;
 }
 
 class StreamThreadsTest : public ::testing::TestWithParam<HeldThread> {};
@@ -61,11 +63,12 @@ TEST_P(StreamThreadsTest, StopComesBackWhileAThreadIsHeldDownstream)
         gst_object_unref(pad);
         gst_object_unref(probed);
     }
-    ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
     GstElement* watched = gst_bin_get_by_name(GST_BIN(pipeline), held.probedElement ? held.probedElement : "last");
-    const bool reached = waitForData(watched, std::chrono::seconds(30));
+    std::future<void> reached = armDataProbe(watched);
     gst_object_unref(watched);
-    ASSERT_TRUE(reached) << "no data reached the hold";
+    ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    ASSERT_TRUE(reached.valid() && reached.wait_for(std::chrono::seconds(30)) == std::future_status::ready)
+        << "no data reached the hold";
     // Let the upstream threads run into the hold.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
