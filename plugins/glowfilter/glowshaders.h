@@ -3,14 +3,16 @@
 // the context's GLSL version when they are compiled.
 #pragma once
 
+#include <string>
+
 namespace glowfilter {
 
-inline const char* beautyFragmentSource()
+// Pieces shared by the one-pass beauty program and the multi-pass form of the same program.
+#define GLOW_PRECISION "#ifdef GL_ES\nprecision mediump float;\n#endif\n"
+
+inline const char* beautyUniformsSource()
 {
-    return R"(#ifdef GL_ES
-precision mediump float;
-#endif
-varying vec2 v_texcoord;
+    return R"(varying vec2 v_texcoord;
 uniform sampler2D tex;
 uniform float width;
 uniform float height;
@@ -20,7 +22,12 @@ uniform vec2 leftContourPoints[8];
 uniform vec2 rightContourPoints[8];
 uniform float deltaArray[8];
 uniform int arraySize;
+)";
+}
 
+inline const char* warpSource()
+{
+    return R"(
 vec2 warp(vec2 p, vec2 a, vec2 b, float d)
 {
     float k = height / width;
@@ -37,51 +44,62 @@ vec2 warp(vec2 p, vec2 a, vec2 b, float d)
     return p;
 }
 
+vec2 slimmed(vec2 p)
+{
+    for (int i = 0; i < 8; i++) {
+        if (i >= arraySize) {
+            break;
+        }
+        p = warp(p, leftContourPoints[i], rightContourPoints[i], deltaArray[i]);
+        p = warp(p, rightContourPoints[i], leftContourPoints[i], deltaArray[i]);
+    }
+    return p;
+}
+)";
+}
+
+inline const char* skinSource()
+{
+    return R"(
 bool isSkin(vec4 c)
 {
     float mx = max(c.r, max(c.g, c.b));
     float mn = min(c.r, min(c.g, c.b));
-    if (c.r > 50.0 / 255.0 && c.g > 40.0 / 255.0 && c.b > 20.0 / 255.0 && mx - mn > 10.0 / 255.0
-        && c.r - c.g > 10.0 / 255.0 && c.r > c.g && c.r > c.b) {
-        return true;
-    }
-    if (c.r > 220.0 / 255.0 && c.g > 210.0 / 255.0 && c.b > 170.0 / 255.0 && abs(c.r - c.g) <= 15.0 / 255.0
-        && c.r > c.b && c.g > c.b) {
-        return true;
-    }
-    return false;
+    bool warm = c.r > 50.0 / 255.0 && c.g > 40.0 / 255.0 && c.b > 20.0 / 255.0 && mx - mn > 10.0 / 255.0
+                && c.r - c.g > 10.0 / 255.0 && c.r > c.g && c.r > c.b;
+    bool light = c.r > 220.0 / 255.0 && c.g > 210.0 / 255.0 && c.b > 170.0 / 255.0 && abs(c.r - c.g) <= 15.0 / 255.0
+                 && c.r > c.b && c.g > c.b;
+    return warm || light;
+}
+)";
 }
 
-float hardLight(float h)
+// The smoothing's neighbourhood without its centre: 24 green taps up to 10 pixels away, weights
+// adding up to 40 (the centre's 22 make the 62 of the mean).
+inline const char* ringSource()
 {
-    return h <= 0.5 ? 2.0 * h * h : 1.0 - 2.0 * (1.0 - h) * (1.0 - h);
-}
-
+    return R"(
 float greenAt(vec2 p, vec2 step, float dx, float dy)
 {
     return texture2D(tex, p + step * vec2(dx, dy)).g;
 }
 
-vec4 smoothAt(vec2 p, vec4 centre, float level)
+float ringSum(vec2 p, vec2 s)
 {
-    vec2 s = vec2(1.0 / width, 1.0 / height);
-    float sum = texture2D(tex, p).g * 22.0;
-    sum += greenAt(p, s, 0.0, -10.0) + greenAt(p, s, 0.0, 10.0) + greenAt(p, s, -10.0, 0.0) + greenAt(p, s, 10.0, 0.0);
+    float sum = greenAt(p, s, 0.0, -10.0) + greenAt(p, s, 0.0, 10.0) + greenAt(p, s, -10.0, 0.0) + greenAt(p, s, 10.0, 0.0);
     sum += greenAt(p, s, 5.0, -8.0) + greenAt(p, s, 5.0, 8.0) + greenAt(p, s, -5.0, 8.0) + greenAt(p, s, -5.0, -8.0);
     sum += greenAt(p, s, 8.0, -5.0) + greenAt(p, s, 8.0, 5.0) + greenAt(p, s, -8.0, 5.0) + greenAt(p, s, -8.0, -5.0);
     sum += 2.0 * (greenAt(p, s, 0.0, -6.0) + greenAt(p, s, 0.0, 6.0) + greenAt(p, s, 6.0, 0.0) + greenAt(p, s, -6.0, 0.0));
     sum += 2.0 * (greenAt(p, s, -4.0, -4.0) + greenAt(p, s, -4.0, 4.0) + greenAt(p, s, 4.0, -4.0) + greenAt(p, s, 4.0, 4.0));
     sum += 3.0 * (greenAt(p, s, -2.0, -2.0) + greenAt(p, s, -2.0, 2.0) + greenAt(p, s, 2.0, -2.0) + greenAt(p, s, 2.0, 2.0));
-    float mean = sum / 62.0;
-    float h = centre.g - mean + 0.5;
-    for (int i = 0; i < 5; i++) {
-        h = hardLight(h);
-    }
-    float y = dot(centre.rgb, vec3(0.299, 0.587, 0.114));
-    vec3 result = centre.rgb + (centre.rgb - vec3(h)) * pow(max(y, 0.0), 0.333333) * 0.02 * (level - 1.0);
-    return vec4(result, 1.0);
+    return sum;
+}
+)";
 }
 
+inline const char* weightedSource()
+{
+    return R"(
 vec4 weighted3x3(vec2 p, vec2 s)
 {
     vec4 sum = vec4(0.0);
@@ -104,13 +122,63 @@ vec4 highpass(vec2 p)
     return vec4(h.rgb, 0.0);
 }
 
-vec4 whiten(vec4 c0, float strength, vec2 p)
+float greyAround(vec2 p, vec2 s)
 {
-    vec2 s = vec2(1.0 / width, 1.0 / height);
-    vec3 lum = vec3(0.2126, 0.7152, 0.0722);
-    float grey = dot(weighted3x3(p, 4.0 * s).rgb, lum);
-    float f = clamp(pow((strength - 1.0) / 10.0, 7.0), 0.0, 1.0);
-    bool centreSkin = isSkin(texture2D(tex, p));
+    return dot(weighted3x3(p, 4.0 * s).rgb, vec3(0.2126, 0.7152, 0.0722));
+}
+)";
+}
+
+// Smoothing and whitening from their neighbourhood figures: the mean green of the smoothing,
+// the grey around the pixel and the weight of its distance to the nearest skin edge.
+inline const char* toneSource()
+{
+    return R"(
+float cubeRoot(float y)
+{
+    // Newton's steps from the fourth root, which lies above the cube root on 0..1.
+    y = max(y, 1e-6);
+    float r = sqrt(sqrt(y));
+    r = (2.0 * r + y / (r * r)) / 3.0;
+    r = (2.0 * r + y / (r * r)) / 3.0;
+    r = (2.0 * r + y / (r * r)) / 3.0;
+    return r;
+}
+
+vec4 smoothWith(vec4 centre, float mean, float level)
+{
+    // Hard light five times over h = centre - mean + 1/2 (2h^2 up to 1/2, else 1 - 2(1 - h)^2),
+    // written around 1/2: e = h - 1/2 becomes 2e(1 - |e|) each time.
+    float e = centre.g - mean;
+    for (int i = 0; i < 5; i++) {
+        e = 2.0 * e * (1.0 - abs(e));
+    }
+    float h = e + 0.5;
+    float y = dot(centre.rgb, vec3(0.299, 0.587, 0.114));
+    vec3 result = centre.rgb + (centre.rgb - vec3(h)) * cubeRoot(y) * 0.02 * (level - 1.0);
+    return vec4(result, 1.0);
+}
+
+vec4 whitenWith(vec4 c0, float strength, float grey, float w)
+{
+    float x = (strength - 1.0) / 10.0;
+    float f = clamp(x * x * x * x * x * x * x, 0.0, 1.0);
+    bool skin = isSkin(c0);
+    float a = skin ? 0.02 * grey * strength : 0.02 * grey * f * 10.0;
+    float n = skin ? clamp(w + f, 0.0, 1.0) : 1.0;
+    vec3 c1 = c0.rgb * (1.0 - a) + a;
+    return vec4(n * c1 + (1.0 - n) * c0.rgb, c0.a);
+}
+)";
+}
+
+// Weight of the distance to the nearest sample, 20 pixels apart on a 5x5 grid, whose skin test
+// differs from the centre's; skinAt is given by the program that includes this.
+inline const char* edgeSource()
+{
+    return R"(
+float edgeWeight(vec2 p, vec2 s, bool centreSkin)
+{
     float nearest = 3.0;
     for (int i = -2; i <= 2; i++) {
         for (int j = -2; j <= 2; j++) {
@@ -118,7 +186,7 @@ vec4 whiten(vec4 c0, float strength, vec2 p)
                 break;
             }
             vec2 offset = vec2(float(i), float(j));
-            if (isSkin(texture2D(tex, p + offset * 20.0 * s)) != centreSkin) {
+            if (skinAt(p + offset * 20.0 * s) != centreSkin) {
                 nearest = min(nearest, length(offset));
             }
         }
@@ -127,58 +195,142 @@ vec4 whiten(vec4 c0, float strength, vec2 p)
     if (distanceToEdge < 1.0) {
         distanceToEdge = 0.0;
     }
-    float w = distanceToEdge / 100.0;
-    vec3 result;
-    if (!isSkin(c0)) {
-        float a = 0.02 * grey * f * 10.0;
-        result = c0.rgb * (1.0 - a) + a;
-    } else {
-        float a = 0.02 * grey * strength;
-        vec3 c1 = c0.rgb * (1.0 - a) + a;
-        float n = clamp(w + f, 0.0, 1.0);
-        result = n * c1 + (1.0 - n) * c0.rgb;
-    }
-    return vec4(result, c0.a);
-}
-
-void main()
-{
-    vec2 p = v_texcoord;
-    for (int i = 0; i < 8; i++) {
-        if (i >= arraySize) {
-            break;
-        }
-        p = warp(p, leftContourPoints[i], rightContourPoints[i], deltaArray[i]);
-        p = warp(p, rightContourPoints[i], leftContourPoints[i], deltaArray[i]);
-    }
-    vec4 o = texture2D(tex, p);
-    vec4 c = o;
-    if (skinalpha > 1.0) {
-        if (sigmaD > 1.0) {
-            c = smoothAt(p, o, sigmaD);
-            if (!isSkin(c)) {
-                c = 0.15 * c + 0.85 * o;
-            }
-        }
-        c = whiten(c, skinalpha, p);
-        if (sigmaD <= 1.0) {
-            c = smoothAt(p, c, 2.0);
-        }
-        c = c + 2.0 * highpass(p);
-    } else if (sigmaD > 1.0) {
-        c = smoothAt(p, o, sigmaD) + 2.0 * highpass(p);
-    }
-    gl_FragColor = o.a < 1.0 ? o : c;
+    return distanceToEdge / 100.0;
 }
 )";
 }
 
+// The beauty program in one pass: slimming warp, skin smoothing, whitening, high-pass, every
+// neighbourhood read from the input for every pixel (about seventy texture reads a pixel).
+inline const char* beautyFragmentSource()
+{
+    static const std::string source = std::string(GLOW_PRECISION) + beautyUniformsSource() + warpSource() + skinSource()
+                                      + ringSource() + weightedSource() + toneSource() + R"(
+bool skinAt(vec2 q)
+{
+    return isSkin(texture2D(tex, q));
+}
+)" + edgeSource() + R"(
+void main()
+{
+    vec2 p = slimmed(v_texcoord);
+    vec2 s = vec2(1.0 / width, 1.0 / height);
+    vec4 o = texture2D(tex, p);
+    vec4 c = o;
+    float mean = (22.0 * o.g + ringSum(p, s)) / 62.0;
+    if (skinalpha > 1.0) {
+        if (sigmaD > 1.0) {
+            c = smoothWith(o, mean, sigmaD);
+            if (!isSkin(c)) {
+                c = 0.15 * c + 0.85 * o;
+            }
+        }
+        c = whitenWith(c, skinalpha, greyAround(p, s), edgeWeight(p, s, isSkin(o)));
+        if (sigmaD <= 1.0) {
+            c = smoothWith(c, mean, 2.0);
+        }
+        c = c + 2.0 * highpass(p);
+    } else if (sigmaD > 1.0) {
+        c = smoothWith(o, mean, sigmaD) + 2.0 * highpass(p);
+    }
+    gl_FragColor = o.a < 1.0 ? o : c;
+}
+)";
+    return source.c_str();
+}
+
+// The same program in three passes. The neighbourhood figures change slowly across the picture
+// (their taps lie 2 to 40 pixels from the centre), so they are taken once per 4x4 block, on a
+// picture of a quarter of the width and height, and read back at full size with linear
+// filtering; only the high-pass and the tone curves run for every pixel.
+//
+// Pass 1, quarter size, from the input picture: skin test of the block's sample (r), grey around
+// it (g), the smoothing's neighbourhood mean without the centre (b).
+inline const char* beautyNeighbourhoodSource()
+{
+    static const std::string source = std::string(GLOW_PRECISION) + R"(varying vec2 v_texcoord;
+uniform sampler2D tex;
+uniform float width;
+uniform float height;
+)" + skinSource() + ringSource() + weightedSource() + R"(
+void main()
+{
+    vec2 p = v_texcoord;
+    vec2 s = vec2(1.0 / width, 1.0 / height);
+    gl_FragColor = vec4(isSkin(texture2D(tex, p)) ? 1.0 : 0.0, greyAround(p, s), ringSum(p, s) / 40.0, 1.0);
+}
+)";
+    return source.c_str();
+}
+
+// Pass 2, quarter size, from pass 1 (nearest samples): the edge weight of whitening (r); grey
+// and mean passed on.
+inline const char* beautyEdgeSource()
+{
+    static const std::string source = std::string(GLOW_PRECISION) + R"(varying vec2 v_texcoord;
+uniform sampler2D tex;
+uniform float width;
+uniform float height;
+
+bool skinAt(vec2 q)
+{
+    return texture2D(tex, q).r > 0.5;
+}
+)" + edgeSource() + R"(
+void main()
+{
+    vec2 p = v_texcoord;
+    vec4 n = texture2D(tex, p);
+    gl_FragColor = vec4(edgeWeight(p, vec2(1.0 / width, 1.0 / height), n.r > 0.5), n.g, n.b, 1.0);
+}
+)";
+    return source.c_str();
+}
+
+// Pass 3, full size: the input (unit 0, nearest) with the figures of pass 2 (unit 1, linear).
+// The software renderer runs every branch of a program whatever its uniforms say, so the steps
+// that are on are chosen when the program is built: "#define SLIM" (the face contour warp),
+// "#define WHITEN" (skinalpha above 1), "#define SMOOTH" (sigmaD above 1); with neither of the
+// last two the figures are not read and the pixel is only moved by the warp.
+inline const char* beautyCombineSource()
+{
+    static const std::string source = beautyUniformsSource() + std::string("uniform sampler2D figures;\n")
+                                      + warpSource() + skinSource() + weightedSource() + toneSource() + R"(
+void main()
+{
+#ifdef SLIM
+    vec2 p = slimmed(v_texcoord);
+#else
+    vec2 p = v_texcoord;
+#endif
+    vec4 o = texture2D(tex, p);
+    vec4 c = o;
+#if defined(WHITEN) || defined(SMOOTH)
+    vec4 n = texture2D(figures, p);
+    float mean = (22.0 * o.g + 40.0 * n.b) / 62.0;
+#ifdef WHITEN
+#ifdef SMOOTH
+    c = smoothWith(o, mean, sigmaD);
+    c = isSkin(c) ? c : 0.15 * c + 0.85 * o;
+#endif
+    c = whitenWith(c, skinalpha, n.g, n.r);
+#ifndef SMOOTH
+    c = smoothWith(c, mean, 2.0);
+#endif
+#else
+    c = smoothWith(o, mean, sigmaD);
+#endif
+    c = c + 2.0 * highpass(p);
+#endif
+    gl_FragColor = o.a < 1.0 ? o : c;
+}
+)";
+    return source.c_str();
+}
+
 inline const char* stickerFragmentSource()
 {
-    return R"(#ifdef GL_ES
-precision mediump float;
-#endif
-varying vec2 v_texcoord;
+    return GLOW_PRECISION R"(varying vec2 v_texcoord;
 uniform sampler2D tex;
 void main()
 {

@@ -116,6 +116,7 @@ struct _GstGlowfilter {
     gboolean update_shader;
     GstStructure* uniforms;
     gboolean builtin_fragment;
+    gboolean builtin_shader; /* the beauty shader was built from the built-in program */
     gboolean new_source;
     gboolean new_uniforms;
     gboolean beauty_changed;
@@ -148,6 +149,14 @@ struct _GstGlowfilter {
 
     /* GL thread */
     GstGLShader* copy_shader;
+    /* The built-in beauty program in three passes: neighbourhood figures at quarter size,
+     * whitening's edge weight from them, then the full-size pass. */
+    GstGLShader* figures_shader;
+    GstGLShader* edge_shader;
+    GstGLShader* combine_shaders[8]; /* by the steps that are on (BeautyPlan::steps) */
+    gboolean multipass_failed;
+    GLuint figures_tex[2], figures_fbo[2];
+    gint figures_width, figures_height;
     GLuint vao, vbo, ebo;
     gboolean index_uploaded;
 
@@ -388,6 +397,7 @@ static void gst_glowfilter_set_property(GObject* object, guint prop_id, const GV
         gst_object_replace(reinterpret_cast<GstObject**>(&self->shader),
                            static_cast<GstObject*>(g_value_get_object(value)));
         self->new_source = FALSE;
+        self->builtin_shader = FALSE;
         break;
     case PROP_VERTEX:
         g_free(self->vertex);
@@ -672,6 +682,23 @@ static void delete_sticker_textures(GstGlowfilter* self, GstVexaEffect& effect)
     }
 }
 
+static void clear_multipass_shaders(GstGlowfilter* self);
+
+/* The quarter-size textures of the beauty program's neighbourhood figures. */
+static void free_figures(GstGlowfilter* self)
+{
+    GstGLContext* context = GST_GL_BASE_FILTER(self)->context;
+    if (context && self->figures_fbo[0]) {
+        context->gl_vtable->DeleteFramebuffers(2, self->figures_fbo);
+    }
+    if (context && self->figures_tex[0]) {
+        context->gl_vtable->DeleteTextures(2, self->figures_tex);
+    }
+    std::memset(self->figures_tex, 0, sizeof self->figures_tex);
+    std::memset(self->figures_fbo, 0, sizeof self->figures_fbo);
+    self->figures_width = self->figures_height = 0;
+}
+
 static gboolean gst_glowfilter_gl_start(GstGLBaseFilter* base)
 {
     GstGlowfilter* self = GST_GLOWFILTER(base);
@@ -705,6 +732,10 @@ static gboolean gst_glowfilter_gl_start(GstGLBaseFilter* base)
     /* GL names of an earlier context are gone with it: made again on first use. */
     self->vao = self->vbo = self->ebo = 0;
     self->index_uploaded = FALSE;
+    std::memset(self->figures_tex, 0, sizeof self->figures_tex);
+    std::memset(self->figures_fbo, 0, sizeof self->figures_fbo);
+    self->figures_width = self->figures_height = 0;
+    self->multipass_failed = FALSE;
     self->state->pass3d->glStart();
     GST_OBJECT_LOCK(self);
     self->gl_started = TRUE;
@@ -747,6 +778,7 @@ static void gst_glowfilter_gl_stop(GstGLBaseFilter* base)
     gst_clear_object(&self->shader);
     gst_clear_object(&self->effect_shader);
     gst_clear_object(&self->copy_shader);
+    clear_multipass_shaders(self);
     /* The next GL start builds the beauty shader again from the current sources. */
     self->new_source = TRUE;
     GST_OBJECT_UNLOCK(self);
@@ -762,6 +794,7 @@ static void gst_glowfilter_gl_stop(GstGLBaseFilter* base)
     }
     self->vao = self->vbo = self->ebo = 0;
     self->index_uploaded = FALSE;
+    free_figures(self);
     self->state->quadVertices.clear();
     self->state->quadIndices.clear();
     GST_GL_BASE_FILTER_CLASS(gst_vexa_beautyface_parent_class)->gl_stop(base);
@@ -827,9 +860,9 @@ static GstGLSLStage* fragment_stage(GstGLContext* context, const gchar* source, 
 }
 
 /* Builds a shader from a vertex source (or the default) and a fragment source; posts the
- * error as an element error. */
+ * error as an element error unless told not to (then it is only logged). */
 static GstGLShader* build_shader(GstGlowfilter* self, const gchar* vertex, const gchar* fragment,
-                                 const char* fragment_failure)
+                                 const char* fragment_failure, gboolean post = TRUE)
 {
     GstGLContext* context = GST_GL_BASE_FILTER(self)->context;
     GError* error = nullptr;
@@ -856,7 +889,9 @@ static GstGLShader* build_shader(GstGlowfilter* self, const gchar* vertex, const
         }
     }
     GST_WARNING_OBJECT(self, "error: %s", error ? error->message : "unknown");
-    GST_ELEMENT_ERROR(self, RESOURCE, NOT_FOUND, ("%s", error ? error->message : fragment_failure), (nullptr));
+    if (post) {
+        GST_ELEMENT_ERROR(self, RESOURCE, NOT_FOUND, ("%s", error ? error->message : fragment_failure), (nullptr));
+    }
     g_clear_error(&error);
     gst_object_unref(shader);
     return nullptr;
@@ -878,6 +913,7 @@ static GstGLShader* beauty_shader(GstGlowfilter* self)
             return nullptr;
         }
         self->shader = shader;
+        self->builtin_shader = self->builtin_fragment && !self->vertex;
         self->new_source = FALSE;
         self->new_uniforms = TRUE;
     }
@@ -954,18 +990,177 @@ static gboolean float_field(const GstStructure* s, const char* name, gfloat* out
     return TRUE;
 }
 
-/* The built-in beauty program returns every pixel unchanged when neither smoothing, whitening
- * nor slimming is asked for. The effect lock is held. */
-static gboolean beauty_is_identity(GstGlowfilter* self)
+/* What the beauty pass has to do. */
+enum class BeautyWork {
+    Copy,      /* the built-in program with nothing to change: a plain copy gives the same pixels */
+    Passes,    /* the built-in program with something to do: its multi-pass form */
+    OwnShader, /* another program (own fragment or vertex source, or a shader set): as it is */
+};
+
+enum BeautyStep { STEP_SLIM = 1, STEP_WHITEN = 2, STEP_SMOOTH = 4 };
+
+struct BeautyPlan {
+    BeautyWork work = BeautyWork::OwnShader;
+    int steps = 0; /* BeautyStep bits */
+};
+
+/* The effect lock is held. */
+static BeautyPlan beauty_plan(GstGlowfilter* self)
 {
+    BeautyPlan plan;
     GST_OBJECT_LOCK(self);
     gfloat sigma = 1.f, skin = 1.f;
     float_field(self->uniforms, "sigmaD", &sigma);
     float_field(self->uniforms, "skinalpha", &skin);
-    const gboolean identity = self->builtin_fragment && !self->vertex && sigma <= 1.f && skin <= 1.f
-                              && (self->slim_level <= 0 || self->face_count <= 0);
+    if (self->builtin_shader) {
+        plan.steps = (self->slim_level > 0 && self->face_count > 0 ? STEP_SLIM : 0) | (skin > 1.f ? STEP_WHITEN : 0)
+                     | (sigma > 1.f ? STEP_SMOOTH : 0);
+        plan.work = plan.steps ? BeautyWork::Passes : BeautyWork::Copy;
+    }
     GST_OBJECT_UNLOCK(self);
-    return identity;
+    return plan;
+}
+
+static void clear_multipass_shaders(GstGlowfilter* self)
+{
+    gst_clear_object(&self->figures_shader);
+    gst_clear_object(&self->edge_shader);
+    for (GstGLShader*& shader : self->combine_shaders) {
+        gst_clear_object(&shader);
+    }
+}
+
+/* The shaders of the built-in program's multi-pass form for these steps, built on first use and
+ * kept; the full-size one, or null (and the one-pass program from then on) when one of them
+ * cannot be built. */
+static GstGLShader* multipass_shaders(GstGlowfilter* self, int steps)
+{
+    if (self->multipass_failed) {
+        return nullptr;
+    }
+    GstGLShader*& combine = self->combine_shaders[steps & 7];
+    if (!combine) {
+        const std::string source = std::string(GLOW_PRECISION) + (steps & STEP_SLIM ? "#define SLIM\n" : "")
+                                   + (steps & STEP_WHITEN ? "#define WHITEN\n" : "")
+                                   + (steps & STEP_SMOOTH ? "#define SMOOTH\n" : "") + beautyCombineSource();
+        combine = build_shader(self, nullptr, source.c_str(), "Failed to create shader fragment stage", FALSE);
+    }
+    if (!self->figures_shader) {
+        self->figures_shader = build_shader(self, nullptr, beautyNeighbourhoodSource(),
+                                            "Failed to create shader fragment stage", FALSE);
+    }
+    if (!self->edge_shader) {
+        self->edge_shader = build_shader(self, nullptr, beautyEdgeSource(), "Failed to create shader fragment stage",
+                                         FALSE);
+    }
+    if (!combine || !self->figures_shader || !self->edge_shader) {
+        clear_multipass_shaders(self);
+        self->multipass_failed = TRUE;
+        GST_WARNING_OBJECT(self, "the beauty passes cannot be built; the one-pass program is used");
+        return nullptr;
+    }
+    return combine;
+}
+
+/* Quarter-size targets for the neighbourhood figures of a width x height picture: the first
+ * read back with nearest samples, the second with linear ones. FALSE when they cannot be
+ * made. Leaves another framebuffer bound. */
+static gboolean ensure_figures(GstGlowfilter* self, gint width, gint height)
+{
+    const GstGLFuncs* gl = GST_GL_BASE_FILTER(self)->context->gl_vtable;
+    const gint w = (width + 3) / 4, h = (height + 3) / 4;
+    if (self->figures_tex[0] && self->figures_width == w && self->figures_height == h) {
+        return TRUE;
+    }
+    free_figures(self);
+    if (!gl->GenFramebuffers || w <= 0 || h <= 0) {
+        return FALSE;
+    }
+    gl->GenTextures(2, self->figures_tex);
+    gl->GenFramebuffers(2, self->figures_fbo);
+    gboolean complete = TRUE;
+    for (int i = 0; i < 2; ++i) {
+        const GLint sampling = i == 0 ? GL_NEAREST : GL_LINEAR;
+        gl->BindTexture(GL_TEXTURE_2D, self->figures_tex[i]);
+        gl->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, sampling);
+        gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, sampling);
+        gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl->BindFramebuffer(GL_FRAMEBUFFER, self->figures_fbo[i]);
+        gl->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, self->figures_tex[i], 0);
+        complete = complete && gl->CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    gl->BindTexture(GL_TEXTURE_2D, 0);
+    if (!complete) {
+        GST_WARNING_OBJECT(self, "no %dx%d framebuffer for the beauty passes", w, h);
+        free_figures(self);
+        return FALSE;
+    }
+    self->figures_width = w;
+    self->figures_height = h;
+    return TRUE;
+}
+
+/* One quarter-size pass from source (unit 0) into framebuffer fbo; the steps of the program are
+ * those of the full-size picture. */
+static void figures_pass(GstGlowfilter* self, GstGLShader* shader, GLuint source, GLuint fbo)
+{
+    GstGLFilter* filter = GST_GL_FILTER(self);
+    const GstGLFuncs* gl = GST_GL_BASE_FILTER(self)->context->gl_vtable;
+    gl->BindFramebuffer(GL_FRAMEBUFFER, fbo);
+    gl->Viewport(0, 0, self->figures_width, self->figures_height);
+    gst_gl_shader_use(shader);
+    gst_gl_shader_set_uniform_1i(shader, "tex", 0);
+    gst_gl_shader_set_uniform_1f(shader, "width", gfloat(self->out_width.load()));
+    gst_gl_shader_set_uniform_1f(shader, "height", gfloat(self->out_height.load()));
+    filter->draw_attr_position_loc = gst_gl_shader_get_attribute_location(shader, "a_position");
+    filter->draw_attr_texture_loc = gst_gl_shader_get_attribute_location(shader, "a_texcoord");
+    gl->ActiveTexture(GL_TEXTURE0);
+    gl->BindTexture(GL_TEXTURE_2D, source);
+    gst_gl_filter_draw_fullscreen_quad(filter);
+}
+
+/* The built-in program as three passes; FALSE when they cannot run (nothing drawn then). Called
+ * with the output's framebuffer bound and the input texture sampled nearest. */
+static gboolean draw_multipass(GstGlowfilter* self, GstGLMemory* in_tex, int steps)
+{
+    GstGLFilter* filter = GST_GL_FILTER(self);
+    const GstGLFuncs* gl = GST_GL_BASE_FILTER(self)->context->gl_vtable;
+    const gint width = self->out_width.load(), height = self->out_height.load();
+    GstGLShader* shader = multipass_shaders(self, steps);
+    if (!shader) {
+        return FALSE;
+    }
+    const gboolean figures = (steps & (STEP_WHITEN | STEP_SMOOTH)) != 0;
+    if (figures) {
+        const gboolean made = ensure_figures(self, width, height);
+        if (made) {
+            figures_pass(self, self->figures_shader, gst_gl_memory_get_texture_id(in_tex), self->figures_fbo[0]);
+            figures_pass(self, self->edge_shader, self->figures_tex[0], self->figures_fbo[1]);
+        }
+        gl->BindFramebuffer(GL_FRAMEBUFFER, gst_gl_framebuffer_get_id(filter->fbo));
+        gl->Viewport(0, 0, width, height);
+        if (!made) {
+            return FALSE;
+        }
+    }
+    pass_setup(self, shader, gfloat(width), gfloat(height), TRUE);
+    GST_OBJECT_LOCK(self);
+    if (self->uniforms) {
+        apply_uniforms(self, shader, self->uniforms);
+    }
+    GST_OBJECT_UNLOCK(self);
+    gst_gl_shader_set_uniform_1i(shader, "figures", 1);
+    gl->ActiveTexture(GL_TEXTURE1);
+    gl->BindTexture(GL_TEXTURE_2D, figures ? self->figures_tex[1] : 0);
+    gl->ActiveTexture(GL_TEXTURE0);
+    gl->BindTexture(GL_TEXTURE_2D, gst_gl_memory_get_texture_id(in_tex));
+    gst_gl_filter_draw_fullscreen_quad(filter);
+    gl->ActiveTexture(GL_TEXTURE1);
+    gl->BindTexture(GL_TEXTURE_2D, 0);
+    gl->ActiveTexture(GL_TEXTURE0);
+    return TRUE;
 }
 
 static gboolean beauty_callback(GstGLFilter* filter, GstGLMemory* in_tex, gpointer data)
@@ -976,7 +1171,8 @@ static gboolean beauty_callback(GstGLFilter* filter, GstGLMemory* in_tex, gpoint
         return FALSE;
     }
     const GstGLFuncs* gl = GST_GL_BASE_FILTER(self)->context->gl_vtable;
-    if (beauty_is_identity(self)) {
+    const BeautyPlan plan = beauty_plan(self);
+    if (plan.work == BeautyWork::Copy) {
         /* Same pixels for a fraction of the cost: the software renderer runs every branch of
          * the beauty program whatever the uniforms say. */
         if (!self->copy_shader) {
@@ -987,12 +1183,20 @@ static gboolean beauty_callback(GstGLFilter* filter, GstGLMemory* in_tex, gpoint
             shader = static_cast<GstGLShader*>(gst_object_ref(self->copy_shader));
         }
     }
-    pass_setup(self, shader, gfloat(self->out_width.load()), gfloat(self->out_height.load()), TRUE);
     gl->ActiveTexture(GL_TEXTURE0);
     gl->BindTexture(GL_TEXTURE_2D, gst_gl_memory_get_texture_id(in_tex));
     gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gst_gl_filter_draw_fullscreen_quad(filter);
+    /* The built-in program's neighbourhoods read about seventy input pixels for every output
+     * pixel; its multi-pass form takes them once per 4x4 block instead. */
+    const gboolean drawn = plan.work == BeautyWork::Passes && draw_multipass(self, in_tex, plan.steps);
+    if (!drawn) {
+        pass_setup(self, shader, gfloat(self->out_width.load()), gfloat(self->out_height.load()), TRUE);
+        gl->ActiveTexture(GL_TEXTURE0);
+        gl->BindTexture(GL_TEXTURE_2D, gst_gl_memory_get_texture_id(in_tex));
+        gst_gl_filter_draw_fullscreen_quad(filter);
+    }
+    gl->BindTexture(GL_TEXTURE_2D, gst_gl_memory_get_texture_id(in_tex));
     gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gst_object_unref(shader);

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "GlowTestSupport.h"
+#include "glowshaders.h"
 
 using namespace glowtest;
 
@@ -384,6 +385,70 @@ TEST_F(Glowfilter, BeautyOnSmoothsTheSkinAndLeavesTheBackground)
         }
     }
     EXPECT_LE(worst, 1);
+}
+
+// The built-in program is drawn in passes (its neighbourhoods taken at a quarter of the size);
+// written as the fragment source, the same text runs as one pass reading every neighbourhood
+// for every pixel. Both must give the same picture but for small differences: on a face with
+// blotches and pixel noise, for each mix of the steps, with and without the slimming warp.
+TEST_F(Glowfilter, BeautyPassesFollowTheOnePassProgram)
+{
+    const int w = 320, h = 240;
+    Picture in = facePicture(w, h);
+    uint32_t seed = 12345;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            Rgba c = in.at(x, y);
+            if (c.b == 255 && c.r == 0) {
+                continue; // background
+            }
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = int(seed >> 29) - 4; // -4..3
+            c.r = uint8_t(std::clamp(c.r + noise, 0, 255));
+            c.g = uint8_t(std::clamp(c.g + noise, 0, 255));
+            c.b = uint8_t(std::clamp(c.b + noise, 0, 255));
+            in.set(x, y, c);
+        }
+    }
+    struct Case {
+        int soften, alpha, slim;
+    };
+    const Case cases[] = {{100, 45, 0}, {80, 60, 0}, {0, 100, 0}, {100, 0, 0}, {80, 60, 1}};
+    for (const Case& c : cases) {
+        const std::string properties = "enable-beauty-face=true soften-skin=" + std::to_string(c.soften)
+                                       + " skin-alpha=" + std::to_string(c.alpha) + " slim-face=" + std::to_string(c.slim);
+        Chain passes(properties, w, h);
+        Chain onePass(properties, w, h);
+        g_object_set(onePass.filter, "fragment", glowfilter::beautyFragmentSource(), nullptr);
+        // A jaw line: the contour points 0..16 from the left to the right of the face.
+        std::vector<FaceRecord> faces = {faceAt(w / 2, h / 2, 120)};
+        for (int k = 0; k <= 16; ++k) {
+            faces[0].points[k][0] = w / 2 - 60 + 120 * k / 16;
+            faces[0].points[k][1] = h / 2 + int(std::lround(50 * std::sin(M_PI * k / 16)));
+        }
+        setFaces(passes.filter, faces);
+        setFaces(onePass.filter, faces);
+        const Picture a = passes.push(in, 0.0), b = onePass.push(in, 0.0);
+        ASSERT_EQ(a.rgba.size(), b.rgba.size());
+        double sum = 0;
+        int worst = 0, over3 = 0, changed = 0;
+        for (size_t i = 0; i < a.rgba.size(); ++i) {
+            const int d = std::abs(int(a.rgba[i]) - int(b.rgba[i]));
+            sum += d;
+            worst = std::max(worst, d);
+            over3 += d > 3;
+            changed += std::abs(int(b.rgba[i]) - int(in.rgba[i])) > 3;
+        }
+        const double mean = sum / double(a.rgba.size());
+        SCOPED_TRACE(properties);
+        RecordProperty("mean_difference_" + std::to_string(&c - cases), std::to_string(mean));
+        EXPECT_GT(changed, int(a.rgba.size() / 20)) << "the one-pass program hardly changed the picture";
+        // Exactly equal pictures would mean the passes were not used (the element falls back on
+        // the one-pass program when they cannot be built).
+        EXPECT_GT(worst, 0);
+        EXPECT_LT(mean, 0.5);
+        EXPECT_LT(double(over3) / double(a.rgba.size()), 0.01) << "worst " << worst;
+    }
 }
 
 TEST_F(Glowfilter, AnimatedStickerFollowsTheLandmarkFrameByFrameAndEndsOnce)
