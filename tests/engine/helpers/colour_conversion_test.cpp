@@ -448,12 +448,13 @@ TEST(ColourConversion, OddSizesStayInsideThePlanes)
 
 TEST(ColourConversion, RangeCompression)
 {
-    // In place, stride 40 (not a multiple of 16): every byte once, nothing behind the planes.
-    const int h = 3;
+    // In place, strides 40 and 76 (not multiples of 16): every byte once, nothing behind the
+    // planes; each plane holds all 256 values, through the 64, 32 and 16-byte steps and the rest.
+    const int h = 7;
     const int ys = 40;
-    const int cs = 24;
+    const int cs = 76;
     const size_t ySize = static_cast<size_t>(ys) * h;
-    const size_t cSize = static_cast<size_t>(cs) * 2;
+    const size_t cSize = static_cast<size_t>(cs) * ((h + 1) / 2);
     Bytes frame(ySize + 2 * cSize + 8, 0);
     for (size_t i = 0; i < ySize + 2 * cSize; ++i) {
         frame[i] = static_cast<unsigned char>(i * 37);
