@@ -22,25 +22,6 @@ void WriteStamp(uint8_t* out, int prefix, int64_t stamp)
     out[3] = static_cast<uint8_t>(ts >> 7);
     out[4] = static_cast<uint8_t>(((ts << 1) & 0xFE) | 0x01);
 }
-// Payload bytes into a packet (at most 184). A plain memcpy of this size was compiled to
-// `rep movsq`, whose start-up cost outweighs the copy; 16-byte moves with an overlapping last
-// one cost a few cycles.
-inline void CopyPayload(uint8_t* dst, const uint8_t* src, size_t n)
-{
-#if defined(__SSE2__)
-    if (n >= 16) {
-        size_t k = 0;
-        for (; k + 16 <= n; k += 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k)));
-        if (k < n)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 16),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 16)));
-        return;
-    }
-#endif
-    std::memcpy(dst, src, n);
-}
 } // namespace
 
 void WritePcr(uint8_t* out, int64_t pcr)

@@ -3,14 +3,39 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "memory_pool.h"
 #include "output_data.h"
 #include "tsforge_export.h"
 
 namespace tsforge {
+
+// Payload bytes into a packet (at most 184). A plain memcpy of this size was compiled to
+// `rep movsq`, whose start-up cost outweighs the copy; 16-byte moves with an overlapping last
+// one cost a few cycles.
+inline void CopyPayload(uint8_t* dst, const uint8_t* src, size_t n)
+{
+#if defined(__SSE2__)
+    if (n >= 16) {
+        size_t k = 0;
+        for (; k + 16 <= n; k += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k)));
+        if (k < n)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 16),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 16)));
+        return;
+    }
+#endif
+    std::memcpy(dst, src, n);
+}
 
 // Writes a 27 MHz clock value as a PCR (33-bit base in 90 kHz, 9-bit extension) at out.
 void WritePcr(uint8_t* out, int64_t pcr);
@@ -26,6 +51,22 @@ public:
     int64_t GenerateTs(int64_t pcr, uint8_t& continuityCounter, COutputData* chunk, uint8_t* out,
                        bool discontinuity);
     void GeneratePesHeader(bool twoStamps, uint8_t* out) const;
+    // The packet GenerateTs writes when no PES header is pending, no PCR goes on it and 184
+    // payload bytes or more are left: most of a frame's packets, written here inline. False
+    // (nothing written) for any other packet.
+    bool MiddlePacket(uint8_t& continuityCounter, uint8_t* out)
+    {
+        if (m_headerPending || m_size - m_bytesSent < 184)
+            return false;
+        out[0] = 0x47;
+        out[1] = static_cast<uint8_t>((pid >> 8) & 0x1F);
+        out[2] = static_cast<uint8_t>(pid);
+        continuityCounter = static_cast<uint8_t>((continuityCounter + 1) & 0x0F);
+        out[3] = static_cast<uint8_t>(0x10 | continuityCounter);
+        CopyPayload(out + 4, m_payload + m_bytesSent, 184);
+        m_bytesSent += 184;
+        return true;
+    }
 
     int64_t remaining() const { return m_size - m_bytesSent; }
     int64_t payloadSize() const { return m_size; }

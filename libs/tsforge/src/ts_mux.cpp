@@ -369,7 +369,8 @@ int CTsMaker::SendFrame(TsChunkList& list, CPacketizer& frame, float& nullCounte
         uint8_t* out = m_chunk->room();
         if (!out)
             return -1;
-        frame.GenerateTs(pcr, m_videoCc, m_chunk.get(), out, discontinuity);
+        if (pcr != -1 || !frame.MiddlePacket(m_videoCc, out))
+            frame.GenerateTs(pcr, m_videoCc, m_chunk.get(), out, discontinuity);
         m_clock += m_packetStep;
         m_chunk->size += 188;
         if (!CheckOutputBuffer(list, false, false))
