@@ -17,7 +17,8 @@
 #include <QThread>
 
 #include <functional>
-#if defined(__SANITIZE_ADDRESS__)
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #include <cstddef>
 // From the sanitizer run-time (GCC ships no header for it): the heap in use, in bytes.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
@@ -163,6 +164,53 @@ inline qint64 processMemoryKb()
     return static_cast<qint64>(__sanitizer_get_current_allocated_bytes() / 1024);
 #else
     return processRssKb();
+#endif
+}
+
+// The blocks the program holds from the allocator, in kB, wherever they lie: in glibc's arenas or
+// mapped on their own (under a sanitizer, its own count). Unlike the resident size, it does not
+// move with the free memory the allocator keeps.
+inline qint64 heapInUseKb()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return static_cast<qint64>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<qint64>((info.uordblks + info.hblkhd) / 1024);
+#endif
+}
+
+// The process's anonymous resident memory outside glibc's per-thread arenas, in kB: thread
+// stacks, the main arena, large blocks mapped on their own, and what libraries map for
+// themselves (the GL driver's code and buffers). A thread arena is a reservation aligned to
+// its 64 MB size whose used front is one read-write mapping starting at the boundary; its free
+// top stays resident below glibc's trim threshold, which glibc raises to twice the largest
+// block it has unmapped (malloc_trim leaves it too), so a thread that frees a video frame
+// there leaves megabytes resident with no block in use. -1 under a sanitizer, whose
+// allocator maps regions of its own.
+inline qint64 residentOutsideThreadArenasKb()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return -1;
+#else
+    QFile file(QStringLiteral("/proc/self/smaps"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    constexpr quint64 kArenaSize = quint64(64) << 20;
+    qint64 total = 0;
+    bool threadArena = false;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields[0].contains('-') && !fields[0].endsWith(':')) {
+            // A mapping's first line: "start-end perms offset device inode [name]".
+            const quint64 start = fields[0].left(fields[0].indexOf('-')).toULongLong(nullptr, 16);
+            threadArena = fields.size() == 5 && fields[1] == "rw-p" && start % kArenaSize == 0;
+        } else if (fields.size() >= 2 && fields[0] == "Anonymous:" && !threadArena) {
+            total += fields[1].toLongLong();
+        }
+    }
+    return total;
 #endif
 }
 

@@ -360,27 +360,61 @@ TEST_F(SceneGraph, SceneSwitchesLeaveTheMemoryFlat)
     ASSERT_TRUE(scenes->stopGraph());
 }
 
-// 30 start/stop cycles. Disabled: the steady state is not yet told apart from the noise. Each
-// graph's GL elements used to open a display connection of their own, and every connection
-// left memory behind (its frame-buffer configurations in the GL dispatch library, the software
-// renderer's per-connection state); every graph now uses the engine's one display. Measured
-// since then, alone in this program: the process grows from about 143 to 193 MB over the first
-// 10 cycles, then by about 0.3 MB per cycle (50 cycles: 193 to 205 MB at the low points, about
-// what the ring's new event threads take, which stay up to the ring's size), with swings of
-// 8 to 16 MB between cycles; the windows below then read anything from -10 to +19 MB. Each
-// start also starts threads of the scene manager's ring of event threads.
-TEST_F(SceneGraph, DISABLED_StartStopCyclesLeaveTheMemoryFlat)
+// The slope of the readings in kB per cycle: the median of the slopes between every two of
+// them, so that a few readings taken while something was still being built or freed move it
+// little.
+double medianSlope(const std::vector<qint64>& readings)
+{
+    std::vector<double> slopes;
+    for (size_t i = 0; i < readings.size(); ++i) {
+        for (size_t j = i + 1; j < readings.size(); ++j) {
+            slopes.push_back(double(readings[j] - readings[i]) / double(j - i));
+        }
+    }
+    std::nth_element(slopes.begin(), slopes.begin() + slopes.size() / 2, slopes.end());
+    return slopes[slopes.size() / 2];
+}
+
+// 25 start/stop cycles. The resident size is not what is compared: each stopped graph's
+// streaming threads free their 1080p frames into glibc's per-thread arenas, which keep them
+// resident (see residentOutsideThreadArenasKb), and the number of arenas grows with the
+// threads alive, one more of the scene manager's ring of event threads per start. Measured
+// over 40 cycles: the process went from 150 to 233 MB in random steps of 8 MB (the thread
+// arenas' resident memory from 3 to 84 MB) while the heap in use went from 8.4 to 8.9 MB and
+// the anonymous memory outside the thread arenas grew by 0.7 MB. Per cycle, the ring's new
+// thread takes about 12 kB of heap and the anonymous memory outside the arenas grows by about
+// 40 kB, until the ring is full. The first cycles fill caches (the software renderer's, the
+// engine's element data).
+TEST_F(SceneGraph, StartStopCyclesLeaveTheMemoryFlat)
 {
     scenes->stopGraph();
-    std::vector<qint64> readings;
-    for (int i = 0; i < 30; ++i) {
+    const int warmUp = 5;
+    const int cycles = 25;
+    std::vector<qint64> heap;
+    std::vector<qint64> outside;
+    for (int i = 0; i < cycles; ++i) {
         ASSERT_TRUE(startAndWait());
         ASSERT_TRUE(scenes->stopGraph());
-        readings.push_back(settledRssKb());
+        // The stopped graph is deleted on its own thread.
+        waitUntil([] { return false; }, 500);
+        malloc_trim(0);
+        if (i >= warmUp) {
+            heap.push_back(lumi::test::heapInUseKb());
+            outside.push_back(lumi::test::residentOutsideThreadArenasKb());
+        }
     }
-    printf("MB after every start/stop cycle: %s\n", qPrintable(megabytes(readings)));
-    // Cycles 15 to 30: a graph's worth per cycle (about 14 MB) would be 200 MB.
-    EXPECT_LT(lowest(readings, 25, 30) - lowest(readings, 10, 15), 8 * 1024) << "kB over the second half";
+    const double heapSlope = medianSlope(heap);
+    const double outsideSlope = medianSlope(outside);
+    printf("heap in use %lld -> %lld kB (%.0f kB per cycle), anonymous memory outside the thread arenas "
+           "%lld -> %lld kB (%.0f kB per cycle), resident %lld kB, ring threads %d\n",
+           heap.front(), heap.back(), heapSlope, outside.front(), outside.back(), outsideSlope,
+           lumi::test::processRssKb(), scenes->ringThreadsRunning());
+    // A quarter of a megabyte per cycle: four times below a leak of 1 MB per cycle, six times
+    // above the growth with the ring's threads.
+    EXPECT_LT(heapSlope, 256.0) << "kB of heap per cycle";
+    if (outside.front() >= 0) {
+        EXPECT_LT(outsideSlope, 256.0) << "kB of anonymous memory per cycle";
+    }
 }
 
 int main(int argc, char** argv)
