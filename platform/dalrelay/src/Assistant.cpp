@@ -44,6 +44,27 @@ struct Assistant::Ring {
 };
 
 namespace {
+// Puts every page of a fresh ring in place and writes it once, before its first frame: a 4K
+// frame is 33 MB, and a ring's first frames were otherwise copied page fault by page fault
+// (the program's first copy into a fresh ring took 832 ms on a loaded machine). madvise makes
+// the pages in one call, but that alone is not enough everywhere: on a virtual machine, with
+// the pages made and not yet written, the first four 4K copies still took 0.5 to 1 s, against
+// 10 to 20 ms once each page had been written. False when the memory cannot be had: writing
+// frames into it would then end the process with SIGBUS.
+bool populateRing(uint8_t* base, size_t length)
+{
+    // EINVAL: a kernel before 5.14, without MADV_POPULATE_WRITE; the writes make the pages.
+    if (madvise(base, length, MADV_POPULATE_WRITE) != 0 && errno != EINVAL) {
+        return false;
+    }
+    // The ring is new, so its memory reads as zeros and stays so.
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    for (size_t offset = 0; offset < length; offset += page) {
+        reinterpret_cast<volatile uint8_t*>(base)[offset] = 0;
+    }
+    return true;
+}
+
 // Makes a ring of `length` bytes that only this process can write: the memory is mapped
 // writable here first, then sealed against resizing and against any later writable mapping or
 // write, and readers get a read-only descriptor. A reader can thus neither truncate the ring
@@ -59,6 +80,9 @@ bool makeSealedRing(size_t length, int& fd, int& readerFd, uint8_t*& base)
         return false;
     }
     base = static_cast<uint8_t*>(mapped);
+    if (!populateRing(base, length)) {
+        return false;
+    }
     if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_FUTURE_WRITE | F_SEAL_SEAL) != 0) {
         return false;
     }

@@ -219,6 +219,48 @@ TEST_F(VcamService, FramesReachTheClientUnchanged)
     EXPECT_EQ(received, frame);
 }
 
+// The writer's mappings of frame rings in this process: their size and resident size, in kB.
+std::vector<std::pair<qint64, qint64>> ringWriterMappings()
+{
+    std::vector<std::pair<qint64, qint64>> mappings;
+    QFile file(QStringLiteral("/proc/self/smaps"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return mappings;
+    }
+    bool writer = false;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields[0].contains('-') && !fields[0].endsWith(':')) {
+            writer = fields[1] == "rw-s" && line.contains("/memfd:lumiscope-vcam");
+        } else if (writer && fields.size() >= 2 && fields[0] == "Size:") {
+            mappings.emplace_back(fields[1].toLongLong(), 0);
+        } else if (writer && fields.size() >= 2 && fields[0] == "Rss:") {
+            mappings.back().second = fields[1].toLongLong();
+        }
+    }
+    return mappings;
+}
+
+// A ring is made for the first frame a reader gets; all its slots are in memory from then on,
+// so the next frames are not copied page fault by page fault.
+TEST_F(VcamService, AFreshRingIsWholeInMemoryFromItsFirstFrame)
+{
+    auto c = client();
+    const uint64_t guid = device->getGuid();
+    ASSERT_EQ(c->startStream(guid), 0);
+    const size_t frameSize = 1280 * 720 * 2;
+    const std::vector<uint8_t> frame(frameSize, 0x5a);
+    ASSERT_EQ(manager->getInternalManager()->PushDataToDeviceInputStream(guid, frame.data(), frameSize), 0);
+    const auto mappings = ringWriterMappings();
+    ASSERT_EQ(mappings.size(), 1u);
+    // Four slots of one frame each, and their headers.
+    EXPECT_GE(mappings[0].first * 1024, qint64(4 * frameSize));
+    EXPECT_EQ(mappings[0].second, mappings[0].first) << "kB resident of the ring's kB";
+    std::vector<uint8_t> received;
+    ASSERT_TRUE(c->readFrame(received, 2000));
+    EXPECT_EQ(received, frame);
+}
+
 // A client that fell behind gets the newest frame, as from a camera: frames announced before
 // it and not yet read are skipped, and none of them comes afterwards.
 TEST_F(VcamService, AClientBehindReadsTheNewestFrame)
