@@ -139,7 +139,8 @@ int CSmoothTsMaker::SendGroupFrame(TsChunkList& list, CPacketizer& frame, bool s
         uint8_t* out = m_chunk->room();
         if (!out)
             return -1;
-        frame.GenerateTs(pcr, m_videoCc, m_chunk.get(), out, discontinuity);
+        if (pcr != -1 || !frame.MiddlePacket(m_videoCc, out))
+            frame.GenerateTs(pcr, m_videoCc, m_chunk.get(), out, discontinuity);
         ++videoPackets;
         m_clock += m_packetStep;
         m_chunk->size += 188;
