@@ -63,12 +63,13 @@ inline const char* skinSource()
     return R"(
 bool isSkin(vec4 c)
 {
-    float mx = max(c.r, max(c.g, c.b));
-    float mn = min(c.r, min(c.g, c.b));
-    bool warm = c.r > 50.0 / 255.0 && c.g > 40.0 / 255.0 && c.b > 20.0 / 255.0 && mx - mn > 10.0 / 255.0
-                && c.r - c.g > 10.0 / 255.0 && c.r > c.g && c.r > c.b;
-    bool light = c.r > 220.0 / 255.0 && c.g > 210.0 / 255.0 && c.b > 170.0 / 255.0 && abs(c.r - c.g) <= 15.0 / 255.0
-                 && c.r > c.b && c.g > c.b;
+    // r > 50, g > 40, b > 20, max - min > 10, r - g > 10, r > g, r > b (in 255ths): with r above g
+    // and b, max - min is at least r - g, so the spread and r > g follow from r - g > 10 (and the
+    // software renderer's min and max cost several steps each).
+    bool warm = c.r > 50.0 / 255.0 && c.g > 40.0 / 255.0 && c.b > 20.0 / 255.0 && c.r - c.g > 10.0 / 255.0
+                && c.r > c.b;
+    bool light = c.r > 220.0 / 255.0 && c.g > 210.0 / 255.0 && c.b > 170.0 / 255.0
+                 && abs(c.r - c.g) <= 15.0 / 255.0 && c.r > c.b && c.g > c.b;
     return warm || light;
 }
 )";
@@ -129,43 +130,65 @@ float greyAround(vec2 p, vec2 s)
 )";
 }
 
-// Smoothing and whitening from their neighbourhood figures: the mean green of the smoothing,
-// the grey around the pixel and the weight of its distance to the nearest skin edge.
-inline const char* toneSource()
+// Smoothing from the mean green around the pixel, as the one-pass program computes it.
+inline const char* smoothSource()
 {
     return R"(
-float cubeRoot(float y)
+float hardLight(float h)
 {
-    // Newton's steps from the fourth root, which lies above the cube root on 0..1.
-    y = max(y, 1e-6);
-    float r = sqrt(sqrt(y));
-    r = (2.0 * r + y / (r * r)) / 3.0;
-    r = (2.0 * r + y / (r * r)) / 3.0;
-    r = (2.0 * r + y / (r * r)) / 3.0;
-    return r;
+    return h <= 0.5 ? 2.0 * h * h : 1.0 - 2.0 * (1.0 - h) * (1.0 - h);
 }
 
 vec4 smoothWith(vec4 centre, float mean, float level)
 {
-    // Hard light five times over h = centre - mean + 1/2 (2h^2 up to 1/2, else 1 - 2(1 - h)^2),
-    // written around 1/2: e = h - 1/2 becomes 2e(1 - |e|) each time.
-    float e = centre.g - mean;
+    float h = centre.g - mean + 0.5;
     for (int i = 0; i < 5; i++) {
-        e = 2.0 * e * (1.0 - abs(e));
+        h = hardLight(h);
     }
-    float h = e + 0.5;
     float y = dot(centre.rgb, vec3(0.299, 0.587, 0.114));
-    vec3 result = centre.rgb + (centre.rgb - vec3(h)) * cubeRoot(y) * 0.02 * (level - 1.0);
+    vec3 result = centre.rgb + (centre.rgb - vec3(h)) * pow(max(y, 0.0), 0.333333) * 0.02 * (level - 1.0);
     return vec4(result, 1.0);
 }
+)";
+}
 
+// The same smoothing with its two curves read from the table "tone" (unit 2, linear, 1024 x 1):
+// red, five times hard light of h = 1/2 + e for e from -1/4 to 1/4 (beyond that it is 0 or 1 to
+// within 1/20000); green, the cube root of 0..1. The software renderer spends about as long on
+// one texture read as on one arithmetic step, and the two curves take some forty steps.
+inline const char* smoothTableSource()
+{
+    return R"(
+uniform sampler2D tone;
+
+vec4 smoothWith(vec4 centre, float mean, float level)
+{
+    // Positions beyond the table read its ends (clamped to the edge).
+    float e = centre.g - mean;
+    float h = texture2D(tone, vec2((e + 0.25) * 2.0 * (1023.0 / 1024.0) + 0.5 / 1024.0, 0.5)).r;
+    float y = dot(centre.rgb, vec3(0.299, 0.587, 0.114));
+    float root = texture2D(tone, vec2(y * (1023.0 / 1024.0) + 0.5 / 1024.0, 0.5)).g;
+    vec3 result = centre.rgb + (centre.rgb - vec3(h)) * root * 0.02 * (level - 1.0);
+    return vec4(result, 1.0);
+}
+)";
+}
+
+// Whitening from the grey around the pixel and the weight of its distance to the nearest skin
+// edge.
+inline const char* whitenSource()
+{
+    return R"(
 vec4 whitenWith(vec4 c0, float strength, float grey, float w)
 {
+    // Limits by choice rather than clamp: the software renderer's min and max cost more.
     float x = (strength - 1.0) / 10.0;
-    float f = clamp(x * x * x * x * x * x * x, 0.0, 1.0);
+    float f = x * x * x * x * x * x * x;
+    f = f < 0.0 ? 0.0 : (f > 1.0 ? 1.0 : f);
     bool skin = isSkin(c0);
     float a = skin ? 0.02 * grey * strength : 0.02 * grey * f * 10.0;
-    float n = skin ? clamp(w + f, 0.0, 1.0) : 1.0;
+    float wf = w + f; // w is 0..1
+    float n = skin ? (wf > 1.0 ? 1.0 : wf) : 1.0;
     vec3 c1 = c0.rgb * (1.0 - a) + a;
     return vec4(n * c1 + (1.0 - n) * c0.rgb, c0.a);
 }
@@ -205,7 +228,7 @@ float edgeWeight(vec2 p, vec2 s, bool centreSkin)
 inline const char* beautyFragmentSource()
 {
     static const std::string source = std::string(GLOW_PRECISION) + beautyUniformsSource() + warpSource() + skinSource()
-                                      + ringSource() + weightedSource() + toneSource() + R"(
+                                      + ringSource() + weightedSource() + smoothSource() + whitenSource() + R"(
 bool skinAt(vec2 q)
 {
     return isSkin(texture2D(tex, q));
@@ -295,7 +318,7 @@ void main()
 inline const char* beautyCombineSource()
 {
     static const std::string source = beautyUniformsSource() + std::string("uniform sampler2D figures;\n")
-                                      + warpSource() + skinSource() + weightedSource() + toneSource() + R"(
+                                      + warpSource() + skinSource() + weightedSource() + smoothTableSource() + whitenSource() + R"(
 void main()
 {
 #ifdef SLIM

@@ -24,6 +24,7 @@
 
 #include <gst/gl/gstglfuncs.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -156,6 +157,7 @@ struct _GstGlowfilter {
     GstGLShader* combine_shaders[8]; /* by the steps that are on (BeautyPlan::steps) */
     gboolean multipass_failed;
     GLuint figures_tex[2], figures_fbo[2];
+    GLuint tone_tex; /* the smoothing's two curves (see smoothTableSource) */
     gint figures_width, figures_height;
     GLuint vao, vbo, ebo;
     gboolean index_uploaded;
@@ -694,6 +696,10 @@ static void free_figures(GstGlowfilter* self)
     if (context && self->figures_tex[0]) {
         context->gl_vtable->DeleteTextures(2, self->figures_tex);
     }
+    if (context && self->tone_tex) {
+        context->gl_vtable->DeleteTextures(1, &self->tone_tex);
+    }
+    self->tone_tex = 0;
     std::memset(self->figures_tex, 0, sizeof self->figures_tex);
     std::memset(self->figures_fbo, 0, sizeof self->figures_fbo);
     self->figures_width = self->figures_height = 0;
@@ -735,6 +741,7 @@ static gboolean gst_glowfilter_gl_start(GstGLBaseFilter* base)
     std::memset(self->figures_tex, 0, sizeof self->figures_tex);
     std::memset(self->figures_fbo, 0, sizeof self->figures_fbo);
     self->figures_width = self->figures_height = 0;
+    self->tone_tex = 0;
     self->multipass_failed = FALSE;
     self->state->pass3d->glStart();
     GST_OBJECT_LOCK(self);
@@ -1062,9 +1069,11 @@ static GstGLShader* multipass_shaders(GstGlowfilter* self, int steps)
     return combine;
 }
 
-/* Quarter-size targets for the neighbourhood figures of a width x height picture: the first
- * read back with nearest samples, the second with linear ones. FALSE when they cannot be
- * made. Leaves another framebuffer bound. */
+constexpr int kToneSize = 1024;
+
+/* Quarter-size targets for the neighbourhood figures of a width x height picture (the first
+ * read back with nearest samples, the second with linear ones) and the smoothing's curves.
+ * FALSE when they cannot be made. Leaves another framebuffer bound. */
 static gboolean ensure_figures(GstGlowfilter* self, gint width, gint height)
 {
     const GstGLFuncs* gl = GST_GL_BASE_FILTER(self)->context->gl_vtable;
@@ -1091,6 +1100,25 @@ static gboolean ensure_figures(GstGlowfilter* self, gint width, gint height)
         gl->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, self->figures_tex[i], 0);
         complete = complete && gl->CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
+    /* Red: hard light five times over h = 1/2 + e, e from -1/4 to 1/4; green: cube root of 0..1. */
+    std::vector<uint8_t> tone(kToneSize * 4, 255);
+    for (int i = 0; i < kToneSize; ++i) {
+        double h = 0.5 + (-0.25 + 0.5 * i / (kToneSize - 1));
+        for (int k = 0; k < 5; ++k) {
+            h = h <= 0.5 ? 2.0 * h * h : 1.0 - 2.0 * (1.0 - h) * (1.0 - h);
+        }
+        tone[size_t(i) * 4] = uint8_t(std::lround(std::clamp(h, 0.0, 1.0) * 255.0));
+        tone[size_t(i) * 4 + 1] = uint8_t(std::lround(std::cbrt(double(i) / (kToneSize - 1)) * 255.0));
+    }
+    gl->GenTextures(1, &self->tone_tex);
+    gl->BindTexture(GL_TEXTURE_2D, self->tone_tex);
+    gl->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kToneSize, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, tone.data());
+    gl->PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl->BindTexture(GL_TEXTURE_2D, 0);
     if (!complete) {
         GST_WARNING_OBJECT(self, "no %dx%d framebuffer for the beauty passes", w, h);
@@ -1152,11 +1180,16 @@ static gboolean draw_multipass(GstGlowfilter* self, GstGLMemory* in_tex, int ste
     }
     GST_OBJECT_UNLOCK(self);
     gst_gl_shader_set_uniform_1i(shader, "figures", 1);
+    gst_gl_shader_set_uniform_1i(shader, "tone", 2);
+    gl->ActiveTexture(GL_TEXTURE2);
+    gl->BindTexture(GL_TEXTURE_2D, figures ? self->tone_tex : 0);
     gl->ActiveTexture(GL_TEXTURE1);
     gl->BindTexture(GL_TEXTURE_2D, figures ? self->figures_tex[1] : 0);
     gl->ActiveTexture(GL_TEXTURE0);
     gl->BindTexture(GL_TEXTURE_2D, gst_gl_memory_get_texture_id(in_tex));
     gst_gl_filter_draw_fullscreen_quad(filter);
+    gl->ActiveTexture(GL_TEXTURE2);
+    gl->BindTexture(GL_TEXTURE_2D, 0);
     gl->ActiveTexture(GL_TEXTURE1);
     gl->BindTexture(GL_TEXTURE_2D, 0);
     gl->ActiveTexture(GL_TEXTURE0);
