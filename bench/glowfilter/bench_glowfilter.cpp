@@ -2,6 +2,7 @@
 // pushed and pulled one frame at a time (the input buffer is made before timing):
 //
 //   floor:   glupload ! glcolorconvert ! gldownload       (the upload/download round trip)
+//   copy:    glupload ! glowfilter ! gldownload           (beauty off: one plain full-size pass)
 //   beauty:  glupload ! glowfilter enable-beauty-face=true soften-skin=80 skin-alpha=60 ! gldownload
 //   sticker: glupload ! glowfilter (one animated 256x256 sticker, beauty off) ! gldownload
 //
@@ -180,6 +181,7 @@ int main(int argc, char** argv)
     };
     std::vector<Side> sides = {
         {"floor", "glupload ! glcolorconvert ! gldownload", "", {}},
+        {"copy", "glupload ! glowfilter ! gldownload", "", {}},
         {"beauty", "glupload ! glowfilter enable-beauty-face=true soften-skin=80 skin-alpha=60 ! gldownload", "", {}},
         {"sticker", "glupload ! glowfilter ! gldownload", sticker, {}},
     };
@@ -208,7 +210,7 @@ int main(int argc, char** argv)
         std::printf("%-8s median %.3f ms/frame  spread %.3f  ratio to floor %.2f\n", side.name, median(side.ms),
                     spread(side.ms), median(side.ms) / floor);
     }
-    const double beautyRatio = median(sides[1].ms) / floor;
+    const double beautyRatio = median(sides[2].ms) / floor;
     std::printf("beauty ratio %.2f (target at most 2.0)\n", beautyRatio);
     return beautyRatio <= 2.0 ? 0 : 1;
 }
