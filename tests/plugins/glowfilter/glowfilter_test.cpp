@@ -809,4 +809,28 @@ TEST_F(Glowfilter, StickersSurvivePauseAndAFullRestartUsesFreshGlObjects)
     ASSERT_TRUE(p.pushUntil(in, [&](const Picture& o) { return near(o.at(90, 60), orange); }));
 }
 
+// The beauty passes' targets, table and programs belong to the GL context: after a full
+// restart they are made again and give the same picture.
+TEST_F(Glowfilter, BeautyPassesAfterAFullRestartGiveTheSamePicture)
+{
+    Pipeline p;
+    g_object_set(p.filter, "enable-beauty-face", TRUE, "soften-skin", 100, "skin-alpha", 60, nullptr);
+    const Picture in = facePicture(W, H);
+    ASSERT_TRUE(p.setState(GST_STATE_PLAYING));
+    const Picture before = p.push(in);
+    ASSERT_EQ(before.rgba.size(), in.rgba.size());
+    EXPECT_NE(before.rgba, in.rgba) << "beauty changed nothing";
+    ASSERT_TRUE(p.setState(GST_STATE_NULL));
+    ASSERT_TRUE(p.setState(GST_STATE_PLAYING));
+    for (int k = 0; k < 2; ++k) {
+        const Picture after = p.push(in);
+        ASSERT_EQ(after.rgba.size(), before.rgba.size());
+        int worst = 0;
+        for (size_t i = 0; i < after.rgba.size(); ++i) {
+            worst = std::max(worst, std::abs(int(after.rgba[i]) - int(before.rgba[i])));
+        }
+        EXPECT_LE(worst, 1) << "frame " << k;
+    }
+}
+
 } // namespace
