@@ -672,16 +672,19 @@ bool VexaGstBaseGraph::attachToEncoder(VexaGstEncoder* encoder, VexaGstSink* sin
     outputs << sink;
     QList<VexaGstSink*> attached;
     QList<GstPad*> requested;
-    // Undoes what this attempt did: the outputs' bins leave, their encoder pads go back, their
+    // Undoes what this attempt did: the outputs' encoder pads go back, their bins leave, their
     // ids leave the encoder's list (the last one starts the encoder's teardown), and an encoder
-    // this attempt built but that feeds nothing is taken apart.
+    // this attempt built but that feeds nothing is taken apart. The pads go first: an output
+    // stopped while still linked answers "flushing" to the encoder's tee, which passed it up
+    // through the encoder to the graph's own tees, and the graph's mixers stopped for good.
     auto undo = [&]() {
-        for (VexaGstSink* output : outputs) {
-            output->onStopGraph();
-        }
         for (GstPad* pad : requested) {
             GraphHelper::releaseTeePad(pad);
             gst_object_unref(pad);
+        }
+        requested.clear();
+        for (VexaGstSink* output : outputs) {
+            output->onStopGraph();
         }
         for (VexaGstSink* output : attached) {
             encoder->removeSink(output->getId());

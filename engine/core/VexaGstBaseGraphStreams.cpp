@@ -8,6 +8,8 @@
 // Streams attach like recordings (deferred into a blocking probe on the picture-in-picture
 // graph's video tee); RTSP outputs attach on the caller's thread in every graph, since the
 // server needs the audio caps of the running output before it can describe the stream.
+#include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 #include "GraphHelper.h"
@@ -446,6 +448,10 @@ int VexaGstBaseGraph::addRtspStream(VexaGstRtspStreamParam& param, VexaGstRecord
         return -1;
     }
     VexaGstRecordSink* backupSink = nullptr;
+    // A backup file that this attempt makes is removed again when the attempt fails: it records
+    // while the stream's audio is awaited, and what it holds then is an unfinished recording
+    // of an output that never was.
+    const bool backupFileExisted = backup && QFileInfo::exists(backup->getOutputPath());
     if (backup) {
         const int backupId = m_nextSinkId++;
         backupSink = new VexaGstRecordSink(backupId, m_pipeline, backup, new SinkCallbackData{this, backupId, encoderId});
@@ -468,8 +474,13 @@ int VexaGstBaseGraph::addRtspStream(VexaGstRtspStreamParam& param, VexaGstRecord
     };
     if (!attachToEncoder(encoder, sink, backupSink, false, mount)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create RTSP graph");
+        const QString backupFile = backupSink ? backupSink->getOutputPath() : QString();
         deleteOutput(backupSink);
         deleteOutput(sink);
+        if (!backupFile.isEmpty() && !backupFileExisted && QFile::exists(backupFile)) {
+            VEXA_LOG(kTag, LOG_LEVEL_INFO, "removing the failed stream's backup file");
+            QFile::remove(backupFile);
+        }
         return -1;
     }
     VEXA_LOG(kTag, LOG_LEVEL_INFO, "add RTSP stream successfully [sink id: %d]", sinkId);
