@@ -766,7 +766,8 @@ void SceneManager::onSourceCreated(SOURCE_STATUS status, int sourceId)
             updateSceneChildInfo(child, true);
         }
         if (!m_pGraph->addSourceToGraphSync(sourceId)) {
-            qCWarning(lcScene) << "addSourceToGraphSync fail!";
+            qCWarning(lcScene) << "addSourceToGraphSync fail!" << sourceId << deviceId;
+            forgetFailedAttach(deviceId, sourceId);
         } else {
             onSourceAdded(ADD_SOURCE_OK, sourceId);
         }
@@ -774,6 +775,48 @@ void SceneManager::onSourceCreated(SOURCE_STATUS status, int sourceId)
     }
     buildGraphFail(deviceId);
     qCWarning(lcScene) << "SOURCE_OK != status || !m_pGraph";
+}
+
+void SceneManager::forgetFailedAttach(const QString& deviceId, int sourceId)
+{
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        if (m_mapSourceId.value(deviceId, -1) == sourceId) {
+            m_mapSourceId.remove(deviceId);
+        }
+    }
+    if (deviceId.isEmpty()) {
+        return;
+    }
+    {
+        // Counted live from its placement before the attach: not live, so the rebuild
+        // thread takes it up again (a no-device child keeps its state 2 or 3).
+        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        const int index = m_nCurrentSceneIndex;
+        if (index >= 0 && index < m_SceneInfo.size()) {
+            for (SCENE_CHILD_INFO& child : m_SceneInfo[index].childList) {
+                if (child.strChildId == deviceId && child.nState == 1) {
+                    child.nState = 0;
+                }
+            }
+        }
+    }
+    bool created = false;
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        created = m_mapDeviceId.value(deviceId, -1) == sourceId;
+    }
+    // Freed now: a capture source left behind would hold its camera, which then never reads
+    // as available to the rebuild thread. One the engine still holds stays listed, to be
+    // freed by the rebuild.
+    if (created && m_pGraph && m_pGraph->deleteSource(sourceId)) {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        if (m_mapDeviceId.value(deviceId, -1) == sourceId) {
+            m_mapDeviceId.remove(deviceId);
+        }
+    }
+    qCWarning(lcScene) << "source" << sourceId << "of" << deviceId << "not attached: the child is rebuilt";
+    emitNeedUpdateUi();
 }
 
 void SceneManager::fitChildToSource(SCENE_CHILD_INFO& child, QSize source)
@@ -1397,7 +1440,9 @@ int SceneManager::createCaptureSource(const QString& deviceId, int childOrder)
     global->setLastResolution(deviceId, setting.oResolution);
     global->setLastFps(deviceId, setting.oFps);
     onSourceCreated(SOURCE_OK, sourceId);
-    return sourceId;
+    // A source whose attach failed is already forgotten: no source to report.
+    std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+    return m_mapSourceId.value(deviceId, -1) == sourceId ? sourceId : -1;
 }
 
 void SceneManager::deleteSceneChild(int nIndex)

@@ -415,6 +415,10 @@ private:
     // Detaches an attached source and does its bookkeeping (the source is deleted when its
     // id was listed for removal); false, entries kept, while the source stays in the mixer.
     bool detachSource(int sourceId);
+    // After an attach that failed: the source is not counted as attached, the child is not
+    // live, and a device's source is freed (it may hold the device), so that the rebuild
+    // thread makes the child anew.
+    void forgetFailedAttach(const QString& deviceId, int sourceId);
     // The analytics name of a device; empty for a record that names none.
     QString gaProductName(const QString& deviceId);
     // Places a no-device text, across a detach and attach where the engine needs it.

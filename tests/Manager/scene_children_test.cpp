@@ -99,6 +99,67 @@ int addCamera(const char* entry)
     return index;
 }
 
+// Makes the next capture of one test camera show nothing, as a camera whose first frame comes
+// too late for the attach: every buffer of the first camera element of that device index that
+// sends one is dropped (its later elements, made by a retry, work). Armed from an emission hook
+// of "element-added", which sees every element put into any bin.
+class LateFirstCapture {
+public:
+    LateFirstCapture()
+    {
+        s_target = -1;
+        s_claimed = false;
+        s_dropped = 0;
+        m_hook = g_signal_add_emission_hook(g_signal_lookup("element-added", GST_TYPE_BIN), 0, &LateFirstCapture::added,
+                                            nullptr, nullptr);
+    }
+    ~LateFirstCapture() { g_signal_remove_emission_hook(g_signal_lookup("element-added", GST_TYPE_BIN), m_hook); }
+    void arm(int deviceIndex) { s_target = deviceIndex; }
+    int dropped() const { return s_dropped; }
+
+private:
+    static gboolean added(GSignalInvocationHint*, guint count, const GValue* values, gpointer)
+    {
+        GstElement* element = count > 1 ? GST_ELEMENT(g_value_get_object(&values[1])) : nullptr;
+        GstElementFactory* factory = element ? gst_element_get_factory(element) : nullptr;
+        if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "lumitestcamerasrc") == 0) {
+            GstPad* pad = gst_element_get_static_pad(element, "src");
+            if (pad) {
+                gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &LateFirstCapture::buffer, nullptr, nullptr);
+                gst_object_unref(pad);
+            }
+        }
+        return TRUE;
+    }
+    static GstPadProbeReturn buffer(GstPad* pad, GstPadProbeInfo*, gpointer)
+    {
+        GstObject* element = gst_pad_get_parent(pad);
+        if (!element) {
+            return GST_PAD_PROBE_OK;
+        }
+        gint index = -1;
+        g_object_get(element, "device-index", &index, nullptr);
+        bool drop = g_object_get_data(G_OBJECT(element), "lumi-late-first-capture") != nullptr;
+        if (!drop && index == s_target && !s_claimed.exchange(true)) {
+            g_object_set_data(G_OBJECT(element), "lumi-late-first-capture", GINT_TO_POINTER(1));
+            drop = true;
+        }
+        gst_object_unref(element);
+        if (drop) {
+            ++s_dropped;
+            return GST_PAD_PROBE_DROP;
+        }
+        return GST_PAD_PROBE_OK;
+    }
+    gulong m_hook = 0;
+    static std::atomic<int> s_target;
+    static std::atomic<bool> s_claimed;
+    static std::atomic<int> s_dropped;
+};
+std::atomic<int> LateFirstCapture::s_target{-1};
+std::atomic<bool> LateFirstCapture::s_claimed{false};
+std::atomic<int> LateFirstCapture::s_dropped{0};
+
 // The picture size of a camera path, from its entry.
 QSize pictureOf(const QString& path)
 {
@@ -388,12 +449,33 @@ TEST_F(SceneChildren, TheCameraComingBackBringsTheChildBack)
         }
     }
     ASSERT_NE(entry, nullptr);
-    ASSERT_GE(addCamera(entry), 0);
-    // A camera whose first frame misses the attach bound on a busy machine is retried about
-    // once a second until one attach sees it in time.
-    ASSERT_TRUE(waitUntil([&] { return live(corner); }, 60000)) << "state " << child(corner).nState;
-    EXPECT_NE(scenes->attachedSources().value(corner), picture);
-    EXPECT_EQ(rectOf(overlayOf(corner)), expectedRect(child(corner)));
+    // Its first capture shows nothing, so its first attach fails (as on a busy machine where
+    // the first frame misses the attach bound): the child is retried until one attach sees a
+    // frame, and it is never left counted as attached without its source in the mixer.
+    LateFirstCapture late;
+    const int failedAttaches = lumi::test::LogCapture::instance().count(QStringLiteral("addSourceToGraphSync fail!"));
+    const int index = addCamera(entry);
+    ASSERT_GE(index, 0);
+    late.arm(index);
+    // (A child reads live from its placement while its attach is still under way: its source
+    // in the mixer is what counts.)
+    auto inMixer = [&] {
+        const int source = scenes->attachedSources().value(corner, -1);
+        return live(corner) && source >= 0 && scenes->graph()->getSourceFromGraph(source) != nullptr;
+    };
+    ASSERT_TRUE(waitUntil(inMixer, 60000)) << "state " << child(corner).nState << ", attached "
+                                           << mapString(scenes->attachedSources()) << ", created "
+                                           << mapString(scenes->createdSources());
+    EXPECT_GT(late.dropped(), 0) << "the first capture was not the one held back";
+    EXPECT_GT(lumi::test::LogCapture::instance().count(QStringLiteral("addSourceToGraphSync fail!")), failedAttaches);
+    const int source = scenes->attachedSources().value(corner, -1);
+    EXPECT_NE(source, picture);
+    EXPECT_EQ(scenes->createdSources().value(corner, -2), source);
+    EXPECT_NE(scenes->graph()->getSourceFromGraph(source), nullptr);
+    // The child takes the picture's shape once its source is in: the placement follows.
+    EXPECT_TRUE(waitUntil([&] { return rectOf(overlayOf(corner)) == expectedRect(child(corner)); }, 10000))
+        << "picture " << qPrintable(rectString(rectOf(overlayOf(corner)))) << " child "
+        << qPrintable(rectString(expectedRect(child(corner))));
     EXPECT_NE(scenes->getDeviceController(corner), nullptr);
 }
 

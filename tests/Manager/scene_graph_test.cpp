@@ -133,9 +133,16 @@ TEST_F(SceneGraph, StartGraphEmitsGraphRunAndThePreviewShowsTheFirstScene)
     ASSERT_TRUE(startAndWait());
     EXPECT_TRUE(scenes->m_bIsGraphRun);
     // Scene 0 shows A; the start-up of the profile's devices made B's source too, out of sight.
-    ASSERT_TRUE(waitUntil([&] { return scenes->attachedSources().contains(a) && scenes->attachedSources().contains(b); },
-                          20000));
-    EXPECT_EQ(scenes->captureSourcesCreated(), 2);
+    // (In the mixer: a source counts as attached from its placement while its attach is under
+    // way. A camera whose first frame missed the attach bound on a busy machine is made anew.)
+    auto inMixer = [&](const QString& id) {
+        VexaGstPipGraph* graph = scenes->graph();
+        const int source = scenes->attachedSources().value(id, -1);
+        return graph && source >= 0 && graph->getSourceFromGraph(source) != nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return inMixer(a) && inMixer(b); }, 20000));
+    const int remade = LogCapture::instance().count(QStringLiteral("not attached: the child is rebuilt"));
+    EXPECT_EQ(scenes->captureSourcesCreated() - remade, 2);
     EXPECT_EQ(childOf(0, a).nState, 1);
     EXPECT_EQ(xposOf(b), -10000);
 
