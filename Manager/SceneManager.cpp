@@ -959,6 +959,15 @@ void SceneManager::onClientStatus(int sourceId, SERVER_SOURCE_CLIENT_STATUS stat
 
 void SceneManager::onSourceStopped(int sourceId)
 {
+    // Handled like a device report: a stop deletes the graph only once a handler under way is
+    // done, and a handler after it sees the graph stopped. A report queued by an earlier graph
+    // names a source of that graph. (Handled unguarded on a ring thread while the graph was
+    // stopped and deleted, the rebuild it started went on with the deleted graph.)
+    std::lock_guard<std::recursive_timed_mutex> guard(m_lockDeviceHandler);
+    if (!m_pGraph || !m_bIsGraphRun || (sender() && sender() != static_cast<QObject*>(m_pGraph))) {
+        qCInfo(lcScene) << "source" << sourceId << "stopped: not of the running graph";
+        return;
+    }
     const QString deviceId = attachedDeviceOfSource(sourceId);
     if (deviceId.isEmpty()) {
         qCInfo(lcScene) << "strDeviceId.isNull() || strDeviceId.isEmpty()";
