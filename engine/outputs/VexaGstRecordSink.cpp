@@ -157,6 +157,9 @@ bool VexaGstRecordSink::createGraph(MEDIA_CODEC videoCodec, MEDIA_CODEC audioCod
             return fail("failed to create queue element");
         }
         setInputQueueLimits(m_videoQueue);
+        GstPad* out = gst_element_get_static_pad(m_videoQueue, "src");
+        gst_pad_add_probe(out, GST_PAD_PROBE_TYPE_BUFFER, videoOutCb, this, nullptr);
+        gst_object_unref(out);
         GstElement* last = m_videoQueue;
         if (needParse(videoCodec)) {
             const char* parserName = videoCodec == MEDIA_CODEC_H264   ? "h264parse"
@@ -375,17 +378,10 @@ GstPadProbeReturn VexaGstRecordSink::videoEntryCb(GstPad* pad, GstPadProbeInfo* 
         // Video comes from one streaming thread: only this one sets the start.
         if (!GST_CLOCK_TIME_IS_VALID(sink->m_videoStart.load())) {
             // The file's time starts with its first picture, not with the graph: some containers
-            // write absolute times (FLV's duration). The offset applies from the queues' outputs,
-            // which this buffer has not passed yet; the held audio is let go only once the offset
-            // is in place (audio with the graph's time would go first, and the muxer would keep
-            // every later audio time at that one).
-            for (GstElement* queue : {sink->m_videoQueue, sink->m_audioQueue}) {
-                GstPad* src = queue ? gst_element_get_static_pad(queue, "src") : nullptr;
-                if (src) {
-                    gst_pad_set_offset(src, -static_cast<gint64>(start));
-                    gst_object_unref(src);
-                }
-            }
+            // write absolute times (FLV's duration). Each queue's output moves its times by this
+            // start on the queue's own thread (videoOutCb, audioHoldCb): an offset set from here
+            // could meet the queue's thread while it sends the segment on, which would then go
+            // out unmoved and never again (the video would start that much after the audio).
             sink->m_videoStart = start;
             if (sink->m_audioQueue) {
                 g_object_set(sink->m_audioQueue, "leaky", 0, nullptr);
@@ -397,6 +393,20 @@ GstPadProbeReturn VexaGstRecordSink::videoEntryCb(GstPad* pad, GstPadProbeInfo* 
         }
     }
     return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn VexaGstRecordSink::videoOutCb(GstPad* pad, GstPadProbeInfo*, gpointer data)
+{
+    auto* sink = static_cast<VexaGstRecordSink*>(data);
+    // The start is noted at the entrance, before the picture went into the queue; a buffer
+    // without time ahead of it passes as it is.
+    const GstClockTime start = sink->m_videoStart.load();
+    if (!GST_CLOCK_TIME_IS_VALID(start)) {
+        return GST_PAD_PROBE_OK;
+    }
+    // The pad sends its segment again, moved, before this buffer.
+    gst_pad_set_offset(pad, -static_cast<gint64>(start));
+    return GST_PAD_PROBE_REMOVE;
 }
 
 GstPadProbeReturn VexaGstRecordSink::audioEntryCb(GstPad* pad, GstPadProbeInfo* info, gpointer data)
@@ -426,7 +436,15 @@ GstPadProbeReturn VexaGstRecordSink::audioHoldCb(GstPad* pad, GstPadProbeInfo* i
         return GST_PAD_PROBE_DROP;
     }
     // The queue's own segment: times as the graph has them (the offset applies to what leaves).
-    return startsBeforeVideo(pad, GST_PAD_PROBE_INFO_BUFFER(info), videoStart) ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+    if (startsBeforeVideo(pad, GST_PAD_PROBE_INFO_BUFFER(info), videoStart)) {
+        return GST_PAD_PROBE_DROP;
+    }
+    // The audio's time starts with the first picture too; the pad sends its segment again, moved,
+    // before the first audio that goes on (audio with the graph's time would go first, and the
+    // muxer would keep every later audio time at that one). Setting the same offset again does
+    // nothing.
+    gst_pad_set_offset(pad, -static_cast<gint64>(videoStart));
+    return GST_PAD_PROBE_OK;
 }
 
 GstPadProbeReturn VexaGstRecordSink::audioMuxCb(GstPad* pad, GstPadProbeInfo* info, gpointer data)

@@ -51,6 +51,8 @@ private:
     // video times are noted.
     static GstPadProbeReturn videoEntryCb(GstPad* pad, GstPadProbeInfo* info, gpointer sink);
     static GstPadProbeReturn audioEntryCb(GstPad* pad, GstPadProbeInfo* info, gpointer sink);
+    // Behind the video queue: the first picture to leave moves the file's time to start with it.
+    static GstPadProbeReturn videoOutCb(GstPad* pad, GstPadProbeInfo* info, gpointer sink);
     // Behind the audio queue: audio waits there for the first video (which the encoder delays),
     // then what lies before it is dropped, so that both tracks start together.
     static GstPadProbeReturn audioHoldCb(GstPad* pad, GstPadProbeInfo* info, gpointer sink);

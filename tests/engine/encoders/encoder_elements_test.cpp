@@ -544,6 +544,112 @@ TEST_F(EncoderElementsTest, ARecordingsAudioStartsWithItsFirstPictureInEveryCont
     }
 }
 
+// A recording attached to a graph that has run for a while: its file's time starts with its
+// first picture in both tracks, also when the video queue's thread is still passing the segment
+// on as that picture comes in (a loaded machine; here it sleeps on it). Moved from the wrong
+// thread, the segment would go out unmoved and the video start as late after the audio as the
+// graph had run before the recording.
+TEST_F(EncoderElementsTest, ARecordingsVideoStartsWithItsAudioWhenItsQueueIsSlowToPassTheSegmentOn)
+{
+    const std::pair<FILE_FORMAT, const char*> cases[] = {{FILE_FORMAT_MP4, "late.mp4"}, {FILE_FORMAT_TS, "late.ts"}};
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.second));
+        SCOPED_TRACE(c.second);
+        GError* error = nullptr;
+        GstElement* pipeline = gst_parse_launch(
+            "videotestsrc is-live=true ! video/x-raw,width=320,height=240,framerate=30/1 ! "
+            "ama23enc max-keyframe-interval=1 ! video/x-h264,stream-format=byte-stream ! tee name=v allow-not-linked=true "
+            "audiotestsrc is-live=true samplesperbuffer=1024 ! audio/x-raw,rate=48000,channels=2 ! voaacenc ! "
+            "aacparse ! tee name=a allow-not-linked=true",
+            &error);
+        ASSERT_NE(pipeline, nullptr) << (error ? error->message : "");
+        VexaGstRecordParam param(c.first, path);
+        auto sink = std::make_unique<VexaGstRecordSink>(0, pipeline, &param, nullptr);
+        ASSERT_TRUE(sink->createGraph(MEDIA_CODEC_H264, MEDIA_CODEC_AAC, nullptr));
+        // The queue behind the recording's video entrance is held up passing on the first segment
+        // (the element after it sleeps on it), and the first picture comes in meanwhile.
+        GstPad* entrance = gst_element_get_static_pad(sink->getBin(), "video_sink");
+        ASSERT_NE(entrance, nullptr);
+        GstPad* target = gst_ghost_pad_get_target(GST_GHOST_PAD(entrance));
+        GstElement* queue = gst_pad_get_parent_element(target);
+        GstPad* queueOut = gst_element_get_static_pad(queue, "src");
+        GstPad* next = gst_pad_get_peer(queueOut);
+        ASSERT_NE(next, nullptr);
+        gst_pad_add_probe(
+            next, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+            [](GstPad*, GstPadProbeInfo* info, gpointer) {
+                if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_SEGMENT) {
+                    return GST_PAD_PROBE_OK;
+                }
+                g_usleep(400 * 1000);
+                return GST_PAD_PROBE_REMOVE;
+            },
+            nullptr, nullptr);
+        BufferTimes firstPicture(entrance, false);
+        for (GstObject* object :
+             {GST_OBJECT(entrance), GST_OBJECT(target), GST_OBJECT(queue), GST_OBJECT(queueOut), GST_OBJECT(next)}) {
+            gst_object_unref(object);
+        }
+        GstElement* v = gst_bin_get_by_name(GST_BIN(pipeline), "v");
+        GstElement* a = gst_bin_get_by_name(GST_BIN(pipeline), "a");
+        GstPad* video = gst_element_request_pad_simple(v, "src_%u");
+        GstPad* audio = gst_element_request_pad_simple(a, "src_%u");
+        // Once linked, the segment goes ahead of the first picture (sent before a buffer's probes).
+        gst_pad_add_probe(
+            video, GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad* pad, GstPadProbeInfo*, gpointer) {
+                if (!gst_pad_is_linked(pad)) {
+                    return GST_PAD_PROBE_OK;
+                }
+                g_usleep(150 * 1000);
+                return GST_PAD_PROBE_REMOVE;
+            },
+            nullptr, nullptr);
+        // The graph runs a second before the recording is attached to it.
+        gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        g_usleep(1000 * 1000);
+        EXPECT_TRUE(sink->connectGraph(video, audio));
+        g_usleep(1500 * 1000);
+        sink->stop();
+        GstBus* bus = gst_element_get_bus(pipeline);
+        GstMessage* message = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
+                                                         static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        EXPECT_TRUE(message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS);
+        if (message) {
+            gst_message_unref(message);
+        }
+        gst_object_unref(bus);
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_element_release_request_pad(v, video);
+        gst_element_release_request_pad(a, audio);
+        for (GstObject* object : {GST_OBJECT(video), GST_OBJECT(audio), GST_OBJECT(v), GST_OBJECT(a), GST_OBJECT(pipeline)}) {
+            gst_object_unref(object);
+        }
+        sink.reset();
+
+        ASSERT_EQ(firstPicture.times().size(), 1);
+        // (A loaded machine's live test pattern falls a little behind the clock.)
+        ASSERT_GT(firstPicture.times().first(), 500 * GST_MSECOND) << "the recording began with the graph";
+        const QMap<int, QList<double>> times = packetTimes(path);
+        ASSERT_EQ(times.size(), 2);
+        const QList<double> pictures = times.first();
+        const QList<double> sound = times.last();
+        ASSERT_GE(pictures.size(), 20);
+        ASSERT_GE(sound.size(), 20);
+        // Both tracks start together (unmoved, the video would start as late as the graph's time
+        // at its first picture, over half a second; the exact start of the audio is the test above's).
+        EXPECT_NEAR(sound.first() - pictures.first(), 0.0, 0.1);
+        // Both tracks end together, about 1.5 s after they began.
+        EXPECT_NEAR(pictures.last() - pictures.first(), 1.5, 0.5);
+        EXPECT_NEAR(sound.last() - pictures.first(), pictures.last() + 1.0 / 30 - pictures.first(), 0.25);
+        const lumi::test::ProbedFile probed = lumi::test::probeFile(path);
+        ASSERT_TRUE(probed.ok);
+        EXPECT_EQ(probed.width, 320);
+        EXPECT_EQ(probed.height, 240);
+    }
+}
+
 TEST_F(EncoderElementsTest, PerfectTimeKeepsPassedThroughTimesIncreasing)
 {
     GstHarness* h = gst_harness_new("vexaperfecttime");
