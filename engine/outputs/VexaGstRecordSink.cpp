@@ -16,6 +16,9 @@ constexpr guint64 kOutputQueueTime = 5000000000ull;
 // file (their end of stream waits behind it): the audio is cut where the video that came in ends,
 // so both tracks end together.
 constexpr guint64 kInputQueueTime = 10000000000ull;
+// Audio waiting for the video before the muxer looks at its pad this often (a bin going down
+// makes the pad flush and wakes no one).
+constexpr auto kAudioWaitStep = std::chrono::milliseconds(50);
 
 // A file has no deadline: the muxer is told its inputs are not live, so that it always waits
 // for every medium and writes them in order. (A live muxer gives up on a medium that comes late,
@@ -256,6 +259,9 @@ bool VexaGstRecordSink::createGraph(MEDIA_CODEC videoCodec, MEDIA_CODEC audioCod
         if (pad) {
             const bool video = name[0] == 'v';
             gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, video ? videoEntryCb : audioEntryCb, this, nullptr);
+            if (video) {
+                gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, videoEventCb, this, nullptr);
+            }
             gst_object_unref(pad);
         }
     }
@@ -314,20 +320,33 @@ bool VexaGstRecordSink::connectGraph(GstPad* video, GstPad* audio)
 
 void VexaGstRecordSink::stop()
 {
-    m_stopping = true;
     const GstClockTime videoEnd = m_videoEnd.load();
+    const bool cutAudio = m_hasAudio && m_audioPad && m_hasVideo && GST_CLOCK_TIME_IS_VALID(videoEnd) &&
+                          m_status.load() == RECORD_STATUS_OK;
+    // The audio's end is known before the audio waiting for the video is let go.
+    if (cutAudio) {
+        m_audioStopAt = videoEnd;
+    }
+    m_stopping = true;
+    videoMoved();
     if (m_hasVideo && m_videoPad) {
         gst_pad_add_probe(m_videoPad, GST_PAD_PROBE_TYPE_BLOCKING, padProbeCb, this, nullptr);
     }
     if (m_hasAudio && m_audioPad) {
-        if (m_hasVideo && GST_CLOCK_TIME_IS_VALID(videoEnd) && m_status.load() == RECORD_STATUS_OK) {
-            m_audioStopAt = videoEnd;
+        if (cutAudio) {
             gst_pad_add_probe(m_audioPad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_BUFFER),
                               audioStopCb, this, nullptr);
         } else {
             gst_pad_add_probe(m_audioPad, GST_PAD_PROBE_TYPE_BLOCKING, padProbeCb, this, nullptr);
         }
     }
+}
+
+void VexaGstRecordSink::videoMoved()
+{
+    // Taken so that a waiter between its look and its wait does not miss the wake-up.
+    { std::lock_guard<std::mutex> lock(m_videoMovedLock); }
+    m_videoMovedCond.notify_all();
 }
 
 namespace {
@@ -390,7 +409,18 @@ GstPadProbeReturn VexaGstRecordSink::videoEntryCb(GstPad* pad, GstPadProbeInfo* 
         const GstClockTime last = sink->m_videoEnd.load();
         if (!GST_CLOCK_TIME_IS_VALID(last) || end > last) {
             sink->m_videoEnd = end;
+            sink->videoMoved();
         }
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn VexaGstRecordSink::videoEventCb(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    auto* sink = static_cast<VexaGstRecordSink*>(data);
+    if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS) {
+        sink->m_videoEnded = true;
+        sink->videoMoved();
     }
     return GST_PAD_PROBE_OK;
 }
@@ -450,16 +480,40 @@ GstPadProbeReturn VexaGstRecordSink::audioHoldCb(GstPad* pad, GstPadProbeInfo* i
 GstPadProbeReturn VexaGstRecordSink::audioMuxCb(GstPad* pad, GstPadProbeInfo* info, gpointer data)
 {
     auto* sink = static_cast<VexaGstRecordSink*>(data);
-    const GstClockTime stopAt = sink->m_audioStopAt.load();
     const GstClockTime videoStart = sink->m_videoStart.load();
-    if (!GST_CLOCK_TIME_IS_VALID(stopAt) || !GST_CLOCK_TIME_IS_VALID(videoStart)) {
+    if (!sink->m_hasVideo || !GST_CLOCK_TIME_IS_VALID(videoStart)) {
         return GST_PAD_PROBE_OK;
     }
     GstClockTime start = GST_CLOCK_TIME_NONE;
     GstClockTime end = GST_CLOCK_TIME_NONE;
     runningTimes(pad, GST_PAD_PROBE_INFO_BUFFER(info), start, end);
-    // Times here start at the first picture (the queues' offset).
-    return GST_CLOCK_TIME_IS_VALID(start) && start + videoStart >= stopAt ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+    if (!GST_CLOCK_TIME_IS_VALID(start)) {
+        return GST_PAD_PROBE_OK;
+    }
+    // Times here start at the first picture (the queues' offset); the video's are the graph's.
+    const GstClockTime at = start + videoStart;
+    auto covered = [sink, at]() {
+        const GstClockTime videoEnd = sink->m_videoEnd.load();
+        return GST_CLOCK_TIME_IS_VALID(videoEnd) && at < videoEnd;
+    };
+    // A muxer holds the audio it has taken until the video passes it, and writes it when the
+    // recording ends: taken ahead of a lagging video, it would lie past the last picture.
+    // Every picture that came in goes into the file, so audio that starts within them stays
+    // within the file's pictures. (The muxer waits for the video anyway: holding the audio here
+    // holds up nothing the muxer would have taken.)
+    {
+        std::unique_lock<std::mutex> lock(sink->m_videoMovedLock);
+        while (!covered() && !sink->m_stopping.load() && !sink->m_videoEnded.load() &&
+               sink->m_status.load() == RECORD_STATUS_OK && !GST_PAD_IS_FLUSHING(pad)) {
+            sink->m_videoMovedCond.wait_for(lock, kAudioWaitStep);
+        }
+    }
+    const GstClockTime stopAt = sink->m_audioStopAt.load();
+    if (GST_CLOCK_TIME_IS_VALID(stopAt) && at >= stopAt) {
+        return GST_PAD_PROBE_DROP;
+    }
+    // A video that ended by itself: the audio past its last picture stays out too.
+    return sink->m_videoEnded.load() && !covered() ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
 }
 
 GstPadProbeReturn VexaGstRecordSink::audioStopCb(GstPad* pad, GstPadProbeInfo* info, gpointer data)
@@ -508,5 +562,6 @@ void VexaGstRecordSink::removeEmptyFile()
 void VexaGstRecordSink::markWriteFailed()
 {
     m_status = RECORD_STATUS_WRITE_FAILED;
+    videoMoved();
 }
 

@@ -14,6 +14,8 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "VexaGstOutputParam.h"
 #include "VexaGstSink.h"
@@ -58,8 +60,14 @@ private:
     static GstPadProbeReturn audioHoldCb(GstPad* pad, GstPadProbeInfo* info, gpointer sink);
     // The audio's end: it passes until it reaches the end of the video, then ends as the video did.
     static GstPadProbeReturn audioStopCb(GstPad* pad, GstPadProbeInfo* info, gpointer sink);
-    // Audio that came in ahead of the video and lies past the end stays out of the file.
+    // Before the muxer: audio goes in only once the video that came in reaches past its start,
+    // so that whatever the muxer holds when the recording ends lies within the pictures; audio
+    // past the end stays out of the file.
     static GstPadProbeReturn audioMuxCb(GstPad* pad, GstPadProbeInfo* info, gpointer sink);
+    // The video's end of stream at the entrance: no picture comes after it.
+    static GstPadProbeReturn videoEventCb(GstPad* pad, GstPadProbeInfo* info, gpointer sink);
+    // Wakes audio waiting for the video before the muxer.
+    void videoMoved();
 
     GstElement* m_fileSink = nullptr;
     FILE_FORMAT m_format;
@@ -72,4 +80,8 @@ private:
     std::atomic<GstClockTime> m_audioStopAt{GST_CLOCK_TIME_NONE};
     // Set when the recording stops: held audio is let go.
     std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_videoEnded{false};
+    // Audio waiting before the muxer is woken by new video, the stop, the video's end or a failure.
+    std::mutex m_videoMovedLock;
+    std::condition_variable m_videoMovedCond;
 };

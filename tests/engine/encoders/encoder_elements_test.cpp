@@ -544,6 +544,70 @@ TEST_F(EncoderElementsTest, ARecordingsAudioStartsWithItsFirstPictureInEveryCont
     }
 }
 
+// A recording whose video reaches it late (behind an encoder that holds pictures, on a slow
+// machine): the muxer holds the audio that came in ahead of the video, and writes it when the
+// recording ends. Long audio packets (1024 samples at 8 kHz, 128 ms) make any of it that lies
+// past the last picture plain. The audio ends with the pictures in every timed container.
+TEST_F(EncoderElementsTest, ARecordingsAudioEndsWithItsPicturesWhenTheVideoComesLate)
+{
+    const std::pair<FILE_FORMAT, const char*> cases[] = {
+        {FILE_FORMAT_MKV, "lag.mkv"}, {FILE_FORMAT_MP4, "lag.mp4"}, {FILE_FORMAT_FLV, "lag.flv"}, {FILE_FORMAT_TS, "lag.ts"}};
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.second));
+        SCOPED_TRACE(c.second);
+        GError* error = nullptr;
+        GstElement* pipeline = gst_parse_launch(
+            "videotestsrc is-live=true ! video/x-raw,width=320,height=240,framerate=30/1 ! "
+            "ama23enc max-keyframe-interval=1 ! video/x-h264,stream-format=byte-stream ! "
+            "queue max-size-buffers=0 max-size-bytes=0 max-size-time=0 min-threshold-time=400000000 ! "
+            "tee name=v allow-not-linked=true "
+            "audiotestsrc is-live=true samplesperbuffer=1024 ! audio/x-raw,rate=8000,channels=1 ! voaacenc ! "
+            "aacparse ! tee name=a allow-not-linked=true",
+            &error);
+        ASSERT_NE(pipeline, nullptr) << (error ? error->message : "");
+        VexaGstRecordParam param(c.first, path);
+        auto sink = std::make_unique<VexaGstRecordSink>(0, pipeline, &param, nullptr);
+        ASSERT_TRUE(sink->createGraph(MEDIA_CODEC_H264, MEDIA_CODEC_AAC, nullptr));
+        GstElement* v = gst_bin_get_by_name(GST_BIN(pipeline), "v");
+        GstElement* a = gst_bin_get_by_name(GST_BIN(pipeline), "a");
+        GstPad* video = gst_element_request_pad_simple(v, "src_%u");
+        GstPad* audio = gst_element_request_pad_simple(a, "src_%u");
+        EXPECT_TRUE(sink->connectGraph(video, audio));
+        gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        g_usleep(3500 * 1000);
+        sink->stop();
+        GstBus* bus = gst_element_get_bus(pipeline);
+        GstMessage* message = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
+                                                         static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        EXPECT_TRUE(message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS);
+        if (message) {
+            gst_message_unref(message);
+        }
+        gst_object_unref(bus);
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_element_release_request_pad(v, video);
+        gst_element_release_request_pad(a, audio);
+        for (GstObject* object : {GST_OBJECT(video), GST_OBJECT(audio), GST_OBJECT(v), GST_OBJECT(a), GST_OBJECT(pipeline)}) {
+            gst_object_unref(object);
+        }
+        sink.reset();
+
+        const QMap<int, QList<double>> times = packetTimes(path);
+        ASSERT_EQ(times.size(), 2);
+        const QList<double> pictures = times.first();
+        const QList<double> sound = times.last();
+        ASSERT_GE(pictures.size(), 30);
+        ASSERT_GE(sound.size(), 10);
+        // Every audio packet starts within the pictures (the end of the last one); the last one
+        // starts no more than a packet and a picture before that end.
+        const double videoEnd = pictures.last() + 1.0 / 30;
+        EXPECT_LT(sound.last(), videoEnd + 0.0015);
+        EXPECT_GT(sound.last(), videoEnd - 1024.0 / 8000 - 2.0 / 30);
+        EXPECT_EQ(lumi::test::decodeErrors(path).toStdString(), std::string());
+    }
+}
+
 // A recording attached to a graph that has run for a while: its file's time starts with its
 // first picture in both tracks, also when the video queue's thread is still passing the segment
 // on as that picture comes in (a loaded machine; here it sleeps on it). Moved from the wrong
