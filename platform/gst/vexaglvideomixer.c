@@ -507,6 +507,11 @@ static void gst_vexa_gl_video_mixer_release_pad(GstElement* element, GstPad* pad
     GstVexaGLVideoMixerPad* mixer_pad = GST_VEXA_GL_VIDEO_MIXER_PAD(pad);
     GstPad* inner = mixer_pad->inner ? gst_object_ref(mixer_pad->inner) : NULL;
 
+    /* A thread pushing into this pad may wait inside the mixer for its turn while the mixer
+     * does not take from it (its output held); it keeps this pad's stream lock, which the
+     * deactivation below and the GL mixer's own release wait for. Flushing the pad's road
+     * first sends it back with "flushing". */
+    gst_pad_send_event(pad, gst_event_new_flush_start());
     gst_child_proxy_child_removed(GST_CHILD_PROXY(element), G_OBJECT(pad), GST_OBJECT_NAME(pad));
     gst_ghost_pad_set_target(GST_GHOST_PAD(pad), NULL);
     gst_pad_set_active(pad, FALSE);
