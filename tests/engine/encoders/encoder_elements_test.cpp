@@ -548,6 +548,29 @@ TEST_F(EncoderElementsTest, ARecordingsAudioStartsWithItsFirstPictureInEveryCont
 // machine): the muxer holds the audio that came in ahead of the video, and writes it when the
 // recording ends. Long audio packets (1024 samples at 8 kHz, 128 ms) make any of it that lies
 // past the last picture plain. The audio ends with the pictures in every timed container.
+// Stops a recording attached to the tees v and a of a test pipeline, waits for its file's end
+// and frees the pipeline, the tees' pads and the sink.
+void finishRecording(std::unique_ptr<VexaGstRecordSink>& sink, GstElement* pipeline, GstElement* v, GstElement* a,
+                     GstPad* video, GstPad* audio)
+{
+    sink->stop();
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* message = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
+                                                     static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    EXPECT_TRUE(message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS);
+    if (message) {
+        gst_message_unref(message);
+    }
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_element_release_request_pad(v, video);
+    gst_element_release_request_pad(a, audio);
+    for (GstObject* object : {GST_OBJECT(video), GST_OBJECT(audio), GST_OBJECT(v), GST_OBJECT(a), GST_OBJECT(pipeline)}) {
+        gst_object_unref(object);
+    }
+    sink.reset();
+}
+
 TEST_F(EncoderElementsTest, ARecordingsAudioEndsWithItsPicturesWhenTheVideoComesLate)
 {
     const std::pair<FILE_FORMAT, const char*> cases[] = {
@@ -576,22 +599,7 @@ TEST_F(EncoderElementsTest, ARecordingsAudioEndsWithItsPicturesWhenTheVideoComes
         EXPECT_TRUE(sink->connectGraph(video, audio));
         gst_element_set_state(pipeline, GST_STATE_PLAYING);
         g_usleep(3500 * 1000);
-        sink->stop();
-        GstBus* bus = gst_element_get_bus(pipeline);
-        GstMessage* message = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
-                                                         static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-        EXPECT_TRUE(message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS);
-        if (message) {
-            gst_message_unref(message);
-        }
-        gst_object_unref(bus);
-        gst_element_set_state(pipeline, GST_STATE_NULL);
-        gst_element_release_request_pad(v, video);
-        gst_element_release_request_pad(a, audio);
-        for (GstObject* object : {GST_OBJECT(video), GST_OBJECT(audio), GST_OBJECT(v), GST_OBJECT(a), GST_OBJECT(pipeline)}) {
-            gst_object_unref(object);
-        }
-        sink.reset();
+        finishRecording(sink, pipeline, v, a, video, audio);
 
         const QMap<int, QList<double>> times = packetTimes(path);
         ASSERT_EQ(times.size(), 2);
@@ -675,22 +683,7 @@ TEST_F(EncoderElementsTest, ARecordingsVideoStartsWithItsAudioWhenItsQueueIsSlow
         g_usleep(1000 * 1000);
         EXPECT_TRUE(sink->connectGraph(video, audio));
         g_usleep(1500 * 1000);
-        sink->stop();
-        GstBus* bus = gst_element_get_bus(pipeline);
-        GstMessage* message = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
-                                                         static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-        EXPECT_TRUE(message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS);
-        if (message) {
-            gst_message_unref(message);
-        }
-        gst_object_unref(bus);
-        gst_element_set_state(pipeline, GST_STATE_NULL);
-        gst_element_release_request_pad(v, video);
-        gst_element_release_request_pad(a, audio);
-        for (GstObject* object : {GST_OBJECT(video), GST_OBJECT(audio), GST_OBJECT(v), GST_OBJECT(a), GST_OBJECT(pipeline)}) {
-            gst_object_unref(object);
-        }
-        sink.reset();
+        finishRecording(sink, pipeline, v, a, video, audio);
 
         ASSERT_EQ(firstPicture.times().size(), 1);
         // (A loaded machine's live test pattern falls a little behind the clock.)
