@@ -443,6 +443,29 @@ private:
     QList<GstClockTime> m_times;
 };
 
+// Stops a recording attached to the tees v and a of a test pipeline as a graph ends one (the
+// file gets its end of stream), waits for that end and frees the pipeline, the pads and the sink.
+void finishRecording(std::unique_ptr<VexaGstRecordSink>& sink, GstElement* pipeline, GstElement* v, GstElement* a,
+                     GstPad* video, GstPad* audio)
+{
+    sink->stop();
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* message = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
+                                                     static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    EXPECT_TRUE(message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS);
+    if (message) {
+        gst_message_unref(message);
+    }
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_element_release_request_pad(v, video);
+    gst_element_release_request_pad(a, audio);
+    for (GstObject* object : {GST_OBJECT(video), GST_OBJECT(audio), GST_OBJECT(v), GST_OBJECT(a), GST_OBJECT(pipeline)}) {
+        gst_object_unref(object);
+    }
+    sink.reset();
+}
+
 // A recording whose audio begins before its first picture, from live sources as a graph has
 // them: the pictures (every one a key frame) reach it from 150 ms on, the audio at once in
 // buffers of 1024 samples at 48 kHz (21.33 ms), so one of them is likely to reach across the
@@ -495,22 +518,7 @@ TEST_F(EncoderElementsTest, ARecordingsAudioStartsWithItsFirstPictureInEveryCont
         EXPECT_TRUE(sink->connectGraph(video, audio));
         gst_element_set_state(pipeline, GST_STATE_PLAYING);
         g_usleep(1500 * 1000);
-        sink->stop(); // as a graph ends a recording: the file gets its end of stream
-        GstBus* bus = gst_element_get_bus(pipeline);
-        GstMessage* message = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
-                                                         static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-        EXPECT_TRUE(message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS);
-        if (message) {
-            gst_message_unref(message);
-        }
-        gst_object_unref(bus);
-        gst_element_set_state(pipeline, GST_STATE_NULL);
-        gst_element_release_request_pad(v, video);
-        gst_element_release_request_pad(a, audio);
-        for (GstObject* object : {GST_OBJECT(video), GST_OBJECT(audio), GST_OBJECT(v), GST_OBJECT(a), GST_OBJECT(pipeline)}) {
-            gst_object_unref(object);
-        }
-        sink.reset();
+        finishRecording(sink, pipeline, v, a, video, audio);
 
         // Where the first audio buffer that starts at or after the first picture lies.
         ASSERT_EQ(firstPicture.times().size(), 1);
@@ -548,29 +556,6 @@ TEST_F(EncoderElementsTest, ARecordingsAudioStartsWithItsFirstPictureInEveryCont
 // machine): the muxer holds the audio that came in ahead of the video, and writes it when the
 // recording ends. Long audio packets (1024 samples at 8 kHz, 128 ms) make any of it that lies
 // past the last picture plain. The audio ends with the pictures in every timed container.
-// Stops a recording attached to the tees v and a of a test pipeline, waits for its file's end
-// and frees the pipeline, the tees' pads and the sink.
-void finishRecording(std::unique_ptr<VexaGstRecordSink>& sink, GstElement* pipeline, GstElement* v, GstElement* a,
-                     GstPad* video, GstPad* audio)
-{
-    sink->stop();
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* message = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
-                                                     static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    EXPECT_TRUE(message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS);
-    if (message) {
-        gst_message_unref(message);
-    }
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_element_release_request_pad(v, video);
-    gst_element_release_request_pad(a, audio);
-    for (GstObject* object : {GST_OBJECT(video), GST_OBJECT(audio), GST_OBJECT(v), GST_OBJECT(a), GST_OBJECT(pipeline)}) {
-        gst_object_unref(object);
-    }
-    sink.reset();
-}
-
 TEST_F(EncoderElementsTest, ARecordingsAudioEndsWithItsPicturesWhenTheVideoComesLate)
 {
     const std::pair<FILE_FORMAT, const char*> cases[] = {
