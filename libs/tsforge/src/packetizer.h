@@ -68,6 +68,27 @@ public:
         return true;
     }
 
+    // How many packets MiddlePacket would write in a row from here.
+    int64_t middlePacketsLeft() const { return m_headerPending ? 0 : (m_size - m_bytesSent) / 184; }
+    // `count` (at most middlePacketsLeft()) such packets back to back at out.
+    void MiddlePackets(uint8_t& continuityCounter, uint8_t* out, int64_t count)
+    {
+        const uint8_t b1 = static_cast<uint8_t>((pid >> 8) & 0x1F);
+        const uint8_t b2 = static_cast<uint8_t>(pid);
+        uint8_t cc = continuityCounter;
+        const uint8_t* from = m_payload + m_bytesSent;
+        for (int64_t i = 0; i < count; ++i, out += 188, from += 184) {
+            cc = static_cast<uint8_t>((cc + 1) & 0x0F);
+            out[0] = 0x47;
+            out[1] = b1;
+            out[2] = b2;
+            out[3] = static_cast<uint8_t>(0x10 | cc);
+            CopyPayload(out + 4, from, 184);
+        }
+        continuityCounter = cc;
+        m_bytesSent += 184 * count;
+    }
+
     int64_t remaining() const { return m_size - m_bytesSent; }
     int64_t payloadSize() const { return m_size; }
     int64_t bytesSent() const { return m_bytesSent; }

@@ -169,6 +169,9 @@ protected:
     // Makes the packetizers of records [first, last) with their decode times.
     bool MakeVideoPacketizers(size_t first, size_t last, std::vector<std::unique_ptr<CPacketizer>>& out);
     int SendFrame(TsChunkList& list, CPacketizer& frame, float& nullCounter);
+    // How many of the frame's next packets SendFrame may write as one run: whole payload
+    // packets that fit in the chunk, after none of which a PCR, audio or PAT/PMT falls due.
+    int64_t MiddleRun(const CPacketizer& frame, int64_t audioFrom) const;
     void AdvanceOtherPacket();
     bool PcrOnVideo() const { return !m_audioOnly && m_pcrPid == m_videoPid; }
     // Whether a PCR must be written now: after one more packet the gap since the last PCR

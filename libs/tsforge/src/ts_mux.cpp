@@ -300,6 +300,24 @@ int CTsMaker::GenerateTsData(TsChunkList& list, int64_t time)
     return 0;
 }
 
+int64_t CTsMaker::MiddleRun(const CPacketizer& frame, int64_t audioFrom) const
+{
+    const int64_t step = m_packetStep;
+    int64_t run = std::min(frame.middlePacketsLeft(), (m_chunk->capacity - m_chunk->size) / kTsPacketSize);
+    // Packet j of the run goes out at m_clock + j * step; no PCR may fall due on it or after it.
+    const int64_t pcrRoom = m_pcrInterval - (m_clock - m_lastPcrTime);
+    run = std::min(run, pcrRoom >= 0 ? pcrRoom / step : 0);
+    // The audio check after packet j looks at m_clock + (j + 2) * step.
+    if (audioFrom != INT64_MAX)
+        run = std::min(run, audioFrom > m_clock ? (audioFrom - m_clock) / step - 1 : 0);
+    // PAT and PMT fall due once the clock after a packet is more than 0.2 s past them.
+    if (m_clock < m_lastPatPmtTime)
+        return 0;
+    const int64_t psiRoom = 5400000 - (m_clock - m_lastPatPmtTime);
+    run = std::min(run, psiRoom >= 0 ? psiRoom / step : 0);
+    return run;
+}
+
 int CTsMaker::SendFrame(TsChunkList& list, CPacketizer& frame, float& nullCounter)
 {
     const int64_t dts300 = frame.dts * 300;
@@ -349,9 +367,24 @@ int CTsMaker::SendFrame(TsChunkList& list, CPacketizer& frame, float& nullCounte
     // audio's state in this loop: when audio falls due is worked out again after them, not
     // after every packet.
     int64_t audioFrom = AudioDueFrom();
+    // With the PCR on the video PID and no stuffing, NIT, SDT or data packets, a run of whole
+    // payload packets that meets no PCR, audio or PAT/PMT time and stays in the chunk is
+    // written in one go: the steps after each of its packets would all find nothing to do.
+    const bool runs = PcrOnVideo() && !stuffing && !m_nitEnable && !m_sdtEnable && m_packetStep > 0;
     while (frame.remaining() > 0) {
         if (!m_chunk && !CheckOutputBuffer(list, false, false))
             return -1;
+        if (runs && m_dataQueue.empty()) {
+            const int64_t run = MiddleRun(frame, audioFrom);
+            if (run > 0) {
+                frame.MiddlePackets(m_videoCc, m_chunk->data + m_chunk->size, run);
+                m_clock += run * m_packetStep;
+                m_chunk->size += run * 188;
+                if (!CheckOutputBuffer(list, false, false))
+                    return -1;
+                continue;
+            }
+        }
         int64_t pcr = -1;
         bool discontinuity = false;
         // The PCR goes on this packet when the next one would come too late for it.

@@ -305,6 +305,41 @@ TEST_P(Makers, TenSecondsOfVideoAndAudio)
             << "chunk " << i;
     }
     EXPECT_TRUE(result.ts == atEnd.ts);
+
+    // At a variable rate NIT and SDT add their own packets and the PAT's NIT entry, and
+    // change nothing else: every other packet stays the same, byte for byte, in the same place
+    // among the others. (The maker writes the packets of a frame one at a time while it has
+    // tables to schedule, and in runs when it has none: both must give the same stream.)
+    if (c.transportRate == 0) {
+        TsMakerConfig tables = cfg;
+        tables.nitEnable = 1;
+        tables.sdtEnable = 1;
+        const MuxResult withTables = Mux(c.mode, tables, {{1, pair.video}, {2, pair.audio}});
+        ASSERT_EQ(0, withTables.flushResult);
+        struct Split {
+            std::vector<uint8_t> others;
+            size_t pat = 0, nit = 0, sdt = 0;
+        };
+        auto split = [](const std::vector<uint8_t>& ts) {
+            Split s;
+            for (size_t k = 0; k + 188 <= ts.size(); k += 188) {
+                const int pid = ((ts[k + 1] & 0x1F) << 8) | ts[k + 2];
+                s.pat += pid == 0;
+                s.nit += pid == 0x10;
+                s.sdt += pid == 0x11;
+                if (pid != 0 && pid != 0x10 && pid != 0x11)
+                    s.others.insert(s.others.end(), ts.begin() + k, ts.begin() + k + 188);
+            }
+            return s;
+        };
+        const Split plain = split(result.ts), full = split(withTables.ts);
+        EXPECT_EQ(0u, plain.nit + plain.sdt);
+        EXPECT_GE(full.nit, 5u); // one at the start and one every 1.9 s of 10 s
+        EXPECT_GE(full.sdt, 5u);
+        EXPECT_EQ(plain.pat, full.pat);
+        ASSERT_EQ(plain.others.size(), full.others.size());
+        EXPECT_TRUE(plain.others == full.others) << "packets other than PAT, NIT and SDT differ";
+    }
 }
 
 // StopTsMaker ends the input: what the parsers hold back and the partly filled chunk come out
