@@ -4,7 +4,9 @@
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -23,6 +25,62 @@ void WriteStamp(uint8_t* out, int prefix, int64_t stamp)
     out[4] = static_cast<uint8_t>(((ts << 1) & 0xFE) | 0x01);
 }
 } // namespace
+
+namespace {
+#if defined(__x86_64__)
+// The payload in six 32-byte moves, the last overlapping the fifth.
+__attribute__((target("avx2"))) void WritePayloadPackets_avx2(uint8_t* out, const uint8_t* from, int64_t count,
+                                                              uint32_t header, uint8_t& cc)
+{
+    uint32_t c = cc;
+    for (int64_t i = 0; i < count; ++i, out += 188, from += 184) {
+        c = (c + 1) & 0x0F;
+        const uint32_t h = header | ((0x10 | c) << 24);
+        std::memcpy(out, &h, 4);
+        uint8_t* d = out + 4;
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+        const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 64));
+        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 96));
+        const __m256i g = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 128));
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 152));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), b);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 64), e);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 96), f);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 128), g);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 152), t);
+    }
+    cc = static_cast<uint8_t>(c);
+}
+
+bool HaveAvx2()
+{
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#endif
+} // namespace
+
+void WritePayloadPackets(uint8_t* out, const uint8_t* from, int64_t count, int pid, uint8_t& cc)
+{
+    const uint8_t b1 = static_cast<uint8_t>((pid >> 8) & 0x1F);
+    const uint8_t b2 = static_cast<uint8_t>(pid);
+#if defined(__x86_64__)
+    if (HaveAvx2()) {
+        WritePayloadPackets_avx2(out, from, count, 0x47u | (uint32_t(b1) << 8) | (uint32_t(b2) << 16), cc);
+        return;
+    }
+#endif
+    for (int64_t i = 0; i < count; ++i, out += 188, from += 184) {
+        cc = static_cast<uint8_t>((cc + 1) & 0x0F);
+        out[0] = 0x47;
+        out[1] = b1;
+        out[2] = b2;
+        out[3] = static_cast<uint8_t>(0x10 | cc);
+        CopyPayload(out + 4, from, 184);
+    }
+}
 
 void WritePcr(uint8_t* out, int64_t pcr)
 {

@@ -37,6 +37,10 @@ inline void CopyPayload(uint8_t* dst, const uint8_t* src, size_t n)
     std::memcpy(dst, src, n);
 }
 
+// `count` packets of `pid` back to back at out, each a 4-byte header (payload only, the
+// continuity counter counted on from cc) and 184 bytes of payload taken in turn from from.
+void WritePayloadPackets(uint8_t* out, const uint8_t* from, int64_t count, int pid, uint8_t& cc);
+
 // Writes a 27 MHz clock value as a PCR (33-bit base in 90 kHz, 9-bit extension) at out.
 void WritePcr(uint8_t* out, int64_t pcr);
 
@@ -73,19 +77,7 @@ public:
     // `count` (at most middlePacketsLeft()) such packets back to back at out.
     void MiddlePackets(uint8_t& continuityCounter, uint8_t* out, int64_t count)
     {
-        const uint8_t b1 = static_cast<uint8_t>((pid >> 8) & 0x1F);
-        const uint8_t b2 = static_cast<uint8_t>(pid);
-        uint8_t cc = continuityCounter;
-        const uint8_t* from = m_payload + m_bytesSent;
-        for (int64_t i = 0; i < count; ++i, out += 188, from += 184) {
-            cc = static_cast<uint8_t>((cc + 1) & 0x0F);
-            out[0] = 0x47;
-            out[1] = b1;
-            out[2] = b2;
-            out[3] = static_cast<uint8_t>(0x10 | cc);
-            CopyPayload(out + 4, from, 184);
-        }
-        continuityCounter = cc;
+        WritePayloadPackets(out, m_payload + m_bytesSent, count, pid, continuityCounter);
         m_bytesSent += 184 * count;
     }
 

@@ -170,7 +170,7 @@ protected:
     bool MakeVideoPacketizers(size_t first, size_t last, std::vector<std::unique_ptr<CPacketizer>>& out);
     int SendFrame(TsChunkList& list, CPacketizer& frame, float& nullCounter);
     // How many of the frame's next packets SendFrame may write as one run: whole payload
-    // packets that fit in the chunk, after none of which a PCR, audio or PAT/PMT falls due.
+    // packets after none of which a PCR, audio or PAT/PMT falls due.
     int64_t MiddleRun(const CPacketizer& frame, int64_t audioFrom) const;
     void AdvanceOtherPacket();
     bool PcrOnVideo() const { return !m_audioOnly && m_pcrPid == m_videoPid; }

@@ -303,7 +303,7 @@ int CTsMaker::GenerateTsData(TsChunkList& list, int64_t time)
 int64_t CTsMaker::MiddleRun(const CPacketizer& frame, int64_t audioFrom) const
 {
     const int64_t step = m_packetStep;
-    int64_t run = std::min(frame.middlePacketsLeft(), (m_chunk->capacity - m_chunk->size) / kTsPacketSize);
+    int64_t run = frame.middlePacketsLeft();
     // Packet j of the run goes out at m_clock + j * step; no PCR may fall due on it or after it.
     const int64_t pcrRoom = m_pcrInterval - (m_clock - m_lastPcrTime);
     run = std::min(run, pcrRoom >= 0 ? pcrRoom / step : 0);
@@ -368,20 +368,26 @@ int CTsMaker::SendFrame(TsChunkList& list, CPacketizer& frame, float& nullCounte
     // after every packet.
     int64_t audioFrom = AudioDueFrom();
     // With the PCR on the video PID and no stuffing, NIT, SDT or data packets, a run of whole
-    // payload packets that meets no PCR, audio or PAT/PMT time and stays in the chunk is
+    // payload packets that meets no PCR, audio or PAT/PMT time is
     // written in one go: the steps after each of its packets would all find nothing to do.
     const bool runs = PcrOnVideo() && !stuffing && !m_nitEnable && !m_sdtEnable && m_packetStep > 0;
     while (frame.remaining() > 0) {
         if (!m_chunk && !CheckOutputBuffer(list, false, false))
             return -1;
         if (runs && m_dataQueue.empty()) {
-            const int64_t run = MiddleRun(frame, audioFrom);
+            int64_t run = MiddleRun(frame, audioFrom);
             if (run > 0) {
-                frame.MiddlePackets(m_videoCc, m_chunk->data + m_chunk->size, run);
-                m_clock += run * m_packetStep;
-                m_chunk->size += run * 188;
-                if (!CheckOutputBuffer(list, false, false))
-                    return -1;
+                // Chunk by chunk: a full chunk goes to the list with the clock after its last
+                // packet, as after any packet.
+                while (run > 0) {
+                    const int64_t n = std::min(run, (m_chunk->capacity - m_chunk->size) / kTsPacketSize);
+                    frame.MiddlePackets(m_videoCc, m_chunk->data + m_chunk->size, n);
+                    m_clock += n * m_packetStep;
+                    m_chunk->size += n * kTsPacketSize;
+                    run -= n;
+                    if (!CheckOutputBuffer(list, false, false))
+                        return -1;
+                }
                 continue;
             }
         }
