@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <new>
 
 namespace sonicfx {
@@ -249,6 +250,24 @@ void NoiseSuppressor::completeFrame(Channel &c, int channel)
 
 // ---- speex ----
 
+namespace {
+
+// The exponential integral E1(x), x > 0, to about 1e-7 relative (Abramowitz and Stegun
+// 5.1.53 and 5.1.56).
+double exponentialIntegral(double x)
+{
+    if (x <= 1.0)
+        return -std::log(x) - 0.57721566 +
+               x * (0.99999193 + x * (-0.24991055 + x * (0.05519968 + x * (-0.00976004 + x * 0.00107857))));
+    const double num = 0.2677737343 + x * (8.6347608925 + x * (18.0590169730 + x * (8.5733287401 + x)));
+    const double den = 3.9584969228 + x * (21.0996530827 + x * (25.6329561486 + x * (9.5733223454 + x)));
+    return num / den / (x * std::exp(x));
+}
+
+std::once_flag plannerOnce;
+
+} // namespace
+
 CSpeexNoiseSuppression::CSpeexNoiseSuppression(int frameSize, int sampleRate)
     : NoiseSuppressor(kSpeex, frameSize, sampleRate)
 {
@@ -260,7 +279,23 @@ CSpeexNoiseSuppression::CSpeexNoiseSuppression(int frameSize, int sampleRate)
         speex_preprocess_ctl(state, SPEEX_PREPROCESS_SET_DENOISE, &on);
         speex_preprocess_ctl(state, SPEEX_PREPROCESS_SET_NOISE_SUPPRESS, &m_level);
     }
-    // The preprocessor overlaps its frames and hands each one out a frame later.
+    SetNoiseSuppressParam(m_level);
+    // Speech is looked for up to 8 kHz, and below the stream's own upper band edge.
+    m_lastSpeechBin = std::min(kBins - 1, static_cast<int>(std::min(0.45 * sampleRate, 8000.0) * kWindow / kInternalRate));
+    // A sine window on both sides: its squares of two overlapping halves add up to one, so
+    // unit gains give the input back exactly, and its power is that of the preprocessor's.
+    for (int i = 0; i < kWindow; ++i)
+        m_window[i] = static_cast<float>(std::sin(M_PI * (i + 0.5) / kWindow));
+    std::call_once(plannerOnce, [] { fftwf_make_planner_thread_safe(); });
+    m_time = static_cast<float *>(fftwf_malloc(sizeof(float) * kWindow));
+    m_spectrum = static_cast<fftwf_complex *>(fftwf_malloc(sizeof(fftwf_complex) * kBins));
+    if (!m_time || !m_spectrum)
+        return;
+    m_forward = fftwf_plan_dft_r2c_1d(kWindow, m_time, m_spectrum, FFTW_ESTIMATE);
+    m_inverse = fftwf_plan_dft_c2r_1d(kWindow, m_spectrum, m_time, FFTW_ESTIMATE);
+    if (!m_forward || !m_inverse)
+        return;
+    // The preprocessor hands each frame out a frame later, and so does the analysis here.
     finishSetup(kFrame);
 }
 
@@ -269,6 +304,12 @@ CSpeexNoiseSuppression::~CSpeexNoiseSuppression()
     for (auto *state : m_states)
         if (state)
             speex_preprocess_state_destroy(state);
+    if (m_forward)
+        fftwf_destroy_plan(m_forward);
+    if (m_inverse)
+        fftwf_destroy_plan(m_inverse);
+    fftwf_free(m_time);
+    fftwf_free(m_spectrum);
 }
 
 bool CSpeexNoiseSuppression::SetNoiseSuppressParam(int level)
@@ -276,6 +317,8 @@ bool CSpeexNoiseSuppression::SetNoiseSuppressParam(int level)
     m_level = level;
     for (auto *state : m_states)
         speex_preprocess_ctl(state, SPEEX_PREPROCESS_SET_NOISE_SUPPRESS, &m_level);
+    // The level is the deepest the gain goes, as it is for the preprocessor.
+    m_floor = static_cast<float>(std::pow(10.0, std::min(0, level) / 20.0));
     return true;
 }
 
@@ -283,24 +326,84 @@ void CSpeexNoiseSuppression::processFrame(int channel, float *frame)
 {
     for (int i = 0; i < kFrame; ++i)
         m_work16[i] = detail::toShort(frame[i]);
-    if (!m_warmed[channel]) {
+    const bool first = !m_warmed[channel];
+    if (first) {
         // The preprocessor's noise tracker waits for two windows of its minimum search
         // (about 30 frames) before it learns anything, and then learns slowly: a stream would
         // keep nearly all of its noise for the first half second. It is shown the first
-        // frame that many times first. Its overlap memory then holds that frame, so the
-        // first output, which stands for the silence before the stream, is made silent.
+        // frame that many times first.
         m_warmed[channel] = true;
         for (int k = 0; k < kWarmupFrames; ++k) {
             std::copy(m_work16.begin(), m_work16.end(), m_warmup.begin());
             speex_preprocess_run(m_states[channel], m_warmup.data());
         }
-        speex_preprocess_run(m_states[channel], m_work16.data());
-        std::fill(frame, frame + kFrame, 0.0f);
-        return;
     }
+    // Only its noise estimate is used; its output is left.
     speex_preprocess_run(m_states[channel], m_work16.data());
-    for (int i = 0; i < kFrame; ++i)
-        frame[i] = detail::fromShort(m_work16[i]);
+    applyGains(channel, frame);
+    if (first) {
+        // The first output stands for the silence before the stream.
+        std::fill(frame, frame + kFrame, 0.0f);
+    }
+}
+
+void CSpeexNoiseSuppression::applyGains(int channel, float *frame)
+{
+    Spectral &s = m_spectral[channel];
+    speex_preprocess_ctl(m_states[channel], SPEEX_PREPROCESS_GET_NOISE_PSD, m_noise.data());
+    for (int i = 0; i < kFrame; ++i) {
+        m_time[i] = s.previous[i] * m_window[i];
+        m_time[kFrame + i] = frame[i] * m_window[kFrame + i];
+    }
+    std::copy(frame, frame + kFrame, s.previous.begin());
+    fftwf_execute(m_forward);
+
+    // The preprocessor's power spectrum is that of 16-bit samples through a transform
+    // scaled by 1/kWindow; this one is of samples in -1..1, unscaled. The two windows have
+    // the same power.
+    constexpr double kScale = double(kWindow) * kWindow / (32768.0 * 32768.0);
+    double likelihood = 0;
+    for (int k = 0; k < kBins; ++k) {
+        // The preprocessor adds one to its estimate as well, which keeps empty bins apart.
+        double noise = (1.0 + m_noise[std::min(k, kFrame - 1)]) * kScale;
+        const double power =
+            double(m_spectrum[k][0]) * m_spectrum[k][0] + double(m_spectrum[k][1]) * m_spectrum[k][1];
+        if (s.frames < kStartFrames) {
+            s.startNoise[k] += static_cast<float>((power - s.startNoise[k]) / (s.frames + 1));
+            noise = std::max(noise, double(s.startNoise[k]));
+        }
+        const double post = power / noise;
+        // Decision-directed a-priori SNR, then the log-spectral-amplitude gain.
+        const double prior =
+            std::max(kPriorWeight * s.cleanRatio[k] + (1.0 - kPriorWeight) * std::max(post - 1.0, 0.0), kPriorMin);
+        const double v = prior / (1.0 + prior) * std::max(post, 1e-6);
+        const double gain = std::min(1.0, prior / (1.0 + prior) * std::exp(0.5 * exponentialIntegral(v)));
+        s.cleanRatio[k] = static_cast<float>(gain * gain * post);
+        m_gain[k] = static_cast<float>(gain);
+        if (k >= kFirstSpeechBin && k < m_lastSpeechBin)
+            likelihood += v - std::log1p(prior);
+    }
+    if (s.frames < kStartFrames)
+        ++s.frames;
+    // Speech or pause, frame by frame: the mean log-likelihood ratio of speech over noise in
+    // the bins that carry speech, held for a few frames after the last speech frame.
+    likelihood /= std::max(1, m_lastSpeechBin - kFirstSpeechBin);
+    if (likelihood > kSpeechLikelihood)
+        s.hold = kSpeechHoldFrames + 1;
+    const float floor = s.hold > 0 ? std::max(m_floor, kSpeechFloor) : m_floor;
+    if (s.hold > 0)
+        --s.hold;
+    for (int k = 0; k < kBins; ++k) {
+        const float gain = std::max(m_gain[k], floor);
+        m_spectrum[k][0] *= gain;
+        m_spectrum[k][1] *= gain;
+    }
+    fftwf_execute(m_inverse);
+    constexpr float kInverse = 1.0f / kWindow;
+    for (int i = 0; i < kFrame; ++i) {
+        frame[i] = m_time[i] * m_window[i] * kInverse + s.overlap[i];
+        s.overlap[i] = m_time[kFrame + i] * m_window[kFrame + i] * kInverse;
+    }
 }
 
 // ---- neural ----

@@ -18,6 +18,8 @@
 #include <speex/speex_preprocess.h>
 #include <speex/speex_resampler.h>
 
+#include <fftw3.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -117,6 +119,14 @@ private:
     std::array<float, kSlice> m_shortScratch{};
 };
 
+// The speex suppressor: speexdsp's preprocessor tracks the noise of each channel (its
+// minimum-statistics estimator, per frequency bin); the gain applied to the signal is worked
+// out here from that estimate, on an analysis of the same 20 ms windows every 10 ms: a
+// decision-directed a-priori SNR and the log-spectral-amplitude gain per bin, never below a
+// floor. The floor is the level (-30 dB at creation) in pauses and -4 dB while speech is
+// heard (a frame-by-frame decision from the same SNRs, held for 30 ms), so that quiet speech,
+// which the preprocessor's own gain rule takes down by several dB in noise as loud as the
+// speech, keeps its level, while pauses get the full reduction within a frame.
 class CSpeexNoiseSuppression : public NoiseSuppressor {
 public:
     CSpeexNoiseSuppression(int frameSize, int sampleRate);
@@ -127,14 +137,51 @@ public:
 
 private:
     void processFrame(int channel, float *frame) override;
+    // Gains from the preprocessor's noise estimate applied to the frame: the frame goes out
+    // one frame late, as the preprocessor's own output would.
+    void applyGains(int channel, float *frame);
 
     static constexpr int kWarmupFrames = 40;
+    static constexpr int kWindow = 2 * kFrame;
+    static constexpr int kBins = kFrame + 1;
+    // The gain rule's constants: weight of the last frame in the a-priori SNR, its least
+    // value; the mean log-likelihood ratio above which a frame is speech, how long speech is
+    // held, the floor while it is; speech is looked for from 100 Hz.
+    static constexpr double kPriorWeight = 0.98;
+    static constexpr double kPriorMin = 0.003;
+    static constexpr double kSpeechLikelihood = 0.15;
+    static constexpr int kSpeechHoldFrames = 3;
+    static constexpr float kSpeechFloor = 0.63f;
+    static constexpr int kFirstSpeechBin = 2;
+    // The preprocessor's estimate starts from the first frame alone and is noisy for its
+    // first half second: until then the noise is taken as no less than the mean power of the
+    // frames so far.
+    static constexpr int kStartFrames = 40;
+
+    struct Spectral {
+        std::array<float, kFrame> previous{};   // the last frame's input
+        std::array<float, kFrame> overlap{};    // the second half of the last frame's output
+        std::array<float, kBins> cleanRatio{};  // last frame's estimated speech power / noise
+        std::array<float, kBins> startNoise{};  // mean power of the first frames
+        int frames = 0;                         // frames seen, up to kStartFrames
+        int hold = 0;                           // frames of speech floor left
+    };
 
     std::array<SpeexPreprocessState *, 2> m_states{};
     std::array<bool, 2> m_warmed{};
+    std::array<Spectral, 2> m_spectral{};
     int m_level = -30;
+    float m_floor = 0.0f;
+    int m_lastSpeechBin = 0;
     std::array<int16_t, kFrame> m_work16{};
     std::array<int16_t, kFrame> m_warmup{};
+    std::array<spx_int32_t, kFrame> m_noise{};
+    std::array<float, kWindow> m_window{};
+    std::array<float, kBins> m_gain{};
+    float *m_time = nullptr;
+    fftwf_complex *m_spectrum = nullptr;
+    fftwf_plan m_forward = nullptr;
+    fftwf_plan m_inverse = nullptr;
 };
 
 class CRnNoiseNoiseSuppression : public NoiseSuppressor {

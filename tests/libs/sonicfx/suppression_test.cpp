@@ -160,8 +160,7 @@ class SpeechInNoise : public testing::TestWithParam<NoiseCase> {};
 // its first second of noise alone included: the noise in the pauses (10 ms frames of digital
 // silence with 50 ms of silence on either side) at least 10 dB (speex) or 15 dB (neural)
 // down; the level of active speech (frames within 20 dB of the loudest), taken as the output
-// power less the residual noise power of the pauses, within 1.5 dB (neural) or 2 dB (speex)
-// of the clean one.
+// power less the residual noise power of the pauses, within 1.5 dB of the clean one.
 TEST_P(SpeechInNoise, NoiseInPausesDropsWhileSpeechKeepsItsLevel)
 {
     const NoiseCase c = GetParam();
@@ -178,11 +177,8 @@ TEST_P(SpeechInNoise, NoiseInPausesDropsWhileSpeechKeepsItsLevel)
     RecordProperty("noise_reduction_db", std::to_string(r.noiseDb));
     RecordProperty("speech_change_db", std::to_string(r.speechDb));
     EXPECT_GE(r.noiseDb, c.type == kSpeex ? 10.0 : 15.0);
-    // The speex preprocessor's own gain rule costs speech up to 1.9 dB in pink noise at
-    // low rates; the neural suppressor keeps it within 1.5 dB.
-    const double speechTolerance = c.type == kSpeex ? 2.0 : 1.5;
-    EXPECT_GT(r.speechDb, -speechTolerance);
-    EXPECT_LT(r.speechDb, speechTolerance);
+    EXPECT_GT(r.speechDb, -1.5);
+    EXPECT_LT(r.speechDb, 1.5);
 }
 
 std::vector<NoiseCase> noiseCases()
