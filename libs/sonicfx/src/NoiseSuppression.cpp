@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -193,6 +194,11 @@ bool NoiseSuppressor::NoiseSuppressProcess(short *samples, AUDIO_CHANNEL channel
 
 void NoiseSuppressor::processSlice(Channel &c, int channel, float *samples, int count)
 {
+    // A NaN or an infinity would stay in the resamplers' and the suppressors' memories for
+    // good: such samples go in as silence.
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(samples[i]))
+            samples[i] = 0.0f;
     if (m_direct) {
         for (int i = 0; i < count;) {
             const int take = std::min(kFrame - c.fill, count - i);
@@ -252,16 +258,54 @@ void NoiseSuppressor::completeFrame(Channel &c, int channel)
 
 namespace {
 
-// The exponential integral E1(x), x > 0, to about 1e-7 relative (Abramowitz and Stegun
-// 5.1.53 and 5.1.56).
-double exponentialIntegral(double x)
+// exp(E1(v) / 2), the factor of the log-spectral-amplitude gain, v > 0, with E1 the
+// exponential integral (Abramowitz and Stegun 5.1.53 and 5.1.56, about 1e-7 relative).
+double lsaFactorExact(double v)
 {
-    if (x <= 1.0)
-        return -std::log(x) - 0.57721566 +
-               x * (0.99999193 + x * (-0.24991055 + x * (0.05519968 + x * (-0.00976004 + x * 0.00107857))));
-    const double num = 0.2677737343 + x * (8.6347608925 + x * (18.0590169730 + x * (8.5733287401 + x)));
-    const double den = 3.9584969228 + x * (21.0996530827 + x * (25.6329561486 + x * (9.5733223454 + x)));
-    return num / den / (x * std::exp(x));
+    if (v <= 1.0) {
+        // exp((-ln v + p(v)) / 2) = exp(p(v) / 2) / sqrt(v)
+        const double p = -0.57721566 +
+                         v * (0.99999193 + v * (-0.24991055 + v * (0.05519968 + v * (-0.00976004 + v * 0.00107857))));
+        return std::exp(0.5 * p) / std::sqrt(v);
+    }
+    const double num = 0.2677737343 + v * (8.6347608925 + v * (18.0590169730 + v * (8.5733287401 + v)));
+    const double den = 3.9584969228 + v * (21.0996530827 + v * (25.6329561486 + v * (9.5733223454 + v)));
+    return std::exp(0.5 * num / (den * v) * std::exp(-v));
+}
+
+// The same from a table over the float's exponent and its top 7 mantissa bits (steps of
+// under 0.8 % in v, under 0.4 % in the factor), from 2^-30 to 16; above 16 the factor is
+// one within 1e-8.
+class LsaTable {
+public:
+    static constexpr uint32_t kLowest = 0x30800000u;   // 2^-30
+    static constexpr uint32_t kHighest = 0x41800000u;  // 16
+    LsaTable()
+    {
+        for (uint32_t i = 0; i < m_values.size(); ++i) {
+            // The middle of the run of floats that share the entry.
+            const uint32_t bits = kLowest + (i << 16) + (1u << 15);
+            float v;
+            std::memcpy(&v, &bits, sizeof v);
+            m_values[i] = static_cast<float>(lsaFactorExact(v));
+        }
+    }
+    float operator()(float v) const
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        bits = std::clamp(bits, kLowest, kHighest);
+        return m_values[(bits - kLowest) >> 16];
+    }
+
+private:
+    std::array<float, ((kHighest - kLowest) >> 16) + 1> m_values{};
+};
+
+const LsaTable &lsaFactor()
+{
+    static const LsaTable table;
+    return table;
 }
 
 std::once_flag plannerOnce;
@@ -317,15 +361,19 @@ bool CSpeexNoiseSuppression::SetNoiseSuppressParam(int level)
     m_level = level;
     for (auto *state : m_states)
         speex_preprocess_ctl(state, SPEEX_PREPROCESS_SET_NOISE_SUPPRESS, &m_level);
-    // The level is the deepest the gain goes, as it is for the preprocessor.
-    m_floor = static_cast<float>(std::pow(10.0, std::min(0, level) / 20.0));
+    // The level is the deepest the gain goes; like the preprocessor, its sign is ignored.
+    m_floor = static_cast<float>(std::pow(10.0, -std::abs(static_cast<double>(level)) / 20.0));
     return true;
 }
 
 void CSpeexNoiseSuppression::processFrame(int channel, float *frame)
 {
-    for (int i = 0; i < kFrame; ++i)
+    // The samples as the preprocessor sees them: full scale at most, and no NaN or infinity,
+    // which would stay in the gain rule's memory for good.
+    for (int i = 0; i < kFrame; ++i) {
+        frame[i] = std::isfinite(frame[i]) ? std::clamp(frame[i], -1.0f, 1.0f) : 0.0f;
         m_work16[i] = detail::toShort(frame[i]);
+    }
     const bool first = !m_warmed[channel];
     if (first) {
         // The preprocessor's noise tracker waits for two windows of its minimum search
@@ -362,27 +410,40 @@ void CSpeexNoiseSuppression::applyGains(int channel, float *frame)
     // scaled by 1/kWindow; this one is of samples in -1..1, unscaled. The two windows have
     // the same power.
     constexpr double kScale = double(kWindow) * kWindow / (32768.0 * 32768.0);
+    // The log-likelihood ratio sums v - ln(1 + prior) over the speech bins; the logarithms
+    // are taken of products of a few bins at a time.
+    const LsaTable &lsa = lsaFactor();
     double likelihood = 0;
+    double priorProduct = 1;
+    int inProduct = 0;
     for (int k = 0; k < kBins; ++k) {
         // The preprocessor adds one to its estimate as well, which keeps empty bins apart.
-        double noise = (1.0 + m_noise[std::min(k, kFrame - 1)]) * kScale;
-        const double power =
-            double(m_spectrum[k][0]) * m_spectrum[k][0] + double(m_spectrum[k][1]) * m_spectrum[k][1];
+        float noise = static_cast<float>((1.0 + m_noise[std::min(k, kFrame - 1)]) * kScale);
+        const float power = m_spectrum[k][0] * m_spectrum[k][0] + m_spectrum[k][1] * m_spectrum[k][1];
         if (s.frames < kStartFrames) {
-            s.startNoise[k] += static_cast<float>((power - s.startNoise[k]) / (s.frames + 1));
-            noise = std::max(noise, double(s.startNoise[k]));
+            s.startNoise[k] += (power - s.startNoise[k]) / static_cast<float>(s.frames + 1);
+            noise = std::max(noise, s.startNoise[k]);
         }
-        const double post = power / noise;
+        const float post = power / noise;
         // Decision-directed a-priori SNR, then the log-spectral-amplitude gain.
-        const double prior =
-            std::max(kPriorWeight * s.cleanRatio[k] + (1.0 - kPriorWeight) * std::max(post - 1.0, 0.0), kPriorMin);
-        const double v = prior / (1.0 + prior) * std::max(post, 1e-6);
-        const double gain = std::min(1.0, prior / (1.0 + prior) * std::exp(0.5 * exponentialIntegral(v)));
-        s.cleanRatio[k] = static_cast<float>(gain * gain * post);
-        m_gain[k] = static_cast<float>(gain);
-        if (k >= kFirstSpeechBin && k < m_lastSpeechBin)
-            likelihood += v - std::log1p(prior);
+        const float prior =
+            std::max(kPriorWeight * s.cleanRatio[k] + (1.0f - kPriorWeight) * std::max(post - 1.0f, 0.0f), kPriorMin);
+        const float ratio = prior / (1.0f + prior);
+        const float v = std::max(ratio * post, 1e-9f);
+        const float gain = std::min(1.0f, ratio * lsa(v));
+        s.cleanRatio[k] = gain * gain * post;
+        m_gain[k] = gain;
+        if (k >= kFirstSpeechBin && k < m_lastSpeechBin) {
+            likelihood += v;
+            priorProduct *= 1.0 + prior;
+            if (++inProduct == 16) {
+                likelihood -= std::log(priorProduct);
+                priorProduct = 1;
+                inProduct = 0;
+            }
+        }
     }
+    likelihood -= std::log(priorProduct);
     if (s.frames < kStartFrames)
         ++s.frames;
     // Speech or pause, frame by frame: the mean log-likelihood ratio of speech over noise in

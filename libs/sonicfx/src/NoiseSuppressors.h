@@ -147,8 +147,8 @@ private:
     // The gain rule's constants: weight of the last frame in the a-priori SNR, its least
     // value; the mean log-likelihood ratio above which a frame is speech, how long speech is
     // held, the floor while it is; speech is looked for from 100 Hz.
-    static constexpr double kPriorWeight = 0.98;
-    static constexpr double kPriorMin = 0.003;
+    static constexpr float kPriorWeight = 0.98f;
+    static constexpr float kPriorMin = 0.003f;
     static constexpr double kSpeechLikelihood = 0.15;
     static constexpr int kSpeechHoldFrames = 3;
     static constexpr float kSpeechFloor = 0.63f;

@@ -423,6 +423,29 @@ TEST(NoiseSuppressionPaths, SixteenBitPathMatchesTheFloatPath)
     }
 }
 
+// Samples a stream should never hold (NaN, infinities, far beyond full scale): the output
+// stays finite and the suppression carries on after them (a NaN stayed in the neural
+// suppressor's memory and every later sample came out NaN).
+TEST(NoiseSuppressionPaths, BadSamplesLeaveNoTrace)
+{
+    for (int type : {kSpeex, kNeural}) {
+        SCOPED_TRACE(testing::Message() << "type " << type);
+        const int rate = 48000;
+        Handle h(type, 480, rate);
+        const auto noise = signalkit::whiteNoise(rate * 3, 0.05f, 4);
+        std::vector<float> out = noise;
+        const float bad[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f};
+        for (int i = 0; i < 100; ++i)
+            out[rate + i] = bad[i % 5];
+        for (size_t at = 0; at < out.size(); at += 480)
+            ASSERT_TRUE(NoiseSuppressProcessFloat(h.h, type, out.data() + at, AUDIO_CHANNEL_0, 480));
+        for (float v : out)
+            ASSERT_TRUE(std::isfinite(v));
+        // The last second: the noise well down again.
+        EXPECT_LT(signalkit::rms(out, 2 * rate, 3 * rate), signalkit::rms(noise, 2 * rate, 3 * rate) * 0.316);
+    }
+}
+
 TEST(NoiseSuppressionPaths, FullScaleSaturates)
 {
     using sonicfx::detail::toShort;
