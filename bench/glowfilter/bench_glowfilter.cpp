@@ -1,20 +1,29 @@
 // Time per 1920x1080 RGBA frame through the GL path, each side in a harness of this process,
-// pushed and pulled one frame at a time (the input buffer is made before timing):
+// pushed and pulled one frame at a time (the input buffer is made before timing), every output
+// frame mapped and read as a consumer would:
 //
-//   floor:   glupload ! glcolorconvert ! gldownload       (the upload/download round trip)
-//   copy:    glupload ! glowfilter ! gldownload           (beauty off: one plain full-size pass)
-//   beauty:  glupload ! glowfilter enable-beauty-face=true soften-skin=80 skin-alpha=60 ! gldownload
-//   sticker: glupload ! glowfilter (one animated 256x256 sticker, beauty off) ! gldownload
+//   floor:    glupload ! glcolorconvert ! (GL memory, BGRA) ! gldownload
+//             (upload, one conversion pass, download: the GL round trip of a frame)
+//   passthru: glupload ! glcolorconvert ! gldownload, RGBA on both sides: GStreamer hands the
+//             frame through untouched, nothing is uploaded, drawn or downloaded (printed only)
+//   copy:     glupload ! glowfilter ! gldownload           (beauty off: one plain full-size pass)
+//   beauty:   glupload ! glowfilter enable-beauty-face=true soften-skin=80 skin-alpha=60 ! gldownload
+//   sticker:  glupload ! glowfilter (one animated 256x256 sticker, beauty off) ! gldownload
 //
 // Every run pushes 10 frames of warm-up (not counted, the sticker loads then), then times the
-// given number of frames. Sides alternate their order from round to round.
+// given number of frames: wall time and this process's CPU time (the software renderer's
+// threads included). Sides alternate their order from round to round. The floor's and the
+// copy's first frames are checked against the input (a side that delivers wrong pixels stops
+// the benchmark).
 // Usage: tests/support/run-xvfb.sh bench/bin/bench_glowfilter [frames per run, default 30]
 //        [rounds, default 4]   (GST_PLUGIN_PATH must hold bundle/lib/gstreamer-1.0)
 // Prints each run, then median and spread of milliseconds per frame of every side and the
-// ratios to the floor. Exit status 1 when beauty costs more than twice the floor (the target).
+// ratios to the floor. Exit status 1 when beauty's wall time is more than twice the floor's
+// (the target).
 #include <gst/check/gstharness.h>
 #include <gst/gst.h>
 #include <png.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,14 +103,57 @@ GstBuffer* makeInput()
     return buffer;
 }
 
-// Milliseconds per frame of one run; negative when a frame did not come through.
-double runOnce(const std::string& description, const std::string& sticker, GstBuffer* input, int frames)
+double cpuMs()
 {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// What a side's output must hold, checked on its first frame.
+enum class Expect { Anything, Input, SwappedRedBlue };
+
+struct Run {
+    double wallMs = -1; // per frame; negative when a frame did not come through
+    double cpuMs = -1;
+    bool right = true;
+};
+
+// Reads the whole frame as a consumer would (one byte of every 64); false when it does not map.
+bool consume(GstBuffer* out, const GstBuffer* input, Expect expect, bool* right)
+{
+    GstMapInfo map;
+    if (!gst_buffer_map(out, &map, GST_MAP_READ)) {
+        return false;
+    }
+    volatile unsigned sum = 0;
+    for (size_t i = 0; i < map.size; i += 64) {
+        sum = sum + map.data[i];
+    }
+    if (expect != Expect::Anything) {
+        GstMapInfo in;
+        gst_buffer_map(const_cast<GstBuffer*>(input), &in, GST_MAP_READ);
+        *right = in.size == map.size;
+        for (size_t i = 0; *right && i < in.size; i += 4) {
+            const bool swap = expect == Expect::SwappedRedBlue;
+            *right = map.data[i] == in.data[swap ? i + 2 : i] && map.data[i + 1] == in.data[i + 1]
+                     && map.data[i + 2] == in.data[swap ? i : i + 2] && map.data[i + 3] == in.data[i + 3];
+        }
+        gst_buffer_unmap(const_cast<GstBuffer*>(input), &in);
+    }
+    gst_buffer_unmap(out, &map);
+    return true;
+}
+
+Run runOnce(const std::string& description, const std::string& outFormat, const std::string& sticker,
+            GstBuffer* input, int frames, Expect expect)
+{
+    Run run;
     GstHarness* h = gst_harness_new_parse(description.c_str());
-    const std::string caps = "video/x-raw,format=RGBA,width=" + std::to_string(kWidth)
-                             + ",height=" + std::to_string(kHeight) + ",framerate=30/1";
-    gst_harness_set_src_caps_str(h, caps.c_str());
-    gst_harness_set_sink_caps_str(h, caps.c_str());
+    const std::string size = ",width=" + std::to_string(kWidth) + ",height=" + std::to_string(kHeight)
+                             + ",framerate=30/1";
+    gst_harness_set_src_caps_str(h, ("video/x-raw,format=RGBA" + size).c_str());
+    gst_harness_set_sink_caps_str(h, ("video/x-raw,format=" + outFormat + size).c_str());
     if (!sticker.empty()) {
         GstElement* filter = gst_harness_find_element(h, "glowfilter");
         GstStructure* s = gst_structure_new("effect", "id", G_TYPE_INT, 1, "type", G_TYPE_STRING, "frame", "file",
@@ -114,7 +166,7 @@ double runOnce(const std::string& description, const std::string& sticker, GstBu
         gst_object_unref(filter);
     }
     GstClockTime pts = 0;
-    auto pushOne = [&]() {
+    auto pushOne = [&](Expect check) {
         GstBuffer* in = gst_buffer_copy(input); // shares the memory: no pixel copy
         GST_BUFFER_PTS(in) = pts;
         pts += GST_SECOND / 30;
@@ -122,26 +174,32 @@ double runOnce(const std::string& description, const std::string& sticker, GstBu
         if (!out) {
             return false;
         }
+        bool right = true;
+        const bool mapped = consume(out, input, check, &right);
+        run.right = run.right && right;
         gst_buffer_unref(out);
-        return true;
+        return mapped;
     };
     for (int i = 0; i < 10; ++i) {
-        if (!pushOne()) {
+        if (!pushOne(i == 0 ? expect : Expect::Anything)) {
             gst_harness_teardown(h);
-            return -1;
+            return run;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the sticker loads meanwhile
     }
+    const double cpuStart = cpuMs();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i) {
-        if (!pushOne()) {
+        if (!pushOne(Expect::Anything)) {
             gst_harness_teardown(h);
-            return -1;
+            return run;
         }
     }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    run.cpuMs = (cpuMs() - cpuStart) / frames;
+    run.wallMs = ms / frames;
     gst_harness_teardown(h);
-    return ms / frames;
+    return run;
 }
 
 double median(std::vector<double> v)
@@ -154,6 +212,18 @@ double median(std::vector<double> v)
 double spread(const std::vector<double>& v)
 {
     return v.empty() ? 0 : *std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end());
+}
+
+std::string loadAverage()
+{
+    char text[128] = "unknown\n";
+    if (FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (!std::fgets(text, sizeof text, file)) {
+            std::snprintf(text, sizeof text, "unknown\n");
+        }
+        std::fclose(file);
+    }
+    return text;
 }
 
 } // namespace
@@ -176,41 +246,54 @@ int main(int argc, char** argv)
     struct Side {
         const char* name;
         std::string description;
+        std::string outFormat;
         std::string sticker;
-        std::vector<double> ms;
+        Expect expect;
+        std::vector<double> wall, cpu;
     };
+    const std::string beauty = "enable-beauty-face=true soften-skin=80 skin-alpha=60";
     std::vector<Side> sides = {
-        {"floor", "glupload ! glcolorconvert ! gldownload", "", {}},
-        {"copy", "glupload ! glowfilter ! gldownload", "", {}},
-        {"beauty", "glupload ! glowfilter enable-beauty-face=true soften-skin=80 skin-alpha=60 ! gldownload", "", {}},
-        {"sticker", "glupload ! glowfilter ! gldownload", sticker, {}},
+        {"floor", "glupload ! glcolorconvert ! video/x-raw(memory:GLMemory),format=BGRA ! gldownload", "BGRA", "",
+         Expect::SwappedRedBlue, {}, {}},
+        {"passthru", "glupload ! glcolorconvert ! gldownload", "RGBA", "", Expect::Input, {}, {}},
+        {"copy", "glupload ! glowfilter ! gldownload", "RGBA", "", Expect::Input, {}, {}},
+        {"beauty", "glupload ! glowfilter " + beauty + " ! gldownload", "RGBA", "", Expect::Anything, {}, {}},
+        {"sticker", "glupload ! glowfilter ! gldownload", "RGBA", sticker, Expect::Anything, {}, {}},
     };
     for (int round = 0; round < rounds; ++round) {
         for (size_t k = 0; k < sides.size(); ++k) {
             // Each round starts with another side.
             Side& side = sides[(k + size_t(round)) % sides.size()];
-            const double ms = runOnce(side.description, side.sticker, input, frames);
-            std::printf("round %d %-8s %.3f ms/frame\n", round, side.name, ms);
-            if (ms >= 0) {
-                side.ms.push_back(ms);
+            const Run run = runOnce(side.description, side.outFormat, side.sticker, input, frames, side.expect);
+            std::printf("round %d %-8s %.3f ms/frame wall, %.3f CPU\n", round, side.name, run.wallMs, run.cpuMs);
+            if (!run.right) {
+                std::fprintf(stderr, "%s delivered other pixels than its input\n", side.name);
+                return 2;
+            }
+            if (run.wallMs >= 0) {
+                side.wall.push_back(run.wallMs);
+                side.cpu.push_back(run.cpuMs);
             }
         }
     }
     gst_buffer_unref(input);
     std::system((std::string("rm -rf '") + folder + "'").c_str());
     for (const Side& side : sides) {
-        if (side.ms.empty()) {
+        if (side.wall.empty()) {
             std::fprintf(stderr, "%s delivered no frames (is glowfilter on GST_PLUGIN_PATH, and an X server there?)\n",
                          side.name);
             return 2;
         }
     }
-    const double floor = median(sides[0].ms);
+    const double floorWall = median(sides[0].wall), floorCpu = median(sides[0].cpu);
     for (const Side& side : sides) {
-        std::printf("%-8s median %.3f ms/frame  spread %.3f  ratio to floor %.2f\n", side.name, median(side.ms),
-                    spread(side.ms), median(side.ms) / floor);
+        std::printf("%-8s wall median %8.3f ms/frame spread %7.3f ratio to floor %5.2f | CPU median %8.3f spread "
+                    "%7.3f ratio %5.2f\n",
+                    side.name, median(side.wall), spread(side.wall), median(side.wall) / floorWall, median(side.cpu),
+                    spread(side.cpu), median(side.cpu) / floorCpu);
     }
-    const double beautyRatio = median(sides[2].ms) / floor;
+    std::printf("load average %s", loadAverage().c_str());
+    const double beautyRatio = median(sides[3].wall) / floorWall;
     std::printf("beauty ratio %.2f (target at most 2.0)\n", beautyRatio);
     return beautyRatio <= 2.0 ? 0 : 1;
 }
