@@ -152,28 +152,6 @@ vec4 smoothWith(vec4 centre, float mean, float level)
 )";
 }
 
-// The same smoothing with its two curves read from the table "tone" (unit 2, linear, 1024 x 1):
-// red, five times hard light of h = 1/2 + e for e from -1/4 to 1/4 (beyond that it is 0 or 1 to
-// within 1/20000); green, the cube root of 0..1. The software renderer spends about as long on
-// one texture read as on one arithmetic step, and the two curves take some forty steps.
-inline const char* smoothTableSource()
-{
-    return R"(
-uniform sampler2D tone;
-
-vec4 smoothWith(vec4 centre, float mean, float level)
-{
-    // Positions beyond the table read its ends (clamped to the edge).
-    float e = centre.g - mean;
-    float h = texture2D(tone, vec2((e + 0.25) * 2.0 * (1023.0 / 1024.0) + 0.5 / 1024.0, 0.5)).r;
-    float y = dot(centre.rgb, vec3(0.299, 0.587, 0.114));
-    float root = texture2D(tone, vec2(y * (1023.0 / 1024.0) + 0.5 / 1024.0, 0.5)).g;
-    vec3 result = centre.rgb + (centre.rgb - vec3(h)) * root * 0.02 * (level - 1.0);
-    return vec4(result, 1.0);
-}
-)";
-}
-
 // Whitening from the grey around the pixel and the weight of its distance to the nearest skin
 // edge.
 inline const char* whitenSource()
@@ -315,10 +293,70 @@ void main()
 // that are on are chosen when the program is built: "#define SLIM" (the face contour warp),
 // "#define WHITEN" (skinalpha above 1), "#define SMOOTH" (sigmaD above 1); with neither of the
 // last two the figures are not read and the pixel is only moved by the warp.
+//
+// The per-pixel steps are those of the one-pass program, written with fewer operations (the
+// software renderer's cost is its arithmetic and texture reads, spread evenly over the steps):
+// - the smoothing's two curves come from the table "tone" (unit 2, nearest, 1024 x 1): red,
+//   five times hard light of h = 1/2 + e for e from -1/4 to 1/4 (beyond that it is 0 or 1 to
+//   within 1/20000); green, the cube root of 0..1;
+// - what depends only on the levels is worked out once per frame: "smoothScale" is
+//   0.02 (level - 1) of the smoothing, "whitenLimit" f = ((skinalpha - 1) / 10)^7 within 0..1,
+//   "whitenSkin" 0.02 skinalpha and "whitenOther" 0.2 f;
+// - whitening n c1 + (1 - n) c0 with c1 = c0 (1 - a) + a is c0 + n a (1 - c0);
+// - the pixel's alpha: where the input's is below 1 the input comes out, elsewhere the program
+//   gives 1, so the steps work on red, green and blue.
 inline const char* beautyCombineSource()
 {
-    static const std::string source = beautyUniformsSource() + std::string("uniform sampler2D figures;\n")
-                                      + warpSource() + skinSource() + weightedSource() + smoothTableSource() + whitenSource() + R"(
+    static const std::string source = beautyUniformsSource() + std::string(R"(uniform sampler2D figures;
+uniform sampler2D tone;
+uniform float smoothScale;
+uniform float whitenLimit;
+uniform float whitenSkin;
+uniform float whitenOther;
+)") + warpSource() + R"(
+// The skin test of the one-pass program, its conditions grouped: red above blue, blue above
+// 20 and green above 40 hold for both of its kinds of skin.
+bool skinColour(vec3 c)
+{
+    float d = c.r - c.g;
+    bool warm = c.r > 50.0 / 255.0 && d > 10.0 / 255.0;
+    bool light = c.r > 220.0 / 255.0 && c.g > 210.0 / 255.0 && c.b > 170.0 / 255.0 && abs(d) <= 15.0 / 255.0
+                 && c.g > c.b;
+    return c.r > c.b && c.b > 20.0 / 255.0 && c.g > 40.0 / 255.0 && (warm || light);
+}
+
+vec3 smoothed(vec3 centre, float mean, float scale)
+{
+    // Positions beyond the table read its ends (clamped to the edge).
+    float e = centre.g - mean;
+    float h = texture2D(tone, vec2((e + 0.25) * 2.0 * (1023.0 / 1024.0) + 0.5 / 1024.0, 0.5)).r;
+    float y = dot(centre, vec3(0.299, 0.587, 0.114));
+    float root = texture2D(tone, vec2(y * (1023.0 / 1024.0) + 0.5 / 1024.0, 0.5)).g;
+    return centre + (centre - vec3(h)) * (root * scale);
+}
+
+vec3 whitened(vec3 c, float grey, float w)
+{
+    float wf = w + whitenLimit; // w is 0..1
+    float t = skinColour(c) ? (wf > 1.0 ? 1.0 : wf) * whitenSkin * grey : whitenOther * grey;
+    return c + t * (1.0 - c);
+}
+
+// Twice the high-pass: twice the centre minus the 3x3 weighted sum.
+vec3 highpass2(vec2 p, vec3 centre)
+{
+    vec2 s = vec2(1.0 / width, 1.0 / height);
+    vec3 around = 0.1500 * texture2D(tex, p + s * vec2(-1.0, -1.0)).rgb;
+    around += 0.2476 * texture2D(tex, p + s * vec2(0.0, -1.0)).rgb;
+    around += 0.1500 * texture2D(tex, p + s * vec2(1.0, -1.0)).rgb;
+    around += 0.2476 * texture2D(tex, p + s * vec2(-1.0, 0.0)).rgb;
+    around += 0.2476 * texture2D(tex, p + s * vec2(1.0, 0.0)).rgb;
+    around += 0.1502 * texture2D(tex, p + s * vec2(-1.0, 1.0)).rgb;
+    around += 0.2476 * texture2D(tex, p + s * vec2(0.0, 1.0)).rgb;
+    around += 0.1502 * texture2D(tex, p + s * vec2(1.0, 1.0)).rgb;
+    return (2.0 - 2.0 * 0.2042) * centre - around;
+}
+
 void main()
 {
 #ifdef SLIM
@@ -327,25 +365,25 @@ void main()
     vec2 p = v_texcoord;
 #endif
     vec4 o = texture2D(tex, p);
-    vec4 c = o;
 #if defined(WHITEN) || defined(SMOOTH)
     vec4 n = texture2D(figures, p);
-    float mean = (22.0 * o.g + 40.0 * n.b) / 62.0;
+    float mean = (22.0 / 62.0) * o.g + (40.0 / 62.0) * n.b;
 #ifdef WHITEN
 #ifdef SMOOTH
-    c = smoothWith(o, mean, sigmaD);
-    c = isSkin(c) ? c : 0.15 * c + 0.85 * o;
-#endif
-    c = whitenWith(c, skinalpha, n.g, n.r);
-#ifndef SMOOTH
-    c = smoothWith(c, mean, 2.0);
+    vec3 c = smoothed(o.rgb, mean, smoothScale);
+    c = skinColour(c) ? c : 0.15 * c + 0.85 * o.rgb;
+    c = whitened(c, n.g, n.r);
+#else
+    vec3 c = smoothed(whitened(o.rgb, n.g, n.r), mean, smoothScale);
 #endif
 #else
-    c = smoothWith(o, mean, sigmaD);
+    vec3 c = smoothed(o.rgb, mean, smoothScale);
 #endif
-    c = c + 2.0 * highpass(p);
+    c += highpass2(p, o.rgb);
+    gl_FragColor = o.a < 1.0 ? o : vec4(c, 1.0);
+#else
+    gl_FragColor = o;
 #endif
-    gl_FragColor = o.a < 1.0 ? o : c;
 }
 )";
     return source.c_str();

@@ -157,7 +157,7 @@ struct _GstGlowfilter {
     GstGLShader* combine_shaders[8]; /* by the steps that are on (BeautyPlan::steps) */
     gboolean multipass_failed;
     GLuint figures_tex[2], figures_fbo[2];
-    GLuint tone_tex; /* the smoothing's two curves (see smoothTableSource) */
+    GLuint tone_tex; /* the smoothing's two curves (see beautyCombineSource) */
     gint figures_width, figures_height;
     GLuint vao, vbo, ebo;
     gboolean index_uploaded;
@@ -1115,8 +1115,10 @@ static gboolean ensure_figures(GstGlowfilter* self, gint width, gint height)
     gl->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kToneSize, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, tone.data());
     gl->PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    /* Nearest: the curves change by at most 2/255 from one entry to the next, and the
+     * smoothing scales them down by 0.08 or more. */
+    gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl->BindTexture(GL_TEXTURE_2D, 0);
@@ -1178,7 +1180,18 @@ static gboolean draw_multipass(GstGlowfilter* self, GstGLMemory* in_tex, int ste
     if (self->uniforms) {
         apply_uniforms(self, shader, self->uniforms);
     }
+    gfloat sigma = 1.f, skin = 1.f;
+    float_field(self->uniforms, "sigmaD", &sigma);
+    float_field(self->uniforms, "skinalpha", &skin);
     GST_OBJECT_UNLOCK(self);
+    /* What the program's steps take from the levels alone (see beautyCombineSource); without
+     * smoothing of its own, the whitened picture is smoothed at level 2. */
+    const gfloat x = (skin - 1.f) / 10.f;
+    const gfloat limit = std::clamp(x * x * x * x * x * x * x, 0.f, 1.f);
+    gst_gl_shader_set_uniform_1f(shader, "smoothScale", 0.02f * ((steps & STEP_SMOOTH ? sigma : 2.f) - 1.f));
+    gst_gl_shader_set_uniform_1f(shader, "whitenLimit", limit);
+    gst_gl_shader_set_uniform_1f(shader, "whitenSkin", 0.02f * skin);
+    gst_gl_shader_set_uniform_1f(shader, "whitenOther", 0.02f * limit * 10.f);
     gst_gl_shader_set_uniform_1i(shader, "figures", 1);
     gst_gl_shader_set_uniform_1i(shader, "tone", 2);
     gl->ActiveTexture(GL_TEXTURE2);
