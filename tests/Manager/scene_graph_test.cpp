@@ -316,25 +316,6 @@ TEST_F(SceneGraph, StartStopCyclesLeaveTheThreadCountFlat)
     Q_UNUSED(peerPerCycle);
 }
 
-// The memory of the process in its steady state, read after a short settle (a stopped graph is
-// deleted on its own thread) and with glibc's free memory given back (malloc_trim), so that
-// what the allocator keeps in its arenas does not count as growth. The first rounds fill
-// caches that then stop growing (the software renderer's shaders, the engine's element and
-// plug-in data, the log capture of this program): growth is taken over the second half,
-// between the lowest readings of two windows, so a teardown still under way does not count.
-// (Under AddressSanitizer the heap in use is read instead: see processMemoryKb.)
-qint64 settledRssKb()
-{
-    waitUntil([] { return false; }, 500);
-    malloc_trim(0);
-    return lumi::test::processMemoryKb();
-}
-
-qint64 lowest(const std::vector<qint64>& v, size_t from, size_t to)
-{
-    return *std::min_element(v.begin() + from, v.begin() + to);
-}
-
 QString megabytes(const std::vector<qint64>& v)
 {
     QString text;
@@ -342,29 +323,6 @@ QString megabytes(const std::vector<qint64>& v)
         text += QString::number(kb / 1024) + QLatin1Char(' ');
     }
     return text;
-}
-
-// 100 switches with the graph running. Read straight after the switches, the process seemed
-// to grow by half a megabyte per switch: that was the allocator's arenas.
-TEST_F(SceneGraph, SceneSwitchesLeaveTheMemoryFlat)
-{
-    if (!scenes->m_bIsGraphRun) {
-        ASSERT_TRUE(startAndWait());
-    }
-    for (int i = 0; i < 20; ++i) {
-        ASSERT_TRUE(scenes->setCurrentSceneIndex(i % 3, true));
-    }
-    std::vector<qint64> readings;
-    for (int round = 0; round < 10; ++round) {
-        for (int i = 0; i < 10; ++i) {
-            ASSERT_TRUE(scenes->setCurrentSceneIndex(i % 3, true));
-        }
-        readings.push_back(settledRssKb());
-    }
-    printf("MB after every 10 switches: %s\n", qPrintable(megabytes(readings)));
-    // Switches 50 to 100: a leak of a quarter of a megabyte per switch would be 12 MB.
-    EXPECT_LT(lowest(readings, 7, 10) - lowest(readings, 4, 7), 6 * 1024) << "kB over the second half";
-    ASSERT_TRUE(scenes->stopGraph());
 }
 
 // The slope of the readings in kB per cycle: the median of the slopes between every two of
@@ -380,6 +338,57 @@ double medianSlope(const std::vector<qint64>& readings)
     }
     std::nth_element(slopes.begin(), slopes.begin() + slopes.size() / 2, slopes.end());
     return slopes[slopes.size() / 2];
+}
+
+// Holds the graph's output for a while, as a mixer falling behind would: every queue in front
+// of it fills to its limit and every frame pool grows to what it needs for that.
+void holdTheOutput(GstElement* tee, int ms)
+{
+    GstPad* pad = gst_element_get_static_pad(tee, "sink");
+    const gulong hold = gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM,
+                                          [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; },
+                                          nullptr, nullptr);
+    waitUntil([] { return false; }, ms);
+    gst_pad_remove_probe(pad, hold);
+    gst_object_unref(pad);
+}
+
+// 100 switches with the graph running, read as the heap in use (see
+// StartStopCyclesLeaveTheMemoryFlat for why not the resident size) after every 5 switches.
+// The frames the graph holds are not a fixed amount: when its mixer runs slower than its
+// sources (the software renderer on a loaded machine), the queues in front of it fill up to
+// their limits and the frame pools grow with them; measured at load 20, the heap went from
+// 104 to 194 MB in steps of frames while switching, from 137 to 193 MB without a switch, and
+// stopped there (about 195 MB in every order, 150 switches more did not move it). So the
+// output is held once before the readings: what a lagging mixer makes the graph hold is made
+// then, on an idle machine as on a loaded one. The first 20 switches fill what a switch
+// makes once.
+TEST_F(SceneGraph, SceneSwitchesLeaveTheMemoryFlat)
+{
+    if (!scenes->m_bIsGraphRun) {
+        ASSERT_TRUE(startAndWait());
+    }
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(scenes->setCurrentSceneIndex(i % 3, true));
+    }
+    holdTheOutput(TeeAccess::tee(scenes->graph()), 2000);
+    waitUntil([] { return false; }, 1000);
+    const int perReading = 5;
+    std::vector<qint64> heap;
+    for (int round = 0; round < 20; ++round) {
+        for (int i = 0; i < perReading; ++i) {
+            ASSERT_TRUE(scenes->setCurrentSceneIndex((round * perReading + i) % 3, true));
+        }
+        // Frames in flight at the switch are freed by the streaming threads.
+        waitUntil([] { return false; }, 300);
+        heap.push_back(lumi::test::heapInUseKb());
+    }
+    const double slope = medianSlope(heap) / perReading;
+    printf("heap in use after every %d switches, MB: %s(%.0f kB per switch)\n", perReading,
+           qPrintable(megabytes(heap)), slope);
+    // A quarter of a megabyte per switch: four times below a leak of 1 MB per switch.
+    EXPECT_LT(slope, 256.0) << "kB of heap per switch";
+    ASSERT_TRUE(scenes->stopGraph());
 }
 
 // 25 start/stop cycles. The resident size is not what is compared: each stopped graph's
