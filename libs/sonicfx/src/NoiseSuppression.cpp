@@ -413,6 +413,19 @@ void CSpeexNoiseSuppression::applyGains(int channel, float *frame)
     // The log-likelihood ratio sums v - ln(1 + prior) over the speech bins; the logarithms
     // are taken of products of a few bins at a time.
     const LsaTable &lsa = lsaFactor();
+    const bool starting = s.frames < kStartFrames;
+    if (starting) {
+        // The preprocessor's estimate averaged over 17 neighbouring bins (a running sum).
+        double sum = 0;
+        int from = 0, to = 0;  // the bins in `sum`: [from, to)
+        for (int k = 0; k < kBins; ++k) {
+            for (; to < std::min(kFrame, k + kStartSpread + 1); ++to)
+                sum += 1.0 + m_noise[to];
+            for (; from < k - kStartSpread; ++from)
+                sum -= 1.0 + m_noise[from];
+            m_spread[k] = static_cast<float>(sum / (to - from) * kScale);
+        }
+    }
     double likelihood = 0;
     double priorProduct = 1;
     int inProduct = 0;
@@ -420,9 +433,12 @@ void CSpeexNoiseSuppression::applyGains(int channel, float *frame)
         // The preprocessor adds one to its estimate as well, which keeps empty bins apart.
         float noise = static_cast<float>((1.0 + m_noise[std::min(k, kFrame - 1)]) * kScale);
         const float power = m_spectrum[k][0] * m_spectrum[k][0] + m_spectrum[k][1] * m_spectrum[k][1];
-        if (s.frames < kStartFrames) {
-            s.startNoise[k] += (power - s.startNoise[k]) / static_cast<float>(s.frames + 1);
-            noise = std::max(noise, s.startNoise[k]);
+        if (starting) {
+            // Each frame counts at most kStartCap times the spread estimate, so that speech at
+            // the start of a stream is not taken for noise.
+            s.startNoise[k] +=
+                (std::min(power, kStartCap * m_spread[k]) - s.startNoise[k]) / static_cast<float>(s.frames + 1);
+            noise = std::max({noise, m_spread[k], s.startNoise[k]});
         }
         const float post = power / noise;
         // Decision-directed a-priori SNR, then the log-spectral-amplitude gain.
@@ -444,7 +460,7 @@ void CSpeexNoiseSuppression::applyGains(int channel, float *frame)
         }
     }
     likelihood -= std::log(priorProduct);
-    if (s.frames < kStartFrames)
+    if (starting)
         ++s.frames;
     // Speech or pause, frame by frame: the mean log-likelihood ratio of speech over noise in
     // the bins that carry speech, held for a few frames after the last speech frame.

@@ -153,16 +153,19 @@ private:
     static constexpr int kSpeechHoldFrames = 3;
     static constexpr float kSpeechFloor = 0.63f;
     static constexpr int kFirstSpeechBin = 2;
-    // The preprocessor's estimate starts from the first frame alone and is noisy for its
-    // first half second: until then the noise is taken as no less than the mean power of the
-    // frames so far.
+    // The preprocessor's estimate starts from the first frame alone, bin by bin, and is
+    // noisy for its first half second. Until then the noise is taken as no less than that
+    // estimate averaged over neighbouring bins (kStartSpread either side), nor than the mean
+    // power of the frames so far, each frame's power limited to kStartCap times the former.
     static constexpr int kStartFrames = 40;
+    static constexpr int kStartSpread = 8;
+    static constexpr float kStartCap = 4.0f;
 
     struct Spectral {
         std::array<float, kFrame> previous{};   // the last frame's input
         std::array<float, kFrame> overlap{};    // the second half of the last frame's output
         std::array<float, kBins> cleanRatio{};  // last frame's estimated speech power / noise
-        std::array<float, kBins> startNoise{};  // mean power of the first frames
+        std::array<float, kBins> startNoise{};  // mean (limited) power of the first frames
         int frames = 0;                         // frames seen, up to kStartFrames
         int hold = 0;                           // frames of speech floor left
     };
@@ -178,6 +181,7 @@ private:
     std::array<spx_int32_t, kFrame> m_noise{};
     std::array<float, kWindow> m_window{};
     std::array<float, kBins> m_gain{};
+    std::array<float, kBins> m_spread{};
     float *m_time = nullptr;
     fftwf_complex *m_spectrum = nullptr;
     fftwf_plan m_forward = nullptr;

@@ -49,19 +49,19 @@ std::vector<float> hum(size_t n, int rate, float rms)
     return v;
 }
 
-// A file of 1 s of noise alone, then speech, then 0.5 s of noise alone: the clean speech, the
-// noise (RMS equal to the RMS of the active speech: 0 dB SNR) and the per-10 ms-frame
-// energies of the clean speech.
+// A file of 1 s (or `leadSeconds`) of noise alone, then speech, then 0.5 s of noise alone: the
+// clean speech, the noise (RMS equal to the RMS of the active speech: 0 dB SNR) and the
+// per-10 ms-frame energies of the clean speech.
 struct NoisyFile {
     std::vector<float> clean, noise;
     int frame = 0;
     std::vector<double> frameEnergy;
     double loudest = 0;
 
-    NoisyFile(int rate, Noise kind, double speechSeconds = 0.0)
+    NoisyFile(int rate, Noise kind, double speechSeconds = 0.0, double leadSeconds = 1.0)
     {
         const auto &spoken = signalkit::speech(rate);
-        clean.assign(rate, 0.0f);
+        clean.assign(static_cast<size_t>(leadSeconds * rate), 0.0f);
         const size_t take =
             speechSeconds > 0 ? std::min(spoken.size(), size_t(speechSeconds * rate)) : spoken.size();
         clean.insert(clean.end(), spoken.begin(), spoken.begin() + take);
@@ -212,6 +212,36 @@ TEST(SpeechInNoiseLevel, SpeexLevelSetsTheStrength)
         EXPECT_GT(r.noiseDb, level == -15 ? previous + 3.0 : level == -30 ? previous + 1.0 : previous - 0.5);
         previous = r.noiseDb;
     }
+}
+
+// Speech from the stream's first sample, or after 50 ms of noise: the suppressor learns the
+// noise from the first frames, and must not take the speech for it. Over the first 0.5 s of
+// active speech the output keeps the clean speech's level within 1.5 dB (only a loss is
+// bounded: the residual noise adds to the output).
+TEST(SpeechInNoiseLevel, SpeechFromTheStartKeepsItsLevel)
+{
+    for (int type : {kSpeex, kNeural})
+        for (Noise kind : {Noise::White, Noise::Pink})
+            for (double lead : {0.0, 0.05}) {
+                SCOPED_TRACE(testing::Message() << "type " << type << " noise " << static_cast<int>(kind) << " lead "
+                                                << lead);
+                const NoisyFile file(48000, kind, 2.0, lead);
+                std::vector<float> out = file.noisy();
+                Handle h(type, 480, 48000);
+                for (size_t at = 0; at + 480 <= out.size(); at += 480)
+                    ASSERT_TRUE(NoiseSuppressProcessFloat(h.h, type, out.data() + at, AUDIO_CHANNEL_0, 480));
+                const size_t delay = static_cast<size_t>(GetNoiseSuppressLatency(h.h, type));
+                const size_t first = static_cast<size_t>(lead * 100), last = first + 50;
+                double clean = 0, output = 0;
+                for (size_t f = first; f < last && (f + 1) * 480 + delay <= out.size(); ++f)
+                    if (file.speaking(f))
+                        for (size_t i = f * 480; i < (f + 1) * 480; ++i) {
+                            clean += double(file.clean[i]) * file.clean[i];
+                            output += double(out[i + delay]) * out[i + delay];
+                        }
+                ASSERT_GT(clean, 0.0);
+                EXPECT_GT(10 * std::log10(output / clean), -1.5);
+            }
 }
 
 // ---- any block size ----
