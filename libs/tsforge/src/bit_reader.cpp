@@ -36,6 +36,10 @@ __attribute__((target("avx2"))) size_t SkipPairless_avx2(const uint8_t* data, si
 {
     const __m256i zero = _mm256_setzero_si256();
     for (; i + 65 <= size; i += 64) {
+        // The scan is the first read of the caller's bytes: asking for the line a page ahead
+        // keeps memory busy across page ends, where the processor's own prefetch stops.
+        // (A hint only: an address past the data is never read and never faults.)
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(data) + i + 4096), _MM_HINT_T0);
         const __m256i a = _mm256_and_si256(
             _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i)), zero),
             _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 1)), zero));
