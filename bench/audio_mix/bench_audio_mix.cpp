@@ -4,25 +4,28 @@
 //   inputs: a private PulseAudio server (started here) with four null sinks, a tone playing
 //           into each from a child process (so that neither side pays for the players); the
 //           microphones are the sinks' monitors
-//   graph:  VexaGstPipGraph (320x180 at 15/1, OpenGL, preview off) with the four microphones
-//           attached, levels on, less the same graph without them (its video mixer and its
-//           silent mixer input)
-//   peer:   live silence and 4 x (pulsesrc ! 48 kHz stereo S16LE caps ! level) ! audiomixer !
-//           audioconvert ! 48 kHz stereo caps ! fakesink, less the same pipeline with the
-//           silence only: both sides count what four microphones add to a running mixer
+//   graph:  VexaGstPipGraph (320x180 at 15/1, OpenGL, preview off) measured running without a
+//           microphone (its video mixer and its silent mixer input), then again once the four
+//           microphones are attached to it, levels on
+//   peer:   live silence ! audiomixer ! audioconvert ! 48 kHz stereo caps ! fakesink measured
+//           running, then again once 4 x (pulsesrc ! 48 kHz stereo S16LE caps ! level) are
+//           linked to its running mixer
+//   Both sides count what four microphones add to a running mixer, each in one instance.
 //
-// Usage: tests/support/run-xvfb.sh bench/bin/bench_audio_mix [seconds per run, default 5]
-//        [rounds, default 3]. Rounds alternate the order of the sides; a second of settling
-// before each measurement is not counted. Prints the medians and the spread of each side and
-// the ratio graph / peer. Target: at most 1.2.
+// Usage: tests/support/run-xvfb.sh bench/bin/bench_audio_mix [seconds per measurement, default
+//        5] [rounds, default 7]. Rounds alternate the order of the sides; a second of settling
+// before each measurement is not counted. Prints each round, the medians and the spread of each
+// side, the ratio graph / peer and the machine's load average. Target: at most 1.2.
 #include <QCoreApplication>
 #include <QProcess>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <fstream>
 #include <gst/gst.h>
 #include <memory>
+#include <string>
 #include <thread>
 #include <sys/resource.h>
 #include <vector>
@@ -90,9 +93,15 @@ QString inputPath(const QString& pulseName)
     return lumi::test::microphonePathOf(pulseName, false);
 }
 
-// The graph's CPU per audio second, with the four microphones or without any.
-double runGraph(int seconds, bool microphones)
+struct Cost {
+    double base = -1;
+    double full = -1;
+};
+
+// The graph's CPU per audio second running without a microphone, then with the four.
+Cost runGraph(int seconds)
 {
+    Cost cost;
     BenchGraph graph(QSize(320, 180), false);
     Medora::Graph::VexaGstVideoMixerParam mixer;
     mixer.frameRate = VexaGstFrameRate(15, 1);
@@ -100,54 +109,51 @@ double runGraph(int seconds, bool microphones)
     graph.setVideoOutput(VIDEO_OUTPUT_OPENGL);
     graph.setAudioMixerOutputProperty(48000, 2);
     if (!graph.runGraph()) {
-        return -1;
+        return cost;
     }
     for (int i = 0; i < 200 && !graph.isGraphRunning(); ++i) {
         QThread::msleep(50);
     }
     if (!graph.isGraphRunning() || !graph.audioTee()) {
-        return -1;
-    }
-    if (microphones) {
-        for (const char* sink : kSinks) {
-            const QString path = inputPath(QString::fromLatin1(sink) + QStringLiteral(".monitor"));
-            const int id = graph.createAudioCaptureDeviceSync(path, QStringLiteral("default"), false, 48000,
-                                                              AUDIO_FORMAT_S16LE, 2);
-            if (id < 0 || !graph.addSourceToGraphSync(id) || !graph.enableCalculatingAudioLevels(id, 0, true)) {
-                std::fprintf(stderr, "microphone %s did not attach\n", sink);
-                return -1;
-            }
-        }
+        return cost;
     }
     GstPad* pad = gst_element_get_static_pad(graph.audioTee(), "sink");
-    const double result = measure(pad, seconds);
+    cost.base = measure(pad, seconds);
+    for (const char* sink : kSinks) {
+        const QString path = inputPath(QString::fromLatin1(sink) + QStringLiteral(".monitor"));
+        const int id = graph.createAudioCaptureDeviceSync(path, QStringLiteral("default"), false, 48000,
+                                                          AUDIO_FORMAT_S16LE, 2);
+        if (id < 0 || !graph.addSourceToGraphSync(id) || !graph.enableCalculatingAudioLevels(id, 0, true)) {
+            std::fprintf(stderr, "microphone %s did not attach\n", sink);
+            gst_object_unref(pad);
+            return cost;
+        }
+    }
+    cost.full = measure(pad, seconds);
     gst_object_unref(pad);
-    return result;
+    return cost;
 }
 
-double runPeer(int seconds, bool microphones)
+// The peer's CPU per audio second running on silence only, then with the four microphones
+// linked to its running mixer (as the graph attaches them), its latency asked again as the
+// graph does after an attach.
+Cost runPeer(int seconds)
 {
-    QString description = QStringLiteral("audiomixer name=m latency=30000000 ! audioconvert ! "
-                                         "audio/x-raw,rate=48000,channels=2 ! identity name=out ! fakesink sync=false "
-                                         "audiotestsrc is-live=true wave=silence ! "
-                                         "audio/x-raw,format=S16LE,rate=48000,channels=2 ! m.");
-    for (const char* sink : kSinks) {
-        if (!microphones) {
-            break;
-        }
-        description += QStringLiteral(" pulsesrc device=%1.monitor provide-clock=false slave-method=re-timestamp ! "
-                                      "audio/x-raw,format=S16LE,rate=48000,channels=2 ! level post-messages=true ! m.")
-                           .arg(QString::fromLatin1(sink));
-    }
+    Cost cost;
     GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
+    GstElement* pipeline = gst_parse_launch("audiomixer name=m latency=30000000 ! audioconvert ! "
+                                            "audio/x-raw,rate=48000,channels=2 ! identity name=out ! fakesink sync=false "
+                                            "audiotestsrc is-live=true wave=silence ! "
+                                            "audio/x-raw,format=S16LE,rate=48000,channels=2 ! m.",
+                                            &error);
     if (!pipeline) {
         std::fprintf(stderr, "peer pipeline: %s\n", error ? error->message : "?");
         g_clear_error(&error);
-        return -1;
+        return cost;
     }
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     gst_element_get_state(pipeline, nullptr, nullptr, 5 * GST_SECOND);
+    GstElement* mixer = gst_bin_get_by_name(GST_BIN(pipeline), "m");
     GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
     GstPad* pad = gst_element_get_static_pad(out, "src");
     // The level messages are read as the graph's are: popped from the bus.
@@ -160,15 +166,53 @@ double runPeer(int seconds, bool microphones)
             }
         }
     });
-    const double result = measure(pad, seconds);
+    cost.base = measure(pad, seconds);
+    bool attached = true;
+    for (const char* sink : kSinks) {
+        const QString description = QStringLiteral("pulsesrc device=%1.monitor provide-clock=false "
+                                                   "slave-method=re-timestamp ! "
+                                                   "audio/x-raw,format=S16LE,rate=48000,channels=2 ! level post-messages=true")
+                                        .arg(QString::fromLatin1(sink));
+        GstElement* branch = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
+        if (!branch) {
+            std::fprintf(stderr, "peer branch: %s\n", error ? error->message : "?");
+            g_clear_error(&error);
+            attached = false;
+            break;
+        }
+        gst_bin_add(GST_BIN(pipeline), branch);
+        if (!gst_element_link(branch, mixer) || !gst_element_sync_state_with_parent(branch)
+            || gst_element_get_state(branch, nullptr, nullptr, 5 * GST_SECOND) == GST_STATE_CHANGE_FAILURE) {
+            std::fprintf(stderr, "peer branch of %s did not start\n", sink);
+            attached = false;
+            break;
+        }
+    }
+    if (attached) {
+        GstPad* mixerSrc = gst_element_get_static_pad(mixer, "src");
+        GstQuery* query = gst_query_new_latency();
+        gst_pad_query(mixerSrc, query);
+        gst_query_unref(query);
+        gst_object_unref(mixerSrc);
+        cost.full = measure(pad, seconds);
+    }
     stop = true;
     reader.join();
     gst_object_unref(bus);
     gst_object_unref(pad);
     gst_object_unref(out);
+    gst_object_unref(mixer);
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
-    return result;
+    return cost;
+}
+
+std::string loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
 }
 
 struct Series {
@@ -194,7 +238,7 @@ void print(const char* name, const Series& s)
 int main(int argc, char** argv)
 {
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 7;
     qputenv("QT_NO_GLIB", "1");
     QByteArray pluginPath = qgetenv("GST_PLUGIN_PATH");
     pluginPath = pluginPath.isEmpty() ? QByteArray(LUMI_PLUGIN_DIR) : pluginPath + ':' + LUMI_PLUGIN_DIR;
@@ -230,35 +274,34 @@ int main(int argc, char** argv)
     }
     QThread::sleep(1);
 
+    std::printf("load average at the start: %s\n", loadAverage().c_str());
     Series peer;
     Series graph;
     Series graphBase;
     Series peerBase;
     for (int round = 0; round < rounds; ++round) {
         const bool peerFirst = round % 2 == 0;
-        double p = 0;
-        double pBase = 0;
+        Cost p;
         if (peerFirst) {
-            pBase = runPeer(seconds, false);
-            p = runPeer(seconds, true);
+            p = runPeer(seconds);
         }
-        const double base = runGraph(seconds, false);
-        const double full = runGraph(seconds, true);
+        const Cost g = runGraph(seconds);
         if (!peerFirst) {
-            p = runPeer(seconds, true);
-            pBase = runPeer(seconds, false);
+            p = runPeer(seconds);
         }
-        if (p <= 0 || pBase <= 0 || base <= 0 || full <= 0) {
-            std::fprintf(stderr, "a run failed (peer %.4f, peer without microphones %.4f, graph %.4f, graph without "
+        if (p.base <= 0 || p.full <= 0 || g.base <= 0 || g.full <= 0) {
+            std::fprintf(stderr, "a run failed (peer %.4f, peer on silence only %.4f, graph %.4f, graph without "
                                  "microphones %.4f)\n",
-                         p, pBase, full, base);
+                         p.full, p.base, g.full, g.base);
             return 1;
         }
-        peer.values.push_back(p - pBase);
-        graph.values.push_back(full - base);
-        graphBase.values.push_back(base);
-        peerBase.values.push_back(pBase);
-        std::printf("round %d: graph %.5f - %.5f, peer %.5f - %.5f\n", round + 1, full, base, p, pBase);
+        peer.values.push_back(p.full - p.base);
+        graph.values.push_back(g.full - g.base);
+        graphBase.values.push_back(g.base);
+        peerBase.values.push_back(p.base);
+        std::printf("round %d (%s first): graph %.5f - %.5f = %.5f, peer %.5f - %.5f = %.5f, load %s\n", round + 1,
+                    peerFirst ? "peer" : "graph", g.full, g.base, g.full - g.base, p.full, p.base, p.full - p.base,
+                    loadAverage().c_str());
         std::fflush(stdout);
     }
     tones.terminate();
@@ -266,12 +309,12 @@ int main(int argc, char** argv)
         tones.kill();
         tones.waitForFinished(5000);
     }
-    std::printf("four microphones mixed at 48 kHz with levels on, %d s per run, %d rounds\n", seconds, rounds);
+    std::printf("four microphones mixed at 48 kHz with levels on, %d s per measurement, %d rounds\n", seconds, rounds);
     print("peer, four microphones", peer);
     print("graph, four microphones", graph);
     print("peer, silence only", peerBase);
     print("graph, no microphone", graphBase);
     const double ratio = peer.median() > 0 ? graph.median() / peer.median() : 0.0;
-    std::printf("graph / peer: %.2f (target <= 1.20)\n", ratio);
+    std::printf("graph / peer: %.2f (target <= 1.20); load average at the end: %s\n", ratio, loadAverage().c_str());
     return 0;
 }
