@@ -35,6 +35,33 @@ constexpr int kFormatPolls = 50;
 constexpr int kFormatPollMs = 10;
 constexpr int kReconnectWaitMs = 5000;
 
+// Keeps the mixer's output in the format every input is brought to (interleaved S16LE; rate and
+// channels come from downstream). audiomixer fixes its output from the first input that has caps;
+// when its first time-out comes before any input's caps arrived (a loaded machine at start), it
+// takes the first format downstream offers, F64LE, and the whole graph's audio then runs in
+// doubles: every input converted on its way in, every block mixed and converted again behind the
+// mixer. Narrowing the answers to the mixer's own caps questions leaves it that one format.
+GstPadProbeReturn keepMixerFormat(GstPad*, GstPadProbeInfo* info, gpointer)
+{
+    GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
+    if (!query || GST_QUERY_TYPE(query) != GST_QUERY_CAPS || !gst_query_is_writable(query)) {
+        return GST_PAD_PROBE_OK;
+    }
+    GstCaps* offered = nullptr;
+    gst_query_parse_caps_result(query, &offered);
+    if (!offered) {
+        return GST_PAD_PROBE_OK;
+    }
+    GstCaps* mixed = gst_caps_from_string("audio/x-raw, format=(string)S16LE, layout=(string)interleaved");
+    GstCaps* narrowed = gst_caps_intersect_full(offered, mixed, GST_CAPS_INTERSECT_FIRST);
+    if (!gst_caps_is_empty(narrowed)) {
+        gst_query_set_caps_result(query, narrowed);
+    }
+    gst_caps_unref(narrowed);
+    gst_caps_unref(mixed);
+    return GST_PAD_PROBE_OK;
+}
+
 // The record of one audio attach finished by the worker.
 struct AudioAttachRecord {
     VexaGstBaseGraph* graph;
@@ -163,6 +190,12 @@ bool VexaGstBaseGraph::getAudioCaptureElement(GstElement* pipeline, GstElement**
         return false;
     }
     g_object_set(m_audioMixer, "latency", kMixerLatency, nullptr);
+    if (GstPad* mixerSrc = gst_element_get_static_pad(m_audioMixer, "src")) {
+        gst_pad_add_probe(mixerSrc,
+                          static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM | GST_PAD_PROBE_TYPE_PULL),
+                          keepMixerFormat, nullptr, nullptr);
+        gst_object_unref(mixerSrc);
+    }
 
     ElementDescriptor silence(QStringLiteral("audiotestsrc"));
     silence.addProperty(QStringLiteral("wave"), 4);

@@ -261,6 +261,76 @@ TEST_F(AudioGraphTest, WithoutAudioSourcesTheMixerPlaysSilenceInTheGraphFormat)
     EXPECT_EQ(peak, 0.0F);
 }
 
+// A graph whose silent mixer input brings its caps late: the mixer's first time-out comes
+// before any input has caps, as on a loaded machine at start.
+class LateSilenceGraph : public TestPipGraph {
+public:
+    using TestPipGraph::TestPipGraph;
+
+protected:
+    bool getAudioCaptureElement(GstElement* pipeline, GstElement** audio) override
+    {
+        if (!TestPipGraph::getAudioCaptureElement(pipeline, audio)) {
+            return false;
+        }
+        GstPad* mixerPad = gst_element_get_static_pad(m_audioMixer, "sink_0");
+        GstPad* silencePad = mixerPad ? gst_pad_get_peer(mixerPad) : nullptr;
+        if (silencePad) {
+            gst_pad_add_probe(silencePad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+                              [](GstPad*, GstPadProbeInfo* info, gpointer) {
+                                  if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_CAPS) {
+                                      QThread::msleep(3000);
+                                  }
+                                  return GST_PAD_PROBE_OK;
+                              },
+                              nullptr, nullptr);
+            gst_object_unref(silencePad);
+        }
+        if (mixerPad) {
+            gst_object_unref(mixerPad);
+        }
+        return true;
+    }
+};
+
+// The mixer keeps the inputs' S16LE whatever reaches it first; left to itself it fixed its
+// output to F64LE when its first time-out came before its inputs' caps.
+TEST_F(AudioGraphTest, TheMixerKeepsS16WhenItsInputsCapsComeLate)
+{
+    LateSilenceGraph graph(QSize(320, 180), false);
+    Medora::Graph::VexaGstVideoMixerParam mixer;
+    mixer.frameRate = VexaGstFrameRate(15, 1);
+    graph.setVideoMixerOutputProperty(mixer);
+    graph.setVideoOutput(VIDEO_OUTPUT_OPENGL);
+    graph.setAudioMixerOutputProperty(48000, 2);
+    ASSERT_TRUE(run(graph));
+    GstPad* mixerSrc = gst_element_get_static_pad(graph.audioMixer(), "src");
+    GstPad* teeSink = gst_element_get_static_pad(graph.audioTee(), "sink");
+    GstCaps* mixed = nullptr;
+    GstCaps* out = nullptr;
+    waitFor([&] {
+        if (!mixed) {
+            mixed = gst_pad_get_current_caps(mixerSrc);
+        }
+        if (!out) {
+            out = gst_pad_get_current_caps(teeSink);
+        }
+        return mixed && out;
+    }, 20000);
+    gst_object_unref(mixerSrc);
+    gst_object_unref(teeSink);
+    ASSERT_NE(mixed, nullptr);
+    ASSERT_NE(out, nullptr);
+    GstCaps* s16 = gst_caps_from_string(
+        "audio/x-raw, format=(string)S16LE, layout=(string)interleaved, rate=(int)48000, channels=(int)2");
+    EXPECT_TRUE(gst_caps_is_subset(mixed, s16)) << gst_caps_to_string(mixed);
+    EXPECT_TRUE(gst_caps_is_subset(out, s16)) << gst_caps_to_string(out);
+    gst_caps_unref(s16);
+    gst_caps_unref(mixed);
+    gst_caps_unref(out);
+    graph.stopGraph();
+}
+
 TEST_F(AudioGraphTest, AMicrophoneJoinsTheRunningMixerAndItsLevelsFollowTheTone)
 {
     Tone tone("lumi_mic", 1000, 0.5);
