@@ -7,10 +7,12 @@
 //   graph:  VexaGstPipGraph (320x180 at 15/1, OpenGL, preview off) measured running without a
 //           microphone (its video mixer and its silent mixer input), then again once the four
 //           microphones are attached to it, levels on
-//   peer:   live silence ! audiomixer ! audioconvert ! 48 kHz stereo caps ! fakesink measured
-//           running, then again once 4 x (pulsesrc ! 48 kHz stereo S16LE caps ! level) are
-//           linked to its running mixer
-//   Both sides count what four microphones add to a running mixer, each in one instance.
+//   peer:   live silence ! audiomixer ! S16LE caps ! audioconvert ! 48 kHz stereo caps ! fakesink
+//           measured running, then again once 4 x (pulsesrc ! 48 kHz stereo S16LE caps ! level)
+//           are linked to its running mixer
+//   Both sides count what four microphones add to a running mixer, each in one instance, and
+//   both mix in S16LE (a plain audiomixer that times out before its inputs' caps mixes in F64LE;
+//   the graph keeps its mixer in S16LE). Audio is counted by the negotiated format.
 //
 // Usage: tests/support/run-xvfb.sh bench/bin/bench_audio_mix [seconds per measurement, default
 //        5] [rounds, default 7]. Rounds alternate the order of the sides; a second of settling
@@ -23,6 +25,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <gst/audio/audio.h>
 #include <gst/gst.h>
 #include <memory>
 #include <string>
@@ -48,25 +51,42 @@ double cpuSeconds()
            + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Counts the audio frames passing a pad (48 kHz stereo S16LE: four bytes a frame).
+// Counts the audio frames passing a pad, by the pad's negotiated format.
 class SampleCounter {
 public:
     explicit SampleCounter(GstPad* pad) : m_pad(pad)
     {
         m_probe = gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER,
-                                    [](GstPad*, GstPadProbeInfo* info, gpointer data) {
-                                        *static_cast<std::atomic<qint64>*>(data) +=
-                                            static_cast<qint64>(gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info)) / 4);
+                                    [](GstPad* probed, GstPadProbeInfo* info, gpointer data) {
+                                        auto* self = static_cast<SampleCounter*>(data);
+                                        if (self->m_bytesPerFrame == 0) {
+                                            GstCaps* caps = gst_pad_get_current_caps(probed);
+                                            GstAudioInfo audio;
+                                            if (caps && gst_audio_info_from_caps(&audio, caps)) {
+                                                self->m_bytesPerFrame = GST_AUDIO_INFO_BPF(&audio);
+                                                self->m_format = GST_AUDIO_INFO_NAME(&audio);
+                                            }
+                                            if (caps) {
+                                                gst_caps_unref(caps);
+                                            }
+                                        }
+                                        if (self->m_bytesPerFrame > 0) {
+                                            self->m_frames += static_cast<qint64>(
+                                                gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info)) / self->m_bytesPerFrame);
+                                        }
                                         return GST_PAD_PROBE_OK;
                                     },
-                                    &m_frames, nullptr);
+                                    this, nullptr);
     }
     ~SampleCounter() { gst_pad_remove_probe(m_pad, m_probe); }
     qint64 frames() const { return m_frames.load(); }
+    const char* format() const { return m_format ? m_format : "?"; }
 
 private:
     GstPad* m_pad;
     gulong m_probe = 0;
+    int m_bytesPerFrame = 0; // written and read on the pad's streaming thread
+    const char* m_format = nullptr;
     std::atomic<qint64> m_frames{0};
 };
 
@@ -79,6 +99,7 @@ double measure(GstPad* pad, int seconds)
     const double cpu = cpuSeconds();
     QThread::sleep(static_cast<unsigned long>(seconds));
     const double audioSeconds = static_cast<double>(counter.frames() - frames) / 48000.0;
+    std::fprintf(stderr, "  audio %.3f s (%s) in %d s of wall time\n", audioSeconds, counter.format(), seconds);
     return audioSeconds > 0 ? (cpuSeconds() - cpu) / audioSeconds : -1.0;
 }
 
@@ -141,7 +162,7 @@ Cost runPeer(int seconds)
 {
     Cost cost;
     GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch("audiomixer name=m latency=30000000 ! audioconvert ! "
+    GstElement* pipeline = gst_parse_launch("audiomixer name=m latency=30000000 ! audio/x-raw,format=S16LE ! audioconvert ! "
                                             "audio/x-raw,rate=48000,channels=2 ! identity name=out ! fakesink sync=false "
                                             "audiotestsrc is-live=true wave=silence ! "
                                             "audio/x-raw,format=S16LE,rate=48000,channels=2 ! m.",
