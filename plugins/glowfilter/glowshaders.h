@@ -265,7 +265,9 @@ void main()
 }
 
 // Pass 2, quarter size, from pass 1 (nearest samples): the edge weight of whitening (r); grey
-// and mean passed on.
+// and mean passed on. The edge weight is that of edgeWeight without its loop: the nearest
+// sample of the 5x5 grid whose skin test differs from the centre's lies at 1, sqrt 2, 2, sqrt 5
+// or sqrt 8 grid units (3 when there is none; the centre never differs from itself).
 inline const char* beautyEdgeSource()
 {
     static const std::string source = std::string(GLOW_PRECISION) + R"(varying vec2 v_texcoord;
@@ -273,16 +275,31 @@ uniform sampler2D tex;
 uniform float width;
 uniform float height;
 
-bool skinAt(vec2 q)
+bool differs(vec2 p, vec2 s, float i, float j, bool centre)
 {
-    return texture2D(tex, q).r > 0.5;
+    return (texture2D(tex, p + vec2(i, j) * 20.0 * s).r > 0.5) != centre;
 }
-)" + edgeSource() + R"(
+
 void main()
 {
     vec2 p = v_texcoord;
+    vec2 s = vec2(1.0 / width, 1.0 / height);
     vec4 n = texture2D(tex, p);
-    gl_FragColor = vec4(edgeWeight(p, vec2(1.0 / width, 1.0 / height), n.r > 0.5), n.g, n.b, 1.0);
+    bool c = n.r > 0.5;
+    bool d1 = differs(p, s, 1.0, 0.0, c) || differs(p, s, -1.0, 0.0, c) || differs(p, s, 0.0, 1.0, c)
+              || differs(p, s, 0.0, -1.0, c);
+    bool d2 = differs(p, s, 1.0, 1.0, c) || differs(p, s, -1.0, 1.0, c) || differs(p, s, 1.0, -1.0, c)
+              || differs(p, s, -1.0, -1.0, c);
+    bool d3 = differs(p, s, 2.0, 0.0, c) || differs(p, s, -2.0, 0.0, c) || differs(p, s, 0.0, 2.0, c)
+              || differs(p, s, 0.0, -2.0, c);
+    bool d4 = differs(p, s, 1.0, 2.0, c) || differs(p, s, -1.0, 2.0, c) || differs(p, s, 1.0, -2.0, c)
+              || differs(p, s, -1.0, -2.0, c) || differs(p, s, 2.0, 1.0, c) || differs(p, s, -2.0, 1.0, c)
+              || differs(p, s, 2.0, -1.0, c) || differs(p, s, -2.0, -1.0, c);
+    bool d5 = differs(p, s, 2.0, 2.0, c) || differs(p, s, -2.0, 2.0, c) || differs(p, s, 2.0, -2.0, c)
+              || differs(p, s, -2.0, -2.0, c);
+    float nearest = d1 ? 1.0 : (d2 ? sqrt(2.0) : (d3 ? 2.0 : (d4 ? sqrt(5.0) : (d5 ? sqrt(8.0) : 3.0))));
+    float distanceToEdge = min(nearest * 35.355339, 100.0);
+    gl_FragColor = vec4(distanceToEdge / 100.0, n.g, n.b, 1.0);
 }
 )";
     return source.c_str();
