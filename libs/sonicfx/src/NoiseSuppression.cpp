@@ -41,12 +41,12 @@ size_t SampleQueue::push(const float *in, size_t n)
 {
     n = std::min(n, room());
     const size_t capacity = m_buffer.size();
-    size_t tail = (m_head + m_size) % capacity;
+    size_t tail = wrap(m_head + m_size);
     for (size_t done = 0; done < n;) {
         const size_t run = std::min(n - done, capacity - tail);
         std::copy(in + done, in + done + run, m_buffer.begin() + static_cast<std::ptrdiff_t>(tail));
         done += run;
-        tail = (tail + run) % capacity;
+        tail = wrap(tail + run);
     }
     m_size += n;
     return n;
@@ -55,8 +55,7 @@ size_t SampleQueue::push(const float *in, size_t n)
 size_t SampleQueue::pushSilence(size_t n)
 {
     n = std::min(n, room());
-    const size_t capacity = m_buffer.size();
-    for (size_t i = 0, tail = (m_head + m_size) % capacity; i < n; ++i, tail = (tail + 1) % capacity)
+    for (size_t i = 0, tail = wrap(m_head + m_size); i < n; ++i, tail = wrap(tail + 1))
         m_buffer[tail] = 0.0f;
     m_size += n;
     return n;
@@ -65,6 +64,15 @@ size_t SampleQueue::pushSilence(size_t n)
 size_t SampleQueue::pop(float *out, size_t n)
 {
     n = std::min(n, m_size);
+    if (n <= kFew) {
+        // Tiny blocks: sample by sample, without a library copy per call.
+        for (size_t i = 0; i < n; ++i) {
+            out[i] = m_buffer[m_head];
+            m_head = wrap(m_head + 1);
+        }
+        m_size -= n;
+        return n;
+    }
     for (size_t done = 0; done < n;) {
         size_t run = 0;
         const float *from = front(run);
@@ -85,7 +93,7 @@ const float *SampleQueue::front(size_t &contiguous) const
 void SampleQueue::drop(size_t n)
 {
     n = std::min(n, m_size);
-    m_head = (m_head + n) % m_buffer.size();
+    m_head = wrap(m_head + n);
     m_size -= n;
 }
 
@@ -202,7 +210,11 @@ void NoiseSuppressor::processSlice(Channel &c, int channel, float *samples, int 
     if (m_direct) {
         for (int i = 0; i < count;) {
             const int take = std::min(kFrame - c.fill, count - i);
-            std::copy(samples + i, samples + i + take, c.frame.begin() + c.fill);
+            if (take <= static_cast<int>(detail::SampleQueue::kFew))
+                for (int k = 0; k < take; ++k)
+                    c.frame[c.fill + k] = samples[i + k];
+            else
+                std::copy(samples + i, samples + i + take, c.frame.begin() + c.fill);
             c.fill += take;
             i += take;
             if (c.fill == kFrame)
@@ -386,8 +398,9 @@ void CSpeexNoiseSuppression::processFrame(int channel, float *frame)
             speex_preprocess_run(m_states[channel], m_warmup.data());
         }
     }
-    // Only its noise estimate is used; its output is left.
-    speex_preprocess_run(m_states[channel], m_work16.data());
+    // Only its noise estimate is used: it is updated without an output being made (the
+    // runs above have started the estimate from the first frame).
+    speex_preprocess_estimate_update(m_states[channel], m_work16.data());
     applyGains(channel, frame);
     if (first) {
         // The first output stands for the silence before the stream.

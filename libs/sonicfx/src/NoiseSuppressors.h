@@ -34,6 +34,8 @@ namespace detail {
 // A first-in first-out queue of samples with a capacity fixed at creation.
 class SampleQueue {
 public:
+    // Runs up to this long are moved sample by sample.
+    static constexpr size_t kFew = 8;
     void reset(size_t capacity);
     size_t size() const { return m_size; }
     size_t room() const { return m_buffer.size() - m_size; }
@@ -46,6 +48,10 @@ public:
     void drop(size_t n);
 
 private:
+    // An index of less than twice the capacity back into the buffer (cheaper than a
+    // division, which tiny blocks would pay on every call).
+    size_t wrap(size_t i) const { return i >= m_buffer.size() ? i - m_buffer.size() : i; }
+
     std::vector<float> m_buffer;
     size_t m_head = 0;
     size_t m_size = 0;
@@ -123,7 +129,7 @@ private:
 // minimum-statistics estimator, per frequency bin); the gain applied to the signal is worked
 // out here from that estimate, on an analysis of the same 20 ms windows every 10 ms: a
 // decision-directed a-priori SNR and the log-spectral-amplitude gain per bin, never below a
-// floor. The floor is the level (-30 dB at creation) in pauses and -4 dB while speech is
+// floor. The floor is the level (-30 dB at creation) in pauses and -3.5 dB while speech is
 // heard (a frame-by-frame decision from the same SNRs, held for 30 ms), so that quiet speech,
 // which the preprocessor's own gain rule takes down by several dB in noise as loud as the
 // speech, keeps its level, while pauses get the full reduction within a frame.
@@ -147,11 +153,11 @@ private:
     // The gain rule's constants: weight of the last frame in the a-priori SNR, its least
     // value; the mean log-likelihood ratio above which a frame is speech, how long speech is
     // held, the floor while it is; speech is looked for from 100 Hz.
-    static constexpr float kPriorWeight = 0.98f;
+    static constexpr float kPriorWeight = 0.97f;
     static constexpr float kPriorMin = 0.003f;
     static constexpr double kSpeechLikelihood = 0.15;
     static constexpr int kSpeechHoldFrames = 3;
-    static constexpr float kSpeechFloor = 0.63f;
+    static constexpr float kSpeechFloor = 0.67f;
     static constexpr int kFirstSpeechBin = 2;
     // The preprocessor's estimate starts from the first frame alone, bin by bin, and is
     // noisy for its first half second. Until then the noise is taken as no less than that
