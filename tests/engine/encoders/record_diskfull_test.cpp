@@ -55,8 +55,13 @@ TEST_F(DiskFullTest, AFullDiskFailsTheRecordingNotTheGraph)
     VexaGstRecordParam elsewhere(FILE_FORMAT_MP4, other.filePath(QStringLiteral("after.mp4")));
     const int sink2 = graph->addRecord(elsewhere, encoder2);
     ASSERT_GE(sink2, 0);
+    // The output's bin exists from here on; it is fed once the attach is reported.
+    RecordedVideo video(graph->pipeline(), sink2, true);
+    ASSERT_TRUE(video.valid());
     ASSERT_TRUE(waitEvents([&] { return log.addedCount(ADD_SINK_OK, sink2) == 1; }, 20000));
-    pumpEvents(3000);
+    // Stopped once it holds three seconds of video: the graph's time, which falls behind the
+    // wall clock on a loaded or slower (sanitizer) machine.
+    ASSERT_TRUE(waitEvents([&] { return video.seconds() >= 3.0 - 1.0 / 30; }, 60000));
     EXPECT_TRUE(graph->deleteSink(sink2));
     ASSERT_TRUE(waitEvents([&] { return log.deletedCount(DELETE_SINK_OK, sink2) == 1; }, 30000));
     const ProbedFile after = probeFile(other.filePath(QStringLiteral("after.mp4")));
