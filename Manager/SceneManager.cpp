@@ -948,6 +948,15 @@ void SceneManager::onClientStatus(int sourceId, SERVER_SOURCE_CLIENT_STATUS stat
         qCInfo(lcScene) << "CLIENT_CLOSE != status";
         return;
     }
+    // Handled like a device report: a stop deletes the graph only once this handler is done,
+    // and a report handled after the stop, or queued by an earlier graph, changes nothing.
+    // (Handled unguarded on a ring thread, the no-device picture it puts in was being made
+    // on the graph that the stop was deleting: a null or freed graph.)
+    std::lock_guard<std::recursive_timed_mutex> guard(m_lockDeviceHandler);
+    if (!m_pGraph || !m_bIsGraphRun || (sender() && sender() != static_cast<QObject*>(m_pGraph))) {
+        qCInfo(lcScene) << "client of source" << sourceId << "closed: not of the running graph";
+        return;
+    }
     const QString deviceId = deviceOfSource(sourceId);
     if (deviceId.isEmpty()) {
         qCInfo(lcScene) << "!strDeviceId";

@@ -218,6 +218,40 @@ TEST_F(PhoneCast, SilentCallerLeavesTheWaitAndCancelClosesTheListener)
     EXPECT_TRUE(scenes->m_bIsGraphRun);
 }
 
+// The phone leaves and the graph is stopped at once: the report of its leaving, handled on a
+// ring thread, puts the no-device picture in on the graph, and the stop must not delete the
+// graph under it (the handler went on with a null or deleted graph and took the program down).
+// Several rounds: the stop meets the handler at a different step each time. The graph starts
+// again after each stop and the child takes a new cast.
+TEST_F(PhoneCast, ACastEndingAsTheGraphStopsIsHandledBeforeTheGraphGoes)
+{
+    LogCapture& log = LogCapture::instance();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        log.clear();
+        const QString id = selected().strChildId;
+        ASSERT_FALSE(id.isEmpty());
+        const int shown = castsShown;
+        scenes->changeToSrtSource(id);
+        ASSERT_EQ(scenes->srtSources().size(), 1);
+        Caller phone;
+        ASSERT_TRUE(phone.launch(kPhone));
+        ASSERT_TRUE(waitUntil([&] { return castsShown == shown + 1; }, 60000)) << "the phone never showed";
+        phone.stop();
+        // The listener goes first; the no-device picture is put in after it, on the ring thread.
+        ASSERT_TRUE(waitUntil([&] { return scenes->srtSources().isEmpty(); }, 60000));
+        EXPECT_TRUE(scenes->stopGraph());
+        EXPECT_EQ(scenes->graph(), nullptr);
+        EXPECT_EQ(log.count(QStringLiteral("still handled after")), 0) << log.lines().join('\n').toStdString();
+
+        const int runs = graphRuns;
+        ASSERT_TRUE(scenes->startGraph(widget));
+        ASSERT_TRUE(waitUntil([&] { return graphRuns > runs; }, 30000));
+        scenes->setCurrentChildIndex(0);
+    }
+    EXPECT_TRUE(scenes->m_bIsGraphRun);
+}
+
 int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("LUMI_IN_NETNS")) {
