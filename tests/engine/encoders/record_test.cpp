@@ -150,6 +150,10 @@ TEST_F(RecordTest, TwoRecordingsShareOneEncoderUntilTheLastEnds)
     const int b = graph->addRecord(second, encoder);
     ASSERT_GE(b, 0);
     EXPECT_NE(a, b);
+    // How much video the second has taken in: the graph's time, by which the recordings are
+    // stopped (a loaded or slower machine's graph falls behind the wall clock).
+    RecordedVideo secondTaken(graph->pipeline(), b, true);
+    ASSERT_TRUE(secondTaken.valid());
     ASSERT_TRUE(waitEvents([&] { return log.addedCount(ADD_SINK_OK, b) == 1; }, 20000));
     QElapsedTimer secondAlive;
     secondAlive.start();
@@ -159,7 +163,7 @@ TEST_F(RecordTest, TwoRecordingsShareOneEncoderUntilTheLastEnds)
     EXPECT_EQ(graph->audioSinkCount(), 2);
     EXPECT_TRUE(waitEvents([&] { return !graph->hasAudioFakeSink(); }, 5000));
 
-    pumpEvents(3000);
+    ASSERT_TRUE(waitEvents([&] { return secondTaken.seconds() >= 3.0; }, 60000));
     EXPECT_TRUE(graph->deleteSink(a));
     // A second request for an output under removal changes nothing.
     EXPECT_TRUE(graph->deleteSink(a));
@@ -170,7 +174,7 @@ TEST_F(RecordTest, TwoRecordingsShareOneEncoderUntilTheLastEnds)
     EXPECT_EQ(graph->captureVideoTee(), captureTee);
     EXPECT_EQ(graph->audioSinkCount(), 1);
 
-    pumpEvents(3000);
+    ASSERT_TRUE(waitEvents([&] { return secondTaken.seconds() >= 6.0; }, 60000));
     EXPECT_TRUE(graph->deleteSink(b));
     ASSERT_TRUE(waitEvents([&] { return log.deletedCount(DELETE_SINK_OK, b) == 1; }, 30000));
     const double secondSeconds = secondAlive.elapsed() / 1000.0;
@@ -206,8 +210,9 @@ TEST_F(RecordTest, TwoRecordingsShareOneEncoderUntilTheLastEnds)
     VexaGstRecordParam third(FILE_FORMAT_MP4, m_dir.filePath(QStringLiteral("third.mp4")));
     const int c = graph->addRecord(third, encoder2);
     ASSERT_GE(c, 0);
+    RecordedVideo thirdTaken(graph->pipeline(), c, true);
     ASSERT_TRUE(waitEvents([&] { return log.addedCount(ADD_SINK_OK, c) == 1; }, 20000));
-    pumpEvents(1500);
+    ASSERT_TRUE(waitEvents([&] { return thirdTaken.seconds() >= 1.5; }, 60000));
     EXPECT_TRUE(graph->deleteSink(c));
     ASSERT_TRUE(waitEvents([&] { return log.deletedCount(DELETE_SINK_OK, c) == 1; }, 30000));
     const ProbedFile small = probeFile(m_dir.filePath(QStringLiteral("third.mp4")));
@@ -328,8 +333,10 @@ TEST_F(RecordTest, BadRequestsAreRefusedBeforeAnythingIsAttached)
         {"folder without write permission", FILE_FORMAT_MKV, QStringLiteral("/proc/x.mkv"), good},
         {"a folder as the file", FILE_FORMAT_MKV, m_dir.path(), good},
         {"empty path", FILE_FORMAT_MKV, QString(), good},
+        // Values past the last container that the type still holds (its enumerators 0..5 give
+        // it the range 0..7); a value outside that range would be undefined, not a bad request.
         {"unknown container", static_cast<FILE_FORMAT>(6), fine, good},
-        {"negative container", static_cast<FILE_FORMAT>(-1), fine, good},
+        {"last value of the container type", static_cast<FILE_FORMAT>(7), fine, good},
         {"unknown encoder", FILE_FORMAT_MKV, fine, 999},
         {"bit rate 0", FILE_FORMAT_MKV, fine, zeroBitrate},
         {"audio bit rate 0", FILE_FORMAT_MKV, fine, zeroAudioEncoder},
