@@ -13,6 +13,7 @@
 #include "AudioDevice.h"
 #include "PulseAudioServer.h"
 #include "RecordTestSupport.h"
+#include "TestTimeScale.h"
 #include "VexaGstDeviceMonitor.h"
 #include "VexaGstEncoder.h"
 
@@ -117,9 +118,10 @@ TEST_F(RecordTest, TenSecondsInEveryContainerDecodeAsH264AndAac)
         EXPECT_EQ(probed.channels, 2);
         if (container.format == FILE_FORMAT_AVI) {
             // AVI keeps no times: its audio track is as long as its samples, which a loaded
-            // machine's live audio can make a little longer than the pictures.
+            // machine's live audio can make a little longer or shorter than the pictures (by
+            // more on the slower sanitizer machine: the margin stretches by the time scale).
             EXPECT_NEAR(probed.videoDuration, 10.0, 0.2);
-            EXPECT_NEAR(probed.audioDuration, 10.0, 0.5);
+            EXPECT_NEAR(probed.audioDuration, 10.0, 0.5 * timeScale());
         } else {
             EXPECT_NEAR(probed.duration, 10.0, 0.2);
         }

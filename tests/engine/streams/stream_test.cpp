@@ -19,6 +19,7 @@
 #include "PulseAudioServer.h"
 #include "RecordTestSupport.h"
 #include "StreamServers.h"
+#include "TestTimeScale.h"
 #include "VexaGstDeviceMonitor.h"
 #include "VexaGstRtspServer.h"
 
@@ -127,6 +128,11 @@ protected:
             whileRunning(sink);
         }
         pumpEvents(milliseconds);
+        // And as much of the graph's video (a loaded or slower machine's graph falls behind the
+        // wall clock).
+        if (taken->valid()) {
+            EXPECT_TRUE(waitEvents([&] { return taken->seconds() >= milliseconds / 1000.0; }, 60000));
+        }
         EXPECT_TRUE(m_graph->isGraphRunning());
         remove(sink, encoder);
         m_lastTakenSeconds = taken->seconds();
@@ -139,7 +145,10 @@ protected:
         EXPECT_TRUE(waitEvents([&] { return m_graph->deleteEncoder(encoder); }, 10000)) << "the encoder stayed in use";
     }
     // Ten seconds of stream (at least `minimum`); at most what the output took in, give or take
-    // the audio around it and the removal's drain.
+    // the audio around it and the removal's drain. A stream's audio is live and keeps the wall
+    // clock while a graph that falls behind it hands over less video: on the slower sanitizer
+    // machine (2 to 3 times behind) the audio outlasts the video by seconds, so the upper
+    // bound stretches by the time scale there (unchanged in the plain build).
     void expectTenSeconds(const ProbedFile& probed, const char* audioCodec, double minimum = 8.0)
     {
         ASSERT_TRUE(probed.ok);
@@ -149,7 +158,7 @@ protected:
         EXPECT_EQ(probed.height, kSize.height());
         EXPECT_EQ(probed.audioCodec, QString::fromLatin1(audioCodec));
         EXPECT_GE(probed.duration, minimum);
-        EXPECT_LE(probed.duration, std::max(minimum + 4.0, m_lastTakenSeconds + 2.5));
+        EXPECT_LE(probed.duration, std::max(minimum + 4.0, m_lastTakenSeconds + 2.5) * timeScale());
     }
 
     QTemporaryDir m_dir;
@@ -224,7 +233,7 @@ TEST_F(StreamTest, RtpOverUdpReachesAReceivingPipeline)
     publish(param, h264AacProfile(kSize), kStreamMs, [&](int sink) {
         EXPECT_EQ(m_graph->getStreamingStatus(sink), -1);
         EXPECT_EQ(m_graph->getStreamingUploadBitrate(sink), 0.0); // the first poll only samples
-        pumpEvents(1000);
+        pumpEvents(scaledMs(1000));
         EXPECT_GT(m_graph->getStreamingUploadBitrate(sink), 0.0);
     });
     receiver.stop();
@@ -418,7 +427,9 @@ TEST_F(StreamTest, AStreamWithABackupIsReportedOnce)
     EXPECT_EQ(m_graph->getStreamingUploadBitrate(sink - 1), 0.0);
     EXPECT_EQ(m_graph->getStreamingStatus(999), -1);
     auto taken = std::make_unique<RecordedVideo>(m_graph->pipeline(), sink);
-    pumpEvents(6000);
+    // Six seconds of the graph's video (on a loaded or slower machine it falls behind the
+    // wall clock).
+    EXPECT_TRUE(waitEvents([&] { return taken->seconds() >= 6.0; }, 60000));
     remove(sink, encoder);
     const double takenSeconds = taken->seconds();
     pumpEvents(1000);
@@ -433,9 +444,10 @@ TEST_F(StreamTest, AStreamWithABackupIsReportedOnce)
         EXPECT_EQ(probed.videoCodec, QStringLiteral("h264"));
         EXPECT_EQ(probed.audioCodec, QStringLiteral("aac"));
         // Six seconds after the attach was reported, plus what the removal still takes in (more
-        // when the graph runs behind the clock and hands over older video).
+        // when the graph runs behind the clock and hands over older video; the stream's live
+        // audio outlasts a lagging video, by seconds on the slower sanitizer machine).
         EXPECT_GE(probed.duration, 5.0);
-        EXPECT_LE(probed.duration, std::max(10.0, takenSeconds + 2.5));
+        EXPECT_LE(probed.duration, std::max(10.0, takenSeconds + 2.5) * timeScale());
     }
 }
 
