@@ -4,6 +4,7 @@
 // pixel gets the same value whichever path converts it.
 #include "ColorConversion.h"
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -1175,23 +1176,62 @@ VEXA_AVX512 int splitChroma_avx512(const u8* suv, u8* du, u8* dv, int count)
     return k;
 }
 
-VEXA_AVX512 int packYuy2Row_avx512(const u8* y, const u8* u, const u8* v, int step, u8* out, int width)
+// Bytes from `p` to the next 64-byte boundary (0 when `p` is on one).
+inline int toLine(const void* p)
+{
+    return static_cast<int>((64 - (reinterpret_cast<uintptr_t>(p) & 63)) & 63);
+}
+
+// The first `bytes` bytes (fewer than 64) of `v` to `p`.
+VEXA_AVX512 inline void storeHead(u8* p, __m512i v, int bytes)
+{
+    _mm512_mask_storeu_epi8(p, (__mmask64{1} << bytes) - 1, v);
+}
+
+// 128 YUY2 bytes of the 64 pixels from x.
+VEXA_AVX512 inline void yuy2Of64(const u8* y, const u8* u, const u8* v, int step, int x, __m512i low, __m512i high,
+                                 __m512i out[2])
+{
+    const __m512i yy = _mm512_loadu_si512(y + x);
+    __m512i uv;
+    if (step == 2) {
+        uv = _mm512_loadu_si512(u + x);
+    } else {
+        uv = _mm512_permutex2var_epi8(_mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + x / 2))),
+                                      low,
+                                      _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x / 2))));
+    }
+    out[0] = _mm512_permutex2var_epi8(yy, low, uv);
+    out[1] = _mm512_permutex2var_epi8(yy, high, uv);
+}
+
+// With `stream`, the row is written with streaming stores from out's first 64-byte boundary
+// on (the bytes before it with a masked store), when that boundary falls on a pixel pair;
+// the caller fences once the picture is written.
+VEXA_AVX512 int packYuy2Row_avx512(const u8* y, const u8* u, const u8* v, int step, u8* out, int width, bool stream)
 {
     const __m512i low = repackIndex(kRepack.zipLow);
     const __m512i high = repackIndex(kRepack.zipHigh);
     int x = 0;
-    for (; x + 64 <= width; x += 64) {
-        const __m512i yy = _mm512_loadu_si512(y + x);
-        __m512i uv;
-        if (step == 2) {
-            uv = _mm512_loadu_si512(u + x);
-        } else {
-            uv = _mm512_permutex2var_epi8(_mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + x / 2))),
-                                          low,
-                                          _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x / 2))));
+    __m512i p[2];
+    const int head = toLine(out);
+    if (stream && head % 4 == 0 && width >= 64 + head / 2) {
+        if (head > 0) {
+            yuy2Of64(y, u, v, step, 0, low, high, p);
+            storeHead(out, p[0], head);
+            x = head / 2;
         }
-        _mm512_storeu_si512(out + 2 * x, _mm512_permutex2var_epi8(yy, low, uv));
-        _mm512_storeu_si512(out + 2 * x + 64, _mm512_permutex2var_epi8(yy, high, uv));
+        for (; x + 64 <= width; x += 64) {
+            yuy2Of64(y, u, v, step, x, low, high, p);
+            _mm512_stream_si512(reinterpret_cast<__m512i*>(out + 2 * x), p[0]);
+            _mm512_stream_si512(reinterpret_cast<__m512i*>(out + 2 * x + 64), p[1]);
+        }
+        return x;
+    }
+    for (; x + 64 <= width; x += 64) {
+        yuy2Of64(y, u, v, step, x, low, high, p);
+        _mm512_storeu_si512(out + 2 * x, p[0]);
+        _mm512_storeu_si512(out + 2 * x + 64, p[1]);
     }
     return x;
 }
@@ -1273,13 +1313,13 @@ int moveChroma16(const u8* su, const u8* sv, int inStep, u8* du, u8* dv, int out
 }
 
 // One YUY2 row from a luma row and its chroma row, 16 pixels a step.
-int packYuy2Row16(const u8* y, const u8* u, const u8* v, int step, u8* out, int width)
+int packYuy2Row16(const u8* y, const u8* u, const u8* v, int step, u8* out, int width, bool stream)
 {
     int x = 0;
 #ifdef VEXA_COLOR_X86
     if ((step == 2 && v == u + 1) || step == 1) {
         if (haveAvx512()) {
-            x = packYuy2Row_avx512(y, u, v, step, out, width);
+            x = packYuy2Row_avx512(y, u, v, step, out, width, stream);
         }
         if (haveAvx2()) {
             const int c = step == 2 ? x : x / 2;
@@ -1349,6 +1389,35 @@ int unpackYuy2Rows16(const u8* s0, const u8* s1, bool pair, u8* y0, u8* y1, u8* 
     (void)s0, (void)s1, (void)pair, (void)y0, (void)y1, (void)u, (void)v, (void)step, (void)width;
 #endif
     return x;
+}
+
+// Whether a picture's output of `bytes` bytes is written with streaming stores. A normal store
+// to a line that is not in the cache first reads the line from memory; a picture far larger
+// than the caches leaves none of its output lines there, so half the traffic of a repacking is
+// those reads. Streaming stores write whole lines without reading them, but leave the output
+// out of the cache: pictures that fit in it keep normal stores. The bound is fixed: virtual
+// machines often report no cache sizes or whole-machine ones. (AVX-512 steps only.)
+constexpr size_t kStreamFrom = size_t{8} << 20; // above 1920x1080 YUY2 (4 MB), below 3840x2160 (16.6 MB)
+bool streamOutput(size_t bytes)
+{
+#ifdef VEXA_COLOR_X86
+    return bytes >= kStreamFrom && haveAvx512();
+#else
+    (void)bytes;
+    return false;
+#endif
+}
+
+// Orders the streaming stores before whatever follows (a reader on another thread included).
+void endStreaming(bool streamed)
+{
+#ifdef VEXA_COLOR_X86
+    if (streamed) {
+        _mm_sfence();
+    }
+#else
+    (void)streamed;
+#endif
 }
 
 // One 4:2:0 picture: luma plane and two chroma planes, chroma sample k of a row at [k * step].
@@ -1434,12 +1503,13 @@ void repack420(const Planes420& in, const OutPlanes420& out, int width, int heig
 // no room for half a pair).
 void repack420ToYuy2(const Planes420& in, u8* dst, int width, int height, int dstStride)
 {
+    const bool stream = streamOutput(static_cast<size_t>(height) * static_cast<size_t>(width) * 2);
     for (int row = 0; row < height; ++row) {
         const u8* y = in.y + static_cast<ptrdiff_t>(row) * in.yStride;
         const u8* u = in.u + static_cast<ptrdiff_t>(row / 2) * in.uStride;
         const u8* v = in.v + static_cast<ptrdiff_t>(row / 2) * in.vStride;
         u8* out = dst + static_cast<ptrdiff_t>(row) * dstStride;
-        for (int x = packYuy2Row16(y, u, v, in.step, out, width); x + 1 < width; x += 2) {
+        for (int x = packYuy2Row16(y, u, v, in.step, out, width, stream); x + 1 < width; x += 2) {
             const int k = (x / 2) * in.step;
             out[2 * x] = y[x];
             out[2 * x + 1] = u[k];
@@ -1447,6 +1517,7 @@ void repack420ToYuy2(const Planes420& in, u8* dst, int width, int height, int ds
             out[2 * x + 3] = v[k];
         }
     }
+    endStreaming(stream);
 }
 
 // YUY2 to 4:2:0 over `rows` rows: chroma of a row pair is the rounded-up mean of its two rows;

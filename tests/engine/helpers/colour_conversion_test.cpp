@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -742,5 +743,62 @@ TEST(ColourConversion, RepackingMatchesAtEveryWidth)
         EXPECT_EQ(tv[k], 201) << k;
         EXPECT_EQ(tuv[2 * k], tu[k]) << k;
         EXPECT_EQ(tuv[2 * k + 1], 201) << k;
+    }
+}
+
+// 4:2:0 to YUY2 for pictures larger than the caches (written with streaming stores past each
+// row's first 64-byte boundary): every route against the plain sample moves, with the output
+// starting at several distances from a 64-byte boundary (pixel pairs on it or not), rows
+// padded so that each row starts at another distance, and the padding left as it was.
+TEST(ColourConversion, RepackingOfLargePicturesToYuy2)
+{
+    std::mt19937 rng(11);
+    struct Case {
+        int w, h, pad, offset;
+    };
+    for (const Case c : {Case{3840, 2160, 0, 0}, Case{3840, 2160, 0, 36}, Case{2050, 2100, 8, 4},
+                         Case{2050, 2100, 8, 2}, Case{2051, 2101, 12, 60}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " pad " << c.pad << " offset " << c.offset);
+        const int cw = (c.w + 1) / 2;
+        const int ch = (c.h + 1) / 2;
+        const Bytes y = randomBytes(static_cast<size_t>(c.w) * c.h, rng);
+        const Bytes u = randomBytes(static_cast<size_t>(cw) * ch, rng);
+        const Bytes v = randomBytes(static_cast<size_t>(cw) * ch, rng);
+        Bytes nv12UV(static_cast<size_t>(2 * cw) * ch), yv12C(static_cast<size_t>(cw) * ch * 2);
+        for (size_t k = 0; k < u.size(); ++k) {
+            nv12UV[2 * k] = u[k];
+            nv12UV[2 * k + 1] = v[k];
+            yv12C[k] = v[k];
+            yv12C[u.size() + k] = u[k];
+        }
+        const int stride = 2 * c.w + c.pad;
+        const size_t bytes = static_cast<size_t>(stride) * c.h;
+        Bytes expected(bytes, 0xEE);
+        for (int r = 0; r < c.h; ++r) {
+            for (int k = 0; k < c.w / 2; ++k) {
+                unsigned char* p = &expected[static_cast<size_t>(r) * stride + 4 * k];
+                p[0] = y[static_cast<size_t>(r) * c.w + 2 * k];
+                p[1] = u[static_cast<size_t>(r / 2) * cw + k];
+                p[2] = y[static_cast<size_t>(r) * c.w + 2 * k + 1];
+                p[3] = v[static_cast<size_t>(r / 2) * cw + k];
+            }
+        }
+        // The output at `offset` bytes past a 64-byte boundary of a larger buffer.
+        Bytes buffer(bytes + 128, 0xEE);
+        const size_t toBoundary = (64 - reinterpret_cast<uintptr_t>(buffer.data()) % 64) % 64;
+        unsigned char* out = buffer.data() + toBoundary + c.offset;
+        for (int route = 0; route < 3; ++route) {
+            SCOPED_TRACE(testing::Message() << "route " << route);
+            std::fill(buffer.begin(), buffer.end(), 0xEE);
+            switch (route) {
+            case 0: NV12ToYUY2(y.data(), nv12UV.data(), out, c.w, c.h, c.w, 2 * cw, stride); break;
+            case 1: YV12ToYUY2(y.data(), yv12C.data(), out, c.w, c.h, c.w, cw, stride); break;
+            default: I420ToYUY2(y.data(), u.data(), v.data(), out, c.w, c.h, c.w, cw, cw, stride); break;
+            }
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out)) << "first difference at "
+                << std::mismatch(expected.begin(), expected.end(), out).first - expected.begin();
+            EXPECT_TRUE(std::all_of(buffer.data(), out, [](unsigned char b) { return b == 0xEE; }));
+            EXPECT_TRUE(std::all_of(out + bytes, buffer.data() + buffer.size(), [](unsigned char b) { return b == 0xEE; }));
+        }
     }
 }
