@@ -29,10 +29,12 @@ namespace {
 const QByteArray kBoth = "Scene Cam A:1234:5678:YUY2/640x360@30\nScene Cam B:1234:5679:YUY2/640x360@30\n";
 const QByteArray kOnlyA = "Scene Cam A:1234:5678:YUY2/640x360@30\n";
 
-// The output tee of the graph, for the frame tap. The member is reached through a pointer to
-// member named in a derived class, not by casting the graph to a type it is not.
+// The output tee and the pipeline of the graph, for the frame tap and the memory check. The
+// members are reached through a pointer to member named in a derived class, not by casting the
+// graph to a type it is not.
 struct TeeAccess : VexaGstPipGraph {
     static GstElement* tee(VexaGstPipGraph* graph) { return graph->*(&TeeAccess::m_videoTee); }
+    static GstElement* pipeline(VexaGstPipGraph* graph) { return graph->*(&TeeAccess::m_pipeline); }
 };
 
 bool near(QRgb actual, QRgb expected, int tolerance)
@@ -340,17 +342,49 @@ double medianSlope(const std::vector<qint64>& readings)
     return slopes[slopes.size() / 2];
 }
 
-// Holds the graph's output for a while, as a mixer falling behind would: every queue in front
-// of it fills to its limit and every frame pool grows to what it needs for that.
-void holdTheOutput(GstElement* tee, int ms)
+// Holds the output of the given pads for a while, as a stage falling behind would.
+void holdPads(const std::vector<GstPad*>& pads, int ms)
 {
-    GstPad* pad = gst_element_get_static_pad(tee, "sink");
-    const gulong hold = gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM,
+    std::vector<gulong> holds;
+    for (GstPad* pad : pads) {
+        holds.push_back(gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM,
                                           [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; },
-                                          nullptr, nullptr);
+                                          nullptr, nullptr));
+    }
     waitUntil([] { return false; }, ms);
-    gst_pad_remove_probe(pad, hold);
-    gst_object_unref(pad);
+    for (size_t i = 0; i < pads.size(); ++i) {
+        gst_pad_remove_probe(pads[i], holds[i]);
+    }
+}
+
+// Makes the graph hold what it holds when its mixer or an output falls behind: first every
+// queue's output is held (the queues fill to their limits, the outputs' queues with the
+// mixer's frames, and then come out in a burst), then the mixer's output (everything in
+// front of it fills up). The frame pools grow to what that needs and keep it.
+void fillTheGraphsQueuesAndPools(GstElement* pipeline, GstElement* tee)
+{
+    std::vector<GstPad*> queues;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        GstElement* element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* factory = gst_element_get_factory(element);
+        if (factory && g_str_equal(GST_OBJECT_NAME(factory), "queue")) {
+            queues.push_back(gst_element_get_static_pad(element, "src"));
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    holdPads(queues, 2000);
+    for (GstPad* pad : queues) {
+        gst_object_unref(pad);
+    }
+    waitUntil([] { return false; }, 1000);
+    GstPad* output = gst_element_get_static_pad(tee, "sink");
+    holdPads({output}, 2000);
+    gst_object_unref(output);
+    waitUntil([] { return false; }, 1000);
 }
 
 // 100 switches with the graph running, read as the heap in use (see
@@ -360,9 +394,8 @@ void holdTheOutput(GstElement* tee, int ms)
 // their limits and the frame pools grow with them; measured at load 20, the heap went from
 // 104 to 194 MB in steps of frames while switching, from 137 to 193 MB without a switch, and
 // stopped there (about 195 MB in every order, 150 switches more did not move it). So the
-// output is held once before the readings: what a lagging mixer makes the graph hold is made
-// then, on an idle machine as on a loaded one. The first 20 switches fill what a switch
-// makes once.
+// graph is made to hold that once before the readings, on an idle machine as on a loaded one.
+// The first 20 switches fill what a switch makes once.
 TEST_F(SceneGraph, SceneSwitchesLeaveTheMemoryFlat)
 {
     if (!scenes->m_bIsGraphRun) {
@@ -371,8 +404,7 @@ TEST_F(SceneGraph, SceneSwitchesLeaveTheMemoryFlat)
     for (int i = 0; i < 20; ++i) {
         ASSERT_TRUE(scenes->setCurrentSceneIndex(i % 3, true));
     }
-    holdTheOutput(TeeAccess::tee(scenes->graph()), 2000);
-    waitUntil([] { return false; }, 1000);
+    fillTheGraphsQueuesAndPools(TeeAccess::pipeline(scenes->graph()), TeeAccess::tee(scenes->graph()));
     const int perReading = 5;
     std::vector<qint64> heap;
     for (int round = 0; round < 20; ++round) {
