@@ -221,6 +221,11 @@ public:
     bool addSourceToGraphSync(int sourceId);
     bool removeSourceFromGraphAsync(int sourceId);
     bool removeSourceFromGraphSync(int sourceId);
+    // A blocking detach waits for its end at most kSyncDetachBoundMs; past it, it logs an error
+    // and answers false while the detach goes on (the source cannot be deleted before it
+    // ends). A blocking call that finds such work still under way waits for it at most as long,
+    // then refuses.
+    static constexpr int kSyncDetachBoundMs = 10000;
     bool deleteSource(int sourceId);
     // The attached source with that id, or null.
     Source* getSourceFromGraph(int sourceId);
@@ -511,6 +516,8 @@ protected:
     void listSource(QList<Source*>& list, Source* source);
     Source* findInList(QList<Source*>& list, int sourceId, bool remove);
     void releaseCompletion(bool async);
+    // Takes the completion lock for a blocking call, waiting at most kSyncDetachBoundMs.
+    bool beginBlockingCall(const char* call);
     // Moves the attached scrolling texts by one frame (from the frame probe).
     void updateMarqueePosition();
     // Destroys every created source (the graph owns them).

@@ -100,6 +100,17 @@ int VexaGstBaseGraph::refuseSourceKind(const char* kind)
     return -1;
 }
 
+bool VexaGstBaseGraph::beginBlockingCall(const char* call)
+{
+    // An earlier blocking call whose wait gave up keeps the lock until its work ends.
+    if (m_completionLock.tryLock(kSyncDetachBoundMs)) {
+        return true;
+    }
+    VEXA_LOG(kTag, LOG_LEVEL_ERROR, "%s refused: an earlier call's work has not ended within %d ms", call,
+             kSyncDetachBoundMs);
+    return false;
+}
+
 void VexaGstBaseGraph::releaseCompletion(bool async)
 {
     if (!async) {
@@ -268,7 +279,9 @@ int VexaGstBaseGraph::createWindowCaptureSourceAsync(VexaGstWindow& window, int 
 int VexaGstBaseGraph::createWindowCaptureSourceSync(VexaGstWindow& window, int captureInterval)
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
-    m_completionLock.lock();
+    if (!beginBlockingCall("createWindowCaptureSourceSync")) {
+        return -1;
+    }
     const int id = takeSourceId();
     listSource(m_windowSources, new WindowCaptureSource(id, window, captureInterval));
     releaseCompletion(false);
@@ -289,7 +302,9 @@ int VexaGstBaseGraph::createScreenCaptureSourceAsync(VexaGstScreen& screen, int 
 int VexaGstBaseGraph::createScreenCaptureSourceSync(VexaGstScreen& screen, int captureInterval)
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
-    m_completionLock.lock();
+    if (!beginBlockingCall("createScreenCaptureSourceSync")) {
+        return -1;
+    }
     const int id = takeSourceId();
     listSource(m_screenSources, new ScreenCaptureSource(id, screen, captureInterval));
     releaseCompletion(false);
@@ -310,7 +325,9 @@ int VexaGstBaseGraph::createQWidgetSourceAsync(QWidget* widget, int captureInter
 int VexaGstBaseGraph::createQWidgetSourceSync(QWidget* widget, int captureInterval)
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
-    m_completionLock.lock();
+    if (!beginBlockingCall("createQWidgetSourceSync")) {
+        return -1;
+    }
     const int id = takeSourceId();
     listSource(m_qwidgetSources, new QWidgetSource(id, widget, captureInterval));
     releaseCompletion(false);
@@ -369,7 +386,9 @@ int VexaGstBaseGraph::createVideoTestSourceAsync(VIDEO_PATTERN pattern, const QS
 int VexaGstBaseGraph::createVideoTestSourceSync(VIDEO_PATTERN pattern, const QSize& size,
                                                 const VexaGstFrameRate& frameRate)
 {
-    m_completionLock.lock();
+    if (!beginBlockingCall("createVideoTestSourceSync")) {
+        return -1;
+    }
     const int id = onCreateVideoTestSource(false, pattern, size, frameRate);
     m_completionLock.lock();
     m_completionLock.unlock();
@@ -398,7 +417,9 @@ int VexaGstBaseGraph::createMarqueeSourceAsync(VexaGstTextParam& text, VexaGstMa
 
 int VexaGstBaseGraph::createMarqueeSourceSync(VexaGstTextParam& text, VexaGstMarqueeParam& marquee)
 {
-    m_completionLock.lock();
+    if (!beginBlockingCall("createMarqueeSourceSync")) {
+        return -1;
+    }
     const int id = onCreateMarqueeSource(false, text, marquee);
     m_completionLock.lock();
     m_completionLock.unlock();
@@ -422,7 +443,9 @@ int VexaGstBaseGraph::createImageSourceAsync(QString path)
 int VexaGstBaseGraph::createImageSourceSync(QString path)
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
-    m_completionLock.lock();
+    if (!beginBlockingCall("createImageSourceSync")) {
+        return -1;
+    }
     const int id = takeSourceId();
     auto* source = new VexaGstImageSource(id, false, true);
     source->setImage(path, finishParsingMediaType, this);
@@ -520,7 +543,9 @@ bool VexaGstBaseGraph::addSourceToGraphAsync(int sourceId)
 
 bool VexaGstBaseGraph::addSourceToGraphSync(int sourceId)
 {
-    m_completionLock.lock();
+    if (!beginBlockingCall("addSourceToGraphSync")) {
+        return false;
+    }
     const bool result = onAddSourceToGraph(false, sourceId);
     m_completionLock.lock();
     m_completionLock.unlock();
@@ -616,9 +641,20 @@ bool VexaGstBaseGraph::removeSourceFromGraphAsync(int sourceId)
 
 bool VexaGstBaseGraph::removeSourceFromGraphSync(int sourceId)
 {
-    m_completionLock.lock();
+    if (!beginBlockingCall("removeSourceFromGraphSync")) {
+        return false;
+    }
     const bool result = onRemoveSourceFromGraph(false, sourceId);
-    m_completionLock.lock();
+    // The detach ends when data reaches the probe in front of the mixer pad, and the mixer
+    // pad's release waits for the thread pushing into it: a branch stuck behind a mixer whose
+    // output is held could keep the caller (a scene switch) waiting for good.
+    if (!m_completionLock.tryLock(kSyncDetachBoundMs)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR,
+                 "the detach of source %d has not ended within %d ms: going on without it (the source cannot be "
+                 "deleted until it ends)",
+                 sourceId, kSyncDetachBoundMs);
+        return false;
+    }
     m_completionLock.unlock();
     return result;
 }

@@ -820,4 +820,59 @@ TEST_F(PipGraphTest, SourceWithoutFramesFailsTheSyncAttachAndTheGraphGoesOn)
     EXPECT_TRUE(graph->addSourceToGraphSync(id));
 }
 
+// A detach whose branch cannot move (the mixer's output is held, so the thread pushing into
+// the mixer pad waits there and no data reaches the detach probe) gives the caller back within
+// its bound with false; the detach ends once the output moves again, and the graph goes on.
+TEST_F(PipGraphTest, ADetachThatCannotEndGivesUpWithinItsBoundAndEndsLater)
+{
+    auto graph = makeGraph(QSize(640, 360));
+    ASSERT_TRUE(run(*graph));
+    OutputTap tap(graph->videoTee());
+    const int elements = elementCount(graph->pipeline());
+    const int pads = mixerPadCount(graph->mixer());
+    const int id = graph->createVideoTestSourceSync(VIDEO_PATTERN_RED, QSize(64, 64), VexaGstFrameRate(30, 1));
+    ASSERT_TRUE(graph->addSourceToGraphSync(id));
+    ASSERT_TRUE(waitFor([&] { return tap.frames() > 10; }, 30000));
+
+    GstPad* output = gst_element_get_static_pad(graph->videoTee(), "sink");
+    const gulong hold = gst_pad_add_probe(output, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM,
+                                          [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; },
+                                          nullptr, nullptr);
+    // The held frame stops the mixer; the branch fills and waits at its mixer pad.
+    QThread::msleep(1500);
+    // Let go well after the bound whatever happens, so that a wait without bound ends too.
+    std::atomic<bool> released{false};
+    std::thread releaser([&] {
+        for (int i = 0; i < (VexaGstBaseGraph::kSyncDetachBoundMs + 20000) / 100 && !released; ++i) {
+            QThread::msleep(100);
+        }
+        gst_pad_remove_probe(output, hold);
+        released = true;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    const bool detached = graph->removeSourceFromGraphSync(id);
+    const qint64 waited = timer.elapsed();
+    const bool heldThroughout = !released;
+    EXPECT_FALSE(detached);
+    EXPECT_TRUE(heldThroughout) << "returned only after the output moved again, " << waited << " ms";
+    EXPECT_GE(waited, VexaGstBaseGraph::kSyncDetachBoundMs - 100);
+    // Until the detach ends, its source stays and a blocking call waits for it, then refuses.
+    EXPECT_FALSE(graph->deleteSource(id));
+    EXPECT_LT(graph->createVideoTestSourceSync(VIDEO_PATTERN_BLUE, QSize(64, 64), VexaGstFrameRate(30, 1)), 0);
+
+    released = true;
+    releaser.join();
+    gst_object_unref(output);
+    EXPECT_TRUE(waitFor([&] { return graph->deleteSource(id); }, 30000)) << "the detach never ended";
+    EXPECT_EQ(elementCount(graph->pipeline()), elements);
+    EXPECT_EQ(mixerPadCount(graph->mixer()), pads);
+    const int frames = tap.frames();
+    EXPECT_TRUE(waitFor([&] { return tap.frames() > frames + 10; }, 30000));
+    const int next = graph->createVideoTestSourceSync(VIDEO_PATTERN_GREEN, QSize(64, 64), VexaGstFrameRate(30, 1));
+    EXPECT_GE(next, 0);
+    EXPECT_TRUE(graph->addSourceToGraphSync(next));
+    EXPECT_TRUE(graph->removeSourceFromGraphSync(next));
+}
+
 } // namespace
