@@ -8,7 +8,8 @@
 // its CPU time is the CPU time per second of audio; "core%" is that time in percent of one
 // core. Targets: every block under 1 % of a core; the neural suppressor no slower than
 // webrtcdsp; a chain of every effect type at the engine's default settings under 2.5 %; the
-// suppressors fed blocks of 1 to 4096 samples at most 1.5 x the CPU of 480-sample blocks.
+// suppressors fed blocks of 1 to 4096 samples, or of changing sizes, at most 1.5 x the CPU of
+// 480-sample blocks (measured side by side, see Sonicfx_SuppressionBlockSizes).
 // Run with --benchmark_repetitions=5 (or more): each figure is then the median of the runs,
 // printed with their spread, so that one burst of load on a shared machine does not decide it.
 #include <sonicfx/CompressorLimiter.h>
@@ -30,6 +31,9 @@
 #include <speex/speex_preprocess.h>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -236,38 +240,121 @@ void Suppression(benchmark::State &state, int type)
     DisposeNoiseSuppression(type, h);
 }
 
-// One second of stereo audio at state.range(1) Hz in blocks of state.range(0) samples (the
-// last one shorter), the channels taking turns block by block as the voice engine sends them.
-// (The 48 kHz input is used as it is at the other rate: the cost does not depend on content.)
-void SuppressionBlocks(benchmark::State &state, int type)
+// ---- the suppressors at every block size, measured side by side ----
+//
+// Blocks of 1, 7, 441, 479, 480, 1000 and 4096 samples and of changing sizes (1 to 1100, the
+// same sequence every time) against 480-sample blocks, at 48 and 44.1 kHz. Each size has a
+// suppressor of its own, warmed up with one second of audio first. A round measures every size
+// once, one after the other, the order turned round from round to round; a measurement is the
+// thread's CPU time for two seconds of stereo audio (the input copied afresh outside the
+// timing), and each size is compared with the 480-sample measurement of the same round, so
+// that a change of load between rounds weighs on both sides alike. The target is judged on
+// the median of those ratios.
+
+constexpr int kBlockSizes[] = {1, 7, 441, 479, 480, 1000, 4096, 0};  // 0: changing sizes
+constexpr int kReferenceSize = 4;                                     // 480 samples
+constexpr int kRoundsPerRun = 20;
+
+struct BlockSeries {
+    std::vector<double> cpu;    // CPU seconds per second of audio, one per round
+    std::vector<double> ratio;  // to the 480-sample block of the same round
+};
+// By suppressor name, rate and block size (0: changing sizes).
+std::map<std::string, std::map<int, std::map<int, BlockSeries>>> g_blockSeries;
+
+double threadCpuSeconds()
 {
-    const int block = static_cast<int>(state.range(0));
-    const int rate = static_cast<int>(state.range(1));
-    void *h = CreateNoiseSuppression(type, block, rate);
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+const std::vector<int> &changingSizes()
+{
+    static const std::vector<int> sizes = [] {
+        std::vector<int> v;
+        std::mt19937 gen(3);
+        std::uniform_int_distribution<int> size(1, 1100);
+        for (int total = 0; total < kRate; total += v.back())
+            v.push_back(size(gen));
+        return v;
+    }();
+    return sizes;
+}
+
+// One second of stereo audio at `rate` (the 48 kHz input taken as it is: the cost does not
+// depend on content) in blocks of `block` samples, the last one shorter, the channels taking
+// turns block by block as the voice engine sends them. Returns the CPU seconds it took.
+double oneSecond(void *h, int type, int rate, int block, std::vector<float> (&work)[2])
+{
+    work[0] = input().channel[0];
+    work[1] = input().channel[1];
+    const std::vector<int> &sizes = changingSizes();
+    size_t next = 0;
+    const double start = threadCpuSeconds();
+    for (int at = 0; at < rate;) {
+        const int n = std::min(block > 0 ? block : sizes[next++ % sizes.size()], rate - at);
+        for (int c = 0; c < 2; ++c)
+            NoiseSuppressProcessFloat(h, type, work[c].data() + at, static_cast<AUDIO_CHANNEL>(c), n);
+        at += n;
+    }
+    const double cpu = threadCpuSeconds() - start;
+    benchmark::DoNotOptimize(work[0].data());
+    benchmark::DoNotOptimize(work[1].data());
+    return cpu;
+}
+
+void Sonicfx_SuppressionBlockSizes(benchmark::State &state)
+{
+    struct Suppressor {
+        const char *name;
+        int type;
+    };
+    const Suppressor suppressors[] = {{"speex", 0}, {"neural", 2}};
+    const int rates[] = {48000, 44100};
+    constexpr int kSizes = static_cast<int>(std::size(kBlockSizes));
     std::vector<float> work[2];
     for (auto _ : state) {
-        state.PauseTiming();
-        work[0] = input().channel[0];
-        work[1] = input().channel[1];
-        state.ResumeTiming();
-        for (int at = 0; at < rate; at += block) {
-            const int n = std::min(block, rate - at);
-            for (int c = 0; c < 2; ++c)
-                NoiseSuppressProcessFloat(h, type, work[c].data() + at, static_cast<AUDIO_CHANNEL>(c), n);
-        }
-        benchmark::DoNotOptimize(work[0].data());
+        std::map<std::pair<int, int>, std::array<void *, kSizes>> handles;
+        auto disposeAll = [&] {
+            for (auto &[key, list] : handles)
+                for (void *h : list)
+                    DisposeNoiseSuppression(key.first, h);
+        };
+        for (const Suppressor &s : suppressors)
+            for (int rate : rates) {
+                std::array<void *, kSizes> &list = handles[{s.type, rate}];
+                list.fill(nullptr);
+                for (int i = 0; i < kSizes; ++i) {
+                    list[i] = CreateNoiseSuppression(s.type, kBlockSizes[i] > 0 ? kBlockSizes[i] : 480, rate);
+                    if (!list[i]) {
+                        disposeAll();
+                        state.SkipWithError("a suppressor could not be made");
+                        return;
+                    }
+                    oneSecond(list[i], s.type, rate, kBlockSizes[i], work);  // warm-up
+                }
+            }
+        for (int round = 0; round < kRoundsPerRun; ++round)
+            for (const Suppressor &s : suppressors)
+                for (int rate : rates) {
+                    std::array<double, kSizes> cpu{};
+                    for (int k = 0; k < kSizes; ++k) {
+                        // Turned by one place each round, and backwards every other round.
+                        const int i = (round % 2 ? 2 * kSizes - 1 - k - round % kSizes : k + round) % kSizes;
+                        void *h = handles[{s.type, rate}][i];
+                        cpu[i] = (oneSecond(h, s.type, rate, kBlockSizes[i], work) +
+                                  oneSecond(h, s.type, rate, kBlockSizes[i], work)) /
+                                 2;
+                    }
+                    for (int i = 0; i < kSizes; ++i) {
+                        BlockSeries &series = g_blockSeries[s.name][rate][kBlockSizes[i]];
+                        series.cpu.push_back(cpu[i]);
+                        series.ratio.push_back(cpu[i] / cpu[kReferenceSize]);
+                    }
+                }
+        disposeAll();
     }
-    DisposeNoiseSuppression(type, h);
-}
-
-void Sonicfx_SpeexSuppressionBlocks(benchmark::State &state)
-{
-    SuppressionBlocks(state, 0);
-}
-
-void Sonicfx_NeuralSuppressionBlocks(benchmark::State &state)
-{
-    SuppressionBlocks(state, 2);
 }
 
 void Sonicfx_SpeexSuppression(benchmark::State &state)
@@ -519,10 +606,16 @@ void Sonicfx_FullChain(benchmark::State &state)
 // Prints, after the usual table, each benchmark's share of one core and the targets.
 class TargetReporter : public benchmark::ConsoleReporter {
 public:
+    TargetReporter()
+        : m_loadAtStart(loadAverage())
+    {
+    }
+
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred &&
+                run.run_name.function_name != "Sonicfx_SuppressionBlockSizes")
                 m_samples[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)]
                     .push_back(run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 100.0);
         ConsoleReporter::ReportRuns(runs);
@@ -565,33 +658,61 @@ public:
                         met ? "  (target met)" : "  (TARGET MISSED)");
         }
         // At each rate, any block size costs at most 1.5 x the 480-sample block.
-        for (const char *name : {"Sonicfx_SpeexSuppressionBlocks", "Sonicfx_NeuralSuppressionBlocks"})
-            for (const char *rate : {"48000", "44100"}) {
-                const auto reference = m_corePercent.find(std::string(name) + "/480/" + rate);
-                if (reference == m_corePercent.end())
-                    continue;
+        for (const auto &[name, rates] : g_blockSeries)
+            for (const auto &[rate, sizes] : rates) {
+                std::printf("\n%s suppressor at %d Hz, CPU per second of stereo audio by block size, %zu rounds\n"
+                            "  (percent of one core: median, min-max; ratio to the 480-sample blocks of the same "
+                            "round: median, quartiles, min-max):\n",
+                            name.c_str(), rate, sizes.begin()->second.cpu.size());
                 double worst = 0.0;
-                std::string worstBlock;
-                for (const auto &[key, percent] : m_corePercent) {
-                    const std::string prefix = std::string(name) + "/";
-                    const std::string suffix = std::string("/") + rate;
-                    if (key.rfind(prefix, 0) != 0 || key.size() < suffix.size() ||
-                        key.compare(key.size() - suffix.size(), suffix.size(), suffix) != 0)
-                        continue;
-                    if (percent / reference->second > worst) {
-                        worst = percent / reference->second;
-                        worstBlock = key.substr(prefix.size(), key.size() - prefix.size() - suffix.size());
+                int worstBlock = 0;
+                for (const auto &[block, series] : sizes) {
+                    std::vector<double> cpu = series.cpu, ratio = series.ratio;
+                    std::sort(cpu.begin(), cpu.end());
+                    std::sort(ratio.begin(), ratio.end());
+                    const double medianRatio = median(ratio);
+                    std::printf("  %8s  %6.3f %% (%.3f-%.3f)  %5.2fx (%.2f-%.2f, %.2f-%.2f)\n",
+                                block > 0 ? std::to_string(block).c_str() : "changing", median(cpu) * 100.0,
+                                cpu.front() * 100.0, cpu.back() * 100.0, medianRatio, quantile(ratio, 0.25),
+                                quantile(ratio, 0.75), ratio.front(), ratio.back());
+                    if (medianRatio > worst) {
+                        worst = medianRatio;
+                        worstBlock = block;
                     }
                 }
                 const bool met = worst <= 1.5;
                 allMet = allMet && met;
-                std::printf("  %s at %s Hz: worst block (%s samples) %.2fx the 480-sample block%s\n", name, rate,
-                            worstBlock.c_str(), worst, met ? "  (target met)" : "  (TARGET MISSED)");
+                std::printf("  worst: %s, %.2fx the 480-sample blocks%s\n",
+                            worstBlock > 0 ? (std::to_string(worstBlock) + "-sample blocks").c_str()
+                                           : "changing sizes",
+                            worst, met ? "  (target met)" : "  (TARGET MISSED)");
             }
+        std::printf("\nLoad average (1, 5, 15 min): %s at the start, %s at the end.\n", m_loadAtStart.c_str(),
+                    loadAverage().c_str());
         std::printf("%s\n", allMet ? "All targets met." : "Some targets missed.");
     }
 
 private:
+    // Of sorted values.
+    static double quantile(const std::vector<double> &v, double q)
+    {
+        const double at = q * static_cast<double>(v.size() - 1);
+        const size_t low = static_cast<size_t>(at);
+        const size_t high = std::min(low + 1, v.size() - 1);
+        return v[low] + (v[high] - v[low]) * (at - static_cast<double>(low));
+    }
+    static double median(const std::vector<double> &v) { return quantile(v, 0.5); }
+    static std::string loadAverage()
+    {
+        double load[3] = {0, 0, 0};
+        if (getloadavg(load, 3) != 3)
+            return "unknown";
+        char text[64];
+        std::snprintf(text, sizeof text, "%.1f %.1f %.1f", load[0], load[1], load[2]);
+        return text;
+    }
+
+    std::string m_loadAtStart;
     std::map<std::string, std::vector<double>> m_samples;
     std::map<std::string, double> m_corePercent;
 };
@@ -603,12 +724,9 @@ BENCHMARK(Peer_WebrtcdspNoiseSuppression)->Unit(benchmark::kMillisecond)->Measur
 BENCHMARK(Peer_SpeexEchoCanceller)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(Sonicfx_SpeexSuppression)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(Sonicfx_NeuralSuppression)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(Sonicfx_SpeexSuppressionBlocks)
-    ->ArgsProduct({{1, 7, 441, 479, 480, 1000, 4096}, {48000, 44100}})
-    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(Sonicfx_NeuralSuppressionBlocks)
-    ->ArgsProduct({{1, 7, 441, 479, 480, 1000, 4096}, {48000, 44100}})
-    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+// One iteration is kRoundsPerRun rounds (about ten seconds); with --benchmark_repetitions the
+// rounds of every repetition are pooled.
+BENCHMARK(Sonicfx_SuppressionBlockSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Sonicfx_NoiseGate)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(Sonicfx_Compressor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(Sonicfx_Limiter)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

@@ -24,6 +24,19 @@ bool validChannel(AUDIO_CHANNEL channel)
     return channel == AUDIO_CHANNEL_0 || channel == AUDIO_CHANNEL_1;
 }
 
+// The block's samples into the frame being filled, the processed ones from the same places
+// of the frame before out into the block.
+inline void exchange(float *samples, float *filling, const float *ready, int count)
+{
+    for (int k = 0; k < count; ++k) {
+        // A NaN or an infinity would stay in the suppressors' memories for good: such
+        // samples go in as silence.
+        const float x = samples[k];
+        filling[k] = std::isfinite(x) ? x : 0.0f;
+        samples[k] = ready[k];
+    }
+}
+
 } // namespace
 
 // ---- queue ----
@@ -143,12 +156,18 @@ void NoiseSuppressor::finishSetup(int algorithmDelay48)
     m_back.assign(static_cast<size_t>(streamFrame) + 8, 0.0f);
     double delay = lead + algorithmDelay48 * static_cast<double>(m_sampleRate) / kInternalRate;
     for (Channel &c : m_channels) {
-        c.input.reset(m_direct ? 0 : static_cast<size_t>(kSlice + streamFrame + 16));
+        c.fill = 0;
+        c.ready.fill(0.0f);
+        if (m_direct) {
+            // The lead of silence is the first `ready` frame; no queue is needed.
+            c.input.reset(0);
+            c.output.reset(0);
+            continue;
+        }
+        c.input.reset(static_cast<size_t>(kSlice + streamFrame + 16));
         c.output.reset(static_cast<size_t>(lead + kSlice + 2 * streamFrame + 16));
         c.output.pushSilence(static_cast<size_t>(lead));
-        c.fill = 0;
-        if (m_direct)
-            continue;
+        c.need = streamSamplesFor(kFrame);
         int error = 0;
         c.up = speex_resampler_init(1, static_cast<spx_uint32_t>(m_sampleRate), kInternalRate, kResamplerQuality,
                                     &error);
@@ -176,9 +195,24 @@ bool NoiseSuppressor::NoiseSuppressProcess(float *samples, AUDIO_CHANNEL channel
         return false;
     m_frameCount = count;
     Channel &c = m_channels[channel];
+    if (m_direct && count < kFrame - c.fill) {
+        // No frame completes (tiny blocks, mostly): kept short, as it may run for every sample.
+        exchange(samples, c.frame.data() + c.fill, c.ready.data() + c.fill, count);
+        c.fill += count;
+        return true;
+    }
+    processBlock(c, channel, samples, count);
+    return true;
+}
+
+void NoiseSuppressor::processBlock(Channel &c, int channel, float *samples, int count)
+{
+    if (m_direct) {
+        processDirect(c, channel, samples, count);
+        return;
+    }
     for (int offset = 0; offset < count; offset += kSlice)
         processSlice(c, channel, samples + offset, std::min(kSlice, count - offset));
-    return true;
 }
 
 bool NoiseSuppressor::NoiseSuppressProcess(short *samples, AUDIO_CHANNEL channel, int count)
@@ -193,11 +227,31 @@ bool NoiseSuppressor::NoiseSuppressProcess(short *samples, AUDIO_CHANNEL channel
         const int n = std::min(kSlice, count - offset);
         for (int i = 0; i < n; ++i)
             m_shortScratch[i] = detail::fromShort(samples[offset + i]);
-        processSlice(c, channel, m_shortScratch.data(), n);
+        if (m_direct)
+            processDirect(c, channel, m_shortScratch.data(), n);
+        else
+            processSlice(c, channel, m_shortScratch.data(), n);
         for (int i = 0; i < n; ++i)
             samples[offset + i] = detail::toShort(m_shortScratch[i]);
     }
     return true;
+}
+
+void NoiseSuppressor::processDirect(Channel &c, int channel, float *samples, int count)
+{
+    // Sample t goes out as the processed sample t - kFrame: the one at the same place in the
+    // frame before (the first frame before the stream is silence).
+    for (int i = 0; i < count;) {
+        const int take = std::min(kFrame - c.fill, count - i);
+        exchange(samples + i, c.frame.data() + c.fill, c.ready.data() + c.fill, take);
+        c.fill += take;
+        i += take;
+        if (c.fill == kFrame) {
+            processFrame(channel, c.frame.data());
+            c.ready = c.frame;
+            c.fill = 0;
+        }
+    }
 }
 
 void NoiseSuppressor::processSlice(Channel &c, int channel, float *samples, int count)
@@ -207,37 +261,24 @@ void NoiseSuppressor::processSlice(Channel &c, int channel, float *samples, int 
     for (int i = 0; i < count; ++i)
         if (!std::isfinite(samples[i]))
             samples[i] = 0.0f;
-    if (m_direct) {
-        for (int i = 0; i < count;) {
-            const int take = std::min(kFrame - c.fill, count - i);
-            if (take <= static_cast<int>(detail::SampleQueue::kFew))
-                for (int k = 0; k < take; ++k)
-                    c.frame[c.fill + k] = samples[i + k];
-            else
-                std::copy(samples + i, samples + i + take, c.frame.begin() + c.fill);
-            c.fill += take;
-            i += take;
-            if (c.fill == kFrame)
-                completeFrame(c, channel);
-        }
-    } else {
-        c.input.push(samples, static_cast<size_t>(count));
-        // The resampler runs only once the queue holds about what the frame still needs, so
-        // that tiny blocks do not each pay for a call; it takes no more input than the
-        // samples it makes need, and the rest waits in the queue.
-        while (c.input.size() >= streamSamplesFor(kFrame - c.fill)) {
-            size_t available = 0;
-            const float *in = c.input.front(available);
-            spx_uint32_t inLength = static_cast<spx_uint32_t>(available);
-            spx_uint32_t outLength = static_cast<spx_uint32_t>(kFrame - c.fill);
-            speex_resampler_process_float(c.up, 0, in, &inLength, c.frame.data() + c.fill, &outLength);
-            c.input.drop(inLength);
-            c.fill += static_cast<int>(outLength);
-            if (c.fill == kFrame)
-                completeFrame(c, channel);
-            else if (inLength == 0 && outLength == 0)
-                break;
-        }
+    c.input.push(samples, static_cast<size_t>(count));
+    // The resampler runs only once the queue holds about what the frame still needs, so that
+    // tiny blocks do not each pay for a call; it takes no more input than the samples it
+    // makes need, and the rest waits in the queue.
+    while (c.input.size() >= c.need) {
+        size_t available = 0;
+        const float *in = c.input.front(available);
+        spx_uint32_t inLength = static_cast<spx_uint32_t>(available);
+        spx_uint32_t outLength = static_cast<spx_uint32_t>(kFrame - c.fill);
+        speex_resampler_process_float(c.up, 0, in, &inLength, c.frame.data() + c.fill, &outLength);
+        c.input.drop(inLength);
+        c.fill += static_cast<int>(outLength);
+        const bool full = c.fill == kFrame;
+        if (full)
+            completeFrame(c, channel);
+        c.need = streamSamplesFor(kFrame - c.fill);
+        if (!full && inLength == 0 && outLength == 0)
+            break;
     }
     const size_t got = c.output.pop(samples, static_cast<size_t>(count));
     if (got < static_cast<size_t>(count)) {
@@ -256,10 +297,6 @@ void NoiseSuppressor::completeFrame(Channel &c, int channel)
 {
     processFrame(channel, c.frame.data());
     c.fill = 0;
-    if (m_direct) {
-        c.output.push(c.frame.data(), kFrame);
-        return;
-    }
     spx_uint32_t inLength = kFrame;
     spx_uint32_t outLength = static_cast<spx_uint32_t>(m_back.size());
     speex_resampler_process_float(c.down, 0, c.frame.data(), &inLength, m_back.data(), &outLength);

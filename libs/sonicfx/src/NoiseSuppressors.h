@@ -5,11 +5,13 @@
 //   block (stream rate) --> [input queue] --speexdsp resampler--> 48 kHz frame (480)
 //        --speexdsp preprocessor / rnnoise--> --speexdsp resampler--> [output queue] --> block
 //
-// At 48 kHz the resamplers and the input queue are left out. The library behind a suppressor
-// only ever sees whole 10 ms frames, whatever blocks the caller sends: the output queue starts
-// with one frame of silence (plus a few samples for the resamplers' rounding), so that every
-// block takes out exactly as many samples as it brought in, always delayed by the same amount
-// (latencySamples()). Buffers are made at creation; processing allocates nothing.
+// The library behind a suppressor only ever sees whole 10 ms frames, whatever blocks the
+// caller sends: the output queue starts with one frame of silence (plus a few samples for the
+// resamplers' rounding), so that every block takes out exactly as many samples as it brought
+// in, always delayed by the same amount (latencySamples()). At 48 kHz the resamplers and both
+// queues are left out: each sample swaps places with the processed sample one frame before it
+// (processDirect), just what the queue would give. Buffers are made at creation; processing
+// allocates nothing.
 #pragma once
 
 #include "SampleConvert.h"
@@ -103,9 +105,21 @@ private:
         detail::SampleQueue output;           // processed stream-rate samples
         std::array<float, kFrame> frame{};    // the 48 kHz frame being filled
         int fill = 0;
+        // Stream samples the input queue must hold before the resampler can fill the frame
+        // (streamSamplesFor(kFrame - fill)), kept so that tiny blocks do not divide per call.
+        size_t need = 0;
+        // At 48 kHz: the processed frame going out, sample by sample as the next frame's
+        // samples come in at the same places (the output queue is not used then).
+        std::array<float, kFrame> ready{};
         bool underrunLogged = false;
     };
 
+    // A block of any size through the pipeline (out of line: the caller's path for tiny
+    // blocks stays short).
+    [[gnu::noinline]] void processBlock(Channel &c, int channel, float *samples, int count);
+    // At 48 kHz, any number of samples: each one swaps places with the processed sample one
+    // frame before it; the frame is processed as it fills.
+    void processDirect(Channel &c, int channel, float *samples, int count);
     // Up to kSlice samples: in through the pipeline, out of the output queue.
     void processSlice(Channel &c, int channel, float *samples, int count);
     void completeFrame(Channel &c, int channel);

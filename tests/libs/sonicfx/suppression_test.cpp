@@ -431,26 +431,35 @@ TEST(NoiseSuppressionPaths, ChannelsKeepSeparateState)
     }
 }
 
+// The 16-bit path at any block size, blocks longer than its conversion buffer (1024) included.
 TEST(NoiseSuppressionPaths, SixteenBitPathMatchesTheFloatPath)
 {
     for (auto [type, rate] : {std::pair{kSpeex, 48000}, std::pair{kSpeex, 44100}, std::pair{kNeural, 48000},
-                              std::pair{kNeural, 44100}}) {
-        const int count = rate / 100;
-        Handle f(type, count, rate), s(type, count, rate);
-        const auto noise = signalkit::whiteNoise(count * 20, 0.1f, 3);
-        for (int k = 0; k < 20; ++k) {
-            std::vector<int16_t> shorts(count);
-            std::vector<float> floats(count);
-            for (int i = 0; i < count; ++i) {
-                shorts[i] = static_cast<int16_t>(noise[k * count + i] * 32768.0f);
+                              std::pair{kNeural, 44100}})
+        for (int pattern : {rate / 100, 1, 7, 4096, 0}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " rate " << rate << " blocks " << pattern);
+            Handle f(type, pattern ? pattern : 480, rate), s(type, pattern ? pattern : 480, rate);
+            const auto noise = signalkit::whiteNoise(rate / 5, 0.1f, 3);
+            std::vector<int16_t> shorts(noise.size());
+            std::vector<float> floats(noise.size());
+            for (size_t i = 0; i < noise.size(); ++i) {
+                shorts[i] = static_cast<int16_t>(noise[i] * 32768.0f);
                 floats[i] = shorts[i] / 32768.0f;
             }
-            ASSERT_TRUE(NoiseSuppressProcess(s.h, type, shorts.data(), AUDIO_CHANNEL_0, count));
-            ASSERT_TRUE(NoiseSuppressProcessFloat(f.h, type, floats.data(), AUDIO_CHANNEL_0, count));
-            for (int i = 0; i < count; ++i)
-                ASSERT_NEAR(shorts[i], floats[i] * 32768.0f, 1.0) << "type " << type << " rate " << rate;
+            const auto sizes = blockSizes(pattern);
+            for (size_t at = 0, k = 0; at < noise.size(); ++k) {
+                const int n = static_cast<int>(std::min<size_t>(sizes[k % sizes.size()], noise.size() - at));
+                ASSERT_TRUE(NoiseSuppressProcess(s.h, type, shorts.data() + at, AUDIO_CHANNEL_0, n));
+                ASSERT_TRUE(NoiseSuppressProcessFloat(f.h, type, floats.data() + at, AUDIO_CHANNEL_0, n));
+                at += n;
+            }
+            int off = 0;
+            for (size_t i = 0; i < noise.size(); ++i)
+                off += std::fabs(shorts[i] - floats[i] * 32768.0f) > 1.0;
+            EXPECT_EQ(off, 0);
+            // Not a run of silence: the suppressor's output came through.
+            EXPECT_GT(signalkit::rms(floats, floats.size() / 2, floats.size()), 1e-4);
         }
-    }
 }
 
 // Samples a stream should never hold (NaN, infinities, far beyond full scale): the output
