@@ -12,9 +12,10 @@
 // beside YUY2 to RGB24 for reference but is not a road to the same output. libyuv has no range
 // compression: its copy of the same bytes is the floor for "I420 full to limited".
 //
-// Timing: ours and each road are called in turn, one call each per iteration, the order
-// rotated every iteration, so that a burst of load hits every side alike; two warm-up
-// iterations are not counted. Printed: the median of each side and, for ours and the fastest
+// Timing: ours and each road are called in turn, one call each per iteration, in a new random
+// order every iteration, so that a burst of load hits every side alike and no side always
+// runs right after the same other side (whose output left in the cache it would pay for);
+// two warm-up iterations are not counted. Printed: the median of each side and, for ours and the fastest
 // road, the spread (10th-90th percentile).
 //
 //   bench_colour_convert [--frames N]      (default 40 iterations per size)
@@ -80,7 +81,7 @@ double msOf(const std::function<void()>& f)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Calls ours and every road in turn, the order rotated each iteration; returns the samples of
+// Calls ours and every road in turn, in a new random order each iteration; returns the samples of
 // each side (ours first, then the roads, then the ones beside).
 std::vector<std::vector<double>> timeAlternated(const Routine& r, int iterations)
 {
@@ -92,10 +93,18 @@ std::vector<std::vector<double>> timeAlternated(const Routine& r, int iterations
         sides.push_back(&road.run);
     }
     std::vector<std::vector<double>> samples(sides.size());
+    std::vector<size_t> order(sides.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        order[k] = k;
+    }
+    std::mt19937 shuffler(7);
     const int warmUp = 2;
     for (int i = 0; i < warmUp + iterations; ++i) {
-        for (size_t k = 0; k < sides.size(); ++k) {
-            const size_t s = (k + static_cast<size_t>(i)) % sides.size();
+        // A new random order every iteration: a rotation would keep each side behind the same
+        // one, and a side that leaves much of its output in the cache would always be followed
+        // by the same side.
+        std::shuffle(order.begin(), order.end(), shuffler);
+        for (const size_t s : order) {
             const double ms = msOf(*sides[s]);
             if (i >= warmUp) {
                 samples[s].push_back(ms);
