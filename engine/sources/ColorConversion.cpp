@@ -1397,11 +1397,11 @@ int unpackYuy2Rows16(const u8* s0, const u8* s1, bool pair, u8* y0, u8* y1, u8* 
 // those reads. Streaming stores write whole lines without reading them, but leave the output
 // out of the cache: pictures that fit in it keep normal stores. The bound is fixed: virtual
 // machines often report no cache sizes or whole-machine ones. (AVX-512 steps only.)
-constexpr size_t kStreamFrom = size_t{8} << 20; // above 1920x1080 YUY2 (4 MB), below 3840x2160 (16.6 MB)
+constexpr size_t kLargePicture = size_t{8} << 20; // above 1920x1080 YUY2 (4 MB), below 3840x2160 (16.6 MB)
 bool streamOutput(size_t bytes)
 {
 #ifdef VEXA_COLOR_X86
-    return bytes >= kStreamFrom && haveAvx512();
+    return bytes >= kLargePicture && haveAvx512();
 #else
     (void)bytes;
     return false;
@@ -1906,14 +1906,20 @@ __attribute__((target("avx2"))) size_t compressRange_avx2(const u8* src, u8* dst
 #endif
 
 #ifdef VEXA_COLOR_X86
-// 64 bytes a step (AVX-512BW), the same lane-wise steps.
-VEXA_AVX512 size_t compressRange_avx512(const u8* src, u8* dst, size_t n, int scale, int offset)
+// 64 bytes a step (AVX-512BW), the same lane-wise steps. With `ahead`, each step asks for the
+// input 8 KB ahead: on pictures larger than the caches the processor's own prefetch left the
+// loop waiting for memory (a third less time at 3840x2160; a cached 1920x1080 picture lost
+// time to the extra instructions, so it goes without).
+VEXA_AVX512 size_t compressRange_avx512(const u8* src, u8* dst, size_t n, int scale, int offset, bool ahead)
 {
     const __m512i zero = _mm512_setzero_si512();
     const __m512i mul = _mm512_set1_epi16(static_cast<short>(scale));
     const __m512i add = _mm512_set1_epi16(static_cast<short>(offset));
     size_t i = 0;
     for (; i + 64 <= n; i += 64) {
+        if (ahead) {
+            _mm_prefetch(reinterpret_cast<const char*>(src + i + 8192), _MM_HINT_T0);
+        }
         const __m512i in = _mm512_loadu_si512(src + i);
         const __m512i lo =
             _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpacklo_epi8(in, zero), mul), add), 8);
@@ -1926,12 +1932,13 @@ VEXA_AVX512 size_t compressRange_avx512(const u8* src, u8* dst, size_t n, int sc
 #endif
 
 // (scale * b + offset) >> 8 over n contiguous bytes; every intermediate fits 16 unsigned bits.
-void compressRange(const u8* src, u8* dst, size_t n, int scale, int offset)
+void compressRange(const u8* src, u8* dst, size_t n, int scale, int offset, bool ahead)
 {
+    (void)ahead; // AVX-512 steps only
     size_t i = 0;
 #ifdef VEXA_COLOR_X86
     if (haveAvx512()) {
-        i = compressRange_avx512(src, dst, n, scale, offset);
+        i = compressRange_avx512(src, dst, n, scale, offset, ahead);
     }
     if (haveAvx2()) {
         i += compressRange_avx2(src + i, dst + i, n - i, scale, offset);
@@ -1960,7 +1967,11 @@ void I420FullToLimited(const unsigned char* src, unsigned char* dst, int height,
     if (rows == 0) {
         return;
     }
-    compressRange(src + yOffset, dst + yOffset, rows * static_cast<size_t>(yStride), 219, 4315);
-    compressRange(src + uOffset, dst + uOffset, chroma * static_cast<size_t>(uStride), 224, 4320);
-    compressRange(src + vOffset, dst + vOffset, chroma * static_cast<size_t>(vStride), 224, 4320);
+    const size_t yBytes = rows * static_cast<size_t>(yStride);
+    const size_t uBytes = chroma * static_cast<size_t>(uStride);
+    const size_t vBytes = chroma * static_cast<size_t>(vStride);
+    const bool ahead = yBytes + uBytes + vBytes >= kLargePicture;
+    compressRange(src + yOffset, dst + yOffset, yBytes, 219, 4315, ahead);
+    compressRange(src + uOffset, dst + uOffset, uBytes, 224, 4320, ahead);
+    compressRange(src + vOffset, dst + vOffset, vBytes, 224, 4320, ahead);
 }
