@@ -1047,6 +1047,16 @@ bool VexaGstBaseGraph::stopEncodedSink(VexaGstSink* sink)
         removeFailedSink(sink);
         return true;
     }
+    if (stream && stream->hasUnfedInput()) {
+        // Nothing of it went out yet, and an end of stream could not: sent into an input before
+        // its caps while the other input brought data, it fails the transport stream muxer
+        // ("not negotiated"), its end never comes out and the output would only be cut off
+        // after the quiet bound below, reported failed.
+        VEXA_LOG(kTag, LOG_LEVEL_INFO, "output %d is removed before data reached all its inputs: it is taken off at once",
+                 sinkId);
+        removeFailedSink(sink);
+        return true;
+    }
     sink->stop();
     watchOutputEnd(sinkId, queuedBuffers(sink->getBin()), 0);
     return true;

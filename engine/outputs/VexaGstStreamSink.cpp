@@ -1,6 +1,7 @@
 #include "VexaGstStreamSink.h"
 
 #include <QDateTime>
+#include <utility>
 
 #include "GraphHelper.h"
 #include "VexaGstInputFormat.h"
@@ -633,6 +634,27 @@ bool VexaGstStreamSink::hasFailed()
     case STREAM_TYPE_SRT: return m_endFailed.load();
     default: return false;
     }
+}
+
+bool VexaGstStreamSink::hasUnfedInput() const
+{
+    if (!m_bin) {
+        return false;
+    }
+    const std::pair<bool, const char*> inputs[] = {{m_hasVideo && m_videoPad, "video_sink"},
+                                                   {m_hasAudio && m_audioPad, "audio_sink"}};
+    for (const auto& [linked, name] : inputs) {
+        GstPad* entrance = linked ? gst_element_get_static_pad(m_bin, name) : nullptr;
+        if (!entrance) {
+            continue;
+        }
+        const bool fed = gst_pad_has_current_caps(entrance);
+        gst_object_unref(entrance);
+        if (!fed) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void VexaGstStreamSink::errorNotifyCb(GstElement*, gpointer data)

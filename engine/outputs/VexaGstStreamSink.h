@@ -43,6 +43,10 @@ public:
     // Whether the endpoint failed for good (nothing more is sent, no end of stream can reach
     // it): the graph then removes the output without waiting for one.
     virtual bool hasFailed();
+    // Whether an input has carried nothing yet (no caps came in at its entrance). An end of
+    // stream sent into such an input cannot come out of a transport stream muxer whose other
+    // input brought data: the muxer fails on it ("not negotiated").
+    bool hasUnfedInput() const;
 
 Q_SIGNALS:
     void errorNotify(int sinkId);

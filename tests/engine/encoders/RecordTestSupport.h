@@ -106,6 +106,7 @@ public:
     using VexaGstPipGraph::VexaGstPipGraph;
     GstElement* pipeline() const { return m_pipeline; }
     GstElement* captureVideoTee() const { return m_captureVideoTee; }
+    GstElement* videoTee() const { return m_videoTee; }
     int audioSinkCount() const { return m_audioSinkCount; }
     bool hasAudioFakeSink() const { return m_audioFakeSink != nullptr; }
 };

@@ -593,6 +593,136 @@ TEST_F(StreamTest, OutputsRemovedBeforeTheirFirstDataGoAndTheSoundFlowsOn)
     EXPECT_TRUE(m_graph->isGraphRunning());
 }
 
+// The pad of the output's bin at its entrance for one medium, and the pad its buffers leave the
+// entrance queue by (new references; null when the output has no such input).
+struct OutputEntrance {
+    GstPad* entrance = nullptr;
+    GstPad* queueOut = nullptr;
+    OutputEntrance(GstElement* pipeline, int sinkId, const char* name)
+    {
+        const QByteArray binName = QStringLiteral("vexasink__%1").arg(sinkId).toUtf8();
+        GstElement* bin = gst_bin_get_by_name(GST_BIN(pipeline), binName.constData());
+        entrance = bin ? gst_element_get_static_pad(bin, name) : nullptr;
+        GstPad* target = entrance ? gst_ghost_pad_get_target(GST_GHOST_PAD(entrance)) : nullptr;
+        GstElement* queue = target ? gst_pad_get_parent_element(target) : nullptr;
+        queueOut = queue ? gst_element_get_static_pad(queue, "src") : nullptr;
+        for (GstObject* object : {GST_OBJECT(target), GST_OBJECT(queue), GST_OBJECT(bin)}) {
+            if (object) {
+                gst_object_unref(object);
+            }
+        }
+    }
+    ~OutputEntrance()
+    {
+        for (GstPad* pad : {entrance, queueOut}) {
+            if (pad) {
+                gst_object_unref(pad);
+            }
+        }
+    }
+    OutputEntrance(const OutputEntrance&) = delete;
+    OutputEntrance& operator=(const OutputEntrance&) = delete;
+};
+
+TEST_F(StreamTest, AStreamRemovedWhileOnlyItsSoundHadComeIsReportedRemoved)
+{
+    // The graph's picture is held back (its video tee drops every frame), so an output's sound
+    // reaches its transport stream muxer and its picture never does; then the output is removed.
+    // The muxer cannot end an input that ends before its caps while another brought data: the
+    // removal must neither wait for an end that never comes out nor call the output failed, and
+    // the graph's outputs after it must get both picture and sound.
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<VexaGstStreamParam>()> param;
+    };
+    const Case cases[] = {
+        {"RTP transport stream",
+         [] {
+             auto rtp = std::make_unique<VexaGstRtpOverUdpStreamParam>();
+             rtp->setRtpOverUdpStream(VexaGstRtpStreamParam::PAYLOAD_TYPE_MP2T, QStringLiteral("127.0.0.1"),
+                                      freePort(SOCK_DGRAM));
+             return std::unique_ptr<VexaGstStreamParam>(std::move(rtp));
+         }},
+        {"SRT",
+         [] {
+             auto srt = std::make_unique<VexaGstSrtStreamParam>();
+             srt->setSrtStream(QStringLiteral("127.0.0.1"), freePort(SOCK_DGRAM));
+             return std::unique_ptr<VexaGstStreamParam>(std::move(srt));
+         }},
+    };
+    GstPad* mixed = gst_element_get_static_pad(m_graph->videoTee(), "sink");
+    ASSERT_NE(mixed, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const gulong hold = gst_pad_add_probe(
+            mixed, GST_PAD_PROBE_TYPE_BUFFER, [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_DROP; },
+            nullptr, nullptr);
+        const std::unique_ptr<VexaGstStreamParam> param = c.param();
+        const int encoder = m_graph->addEncoder(h264AacProfile(QSize(320, 180)));
+        const int sink = m_graph->addStream(*param, encoder);
+        ASSERT_GE(sink, 0);
+        ASSERT_TRUE(waitEvents([&] { return m_log->addedCount(ADD_SINK_OK, sink) == 1; }, 20000));
+        {
+            OutputEntrance video(m_graph->pipeline(), sink, "video_sink");
+            OutputEntrance audio(m_graph->pipeline(), sink, "audio_sink");
+            ASSERT_TRUE(video.entrance && audio.queueOut);
+            std::atomic<int> sound{0};
+            const gulong counting = gst_pad_add_probe(
+                audio.queueOut, GST_PAD_PROBE_TYPE_BUFFER,
+                [](GstPad*, GstPadProbeInfo*, gpointer count) {
+                    ++*static_cast<std::atomic<int>*>(count);
+                    return GST_PAD_PROBE_OK;
+                },
+                &sound, nullptr);
+            // Sound has gone on into the muxer (which takes a few buffers and then waits for the
+            // picture), and no picture came.
+            EXPECT_TRUE(waitEvents([&] { return sound.load() >= 2; }, 20000)) << sound.load() << " sound buffers";
+            pumpEvents(500);
+            gst_pad_remove_probe(audio.queueOut, counting);
+            EXPECT_FALSE(gst_pad_has_current_caps(video.entrance)) << "a picture reached the output";
+        }
+        ASSERT_TRUE(m_graph->deleteSink(sink));
+        // Within less than the bound after which an output whose end never comes is cut off
+        // (and reported failed).
+        EXPECT_TRUE(waitEvents(
+            [&] {
+                return m_log->deletedCount(DELETE_SINK_OK, sink) + m_log->deletedCount(DELETE_SINK_FAILED, sink) > 0;
+            },
+            8000))
+            << "sink " << sink << " was not removed";
+        EXPECT_EQ(m_log->deletedCount(DELETE_SINK_OK, sink), 1);
+        gst_pad_remove_probe(mixed, hold);
+        // Wait for the removal to end whatever it reported, so that the next case starts clean.
+        ASSERT_TRUE(waitEvents(
+            [&] {
+                return m_log->deletedCount(DELETE_SINK_OK, sink) + m_log->deletedCount(DELETE_SINK_FAILED, sink) > 0;
+            },
+            30000));
+        EXPECT_TRUE(waitEvents([&] { return m_graph->deleteEncoder(encoder); }, 10000)) << "the encoder stayed in use";
+    }
+    gst_object_unref(mixed);
+    // The picture flows again and the next stream carries it with the sound.
+    const int port = freePort(SOCK_DGRAM);
+    const QString file = m_dir.filePath(QStringLiteral("after.ts"));
+    ReceiverPipeline receiver(QStringLiteral("udpsrc port=%1 caps=\"application/x-rtp,media=video,clock-rate=90000,"
+                                             "encoding-name=MP2T,payload=33\" ! rtpmp2tdepay ! filesink location=%2")
+                                  .arg(port)
+                                  .arg(file));
+    ASSERT_TRUE(receiver.start());
+    VexaGstRtpOverUdpStreamParam param;
+    param.setRtpOverUdpStream(VexaGstRtpStreamParam::PAYLOAD_TYPE_MP2T, QStringLiteral("127.0.0.1"), port);
+    publish(param, h264AacProfile(kSize), 4000);
+    receiver.stop();
+    const ProbedFile probed = probeFile(file);
+    ASSERT_TRUE(probed.ok);
+    SCOPED_TRACE(probed.describe());
+    EXPECT_EQ(probed.videoCodec, QStringLiteral("h264"));
+    EXPECT_EQ(probed.width, kSize.width());
+    EXPECT_EQ(probed.audioCodec, QStringLiteral("aac"));
+    EXPECT_GE(probed.duration, 2.0);
+    EXPECT_TRUE(m_graph->isGraphRunning());
+}
+
 TEST_F(StreamTest, UnreachableAndStalledServersFailWithinABound)
 {
     // A closed port, and a server that accepts and never answers.
