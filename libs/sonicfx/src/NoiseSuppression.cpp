@@ -50,7 +50,7 @@ void SampleQueue::reset(size_t capacity)
     m_size = 0;
 }
 
-size_t SampleQueue::push(const float *in, size_t n)
+size_t SampleQueue::pushMany(const float *in, size_t n)
 {
     n = std::min(n, room());
     const size_t capacity = m_buffer.size();
@@ -74,18 +74,9 @@ size_t SampleQueue::pushSilence(size_t n)
     return n;
 }
 
-size_t SampleQueue::pop(float *out, size_t n)
+size_t SampleQueue::popMany(float *out, size_t n)
 {
     n = std::min(n, m_size);
-    if (n <= kFew) {
-        // Tiny blocks: sample by sample, without a library copy per call.
-        for (size_t i = 0; i < n; ++i) {
-            out[i] = m_buffer[m_head];
-            m_head = wrap(m_head + 1);
-        }
-        m_size -= n;
-        return n;
-    }
     for (size_t done = 0; done < n;) {
         size_t run = 0;
         const float *from = front(run);

@@ -41,15 +41,36 @@ public:
     void reset(size_t capacity);
     size_t size() const { return m_size; }
     size_t room() const { return m_buffer.size() - m_size; }
-    // Both return how many samples they moved (never more than fits or is there).
-    size_t push(const float *in, size_t n);
+    // Both return how many samples they moved (never more than fits or is there). Tiny blocks
+    // go sample by sample, here, without a call or a library copy.
+    size_t push(const float *in, size_t n)
+    {
+        if (n > kFew || n > room())
+            return pushMany(in, n);
+        for (size_t i = 0, tail = wrap(m_head + m_size); i < n; ++i, tail = wrap(tail + 1))
+            m_buffer[tail] = in[i];
+        m_size += n;
+        return n;
+    }
     size_t pushSilence(size_t n);
-    size_t pop(float *out, size_t n);
+    size_t pop(float *out, size_t n)
+    {
+        if (n > kFew || n > m_size)
+            return popMany(out, n);
+        for (size_t i = 0; i < n; ++i) {
+            out[i] = m_buffer[m_head];
+            m_head = wrap(m_head + 1);
+        }
+        m_size -= n;
+        return n;
+    }
     // The oldest samples as at most two contiguous runs, for reading in place.
     const float *front(size_t &contiguous) const;
     void drop(size_t n);
 
 private:
+    size_t pushMany(const float *in, size_t n);
+    size_t popMany(float *out, size_t n);
     // An index of less than twice the capacity back into the buffer (cheaper than a
     // division, which tiny blocks would pay on every call).
     size_t wrap(size_t i) const { return i >= m_buffer.size() ? i - m_buffer.size() : i; }
