@@ -18,7 +18,9 @@ enum STREAM_TYPE {
 
 enum HTTP_PUSH_METHOD { HTTP_PUSH_METHOD_NONE = 0, HTTP_PUSH_METHOD_STREAM = 1 };
 
-enum FILE_FORMAT {
+// The value types' enums are fixed to int: a number outside a list (from a caller or a file)
+// stays what it was and is refused where it is used, instead of being undefined.
+enum FILE_FORMAT : int {
     FILE_FORMAT_MKV = 0,
     FILE_FORMAT_MP4 = 1,
     FILE_FORMAT_FLV = 2,
@@ -80,7 +82,7 @@ private:
 
 class MEDIAFORGE_EXPORT VexaGstRtpStreamParam : public VexaGstStreamParam {
 public:
-    enum PAYLOAD_TYPE {
+    enum PAYLOAD_TYPE : int {
         PAYLOAD_TYPE_NONE = 0,
         PAYLOAD_TYPE_H264 = 1,
         PAYLOAD_TYPE_PCMU = 2,

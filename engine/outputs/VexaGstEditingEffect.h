@@ -6,7 +6,7 @@
 
 class MEDIAFORGE_EXPORT VexaGstEditingEffect {
 public:
-    enum EFFECT_TYPE { FLIP = 0, ROTATE = 1 };
+    enum EFFECT_TYPE : int { FLIP = 0, ROTATE = 1 };
 
     virtual ~VexaGstEditingEffect();
     EFFECT_TYPE getType() const { return m_type; }

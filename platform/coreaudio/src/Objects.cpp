@@ -208,7 +208,9 @@ OSStatus AudioObjectGetPropertyData(AudioObjectID object, const AudioObjectPrope
     }
     // Lists and names fill what the caller has room for.
     const size_t size = std::min<size_t>(*ioSize, value.size());
-    std::memcpy(outData, value.data(), size);
+    if (size > 0) {
+        std::memcpy(outData, value.data(), size);
+    }
     *ioSize = static_cast<UInt32>(size);
     (void)text; // a uid handed out is the caller's to release
     return noErr;
