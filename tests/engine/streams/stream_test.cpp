@@ -144,6 +144,26 @@ protected:
             << "sink " << sink << " was not removed";
         EXPECT_TRUE(waitEvents([&] { return m_graph->deleteEncoder(encoder); }, 10000)) << "the encoder stayed in use";
     }
+    // Streams RTP carrying a transport stream of the mixed output to a receiver of the test for
+    // that long; what the receiver wrote, probed (not ok when the receiver did not start).
+    ProbedFile publishRtpTs(const QString& name, int milliseconds)
+    {
+        const int port = freePort(SOCK_DGRAM);
+        const QString file = m_dir.filePath(name);
+        ReceiverPipeline receiver(QStringLiteral("udpsrc port=%1 caps=\"application/x-rtp,media=video,clock-rate=90000,"
+                                                 "encoding-name=MP2T,payload=33\" ! rtpmp2tdepay ! filesink location=%2")
+                                      .arg(port)
+                                      .arg(file));
+        if (!receiver.start()) {
+            ADD_FAILURE() << "the RTP receiver did not start";
+            return ProbedFile{};
+        }
+        VexaGstRtpOverUdpStreamParam param;
+        param.setRtpOverUdpStream(VexaGstRtpStreamParam::PAYLOAD_TYPE_MP2T, QStringLiteral("127.0.0.1"), port);
+        publish(param, h264AacProfile(kSize), milliseconds);
+        receiver.stop();
+        return probeFile(file);
+    }
     // Ten seconds of stream (at least `minimum`); at most what the output took in, give or take
     // the audio around it and the removal's drain. A stream's audio is live and keeps the wall
     // clock while a graph that falls behind it hands over less video: on the slower sanitizer
@@ -573,18 +593,7 @@ TEST_F(StreamTest, OutputsRemovedBeforeTheirFirstDataGoAndTheSoundFlowsOn)
         remove(sink, encoder);
     }
     // The graph's sound survived the outputs that came and went: the next stream carries it.
-    const int port = freePort(SOCK_DGRAM);
-    const QString file = m_dir.filePath(QStringLiteral("after.ts"));
-    ReceiverPipeline receiver(QStringLiteral("udpsrc port=%1 caps=\"application/x-rtp,media=video,clock-rate=90000,"
-                                             "encoding-name=MP2T,payload=33\" ! rtpmp2tdepay ! filesink location=%2")
-                                  .arg(port)
-                                  .arg(file));
-    ASSERT_TRUE(receiver.start());
-    VexaGstRtpOverUdpStreamParam param;
-    param.setRtpOverUdpStream(VexaGstRtpStreamParam::PAYLOAD_TYPE_MP2T, QStringLiteral("127.0.0.1"), port);
-    publish(param, h264AacProfile(kSize), 5000);
-    receiver.stop();
-    const ProbedFile probed = probeFile(file);
+    const ProbedFile probed = publishRtpTs(QStringLiteral("after.ts"), 5000);
     ASSERT_TRUE(probed.ok);
     SCOPED_TRACE(probed.describe());
     EXPECT_EQ(probed.videoCodec, QStringLiteral("h264"));
@@ -702,18 +711,7 @@ TEST_F(StreamTest, AStreamRemovedWhileOnlyItsSoundHadComeIsReportedRemoved)
     }
     gst_object_unref(mixed);
     // The picture flows again and the next stream carries it with the sound.
-    const int port = freePort(SOCK_DGRAM);
-    const QString file = m_dir.filePath(QStringLiteral("after.ts"));
-    ReceiverPipeline receiver(QStringLiteral("udpsrc port=%1 caps=\"application/x-rtp,media=video,clock-rate=90000,"
-                                             "encoding-name=MP2T,payload=33\" ! rtpmp2tdepay ! filesink location=%2")
-                                  .arg(port)
-                                  .arg(file));
-    ASSERT_TRUE(receiver.start());
-    VexaGstRtpOverUdpStreamParam param;
-    param.setRtpOverUdpStream(VexaGstRtpStreamParam::PAYLOAD_TYPE_MP2T, QStringLiteral("127.0.0.1"), port);
-    publish(param, h264AacProfile(kSize), 4000);
-    receiver.stop();
-    const ProbedFile probed = probeFile(file);
+    const ProbedFile probed = publishRtpTs(QStringLiteral("after.ts"), 4000);
     ASSERT_TRUE(probed.ok);
     SCOPED_TRACE(probed.describe());
     EXPECT_EQ(probed.videoCodec, QStringLiteral("h264"));
