@@ -443,28 +443,71 @@ private:
     QList<GstClockTime> m_times;
 };
 
-// Stops a recording attached to the tees v and a of a test pipeline as a graph ends one (the
-// file gets its end of stream), waits for that end and frees the pipeline, the pads and the sink.
-void finishRecording(std::unique_ptr<VexaGstRecordSink>& sink, GstElement* pipeline, GstElement* v, GstElement* a,
-                     GstPad* video, GstPad* audio)
-{
-    sink->stop();
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* message = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
-                                                     static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    EXPECT_TRUE(message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS);
-    if (message) {
-        gst_message_unref(message);
+// A recording fed as an encoder's tees feed one: a live H.264 source (every picture a key frame,
+// 320x240 at 30/1) ending in the tee "v" and a live AAC source ending in the tee "a", a pad of
+// each tee requested for it, not linked yet. The video source takes `videoOptions`, `videoTail`
+// stands between the encoder's output and its tee, `audioCaps` are the tone's raw caps.
+struct TeeRecording {
+    GstElement* pipeline = nullptr;
+    std::unique_ptr<VexaGstRecordSink> sink;
+    GstElement* v = nullptr;
+    GstElement* a = nullptr;
+    GstPad* video = nullptr;
+    GstPad* audio = nullptr;
+
+    bool make(FILE_FORMAT format, const QString& path, const char* videoOptions = "", const char* videoTail = "",
+              const char* audioCaps = "rate=48000,channels=2")
+    {
+        const QByteArray description =
+            QStringLiteral("videotestsrc is-live=true %1 ! video/x-raw,width=320,height=240,framerate=30/1 ! "
+                           "ama23enc max-keyframe-interval=1 ! video/x-h264,stream-format=byte-stream ! %2"
+                           "tee name=v allow-not-linked=true "
+                           "audiotestsrc is-live=true samplesperbuffer=1024 ! audio/x-raw,%3 ! voaacenc ! "
+                           "aacparse ! tee name=a allow-not-linked=true")
+                .arg(QLatin1String(videoOptions), QLatin1String(videoTail), QLatin1String(audioCaps))
+                .toUtf8();
+        GError* error = nullptr;
+        pipeline = gst_parse_launch(description.constData(), &error);
+        if (!pipeline) {
+            ADD_FAILURE() << (error ? error->message : "no pipeline");
+            g_clear_error(&error);
+            return false;
+        }
+        VexaGstRecordParam param(format, path);
+        sink = std::make_unique<VexaGstRecordSink>(0, pipeline, &param, nullptr);
+        if (!sink->createGraph(MEDIA_CODEC_H264, MEDIA_CODEC_AAC, nullptr)) {
+            ADD_FAILURE() << "the recording's elements were not made";
+            return false;
+        }
+        v = gst_bin_get_by_name(GST_BIN(pipeline), "v");
+        a = gst_bin_get_by_name(GST_BIN(pipeline), "a");
+        video = gst_element_request_pad_simple(v, "src_%u");
+        audio = gst_element_request_pad_simple(a, "src_%u");
+        return true;
     }
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_element_release_request_pad(v, video);
-    gst_element_release_request_pad(a, audio);
-    for (GstObject* object : {GST_OBJECT(video), GST_OBJECT(audio), GST_OBJECT(v), GST_OBJECT(a), GST_OBJECT(pipeline)}) {
-        gst_object_unref(object);
+    // Stops the recording as a graph ends one (the file gets its end of stream), waits for that
+    // end and frees the pipeline, the pads and the sink.
+    void finish()
+    {
+        sink->stop();
+        GstBus* bus = gst_element_get_bus(pipeline);
+        GstMessage* message = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
+                                                         static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        EXPECT_TRUE(message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS);
+        if (message) {
+            gst_message_unref(message);
+        }
+        gst_object_unref(bus);
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_element_release_request_pad(v, video);
+        gst_element_release_request_pad(a, audio);
+        for (GstObject* object :
+             {GST_OBJECT(video), GST_OBJECT(audio), GST_OBJECT(v), GST_OBJECT(a), GST_OBJECT(pipeline)}) {
+            gst_object_unref(object);
+        }
+        sink.reset();
     }
-    sink.reset();
-}
+};
 
 // A recording whose audio begins before its first picture, from live sources as a graph has
 // them: the pictures (every one a key frame) reach it from 150 ms on, the audio at once in
@@ -486,21 +529,9 @@ TEST_F(EncoderElementsTest, ARecordingsAudioStartsWithItsFirstPictureInEveryCont
     for (const Case& c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.file));
         SCOPED_TRACE(c.file);
-        GError* error = nullptr;
-        GstElement* pipeline = gst_parse_launch(
-            "videotestsrc is-live=true timestamp-offset=100000000 ! video/x-raw,width=320,height=240,framerate=30/1 ! "
-            "ama23enc max-keyframe-interval=1 ! video/x-h264,stream-format=byte-stream ! tee name=v allow-not-linked=true "
-            "audiotestsrc is-live=true samplesperbuffer=1024 ! audio/x-raw,rate=48000,channels=2 ! voaacenc ! "
-            "aacparse ! tee name=a allow-not-linked=true",
-            &error);
-        ASSERT_NE(pipeline, nullptr) << (error ? error->message : "");
-        VexaGstRecordParam param(c.format, path);
-        auto sink = std::make_unique<VexaGstRecordSink>(0, pipeline, &param, nullptr);
-        ASSERT_TRUE(sink->createGraph(MEDIA_CODEC_H264, MEDIA_CODEC_AAC, nullptr));
-        GstElement* v = gst_bin_get_by_name(GST_BIN(pipeline), "v");
-        GstElement* a = gst_bin_get_by_name(GST_BIN(pipeline), "a");
-        GstPad* video = gst_element_request_pad_simple(v, "src_%u");
-        GstPad* audio = gst_element_request_pad_simple(a, "src_%u");
+        TeeRecording recording;
+        ASSERT_TRUE(recording.make(c.format, path, "timestamp-offset=100000000"));
+        GstPad* video = recording.video;
         gst_pad_add_probe(
             video, GST_PAD_PROBE_TYPE_BUFFER,
             [](GstPad* pad, GstPadProbeInfo* info, gpointer) {
@@ -514,11 +545,11 @@ TEST_F(EncoderElementsTest, ARecordingsAudioStartsWithItsFirstPictureInEveryCont
             },
             nullptr, nullptr);
         BufferTimes firstPicture(video, false);
-        BufferTimes sounds(audio, true);
-        EXPECT_TRUE(sink->connectGraph(video, audio));
-        gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        BufferTimes sounds(recording.audio, true);
+        EXPECT_TRUE(recording.sink->connectGraph(video, recording.audio));
+        gst_element_set_state(recording.pipeline, GST_STATE_PLAYING);
         g_usleep(1500 * 1000);
-        finishRecording(sink, pipeline, v, a, video, audio);
+        recording.finish();
 
         // Where the first audio buffer that starts at or after the first picture lies.
         ASSERT_EQ(firstPicture.times().size(), 1);
@@ -564,27 +595,15 @@ TEST_F(EncoderElementsTest, ARecordingsAudioEndsWithItsPicturesWhenTheVideoComes
     for (const auto& c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.second));
         SCOPED_TRACE(c.second);
-        GError* error = nullptr;
-        GstElement* pipeline = gst_parse_launch(
-            "videotestsrc is-live=true ! video/x-raw,width=320,height=240,framerate=30/1 ! "
-            "ama23enc max-keyframe-interval=1 ! video/x-h264,stream-format=byte-stream ! "
-            "queue max-size-buffers=0 max-size-bytes=0 max-size-time=0 min-threshold-time=400000000 ! "
-            "tee name=v allow-not-linked=true "
-            "audiotestsrc is-live=true samplesperbuffer=1024 ! audio/x-raw,rate=8000,channels=1 ! voaacenc ! "
-            "aacparse ! tee name=a allow-not-linked=true",
-            &error);
-        ASSERT_NE(pipeline, nullptr) << (error ? error->message : "");
-        VexaGstRecordParam param(c.first, path);
-        auto sink = std::make_unique<VexaGstRecordSink>(0, pipeline, &param, nullptr);
-        ASSERT_TRUE(sink->createGraph(MEDIA_CODEC_H264, MEDIA_CODEC_AAC, nullptr));
-        GstElement* v = gst_bin_get_by_name(GST_BIN(pipeline), "v");
-        GstElement* a = gst_bin_get_by_name(GST_BIN(pipeline), "a");
-        GstPad* video = gst_element_request_pad_simple(v, "src_%u");
-        GstPad* audio = gst_element_request_pad_simple(a, "src_%u");
-        EXPECT_TRUE(sink->connectGraph(video, audio));
-        gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        TeeRecording recording;
+        ASSERT_TRUE(recording.make(
+            c.first, path, "",
+            "queue max-size-buffers=0 max-size-bytes=0 max-size-time=0 min-threshold-time=400000000 ! ",
+            "rate=8000,channels=1"));
+        EXPECT_TRUE(recording.sink->connectGraph(recording.video, recording.audio));
+        gst_element_set_state(recording.pipeline, GST_STATE_PLAYING);
         g_usleep(3500 * 1000);
-        finishRecording(sink, pipeline, v, a, video, audio);
+        recording.finish();
 
         const QMap<int, QList<double>> times = packetTimes(path);
         ASSERT_EQ(times.size(), 2);
@@ -613,20 +632,11 @@ TEST_F(EncoderElementsTest, ARecordingsVideoStartsWithItsAudioWhenItsQueueIsSlow
     for (const auto& c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.second));
         SCOPED_TRACE(c.second);
-        GError* error = nullptr;
-        GstElement* pipeline = gst_parse_launch(
-            "videotestsrc is-live=true ! video/x-raw,width=320,height=240,framerate=30/1 ! "
-            "ama23enc max-keyframe-interval=1 ! video/x-h264,stream-format=byte-stream ! tee name=v allow-not-linked=true "
-            "audiotestsrc is-live=true samplesperbuffer=1024 ! audio/x-raw,rate=48000,channels=2 ! voaacenc ! "
-            "aacparse ! tee name=a allow-not-linked=true",
-            &error);
-        ASSERT_NE(pipeline, nullptr) << (error ? error->message : "");
-        VexaGstRecordParam param(c.first, path);
-        auto sink = std::make_unique<VexaGstRecordSink>(0, pipeline, &param, nullptr);
-        ASSERT_TRUE(sink->createGraph(MEDIA_CODEC_H264, MEDIA_CODEC_AAC, nullptr));
+        TeeRecording recording;
+        ASSERT_TRUE(recording.make(c.first, path));
         // The queue behind the recording's video entrance is held up passing on the first segment
         // (the element after it sleeps on it), and the first picture comes in meanwhile.
-        GstPad* entrance = gst_element_get_static_pad(sink->getBin(), "video_sink");
+        GstPad* entrance = gst_element_get_static_pad(recording.sink->getBin(), "video_sink");
         ASSERT_NE(entrance, nullptr);
         GstPad* target = gst_ghost_pad_get_target(GST_GHOST_PAD(entrance));
         GstElement* queue = gst_pad_get_parent_element(target);
@@ -648,13 +658,9 @@ TEST_F(EncoderElementsTest, ARecordingsVideoStartsWithItsAudioWhenItsQueueIsSlow
              {GST_OBJECT(entrance), GST_OBJECT(target), GST_OBJECT(queue), GST_OBJECT(queueOut), GST_OBJECT(next)}) {
             gst_object_unref(object);
         }
-        GstElement* v = gst_bin_get_by_name(GST_BIN(pipeline), "v");
-        GstElement* a = gst_bin_get_by_name(GST_BIN(pipeline), "a");
-        GstPad* video = gst_element_request_pad_simple(v, "src_%u");
-        GstPad* audio = gst_element_request_pad_simple(a, "src_%u");
         // Once linked, the segment goes ahead of the first picture (sent before a buffer's probes).
         gst_pad_add_probe(
-            video, GST_PAD_PROBE_TYPE_BUFFER,
+            recording.video, GST_PAD_PROBE_TYPE_BUFFER,
             [](GstPad* pad, GstPadProbeInfo*, gpointer) {
                 if (!gst_pad_is_linked(pad)) {
                     return GST_PAD_PROBE_OK;
@@ -664,11 +670,11 @@ TEST_F(EncoderElementsTest, ARecordingsVideoStartsWithItsAudioWhenItsQueueIsSlow
             },
             nullptr, nullptr);
         // The graph runs a second before the recording is attached to it.
-        gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        gst_element_set_state(recording.pipeline, GST_STATE_PLAYING);
         g_usleep(1000 * 1000);
-        EXPECT_TRUE(sink->connectGraph(video, audio));
+        EXPECT_TRUE(recording.sink->connectGraph(recording.video, recording.audio));
         g_usleep(1500 * 1000);
-        finishRecording(sink, pipeline, v, a, video, audio);
+        recording.finish();
 
         ASSERT_EQ(firstPicture.times().size(), 1);
         // (A loaded machine's live test pattern falls a little behind the clock.)
