@@ -941,6 +941,12 @@ void SceneManager::onSnapshotDone(SNAPSHOT_STATUS status, int sourceId)
     qInfo() << "onSnapshotDone" << "-";
 }
 
+bool SceneManager::reportOfRunningGraph() const
+{
+    // A report handled after the stop, or queued by an earlier graph, changes nothing.
+    return m_pGraph && m_bIsGraphRun && (!sender() || sender() == static_cast<QObject*>(m_pGraph));
+}
+
 void SceneManager::onClientStatus(int sourceId, SERVER_SOURCE_CLIENT_STATUS status)
 {
     qCInfo(lcScene) << "sourceId = " << sourceId << "status = " << int(status);
@@ -948,12 +954,11 @@ void SceneManager::onClientStatus(int sourceId, SERVER_SOURCE_CLIENT_STATUS stat
         qCInfo(lcScene) << "CLIENT_CLOSE != status";
         return;
     }
-    // Handled like a device report: a stop deletes the graph only once this handler is done,
-    // and a report handled after the stop, or queued by an earlier graph, changes nothing.
+    // Handled like a device report: a stop deletes the graph only once this handler is done.
     // (Handled unguarded on a ring thread, the no-device picture it puts in was being made
     // on the graph that the stop was deleting: a null or freed graph.)
     std::lock_guard<std::recursive_timed_mutex> guard(m_lockDeviceHandler);
-    if (!m_pGraph || !m_bIsGraphRun || (sender() && sender() != static_cast<QObject*>(m_pGraph))) {
+    if (!reportOfRunningGraph()) {
         qCInfo(lcScene) << "client of source" << sourceId << "closed: not of the running graph";
         return;
     }
@@ -973,7 +978,7 @@ void SceneManager::onSourceStopped(int sourceId)
     // names a source of that graph. (Handled unguarded on a ring thread while the graph was
     // stopped and deleted, the rebuild it started went on with the deleted graph.)
     std::lock_guard<std::recursive_timed_mutex> guard(m_lockDeviceHandler);
-    if (!m_pGraph || !m_bIsGraphRun || (sender() && sender() != static_cast<QObject*>(m_pGraph))) {
+    if (!reportOfRunningGraph()) {
         qCInfo(lcScene) << "source" << sourceId << "stopped: not of the running graph";
         return;
     }

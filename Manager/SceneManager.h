@@ -406,6 +406,9 @@ private:
     QString deviceOfSource(int sourceId) const;
     QString attachedDeviceOfSource(int sourceId) const;
     bool currentSceneValid() const;
+    // Whether a graph's report (sender() of the slot) concerns the running graph; asked under
+    // m_lockDeviceHandler, which a stop takes before it deletes the graph.
+    bool reportOfRunningGraph() const;
     bool findCurrentChild(const QString& childId, SCENE_CHILD_INFO* out);
     int createCaptureSource(const QString& deviceId, int childOrder);
     QSize sourceSize(int sourceId);
