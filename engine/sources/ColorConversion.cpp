@@ -1120,6 +1120,48 @@ __attribute__((target("avx2"))) int unpackYuy2Rows_avx2(const u8* s0, const u8* 
     }
     return x;
 }
+// The luma of one YUY2 row, 32 pixels a step.
+__attribute__((target("avx2"))) int yuy2Luma_avx2(const u8* s, u8* y, int width)
+{
+    const __m256i low = _mm256_set1_epi16(0x00FF);
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 2 * x));
+        const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 2 * x + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + x),
+                            _mm256_permute4x64_epi64(
+                                _mm256_packus_epi16(_mm256_and_si256(p0, low), _mm256_and_si256(p1, low)), 0xD8));
+    }
+    return x;
+}
+
+// The chroma of two YUY2 rows (the rounded-up mean), 32 pixels a step.
+__attribute__((target("avx2"))) int yuy2Chroma_avx2(const u8* s0, const u8* s1, u8* u, u8* v, int step, int width)
+{
+    const __m256i low = _mm256_set1_epi16(0x00FF);
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256i m0 = _mm256_avg_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s0 + 2 * x)),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s1 + 2 * x)));
+        const __m256i m1 = _mm256_avg_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s0 + 2 * x + 32)),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s1 + 2 * x + 32)));
+        // U0 V0 U1 V1 ... of the 16 pixel pairs.
+        const __m256i uv = _mm256_permute4x64_epi64(
+            _mm256_packus_epi16(_mm256_srli_epi16(m0, 8), _mm256_srli_epi16(m1, 8)), 0xD8);
+        if (step == 2) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(u + x), uv);
+        } else {
+            const __m256i uu = _mm256_packus_epi16(_mm256_and_si256(uv, low), _mm256_and_si256(uv, low));
+            const __m256i vv = _mm256_packus_epi16(_mm256_srli_epi16(uv, 8), _mm256_srli_epi16(uv, 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x / 2),
+                             _mm256_castsi256_si128(_mm256_permute4x64_epi64(uu, 0x08)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2),
+                             _mm256_castsi256_si128(_mm256_permute4x64_epi64(vv, 0x08)));
+        }
+    }
+    return x;
+}
+
 // The same moves 64 samples a step on AVX-512 (BW and VBMI): one two-source byte permute
 // gathers or spreads the samples, so no lane fix-up follows.
 struct RepackIndexes {
@@ -1391,6 +1433,24 @@ int unpackYuy2Rows16(const u8* s0, const u8* s1, bool pair, u8* y0, u8* y1, u8* 
     return x;
 }
 
+// Two YUY2 rows to luma rows and one chroma row in three passes: the luma of each row, then the
+// chroma of both from the first-level cache, 32 pixels a step (AVX2). Returns the columns
+// converted.
+int unpackYuy2RowsInPasses(const u8* s0, const u8* s1, u8* y0, u8* y1, u8* u, u8* v, int step, int width)
+{
+#ifdef VEXA_COLOR_X86
+    if (!haveAvx2() || (step == 2 ? v != u + 1 : step != 1)) {
+        return 0;
+    }
+    yuy2Luma_avx2(s0, y0, width);
+    yuy2Luma_avx2(s1, y1, width);
+    return yuy2Chroma_avx2(s0, s1, u, v, step, width);
+#else
+    (void)s0, (void)s1, (void)y0, (void)y1, (void)u, (void)v, (void)step, (void)width;
+    return 0;
+#endif
+}
+
 // Whether a picture's output of `bytes` bytes is written with streaming stores. A normal store
 // to a line that is not in the cache first reads the line from memory; a picture far larger
 // than the caches leaves none of its output lines there, so half the traffic of a repacking is
@@ -1522,8 +1582,16 @@ void repack420ToYuy2(const Planes420& in, u8* dst, int width, int height, int ds
 
 // YUY2 to 4:2:0 over `rows` rows: chroma of a row pair is the rounded-up mean of its two rows;
 // an odd last row keeps its own chroma.
+//
+// A picture larger than the caches goes through each row pair in three passes, the luma of
+// each row and then the chroma of both rows from the first-level cache: the input is then read
+// as one stream from memory. Reading the two rows side by side (two input streams, three
+// output streams at once) took a fifth to a half more time at 3840x2160; a picture that fits
+// in the caches is faster in one pass. (Asking for the next pair's lines during the chroma
+// pass, and 64-byte steps, were slower here.)
 void yuy2To420(const u8* src, const OutPlanes420& out, int width, int rows, int srcStride)
 {
+    const bool inPasses = static_cast<size_t>(rows) * static_cast<size_t>(width) * 2 >= kLargePicture;
     for (int row = 0; row < rows; row += 2) {
         const u8* s0 = src + static_cast<ptrdiff_t>(row) * srcStride;
         const bool pair = row + 1 < rows;
@@ -1532,7 +1600,15 @@ void yuy2To420(const u8* src, const OutPlanes420& out, int width, int rows, int 
         u8* y1 = y0 + out.yStride;
         u8* u = out.u + static_cast<ptrdiff_t>(row / 2) * out.uStride;
         u8* v = out.v + static_cast<ptrdiff_t>(row / 2) * out.vStride;
-        for (int x = unpackYuy2Rows16(s0, s1, pair, y0, y1, u, v, out.step, width); x + 1 < width; x += 2) {
+        int x = 0;
+        if (inPasses && pair) {
+            x = unpackYuy2RowsInPasses(s0, s1, y0, y1, u, v, out.step, width);
+        }
+        if (x + 1 < width) {
+            const int c = out.step == 2 ? x : x / 2;
+            x += unpackYuy2Rows16(s0 + 2 * x, s1 + 2 * x, pair, y0 + x, y1 + x, u + c, v + c, out.step, width - x);
+        }
+        for (; x + 1 < width; x += 2) {
             const u8* p = s0 + 2 * x;
             const u8* q = s1 + 2 * x;
             y0[x] = p[0];

@@ -802,3 +802,72 @@ TEST(ColourConversion, RepackingOfLargePicturesToYuy2)
         }
     }
 }
+
+// YUY2 to NV12 and YV12 for pictures larger than the caches (each row pair in passes): every
+// sample against the definition on random rows (the two rows of a pair carry different
+// chroma, so the rounded-up mean shows), with widths that leave columns past the vector steps,
+// padded rows, an odd last row and the padding of every plane left as it was.
+TEST(ColourConversion, LargeYuy2PicturesTo420)
+{
+    std::mt19937 rng(13);
+    struct Case {
+        int w, h, pad;
+    };
+    for (const Case c : {Case{3840, 2160, 0}, Case{2050, 2100, 8}, Case{2051, 2101, 12}, Case{2078, 2048, 3}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " pad " << c.pad);
+        const int pairs = c.w / 2; // a YUY2 row carries whole pixel pairs
+        const int cw = (c.w + 1) / 2;
+        const int ch = (c.h + 1) / 2;
+        const int srcStride = 4 * cw + c.pad;
+        const Bytes src = randomBytes(static_cast<size_t>(srcStride) * c.h, rng);
+        const auto at = [&](int row, int byte) { return src[static_cast<size_t>(row) * srcStride + byte]; };
+        const int yStride = c.w + c.pad;
+        const int uvStride = 2 * cw + c.pad;
+        const int cStride = cw + c.pad;
+        for (const bool nv12 : {true, false}) {
+            SCOPED_TRACE(nv12 ? "NV12" : "YV12");
+            // NV12 takes whole row pairs; YV12's odd last row keeps its own chroma.
+            const int rows = nv12 ? c.h & ~1 : c.h;
+            Bytes y(static_cast<size_t>(yStride) * c.h, 0xEE);
+            Bytes uv(static_cast<size_t>(uvStride) * ch, 0xEE);
+            Bytes u(static_cast<size_t>(cStride) * ch, 0xEE), v(u.size(), 0xEE);
+            if (nv12) {
+                YUY2ToNV12(src.data(), y.data(), uv.data(), c.w, c.h, srcStride, yStride, uvStride);
+            } else {
+                YUY2ToYV12(src.data(), y.data(), u.data(), v.data(), c.w, c.h, srcStride, yStride, cStride);
+            }
+            for (int r = 0; r < c.h; ++r) {
+                for (int x = 0; x < yStride; ++x) {
+                    const int want = r < rows && x < 2 * pairs ? at(r, 2 * x) : 0xEE;
+                    ASSERT_EQ(y[static_cast<size_t>(r) * yStride + x], want) << "luma row " << r << " column " << x;
+                }
+            }
+            for (int r = 0; r < ch; ++r) {
+                const int r1 = std::min(2 * r + 1, rows - 1);
+                const bool written = 2 * r < rows;
+                for (int k = 0; k < cw; ++k) {
+                    const bool pixelPair = written && k < pairs;
+                    const int wantU = pixelPair ? (at(2 * r, 4 * k + 1) + at(r1, 4 * k + 1) + 1) / 2 : 0xEE;
+                    const int wantV = pixelPair ? (at(2 * r, 4 * k + 3) + at(r1, 4 * k + 3) + 1) / 2 : 0xEE;
+                    if (nv12) {
+                        ASSERT_EQ(uv[static_cast<size_t>(r) * uvStride + 2 * k], wantU) << "row " << r << " pair " << k;
+                        ASSERT_EQ(uv[static_cast<size_t>(r) * uvStride + 2 * k + 1], wantV) << "row " << r << " pair " << k;
+                    } else {
+                        ASSERT_EQ(u[static_cast<size_t>(r) * cStride + k], wantU) << "row " << r << " pair " << k;
+                        ASSERT_EQ(v[static_cast<size_t>(r) * cStride + k], wantV) << "row " << r << " pair " << k;
+                    }
+                }
+                const auto padding = [&](const Bytes& plane, int stride, int from) {
+                    return std::all_of(plane.begin() + static_cast<ptrdiff_t>(r) * stride + from,
+                                       plane.begin() + static_cast<ptrdiff_t>(r + 1) * stride,
+                                       [](unsigned char b) { return b == 0xEE; });
+                };
+                if (nv12) {
+                    ASSERT_TRUE(padding(uv, uvStride, 2 * cw)) << "row " << r;
+                } else {
+                    ASSERT_TRUE(padding(u, cStride, cw) && padding(v, cStride, cw)) << "row " << r;
+                }
+            }
+        }
+    }
+}
