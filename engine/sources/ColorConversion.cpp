@@ -1354,13 +1354,29 @@ int moveChroma16(const u8* su, const u8* sv, int inStep, u8* du, u8* dv, int out
     return k;
 }
 
-// One YUY2 row from a luma row and its chroma row, 16 pixels a step.
+#ifdef VEXA_COLOR_X86
+// Whether the 64-byte reads of a luma row and its interleaved chroma row, written with
+// streaming stores from out's first 64-byte boundary on, fall on 64-byte boundaries too.
+bool readsLineUp(const u8* y, const u8* uv, const u8* out)
+{
+    const int head = toLine(out);
+    const auto on = [](const u8* p) { return (reinterpret_cast<uintptr_t>(p) & 63) == 0; };
+    return head % 4 == 0 && on(y + head / 2) && on(uv + head / 2);
+}
+#endif
+
+// One YUY2 row from a luma row and its chroma row, 16 pixels a step. With `stream` (a picture
+// larger than the caches), the row is written with streaming stores; from interleaved chroma
+// only when the reads line up with them, else by 32-byte steps and normal stores: there,
+// streaming stores behind reads across line boundaries took a fifth more time than normal
+// stores at 3840x2160, and 64-byte steps with normal stores a tenth more than 32-byte ones.
+// (From planar chroma, read 32 bytes at a time, streaming stays the faster at any alignment.)
 int packYuy2Row16(const u8* y, const u8* u, const u8* v, int step, u8* out, int width, bool stream)
 {
     int x = 0;
 #ifdef VEXA_COLOR_X86
     if ((step == 2 && v == u + 1) || step == 1) {
-        if (haveAvx512()) {
+        if (haveAvx512() && (!stream || step == 1 || readsLineUp(y, u, out))) {
             x = packYuy2Row_avx512(y, u, v, step, out, width, stream);
         }
         if (haveAvx2()) {

@@ -746,31 +746,52 @@ TEST(ColourConversion, RepackingMatchesAtEveryWidth)
     }
 }
 
-// 4:2:0 to YUY2 for pictures larger than the caches (written with streaming stores past each
-// row's first 64-byte boundary): every route against the plain sample moves, with the output
-// starting at several distances from a 64-byte boundary (pixel pairs on it or not), rows
-// padded so that each row starts at another distance, and the padding left as it was.
+// A copy of `bytes` placed `offset` bytes past a 64-byte boundary of `storage`.
+unsigned char* placed(Bytes& storage, const Bytes& bytes, size_t offset)
+{
+    storage.assign(bytes.size() + 128, 0);
+    const size_t toBoundary = (64 - reinterpret_cast<uintptr_t>(storage.data()) % 64) % 64;
+    unsigned char* p = storage.data() + toBoundary + offset;
+    std::copy(bytes.begin(), bytes.end(), p);
+    return p;
+}
+
+// 4:2:0 to YUY2 for pictures larger than the caches (rows whose reads line up with the output's
+// 64-byte boundaries are written with streaming stores past the first boundary, the others with
+// normal stores): every route against the plain sample moves, with the output starting at
+// several distances from a 64-byte boundary (pixel pairs on it or not), inputs on a boundary or
+// off it, rows padded so that each row starts at another distance, and the padding left as it
+// was.
 TEST(ColourConversion, RepackingOfLargePicturesToYuy2)
 {
     std::mt19937 rng(11);
     struct Case {
-        int w, h, pad, offset;
+        int w, h, pad, offset, inOffset;
     };
-    for (const Case c : {Case{3840, 2160, 0, 0}, Case{3840, 2160, 0, 36}, Case{2050, 2100, 8, 4},
-                         Case{2050, 2100, 8, 2}, Case{2051, 2101, 12, 60}}) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " pad " << c.pad << " offset " << c.offset);
+    for (const Case c : {Case{3840, 2160, 0, 0, 0}, Case{3840, 2160, 0, 0, 16}, Case{3840, 2160, 0, 32, 48},
+                         Case{3840, 2160, 0, 36, 0}, Case{2050, 2100, 8, 4, 0}, Case{2050, 2100, 8, 2, 0},
+                         Case{2051, 2101, 12, 60, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " pad " << c.pad << " offset " << c.offset
+                                        << " input offset " << c.inOffset);
         const int cw = (c.w + 1) / 2;
         const int ch = (c.h + 1) / 2;
-        const Bytes y = randomBytes(static_cast<size_t>(c.w) * c.h, rng);
-        const Bytes u = randomBytes(static_cast<size_t>(cw) * ch, rng);
-        const Bytes v = randomBytes(static_cast<size_t>(cw) * ch, rng);
-        Bytes nv12UV(static_cast<size_t>(2 * cw) * ch), yv12C(static_cast<size_t>(cw) * ch * 2);
-        for (size_t k = 0; k < u.size(); ++k) {
-            nv12UV[2 * k] = u[k];
-            nv12UV[2 * k + 1] = v[k];
-            yv12C[k] = v[k];
-            yv12C[u.size() + k] = u[k];
+        const Bytes yBytes = randomBytes(static_cast<size_t>(c.w) * c.h, rng);
+        const Bytes uBytes = randomBytes(static_cast<size_t>(cw) * ch, rng);
+        const Bytes vBytes = randomBytes(static_cast<size_t>(cw) * ch, rng);
+        Bytes nv12Bytes(static_cast<size_t>(2 * cw) * ch), yv12Bytes(static_cast<size_t>(cw) * ch * 2);
+        for (size_t k = 0; k < uBytes.size(); ++k) {
+            nv12Bytes[2 * k] = uBytes[k];
+            nv12Bytes[2 * k + 1] = vBytes[k];
+            yv12Bytes[k] = vBytes[k];
+            yv12Bytes[uBytes.size() + k] = uBytes[k];
         }
+        // Every input plane at the case's distance from a 64-byte boundary.
+        Bytes yStore, uStore, vStore, nv12Store, yv12Store;
+        const unsigned char* y = placed(yStore, yBytes, c.inOffset);
+        const unsigned char* u = placed(uStore, uBytes, c.inOffset);
+        const unsigned char* v = placed(vStore, vBytes, c.inOffset);
+        const unsigned char* nv12UV = placed(nv12Store, nv12Bytes, c.inOffset);
+        const unsigned char* yv12C = placed(yv12Store, yv12Bytes, c.inOffset);
         const int stride = 2 * c.w + c.pad;
         const size_t bytes = static_cast<size_t>(stride) * c.h;
         Bytes expected(bytes, 0xEE);
@@ -791,9 +812,9 @@ TEST(ColourConversion, RepackingOfLargePicturesToYuy2)
             SCOPED_TRACE(testing::Message() << "route " << route);
             std::fill(buffer.begin(), buffer.end(), 0xEE);
             switch (route) {
-            case 0: NV12ToYUY2(y.data(), nv12UV.data(), out, c.w, c.h, c.w, 2 * cw, stride); break;
-            case 1: YV12ToYUY2(y.data(), yv12C.data(), out, c.w, c.h, c.w, cw, stride); break;
-            default: I420ToYUY2(y.data(), u.data(), v.data(), out, c.w, c.h, c.w, cw, cw, stride); break;
+            case 0: NV12ToYUY2(y, nv12UV, out, c.w, c.h, c.w, 2 * cw, stride); break;
+            case 1: YV12ToYUY2(y, yv12C, out, c.w, c.h, c.w, cw, stride); break;
+            default: I420ToYUY2(y, u, v, out, c.w, c.h, c.w, cw, cw, stride); break;
             }
             EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out)) << "first difference at "
                 << std::mismatch(expected.begin(), expected.end(), out).first - expected.begin();
