@@ -16,7 +16,9 @@
 // order every iteration, so that a burst of load hits every side alike and no side always
 // runs right after the same other side (whose output left in the cache it would pay for);
 // two warm-up iterations are not counted. Printed: the median of each side and, for ours and the fastest
-// road, the spread (10th-90th percentile).
+// road, the spread (10th-90th percentile); the ratio of the two medians; and "paired", the median
+// (and 10th-90th percentile) of ours / the fastest road's time within each iteration, where both
+// calls ran moments apart, so that a burst of load on a shared machine weighs on both.
 //
 //   bench_colour_convert [--frames N]      (default 40 iterations per size)
 //
@@ -342,8 +344,9 @@ bool runSize(int kW, int kH, int iterations, std::mt19937& rng)
          {}},
     };
 
-    std::printf("\n%-24s %9s %17s %9s %17s %7s  %s\n", (std::to_string(kW) + "x" + std::to_string(kH)).c_str(),
-                "ours ms", "(p10-p90)", "libyuv", "(p10-p90)", "ratio", "libyuv's fastest road [other roads: ms]");
+    std::printf("\n%-24s %9s %17s %9s %17s %7s %17s  %s\n", (std::to_string(kW) + "x" + std::to_string(kH)).c_str(),
+                "ours ms", "(p10-p90)", "libyuv", "(p10-p90)", "ratio", "paired (p10-p90)",
+                "libyuv's fastest road [other roads: ms]");
     bool met = true;
     for (const Routine& r : routines) {
         const auto samples = timeAlternated(r, iterations);
@@ -356,6 +359,11 @@ bool runSize(int kW, int kH, int iterations, std::mt19937& rng)
         }
         const Stats peer = statsOf(samples[best]);
         const double ratio = ours.median / peer.median;
+        std::vector<double> perIteration(samples[0].size());
+        for (size_t i = 0; i < perIteration.size(); ++i) {
+            perIteration[i] = samples[0][i] / samples[best][i];
+        }
+        const Stats paired = statsOf(perIteration);
         std::string others;
         for (size_t k = 1; k < samples.size(); ++k) {
             if (k == best) {
@@ -366,9 +374,10 @@ bool runSize(int kW, int kH, int iterations, std::mt19937& rng)
             std::snprintf(buf, sizeof buf, " [%s: %.3f]", name, statsOf(samples[k]).median);
             others += buf;
         }
-        std::printf("%-24s %9.3f %8.3f-%-8.3f %9.3f %8.3f-%-8.3f %7.2f  %s%s%s\n", r.name, ours.median, ours.p10,
-                    ours.p90, peer.median, peer.p10, peer.p90, ratio, r.roads[best - 1].name,
-                    ratio <= 1.0 ? "" : "  [TARGET MISSED]", others.c_str());
+        std::printf("%-24s %9.3f %8.3f-%-8.3f %9.3f %8.3f-%-8.3f %7.2f %5.2f (%4.2f-%4.2f)  %s%s%s\n", r.name,
+                    ours.median, ours.p10, ours.p90, peer.median, peer.p10, peer.p90, ratio, paired.median,
+                    paired.p10, paired.p90, r.roads[best - 1].name, ratio <= 1.0 ? "" : "  [TARGET MISSED]",
+                    others.c_str());
         met = met && ratio <= 1.0;
     }
     return met;
