@@ -1889,6 +1889,9 @@ void YUY2ToYV12(const unsigned char* src, unsigned char* dstY, unsigned char* ds
 void YUY2ToNV12(const unsigned char* src, unsigned char* dstY, unsigned char* dstUV, int width, int height,
                 int srcStride, int yStride, int uvStride)
 {
+    if (!src || !dstY || !dstUV) {
+        return;
+    }
     yuy2To420(src, {dstY, dstUV, dstUV + 1, 2, yStride, uvStride, uvStride}, width, absHeight(height) & ~1, srcStride);
 }
 

@@ -502,6 +502,8 @@ TEST(ColourConversion, BadIndexAndNullPointersWriteNothing)
     I420ToRGB24_COMPUTER(nullptr, src.data(), dst.data(), 2, 2, 2, 1, 8, c);
     YV12ToRGB24_COMPUTER(src.data(), nullptr, dst.data(), 2, 2, 2, 1, 8, c);
     YUY2ToYV12(src.data(), dst.data(), dst.data() + 8, nullptr, 2, 2, 4, 2, 1);
+    YUY2ToNV12(nullptr, dst.data(), dst.data() + 8, 2, 2, 4, 2, 2);
+    YUY2ToNV12(src.data(), dst.data(), nullptr, 2, 2, 4, 2, 2);
     NV12ToYUY2(nullptr, src.data(), dst.data(), 2, 2, 2, 2, 4);
     I420ToYUY2(src.data(), src.data(), src.data(), nullptr, 2, 2, 2, 1, 1, 4);
     EXPECT_EQ(dst, untouched);
