@@ -1,5 +1,6 @@
 #include "es_packet.h"
 
+#include <algorithm>
 #include <new>
 
 #include "log.h"
@@ -84,6 +85,7 @@ bool PushGrouper::Add(int64_t t1, int64_t t2, int64_t t3, long size, const uint8
         }
         last.complete = true;
         m_lastDuration = last.duration;
+        m_lastSize = last.size();
     }
     if (size <= 0)
         return true;
@@ -92,8 +94,12 @@ bool PushGrouper::Add(int64_t t1, int64_t t2, int64_t t3, long size, const uint8
         return false;
     }
     try {
-        m_pending.push_back(std::make_unique<CElementaryStreamPacket>(t1, t2, t3, size, data, 0,
-                                                                      false, true));
+        auto record = std::make_unique<CElementaryStreamPacket>(t1, t2, t3, 0, nullptr, 0, false, true);
+        // Room for as much as the last record held, so that the pushes joining this one are
+        // appended without the record moving.
+        record->data.reserve(static_cast<size_t>(std::max<int64_t>(size, m_lastSize)));
+        record->data.assign(data, data + size);
+        m_pending.push_back(std::move(record));
     } catch (const std::bad_alloc&) {
         return false;
     }

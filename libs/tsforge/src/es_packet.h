@@ -89,6 +89,7 @@ public:
 private:
     std::deque<EsPacketPtr> m_pending;
     int64_t m_lastDuration = 0;
+    int64_t m_lastSize = 0; // bytes of the last closed record
 };
 
 // The plain buffer (AAC in ADTS): records are groups of whole pushes.

@@ -227,13 +227,16 @@ void CAnnexBUnitBuffer::CloseCurrent()
 
 void CAnnexBUnitBuffer::RememberTail(const uint8_t* data, long size)
 {
-    for (long i = std::max(0L, size - 8); i < size; ++i) {
-        if (m_tailLen == 8) {
-            std::copy(m_tail + 1, m_tail + 8, m_tail);
-            m_tailLen = 7;
-        }
-        m_tail[m_tailLen++] = data[i];
+    if (size >= 8) {
+        std::memcpy(m_tail, data + size - 8, 8);
+        m_tailLen = 8;
+        return;
     }
+    // Fewer than 8 new bytes: the last 8 of the old tail and the new bytes together.
+    const int keep = std::min(m_tailLen, 8 - static_cast<int>(size));
+    std::memmove(m_tail, m_tail + m_tailLen - keep, static_cast<size_t>(keep));
+    std::memcpy(m_tail + keep, data, static_cast<size_t>(size));
+    m_tailLen = keep + static_cast<int>(size);
 }
 
 void CAnnexBUnitBuffer::Cut(int64_t boundary, int64_t pts, const uint8_t* data, long& segStart)
