@@ -10,20 +10,26 @@
 
 namespace tsforge {
 
-std::vector<uint8_t> UnescapeNal(const uint8_t* data, size_t size, size_t limit)
+size_t UnescapeNalInto(const uint8_t* data, size_t size, uint8_t* out, size_t limit)
 {
-    std::vector<uint8_t> out;
-    out.reserve(size < limit ? size : limit);
+    size_t n = 0;
     int zeros = 0;
-    for (size_t i = 0; i < size && out.size() < limit; ++i) {
+    for (size_t i = 0; i < size && n < limit; ++i) {
         const uint8_t b = data[i];
         if (zeros >= 2 && b == 0x03) {
             zeros = 0;
             continue;
         }
         zeros = b == 0 ? zeros + 1 : 0;
-        out.push_back(b);
+        out[n++] = b;
     }
+    return n;
+}
+
+std::vector<uint8_t> UnescapeNal(const uint8_t* data, size_t size, size_t limit)
+{
+    std::vector<uint8_t> out(size < limit ? size : limit);
+    out.resize(UnescapeNalInto(data, size, out.data(), out.size()));
     return out;
 }
 

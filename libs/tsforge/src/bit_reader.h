@@ -69,6 +69,8 @@ private:
 // Copies at most `limit` bytes of a NAL unit payload with the emulation prevention bytes
 // (00 00 03) removed, enough for the header fields the parsers read.
 std::vector<uint8_t> UnescapeNal(const uint8_t* data, size_t size, size_t limit);
+// The same into out (room for `limit` bytes); returns the number of bytes written.
+size_t UnescapeNalInto(const uint8_t* data, size_t size, uint8_t* out, size_t limit);
 
 // Index of the next Annex B start code (00 00 01) at or after `from` whose three bytes lie
 // inside the data, or `size` when there is none.

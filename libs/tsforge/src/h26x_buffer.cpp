@@ -152,8 +152,8 @@ void AddH264Unit(PictureType& picture, const uint8_t* data, size_t size, size_t 
         picture.intraRefresh = true;
     } else if (nal == 1 && h + 1 < size) {
         const size_t end = std::min(size, h + 1 + 64);
-        const std::vector<uint8_t> header = UnescapeNal(data + h + 1, end - h - 1, 32);
-        BitReader bits(header.data(), header.size());
+        uint8_t header[32];
+        BitReader bits(header, UnescapeNalInto(data + h + 1, end - h - 1, header, sizeof header));
         uint32_t firstMb = 0, sliceType = 0;
         if (bits.Ue(firstMb) && bits.Ue(sliceType) && sliceType <= 9)
             picture.Add(MapH264SliceType(sliceType));
@@ -206,7 +206,15 @@ void CAnnexBUnitBuffer::AppendToCurrent(const uint8_t* bytes, long count)
         return;
     }
     try {
-        m_current->pieces.emplace_back(bytes, count);
+        if (m_blocks && m_current->pieces.empty()) {
+            // Most units arrive in one push and stay one piece: it goes into a used block.
+            CRawData piece;
+            piece.data = m_blocks->Take();
+            piece.data.assign(bytes, bytes + count);
+            m_current->pieces.push_back(std::move(piece));
+        } else {
+            m_current->pieces.emplace_back(bytes, count);
+        }
     } catch (const std::bad_alloc&) {
         TSF_LOG("out of memory: an access unit was dropped");
         m_current.reset();
@@ -387,6 +395,8 @@ EsPacketPtr CAnnexBUnitBuffer::FlushPesData(int64_t t1)
         if (unit->pieces.size() == 1) {
             bytes = std::move(unit->pieces.front().data);
         } else {
+            if (m_blocks)
+                bytes = m_blocks->Take();
             bytes.reserve(static_cast<size_t>(unit->GetDataSize()));
             for (const CRawData& piece : unit->pieces)
                 bytes.insert(bytes.end(), piece.data.begin(), piece.data.end());

@@ -37,6 +37,9 @@ public:
     void FinishStream() override;
 
     size_t finishedUnits() const { return m_accessUnits.size(); }
+    // Units are copied into blocks from this pool when one is given (the maker's), which
+    // must outlive the parser.
+    void UseBlockPool(CByteBlockPool* pool) { m_blocks = pool; }
     bool unitOpen() const { return m_current != nullptr; }
 
     // Units larger than this are dropped (a stream without a usable boundary).
@@ -57,6 +60,7 @@ private:
     void RememberTail(const uint8_t* data, long size);
 
     Codec m_codec;
+    CByteBlockPool* m_blocks = nullptr;
     std::deque<std::unique_ptr<CEsData>> m_accessUnits;
     std::unique_ptr<CEsData> m_current;
     bool m_currentHasSlice = false;

@@ -154,6 +154,34 @@ size_t CMemoryManager::UsedBlockCount() const
     return n;
 }
 
+std::vector<uint8_t> CByteBlockPool::Take()
+{
+    std::vector<uint8_t> block;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (!m_free.empty()) {
+        block = std::move(m_free.back());
+        m_free.pop_back();
+    }
+    return block;
+}
+
+void CByteBlockPool::Give(std::vector<uint8_t>&& bytes)
+{
+    std::vector<uint8_t> block = std::move(bytes);
+    if (block.capacity() == 0 || block.capacity() > kMaxBlockBytes)
+        return;
+    block.clear();
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_free.size() < kKeep)
+        m_free.push_back(std::move(block)); // reserved: never allocates
+}
+
+size_t CByteBlockPool::keptBlocks()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_free.size();
+}
+
 CRawData::CRawData(const uint8_t* bytes, long size)
 {
     if (size > 0 && bytes)

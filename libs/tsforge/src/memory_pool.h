@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace tsforge {
@@ -54,6 +55,30 @@ private:
     std::vector<CAllocatedMemory*> m_free[kBuckets];
     std::vector<CAllocatedMemory*> m_used[kBuckets];
     int64_t m_lastSweep;
+};
+
+// The byte blocks of access units whose packets have been written, kept for the next units a
+// video parser copies: a running stream copies each unit into a block it used before instead
+// of a new heap block of tens of kilobytes. Guarded, as the parser and the maker may be called
+// from different threads.
+class CByteBlockPool {
+public:
+    static constexpr size_t kKeep = 4;
+    static constexpr size_t kMaxBlockBytes = 4 << 20; // larger blocks go back to the heap
+
+    CByteBlockPool() { m_free.reserve(kKeep); }
+    CByteBlockPool(const CByteBlockPool&) = delete;
+    CByteBlockPool& operator=(const CByteBlockPool&) = delete;
+
+    // An empty vector, holding the storage of the block given back last when there is one.
+    std::vector<uint8_t> Take();
+    // Keeps the block's storage (up to kKeep blocks); the vector is left empty either way.
+    void Give(std::vector<uint8_t>&& bytes);
+    size_t keptBlocks();
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::vector<uint8_t>> m_free;
 };
 
 // One copied piece of bytes.

@@ -193,11 +193,15 @@ int CTsMaker::AddTsEsInfo(int kind, CEsParser** parser)
     try {
         std::unique_ptr<CEsParser> made;
         if (video) {
-            if (kind == 1)
-                made = std::make_unique<CH264ElementaryStreamPacketBuffer>(m_videoLock, m_videoOutput);
-            else if (kind == 6)
-                made = std::make_unique<CH265ElementaryStreamPacketBuffer>(m_videoLock, m_videoOutput);
-            else
+            if (kind == 1 || kind == 6) {
+                std::unique_ptr<CAnnexBUnitBuffer> annexB;
+                if (kind == 1)
+                    annexB = std::make_unique<CH264ElementaryStreamPacketBuffer>(m_videoLock, m_videoOutput);
+                else
+                    annexB = std::make_unique<CH265ElementaryStreamPacketBuffer>(m_videoLock, m_videoOutput);
+                annexB->UseBlockPool(&m_unitBlocks);
+                made = std::move(annexB);
+            } else
                 made = std::make_unique<CMpegVideoElementaryStreamPacketBuffer>(m_videoLock, m_videoOutput);
             m_parsers.reserve(m_parsers.size() + 1);
             m_parsers.push_back(std::move(made));

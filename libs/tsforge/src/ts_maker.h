@@ -248,6 +248,8 @@ protected:
     // and the next PCR carries the discontinuity flag.
     void RebaseOnJump(TsChunkList& list, size_t first, size_t second);
     void NoteVideoSent(size_t first, size_t second);
+    // Removes the first `count` video records, their bytes going back to the parser's pool.
+    void DropSentVideo(size_t count);
     void SendOldBaseAudio(TsChunkList& list, int64_t oldPts, int64_t newPts);
     // Puts the stream's first queued record into its packetizer (dropping it when it is too
     // late, unless `now`); false when the record waits for the video's time base.
@@ -271,6 +273,8 @@ protected:
     int32_t m_frameDuration = -1;
     int64_t m_lead = 7155000;
 
+    // Declared before the parsers, which use it, so that it outlives them.
+    CByteBlockPool m_unitBlocks;
     std::vector<std::unique_ptr<CEsParser>> m_parsers;
     std::vector<std::unique_ptr<CEsInfo>> m_streams;
     EsPacketList m_videoOutput;

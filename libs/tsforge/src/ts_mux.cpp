@@ -293,11 +293,20 @@ int CTsMaker::GenerateTsData(TsChunkList& list, int64_t time)
             if (r < 0)
                 return r;
         }
-        m_videoQueue.erase(m_videoQueue.begin(), m_videoQueue.begin() + static_cast<std::ptrdiff_t>(second));
+        DropSentVideo(second);
     }
     if (m_finishing && VideoHoldsAudioBack())
         return OutputWithoutVideo(list, time);
     return 0;
+}
+
+void CTsMaker::DropSentVideo(size_t count)
+{
+    const bool pooled = m_videoKind == 1 || m_videoKind == 6;
+    for (size_t i = 0; i < count; ++i)
+        if (pooled)
+            m_unitBlocks.Give(std::move(m_videoQueue[i]->data));
+    m_videoQueue.erase(m_videoQueue.begin(), m_videoQueue.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 int64_t CTsMaker::MiddleRun(const CPacketizer& frame, int64_t audioFrom) const

@@ -94,7 +94,7 @@ int CSmoothTsMaker::GenerateTsData(TsChunkList& list, int64_t time)
             }
         }
         m_groupFrames.clear();
-        m_videoQueue.erase(m_videoQueue.begin(), m_videoQueue.begin() + static_cast<std::ptrdiff_t>(g1));
+        DropSentVideo(g1);
         m_history.emplace_back(videoPackets, m_audioPackets, m_patPmtPackets, m_pcrPackets,
                                m_nullPackets, duration);
         if (m_history.size() > kHistoryLength)
