@@ -3,10 +3,12 @@
 // ffprobe and our own TS checker.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "es_streams.h"
 #include "mux_session.h"
@@ -396,6 +398,73 @@ TEST(Interface, StopFlushesIntoTheMakerAndRefusesMoreInput)
         }
         FreeTsBuffer(list);
         FreeTsMaker(maker);
+    }
+}
+
+// The parsers hand finished units to the maker under a guard, and the maker gives the storage
+// of units it has written back to the parser for the next ones: pushes on one thread while
+// another multiplexes, each caller buffer overwritten as soon as its push returns, must still
+// give every video unit whole and in order, and keep the continuity counters.
+TEST(Interface, PushesOnOneThreadWhileAnotherMultiplexesKeepEveryUnit)
+{
+    const Pair& pair = TenSecondPair();
+    ASSERT_FALSE(pair.path.empty()) << "GStreamer could not make the test streams";
+    const std::vector<Push> pushes = WholePushes({{1, pair.video}, {2, pair.audio}});
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        TsMakerConfig cfg = DefaultConfig();
+        cfg.maxBFrames = 2;
+        void* maker = nullptr;
+        void* list = nullptr;
+        ASSERT_EQ(0, InitializeTsMaker(mode, &maker));
+        ASSERT_EQ(0, InitializeTsBuffer(&list));
+        ASSERT_EQ(0, SetTsMakerCfg(maker, &cfg));
+        void* es[2] = {};
+        ASSERT_EQ(0, AddEsType(maker, 1, &es[0]));
+        ASSERT_EQ(0, AddEsType(maker, 2, &es[1]));
+        ASSERT_EQ(0, StartTsMaker(maker));
+        std::atomic<size_t> pushed{0};
+        std::thread pusher([&] {
+            std::vector<uint8_t> bytes;
+            for (const Push& p : pushes) {
+                bytes = p.bytes;
+                PushEsData(es[p.stream], p.time, p.pts, p.pts, bytes.data(), static_cast<int>(bytes.size()));
+                std::fill(bytes.begin(), bytes.end(), uint8_t(0xA5)); // the caller reuses its buffer
+                pushed.store(pushed.load() + 1);
+                if (pushed.load() % 8 == 0)
+                    std::this_thread::yield();
+            }
+        });
+        MuxResult out;
+        size_t seen = 0;
+        while (seen < pushes.size()) {
+            const size_t now = pushed.load();
+            if (now == seen) {
+                std::this_thread::yield();
+                continue;
+            }
+            seen = now;
+            // The caller's clock: the time of the last unit pushed.
+            EXPECT_GE(GenerateTsData(maker, pushes[seen - 1].time * 100 / 9, list), -1);
+            DrainList(list, out);
+        }
+        pusher.join();
+        EXPECT_EQ(0, FlushTsMaker(maker, list));
+        DrainList(list, out);
+        FreeTsBuffer(list);
+        FreeTsMaker(maker);
+
+        ASSERT_EQ(0u, out.ts.size() % 188);
+        const tscheck::Report r = tscheck::Analyze(out.ts);
+        EXPECT_EQ(0, r.syncErrors);
+        EXPECT_EQ(0, r.continuityErrors);
+        ASSERT_EQ(1u, r.pes.count(200));
+        const auto& pes = r.pes.at(200);
+        ASSERT_EQ(pair.video.size(), pes.size());
+        for (size_t i = 0; i < pes.size(); ++i) {
+            ASSERT_EQ(pair.video[i].bytes, pes[i].payload) << i;
+            ASSERT_EQ(pair.video[i].pts, pes[i].pts) << i;
+        }
     }
 }
 
