@@ -58,6 +58,36 @@ __attribute__((target("avx2"))) size_t SkipPairless_avx2(const uint8_t* data, si
     return i;
 }
 
+// Looks for 00 00 01 itself, 64 bytes a step, so that the emulation prevention sequences of
+// coded slices (00 00 03), which a search for zero pairs stops at, do not end a step. From
+// index 2 on, returns the index of the first 0x01 with two zeros in front of it, or where the
+// steps stopped (fewer than 64 bytes left) for the byte loop to finish.
+__attribute__((target("avx2"))) size_t StartCodeEnds_avx2(const uint8_t* data, size_t size)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i one = _mm256_set1_epi8(1);
+    size_t j = 2;
+    for (; j + 64 <= size; j += 64) {
+        // As in SkipPairless_avx2: the scan is the first read of the caller's bytes.
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(data) + j + 4096), _MM_HINT_T0);
+        const uint8_t* p = data + j;
+        const __m256i a = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 2)), zero),
+                             _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1)), zero)),
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), one));
+        const __m256i b = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 30)), zero),
+                             _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 31)), zero)),
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), one));
+        if (!_mm256_testz_si256(_mm256_or_si256(a, b), _mm256_or_si256(a, b))) {
+            const uint64_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(a)) |
+                                  (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(b))) << 32);
+            return j + static_cast<size_t>(__builtin_ctzll(mask));
+        }
+    }
+    return j;
+}
+
 bool HaveAvx2()
 {
     static const bool have = __builtin_cpu_supports("avx2");
@@ -120,6 +150,14 @@ size_t FindStartCodeEnd(const uint8_t* data, size_t size)
         return 0;
     if (size > 1 && data[1] == 1)
         return 1;
+#if defined(__x86_64__)
+    if (HaveAvx2()) {
+        for (size_t j = StartCodeEnds_avx2(data, size); j < size; ++j)
+            if (data[j] == 1 && data[j - 1] == 0 && data[j - 2] == 0)
+                return j;
+        return size;
+    }
+#endif
     size_t i = 0;
     while (i < size) {
         i = FindZeroPair(data, size, i);
