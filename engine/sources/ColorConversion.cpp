@@ -1309,14 +1309,15 @@ VEXA_AVX512 int unpackYuy2Rows_avx512(const u8* s0, const u8* s1, bool pair, u8*
 }
 #endif
 
-// Chroma samples between planar (step 1) and interleaved (step 2, V right after U) rows.
-int moveChroma16(const u8* su, const u8* sv, int inStep, u8* du, u8* dv, int outStep, int count)
+// Chroma samples between planar (step 1) and interleaved (step 2, V right after U) rows; with
+// `wide`, by 64-byte steps where the processor has them, else by 32-byte steps at most.
+int moveChroma16(const u8* su, const u8* sv, int inStep, u8* du, u8* dv, int outStep, int count, bool wide)
 {
     int k = 0;
 #ifdef VEXA_COLOR_X86
     const __m128i low = _mm_set1_epi16(0x00FF);
     if (inStep == 1 && outStep == 2 && dv == du + 1) {
-        if (haveAvx512()) {
+        if (wide && haveAvx512()) {
             k = interleaveChroma_avx512(su, sv, du, count);
         }
         if (haveAvx2()) {
@@ -1329,7 +1330,7 @@ int moveChroma16(const u8* su, const u8* sv, int inStep, u8* du, u8* dv, int out
             _mm_storeu_si128(reinterpret_cast<__m128i*>(du + 2 * k + 16), _mm_unpackhi_epi8(u, v));
         }
     } else if (inStep == 2 && outStep == 1 && sv == su + 1) {
-        if (haveAvx512()) {
+        if (wide && haveAvx512()) {
             k = splitChroma_avx512(su, du, dv, count);
         }
         if (haveAvx2()) {
@@ -1538,12 +1539,15 @@ void copyBlock(u8* dst, const u8* src, size_t n)
 }
 
 // Between 4:2:0 layouts: luma copied, chroma moved unchanged; an odd last row and column are
-// converted with the chroma sample that covers them.
+// converted with the chroma sample that covers them. On a picture larger than the caches the
+// chroma goes by 32-byte steps: 64-byte steps over planes in memory took about 5% more time at
+// 3840x2160 when the planes do not start on 64-byte boundaries (the same time when they do).
 void repack420(const Planes420& in, const OutPlanes420& out, int width, int height)
 {
     if (height <= 0 || width <= 0) {
         return;
     }
+    const bool large = static_cast<size_t>(width) * static_cast<size_t>(height) * 3 / 2 >= kLargePicture;
     if (in.yStride == width && out.yStride == width) {
         // One block: the C library's copy of a large block beats a copy per row.
         copyBlock(out.y, in.y, static_cast<size_t>(width) * static_cast<size_t>(height));
@@ -1567,7 +1571,7 @@ void repack420(const Planes420& in, const OutPlanes420& out, int width, int heig
         const u8* sv = in.v + static_cast<ptrdiff_t>(row) * in.vStride;
         u8* du = out.u + static_cast<ptrdiff_t>(row) * out.uStride;
         u8* dv = out.v + static_cast<ptrdiff_t>(row) * out.vStride;
-        int k = moveChroma16(su, sv, in.step, du, dv, out.step, count);
+        int k = moveChroma16(su, sv, in.step, du, dv, out.step, count, !large);
         for (; k < count; ++k) {
             du[k * out.step] = su[k * in.step];
             dv[k * out.step] = sv[k * in.step];

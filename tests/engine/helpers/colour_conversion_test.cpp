@@ -894,3 +894,46 @@ TEST(ColourConversion, LargeYuy2PicturesTo420)
         }
     }
 }
+
+// Between 4:2:0 layouts on pictures larger than the caches (chroma by 32-byte steps there):
+// I420 to NV12, NV12 to YV12 and YV12 to NV12 against plain sample moves, with chroma rows
+// packed one after the other (moved as one row) or padded (moved row by row, padding kept).
+TEST(ColourConversion, LargePicturesBetween420Layouts)
+{
+    std::mt19937 rng(17);
+    struct Case {
+        int w, h, pad;
+    };
+    for (const Case c : {Case{3840, 2160, 0}, Case{3841, 2161, 0}, Case{2050, 2101, 7}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " pad " << c.pad);
+        const int cw = (c.w + 1) / 2;
+        const int ch = (c.h + 1) / 2;
+        const Bytes y = randomBytes(static_cast<size_t>(c.w) * c.h, rng);
+        const int ps = cw + c.pad;      // planar chroma stride
+        const int is = 2 * cw + c.pad;  // interleaved chroma stride
+        const Bytes u = randomBytes(static_cast<size_t>(ps) * ch, rng);
+        const Bytes v = randomBytes(static_cast<size_t>(ps) * ch, rng);
+        // The expected planes: samples moved, padding 0xEE.
+        Bytes nv12(static_cast<size_t>(is) * ch, 0xEE), yv12(static_cast<size_t>(ps) * ch * 2, 0xEE);
+        for (int r = 0; r < ch; ++r) {
+            for (int k = 0; k < cw; ++k) {
+                const size_t at = static_cast<size_t>(r) * ps + k;
+                nv12[static_cast<size_t>(r) * is + 2 * k] = u[at];
+                nv12[static_cast<size_t>(r) * is + 2 * k + 1] = v[at];
+                yv12[at] = v[at];
+                yv12[static_cast<size_t>(ch) * ps + at] = u[at];
+            }
+        }
+        Bytes outY(y.size());
+        Bytes outNv12(nv12.size(), 0xEE);
+        I420ToNV12(y.data(), u.data(), v.data(), outY.data(), outNv12.data(), c.w, c.h, c.w, ps, ps, c.w, is);
+        EXPECT_EQ(outY, y);
+        EXPECT_TRUE(outNv12 == nv12) << "I420 to NV12";
+        Bytes outYv12(yv12.size(), 0xEE);
+        NV12ToYV12(y.data(), nv12.data(), outY.data(), outYv12.data(), c.w, c.h, c.w, is, c.w, ps);
+        EXPECT_TRUE(outYv12 == yv12) << "NV12 to YV12";
+        outNv12.assign(outNv12.size(), 0xEE);
+        YV12ToNV12(y.data(), yv12.data(), outY.data(), outNv12.data(), c.w, c.h, c.w, ps, c.w, is);
+        EXPECT_TRUE(outNv12 == nv12) << "YV12 to NV12";
+    }
+}
