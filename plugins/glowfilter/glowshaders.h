@@ -8,7 +8,18 @@
 namespace glowfilter {
 
 // Pieces shared by the one-pass beauty program and the multi-pass form of the same program.
-#define GLOW_PRECISION "#ifdef GL_ES\nprecision mediump float;\n#endif\n"
+//
+// Full float precision where the fragment stage has it. The sources are GLSL ES 1.00, and Mesa
+// takes "mediump" at its word: it lowers the arithmetic to 16-bit floats, which the software
+// renderer (llvmpipe) has no instructions for, so every step became a conversion to 32 bits,
+// the step and a conversion back (the beauty pass cost about twice its CPU time), and the
+// picture carried 16-bit rounding (about 1/2000 at full scale) where desktop GPUs compute in 32
+// bits.
+#define GLOW_PRECISION                                                                         \
+    "#ifdef GL_ES\n"                                                                           \
+    "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n"                              \
+    "#else\nprecision mediump float;\n#endif\n"                                                \
+    "#endif\n"
 
 inline const char* beautyUniformsSource()
 {
