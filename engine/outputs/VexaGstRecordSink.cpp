@@ -41,6 +41,18 @@ void makeNotLive(GstPad* muxerPad)
     gst_pad_add_probe(muxerPad, GST_PAD_PROBE_TYPE_QUERY_UPSTREAM, notLiveCb, nullptr, nullptr);
 }
 
+// The encoders ask their outputs about buffers whenever an output joins them (an allocation
+// query, which a queue holds until everything before it has left). Nothing in a recording
+// offers buffers or metas: its answer is always "no", so the inputs give it at once. Held in the
+// input queue, the query would stop the encoder until the muxer took every picture before it, and
+// the muxer takes the last pictures only with audio after them, which waits for newer pictures
+// (audioMuxCb): the encoder, and every output it feeds, would stop for good.
+GstPadProbeReturn allocationCb(GstPad*, GstPadProbeInfo* info, gpointer)
+{
+    GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
+    return query && GST_QUERY_TYPE(query) == GST_QUERY_ALLOCATION ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+}
+
 void setInputQueueLimits(GstElement* queue)
 {
     g_object_set(queue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", kInputQueueTime, nullptr);
@@ -253,12 +265,15 @@ bool VexaGstRecordSink::createGraph(MEDIA_CODEC videoCodec, MEDIA_CODEC audioCod
             return fail("failed to add sink ghost pad");
         }
     }
-    // What reaches a failed recording is dropped at its entrance; audio waits for the video.
+    // What reaches a failed recording is dropped at its entrance; audio waits for the video; an
+    // allocation query is answered there, never queued.
     for (const char* name : {"video_sink", "audio_sink"}) {
         GstPad* pad = gst_element_get_static_pad(m_bin, name);
         if (pad) {
             const bool video = name[0] == 'v';
             gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, video ? videoEntryCb : audioEntryCb, this, nullptr);
+            gst_pad_add_probe(pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM | GST_PAD_PROBE_TYPE_PUSH),
+                              allocationCb, nullptr, nullptr);
             if (video) {
                 gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, videoEventCb, this, nullptr);
             }

@@ -10,7 +10,9 @@
 // with the first video and ends where the video ended, so that both tracks cover the same time.
 // A write that fails (a full disk, a removed medium) marks the recording failed: from then on
 // its inputs drop what reaches them, so the failure never travels up into the encoder and the
-// graph; what was written before stays in the file.
+// graph; what was written before stays in the file. The inputs answer the encoders' allocation
+// query themselves (a recording offers no buffers), so that the query never waits behind what
+// the inputs hold: an encoder waiting there could stop for good.
 #pragma once
 
 #include <atomic>

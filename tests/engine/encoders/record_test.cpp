@@ -222,6 +222,102 @@ TEST_F(RecordTest, TwoRecordingsShareOneEncoderUntilTheLastEnds)
     EXPECT_EQ(small.height, 180);
 }
 
+// The encoder's audio pauses (a microphone that stalls) while a recording runs, so that its
+// muxer waits for audio with pictures piling up in its video input; a second recording joins
+// the encoder then, and the audio comes back only after that. The join makes the video encoder
+// ask its outputs about buffers (a query that waits in a queue until all before it has left);
+// waiting behind the first recording's pictures, the encoder stopped for good: the pictures
+// would leave with audio after them, and the audio, coming back later than the last picture
+// that came in, waited for newer pictures. The second recording must get pictures, both
+// recordings must end and both files must play.
+TEST_F(RecordTest, ARecordingJoiningWhileTheAudioPausesGetsPicturesAndBothEnd)
+{
+    auto graph = startMixedGraph();
+    ASSERT_TRUE(graph);
+    StatusLog log(graph.get());
+    const int encoder = graph->addEncoder(h264AacProfile(QSize(640, 360)));
+    ASSERT_GE(encoder, 0);
+    const QString firstPath = m_dir.filePath(QStringLiteral("paused.mkv"));
+    const QString secondPath = m_dir.filePath(QStringLiteral("joined.ts"));
+    VexaGstRecordParam first(FILE_FORMAT_MKV, firstPath);
+    const int a = graph->addRecord(first, encoder);
+    ASSERT_GE(a, 0);
+    RecordedVideo firstTaken(graph->pipeline(), a, true);
+    ASSERT_TRUE(firstTaken.valid());
+    ASSERT_TRUE(waitEvents([&] { return log.addedCount(ADD_SINK_OK, a) == 1; }, 20000));
+    ASSERT_TRUE(waitEvents([&] { return firstTaken.seconds() >= 1.0; }, 60000));
+
+    // The encoder's audio tee: the peer of the recording's audio input.
+    GstPad* audioTeeInput = nullptr;
+    {
+        const QByteArray name = QStringLiteral("vexasink__%1").arg(a).toUtf8();
+        GstElement* bin = gst_bin_get_by_name(GST_BIN(graph->pipeline()), name.constData());
+        ASSERT_NE(bin, nullptr);
+        GstPad* input = gst_element_get_static_pad(bin, "audio_sink");
+        GstPad* teePad = input ? gst_pad_get_peer(input) : nullptr;
+        GstElement* tee = teePad ? gst_pad_get_parent_element(teePad) : nullptr;
+        audioTeeInput = tee ? gst_element_get_static_pad(tee, "sink") : nullptr;
+        for (GstObject* object : {GST_OBJECT(tee), GST_OBJECT(teePad), GST_OBJECT(input), GST_OBJECT(bin)}) {
+            if (object) {
+                gst_object_unref(object);
+            }
+        }
+    }
+    ASSERT_NE(audioTeeInput, nullptr);
+    std::atomic<bool> paused{true};
+    const gulong pause = gst_pad_add_probe(
+        audioTeeInput, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer held) {
+            return static_cast<std::atomic<bool>*>(held)->load() ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+        },
+        &paused, nullptr);
+    // Pictures pile up behind the muxer, which waits for audio.
+    const double before = firstTaken.seconds();
+    ASSERT_TRUE(waitEvents([&] { return firstTaken.seconds() >= before + 1.0; }, 60000));
+
+    VexaGstRecordParam second(FILE_FORMAT_TS, secondPath);
+    const int b = graph->addRecord(second, encoder);
+    ASSERT_GE(b, 0);
+    RecordedVideo secondTaken(graph->pipeline(), b, true);
+    ASSERT_TRUE(secondTaken.valid());
+    ASSERT_TRUE(waitEvents([&] { return log.addedCount(ADD_SINK_OK, b) == 1; }, 20000));
+    // The audio comes back well after the join (later than any picture that came in by then).
+    pumpEvents(2000);
+    paused = false;
+
+    // The encoder goes on: the second recording gets pictures, the first gets newer ones.
+    const double firstBeforeJoin = firstTaken.seconds();
+    const bool joined = waitEvents([&] { return secondTaken.seconds() >= 1.0; }, 30000);
+    EXPECT_TRUE(joined) << "the second recording got no pictures: the encoder stopped";
+    EXPECT_TRUE(waitEvents([&] { return firstTaken.seconds() >= firstBeforeJoin + 1.0; }, 30000));
+    gst_pad_remove_probe(audioTeeInput, pause);
+    gst_object_unref(audioTeeInput);
+    if (!joined) {
+        // The graph's threads wait on each other: taking it down would hang the test program.
+        (void)graph.release();
+        return;
+    }
+
+    EXPECT_TRUE(graph->deleteSink(a));
+    EXPECT_TRUE(waitEvents([&] { return log.deletedCount(DELETE_SINK_OK, a) == 1; }, 30000));
+    EXPECT_TRUE(graph->deleteSink(b));
+    EXPECT_TRUE(waitEvents([&] { return log.deletedCount(DELETE_SINK_OK, b) == 1; }, 30000));
+    EXPECT_TRUE(waitEvents([&] { return graph->deleteEncoder(encoder); }, 10000));
+    EXPECT_TRUE(graph->isGraphRunning());
+    for (const QString& path : {firstPath, secondPath}) {
+        SCOPED_TRACE(path.toStdString());
+        const ProbedFile probed = probeFile(path);
+        ASSERT_TRUE(probed.ok);
+        SCOPED_TRACE(probed.describe());
+        EXPECT_EQ(probed.videoStreams, 1);
+        EXPECT_EQ(probed.audioStreams, 1);
+        EXPECT_EQ(probed.videoCodec, QStringLiteral("h264"));
+        EXPECT_EQ(probed.audioCodec, QStringLiteral("aac"));
+        EXPECT_GT(probed.duration, 2.0);
+        EXPECT_EQ(decodeErrors(path).toStdString(), std::string());
+    }
+}
+
 // Recordings asked for just before their graph stops, the stop landing before, while or after
 // the recording attaches (on the video's thread, at its next frame), many times: every stop
 // returns, and no thread or descriptor of them stays behind.
