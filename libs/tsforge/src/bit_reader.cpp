@@ -58,15 +58,28 @@ __attribute__((target("avx2"))) size_t SkipPairless_avx2(const uint8_t* data, si
     return i;
 }
 
+// 32 positions from p: bit k set when p[k] is 0x01 with two zeros in front of it.
+__attribute__((target("avx2"))) inline uint32_t StartCodeEndMask_avx2(const uint8_t* p)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i m = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 2)), zero),
+                         _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1)), zero)),
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), _mm256_set1_epi8(1)));
+    return static_cast<uint32_t>(_mm256_movemask_epi8(m));
+}
+
 // Looks for 00 00 01 itself, 64 bytes a step, so that the emulation prevention sequences of
 // coded slices (00 00 03), which a search for zero pairs stops at, do not end a step. From
-// index 2 on, returns the index of the first 0x01 with two zeros in front of it, or where the
-// steps stopped (fewer than 64 bytes left) for the byte loop to finish.
+// index 2 on, returns the index of the first 0x01 with two zeros in front of it, `size` when
+// there is none, or 2 when the data is too short for a step (the byte loop then looks).
 __attribute__((target("avx2"))) size_t StartCodeEnds_avx2(const uint8_t* data, size_t size)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i one = _mm256_set1_epi8(1);
     size_t j = 2;
+    if (size < 34)
+        return j;
     for (; j + 64 <= size; j += 64) {
         // As in SkipPairless_avx2: the scan is the first read of the caller's bytes.
         _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(data) + j + 4096), _MM_HINT_T0);
@@ -85,7 +98,16 @@ __attribute__((target("avx2"))) size_t StartCodeEnds_avx2(const uint8_t* data, s
             return j + static_cast<size_t>(__builtin_ctzll(mask));
         }
     }
-    return j;
+    // The rest by 32-byte steps, the last one ending at the data's end (positions it shares
+    // with the step before hold no hit, so they add none).
+    for (;; j += 32) {
+        if (j + 32 > size)
+            j = size - 32;
+        if (const uint32_t mask = StartCodeEndMask_avx2(data + j))
+            return j + static_cast<size_t>(__builtin_ctz(mask));
+        if (j + 32 >= size)
+            return size;
+    }
 }
 
 bool HaveAvx2()

@@ -195,7 +195,7 @@ CAnnexBUnitBuffer::CAnnexBUnitBuffer(Codec codec, CNorvCriticalSection& lock, Es
 {
 }
 
-void CAnnexBUnitBuffer::AppendToCurrent(const uint8_t* bytes, long count)
+void CAnnexBUnitBuffer::AppendToCurrent(const uint8_t* bytes, long count, long expected)
 {
     if (!m_current || count <= 0)
         return;
@@ -206,15 +206,21 @@ void CAnnexBUnitBuffer::AppendToCurrent(const uint8_t* bytes, long count)
         return;
     }
     try {
-        if (m_blocks && m_current->pieces.empty()) {
-            // Most units arrive in one push and stay one piece: it goes into a used block.
+        // A unit grows in one block (a used one from the pool when there is one), its bytes
+        // appended as the scan passes them. When the block is short it takes room for what
+        // the push still holds, which most often belongs to the same unit.
+        auto& pieces = m_current->pieces;
+        if (pieces.empty()) {
             CRawData piece;
-            piece.data = m_blocks->Take();
-            piece.data.assign(bytes, bytes + count);
-            m_current->pieces.push_back(std::move(piece));
-        } else {
-            m_current->pieces.emplace_back(bytes, count);
+            if (m_blocks)
+                piece.data = m_blocks->Take();
+            pieces.push_back(std::move(piece));
         }
+        std::vector<uint8_t>& block = pieces.back().data;
+        const size_t held = block.size();
+        if (block.capacity() - held < static_cast<size_t>(count))
+            block.reserve(std::max(held + static_cast<size_t>(std::max(count, expected)), 2 * held));
+        block.insert(block.end(), bytes, bytes + count);
     } catch (const std::bad_alloc&) {
         TSF_LOG("out of memory: an access unit was dropped");
         m_current.reset();
@@ -252,7 +258,7 @@ void CAnnexBUnitBuffer::Cut(int64_t boundary, int64_t pts, const uint8_t* data, 
     const int64_t index = boundary - m_pushStart; // negative: begins in an earlier push
     if (m_current) {
         if (index >= segStart)
-            AppendToCurrent(data + segStart, static_cast<long>(index - segStart));
+            AppendToCurrent(data + segStart, static_cast<long>(index - segStart), static_cast<long>(index - segStart));
         else
             m_current->TrimTail(static_cast<size_t>(segStart - index));
     }
@@ -262,7 +268,11 @@ void CAnnexBUnitBuffer::Cut(int64_t boundary, int64_t pts, const uint8_t* data, 
         m_current->start = boundary;
         if (index < 0) {
             const int carried = static_cast<int>(std::min<int64_t>(-index, m_tailLen));
-            m_current->pieces.emplace_back(m_tail + m_tailLen - carried, carried);
+            CRawData piece;
+            if (m_blocks)
+                piece.data = m_blocks->Take();
+            piece.data.assign(m_tail + m_tailLen - carried, m_tail + m_tailLen);
+            m_current->pieces.push_back(std::move(piece));
         }
     } catch (const std::bad_alloc&) {
         TSF_LOG("out of memory: an access unit was dropped");
@@ -278,11 +288,15 @@ void CAnnexBUnitBuffer::Scan(int64_t pts, long size, const uint8_t* data)
     long segStart = 0;
     for (long i = 0; i < size; ++i) {
         if (m_state == State::Scan) {
-            // Only a 0x01 byte behind two zeros (or near the push start, where zeros carried
-            // over may complete it) can end a start code: skip to the next one, keeping the
-            // length of the zero run in front of it.
-            const long k = i + static_cast<long>(FindStartCodeEnd(data + i, static_cast<size_t>(size - i)));
-            const bool hit = k < size;
+            // Only a 0x01 byte behind two zeros (or near the push start or a block start,
+            // where zeros before it may complete it) can end a start code: skip to the next
+            // one, keeping the length of the zero run in front of it. The search goes a block
+            // at a time, each block's bytes joining the unit while they are still in the
+            // first-level cache (a second pass over the whole push read them from further
+            // away); a block end is taken as a push end is, so the cuts are the same.
+            const long limit = std::min(size, i + kScanBlock);
+            const long k = i + static_cast<long>(FindStartCodeEnd(data + i, static_cast<size_t>(limit - i)));
+            const bool hit = k < limit;
             long zeros = 0;
             while (k - zeros > i && data[k - zeros - 1] == 0)
                 ++zeros;
@@ -292,8 +306,14 @@ void CAnnexBUnitBuffer::Scan(int64_t pts, long size, const uint8_t* data)
                 m_zeroRun = static_cast<uint32_t>(zeros);
             if (m_zeroRun >= 16)
                 m_zeroRun = 12 + (m_zeroRun - 12) % 4; // beyond 3 only the length modulo 4 matters
-            if (!hit)
-                break;
+            if (!hit) {
+                if (limit == size)
+                    break;
+                AppendToCurrent(data + segStart, limit - segStart, size - segStart);
+                segStart = limit;
+                i = limit - 1;
+                continue;
+            }
             i = k;
         }
         const uint8_t b = data[i];
@@ -379,7 +399,7 @@ void CAnnexBUnitBuffer::Scan(int64_t pts, long size, const uint8_t* data)
         }
     }
     if (m_current && segStart < size)
-        AppendToCurrent(data + segStart, size - segStart);
+        AppendToCurrent(data + segStart, size - segStart, size - segStart);
     m_streamPos += size;
     RememberTail(data, size);
 }

@@ -44,6 +44,9 @@ public:
 
     // Units larger than this are dropped (a stream without a usable boundary).
     static constexpr int64_t kMaxUnitBytes = 64 << 20;
+    // The start-code search and the copy into the unit go through a push this many bytes at
+    // a time.
+    static constexpr long kScanBlock = 4096;
 
 protected:
     enum class Codec { H264, H265 };
@@ -56,7 +59,8 @@ private:
     enum class State { Scan, Header, SecondHeaderByte, SliceByte };
     void Cut(int64_t boundary, int64_t pts, const uint8_t* data, long& segStart);
     void CloseCurrent();
-    void AppendToCurrent(const uint8_t* bytes, long count);
+    // expected: how many bytes from `bytes` on the unit is likely to take in this push.
+    void AppendToCurrent(const uint8_t* bytes, long count, long expected);
     void RememberTail(const uint8_t* data, long size);
 
     Codec m_codec;

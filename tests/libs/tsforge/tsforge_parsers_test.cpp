@@ -403,6 +403,75 @@ TEST(H264Buffer, StreamsWithAndWithoutDelimitersGiveTheSameUnits)
     }
 }
 
+// The start-code search goes through a push in blocks of CAnnexBUnitBuffer::kScanBlock bytes
+// from where it last stopped, copying each block into the unit as it goes: units whose next
+// start code ends up to 4 bytes before or after a block end (one, two and three blocks on,
+// three- and four-byte start codes, emulation prevention sequences in the slice data) come
+// out the same whether the stream arrives in one push, unit by unit or in pieces of random
+// length.
+TEST(H264Buffer, StartCodesAroundTheSearchBlocksGiveTheSameUnits)
+{
+    constexpr long block = CAnnexBUnitBuffer::kScanBlock;
+    std::mt19937 rng(3);
+    struct Plan {
+        long distance; // from where the search restarts after the slice's first byte to the
+                       // 0x01 of the next unit's start code
+        bool fourByteCode;
+    };
+    std::vector<Plan> plans;
+    for (long m = 1; m <= 3; ++m)
+        for (long d = -4; d <= 4; ++d)
+            for (bool four : {true, false})
+                plans.push_back({block * m + d, four});
+    const std::vector<uint8_t> header = BitWriter().Ue(0).Ue(5).Ue(0).U(16, 0xABCD).Finish();
+    std::vector<std::vector<uint8_t>> units;
+    for (size_t k = 0; k < plans.size(); ++k) {
+        const bool idr = k % 20 == 0;
+        const std::vector<uint8_t> aud = plans[k].fourByteCode ? std::vector<uint8_t>{0, 0, 0, 1, 0x09, 0xF0}
+                                                               : std::vector<uint8_t>{0, 0, 1, 0x09, 0xF0};
+        // The slice's bytes after its NAL header: n of them, so that the next unit's 0x01
+        // lies `distance` bytes after the restart (the NAL header's position + 2).
+        const bool nextFour = k + 1 < plans.size() ? plans[k + 1].fourByteCode : true;
+        const size_t n = static_cast<size_t>(k + 1 < plans.size() ? plans[k + 1].distance : block) + 1 -
+                         (nextFour ? 3 : 2);
+        std::vector<uint8_t> data = header;
+        while (data.size() + 1 < n) {
+            if (rng() % 64 == 0 && data.size() + 5 < n) {
+                const uint8_t escaped[] = {0, 0, 3, static_cast<uint8_t>(rng() % 4)};
+                data.insert(data.end(), escaped, escaped + 4);
+            } else {
+                data.push_back(static_cast<uint8_t>(1 + rng() % 255));
+            }
+        }
+        data.push_back(0x80); // rbsp_trailing_bits
+        std::vector<uint8_t> unit = aud;
+        unit.insert(unit.end(), {0, 0, 0, 1, static_cast<uint8_t>(idr ? 0x65 : 0x41)});
+        unit.insert(unit.end(), data.begin(), data.end());
+        units.push_back(std::move(unit));
+    }
+    std::vector<uint8_t> stream;
+    for (const auto& u : units)
+        stream.insert(stream.end(), u.begin(), u.end());
+    auto check = [&](ParserRig& rig, const std::string& how) {
+        rig.Finish();
+        ASSERT_EQ(units.size(), rig.out.size()) << how;
+        for (size_t i = 0; i < units.size(); ++i)
+            ASSERT_EQ(units[i], rig.out[i]->data) << how << ", unit " << i;
+    };
+    ParserRig whole(1);
+    whole.Push(0, stream);
+    check(whole, "one push");
+    ParserRig byUnit(1);
+    for (const auto& u : units)
+        byUnit.Push(0, u);
+    check(byUnit, "a push per unit");
+    for (int maxPiece : {7, 3000, 20000}) {
+        ParserRig pieces(1);
+        pieces.PushSplit(0, stream, rng, maxPiece);
+        check(pieces, "pieces up to " + std::to_string(maxPiece));
+    }
+}
+
 // A picture's type comes from every slice it holds, whichever push carried each slice.
 TEST(H264Buffer, MultiSlicePicturesTakeTheTypeOfEverySlice)
 {
