@@ -96,15 +96,21 @@ float greenAt(vec2 p, vec2 step, float dx, float dy)
     return texture2D(tex, p + step * vec2(dx, dy)).g;
 }
 
-float ringSum(vec2 p, vec2 s)
+// The ring without its four diagonal taps 4 pixels out (weight 2 each).
+float ringOuter(vec2 p, vec2 s)
 {
     float sum = greenAt(p, s, 0.0, -10.0) + greenAt(p, s, 0.0, 10.0) + greenAt(p, s, -10.0, 0.0) + greenAt(p, s, 10.0, 0.0);
     sum += greenAt(p, s, 5.0, -8.0) + greenAt(p, s, 5.0, 8.0) + greenAt(p, s, -5.0, 8.0) + greenAt(p, s, -5.0, -8.0);
     sum += greenAt(p, s, 8.0, -5.0) + greenAt(p, s, 8.0, 5.0) + greenAt(p, s, -8.0, 5.0) + greenAt(p, s, -8.0, -5.0);
     sum += 2.0 * (greenAt(p, s, 0.0, -6.0) + greenAt(p, s, 0.0, 6.0) + greenAt(p, s, 6.0, 0.0) + greenAt(p, s, -6.0, 0.0));
-    sum += 2.0 * (greenAt(p, s, -4.0, -4.0) + greenAt(p, s, -4.0, 4.0) + greenAt(p, s, 4.0, -4.0) + greenAt(p, s, 4.0, 4.0));
     sum += 3.0 * (greenAt(p, s, -2.0, -2.0) + greenAt(p, s, -2.0, 2.0) + greenAt(p, s, 2.0, -2.0) + greenAt(p, s, 2.0, 2.0));
     return sum;
+}
+
+float ringSum(vec2 p, vec2 s)
+{
+    return ringOuter(p, s)
+           + 2.0 * (greenAt(p, s, -4.0, -4.0) + greenAt(p, s, -4.0, 4.0) + greenAt(p, s, 4.0, -4.0) + greenAt(p, s, 4.0, 4.0));
 }
 )";
 }
@@ -257,19 +263,31 @@ void main()
 // filtering; only the high-pass and the tone curves run for every pixel.
 //
 // Pass 1, quarter size, from the input picture: skin test of the block's sample (r), grey around
-// it (g), the smoothing's neighbourhood mean without the centre (b).
+// it (g), the smoothing's neighbourhood mean without the centre (b). The sample itself and the
+// four diagonal taps 4 pixels out belong to both the grey's 3x3 and the ring: each is read once
+// (29 reads instead of 34; same sums).
 inline const char* beautyNeighbourhoodSource()
 {
     static const std::string source = std::string(GLOW_PRECISION) + R"(varying vec2 v_texcoord;
 uniform sampler2D tex;
 uniform float width;
 uniform float height;
-)" + skinSource() + ringSource() + weightedSource() + R"(
+)" + skinSource() + ringSource() + R"(
 void main()
 {
     vec2 p = v_texcoord;
     vec2 s = vec2(1.0 / width, 1.0 / height);
-    gl_FragColor = vec4(isSkin(texture2D(tex, p)) ? 1.0 : 0.0, greyAround(p, s), ringSum(p, s) / 40.0, 1.0);
+    vec4 centre = texture2D(tex, p);
+    vec4 ul = texture2D(tex, p + s * vec2(-4.0, -4.0));
+    vec4 ur = texture2D(tex, p + s * vec2(4.0, -4.0));
+    vec4 dl = texture2D(tex, p + s * vec2(-4.0, 4.0));
+    vec4 dr = texture2D(tex, p + s * vec2(4.0, 4.0));
+    vec3 around = 0.0750 * (ul.rgb + ur.rgb) + 0.0751 * (dl.rgb + dr.rgb) + 0.2042 * centre.rgb;
+    around += 0.1238 * (texture2D(tex, p + s * vec2(0.0, -4.0)).rgb + texture2D(tex, p + s * vec2(-4.0, 0.0)).rgb
+                        + texture2D(tex, p + s * vec2(4.0, 0.0)).rgb + texture2D(tex, p + s * vec2(0.0, 4.0)).rgb);
+    float grey = dot(around, vec3(0.2126, 0.7152, 0.0722));
+    float ring = ringOuter(p, s) + 2.0 * (ul.g + dl.g + ur.g + dr.g);
+    gl_FragColor = vec4(isSkin(centre) ? 1.0 : 0.0, grey, ring / 40.0, 1.0);
 }
 )";
     return source.c_str();
@@ -278,7 +296,10 @@ void main()
 // Pass 2, quarter size, from pass 1 (nearest samples): the edge weight of whitening (r); grey
 // and mean passed on. The edge weight is that of edgeWeight without its loop: the nearest
 // sample of the 5x5 grid whose skin test differs from the centre's lies at 1, sqrt 2, 2, sqrt 5
-// or sqrt 8 grid units (3 when there is none; the centre never differs from itself).
+// or sqrt 8 grid units (3 when there is none; the centre never differs from itself). Pass 1
+// stores the skin test as exactly 0 or 1, so a group of k samples at one distance holds one
+// that differs from the centre when its sum is not k times the centre's value: plain sums,
+// where a chain of "or" over texture reads became branches around each read.
 inline const char* beautyEdgeSource()
 {
     static const std::string source = std::string(GLOW_PRECISION) + R"(varying vec2 v_texcoord;
@@ -286,9 +307,9 @@ uniform sampler2D tex;
 uniform float width;
 uniform float height;
 
-bool differs(vec2 p, vec2 s, float i, float j, bool centre)
+float skinAt(vec2 p, vec2 s, float i, float j)
 {
-    return (texture2D(tex, p + vec2(i, j) * 20.0 * s).r > 0.5) != centre;
+    return texture2D(tex, p + vec2(i, j) * 20.0 * s).r;
 }
 
 void main()
@@ -296,18 +317,18 @@ void main()
     vec2 p = v_texcoord;
     vec2 s = vec2(1.0 / width, 1.0 / height);
     vec4 n = texture2D(tex, p);
-    bool c = n.r > 0.5;
-    bool d1 = differs(p, s, 1.0, 0.0, c) || differs(p, s, -1.0, 0.0, c) || differs(p, s, 0.0, 1.0, c)
-              || differs(p, s, 0.0, -1.0, c);
-    bool d2 = differs(p, s, 1.0, 1.0, c) || differs(p, s, -1.0, 1.0, c) || differs(p, s, 1.0, -1.0, c)
-              || differs(p, s, -1.0, -1.0, c);
-    bool d3 = differs(p, s, 2.0, 0.0, c) || differs(p, s, -2.0, 0.0, c) || differs(p, s, 0.0, 2.0, c)
-              || differs(p, s, 0.0, -2.0, c);
-    bool d4 = differs(p, s, 1.0, 2.0, c) || differs(p, s, -1.0, 2.0, c) || differs(p, s, 1.0, -2.0, c)
-              || differs(p, s, -1.0, -2.0, c) || differs(p, s, 2.0, 1.0, c) || differs(p, s, -2.0, 1.0, c)
-              || differs(p, s, 2.0, -1.0, c) || differs(p, s, -2.0, -1.0, c);
-    bool d5 = differs(p, s, 2.0, 2.0, c) || differs(p, s, -2.0, 2.0, c) || differs(p, s, 2.0, -2.0, c)
-              || differs(p, s, -2.0, -2.0, c);
+    float c = n.r > 0.5 ? 1.0 : 0.0;
+    float s1 = skinAt(p, s, 1.0, 0.0) + skinAt(p, s, -1.0, 0.0) + skinAt(p, s, 0.0, 1.0) + skinAt(p, s, 0.0, -1.0);
+    float s2 = skinAt(p, s, 1.0, 1.0) + skinAt(p, s, -1.0, 1.0) + skinAt(p, s, 1.0, -1.0) + skinAt(p, s, -1.0, -1.0);
+    float s3 = skinAt(p, s, 2.0, 0.0) + skinAt(p, s, -2.0, 0.0) + skinAt(p, s, 0.0, 2.0) + skinAt(p, s, 0.0, -2.0);
+    float s4 = skinAt(p, s, 1.0, 2.0) + skinAt(p, s, -1.0, 2.0) + skinAt(p, s, 1.0, -2.0) + skinAt(p, s, -1.0, -2.0)
+               + skinAt(p, s, 2.0, 1.0) + skinAt(p, s, -2.0, 1.0) + skinAt(p, s, 2.0, -1.0) + skinAt(p, s, -2.0, -1.0);
+    float s5 = skinAt(p, s, 2.0, 2.0) + skinAt(p, s, -2.0, 2.0) + skinAt(p, s, 2.0, -2.0) + skinAt(p, s, -2.0, -2.0);
+    bool d1 = abs(s1 - 4.0 * c) > 0.5;
+    bool d2 = abs(s2 - 4.0 * c) > 0.5;
+    bool d3 = abs(s3 - 4.0 * c) > 0.5;
+    bool d4 = abs(s4 - 8.0 * c) > 0.5;
+    bool d5 = abs(s5 - 4.0 * c) > 0.5;
     float nearest = d1 ? 1.0 : (d2 ? sqrt(2.0) : (d3 ? 2.0 : (d4 ? sqrt(5.0) : (d5 ? sqrt(8.0) : 3.0))));
     float distanceToEdge = min(nearest * 35.355339, 100.0);
     gl_FragColor = vec4(distanceToEdge / 100.0, n.g, n.b, 1.0);
@@ -370,19 +391,18 @@ vec3 whitened(vec3 c, float grey, float w)
     return c + t * (1.0 - c);
 }
 
-// Twice the high-pass: twice the centre minus the 3x3 weighted sum.
+// Twice the high-pass: twice the centre minus the 3x3 weighted sum. The neighbours' positions
+// are built from the four shifted coordinates, and taps of one weight summed before they are
+// weighed (fewer steps than a vector offset and a multiply-add for each tap).
 vec3 highpass2(vec2 p, vec3 centre)
 {
-    vec2 s = vec2(1.0 / width, 1.0 / height);
-    vec3 around = 0.1500 * texture2D(tex, p + s * vec2(-1.0, -1.0)).rgb;
-    around += 0.2476 * texture2D(tex, p + s * vec2(0.0, -1.0)).rgb;
-    around += 0.1500 * texture2D(tex, p + s * vec2(1.0, -1.0)).rgb;
-    around += 0.2476 * texture2D(tex, p + s * vec2(-1.0, 0.0)).rgb;
-    around += 0.2476 * texture2D(tex, p + s * vec2(1.0, 0.0)).rgb;
-    around += 0.1502 * texture2D(tex, p + s * vec2(-1.0, 1.0)).rgb;
-    around += 0.2476 * texture2D(tex, p + s * vec2(0.0, 1.0)).rgb;
-    around += 0.1502 * texture2D(tex, p + s * vec2(1.0, 1.0)).rgb;
-    return (2.0 - 2.0 * 0.2042) * centre - around;
+    float left = p.x - 1.0 / width, right = p.x + 1.0 / width;
+    float up = p.y - 1.0 / height, down = p.y + 1.0 / height;
+    vec3 top = texture2D(tex, vec2(left, up)).rgb + texture2D(tex, vec2(right, up)).rgb;
+    vec3 bottom = texture2D(tex, vec2(left, down)).rgb + texture2D(tex, vec2(right, down)).rgb;
+    vec3 sides = texture2D(tex, vec2(p.x, up)).rgb + texture2D(tex, vec2(left, p.y)).rgb
+                 + texture2D(tex, vec2(right, p.y)).rgb + texture2D(tex, vec2(p.x, down)).rgb;
+    return (2.0 - 2.0 * 0.2042) * centre - 0.1500 * top - 0.1502 * bottom - 0.2476 * sides;
 }
 
 void main()

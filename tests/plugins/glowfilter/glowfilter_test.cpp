@@ -446,7 +446,9 @@ TEST_F(Glowfilter, BeautyPassesFollowTheOnePassProgram)
         // Exactly equal pictures would mean the passes were not used (the element falls back on
         // the one-pass program when they cannot be built).
         EXPECT_GT(worst, 0);
-        EXPECT_LT(mean, 0.5);
+        // The passes stay within 0.15 on average; a wrong skin-edge distance (one group of the
+        // 5x5 grid counted against the wrong size) gives 0.22 where whitening is on.
+        EXPECT_LT(mean, 0.2);
         EXPECT_LT(double(over3) / double(a.rgba.size()), 0.01) << "worst " << worst;
     }
 }
