@@ -18,8 +18,9 @@
 // Usage: tests/support/run-xvfb.sh bench/bin/bench_glowfilter [frames per run, default 30]
 //        [rounds, default 4]   (GST_PLUGIN_PATH must hold bundle/lib/gstreamer-1.0)
 // Prints each run, then median and spread of milliseconds per frame of every side and the
-// ratios to the floor. Exit status 1 when beauty's wall time is more than twice the floor's
-// (the target).
+// ratios to the floor. Exit status 1 when beauty's wall time or CPU time is more than twice the
+// floor's (the target; under the software renderer the CPU time is the cost that counts, the
+// wall time hides the renderer's threads).
 #include <gst/check/gstharness.h>
 #include <gst/gst.h>
 #include <png.h>
@@ -293,7 +294,7 @@ int main(int argc, char** argv)
                     spread(side.cpu), median(side.cpu) / floorCpu);
     }
     std::printf("load average %s", loadAverage().c_str());
-    const double beautyRatio = median(sides[3].wall) / floorWall;
-    std::printf("beauty ratio %.2f (target at most 2.0)\n", beautyRatio);
-    return beautyRatio <= 2.0 ? 0 : 1;
+    const double beautyRatio = median(sides[3].wall) / floorWall, beautyCpuRatio = median(sides[3].cpu) / floorCpu;
+    std::printf("beauty ratio %.2f wall, %.2f CPU (target at most 2.0)\n", beautyRatio, beautyCpuRatio);
+    return beautyRatio <= 2.0 && beautyCpuRatio <= 2.0 ? 0 : 1;
 }
