@@ -1,13 +1,205 @@
 #include "VexaGstRtspServer.h"
 
+#include <atomic>
 #include <gst/rtsp-server/rtsp-server.h>
+#include <sys/stat.h>
 
 #include "VexaGstLog.h"
 
 namespace {
 const char* kTag = "RtspServer";
 const char* kRole = "user";
+
+// --- Readers that stay connected -----------------------------------------------------------------
+//
+// Every client of a mount has its own media, whose two readers connect to the output's two
+// shared-memory writers. GStreamer's writer (shmsink) sometimes drops a reader that did nothing
+// wrong: when one reader leaves, the writer goes over its remaining readers again with the
+// readiness of the same poll round, reads a second time from a reader it has already read, gets
+// nothing (EAGAIN) and closes that reader ("One client has read error"). The dropped reader then
+// reports "Control socket has closed" and ends its stream: one client leaving could end the sound
+// or the picture of another, which then waited for ever. A reader dropped while its writer's
+// socket is still there connects again instead: its error report and end of stream stay inside
+// the media, and it is restarted off its streaming thread; its packets are copied out of the
+// shared memory as they come, so that nothing of the old connection is left when it restarts.
+const char* kReaderKey = "vexa-rtsp-reader";
+// Each drop needs another client leaving; the bound only stops a writer that closes every new
+// connection from keeping a reader busy for ever.
+constexpr int kMaxReconnects = 100;
+
+struct ReaderState {
+    std::atomic<bool> dropped{false};
+    std::atomic<int> reconnects{0};
+};
+
+ReaderState* readerState(GstObject* object)
+{
+    return object && GST_IS_ELEMENT(object) ? static_cast<ReaderState*>(g_object_get_data(G_OBJECT(object), kReaderKey))
+                                            : nullptr;
+}
+
+bool writerIsThere(GstElement* reader)
+{
+    gchar* path = nullptr;
+    g_object_get(reader, "socket-path", &path, nullptr);
+    struct stat st {};
+    const bool there = path && lstat(path, &st) == 0 && S_ISSOCK(st.st_mode);
+    g_free(path);
+    return there;
+}
+
+// The outermost bin holding the element (a new reference), or null once it is out of every bin.
+GstElement* outermostBin(GstElement* element)
+{
+    GstObject* top = gst_object_get_parent(GST_OBJECT(element));
+    while (top) {
+        GstObject* parent = gst_object_get_parent(top);
+        if (!parent) {
+            break;
+        }
+        gst_object_unref(top);
+        top = parent;
+    }
+    return top ? GST_ELEMENT(top) : nullptr;
+}
+
+// Runs on GStreamer's worker threads: a reader cannot restart from its own streaming thread.
+void reconnectReader(GstElement* reader, gpointer)
+{
+    ReaderState* state = readerState(GST_OBJECT(reader));
+    GstElement* pipeline = outermostBin(reader);
+    if (!state || !pipeline) {
+        return;
+    }
+    // The media's own state changes (play, pause, its end) wait until the reader is back in step.
+    GST_STATE_LOCK(pipeline);
+    gst_element_set_state(reader, GST_STATE_NULL);
+    state->dropped = false;
+    ++state->reconnects;
+    const bool connected = gst_element_sync_state_with_parent(reader);
+    GST_STATE_UNLOCK(pipeline);
+    gst_object_unref(pipeline);
+    if (connected) {
+        return;
+    }
+    // The writer went away meanwhile: the stream ends as it would have.
+    VEXA_LOG(kTag, LOG_LEVEL_WARNING, "a client's reader could not connect again; its stream ends");
+    GstPad* pad = gst_element_get_static_pad(reader, "src");
+    GstPad* peer = pad ? gst_pad_get_peer(pad) : nullptr;
+    if (peer) {
+        gst_pad_send_event(peer, gst_event_new_eos());
+        gst_object_unref(peer);
+    }
+    if (pad) {
+        gst_object_unref(pad);
+    }
+}
+
+// Synchronous on the posting (streaming) thread, before the media sees the message.
+GstBusSyncReply onMediaMessage(GstBus*, GstMessage* message, gpointer)
+{
+    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR) {
+        return GST_BUS_PASS;
+    }
+    ReaderState* state = readerState(GST_MESSAGE_SRC(message));
+    if (!state) {
+        return GST_BUS_PASS;
+    }
+    if (state->dropped) {
+        return GST_BUS_DROP; // the streaming task's own report of the same drop
+    }
+    if (state->reconnects >= kMaxReconnects || !writerIsThere(GST_ELEMENT(GST_MESSAGE_SRC(message)))) {
+        return GST_BUS_PASS;
+    }
+    state->dropped = true;
+    VEXA_LOG(kTag, LOG_LEVEL_WARNING, "a client's reader was dropped by its writer; it connects again");
+    return GST_BUS_DROP;
+}
+
+GstPadProbeReturn onReaderEvent(GstPad* pad, GstPadProbeInfo* info, gpointer)
+{
+    if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_EOS) {
+        return GST_PAD_PROBE_OK;
+    }
+    GstElement* reader = gst_pad_get_parent_element(pad);
+    ReaderState* state = reader ? readerState(GST_OBJECT(reader)) : nullptr;
+    const bool resume = state && state->dropped;
+    if (resume) {
+        gst_element_call_async(reader, reconnectReader, nullptr, nullptr);
+    }
+    if (reader) {
+        gst_object_unref(reader);
+    }
+    return resume ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+}
+
+// A reader's packets leave the shared memory at once. A reader restarted while its pipeline still
+// held packets of the old connection lost the new one when the last of those went (the old
+// connection's release clears the reader's poll entry, and the reader then spins on it); the
+// parsers and payloaders of a media keep such packets until more data comes.
+GstPadProbeReturn copyOutOfSharedMemory(GstPad*, GstPadProbeInfo* info, gpointer)
+{
+    GstBuffer* packet = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstBuffer* copy = gst_buffer_copy_deep(packet);
+    if (!copy) {
+        return GST_PAD_PROBE_OK;
+    }
+    gst_buffer_unref(packet);
+    GST_PAD_PROBE_INFO_DATA(info) = copy;
+    return GST_PAD_PROBE_OK;
+}
+
+void onMediaConfigure(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer)
+{
+    GstElement* element = gst_rtsp_media_get_element(media);
+    GstObject* pipeline = element ? gst_object_get_parent(GST_OBJECT(element)) : nullptr;
+    if (pipeline) {
+        VexaGstRtspServer::keepReadersConnected(GST_ELEMENT(pipeline));
+        gst_object_unref(pipeline);
+    }
+    if (element) {
+        gst_object_unref(element);
+    }
+}
 } // namespace
+
+void VexaGstRtspServer::keepReadersConnected(GstElement* pipeline)
+{
+    if (!GST_IS_PIPELINE(pipeline)) {
+        return;
+    }
+    GstIterator* it = gst_bin_iterate_all_by_element_factory_name(GST_BIN(pipeline), "shmsrc");
+    GValue item = G_VALUE_INIT;
+    bool done = false;
+    while (!done) {
+        switch (gst_iterator_next(it, &item)) {
+        case GST_ITERATOR_OK: {
+            auto* reader = GST_ELEMENT(g_value_get_object(&item));
+            if (!readerState(GST_OBJECT(reader))) {
+                g_object_set_data_full(G_OBJECT(reader), kReaderKey, new ReaderState,
+                                       [](gpointer data) { delete static_cast<ReaderState*>(data); });
+                GstPad* pad = gst_element_get_static_pad(reader, "src");
+                gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onReaderEvent, nullptr, nullptr);
+                gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, copyOutOfSharedMemory, nullptr, nullptr);
+                gst_object_unref(pad);
+            }
+            g_value_reset(&item);
+            break;
+        }
+        case GST_ITERATOR_RESYNC:
+            gst_iterator_resync(it);
+            break;
+        default:
+            done = true;
+            break;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline));
+    gst_bus_set_sync_handler(bus, onMediaMessage, nullptr, nullptr);
+    gst_object_unref(bus);
+}
 
 VexaGstRtspServer::VexaGstRtspServer(int id, int port, const Medora::VexaGstRtspServerAccess& access)
     : m_id(id), m_port(port), m_access(access)
@@ -147,6 +339,7 @@ bool VexaGstRtspServer::addStream(QString path, bool hasVideo, MEDIA_CODEC video
                                     audioConfig, audioSocketPath);
     GstRTSPMediaFactory* factory = gst_rtsp_media_factory_new();
     gst_rtsp_media_factory_set_launch(factory, line.toUtf8().constData());
+    g_signal_connect(factory, "media-configure", G_CALLBACK(onMediaConfigure), nullptr);
     if (!m_access.userName.isEmpty()) {
         gst_rtsp_media_factory_add_role(factory, kRole, GST_RTSP_PERM_MEDIA_FACTORY_ACCESS, G_TYPE_BOOLEAN, TRUE,
                                         GST_RTSP_PERM_MEDIA_FACTORY_CONSTRUCT, G_TYPE_BOOLEAN, TRUE, nullptr);

@@ -14,6 +14,7 @@
 #include "VexaGstCommon.h"
 #include "mediaforge_export.h"
 
+typedef struct _GstElement GstElement;
 typedef struct _GstRTSPServer GstRTSPServer;
 typedef struct _GstRTSPMediaFactory GstRTSPMediaFactory;
 
@@ -45,6 +46,12 @@ public:
                    MEDIA_CODEC audioCodec, int audioClockRate, QString audioConfig, QString audioSocketPath);
     void removeStream(QString path);
     bool isStreamPathExist(QString path);
+    // Keeps the shared-memory readers ("shmsrc") of a pipeline connected: a reader that its
+    // writer drops while the writer is still there connects again and its stream goes on; a
+    // reader whose writer is gone ends as before. Each packet is copied out of the shared memory
+    // as it comes. Every media of a mount gets this. It takes the pipeline bus's synchronous
+    // handler.
+    static void keepReadersConnected(GstElement* pipeline);
     // The launch line of a stream's media (empty when a codec is not served).
     static QString launchLine(bool hasVideo, MEDIA_CODEC videoCodec, const QString& videoSocketPath, bool hasAudio,
                               MEDIA_CODEC audioCodec, int audioClockRate, const QString& audioConfig,

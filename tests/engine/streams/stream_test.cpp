@@ -7,11 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
+#include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 
 #include "AudioDevice.h"
@@ -328,13 +335,16 @@ TEST_F(StreamTest, RtspServesTwoClientsAndRefusesAWrongPath)
     EXPECT_FALSE(m_graph->deleteRtspServer(server)) << "a server with a mounted stream";
 
     const QString url = QStringLiteral("rtsp://127.0.0.1:%1/live").arg(port);
+    // Each client's messages (debug level: the RTSP exchange, and an RTCP BYE for a track the
+    // server ended) go to a file beside what it recorded; the folder stays when a client fails.
     TestProcess first;
     TestProcess second;
     const QString firstFile = m_dir.filePath(QStringLiteral("client1.mkv"));
     const QString secondFile = m_dir.filePath(QStringLiteral("client2.mkv"));
     for (auto [client, file] : {std::pair<TestProcess*, QString>{&first, firstFile}, {&second, secondFile}}) {
+        client->process().setStandardOutputFile(file + QStringLiteral(".log")); // with stderr merged into it
         ASSERT_TRUE(client->start(QStringLiteral("ffmpeg"),
-                                  {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                  {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("level+debug"),
                                    QStringLiteral("-rtsp_transport"), QStringLiteral("tcp"), QStringLiteral("-i"), url,
                                    QStringLiteral("-t"), QStringLiteral("10"), QStringLiteral("-c"), QStringLiteral("copy"),
                                    QStringLiteral("-y"), file}));
@@ -348,9 +358,21 @@ TEST_F(StreamTest, RtspServesTwoClientsAndRefusesAWrongPath)
     EXPECT_TRUE(waitEvents([&] { return wrong.state() == QProcess::NotRunning; }, 30000));
     EXPECT_NE(wrong.exitCode(), 0);
 
-    for (TestProcess* client : {&first, &second}) {
-        EXPECT_TRUE(waitEvents([&] { return !client->running(); }, 60000)) << "an RTSP client did not finish";
-        EXPECT_EQ(client->process().exitCode(), 0) << client->process().readAll().toStdString();
+    for (auto [client, file] : {std::pair<TestProcess*, QString>{&first, firstFile}, {&second, secondFile}}) {
+        SCOPED_TRACE(file.toStdString());
+        const bool finished = waitEvents([&] { return !client->running(); }, 60000);
+        client->stop();
+        const bool ok = finished && client->process().exitStatus() == QProcess::NormalExit &&
+                        client->process().exitCode() == 0;
+        if (!ok) {
+            m_dir.setAutoRemove(false);
+            QFile log(file + QStringLiteral(".log"));
+            log.open(QIODevice::ReadOnly);
+            const QList<QByteArray> lines = log.readAll().split('\n');
+            ADD_FAILURE() << (finished ? "the RTSP client failed" : "the RTSP client did not finish within 60 s (stopped)")
+                          << "; its log " << log.fileName().toStdString() << " ends:\n"
+                          << lines.mid(std::max(0, int(lines.size()) - 12)).join('\n').toStdString();
+        }
     }
     for (const QString& file : {firstFile, secondFile}) {
         SCOPED_TRACE(file.toStdString());
@@ -425,6 +447,247 @@ TEST_F(StreamTest, RtspAccessComesFromTheSettings)
     remove(sink, encoder2);
     EXPECT_TRUE(m_graph->deleteRtspServer(server));
     EXPECT_FALSE(engineLogContains("p4ss"));
+}
+
+// Each RTSP client has its own media whose readers ("shmsrc") connect to the output's shared-
+// memory writers. GStreamer's writer drops a reader when, in one poll round, it has read that
+// reader's acknowledgement and another reader hangs up: it goes over the readers again with the
+// same readiness, reads the first one a second time, gets nothing and closes it. The case is made
+// here on purpose: the writer's lock is held while the staying reader acknowledges one packet (the
+// writer's poll thread wakes and waits for the lock), then the staying reader acknowledges a
+// second packet and the older reader leaves, so that both reach the writer's next round.
+class RtspReaderTest : public StreamTest {
+protected:
+    void SetUp() override {}
+    void TearDown() override {}
+};
+
+namespace {
+// A reader of the shared-memory socket that keeps every packet it receives until the test takes
+// it. With the gate on, its streaming thread holds each packet at the reader's output until the
+// test lets it through (the gate comes before anything added to the reader later).
+class ShmReader {
+public:
+    explicit ShmReader(const QString& socket, bool gated = false)
+    {
+        GError* error = nullptr;
+        m_pipeline = gst_parse_launch(QStringLiteral("shmsrc name=in socket-path=%1 is-live=true ! fakesink name=out "
+                                                     "sync=false enable-last-sample=false signal-handoffs=true")
+                                          .arg(socket)
+                                          .toUtf8()
+                                          .constData(),
+                                      &error);
+        if (error) {
+            ADD_FAILURE() << error->message;
+            g_clear_error(&error);
+            return;
+        }
+        GstElement* sink = gst_bin_get_by_name(GST_BIN(m_pipeline), "out");
+        g_signal_connect(sink, "handoff", G_CALLBACK(+[](GstElement*, GstBuffer* buffer, GstPad*, gpointer self) {
+                             auto* reader = static_cast<ShmReader*>(self);
+                             std::lock_guard<std::mutex> lock(reader->m_lock);
+                             reader->m_packets.push_back(gst_buffer_ref(buffer));
+                         }),
+                         this);
+        gst_object_unref(sink);
+        if (gated) {
+            GstElement* source = gst_bin_get_by_name(GST_BIN(m_pipeline), "in");
+            GstPad* pad = gst_element_get_static_pad(source, "src");
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER,
+                              +[](GstPad*, GstPadProbeInfo*, gpointer self) {
+                                  auto* reader = static_cast<ShmReader*>(self);
+                                  std::unique_lock<std::mutex> lock(reader->m_lock);
+                                  ++reader->m_arrived;
+                                  reader->m_gate.wait(lock, [&] { return reader->m_allowed >= reader->m_arrived; });
+                                  return GST_PAD_PROBE_OK;
+                              },
+                              this, nullptr);
+            gst_object_unref(pad);
+            gst_object_unref(source);
+        }
+    }
+    ~ShmReader()
+    {
+        stop();
+        for (GstBuffer* packet : m_packets) {
+            gst_buffer_unref(packet);
+        }
+    }
+    GstElement* pipeline() const { return m_pipeline; }
+    // Stops and frees the pipeline (the gate opens first).
+    void stop()
+    {
+        letThrough(1 << 20);
+        if (m_pipeline) {
+            gst_element_set_state(m_pipeline, GST_STATE_NULL);
+            gst_object_unref(m_pipeline);
+            m_pipeline = nullptr;
+        }
+    }
+    void letThrough(int packets)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_allowed += packets;
+        }
+        m_gate.notify_all();
+    }
+    // Until the streaming thread holds the given packet (counted from 1) at the gate.
+    bool waitAtGate(int packet)
+    {
+        return waitEvents(
+            [&] {
+                std::lock_guard<std::mutex> lock(m_lock);
+                return m_arrived >= packet;
+            },
+            10000);
+    }
+    // The oldest packet received (null when none came within the time).
+    GstBuffer* take(int timeoutMs = 10000)
+    {
+        GstBuffer* packet = nullptr;
+        waitEvents(
+            [&] {
+                std::lock_guard<std::mutex> lock(m_lock);
+                if (!m_packets.empty()) {
+                    packet = m_packets.front();
+                    m_packets.pop_front();
+                }
+                return packet != nullptr;
+            },
+            timeoutMs);
+        return packet;
+    }
+    bool hasError() const
+    {
+        GstBus* bus = gst_element_get_bus(m_pipeline);
+        GstMessage* message = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
+        gst_object_unref(bus);
+        if (message) {
+            gst_message_unref(message);
+        }
+        return message != nullptr;
+    }
+
+private:
+    GstElement* m_pipeline = nullptr;
+    std::mutex m_lock;
+    std::condition_variable m_gate;
+    int m_arrived = 0;
+    int m_allowed = 0;
+    std::deque<GstBuffer*> m_packets;
+};
+} // namespace
+
+TEST_F(RtspReaderTest, AReaderDroppedWhileAnotherLeavesConnectsAgainAndReadsOn)
+{
+    const QString socket = m_dir.filePath(QStringLiteral("writer"));
+    // The writer has the RTSP output's settings; the test pushes every packet itself.
+    GError* error = nullptr;
+    GstElement* writer =
+        gst_parse_launch(QStringLiteral("appsrc name=src is-live=true caps=application/x-rtp ! shmsink name=sink "
+                                        "socket-path=%1 wait-for-connection=false shm-size=10000000 sync=false")
+                             .arg(socket)
+                             .toUtf8()
+                             .constData(),
+                         &error);
+    ASSERT_FALSE(error) << error->message;
+    GstElement* shm = gst_bin_get_by_name(GST_BIN(writer), "sink");
+    GstElement* src = gst_bin_get_by_name(GST_BIN(writer), "src");
+    std::atomic<int> connects{0};
+    std::atomic<int> hangUps{0};
+    auto count = +[](GstElement*, gint, gpointer counter) { ++*static_cast<std::atomic<int>*>(counter); };
+    g_signal_connect(shm, "client-connected", G_CALLBACK(count), &connects);
+    g_signal_connect(shm, "client-disconnected", G_CALLBACK(count), &hangUps);
+    std::unique_ptr<ShmReader> staying;
+    auto finish = qScopeGuard([&] {
+        staying.reset();
+        gst_element_set_state(writer, GST_STATE_NULL);
+        gst_object_unref(src);
+        gst_object_unref(shm);
+        gst_object_unref(writer);
+    });
+    ASSERT_NE(gst_element_set_state(writer, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    int sent = 0;
+    auto push = [&] {
+        GstBuffer* packet = gst_buffer_new_allocate(nullptr, 1200, nullptr);
+        gst_buffer_memset(packet, 0, static_cast<guint8>(++sent), 1200);
+        return gst_app_src_push_buffer(GST_APP_SRC(src), packet) == GST_FLOW_OK;
+    };
+    auto start = [&](ShmReader& reader) {
+        const int before = connects;
+        return gst_element_set_state(reader.pipeline(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE &&
+               waitEvents([&] { return connects > before; }, 10000);
+    };
+    // Takes the reader's next packet and lets it go (acknowledged by then, whether or not the
+    // reader copied it).
+    auto release = [](ShmReader& reader) {
+        GstBuffer* packet = reader.take();
+        if (packet) {
+            gst_buffer_unref(packet);
+        }
+        return packet != nullptr;
+    };
+
+    // The timing of the writer's poll thread is not ours: the case is made again until the
+    // writer has dropped the staying reader (each round with two new readers, the staying one
+    // connected last, as the writer lists its newest reader first).
+    bool dropped = false;
+    for (int round = 0; round < 8 && !dropped; ++round) {
+        SCOPED_TRACE(round);
+        ShmReader leaving(socket);
+        staying = std::make_unique<ShmReader>(socket, true);
+        VexaGstRtspServer::keepReadersConnected(staying->pipeline());
+        ASSERT_TRUE(start(leaving));
+        ASSERT_TRUE(start(*staying));
+        // One packet the staying side keeps over the drop, then two it acknowledges during it.
+        ASSERT_TRUE(push());
+        staying->letThrough(1);
+        GstBuffer* early = staying->take();
+        ASSERT_TRUE(early);
+        ASSERT_TRUE(push());
+        ASSERT_TRUE(push());
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(release(leaving));
+        }
+        ASSERT_TRUE(staying->waitAtGate(2));
+        pumpEvents(200); // the writer reads the leaving reader's acknowledgements
+        const int hangUpsBefore = hangUps;
+        const int connectsBefore = connects;
+        GST_OBJECT_LOCK(shm);
+        staying->letThrough(1);
+        const bool first = release(*staying) && staying->waitAtGate(3);
+        QThread::msleep(500);
+        staying->letThrough(1);
+        const bool second = release(*staying);
+        leaving.stop();
+        GST_OBJECT_UNLOCK(shm);
+        ASSERT_TRUE(first && second);
+        waitEvents([&] { return hangUps >= hangUpsBefore + 2; }, 3000);
+        dropped = hangUps >= hangUpsBefore + 2;
+        if (dropped) {
+            // It connects again by itself.
+            EXPECT_TRUE(waitEvents([&] { return connects > connectsBefore; }, 10000)) << "the reader did not come back";
+        }
+        // A packet of the old connection let go only now leaves the new one alone.
+        gst_buffer_unref(early);
+    }
+    ASSERT_TRUE(dropped) << "the writer never dropped the staying reader: the case was not made";
+
+    // It reads on: the next packets reach it whole, and its pipeline saw no error.
+    staying->letThrough(1 << 20);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(push());
+        GstBuffer* packet = staying->take();
+        ASSERT_TRUE(packet) << "no packet after the drop";
+        GstMapInfo map;
+        ASSERT_TRUE(gst_buffer_map(packet, &map, GST_MAP_READ));
+        EXPECT_EQ(map.size, 1200u);
+        EXPECT_EQ(std::count(map.data, map.data + map.size, static_cast<guint8>(sent)), 1200);
+        gst_buffer_unmap(packet, &map);
+        gst_buffer_unref(packet);
+    }
+    EXPECT_FALSE(staying->hasError());
 }
 
 // --- Backups, failures, bad input ------------------------------------------------------------------
