@@ -7,14 +7,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "glowshaders.h"
 #include "gstvexaobjmodel.h"
 
 namespace glowfilter {
 
 namespace {
 
+// Full float precision in both stages, as the beauty programs have it (glowshaders.h): "mediump"
+// lowered the skinning and the texture coordinates to 16-bit floats under Mesa.
 const char* kVertexSource = R"(#ifdef GL_ES
-precision mediump float;
+precision highp float;
 #endif
 uniform mat4 M;
 uniform mat4 V;
@@ -38,10 +41,7 @@ void main()
 }
 )";
 
-const char* kFragmentSource = R"(#ifdef GL_ES
-precision mediump float;
-#endif
-varying vec2 UV;
+const char* kFragmentSource = GLOW_PRECISION R"(varying vec2 UV;
 uniform sampler2D myTextureSampler;
 void main()
 {
