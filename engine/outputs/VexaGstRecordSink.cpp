@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <gst/video/video.h>
 
 #include "GraphHelper.h"
 #include "VexaGstInputFormat.h"
@@ -318,6 +319,10 @@ bool VexaGstRecordSink::connectGraph(GstPad* video, GstPad* audio)
         }
     }
     if (ok) {
+        // The encoder is asked for a key frame, so that the file need not wait for the next one.
+        if (video) {
+            gst_pad_send_event(video, gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
+        }
         storeUpstreamPads(video, audio);
         gst_element_set_state(m_fileSink, GST_STATE_PLAYING);
         return true;
@@ -405,9 +410,15 @@ GstPadProbeReturn VexaGstRecordSink::videoEntryCb(GstPad* pad, GstPadProbeInfo* 
     if (sink->m_status.load() == RECORD_STATUS_WRITE_FAILED) {
         return GST_PAD_PROBE_DROP;
     }
+    // A recording that joins a running encoder comes in between two key frames: the file starts
+    // with the next one (what lies before it cannot be decoded).
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!GST_CLOCK_TIME_IS_VALID(sink->m_videoStart.load()) && GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)) {
+        return GST_PAD_PROBE_DROP;
+    }
     GstClockTime start = GST_CLOCK_TIME_NONE;
     GstClockTime end = GST_CLOCK_TIME_NONE;
-    runningTimes(pad, GST_PAD_PROBE_INFO_BUFFER(info), start, end);
+    runningTimes(pad, buffer, start, end);
     if (GST_CLOCK_TIME_IS_VALID(start)) {
         // Video comes from one streaming thread: only this one sets the start.
         if (!GST_CLOCK_TIME_IS_VALID(sink->m_videoStart.load())) {

@@ -52,7 +52,7 @@ public:
 private:
     bool fail(const char* text);
     // Entrance of the video and audio branches: drops everything after a failed write; the
-    // video times are noted.
+    // video times are noted; the video starts with a key frame.
     static GstPadProbeReturn videoEntryCb(GstPad* pad, GstPadProbeInfo* info, gpointer sink);
     static GstPadProbeReturn audioEntryCb(GstPad* pad, GstPadProbeInfo* info, gpointer sink);
     // Behind the video queue: the first picture to leave moves the file's time to start with it.

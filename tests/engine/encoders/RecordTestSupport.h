@@ -361,6 +361,21 @@ inline QString decodeErrors(const QString& path)
     return output;
 }
 
+// Whether the file's first video packet is a key frame (what comes before the first key frame
+// cannot be decoded).
+inline bool startsWithKeyFrame(const QString& path)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                   QStringLiteral("-show_entries"), QStringLiteral("packet=flags"), QStringLiteral("-of"),
+                   QStringLiteral("csv=p=0"), path});
+    if (!ffprobe.waitForFinished(60000) || ffprobe.exitCode() != 0) {
+        return false;
+    }
+    return QString::fromUtf8(ffprobe.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).startsWith(QLatin1Char('K'));
+}
+
 // The number of decodable video frames ffprobe counts in the file.
 inline int countVideoFrames(const QString& path)
 {

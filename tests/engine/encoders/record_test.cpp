@@ -206,6 +206,9 @@ TEST_F(RecordTest, TwoRecordingsShareOneEncoderUntilTheLastEnds)
     EXPECT_GE(frames, static_cast<int>(two.duration * 30 * 0.9));
     EXPECT_EQ(decodeErrors(firstPath).toStdString(), std::string());
     EXPECT_EQ(decodeErrors(secondPath).toStdString(), std::string());
+    // The second joined the running encoder between two key frames: it starts with one.
+    EXPECT_TRUE(startsWithKeyFrame(firstPath));
+    EXPECT_TRUE(startsWithKeyFrame(secondPath));
 
     // The encoder, registered again, feeds a new recording with a new capture branch.
     const int encoder2 = graph->addEncoder(h264AacProfile(QSize(320, 180)));
@@ -229,13 +232,14 @@ TEST_F(RecordTest, TwoRecordingsShareOneEncoderUntilTheLastEnds)
 // waiting behind the first recording's pictures, the encoder stopped for good: the pictures
 // would leave with audio after them, and the audio, coming back later than the last picture
 // that came in, waited for newer pictures. The second recording must get pictures, both
-// recordings must end and both files must play.
+// recordings must end and both files must play. The encoder makes a key frame only every 100 s:
+// the second recording gets its first picture only because its join asks for one.
 TEST_F(RecordTest, ARecordingJoiningWhileTheAudioPausesGetsPicturesAndBothEnd)
 {
     auto graph = startMixedGraph();
     ASSERT_TRUE(graph);
     StatusLog log(graph.get());
-    const int encoder = graph->addEncoder(h264AacProfile(QSize(640, 360)));
+    const int encoder = graph->addEncoder(h264AacProfile(QSize(640, 360), 1000, 3000));
     ASSERT_GE(encoder, 0);
     const QString firstPath = m_dir.filePath(QStringLiteral("paused.mkv"));
     const QString secondPath = m_dir.filePath(QStringLiteral("joined.ts"));
@@ -288,7 +292,7 @@ TEST_F(RecordTest, ARecordingJoiningWhileTheAudioPausesGetsPicturesAndBothEnd)
     // The encoder goes on: the second recording gets pictures, the first gets newer ones.
     const double firstBeforeJoin = firstTaken.seconds();
     const bool joined = waitEvents([&] { return secondTaken.seconds() >= 1.0; }, 30000);
-    EXPECT_TRUE(joined) << "the second recording got no pictures: the encoder stopped";
+    EXPECT_TRUE(joined) << "the second recording got no pictures (the encoder stopped, or no key frame came)";
     EXPECT_TRUE(waitEvents([&] { return firstTaken.seconds() >= firstBeforeJoin + 1.0; }, 30000));
     gst_pad_remove_probe(audioTeeInput, pause);
     gst_object_unref(audioTeeInput);
@@ -314,6 +318,7 @@ TEST_F(RecordTest, ARecordingJoiningWhileTheAudioPausesGetsPicturesAndBothEnd)
         EXPECT_EQ(probed.videoCodec, QStringLiteral("h264"));
         EXPECT_EQ(probed.audioCodec, QStringLiteral("aac"));
         EXPECT_GT(probed.duration, 2.0);
+        EXPECT_TRUE(startsWithKeyFrame(path));
         EXPECT_EQ(decodeErrors(path).toStdString(), std::string());
     }
 }
