@@ -1082,6 +1082,21 @@ __attribute__((target("avx2"))) int packYuy2Row_avx2(const u8* y, const u8* u, c
     return x;
 }
 
+// Stores 16 chroma pairs (U0 V0 U1 V1 ...) at pixel x: interleaved (step 2) or split into the
+// U and V planes.
+__attribute__((target("avx2"))) inline void storeChroma_avx2(__m256i uv, u8* u, u8* v, int x, int step)
+{
+    if (step == 2) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(u + x), uv);
+        return;
+    }
+    const __m256i low = _mm256_set1_epi16(0x00FF);
+    const __m256i uu = _mm256_packus_epi16(_mm256_and_si256(uv, low), _mm256_and_si256(uv, low));
+    const __m256i vv = _mm256_packus_epi16(_mm256_srli_epi16(uv, 8), _mm256_srli_epi16(uv, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x / 2), _mm256_castsi256_si128(_mm256_permute4x64_epi64(uu, 0x08)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2), _mm256_castsi256_si128(_mm256_permute4x64_epi64(vv, 0x08)));
+}
+
 // Two YUY2 rows to luma rows and one chroma row (mean of the two), 32 pixels a step.
 __attribute__((target("avx2"))) int unpackYuy2Rows_avx2(const u8* s0, const u8* s1, bool pair, u8* y0, u8* y1, u8* u,
                                                         u8* v, int step, int width)
@@ -1107,16 +1122,7 @@ __attribute__((target("avx2"))) int unpackYuy2Rows_avx2(const u8* s0, const u8* 
             _mm256_packus_epi16(_mm256_srli_epi16(_mm256_avg_epu8(p0, q0), 8),
                                 _mm256_srli_epi16(_mm256_avg_epu8(p1, q1), 8)),
             0xD8);
-        if (step == 2) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(u + x), uv);
-        } else {
-            const __m256i uu = _mm256_packus_epi16(_mm256_and_si256(uv, low), _mm256_and_si256(uv, low));
-            const __m256i vv = _mm256_packus_epi16(_mm256_srli_epi16(uv, 8), _mm256_srli_epi16(uv, 8));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x / 2),
-                             _mm256_castsi256_si128(_mm256_permute4x64_epi64(uu, 0x08)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2),
-                             _mm256_castsi256_si128(_mm256_permute4x64_epi64(vv, 0x08)));
-        }
+        storeChroma_avx2(uv, u, v, x, step);
     }
     return x;
 }
@@ -1138,7 +1144,6 @@ __attribute__((target("avx2"))) int yuy2Luma_avx2(const u8* s, u8* y, int width)
 // The chroma of two YUY2 rows (the rounded-up mean), 32 pixels a step.
 __attribute__((target("avx2"))) int yuy2Chroma_avx2(const u8* s0, const u8* s1, u8* u, u8* v, int step, int width)
 {
-    const __m256i low = _mm256_set1_epi16(0x00FF);
     int x = 0;
     for (; x + 32 <= width; x += 32) {
         const __m256i m0 = _mm256_avg_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s0 + 2 * x)),
@@ -1148,16 +1153,7 @@ __attribute__((target("avx2"))) int yuy2Chroma_avx2(const u8* s0, const u8* s1, 
         // U0 V0 U1 V1 ... of the 16 pixel pairs.
         const __m256i uv = _mm256_permute4x64_epi64(
             _mm256_packus_epi16(_mm256_srli_epi16(m0, 8), _mm256_srli_epi16(m1, 8)), 0xD8);
-        if (step == 2) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(u + x), uv);
-        } else {
-            const __m256i uu = _mm256_packus_epi16(_mm256_and_si256(uv, low), _mm256_and_si256(uv, low));
-            const __m256i vv = _mm256_packus_epi16(_mm256_srli_epi16(uv, 8), _mm256_srli_epi16(uv, 8));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x / 2),
-                             _mm256_castsi256_si128(_mm256_permute4x64_epi64(uu, 0x08)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2),
-                             _mm256_castsi256_si128(_mm256_permute4x64_epi64(vv, 0x08)));
-        }
+        storeChroma_avx2(uv, u, v, x, step);
     }
     return x;
 }
