@@ -28,6 +28,9 @@
 //   tsmux_bench [rounds] [--only libtsforge|ffmpeg|mpegtsmux]
 //
 // rounds defaults to 9 after the warm-up; --only runs one side (for a profiler), no ratios.
+// Beside the ratio of the medians, "paired" is the median (10th-90th percentile) of the
+// ratio within each round, where the sides ran moments apart: a burst of load on a shared
+// machine then weighs on both, where it moves one side's median alone.
 //
 // Targets: libtsforge at least 1.5x FFmpeg's and 5x mpegtsmux's MB per CPU second at every
 // length; libtsforge's cost per second of input at 120 s within 1.25x of that at 10 s.
@@ -408,6 +411,24 @@ double Median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The q-quantile (0..1) by the nearest rank.
+double Quantile(std::vector<double> v, double q)
+{
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5))];
+}
+
+// Per round, the other side's CPU time over libtsforge's (its speed-up, like the ratio of the
+// rates), from the rounds where both ran.
+std::vector<double> PairedRatios(const std::vector<Sample>& ours, const std::vector<Sample>& other)
+{
+    std::vector<double> r;
+    for (size_t i = 0; i < ours.size() && i < other.size(); ++i)
+        if (ours[i].cpu > 0)
+            r.push_back(other[i].cpu / ours[i].cpu);
+    return r;
+}
+
 // Validity of one output: the project's checker and ffprobe.
 std::string Check(const std::vector<uint8_t>& ts, size_t videoUnits, double seconds, const std::string& path)
 {
@@ -544,6 +565,16 @@ int main(int argc, char** argv)
         std::printf("target: >= 1.5x FFmpeg: %s (%.2fx); >= 5x mpegtsmux: %s (%.2fx)\n", ff ? "met" : "MISSED",
                     rates[1] > 0 ? rates[0] / rates[1] : 0.0, gs ? "met" : "MISSED",
                     rates[2] > 0 ? rates[0] / rates[2] : 0.0);
+        if (only < 0) {
+            std::printf("paired (libtsforge's speed-up within each round):");
+            for (int s = 1; s < 3; ++s) {
+                const std::vector<double> r = PairedRatios(results[0].samples, results[s].samples);
+                if (!r.empty())
+                    std::printf("  %s %.2fx (%.2f-%.2f)", s == 1 ? "FFmpeg" : "mpegtsmux", Median(r),
+                                Quantile(r, 0.1), Quantile(r, 0.9));
+            }
+            std::printf("\n");
+        }
         allMet = allMet && ff && gs;
     }
     return allMet ? 0 : 1;
