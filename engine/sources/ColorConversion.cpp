@@ -4,6 +4,7 @@
 // pixel gets the same value whichever path converts it.
 #include "ColorConversion.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -2001,28 +2002,69 @@ __attribute__((target("avx2"))) size_t compressRange_avx2(const u8* src, u8* dst
 #endif
 
 #ifdef VEXA_COLOR_X86
-// 64 bytes a step (AVX-512BW), the same lane-wise steps. With `ahead`, each step asks for the
-// input 8 KB ahead: on pictures larger than the caches the processor's own prefetch left the
-// loop waiting for memory (a third less time at 3840x2160; a cached 1920x1080 picture lost
-// time to the extra instructions, so it goes without).
-VEXA_AVX512 size_t compressRange_avx512(const u8* src, u8* dst, size_t n, int scale, int offset, bool ahead)
+// 64 bytes a step (AVX-512BW and VBMI) through a table of the 256 results: the table is the
+// arithmetic above applied to the bytes 0-255, and two two-source byte permutes (128 entries
+// each) and a blend on each byte's top bit look every byte up: four instructions a step where
+// the arithmetic takes nine. Pinned to each of the eight processors of a shared virtual
+// machine, the arithmetic took 0.7-0.8x the time of a plain copy of a 1920x1080 frame on
+// three of them and 1.1-1.4x on the other five; the table 0.7-0.9x on the four tried.
+// The steps go on the output's 64-byte lines: the bytes before its first line boundary and
+// after its last one go with masked loads and stores. A 64-byte access across a line boundary
+// touches two lines; frames whose planes do not start on a boundary (a heap block starts 16
+// bytes into its page) did that on every step. With `ahead`, each step asks for the input
+// 8 KB ahead (pictures larger than the caches: on the processor this was first measured on,
+// its own prefetch left the loop waiting for memory at 3840x2160).
+VEXA_AVX512 inline __m512i compress64(__m512i in, __m512i mul, __m512i add)
 {
     const __m512i zero = _mm512_setzero_si512();
-    const __m512i mul = _mm512_set1_epi16(static_cast<short>(scale));
-    const __m512i add = _mm512_set1_epi16(static_cast<short>(offset));
-    size_t i = 0;
+    const __m512i lo =
+        _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpacklo_epi8(in, zero), mul), add), 8);
+    const __m512i hi =
+        _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpackhi_epi8(in, zero), mul), add), 8);
+    return _mm512_packus_epi16(lo, hi);
+}
+
+struct ByteTable {
+    __m512i t[4]; // results for the bytes 0-63, 64-127, 128-191, 192-255
+};
+
+VEXA_AVX512 inline __m512i lookUp64(__m512i in, const ByteTable& k)
+{
+    const __m512i low = _mm512_permutex2var_epi8(k.t[0], in, k.t[1]);
+    const __m512i high = _mm512_permutex2var_epi8(k.t[2], in, k.t[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(in), low, high);
+}
+
+VEXA_AVX512 size_t compressRange_avx512(const u8* src, u8* dst, size_t n, int scale, int offset, bool ahead)
+{
+    ByteTable k;
+    {
+        const __m512i mul = _mm512_set1_epi16(static_cast<short>(scale));
+        const __m512i add = _mm512_set1_epi16(static_cast<short>(offset));
+        alignas(64) u8 bytes[256];
+        for (int b = 0; b < 256; ++b) {
+            bytes[b] = static_cast<u8>(b);
+        }
+        for (int q = 0; q < 4; ++q) {
+            k.t[q] = compress64(_mm512_load_si512(bytes + 64 * q), mul, add);
+        }
+    }
+    size_t i = std::min(static_cast<size_t>(toLine(dst)), n);
+    if (i > 0) {
+        const __mmask64 head = (__mmask64{1} << i) - 1;
+        _mm512_mask_storeu_epi8(dst, head, lookUp64(_mm512_maskz_loadu_epi8(head, src), k));
+    }
     for (; i + 64 <= n; i += 64) {
         if (ahead) {
             _mm_prefetch(reinterpret_cast<const char*>(src + i + 8192), _MM_HINT_T0);
         }
-        const __m512i in = _mm512_loadu_si512(src + i);
-        const __m512i lo =
-            _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpacklo_epi8(in, zero), mul), add), 8);
-        const __m512i hi =
-            _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpackhi_epi8(in, zero), mul), add), 8);
-        _mm512_storeu_si512(dst + i, _mm512_packus_epi16(lo, hi));
+        _mm512_store_si512(dst + i, lookUp64(_mm512_loadu_si512(src + i), k));
     }
-    return i;
+    if (i < n) {
+        const __mmask64 tail = (__mmask64{1} << (n - i)) - 1;
+        _mm512_mask_storeu_epi8(dst + i, tail, lookUp64(_mm512_maskz_loadu_epi8(tail, src + i), k));
+    }
+    return n;
 }
 #endif
 

@@ -479,6 +479,52 @@ TEST(ColourConversion, RangeCompression)
     EXPECT_EQ(same, in);
 }
 
+TEST(ColourConversion, RangeCompressionAtEveryOutputAlignment)
+{
+    // Source and destination apart, each plane starting anywhere within a 64-byte line, with
+    // rows long enough for whole 64-byte steps between a partial first and last line: every
+    // byte is checked against the formula and the bytes around the planes stay untouched.
+    struct Case {
+        int height, yStride, cStride;
+    };
+    const Case cases[] = {{2, 1, 1}, {5, 63, 33}, {9, 200, 100}, {16, 640, 320}, {3, 1000, 517}};
+    const size_t srcShifts[] = {0, 5, 63};
+    for (const Case& c : cases) {
+        for (size_t shift = 0; shift < 64; shift += 3) {
+            for (const size_t srcShift : srcShifts) {
+                const size_t ySize = static_cast<size_t>(c.yStride) * c.height;
+                const size_t cSize = static_cast<size_t>(c.cStride) * ((c.height + 1) / 2);
+                const size_t uOffset = ySize + 7;
+                const size_t vOffset = uOffset + cSize + 64;
+                const size_t total = vOffset + cSize + 64;
+                Bytes src(total + 128), dst(total + 128, 0xC3);
+                for (size_t i = 0; i < src.size(); ++i) {
+                    src[i] = static_cast<unsigned char>(i * 101 + 7);
+                }
+                // Bases on a 64-byte line, then shifted.
+                const auto lineUp = [](unsigned char* p) {
+                    return p + ((64 - (reinterpret_cast<uintptr_t>(p) & 63)) & 63);
+                };
+                const unsigned char* in = lineUp(src.data()) + srcShift;
+                unsigned char* out = lineUp(dst.data()) + shift;
+                I420FullToLimited(in, out, c.height, c.yStride, c.cStride, c.cStride, 0, uOffset, vOffset);
+                Bytes expected(dst);
+                unsigned char* e = expected.data() + (out - dst.data());
+                for (size_t i = 0; i < ySize; ++i) {
+                    e[i] = static_cast<unsigned char>((219 * in[i] + 4315) >> 8);
+                }
+                for (const size_t off : {uOffset, vOffset}) {
+                    for (size_t i = off; i < off + cSize; ++i) {
+                        e[i] = static_cast<unsigned char>((224 * in[i] + 4320) >> 8);
+                    }
+                }
+                ASSERT_EQ(dst, expected) << c.height << "x" << c.yStride << " shift " << shift << " source shift "
+                                         << srcShift;
+            }
+        }
+    }
+}
+
 TEST(ColourConversion, BadIndexAndNullPointersWriteNothing)
 {
     const Bytes src(64, 128);
