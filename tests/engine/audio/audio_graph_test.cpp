@@ -671,11 +671,18 @@ TEST_F(AudioGraphTest, MovingTheDefaultOutputReattachesTheMonitorsOneAfterAnothe
     EXPECT_EQ(onSpk1, 1) << inputs.constData();
     EXPECT_EQ(onSpk2, 3) << inputs.constData();
 
-    // The graph still mixes the microphones.
+    // The graph still mixes the microphones. As where a microphone joins, the tone is looked
+    // for in 200 ms windows: one 500 ms window right after the re-links once held it for too
+    // little of its length (amplitude 0.018 where 0.05 was asked) on a test machine.
     AudioTap tap(graph->audioTee());
-    const QVector<float> samples = tap.collect(24000);
-    ASSERT_EQ(samples.size(), 24000);
-    EXPECT_GT(amplitudeAt(samples, 0, 24000, 1000), 0.05);
+    QVector<float> samples;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            samples = tap.collect(9600);
+            return samples.size() == 9600 && amplitudeAt(samples, 0, 9600, 1000) > 0.05;
+        },
+        20000))
+        << "last window's amplitude " << (samples.size() == 9600 ? amplitudeAt(samples, 0, 9600, 1000) : -1.0);
     EXPECT_TRUE(graph->isGraphRunning());
     for (int id : onDefault + QList<int>{named}) {
         EXPECT_TRUE(graph->removeSourceFromGraphSync(id));
