@@ -193,6 +193,7 @@ int H264AccessUnitTypeOfSlices(const uint8_t* data, size_t size, const std::vect
 CAnnexBUnitBuffer::CAnnexBUnitBuffer(Codec codec, CNorvCriticalSection& lock, EsPacketList& output)
     : CEsParser(lock, output), m_codec(codec)
 {
+    m_spareUnits.reserve(kSpareUnits); // keeping a record then never allocates
 }
 
 void CAnnexBUnitBuffer::AppendToCurrent(const uint8_t* bytes, long count, long expected)
@@ -264,7 +265,13 @@ void CAnnexBUnitBuffer::Cut(int64_t boundary, int64_t pts, const uint8_t* data, 
     }
     CloseCurrent();
     try {
-        m_current = std::make_unique<CEsData>(pts);
+        if (m_spareUnits.empty()) {
+            m_current = std::make_unique<CEsData>(pts);
+        } else {
+            m_current = std::move(m_spareUnits.back());
+            m_spareUnits.pop_back();
+            m_current->pts = pts;
+        }
         m_current->start = boundary;
         if (index < 0) {
             const int carried = static_cast<int>(std::min<int64_t>(-index, m_tailLen));
@@ -424,17 +431,23 @@ EsPacketPtr CAnnexBUnitBuffer::FlushPesData(int64_t t1)
         int type;
         const auto& heads = unit->sliceHeads;
         if (m_codec == Codec::H264 && !(heads.size() == 1 && heads.front() < 0)) {
-            std::vector<size_t> local;
-            local.reserve(heads.size());
+            m_sliceScratch.clear();
             for (const int64_t h : heads)
                 if (h >= unit->start)
-                    local.push_back(static_cast<size_t>(h - unit->start));
-            type = H264AccessUnitTypeOfSlices(bytes.data(), bytes.size(), local);
+                    m_sliceScratch.push_back(static_cast<size_t>(h - unit->start));
+            type = H264AccessUnitTypeOfSlices(bytes.data(), bytes.size(), m_sliceScratch);
         } else {
             type = UnitFrameType(bytes.data(), bytes.size());
         }
         auto record = std::make_unique<CElementaryStreamPacket>(t1, unit->pts, std::move(bytes), type);
         record->frameTypeParsed = true;
+        if (m_spareUnits.size() < kSpareUnits) {
+            unit->pieces.clear();
+            unit->sliceHeads.clear();
+            unit->frameType = -1;
+            unit->start = 0;
+            m_spareUnits.push_back(std::move(unit));
+        }
         return record;
     } catch (const std::bad_alloc&) {
         TSF_LOG("out of memory: an access unit was dropped");

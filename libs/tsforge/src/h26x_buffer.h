@@ -47,6 +47,8 @@ public:
     // The start-code search and the copy into the unit go through a push this many bytes at
     // a time.
     static constexpr long kScanBlock = 4096;
+    // Unit records kept for reuse.
+    static constexpr size_t kSpareUnits = 4;
 
 protected:
     enum class Codec { H264, H265 };
@@ -67,6 +69,9 @@ private:
     CByteBlockPool* m_blocks = nullptr;
     std::deque<std::unique_ptr<CEsData>> m_accessUnits;
     std::unique_ptr<CEsData> m_current;
+    // Records of units already handed on, kept with their lists' room for the next units.
+    std::vector<std::unique_ptr<CEsData>> m_spareUnits;
+    std::vector<size_t> m_sliceScratch; // a unit's slice headers, relative to its start
     bool m_currentHasSlice = false;
     bool m_delimiterSeen = false;
     State m_state = State::Scan;

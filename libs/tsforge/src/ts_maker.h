@@ -167,7 +167,7 @@ protected:
     // Index of the first non-B record at or after from, or the queue size.
     size_t NextReference(size_t from) const;
     // Makes the packetizers of records [first, last) with their decode times.
-    bool MakeVideoPacketizers(size_t first, size_t last, std::vector<std::unique_ptr<CPacketizer>>& out);
+    bool MakeVideoPacketizers(size_t first, size_t last, std::vector<CPacketizer>& out);
     int SendFrame(TsChunkList& list, CPacketizer& frame, float& nullCounter);
     // How many of the frame's next packets SendFrame may write as one run: whole payload
     // packets after none of which a PCR, audio or PAT/PMT falls due.
@@ -275,6 +275,8 @@ protected:
 
     // Declared before the parsers, which use it, so that it outlives them.
     CByteBlockPool m_unitBlocks;
+    // The packetizers of the frames being sent, kept with their room from call to call.
+    std::vector<CPacketizer> m_frames;
     std::vector<std::unique_ptr<CEsParser>> m_parsers;
     std::vector<std::unique_ptr<CEsInfo>> m_streams;
     EsPacketList m_videoOutput;

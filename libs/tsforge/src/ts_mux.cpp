@@ -199,7 +199,7 @@ void CTsMaker::StartClock(bool smooth)
 }
 
 bool CTsMaker::MakeVideoPacketizers(size_t first, size_t last,
-                                    std::vector<std::unique_ptr<CPacketizer>>& out)
+                                    std::vector<CPacketizer>& out)
 {
     try {
         for (size_t i = first; i < last; ++i)
@@ -209,9 +209,8 @@ bool CTsMaker::MakeVideoPacketizers(size_t first, size_t last,
             if (GetDtsFromList(dts))
                 m_currentDts = dts;
             const CElementaryStreamPacket& r = *m_videoQueue[i];
-            out.push_back(std::make_unique<CPacketizer>(r.keyFrame, r.data.data(), r.size(),
-                                                        m_videoPid, 0xE0, r.pts,
-                                                        std::min(r.pts, m_currentDts)));
+            out.emplace_back(r.keyFrame, r.data.data(), r.size(), m_videoPid, 0xE0, r.pts,
+                             std::min(r.pts, m_currentDts));
         }
     } catch (const std::bad_alloc&) {
         return false;
@@ -284,12 +283,12 @@ int CTsMaker::GenerateTsData(TsChunkList& list, int64_t time)
         if (!m_finishing && AudioBehindClock())
             return 1;
         RebaseOnJump(list, first, second);
-        std::vector<std::unique_ptr<CPacketizer>> frames;
-        if (!MakeVideoPacketizers(first, second, frames))
+        m_frames.clear();
+        if (!MakeVideoPacketizers(first, second, m_frames))
             return -1;
         NoteVideoSent(first, second);
-        for (auto& frame : frames) {
-            const int r = SendFrame(list, *frame, nullCounter);
+        for (auto& frame : m_frames) {
+            const int r = SendFrame(list, frame, nullCounter);
             if (r < 0)
                 return r;
         }

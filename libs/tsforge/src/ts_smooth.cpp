@@ -56,7 +56,8 @@ int CSmoothTsMaker::GenerateTsData(TsChunkList& list, int64_t time)
         // Every sub-group (a reference frame and the B frames after it) gets its decode times.
         // A time stamp jump is taken at a group's key frame (the group is planned as one).
         RebaseOnJump(list, g0, std::min(NextReference(g0 + 1), g1));
-        std::vector<std::unique_ptr<CPacketizer>> frames;
+        std::vector<CPacketizer>& frames = m_frames;
+        frames.clear();
         for (size_t i = g0; i < g1;) {
             const size_t j = std::min(NextReference(i + 1), g1);
             if (!MakeVideoPacketizers(i, j, frames))
@@ -66,8 +67,8 @@ int CSmoothTsMaker::GenerateTsData(TsChunkList& list, int64_t time)
         }
         int total = 0;
         for (const auto& f : frames)
-            total += static_cast<int>(f->payloadSize() / 184 + 2);
-        const int64_t lastDts = frames.back()->dts * 300;
+            total += static_cast<int>(f.payloadSize() / 184 + 2);
+        const int64_t lastDts = frames.back().dts * 300;
         const int64_t deadline = lastDts - m_lead;
         const int64_t latest = lastDts - 1350000;
         const int64_t duration = static_cast<int64_t>(frames.size()) *
@@ -84,10 +85,10 @@ int CSmoothTsMaker::GenerateTsData(TsChunkList& list, int64_t time)
         int32_t videoPackets = 0;
         m_groupFrames.clear();
         for (auto& frame : frames)
-            m_groupFrames.push_back(frame.get());
+            m_groupFrames.push_back(&frame);
         for (size_t k = 0; k < frames.size(); ++k) {
             m_groupFrame = k;
-            const int r = SendGroupFrame(list, *frames[k], stuffing, ratio, deadline, videoPackets);
+            const int r = SendGroupFrame(list, frames[k], stuffing, ratio, deadline, videoPackets);
             if (r < 0) {
                 m_groupFrames.clear();
                 return r;
