@@ -549,10 +549,12 @@ int main(int argc, char** argv)
                     perSecond10 = cpuMs / seconds;
             }
             const std::string path = in.dir + "/out_" + std::to_string(s) + "_" + std::to_string(int(seconds)) + ".ts";
+            const std::string verdict = Check(r.last, videoUnits, seconds, path);
+            allMet = allMet && verdict == "valid";
             std::printf("%-22s %9.1f %8.1f-%-8.1f %9.1f %9.0f %12.2f %7.2fx  %s\n", sides[s]->Name(), cpuMs,
                         *std::min_element(cpu.begin(), cpu.end()) * 1e3, *std::max_element(cpu.begin(), cpu.end()) * 1e3,
                         Median(wall) * 1e3, rates[s], cpuMs / seconds, oursRate > 0 ? oursRate / rates[s] : 0.0,
-                        Check(r.last, videoUnits, seconds, path).c_str());
+                        verdict.c_str());
             if (s == 0 && seconds == 120.0 && perSecond10 > 0) {
                 const double growth = (cpuMs / seconds) / perSecond10;
                 std::printf("%-22s cost per input second at 120 s / at 10 s: %.2f  [%s]\n", "", growth,
@@ -560,12 +562,16 @@ int main(int argc, char** argv)
                 allMet = allMet && growth <= 1.25;
             }
         }
+        if (only >= 0) {
+            std::printf("one side only: no ratios, the targets are not judged\n");
+            continue;
+        }
         const bool ff = rates[0] >= 1.5 * rates[1];
         const bool gs = rates[0] >= 5.0 * rates[2];
         std::printf("target: >= 1.5x FFmpeg: %s (%.2fx); >= 5x mpegtsmux: %s (%.2fx)\n", ff ? "met" : "MISSED",
                     rates[1] > 0 ? rates[0] / rates[1] : 0.0, gs ? "met" : "MISSED",
                     rates[2] > 0 ? rates[0] / rates[2] : 0.0);
-        if (only < 0) {
+        {
             std::printf("paired (libtsforge's speed-up within each round):");
             for (int s = 1; s < 3; ++s) {
                 const std::vector<double> r = PairedRatios(results[0].samples, results[s].samples);
