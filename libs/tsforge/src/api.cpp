@@ -183,15 +183,8 @@ int AppendTsBuffer(void* dst, void* src)
         return -3;
     if (dst == src)
         return 0;
-    return Guarded(-2, [&] {
-        auto& from = AsList(src)->chunks;
-        auto& to = AsList(dst)->chunks;
-        while (!from.empty()) {
-            to.push_back(std::move(from.front()));
-            from.pop_front();
-        }
-        return 0;
-    });
+    AsList(dst)->chunks.splice_back(AsList(src)->chunks);
+    return 0;
 }
 
 int GetFirstTsBuffer(void* list, TsBufferInfo* out)

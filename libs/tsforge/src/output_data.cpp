@@ -29,50 +29,25 @@ COutputData::~COutputData()
         delete[] data;
 }
 
-void ChunkDeleter::operator()(COutputData* chunk) const
-{
-    if (chunk && chunk->recycler)
-        chunk->recycler->Give(chunk);
-    else
-        delete chunk;
-}
-
 CChunkRecycler::~CChunkRecycler()
 {
     for (COutputData* chunk : m_free)
         delete chunk;
 }
 
-ChunkPtr CChunkRecycler::Take(bool flag, int64_t timeStamp)
+ChunkPtr CChunkRecycler::TakeNew(bool flag, int64_t timeStamp)
 {
-    COutputData* chunk;
-    if (!m_free.empty()) {
-        chunk = m_free.back();
-        m_free.pop_back();
-        chunk->flag = flag ? 1 : 0;
-        chunk->timeStamp = timeStamp;
-        chunk->secondTime = -1;
-        chunk->size = 0;
-    } else {
-        // A heap block of the full capacity: byte count = capacity, then emptied.
-        chunk = new COutputData(flag, timeStamp, kChunkCapacity, nullptr, kChunkCapacity);
-        chunk->size = 0;
-        chunk->recycler = this;
-    }
+    // A heap block of the full capacity: byte count = capacity, then emptied.
+    COutputData* chunk = new COutputData(flag, timeStamp, kChunkCapacity, nullptr, kChunkCapacity);
+    chunk->size = 0;
+    chunk->recycler = this;
     ++m_out;
     return ChunkPtr(chunk);
 }
 
-void CChunkRecycler::Give(COutputData* chunk)
+void CChunkRecycler::Drop(COutputData* chunk)
 {
     --m_out;
-    if (m_owned && m_free.size() < kKeep) {
-        try {
-            m_free.push_back(chunk);
-            return;
-        } catch (const std::bad_alloc&) {
-        }
-    }
     chunk->recycler = nullptr;
     delete chunk;
     if (!m_owned && m_out == 0)

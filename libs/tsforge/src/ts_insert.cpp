@@ -12,10 +12,8 @@ namespace tsforge {
 bool CTsMaker::StartChunk(TsChunkList& list, bool flag)
 {
     try {
-        if (m_chunk) {
+        if (m_chunk)
             list.chunks.push_back(std::move(m_chunk));
-            m_chunk.reset();
-        }
         m_chunk = m_chunks->Take(flag, m_clock);
     } catch (const std::bad_alloc&) {
         m_chunk.reset();

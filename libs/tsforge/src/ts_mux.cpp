@@ -700,14 +700,8 @@ int CTsMaker::Flush(TsChunkList& list)
     if (result < 0)
         return result;
     DrainAudio(list);
-    if (m_chunk && m_chunk->size > 0) {
-        try {
-            list.chunks.push_back(std::move(m_chunk));
-        } catch (const std::bad_alloc&) {
-            return -1;
-        }
-        m_chunk.reset();
-    }
+    if (m_chunk && m_chunk->size > 0)
+        list.chunks.push_back(std::move(m_chunk));
     return 0;
 }
 
@@ -726,11 +720,7 @@ int CTsMaker::Stop()
 
 int CTsMaker::HandOverStopped(TsChunkList& list)
 {
-    auto& from = m_stoppedOutput.chunks;
-    while (!from.empty()) {
-        list.chunks.push_back(std::move(from.front())); // may throw: the rest stays here
-        from.pop_front();
-    }
+    list.chunks.splice_back(m_stoppedOutput.chunks);
     return 0;
 }
 
