@@ -110,9 +110,57 @@ __attribute__((target("avx2"))) size_t StartCodeEnds_avx2(const uint8_t* data, s
     }
 }
 
+// The same search with AVX-512: one 64-byte read per step, its zero and 0x01 bytes as bit
+// masks; a start code ends at a 0x01 bit with zero bits one and two places below it, the
+// two top zero bits of the step before carried in. Two steps per loop, one branch for both;
+// the end by masked reads (bytes past the data are neither read nor taken as a 0x01). From
+// index 2 on, the index of the first 0x01 with two zeros in front of it, or `size`.
+__attribute__((target("avx512f,avx512bw"))) size_t StartCodeEnds_avx512(const uint8_t* data, size_t size)
+{
+    const __m512i one = _mm512_set1_epi8(1);
+    uint64_t below = 0; // zero mask of the step before (none before the data)
+    size_t j = 0;
+    for (; j + 128 <= size; j += 128) {
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(data) + j + 4096), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(data) + j + 4160), _MM_HINT_T0);
+        const __m512i a = _mm512_loadu_si512(data + j);
+        const __m512i b = _mm512_loadu_si512(data + j + 64);
+        const uint64_t za = _mm512_testn_epi8_mask(a, a);
+        const uint64_t zb = _mm512_testn_epi8_mask(b, b);
+        const uint64_t ha = _mm512_cmpeq_epi8_mask(a, one) & ((za << 1) | (below >> 63)) & ((za << 2) | (below >> 62));
+        const uint64_t hb = _mm512_cmpeq_epi8_mask(b, one) & ((zb << 1) | (za >> 63)) & ((zb << 2) | (za >> 62));
+        if (ha | hb)
+            return ha ? j + static_cast<size_t>(__builtin_ctzll(ha)) : j + 64 + static_cast<size_t>(__builtin_ctzll(hb));
+        below = zb;
+    }
+    for (; j < size; j += 64) {
+        const size_t n = size - j < 64 ? size - j : 64;
+        const __mmask64 valid = n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
+        const __m512i a = _mm512_maskz_loadu_epi8(valid, data + j);
+        const uint64_t za = _mm512_testn_epi8_mask(a, a);
+        const uint64_t ha = _mm512_mask_cmpeq_epi8_mask(valid, a, one) & ((za << 1) | (below >> 63)) &
+                            ((za << 2) | (below >> 62));
+        if (ha)
+            return j + static_cast<size_t>(__builtin_ctzll(ha));
+        below = za;
+    }
+    return size;
+}
+
 bool HaveAvx2()
 {
     static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+
+// TSFORGE_NO_AVX512 builds the search without its AVX-512 steps, so that the AVX2 steps can be
+// tested on a processor that has both.
+bool HaveAvx512()
+{
+#ifdef TSFORGE_NO_AVX512
+    return false;
+#endif
+    static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
     return have;
 }
 #endif
@@ -173,6 +221,8 @@ size_t FindStartCodeEnd(const uint8_t* data, size_t size)
     if (size > 1 && data[1] == 1)
         return 1;
 #if defined(__x86_64__)
+    if (HaveAvx512())
+        return StartCodeEnds_avx512(data, size);
     if (HaveAvx2()) {
         for (size_t j = StartCodeEnds_avx2(data, size); j < size; ++j)
             if (data[j] == 1 && data[j - 1] == 0 && data[j - 2] == 0)
