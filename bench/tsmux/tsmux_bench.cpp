@@ -571,16 +571,14 @@ int main(int argc, char** argv)
         std::printf("target: >= 1.5x FFmpeg: %s (%.2fx); >= 5x mpegtsmux: %s (%.2fx)\n", ff ? "met" : "MISSED",
                     rates[1] > 0 ? rates[0] / rates[1] : 0.0, gs ? "met" : "MISSED",
                     rates[2] > 0 ? rates[0] / rates[2] : 0.0);
-        {
-            std::printf("paired (libtsforge's speed-up within each round):");
-            for (int s = 1; s < 3; ++s) {
-                const std::vector<double> r = PairedRatios(results[0].samples, results[s].samples);
-                if (!r.empty())
-                    std::printf("  %s %.2fx (%.2f-%.2f)", s == 1 ? "FFmpeg" : "mpegtsmux", Median(r),
-                                Quantile(r, 0.1), Quantile(r, 0.9));
-            }
-            std::printf("\n");
+        std::printf("paired (libtsforge's speed-up within each round):");
+        for (int s = 1; s < 3; ++s) {
+            const std::vector<double> r = PairedRatios(results[0].samples, results[s].samples);
+            if (!r.empty())
+                std::printf("  %s %.2fx (%.2f-%.2f)", s == 1 ? "FFmpeg" : "mpegtsmux", Median(r),
+                            Quantile(r, 0.1), Quantile(r, 0.9));
         }
+        std::printf("\n");
         allMet = allMet && ff && gs;
     }
     return allMet ? 0 : 1;
