@@ -621,27 +621,50 @@ void GraphHelper::stopStreamingThreads(GstElement* pipeline)
     // waiting for its peer (a network server, a shared-memory reader), in an aggregator waiting
     // for its output thread, or in a blocking probe. Its element's stop would wait for it for
     // ever. Flushing everything below every thread first sends each of them back.
-    for (auto* list : {&queues, &sources, &aggregators}) {
+    //
+    // The aggregators go first, flushed below and stopped, and only then is anything flushed into
+    // them. A flush that reaches a running OpenGL mixer's input frees the frames queued there
+    // under that input's lock, and freeing an OpenGL frame waits for the OpenGL thread; that
+    // thread may be drawing the mixer's output, waiting for the mixer's lock, which an upstream
+    // thread holds while it waits for the same input's lock: all three wait for ever. With the
+    // mixer's output thread ended, nothing draws, and its inputs are flushed when it stops.
+    auto flushBelow = [](GstElement* element) {
+        gst_element_foreach_src_pad(
+            element,
+            [](GstElement*, GstPad* pad, gpointer) -> gboolean {
+                gst_pad_push_event(pad, gst_event_new_flush_start());
+                return TRUE;
+            },
+            nullptr);
+    };
+    auto stop = [](GstElement* element) {
+        // An element a source removal took out and down meanwhile stays down: READY would open
+        // its device again.
+        GST_OBJECT_LOCK(element);
+        const bool running = GST_OBJECT_PARENT(element) && GST_STATE(element) > GST_STATE_READY;
+        GST_OBJECT_UNLOCK(element);
+        if (running && !gst_element_is_locked_state(element)) {
+            gst_element_set_state(element, GST_STATE_READY);
+        }
+    };
+    for (GstElement* element : aggregators) {
+        flushBelow(element);
+    }
+    for (GstElement* element : aggregators) {
+        stop(element);
+    }
+    for (auto* list : {&queues, &sources}) {
         for (GstElement* element : *list) {
-            gst_element_foreach_src_pad(
-                element,
-                [](GstElement*, GstPad* pad, gpointer) -> gboolean {
-                    gst_pad_push_event(pad, gst_event_new_flush_start());
-                    return TRUE;
-                },
-                nullptr);
+            flushBelow(element);
+        }
+    }
+    for (auto* list : {&queues, &sources}) {
+        for (GstElement* element : *list) {
+            stop(element);
         }
     }
     for (auto* list : {&queues, &sources, &aggregators}) {
         for (GstElement* element : *list) {
-            // An element a source removal took out and down meanwhile stays down: READY would
-            // open its device again.
-            GST_OBJECT_LOCK(element);
-            const bool running = GST_OBJECT_PARENT(element) && GST_STATE(element) > GST_STATE_READY;
-            GST_OBJECT_UNLOCK(element);
-            if (running && !gst_element_is_locked_state(element)) {
-                gst_element_set_state(element, GST_STATE_READY);
-            }
             gst_object_unref(element);
         }
     }

@@ -60,11 +60,12 @@ public:
     // --- Removal and state --------------------------------------------------------------
     static bool removeElement(GstElement* bin, GstElement** element);
     static bool removeElement(GstElement** element);
-    // Stops every streaming thread of `pipeline` (queues, then sources, then aggregators) by
+    // Stops every streaming thread of `pipeline` (aggregators, then queues, then sources) by
     // taking those elements to READY, before the pipeline itself goes down. A bin goes down
     // sinks first, so without this a queue upstream still runs (and queries allocation or
     // context) while the OpenGL elements after it tear their context down. Everything below
-    // those threads is flushed first, so that no thread waits downstream while its element stops.
+    // those threads is flushed first, so that no thread waits downstream while its element
+    // stops; nothing is flushed into an aggregator whose output thread still runs.
     static void stopStreamingThreads(GstElement* pipeline);
     static bool changePipelineState(GstElement* element, GstState state);
     static bool changePipelineStateByThread(GstElement* element, GstState state);

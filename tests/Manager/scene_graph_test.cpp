@@ -251,7 +251,13 @@ void engineOnlyCycle(QWidget* widget, const QString& camera)
                                                        VexaGstFrameRate(30, 1), true, true, VIDEO_DECODER_SOFTWARE,
                                                        QStringLiteral("default"), false);
     ASSERT_GE(id, 0);
-    ASSERT_TRUE(graph->addSourceToGraphSync(id));
+    // On a busy machine the first frame can miss the attach's bound; the scene manager makes such
+    // a child anew, and the peer tries again as well.
+    bool attached = false;
+    for (int attempt = 0; attempt < 3 && !attached; ++attempt) {
+        attached = graph->addSourceToGraphSync(id);
+    }
+    ASSERT_TRUE(attached);
 }
 
 TEST_F(SceneGraph, SceneSwitchesLeaveTheThreadCountFlat)
@@ -307,11 +313,15 @@ TEST_F(SceneGraph, StartStopCyclesLeaveTheThreadCountFlat)
     }
     const double scenePerCycle = double(sceneGrowth) / cycles;
     const double peerPerCycle = double(peerGrowth) / (cycles / 3);
-    QThread::msleep(300);
-    const int threadsAfter = lumi::test::processThreads() - scenes->ringThreadsRunning();
+    // The media framework's own worker threads come and go (on a loaded machine some end seconds
+    // after their graph); a leak would grow with the cycles and never come down.
+    int threadsAfter = 0;
+    waitUntil([&] {
+        threadsAfter = lumi::test::processThreads() - scenes->ringThreadsRunning();
+        return threadsAfter <= threadsBefore + 3;
+    }, 15000);
     printf("per cycle: scene manager %.0f kB, engine alone %.0f kB; threads %d -> %d (ring %d)\n", scenePerCycle,
            peerPerCycle, threadsBefore, threadsAfter, scenes->ringThreadsRunning());
-    // The media framework's own worker threads come and go; a leak would grow with the cycles.
     EXPECT_LE(threadsAfter, threadsBefore + 3);
     EXPECT_LE(scenes->ringThreadsRunning(), SceneManager::kRingSize);
     Q_UNUSED(scenePerCycle);

@@ -3,9 +3,12 @@
 // come back and leave the pipeline free to go to NULL.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gst/gst.h>
 
@@ -109,5 +112,67 @@ INSTANTIATE_TEST_SUITE_P(
                    "fakesink name=last sync=false",
                    "held"}),
     [](const ::testing::TestParamInfo<HeldThread>& info) { return std::string(info.param.name); });
+
+// Nothing is flushed into an aggregator while its output thread runs: with an OpenGL mixer, the
+// flush frees queued frames under the input's lock and waits for the OpenGL thread, which may be
+// drawing the mixer's output and waiting for a lock held by a thread that waits for that input.
+// Every flush that reaches the mixer's inputs must find its output thread ended.
+TEST(StreamThreads, NothingIsFlushedIntoAnAggregatorWhoseOutputThreadRuns)
+{
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(
+        "videotestsrc is-live=true ! video/x-raw,width=64,height=48 ! queue ! compositor name=mix ! "
+        "fakesink name=last sync=false "
+        "videotestsrc is-live=true pattern=ball ! video/x-raw,width=64,height=48 ! queue ! mix.",
+        &error);
+    g_clear_error(&error);
+    ASSERT_TRUE(pipeline);
+    GstElement* mix = gst_bin_get_by_name(GST_BIN(pipeline), "mix");
+    ASSERT_TRUE(mix);
+    GstPad* output = gst_element_get_static_pad(mix, "src");
+    struct Seen {
+        GstPad* output;
+        std::atomic<int> flushes{0};
+        std::atomic<int> whileRunning{0};
+    } seen;
+    seen.output = output;
+    std::vector<std::pair<GstPad*, gulong>> probes;
+    for (const char* name : {"sink_0", "sink_1"}) {
+        GstPad* input = gst_element_get_static_pad(mix, name);
+        ASSERT_TRUE(input) << name;
+        probes.emplace_back(input, gst_pad_add_probe(
+                                       input, GST_PAD_PROBE_TYPE_EVENT_FLUSH,
+                                       [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+                                           auto* s = static_cast<Seen*>(data);
+                                           if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_FLUSH_START) {
+                                               ++s->flushes;
+                                               if (gst_pad_get_task_state(s->output) == GST_TASK_STARTED) {
+                                                   ++s->whileRunning;
+                                               }
+                                           }
+                                           return GST_PAD_PROBE_OK;
+                                       },
+                                       &seen, nullptr));
+    }
+    GstElement* last = gst_bin_get_by_name(GST_BIN(pipeline), "last");
+    std::future<void> reached = armDataProbe(last);
+    gst_object_unref(last);
+    ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    ASSERT_TRUE(reached.valid() && reached.wait_for(std::chrono::seconds(30)) == std::future_status::ready)
+        << "no data left the mixer";
+    ASSERT_EQ(gst_pad_get_task_state(output), GST_TASK_STARTED);
+
+    GraphHelper::stopStreamingThreads(pipeline);
+    EXPECT_EQ(seen.whileRunning.load(), 0) << seen.flushes.load() << " flushes reached the mixer's inputs";
+    EXPECT_NE(gst_pad_get_task_state(output), GST_TASK_STARTED);
+    EXPECT_EQ(gst_element_set_state(pipeline, GST_STATE_NULL), GST_STATE_CHANGE_SUCCESS);
+    for (auto& [pad, id] : probes) {
+        gst_pad_remove_probe(pad, id);
+        gst_object_unref(pad);
+    }
+    gst_object_unref(output);
+    gst_object_unref(mix);
+    gst_object_unref(pipeline);
+}
 
 } // namespace
