@@ -8,6 +8,8 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool openbox x11-utils
+  # the stacks of a test program that hangs (tests/support/run-with-stacks.sh)
+  gdb
   dbus python3-dbusmock
   # network services: unzip (archive extraction), python3 (the tests' HTTP server), curl
   # (download benchmark), iproute2 and util-linux (private network namespaces of the tests)
