@@ -160,6 +160,11 @@ TEST(StreamThreads, NothingIsFlushedIntoAnAggregatorWhoseOutputThreadRuns)
     ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
     ASSERT_TRUE(reached.valid() && reached.wait_for(std::chrono::seconds(30)) == std::future_status::ready)
         << "no data left the mixer";
+    // The sink's preroll finishes the start on another thread, which takes every element to
+    // PLAYING: a stop under way meanwhile would see its elements started again. A graph's stop
+    // never meets a start under way (it waits for its run to end first).
+    const GstStateChangeReturn started = gst_element_get_state(pipeline, nullptr, nullptr, 30 * GST_SECOND);
+    ASSERT_TRUE(started == GST_STATE_CHANGE_SUCCESS || started == GST_STATE_CHANGE_NO_PREROLL);
     ASSERT_EQ(gst_pad_get_task_state(output), GST_TASK_STARTED);
 
     GraphHelper::stopStreamingThreads(pipeline);
