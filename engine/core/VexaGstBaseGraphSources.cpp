@@ -788,6 +788,27 @@ void VexaGstBaseGraph::detachFromMixer(GstPad* pad, MixerDetachRecord* record, G
     addMixerDetachProbe(pad, record);
     gst_object_unref(pad);
     if (drainPad) {
+        // The end of stream is the last thing the branch takes from its source, which goes
+        // with the branch. A source whose streaming thread starts only now (slow to start:
+        // its branch never saw a frame) would otherwise begin a new stream in the drained
+        // branch, and a queue there takes a new stream after an end of stream without
+        // dropping what it holds: the source's allocation query, given up when the queue
+        // stopped at the old end of stream, stays queued after its sender freed it and is
+        // read again later. Queries answered on the spot (caps) still pass.
+        if (GstPad* sourcePad = gst_pad_get_peer(drainPad)) {
+            gst_pad_add_probe(
+                sourcePad,
+                static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_DATA_DOWNSTREAM | GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM),
+                [](GstPad*, GstPadProbeInfo* info, gpointer) {
+                    if ((GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM)
+                        && !GST_QUERY_IS_SERIALIZED(GST_PAD_PROBE_INFO_QUERY(info))) {
+                        return GST_PAD_PROBE_OK;
+                    }
+                    return GST_PAD_PROBE_DROP;
+                },
+                nullptr, nullptr);
+            gst_object_unref(sourcePad);
+        }
         if (!gst_pad_send_event(drainPad, gst_event_new_eos())) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to send end of stream to source %d", record->source->getId());
         }

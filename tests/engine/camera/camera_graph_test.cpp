@@ -358,6 +358,114 @@ TEST_F(CameraGraphTest, StreamingCameraDetachDrainsItsBranchAndCutsTheStopRelay)
     graph->stopGraph();
 }
 
+// A camera whose streaming thread starts only after its detach began (a slow start: the graph
+// gave up waiting for its first frame, and the detach drains the branch) sends nothing into
+// the drained branch: the end of stream is the last item its queue gets. A new stream there
+// would restart the queue stopped at the old end of stream, with the camera's allocation query
+// still queued behind it after the camera gave up on it and freed it. The queue's output is
+// held while the camera starts, as a queue whose thread is slow to come up holds it.
+TEST_F(CameraGraphTest, ACameraStartingAfterItsDrainSendsNothingIntoTheDrainedBranch)
+{
+    auto graph = makeGraph(QSize(640, 480));
+    ASSERT_TRUE(run(*graph));
+    const int id = graph->addCamera(QStringLiteral("Only YUY2"), QSize(320, 240), VIDEO_FORMAT_YUY2, 30);
+    ASSERT_GE(id, 0);
+    // The camera element stays stopped when its branch starts.
+    const gulong added = g_signal_connect(
+        graph->pipeline(), "deep-element-added",
+        G_CALLBACK(+[](GstBin*, GstBin*, GstElement* element, gpointer) {
+            GstElementFactory* factory = gst_element_get_factory(element);
+            if (factory && g_str_equal(GST_OBJECT_NAME(factory), "lumicamerasrc")) {
+                gst_element_set_locked_state(element, TRUE);
+            }
+        }),
+        nullptr);
+    ASSERT_TRUE(graph->addSourceToGraphAsync(id));
+    g_signal_handler_disconnect(graph->pipeline(), added);
+    Source* camera = graph->getSourceFromGraph(id);
+    ASSERT_NE(camera, nullptr);
+    GstElement* cameraElement = camera->getSourceElement();
+    ASSERT_NE(cameraElement, nullptr);
+    ASSERT_TRUE(gst_element_is_locked_state(cameraElement));
+    QList<GstElement*> queues = elementsOf(camera->getUpload(), "queue");
+    ASSERT_EQ(queues.size(), 1);
+    GstPad* queueSink = gst_element_get_static_pad(queues.first(), "sink");
+    GstPad* queueSrc = gst_element_get_static_pad(queues.first(), "src");
+    release(queues);
+
+    // What reaches the queue after the end of stream, by name.
+    struct Seen {
+        QMutex lock;
+        bool ended = false;
+        QStringList after;
+    };
+    auto seen = std::make_shared<Seen>();
+    gst_pad_add_probe(
+        queueSink, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_DATA_DOWNSTREAM | GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM),
+        [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+            auto& s = **static_cast<std::shared_ptr<Seen>*>(data);
+            QMutexLocker locker(&s.lock);
+            const GstPadProbeType type = GST_PAD_PROBE_INFO_TYPE(info);
+            if (type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+                GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+                if (s.ended) {
+                    s.after << QString::fromUtf8(GST_EVENT_TYPE_NAME(event));
+                }
+                s.ended = s.ended || GST_EVENT_TYPE(event) == GST_EVENT_EOS;
+            } else if (s.ended && (type & GST_PAD_PROBE_TYPE_BUFFER)) {
+                s.after << QStringLiteral("buffer");
+            } else if (s.ended && (type & GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM)
+                       && GST_QUERY_IS_SERIALIZED(GST_PAD_PROBE_INFO_QUERY(info))) {
+                s.after << QString::fromUtf8(GST_QUERY_TYPE_NAME(GST_PAD_PROBE_INFO_QUERY(info)));
+            }
+            return GST_PAD_PROBE_OK;
+        },
+        new std::shared_ptr<Seen>(seen), [](gpointer data) { delete static_cast<std::shared_ptr<Seen>*>(data); });
+    const gulong hold = gst_pad_add_probe(
+        queueSrc, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_DATA_DOWNSTREAM),
+        [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; }, nullptr, nullptr);
+    auto pushed = std::make_shared<std::atomic<int>>(0);
+    GstPad* cameraSrc = gst_element_get_static_pad(cameraElement, "src");
+    gst_pad_add_probe(
+        cameraSrc, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer data) {
+            ++**static_cast<std::shared_ptr<std::atomic<int>>*>(data);
+            return GST_PAD_PROBE_OK;
+        },
+        new std::shared_ptr<std::atomic<int>>(pushed),
+        [](gpointer data) { delete static_cast<std::shared_ptr<std::atomic<int>>*>(data); });
+    gst_object_unref(cameraSrc);
+
+    std::atomic<int> status{-1};
+    QObject::connect(graph.get(), &VexaGstBaseGraph::removeSourceStatus, graph.get(),
+                     [&](REMOVE_SOURCE_STATUS s, int source) {
+                         if (source == id) {
+                             status = static_cast<int>(s);
+                         }
+                     },
+                     Qt::DirectConnection);
+    ASSERT_TRUE(graph->removeSourceFromGraphAsync(id));
+    EXPECT_TRUE(waitFor([&] {
+        QMutexLocker locker(&seen->lock);
+        return seen->ended;
+    }, 20000)) << "no end of stream at the branch's queue";
+    // The camera starts now and streams for a while.
+    gst_element_set_locked_state(cameraElement, FALSE);
+    EXPECT_TRUE(gst_element_sync_state_with_parent(cameraElement));
+    EXPECT_TRUE(waitFor([&] { return pushed->load() >= 5; }, 30000)) << "the camera did not start";
+    gst_pad_remove_probe(queueSrc, hold);
+    gst_object_unref(queueSrc);
+    gst_object_unref(queueSink);
+    EXPECT_TRUE(waitFor([&] { return status.load() != -1; }, 30000)) << "the detach did not end";
+    EXPECT_EQ(status.load(), static_cast<int>(REMOVE_SOURCE_OK));
+    {
+        QMutexLocker locker(&seen->lock);
+        EXPECT_TRUE(seen->after.isEmpty()) << qPrintable(seen->after.join(QLatin1Char(' ')));
+    }
+    EXPECT_TRUE(graph->deleteSource(id));
+    graph->stopGraph();
+}
+
 // The platform camera's frames are stamped with the running position of the mixer chain's own
 // source (1x1 black at the mixer's 30/1): every frame leaving the camera element carries a
 // time on that source's 1/30 s grid, near its position at that moment, even from a camera
