@@ -54,9 +54,10 @@ protected:
         return graph;
     }
 
+    // A graph's start takes seconds on a loaded machine with a software renderer.
     static bool run(Graph& graph)
     {
-        return graph.runGraph() && waitFor([&] { return graph.isGraphRunning(); }, 10000);
+        return graph.runGraph() && waitFor([&] { return graph.isGraphRunning(); }, 30000);
     }
 
 private:

@@ -362,31 +362,42 @@ TEST_F(CameraGraphTest, StreamingCameraDetachDrainsItsBranchAndCutsTheStopRelay)
 // gave up waiting for its first frame, and the detach drains the branch) sends nothing into
 // the drained branch: the end of stream is the last item its queue gets. A new stream there
 // would restart the queue stopped at the old end of stream, with the camera's allocation query
-// still queued behind it after the camera gave up on it and freed it. The queue's output is
-// held while the camera starts, as a queue whose thread is slow to come up holds it.
+// still queued behind it after the camera gave up on it and freed it. The camera's first output
+// is held at its pad until the end of stream is in the queue, and the queue's output is held
+// while the camera streams, as a queue whose thread is slow to come up holds it.
 TEST_F(CameraGraphTest, ACameraStartingAfterItsDrainSendsNothingIntoTheDrainedBranch)
 {
     auto graph = makeGraph(QSize(640, 480));
     ASSERT_TRUE(run(*graph));
     const int id = graph->addCamera(QStringLiteral("Only YUY2"), QSize(320, 240), VIDEO_FORMAT_YUY2, 30);
     ASSERT_GE(id, 0);
-    // The camera element stays stopped when its branch starts.
+    // The camera element's output is held from the moment it joins the pipeline.
+    struct CameraHold {
+        GstPad* pad = nullptr;
+        gulong probe = 0;
+    } cameraHold;
     const gulong added = g_signal_connect(
         graph->pipeline(), "deep-element-added",
-        G_CALLBACK(+[](GstBin*, GstBin*, GstElement* element, gpointer) {
+        G_CALLBACK(+[](GstBin*, GstBin*, GstElement* element, gpointer data) {
             GstElementFactory* factory = gst_element_get_factory(element);
-            if (factory && g_str_equal(GST_OBJECT_NAME(factory), "lumicamerasrc")) {
-                gst_element_set_locked_state(element, TRUE);
+            auto* hold = static_cast<CameraHold*>(data);
+            if (!hold->pad && factory && g_str_equal(GST_OBJECT_NAME(factory), "lumicamerasrc")) {
+                hold->pad = gst_element_get_static_pad(element, "src");
+                hold->probe = hold->pad ? gst_pad_add_probe(hold->pad,
+                                                            static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK
+                                                                                         | GST_PAD_PROBE_TYPE_DATA_DOWNSTREAM),
+                                                            [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; },
+                                                            nullptr, nullptr)
+                                        : 0;
             }
         }),
-        nullptr);
+        &cameraHold);
     ASSERT_TRUE(graph->addSourceToGraphAsync(id));
     g_signal_handler_disconnect(graph->pipeline(), added);
+    ASSERT_NE(cameraHold.probe, 0u);
     Source* camera = graph->getSourceFromGraph(id);
     ASSERT_NE(camera, nullptr);
-    GstElement* cameraElement = camera->getSourceElement();
-    ASSERT_NE(cameraElement, nullptr);
-    ASSERT_TRUE(gst_element_is_locked_state(cameraElement));
+    ASSERT_NE(camera->getSourceElement(), nullptr);
     QList<GstElement*> queues = elementsOf(camera->getUpload(), "queue");
     ASSERT_EQ(queues.size(), 1);
     GstPad* queueSink = gst_element_get_static_pad(queues.first(), "sink");
@@ -425,16 +436,14 @@ TEST_F(CameraGraphTest, ACameraStartingAfterItsDrainSendsNothingIntoTheDrainedBr
         queueSrc, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_DATA_DOWNSTREAM),
         [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; }, nullptr, nullptr);
     auto pushed = std::make_shared<std::atomic<int>>(0);
-    GstPad* cameraSrc = gst_element_get_static_pad(cameraElement, "src");
     gst_pad_add_probe(
-        cameraSrc, GST_PAD_PROBE_TYPE_BUFFER,
+        cameraHold.pad, GST_PAD_PROBE_TYPE_BUFFER,
         [](GstPad*, GstPadProbeInfo*, gpointer data) {
             ++**static_cast<std::shared_ptr<std::atomic<int>>*>(data);
             return GST_PAD_PROBE_OK;
         },
         new std::shared_ptr<std::atomic<int>>(pushed),
         [](gpointer data) { delete static_cast<std::shared_ptr<std::atomic<int>>*>(data); });
-    gst_object_unref(cameraSrc);
 
     std::atomic<int> status{-1};
     QObject::connect(graph.get(), &VexaGstBaseGraph::removeSourceStatus, graph.get(),
@@ -449,9 +458,9 @@ TEST_F(CameraGraphTest, ACameraStartingAfterItsDrainSendsNothingIntoTheDrainedBr
         QMutexLocker locker(&seen->lock);
         return seen->ended;
     }, 20000)) << "no end of stream at the branch's queue";
-    // The camera starts now and streams for a while.
-    gst_element_set_locked_state(cameraElement, FALSE);
-    EXPECT_TRUE(gst_element_sync_state_with_parent(cameraElement));
+    // The camera's output goes on now, for a while.
+    gst_pad_remove_probe(cameraHold.pad, cameraHold.probe);
+    gst_object_unref(cameraHold.pad);
     EXPECT_TRUE(waitFor([&] { return pushed->load() >= 5; }, 30000)) << "the camera did not start";
     gst_pad_remove_probe(queueSrc, hold);
     gst_object_unref(queueSrc);
