@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 #include <cstdarg>
+#include <initializer_list>
 #include <vector>
 
 #include "VexaGstLog.h"
@@ -647,22 +649,17 @@ void GraphHelper::stopStreamingThreads(GstElement* pipeline)
             gst_element_set_state(element, GST_STATE_READY);
         }
     };
-    for (GstElement* element : aggregators) {
-        flushBelow(element);
-    }
-    for (GstElement* element : aggregators) {
-        stop(element);
-    }
-    for (auto* list : {&queues, &sources}) {
-        for (GstElement* element : *list) {
-            flushBelow(element);
+    // A group is flushed below before any of it stops.
+    auto flushThenStop = [&](std::initializer_list<std::vector<GstElement*>*> group) {
+        for (auto* list : group) {
+            std::for_each(list->begin(), list->end(), flushBelow);
         }
-    }
-    for (auto* list : {&queues, &sources}) {
-        for (GstElement* element : *list) {
-            stop(element);
+        for (auto* list : group) {
+            std::for_each(list->begin(), list->end(), stop);
         }
-    }
+    };
+    flushThenStop({&aggregators});
+    flushThenStop({&queues, &sources});
     for (auto* list : {&queues, &sources, &aggregators}) {
         for (GstElement* element : *list) {
             gst_object_unref(element);
