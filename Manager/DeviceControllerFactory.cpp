@@ -1,28 +1,31 @@
 #include "DeviceControllerFactory.h"
 
-#include <QLoggingCategory>
-#include <QStringList>
-
-#include "VexaGstDeviceController.h"
-
-Q_DECLARE_LOGGING_CATEGORY(lcScene)
+#include "VexaGstKT4xDeviceController.h"
+#include "VexaGstQM6xDeviceController.h"
 
 namespace device_controllers {
-
-bool hasControllerClass(const QString& productName)
-{
-    static const QStringList models = {QStringLiteral("QM63"), QStringLiteral("QM60"), QStringLiteral("QM61"),
-                                       QStringLiteral("QM62"), QStringLiteral("KT42"), QStringLiteral("QM65")};
-    return models.contains(productName, Qt::CaseSensitive);
-}
 
 Factory defaultFactory()
 {
     return [](const QString& productName) -> std::unique_ptr<VexaGstDeviceController> {
-        if (hasControllerClass(productName)) {
-            // The model classes are not part of this build: the device gets no controller
-            // rather than a generic one that would answer for a model it does not know.
-            qCWarning(lcScene) << "the camera controller of" << productName << "is not available in this build";
+        // Compared exactly, letter case included, in this order.
+        if (productName == QLatin1String("QM63")) {
+            return std::make_unique<VexaGstQM63DeviceController>();
+        }
+        if (productName == QLatin1String("QM60")) {
+            return std::make_unique<VexaGstQM60DeviceController>();
+        }
+        if (productName == QLatin1String("QM61")) {
+            return std::make_unique<VexaGstQM61DeviceController>();
+        }
+        if (productName == QLatin1String("QM62")) {
+            return std::make_unique<VexaGstQM62DeviceController>();
+        }
+        if (productName == QLatin1String("KT42")) {
+            return std::make_unique<VexaGstKT42DeviceController>();
+        }
+        if (productName == QLatin1String("QM65")) {
+            return std::make_unique<VexaGstQM65DeviceController>();
         }
         return nullptr;
     };

@@ -29,9 +29,6 @@
 
 Q_LOGGING_CATEGORY(lcScene, "lumi.scene")
 
-// A call whose work is not built yet: says so and refuses.
-#define SCENE_NOT_BUILT() qCWarning(lcScene) << Q_FUNC_INFO << "is not available in this build"
-
 namespace {
 
 QMutex g_createLock;

@@ -32,19 +32,19 @@ QString microphoneKey(const wchar_t* id)
 }
 
 struct TextBuffers {
-    wchar_t one[kNorvTextLength] = {};
-    wchar_t two[kNorvTextLength] = {};
-    wchar_t three[kNorvTextLength] = {};
+    wchar_t one[kVoxTextCapacity] = {};
+    wchar_t two[kVoxTextCapacity] = {};
+    wchar_t three[kVoxTextCapacity] = {};
     // An engine that fills a buffer to the brim leaves no terminator; put one in.
     void terminate()
     {
-        one[kNorvTextLength - 1] = two[kNorvTextLength - 1] = three[kNorvTextLength - 1] = 0;
+        one[kVoxTextCapacity - 1] = two[kVoxTextCapacity - 1] = three[kVoxTextCapacity - 1] = 0;
     }
 };
 
 } // namespace
 
-void DeviceMonitorCallback(NORV_AUDIO_DEVICE_TYPE, NORV_AUDIO_DEVICE_EVENT event, const wchar_t* deviceId, void* context)
+void DeviceMonitorCallback(NORV_AUDIO_DEVICE_TYPE, NORV_AUDIO_DEVICE_EVENT event, wchar_t* deviceId, void* context)
 {
     if (event == NORV_AUDIO_DEVICE_EVENT_ARRIVED && context && deviceId) {
         static_cast<AudioController*>(context)->refreshSingleDeviceNoiseSuppression(deviceId);
@@ -199,7 +199,7 @@ bool AudioController::refreshSingleDeviceNoiseSuppression(const wchar_t* deviceI
     }
     TextBuffers buffers;
     // Look-up by id: the id goes in the first buffer.
-    wcsncpy(buffers.one, deviceId, kNorvTextLength - 1);
+    wcsncpy(buffers.one, deviceId, kVoxTextCapacity - 1);
     if (management->getDeviceInfo(NORV_AUDIO_DEVICE_TYPE_INPUT, -1, buffers.one, buffers.two, buffers.three) != 0) {
         return false;
     }
@@ -210,7 +210,8 @@ bool AudioController::refreshSingleDeviceNoiseSuppression(const wchar_t* deviceI
     }
     DeviceInfoController* profile = profileOf(key);
     INorvNoiseSuppression* suppression = noiseSuppression();
-    if (!profile->mSupportNoiseCancelation || !suppression || management->setActiveDevice(deviceId, true) != 0) {
+    // The look-up left the id in the first buffer; the engine takes it from there.
+    if (!profile->mSupportNoiseCancelation || !suppression || management->setActiveDevice(buffers.one, true) != 0) {
         return false;
     }
     const NORV_NOISE_SUPPRESSION_TYPE type =

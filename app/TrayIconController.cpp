@@ -1,6 +1,7 @@
 #include "TrayIconController.h"
 
 #include "AppLog.h"
+#include "AudioController.h"
 #include "MessageDialog.h"
 #include "GlobalSettingController.h"
 #include "LumiscopeGa.h"
@@ -228,7 +229,7 @@ void TrayIconController::onCloseClick()
 {
     LOG(INFO) << "+";
     GlobalSettingController::singleton()->setTrayIconCloseState(1);
-    // The voice engine is not part of the program yet: nothing to release.
+    AudioController::DeleteAudioController();
     // An idle event loop ends at once when asked; no need to kill the thread.
     m_workerThread.quit();
     m_workerThread.wait();

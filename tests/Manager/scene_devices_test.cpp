@@ -18,7 +18,10 @@
 #include "LumiscopeGa.h"
 #include "SceneManager.h"
 #include "SceneTestSupport.h"
+#include "DeviceControllerFactory.h"
 #include "VexaGstDeviceController.h"
+#include "VexaGstKT4xDeviceController.h"
+#include "VexaGstQM6xDeviceController.h"
 
 using lumi::test::cameraPath;
 using lumi::test::LogCapture;
@@ -283,12 +286,37 @@ TEST_F(SceneDevices, ControllersComeFromTheFactoryAndOutliveTheirRemovalForAWhil
     EXPECT_EQ(scenes->deviceControllerCount(), 0);
     EXPECT_EQ(log->destroyed.load(), 2);
 
-    // This build's own factory has no model classes yet, and says so.
+    // The program's own factory makes the QM62's controller, whose open fails on a test camera
+    // (no USB device behind it): the device keeps none.
     scenes->setDeviceControllerFactory(nullptr);
-    LogCapture::instance().clear();
     scenes->createDeviceController(model);
     EXPECT_EQ(scenes->deviceControllerCount(), 0);
-    EXPECT_EQ(LogCapture::instance().count(QStringLiteral("the camera controller of \"QM62\" is not available")), 1);
+}
+
+// Whether the factory makes a controller of class T for the product name.
+template <typename T>
+bool makes(const device_controllers::Factory& factory, const char* product)
+{
+    const std::unique_ptr<VexaGstDeviceController> made = factory(QString::fromLatin1(product));
+    return dynamic_cast<T*>(made.get()) != nullptr;
+}
+
+// The program's factory: the maker's webcams get their model's controller, a KT42 the KT42
+// controller, everything else none (names compared exactly).
+TEST(DeviceControllerFactory, MakesTheModelsControllerByProductName)
+{
+    const auto factory = device_controllers::defaultFactory();
+    EXPECT_TRUE(makes<VexaGstQM60DeviceController>(factory, "QM60"));
+    EXPECT_TRUE(makes<VexaGstQM61DeviceController>(factory, "QM61"));
+    EXPECT_TRUE(makes<VexaGstQM62DeviceController>(factory, "QM62"));
+    EXPECT_TRUE(makes<VexaGstQM63DeviceController>(factory, "QM63"));
+    EXPECT_TRUE(makes<VexaGstQM65DeviceController>(factory, "QM65"));
+    EXPECT_TRUE(makes<VexaGstKT42DeviceController>(factory, "KT42"));
+    // The QM61's own controller (it caps its exposure range), not another model's.
+    EXPECT_FALSE(makes<VexaGstQM62DeviceController>(factory, "QM61"));
+    for (const char* none : {"qm61", "QM64", "KT40", "KT41", "KX80", "KR22", "", "QM61 "}) {
+        EXPECT_EQ(factory(QString::fromLatin1(none)), nullptr) << none;
+    }
 }
 
 TEST_F(SceneDevices, DeviceEventsAreNamedByTheAnalyticsProductName)

@@ -1,7 +1,8 @@
 // The noise-suppression switch over a scripted voice engine: which microphones it switches
 // (those of the table whose camera profile supports it, whatever the case of the engine's
 // id), what it reports, the arrival callback applying the stored choice, and what happens
-// without an engine or when the engine refuses.
+// without an engine or when the engine refuses; and the program's own table reaching the
+// voice engine library.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -27,7 +28,7 @@ public:
     std::wstring active;
     int typeResult = 0;         // the answer to setNoiseSuppressionType
     QStringList calls;          // "active <id>", "type <n>"
-    NorvDeviceMonitorCallback callback = nullptr;
+    NorvDeviceCallback callback = nullptr;
     void* context = nullptr;
 
     int getSupportAudioDeviceCount(NORV_AUDIO_DEVICE_TYPE type, int& count) override
@@ -64,7 +65,7 @@ public:
         wcscpy(idCopy, input->id.c_str());
         return 0;
     }
-    int setActiveDevice(const wchar_t* id, bool enable) override
+    int setActiveDevice(wchar_t* id, bool enable) override
     {
         for (const Input& each : inputs) {
             if (each.id == id && enable) {
@@ -75,12 +76,12 @@ public:
         }
         return -1;
     }
-    int getActiveDevice(NORV_AUDIO_DEVICE_TYPE, wchar_t* id) override
+    int getActiveDevice(wchar_t* id) override
     {
         wcscpy(id, active.c_str());
         return 0;
     }
-    int setDeviceMonitorNotify(NorvDeviceMonitorCallback newCallback, void* newContext) override
+    int setDeviceMonitorNotify(NorvDeviceCallback newCallback, void* newContext) override
     {
         callback = newCallback;
         context = newCallback ? newContext : nullptr;
@@ -91,18 +92,27 @@ public:
         calls << QStringLiteral("type %1").arg(int(type));
         return active.empty() ? -3 : typeResult;
     }
+    // Not used by the switch.
+    int getNoiseSuppressionType(NORV_NOISE_SUPPRESSION_TYPE&) override { return -6; }
+    int setNoiseSuppressionParam(int) override { return -6; }
+    int getNoiseSuppressionParam(int&) override { return -6; }
+    int getNoiseSuppressionParamRange(int&, int&) override { return -6; }
+    int getNoiseSuppressionParamStep(int&) override { return -6; }
+    int getNoiseSuppressionParamDefault(int&) override { return -6; }
     // A device plugged in: the engine updates its list, then calls back.
     void arrive(const Input& input)
     {
         inputs.push_back(input);
         if (callback) {
-            callback(NORV_AUDIO_DEVICE_TYPE_INPUT, NORV_AUDIO_DEVICE_EVENT_ARRIVED, input.id.c_str(), context);
+            std::wstring id = input.id;
+            callback(NORV_AUDIO_DEVICE_TYPE_INPUT, NORV_AUDIO_DEVICE_EVENT_ARRIVED, id.data(), context);
         }
     }
     void leave(const std::wstring& id)
     {
         if (callback) {
-            callback(NORV_AUDIO_DEVICE_TYPE_INPUT, NORV_AUDIO_DEVICE_EVENT_REMOVED, id.c_str(), context);
+            std::wstring copy = id;
+            callback(NORV_AUDIO_DEVICE_TYPE_INPUT, NORV_AUDIO_DEVICE_EVENT_REMOVED, copy.data(), context);
         }
     }
 
@@ -135,6 +145,8 @@ public:
     }
 };
 FakeVoiceEngine* FakeVoiceEngine::engine = nullptr;
+// The program's table, as it stands before any test installs its own.
+const VoiceEngineApi kProgramTable = VoiceEngineApi::current();
 int FakeVoiceEngine::disposed = 0;
 
 // The microphones: of the supporting camera (product 0401), of the table's camera whose
@@ -228,6 +240,24 @@ TEST_F(NoiseSwitch, WithoutAnEngineBothOperationsRefuse)
     EXPECT_FALSE(controller->refreshSingleDeviceNoiseSuppression(kSupported.id.c_str()));
     AudioController::DeleteAudioController();
     EXPECT_EQ(FakeVoiceEngine::disposed, 0);
+}
+
+// The program's table is the voice engine library's: the switch gets an engine handle, and the
+// library answers the switch's two interface ids (the same 16 bytes on both sides).
+TEST(NoiseSwitchEngine, TheProgramsTableReachesTheVoiceEngineLibrary)
+{
+    VoiceEngineApi::install(kProgramTable);
+    AudioController* controller = AudioController::singleton();
+    ASSERT_NE(controller->m_pSonicfxControlSdk, nullptr);
+    for (const NorvInterfaceId& id : {kNorvDeviceManagementId, kNorvNoiseSuppressionId}) {
+        void* out = nullptr;
+        EXPECT_TRUE(kProgramTable.queryInterface(controller->m_pSonicfxControlSdk, id, &out));
+        EXPECT_NE(out, nullptr);
+    }
+    const NorvInterfaceId unknown{{1, 2, 3}};
+    void* out = nullptr;
+    EXPECT_FALSE(kProgramTable.queryInterface(controller->m_pSonicfxControlSdk, unknown, &out));
+    AudioController::DeleteAudioController();
 }
 
 } // namespace
