@@ -6,6 +6,9 @@
 
 #include "WidgetDescription.h"
 #include "WidgetFunctionBtn.h"
+#include "WidgetFilterEffect.h"
+#include "WidgetKeystoneCorrection.h"
+#include "WidgetKeystoneCorrectionV2.h"
 
 Q_LOGGING_CATEGORY(lcPanelFactory, "lumiscope.sidebar.panels")
 
@@ -29,6 +32,12 @@ QWidget* createBuiltInPanel(int type)
     switch (type) {
     case WidgetFunctionBtn::FUNC_BTN_DESCRIPTION:
         return new WidgetDescription(nullptr);
+    case WidgetFunctionBtn::FUNC_BTN_FILTER_EFFECT:
+        return new WidgetFilterEffect(nullptr);
+    case WidgetFunctionBtn::FUNC_BTN_KEYSTONE:
+        return new WidgetKeystoneCorrection(nullptr);
+    case WidgetFunctionBtn::FUNC_BTN_KEYSTONE_V2:
+        return new WidgetKeystoneCorrectionV2(nullptr);
     default:
         return nullptr;
     }

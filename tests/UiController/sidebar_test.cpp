@@ -209,11 +209,12 @@ TEST_F(SideBar, InitBuildsThreeAreasAndOpensTheDescriptionPageOnce)
 
 TEST_F(SideBar, FunctionsWithoutAPanelInThisBuildAreDisabledAndDoNotOpen)
 {
-    // 100, 500, 600, 610, 10000 and the settings dialog are provided by the fixture.
-    for (int type : {700, 200, 300, 800, 900, 400, 10100}) {
+    // 100, 500, 600, 610, 10000 and the settings dialog are provided by the fixture; 200 is
+    // built in.
+    for (int type : {700, 300, 800, 900, 400, 10100}) {
         EXPECT_FALSE(button(type)->isEnabled()) << type;
     }
-    for (int type : {0, 100, 500, 600, 610, 10000, 9900}) {
+    for (int type : {0, 100, 200, 500, 600, 610, 10000, 9900}) {
         EXPECT_TRUE(button(type)->isEnabled()) << type;
     }
     // Its description row relays nothing either.

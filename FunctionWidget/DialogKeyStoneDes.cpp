@@ -1,0 +1,115 @@
+#include "DialogKeyStoneDes.h"
+
+#include <QEvent>
+#include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QMovie>
+
+#include "ui_DialogKeyStoneDes.h"
+
+Q_LOGGING_CATEGORY(lcKeystoneDes, "lumiscope.dialogs.keystonedes")
+
+// The animation is compiled into this static library; its resource is registered on first use.
+static void initKeystoneResources()
+{
+    Q_INIT_RESOURCE(keystone_resources);
+}
+
+namespace {
+const char* const kSchematic = ":/Resource/schematic.gif";
+constexpr int kToolTipHeight = 478;
+constexpr int kToolTipContainerHeight = 476;
+} // namespace
+
+DialogKeyStoneDes::DialogKeyStoneDes(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::DialogKeyStoneDes())
+{
+    ui->setupUi(this);
+    initKeystoneResources();
+    m_pMovie = new QMovie(QString::fromLatin1(kSchematic), QByteArray(), this);
+    if (!m_pMovie->isValid()) {
+        qCWarning(lcKeystoneDes) << "the instructions animation" << kSchematic << "is missing or unreadable";
+    }
+    updateFontSizeForMac();
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    ui->diaglogTopWidget->installEventFilter(this);
+    ui->gifDesLabel->setMovie(m_pMovie);
+}
+
+DialogKeyStoneDes::~DialogKeyStoneDes()
+{
+    delete ui;
+}
+
+void DialogKeyStoneDes::updateFontSizeForMac()
+{
+    auto resize = [](QWidget* widget, int points) {
+        QFont font = widget->font();
+        font.setPointSize(points);
+        widget->setFont(font);
+    };
+    resize(ui->label, 17);
+    resize(ui->label_2, 17);
+    resize(ui->btnCancel, 15);
+    resize(ui->title, 14);
+}
+
+void DialogKeyStoneDes::toolTipMode()
+{
+    setFixedHeight(kToolTipHeight);
+    ui->containerWidget->setFixedHeight(kToolTipContainerHeight);
+    ui->horizontalWidget_2->hide();
+}
+
+bool DialogKeyStoneDes::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->diaglogTopWidget) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            // Kept in the dialog's coordinates, in which the moves arrive, so the grabbed point
+            // stays under the pointer.
+            m_pressPoint = ui->diaglogTopWidget->mapTo(this, static_cast<QMouseEvent*>(event)->localPos().toPoint());
+            m_bDragging = true;
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease) {
+            m_bDragging = false;
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void DialogKeyStoneDes::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_bDragging) {
+        move(mapToParent(event->localPos().toPoint() - m_pressPoint));
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void DialogKeyStoneDes::closeEvent(QCloseEvent* event)
+{
+    m_pMovie->stop();
+    QDialog::closeEvent(event);
+}
+
+void DialogKeyStoneDes::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_pMovie->start();
+}
+
+void DialogKeyStoneDes::hideEvent(QHideEvent* event)
+{
+    m_pMovie->stop();
+    QDialog::hideEvent(event);
+}
+
+void DialogKeyStoneDes::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && ui) {
+        ui->retranslateUi(this);
+    }
+}

@@ -1,0 +1,151 @@
+#include "PanelSceneCalls.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "DeviceInfoController.h"
+#include "HotkeyFunction.h"
+#include "LumiscopeGa.h"
+#include "SceneManager.h"
+
+Q_LOGGING_CATEGORY(lcPanelCalls, "lumiscope.panels.calls")
+
+namespace {
+std::shared_ptr<PanelSceneCalls>& installed()
+{
+    static std::shared_ptr<PanelSceneCalls> calls;
+    return calls;
+}
+} // namespace
+
+PanelSceneCalls* PanelSceneCalls::instance()
+{
+    static PanelSceneCalls builtIn;
+    return installed() ? installed().get() : &builtIn;
+}
+
+void PanelSceneCalls::install(std::shared_ptr<PanelSceneCalls> calls)
+{
+    installed() = std::move(calls);
+}
+
+QObject* PanelSceneCalls::sceneNotifier()
+{
+    return SceneManager::singleton();
+}
+
+QObject* PanelSceneCalls::hotkeyNotifier()
+{
+    return HotkeyFunction::singleton();
+}
+
+bool PanelSceneCalls::getCurrentChildInfo(SCENE_CHILD_INFO& out)
+{
+    return SceneManager::singleton()->getCurrentChildInfo(out);
+}
+
+QList<int> PanelSceneCalls::supportFunctions(const QString& childId)
+{
+    if (DeviceInfoController* device = SceneManager::singleton()->getDeviceInfo(childId)) {
+        return device->mSupportFunction;
+    }
+    qCWarning(lcPanelCalls) << "no capability record for" << childId;
+    return {};
+}
+
+bool PanelSceneCalls::updateSceneChildFaceEffect(const QString& childId, bool enable, int smoothLevel, int whiteLevel)
+{
+    return SceneManager::singleton()->updateSceneChildFaceEffect(childId, enable, smoothLevel, whiteLevel);
+}
+
+bool PanelSceneCalls::updateSceneChildKeystoneCorrection(const QString& childId, bool enable, float vertical,
+                                                         float horizontal, bool final)
+{
+    return SceneManager::singleton()->updateSceneChildKeystoneCorrection(childId, enable, vertical, horizontal, final);
+}
+
+bool PanelSceneCalls::updateSceneChildKeystoneCorrectionV2(const QString& childId, bool enable, bool isAuto,
+                                                           bool isManualDone, bool isForceRefresh, QPointF topLeft,
+                                                           QPointF topRight, QPointF bottomLeft, QPointF bottomRight,
+                                                           double moveX, double moveY, bool resetPosition)
+{
+    return SceneManager::singleton()->updateSceneChildKeystoneCorrectionV2(childId, enable, isAuto, isManualDone,
+                                                                           isForceRefresh, topLeft, topRight,
+                                                                           bottomLeft, bottomRight, moveX, moveY,
+                                                                           resetPosition);
+}
+
+bool PanelSceneCalls::updateKeystoneCorrectionV2Mode(const QString& childId, int mode, int widthPercent,
+                                                     int heightPercent)
+{
+    return SceneManager::singleton()->updateKeystoneCorrectionV2Mode(childId, mode, widthPercent, heightPercent);
+}
+
+bool PanelSceneCalls::resetKeystoneCorrectionDoneZoomSize(const QString& childId)
+{
+    return SceneManager::singleton()->resetKeystoneCorrectionDoneZoomSize(childId);
+}
+
+QVector<SCENE_INFO> PanelSceneCalls::getSceneInfo()
+{
+    return SceneManager::singleton()->getSceneInfo();
+}
+
+int PanelSceneCalls::getCurrentSceneIndex()
+{
+    return SceneManager::singleton()->getCurrentSceneIndex();
+}
+
+bool PanelSceneCalls::setCurrentChildIndex(int index)
+{
+    return SceneManager::singleton()->setCurrentChildIndex(index);
+}
+
+void PanelSceneCalls::sendGaFunctionOnOff(const QString& childId, const QString& function, bool on)
+{
+    SceneManager::singleton()->sendGaFunctionOnOff(childId, function, on);
+}
+
+void PanelSceneCalls::sendGaFilterValue(const QString& childId, const QString& filter, int value)
+{
+    SceneManager::singleton()->sendGaFilterValue(childId, filter, value);
+}
+
+void PanelSceneCalls::sendGaKeyStoneCorrectionMode(const QString& childId, bool isAuto)
+{
+    SceneManager::singleton()->sendGaKeyStoneCorrectionMode(childId, isAuto);
+}
+
+void PanelSceneCalls::sendHotKeyUsing(const QString& hotKey)
+{
+    LumiscopeGa::singleton()->sendHotKeyUsing(hotKey);
+}
+
+void PanelSceneCalls::sendClickEvent(const QString& name)
+{
+    LumiscopeGa::singleton()->sendClickEvent(name);
+}
+
+bool PanelSceneCalls::mainWindowExists()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(),
+                       [](const QWidget* window) { return window->inherits("LumiscopeV4"); });
+}
+
+bool PanelSceneCalls::updateZoomSliderPos()
+{
+    // The window's refresh and its silent flag are plain members, not reachable by name from
+    // this library; the window has to install calls of its own for the panels to move it.
+    qCWarning(lcPanelCalls) << "updateZoomSliderPos refused: the main window's zoom slider is not reachable from "
+                               "the side-bar panels";
+    return false;
+}
+
+bool PanelSceneCalls::isFunctionOpen(int, const QWidget* panel)
+{
+    return panel && panel->parentWidget() && !panel->isHidden();
+}

@@ -1,0 +1,194 @@
+#include "WidgetFilterEffect.h"
+
+#include <QEvent>
+#include <QLoggingCategory>
+#include <QResizeEvent>
+#include <QTimer>
+
+#include "GlobalSettingController.h"
+#include "PanelHotKey.h"
+#include "PanelSceneCalls.h"
+#include "SceneChildInfo.h"
+#include "ui_WidgetFilterEffect.h"
+
+Q_LOGGING_CATEGORY(lcFilterPanel, "lumiscope.panels.filter")
+
+namespace {
+constexpr int kFunctionFilter = 200; // WidgetFunctionBtn::FUNC_BTN_FILTER_EFFECT
+constexpr int kTextPointSize = 15;
+} // namespace
+
+WidgetFilterEffect::WidgetFilterEffect(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui::WidgetFilterEffect())
+{
+    ui->setupUi(this);
+    updateFontSizeForMac();
+    PanelSceneCalls* calls = PanelSceneCalls::instance();
+    if (QObject* scene = calls->sceneNotifier()) {
+        connect(scene, SIGNAL(needUpdateTool()), this, SLOT(onUiUpdated()));
+    }
+    if (QObject* hotkeys = calls->hotkeyNotifier()) {
+        connect(hotkeys, SIGNAL(globalKeyPressed(int, bool, bool, bool, bool)), this,
+                SLOT(globalKeyPressed(int, bool, bool, bool, bool)));
+    }
+}
+
+WidgetFilterEffect::~WidgetFilterEffect()
+{
+    delete ui;
+}
+
+void WidgetFilterEffect::updateFontSizeForMac()
+{
+    for (QWidget* widget : std::initializer_list<QWidget*>{ui->titleLabel, ui->subTitleLabel, ui->smoothEffectLabel,
+                                                           ui->whiteEffectLabel, ui->smoothEffectLevelLabel,
+                                                           ui->whiteEffectLevelLabel, ui->comparedButton}) {
+        QFont font = this->font();
+        font.setPointSize(kTextPointSize);
+        widget->setFont(font);
+    }
+}
+
+void WidgetFilterEffect::on_restoreButton_clicked()
+{
+    const SCENE_CHILD_INFO defaults;
+    ui->enableFilterCheckbox->setChecked(defaults.bBeautyFaceOn);
+    ui->whiteEffectSlider->setValue(defaults.nBeautyFaceWhite);
+    ui->smoothEffectSlider->setValue(defaults.nBeautyFaceSmooth);
+    PanelSceneCalls::instance()->sendClickEvent(QStringLiteral("RestoreDefaults_FilterSetting"));
+}
+
+void WidgetFilterEffect::on_smoothEffectSlider_valueChanged(int value)
+{
+    PanelSceneCalls* calls = PanelSceneCalls::instance();
+    SCENE_CHILD_INFO child;
+    if (!calls->getCurrentChildInfo(child)) {
+        return;
+    }
+    child.nBeautyFaceSmooth = value;
+    calls->updateSceneChildFaceEffect(child.strChildId, child.bBeautyFaceOn, child.nBeautyFaceSmooth,
+                                      child.nBeautyFaceWhite);
+}
+
+void WidgetFilterEffect::on_whiteEffectSlider_valueChanged(int value)
+{
+    PanelSceneCalls* calls = PanelSceneCalls::instance();
+    SCENE_CHILD_INFO child;
+    if (!calls->getCurrentChildInfo(child)) {
+        return;
+    }
+    child.nBeautyFaceWhite = value;
+    calls->updateSceneChildFaceEffect(child.strChildId, child.bBeautyFaceOn, child.nBeautyFaceSmooth,
+                                      child.nBeautyFaceWhite);
+}
+
+void WidgetFilterEffect::on_enableFilterCheckbox_toggled(bool checked)
+{
+    PanelSceneCalls* calls = PanelSceneCalls::instance();
+    SCENE_CHILD_INFO child;
+    if (!calls->getCurrentChildInfo(child)) {
+        return;
+    }
+    child.bBeautyFaceOn = checked;
+    calls->updateSceneChildFaceEffect(child.strChildId, checked, child.nBeautyFaceSmooth, child.nBeautyFaceWhite);
+    calls->sendGaFunctionOnOff(child.strChildId, QStringLiteral("FunctionOnOff_Filter"), checked);
+}
+
+void WidgetFilterEffect::on_comparedButton_pressed()
+{
+    PanelSceneCalls* calls = PanelSceneCalls::instance();
+    SCENE_CHILD_INFO child;
+    if (calls->getCurrentChildInfo(child)) {
+        calls->updateSceneChildFaceEffect(child.strChildId, false, child.nBeautyFaceSmooth, child.nBeautyFaceWhite);
+    }
+}
+
+void WidgetFilterEffect::on_comparedButton_released()
+{
+    PanelSceneCalls* calls = PanelSceneCalls::instance();
+    SCENE_CHILD_INFO child;
+    if (calls->getCurrentChildInfo(child)) {
+        calls->updateSceneChildFaceEffect(child.strChildId, true, child.nBeautyFaceSmooth, child.nBeautyFaceWhite);
+    }
+}
+
+void WidgetFilterEffect::on_smoothEffectSlider_sliderReleased()
+{
+    PanelSceneCalls* calls = PanelSceneCalls::instance();
+    SCENE_CHILD_INFO child;
+    if (calls->getCurrentChildInfo(child)) {
+        calls->sendGaFilterValue(child.strChildId, QStringLiteral("Function_Filter_Smoothing"), child.nBeautyFaceSmooth);
+    }
+}
+
+void WidgetFilterEffect::on_whiteEffectSlider_sliderReleased()
+{
+    PanelSceneCalls* calls = PanelSceneCalls::instance();
+    SCENE_CHILD_INFO child;
+    if (calls->getCurrentChildInfo(child)) {
+        calls->sendGaFilterValue(child.strChildId, QStringLiteral("Function_Filter_SkinTone"), child.nBeautyFaceWhite);
+    }
+}
+
+void WidgetFilterEffect::onUiUpdated()
+{
+    SCENE_CHILD_INFO child;
+    if (!PanelSceneCalls::instance()->getCurrentChildInfo(child)) {
+        qCDebug(lcFilterPanel) << "!SceneManager::singleton()->getCurrentChildInfo(childInfo)";
+        return;
+    }
+    // Each widget whose state changes runs its handler, which hands the same values back.
+    ui->enableFilterCheckbox->setChecked(child.bBeautyFaceOn);
+    ui->smoothEffectSlider->setValue(child.nBeautyFaceSmooth);
+    ui->whiteEffectSlider->setValue(child.nBeautyFaceWhite);
+}
+
+void WidgetFilterEffect::globalKeyPressed(int key, bool shift, bool control, bool alt, bool keypad)
+{
+    if (!control || m_bBusy) {
+        return;
+    }
+    m_bBusy = true;
+    // Handled after the registry's emission has returned; the busy time starts after it.
+    QTimer::singleShot(0, this, [this, key, shift, alt, keypad] {
+        globalKeyPressedHandler(key, shift, alt, keypad);
+        QTimer::singleShot(panel_hotkey::kBusyMs, this, [this] { m_bBusy = false; });
+    });
+}
+
+void WidgetFilterEffect::globalKeyPressedHandler(int key, bool shift, bool alt, bool keypad)
+{
+    GlobalSettingController* settings = GlobalSettingController::singleton();
+    if (!settings->getHotkeyAllowFilter()) {
+        return;
+    }
+    if (!panel_hotkey::matches(settings->getHotkeyFilterKey(), settings->getHotkeyFilterModifiers(), key, shift, alt,
+                               keypad)) {
+        return;
+    }
+    PanelSceneCalls* calls = PanelSceneCalls::instance();
+    calls->sendHotKeyUsing(QStringLiteral("HotKey_Filter"));
+    SCENE_CHILD_INFO child;
+    if (calls->getCurrentChildInfo(child) && calls->supportFunctions(child.strChildId).contains(kFunctionFilter)) {
+        ui->enableFilterCheckbox->setChecked(!ui->enableFilterCheckbox->isChecked());
+    }
+}
+
+void WidgetFilterEffect::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (ui && ui->effectFilterWidget) {
+        ui->effectFilterWidget->setFixedHeight(height());
+    }
+}
+
+void WidgetFilterEffect::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && ui) {
+        ui->retranslateUi(this);
+        ui->smoothEffectLevelLabel->setNum(ui->smoothEffectSlider->value());
+        ui->whiteEffectLevelLabel->setNum(ui->whiteEffectSlider->value());
+    }
+}
