@@ -329,6 +329,36 @@ TEST_F(Panels, KeystoneShowsTheAutoFramingNoteOnlyForDevicesWithAutoFraming)
 
 } // namespace
 
+// A top-level window of the main window's class, as the built-in calls recognise it.
+class LumiscopeV4 : public QWidget {
+    Q_OBJECT
+};
+
+TEST(BuiltInPanelCalls, MainWindowIsFoundByItsClassAndItsZoomSliderIsRefused)
+{
+    PanelSceneCalls::install(nullptr);
+    PanelSceneCalls* calls = PanelSceneCalls::instance();
+    EXPECT_FALSE(calls->mainWindowExists());
+    {
+        LumiscopeV4 window;
+        EXPECT_TRUE(calls->mainWindowExists());
+    }
+    EXPECT_FALSE(calls->mainWindowExists());
+    // Not reachable from the panels' library: refused, not pretended.
+    EXPECT_FALSE(calls->updateZoomSliderPos());
+
+    // The side bar's open panel sits shown in its container; the others are hidden there.
+    QWidget container;
+    QWidget panel;
+    EXPECT_FALSE(calls->isFunctionOpen(610, &panel));
+    panel.setParent(&container);
+    EXPECT_TRUE(calls->isFunctionOpen(610, &panel));
+    panel.hide();
+    EXPECT_FALSE(calls->isFunctionOpen(610, &panel));
+}
+
+#include "filter_keystone_test.moc"
+
 int main(int argc, char** argv)
 {
     return ui::test::runWidgetTests(argc, argv);

@@ -420,6 +420,22 @@ TEST_F(DocumentKeystone, InfoButtonHoverShowsTheToolTipInstructions)
     EXPECT_FALSE(panel->firstUseDialog()->isVisible());
 }
 
+TEST_F(DocumentKeystone, AutoFramingNoteOnlyForDevicesWithAutoFraming)
+{
+    calls->child = dragged(false, false);
+    for (const auto& [functions, shown] : {std::pair<QList<int>, bool>{{610, 500}, true},
+                                           std::pair<QList<int>, bool>{{610}, false}}) {
+        calls->functions = functions;
+        panel = std::make_unique<WidgetKeystoneCorrectionV2>(nullptr);
+        panel->show();
+        EXPECT_EQ(find("closeEptzDesLabel")->isVisible(), shown);
+        // The mode selector and the detection report are never shown.
+        for (const char* hidden : {"rbtnAuto", "rbtnManual", "txtDetectFail", "btnRefreshDetectResult"}) {
+            EXPECT_FALSE(find(hidden)->isVisible()) << hidden;
+        }
+    }
+}
+
 // ---- Instructions dialog --------------------------------------------------------------
 
 TEST(KeystoneInstructions, NormalFormClosesWithItsButtonAndToolTipFormHasNone)
