@@ -9,6 +9,7 @@
 #include "WidgetFilterEffect.h"
 #include "WidgetKeystoneCorrection.h"
 #include "WidgetKeystoneCorrectionV2.h"
+#include "widgetproperty.h"
 
 Q_LOGGING_CATEGORY(lcPanelFactory, "lumiscope.sidebar.panels")
 
@@ -38,6 +39,8 @@ QWidget* createBuiltInPanel(int type)
         return new WidgetKeystoneCorrection(nullptr);
     case WidgetFunctionBtn::FUNC_BTN_KEYSTONE_V2:
         return new WidgetKeystoneCorrectionV2(nullptr);
+    case WidgetFunctionBtn::FUNC_BTN_VIDEO_PROPERTY:
+        return new WidgetProperty(nullptr);
     default:
         return nullptr;
     }

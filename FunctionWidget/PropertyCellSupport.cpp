@@ -1,0 +1,113 @@
+#include "PropertyCellSupport.h"
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QSet>
+
+#include "DeviceInfoController.h"
+#include "LumiscopeGa.h"
+#include "SceneManager.h"
+
+Q_LOGGING_CATEGORY(lcPropertyCell, "lumiscope.property")
+
+namespace property_cell {
+
+SCENE_CHILD_INFO selectedChild()
+{
+    SCENE_CHILD_INFO info;
+    SceneManager::singleton()->getCurrentChildInfo(info);
+    return info;
+}
+
+bool currentSceneChildren(QVector<SCENE_CHILD_INFO>& children)
+{
+    SceneManager* scenes = SceneManager::singleton();
+    const QVector<SCENE_INFO> all = scenes->getSceneInfo();
+    const int index = scenes->getCurrentSceneIndex();
+    if (index < 0 || index >= all.size()) {
+        return false;
+    }
+    children = all.at(index).childList;
+    return true;
+}
+
+DeviceObjects deviceObjects(const QString& childId)
+{
+    DeviceObjects objects;
+    if (childId.isEmpty()) {
+        return objects;
+    }
+    SceneManager* scenes = SceneManager::singleton();
+    // No graph, no control objects: asked anyway, the scene manager would warn at every cell.
+    if (!scenes->m_bIsGraphRun) {
+        return objects;
+    }
+    objects.controller = scenes->getDeviceController(childId);
+    objects.store = scenes->getDeviceSetting(childId, QString(), -1);
+    objects.info = scenes->getDeviceInfo(childId);
+    return objects;
+}
+
+namespace {
+// The analytics name of a device, empty when the id names none.
+QString productName(const QString& childId)
+{
+    if (childId.isEmpty()) {
+        return QString();
+    }
+    DeviceInfoController* info = SceneManager::singleton()->getDeviceInfo(childId);
+    return info ? info->mDeviceGaProductName : QString();
+}
+} // namespace
+
+void sendPropertyValue(const QString& childId, const QString& name, int value)
+{
+    const QString device = productName(childId);
+    if (!device.isEmpty()) {
+        LumiscopeGa::singleton()->sendDevicePropertyValue(device, name, value);
+    }
+}
+
+void sendPropertyIsAuto(const QString& childId, const QString& name, bool on)
+{
+    const QString device = productName(childId);
+    if (!device.isEmpty()) {
+        LumiscopeGa::singleton()->sendDevicePropertyIsAuto(device, name, on);
+    }
+}
+
+void sendPropertyIsOn(const QString& childId, const QString& name, bool on)
+{
+    const QString device = productName(childId);
+    if (!device.isEmpty()) {
+        LumiscopeGa::singleton()->sendDevicePropertyIsOn(device, name, on);
+    }
+}
+
+void sendPropertyOther(const QString& childId, const QString& name, const QString& label)
+{
+    const QString device = productName(childId);
+    if (!device.isEmpty()) {
+        LumiscopeGa::singleton()->sendDevicePropertyOther(device, name, label);
+    }
+}
+
+bool addSupportVideoProperty(const QString& key, const VIDEO_PROPERTY_PARAM& param)
+{
+    // Said once per source and property: every refresh publishes again.
+    static QSet<QString> told;
+    const QString what = key + QLatin1Char('/') + QString::number(param.type);
+    if (!told.contains(what)) {
+        told.insert(what);
+        qCInfo(lcPropertyCell) << "WebsocketManager::addSupportVideoProperty is not available in this build:"
+                               << "property" << param.type << "of" << key << "is not published";
+    }
+    return false;
+}
+
+qreal textWidth(const QLabel* label)
+{
+    return QFontMetricsF(label->font()).horizontalAdvance(label->text());
+}
+
+} // namespace property_cell
