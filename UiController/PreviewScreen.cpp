@@ -5,6 +5,10 @@
 #include "GlobalSettingController.h"
 #include "SceneManager.h"
 #include "SceneShellCalls.h"
+#include "SouceSettingWindow.h"
+#include "SouceSettingWindowDualCam.h"
+#include "SourceSelectedWindow.h"
+#include "SourceWindowServices.h"
 #include "noDeviceMsgWidget.h"
 
 #include <QAction>
@@ -69,6 +73,9 @@ PreviewScreen::PreviewScreen(QWidget* parent) : QWidget(parent)
     mActionSourceSetting = new QAction(previewText("LAB_SOURCE_COLOR"), nullptr);
     mActionChangeSource = new QAction(previewText("LAB_CHANGE_SOURCE"), nullptr);
     mActionDeleteSource = new QAction(previewText("LAB_DELETE_SOURCE"), nullptr);
+    mSourceSelectedWindow = new SourceSelectedWindow(parentWidget());
+    mSourceSettingWindow = new SouceSettingWindow(parentWidget());
+    mSourceSettingWindowDualCam = new SouceSettingWindowDualCam(parentWidget());
     setAttribute(Qt::WA_UpdatesDisabled);
     InitMenu();
     connect(mMenu, &QMenu::aboutToShow, this, &PreviewScreen::aboutToShowMenu);
@@ -877,8 +884,9 @@ void PreviewScreen::showMenuFor(const SCENE_CHILD_INFO& child, QPoint globalPos)
 
 void PreviewScreen::aboutToShowMenu()
 {
-    SCENE_CHILD_INFO child;
-    mSelectedRunning = SceneManager::singleton()->getCurrentChildInfo(child) && child.nState == 1;
+    // The source format dialog fills itself for the selected child and tells whether the
+    // child's capture source runs.
+    mSelectedRunning = mSourceSettingWindow->InitDeviceInfo();
     mActionSourceSetting->setVisible(mSelectedRunning);
     mActionDeleteSource->setVisible(mSelectedRunning);
     retranslateActions();
@@ -887,11 +895,55 @@ void PreviewScreen::aboutToShowMenu()
 void PreviewScreen::on_Menu_Item_Click(QAction* action)
 {
     if (action == mActionSourceSetting) {
-        qCWarning(lcPreview) << "the source settings window is not available in this build";
+        openSourceSettings();
     } else if (action == mActionChangeSource) {
-        qCWarning(lcPreview) << "the source selection window is not available in this build";
+        mSourceSelectedWindow->init();
+        mSourceSelectedWindow->exec();
     } else if (action == mActionDeleteSource) {
         deleteSelectedSource();
+    }
+}
+
+bool PreviewScreen::usesDualSensorDialog()
+{
+    SourceWindowServices* services = SourceWindowServices::instance();
+    SCENE_CHILD_INFO child;
+    services->getCurrentChildInfo(child);
+    DeviceInfoController* profile = services->getDeviceInfo(child.strChildId);
+    if (!profile || !profile->mAutoVideoFormat) {
+        return false;
+    }
+    const QVector<SCENE_INFO> scenes = services->getSceneInfo();
+    const int scene = services->getCurrentSceneIndex();
+    if (scene < 0 || scene >= scenes.size()) {
+        return false;
+    }
+    QString firstDirection;
+    bool haveFirst = false;
+    for (const SCENE_CHILD_INFO& other : scenes.at(scene).childList) {
+        DeviceInfoController* otherProfile = services->getDeviceInfo(other.strChildId);
+        if (!otherProfile || !otherProfile->mAutoVideoFormat) {
+            continue;
+        }
+        if (!haveFirst) {
+            firstDirection = otherProfile->mDirection;
+            haveFirst = true;
+        } else if (otherProfile->mDirection != firstDirection) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void PreviewScreen::openSourceSettings()
+{
+    if (usesDualSensorDialog()) {
+        mSourceSettingWindowDualCam->InitDeviceInfo();
+        mSourceSettingWindowDualCam->exec();
+        return;
+    }
+    if (mSourceSettingWindow->InitDeviceInfo()) {
+        mSourceSettingWindow->exec();
     }
 }
 

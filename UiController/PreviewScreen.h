@@ -24,6 +24,9 @@
 class QAction;
 class QMenu;
 class noDeviceMsgWidget;
+class SouceSettingWindow;
+class SouceSettingWindowDualCam;
+class SourceSelectedWindow;
 
 class PreviewScreen : public QWidget {
     Q_OBJECT
@@ -57,6 +60,13 @@ public:
     QAction* actionSourceSetting() const { return mActionSourceSetting; }
     QAction* actionChangeSource() const { return mActionChangeSource; }
     QAction* actionDeleteSource() const { return mActionDeleteSource; }
+    // The source windows of the menu, made with the preview and kept for its life.
+    SouceSettingWindow* sourceSettingWindow() const { return mSourceSettingWindow; }
+    SouceSettingWindowDualCam* sourceSettingWindowDualCam() const { return mSourceSettingWindowDualCam; }
+    SourceSelectedWindow* sourceSelectedWindow() const { return mSourceSelectedWindow; }
+    // Whether "Source Settings" opens the dual-sensor dialog: the selected child's device keeps
+    // its format per child and the current scene holds two such sensors of different Directions.
+    static bool usesDualSensorDialog();
 
     // ---- Geometry (pure) ----
     // Normalised output position of a widget position; not clamped. (-1, -1) when either
@@ -101,6 +111,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void openSourceSettings();
+    SouceSettingWindow* mSourceSettingWindow = nullptr;
+    SouceSettingWindowDualCam* mSourceSettingWindowDualCam = nullptr;
+    SourceSelectedWindow* mSourceSelectedWindow = nullptr;
     void InitMenu();
     void showMenuFor(const SCENE_CHILD_INFO& child, QPoint globalPos);
     QPointF getCurrentMousePosOnGraph(QPointF clickPoint) const;

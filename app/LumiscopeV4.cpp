@@ -3,6 +3,9 @@
 #include "AppLog.h"
 #include "DialogBalloonMsg.h"
 #include "DialogToast.h"
+#include "DialogVideoControl.h"
+#include "NoticeToasts.h"
+#include "SourceWindowServices.h"
 #include "DialogWindowsRect.h"
 #include "FunctionController.h"
 #include "GlobalSettingController.h"
@@ -76,9 +79,10 @@ LumiscopeV4::LumiscopeV4(QWidget* parent) : QMainWindow(parent)
     // 3.-5.
     ui = new Ui::LumiscopeV4;
     m_pDragModeGroup = new QButtonGroup(this);
-    m_pToastNoRectMode = new DialogToast(this);
+    m_pDialogVideoControl = new DialogVideoControl(this);
+    m_pToastNoRectMode = new DialogMsgForNoRectWindowMode(this);
     m_pToastNoRectMode->setObjectName(QStringLiteral("toastNoRectMode"));
-    m_pToastSnapshot = new DialogToast(this);
+    m_pToastSnapshot = new DialogMsgForSnapshot(this);
     m_pToastSnapshot->setObjectName(QStringLiteral("toastSnapshot"));
     m_pToastHotKey = new DialogToast(this);
     m_pToastHotKey->setObjectName(QStringLiteral("toastHotKey"));
@@ -90,6 +94,9 @@ LumiscopeV4::LumiscopeV4(QWidget* parent) : QMainWindow(parent)
     }
     m_pTimerZoomAdd = new QTimer(this);
     m_pTimerZoomSubstract = new QTimer(this);
+    // The rotate and mirror popup and the phone cast dialog reach the window's zoom slider and
+    // skin through these.
+    SourceWindowServices::setMainWindowHooks([this] { updateZoomSliderPos(); }, [this] { return m_strSkin; });
     // 6.-7.
     graph()->startDeviceMonitor();
     // The virtual camera's clients may need the window: its answers go with the device.
@@ -136,6 +143,7 @@ LumiscopeV4::LumiscopeV4(QWidget* parent) : QMainWindow(parent)
 LumiscopeV4::~LumiscopeV4()
 {
     m_workerThread.stop();
+    SourceWindowServices::setMainWindowHooks(nullptr, nullptr);
     delete m_pBalloonMsg;
     delete m_pToasts;
     delete ui;
@@ -601,7 +609,9 @@ void LumiscopeV4::showElf()
 void LumiscopeV4::on_videoSettingPushButton_clicked()
 {
     LumiscopeGa::singleton()->sendClickEvent(QStringLiteral("RotateBtn_VideoRotate"));
-    LOG(WARNING) << "the transform dialog is not available in this build";
+    const QPoint p = mapToGlobal(ui->horizontalWidgetRightTop->pos());
+    m_pDialogVideoControl->move(p.x() + ui->videoSettingPushButton->x() - 206, p.y() + ui->videoSettingPushButton->y() + 80);
+    m_pDialogVideoControl->show();
 }
 
 void LumiscopeV4::on_capturePushButton_clicked()
@@ -617,7 +627,7 @@ void LumiscopeV4::snapShot()
     }
     QTimer::singleShot(50, this, &LumiscopeV4::onTakeSnapshot);
     LumiscopeGa::singleton()->sendClickEvent(QStringLiteral("SnapShot"));
-    m_pToastSnapshot->setDesText(GlobalSettingController::singleton()->getSnapshotPath());
+    m_pToastSnapshot->setPath(GlobalSettingController::singleton()->getSnapshotPath());
     m_pToasts->present(m_pToastSnapshot, toastPosition(m_pToastSnapshot));
 }
 
@@ -1190,7 +1200,6 @@ void LumiscopeV4::on_hideRectyPushButton_clicked()
     ui->screenWidget->setFocus(Qt::OtherFocusReason);
     graph()->stopDrawPositionRect();
     LumiscopeGa::singleton()->sendClickEvent(QStringLiteral("Btn_NoRectMode"));
-    m_pToastNoRectMode->setDesText(text("LAB_TOAST_PRESS") + QStringLiteral(" Esc ") + text("LAB_TOAST_EXIT"));
     m_pToastNoRectMode->updateSize();
     const QSize hint = m_pToastNoRectMode->size();
     const int x = int((windowWidth - hint.width()) * 0.5 + global.x());

@@ -24,6 +24,9 @@
 
 class DialogBalloonMsg;
 class DialogToast;
+class DialogMsgForNoRectWindowMode;
+class DialogMsgForSnapshot;
+class DialogVideoControl;
 class DialogWindowsRect;
 class MessageDialog;
 class MessageDialogLarge;
@@ -107,8 +110,9 @@ public:
     bool m_bIgnoreNextShowEvent = true;
     std::atomic<bool> m_bNoRectMode{false};
     std::atomic<bool> m_bStartupDone{false};
-    DialogToast* m_pToastNoRectMode = nullptr;
-    DialogToast* m_pToastSnapshot = nullptr;
+    DialogVideoControl* m_pDialogVideoControl = nullptr;
+    DialogMsgForNoRectWindowMode* m_pToastNoRectMode = nullptr;
+    DialogMsgForSnapshot* m_pToastSnapshot = nullptr;
     DialogToast* m_pToastHotKey = nullptr;
     DialogWindowsRect* m_pDialogWindowsRect = nullptr;
 

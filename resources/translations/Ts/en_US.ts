@@ -266,4 +266,173 @@
         <translation>Right click to create a new source.</translation>
     </message>
 </context>
+<context>
+    <name>SouceSettingWindow</name>
+    <message>
+        <source>LAB_SOURCE_COLOR</source>
+        <translation>Source Settings</translation>
+    </message>
+    <message>
+        <source>LAB_RESOLUTION</source>
+        <translation>Webcam Resolution</translation>
+    </message>
+    <message>
+        <source>LAB_REFRESH_RATE</source>
+        <translation>Refresh Rate (FPS)</translation>
+    </message>
+    <message>
+        <source>LAB_OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>SourceSelectedWindow</name>
+    <message>
+        <source>LAB_VIDEO_INPUT_SELECTION</source>
+        <translation>Select Input Source</translation>
+    </message>
+    <message>
+        <source>LAB_DONE</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_REFRESH</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>LAB_MESSAGE_DEVICE_NOT_EXIST_TITLE</source>
+        <translation>No device detected</translation>
+    </message>
+    <message>
+        <source>LAB_CAMERA</source>
+        <translation>Camera</translation>
+    </message>
+    <message>
+        <source>LAB_MOBILE_DEVICE</source>
+        <translation>Mobile device</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_NEXT</source>
+        <translation>Next</translation>
+    </message>
+</context>
+<context>
+    <name>DialogSrtSource</name>
+    <message>
+        <source>LAB_LINK_WAIT</source>
+        <translation>Waiting to Connect</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_STEP_PC</source>
+        <translation>Step 1: PC</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_STEP_PC_DESCRRIPTION</source>
+        <translation>[Do NOT close] this window and [wait] for the phone to connect. After the connection is established, the window will close and the phone screen will be displayed in Lumiscope.</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_WAIT_ANIMATION</source>
+        <translation>Waiting to connect…</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_STEP_PHONE</source>
+        <translation>Step 2: Phone</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_STEP_PHONE_DESCRRIPTION_1</source>
+        <translation>1. Go to Play/App Store (Android / iOS) and download Beamcast APP.</translation>
+    </message>
+    <message>
+        <source>LAB_Android</source>
+        <translation>Android</translation>
+    </message>
+    <message>
+        <source>LAB_iOS</source>
+        <translation>iOS</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_STEP_PHONE_DESCRRIPTION_2</source>
+        <translation>2. Enable  [Cast to Computer] to let the phone connect with Lumiscope.</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>DialogMsgForNoRectWindowMode</name>
+    <message>
+        <source>LAB_TOAST_PRESS</source>
+        <translation>Press</translation>
+    </message>
+    <message>
+        <source>LAB_TOAST_EXIT</source>
+        <translation>or right click to exit the window mode</translation>
+    </message>
+</context>
+<context>
+    <name>DialogMsgForSnapshot</name>
+    <message>
+        <source>LAB_CAM_SETTING_PATH_DES</source>
+        <translation>Screenshot Save Path</translation>
+    </message>
+</context>
+<context>
+    <name>DialogVideoControl</name>
+    <message>
+        <source>LAB_ROTATE_AND_FLIP</source>
+        <translation>Rotate and Flip</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>Restore Defaults</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_ROTATE_LEFT</source>
+        <translation>Rotate left 90°</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_ROTATE_RIGHT</source>
+        <translation>Rotate right 90°</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_HORIZONTAL</source>
+        <translation>Horizontal mirroring</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_VERTICAL</source>
+        <translation>Vertical mirroring</translation>
+    </message>
+</context>
+<context>
+    <name>SouceSettingWindowDualCam</name>
+    <message>
+        <source>LAB_SOURCE_COLOR</source>
+        <translation>Source Settings</translation>
+    </message>
+    <message>
+        <source>LAB_RESOLUTION</source>
+        <translation>Webcam Resolution</translation>
+    </message>
+    <message>
+        <source>LAB_REFRESH_RATE</source>
+        <translation>Refresh Rate (FPS)</translation>
+    </message>
+    <message>
+        <source>LAB_OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
 </TS>

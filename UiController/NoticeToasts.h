@@ -1,0 +1,65 @@
+// The main window's two notices of one line each, frameless popups that hide themselves
+// 5100 ms after they are shown (every showing restarts the time):
+// - DialogMsgForNoRectWindowMode: how to leave the window mode ("Press", the Esc key's picture,
+//   "or right click to exit the window mode");
+// - DialogMsgForSnapshot: "Screenshot Save Path" and the folder of the last snapshot.
+// Each sizes itself to its texts (updateSize); the main window places and shows it.
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+
+namespace Ui {
+class DialogMsgForNoRectWindowMode;
+class DialogMsgForSnapshot;
+} // namespace Ui
+
+class QLabel;
+
+namespace lumi::toast {
+constexpr int kShowMs = 5100;
+constexpr double kRoomForText = 330.0;
+constexpr int kWidth = 439;
+constexpr int kHeight = 60;
+// The toast's width for texts of this width: 439, plus what the texts need beyond 330 pixels.
+int widthForText(double textWidth);
+} // namespace lumi::toast
+
+class DialogMsgForNoRectWindowMode : public QDialog {
+    Q_OBJECT
+public:
+    explicit DialogMsgForNoRectWindowMode(QWidget* parent = nullptr);
+    ~DialogMsgForNoRectWindowMode() override;
+
+    void updateSize();
+    void updateFontSizeForMac();
+    Ui::DialogMsgForNoRectWindowMode* form() const { return ui; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    Ui::DialogMsgForNoRectWindowMode* ui;
+    QTimer m_hideTimer;
+};
+
+class DialogMsgForSnapshot : public QDialog {
+    Q_OBJECT
+public:
+    explicit DialogMsgForSnapshot(QWidget* parent = nullptr);
+    ~DialogMsgForSnapshot() override;
+
+    void setPath(const QString& path);
+    void updateSize();
+    void updateFontSizeForMac();
+    Ui::DialogMsgForSnapshot* form() const { return ui; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    Ui::DialogMsgForSnapshot* ui;
+    QTimer m_hideTimer;
+};
