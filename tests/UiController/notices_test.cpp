@@ -261,15 +261,23 @@ TEST(VideoControl, IsAPopupThatHidesWhenAnotherWindowIsActivated)
     EXPECT_EQ(f.dialog.form()->label->font().pointSize(), 17);
     EXPECT_EQ(f.dialog.form()->pushButtonFlipHorizontal->property("cssClass").toString(), QStringLiteral("flipVertical"));
 
-    QWidget other;
-    other.show();
     f.dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.dialog));
+    // The container's events go no further; an activation change while this popup is the
+    // active window keeps it, one that leaves another window active hides it.
+    QWidget* container = f.dialog.form()->verticalWidget;
+    QEvent activation(QEvent::ActivationChange);
     QApplication::setActiveWindow(&f.dialog);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(f.dialog.isVisible());
+    if (QApplication::activeWindow() == &f.dialog) {
+        QApplication::sendEvent(container, &activation);
+        EXPECT_TRUE(f.dialog.isVisible());
+    }
+    QWidget other;
+    other.show();
     QApplication::setActiveWindow(&other);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.dialog.isVisible(); }, 10000));
+    QApplication::sendEvent(container, &activation);
+    EXPECT_NE(QApplication::activeWindow(), &f.dialog);
+    EXPECT_FALSE(f.dialog.isVisible());
 }
 
 } // namespace

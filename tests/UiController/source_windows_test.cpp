@@ -294,9 +294,12 @@ TEST(SourceFormatDialog, DraggingTheTitleStripMovesTheDialog)
 
 struct DualFixture {
     FakeSourceWindowServices fake;
-    QString right = QStringLiteral("sensor-right");
-    QString left = QStringLiteral("sensor-left");
-    DualFixture()
+    // Each test its own children: the settings stores outlive the fixture.
+    QString right;
+    QString left;
+    explicit DualFixture(const char* tag)
+        : right(QStringLiteral("sensor-right-") + QLatin1String(tag))
+        , left(QStringLiteral("sensor-left-") + QLatin1String(tag))
     {
         oneScene(fake, {child(right), child(left)});
         fake.formats[right] = {format(VIDEO_FORMAT_MJPEG, {resolution(2560, 1440, {{30, 1}}), resolution(1920, 1080, {{60, 1}, {30, 1}}),
@@ -315,7 +318,7 @@ struct DualFixture {
 
 TEST(DualSensorDialog, TheSensorsNeverBothRunAt1920OrWider)
 {
-    DualFixture f;
+    DualFixture f("limit");
     SouceSettingWindowDualCam dialog(nullptr);
     EXPECT_TRUE(dialog.InitDeviceInfo());
     auto* ui = dialog.form();
@@ -344,7 +347,7 @@ TEST(DualSensorDialog, TheSensorsNeverBothRunAt1920OrWider)
 
 TEST(DualSensorDialog, OkStoresAndRebuildsBothChildrenInSceneOrder)
 {
-    DualFixture f;
+    DualFixture f("ok");
     SouceSettingWindowDualCam dialog(nullptr);
     dialog.InitDeviceInfo();
     auto* ui = dialog.form();
@@ -365,7 +368,7 @@ TEST(DualSensorDialog, OkStoresAndRebuildsBothChildrenInSceneOrder)
 
 TEST(DualSensorDialog, WithoutAChangeOrOnCancelNothingIsStored)
 {
-    DualFixture f;
+    DualFixture f("unchanged");
     SouceSettingWindowDualCam dialog(nullptr);
     dialog.InitDeviceInfo();
     dialog.show();
@@ -384,7 +387,7 @@ TEST(DualSensorDialog, WithoutAChangeOrOnCancelNothingIsStored)
 
 TEST(DualSensorDialog, ThePreviewOpensItOnlyForTwoSensorsOfDifferentDirections)
 {
-    DualFixture f;
+    DualFixture f("preview");
     EXPECT_TRUE(PreviewScreen::usesDualSensorDialog());
     f.fake.profile(f.left)->mDirection = QStringLiteral("Right");
     EXPECT_FALSE(PreviewScreen::usesDualSensorDialog());
