@@ -22,6 +22,7 @@
 #include "AppTestSupport.h"
 #include "AppTranslator.h"
 #include "DialogToast.h"
+#include "NoticeToasts.h"
 #include "DialogWindowsRect.h"
 #include "FakeScenePreviewGraph.h"
 #include "FunctionController.h"
