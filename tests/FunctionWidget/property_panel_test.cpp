@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QUrlQuery>
 #include <QVBoxLayout>
 
 #include <map>
@@ -21,6 +22,8 @@
 
 #include "DeviceSettingController.h"
 #include "GlobalSettingController.h"
+#include "LoopbackHttpServer.h"
+#include "LumiscopeGa.h"
 #include "SceneManager.h"
 #include "SceneTestSupport.h"
 #include "VexaGstDeviceController.h"
@@ -39,6 +42,51 @@ namespace {
 
 const QByteArray kCameras = "Cam A:1234:0001:YUY2/640x360@30\n"
                             "Cam B:abcd:0001:YUY2/640x360@30\n";
+
+lumi::test::LoopbackHttpServer* g_collector = nullptr;
+
+// Consent, a tracking id and a loopback collector, before the analytics facade is first made.
+class AnalyticsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        g_collector = new lumi::test::LoopbackHttpServer();
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QDir().mkpath(folder);
+        QSettings store(folder + QStringLiteral("/ga_config.ini"), QSettings::IniFormat);
+        store.setValue(QStringLiteral("Global/allowGa"), QStringLiteral("true"));
+        store.setValue(QStringLiteral("Global/TrackingId"), QStringLiteral("UA-1-1"));
+        store.setValue(QStringLiteral("Global/CollectionUrl"), g_collector->url());
+        store.sync();
+        ASSERT_TRUE(LumiscopeGa::singleton()->getAllow());
+    }
+};
+
+// The events (category, action, label) that reach the collector after `first`, once the
+// traffic has been quiet for a while; sorted (hits travel on parallel connections).
+QStringList eventsSince(int first)
+{
+    int seen = -1;
+    // Quiet for a second: no event still on its way.
+    waitUntil([&] {
+        static QElapsedTimer quiet;
+        const int now = g_collector->requests().size();
+        if (now != seen) {
+            seen = now;
+            quiet.restart();
+        }
+        return quiet.elapsed() > 1000;
+    }, 15000);
+    QStringList events;
+    const auto& requests = g_collector->requests();
+    for (int i = first; i < requests.size(); ++i) {
+        const QUrlQuery query(QString::fromLatin1(requests.at(i).body));
+        auto field = [&](const char* key) { return query.queryItemValue(QLatin1String(key), QUrl::FullyDecoded); };
+        events << QStringLiteral("%1/%2/%3").arg(field("ec"), field("ea"), field("el"));
+    }
+    events.sort();
+    return events;
+}
 
 // One control of the fake camera; absent controls answer false.
 struct Control {
@@ -811,7 +859,59 @@ TEST_F(PropertyPanel, GainFollowsTheExposureSwitchOnCamerasThatAskForIt)
     EXPECT_TRUE(area->styleSheet().contains(QLatin1String("45, 45, 45")));
 }
 
+TEST_F(PropertyPanel, RestoreAndListChoicesReportToAnalytics)
+{
+    ASSERT_NE(g_collector, nullptr);
+    fakeA()->controls[QStringLiteral("PowerLineFrequency")] = control(0, 2, 2, 1, 2, 2, 2);
+    fakeB()->controls[QStringLiteral("PowerLineFrequency")] = control(0, 2, 1, 1, 2, 2, 1);
+    PropertyCellTypeD cell(CamPropertyType::PowerLineFrequency, nullptr);
+    QComboBox* list = part<QComboBox>(&cell, "comboBox");
+    int first = g_collector->requests().size();
+    // The refresh of the selected camera reports nothing; the user's choice is reported.
+    cell.UpdatePropertySetting(nullptr);
+    list->setCurrentIndex(list->findData(1));
+    EXPECT_EQ(eventsSince(first), QStringList{QStringLiteral("PropCamA/PropertyOther_AntiFilcker/50Hz")});
+    // The other camera's apply reports once for it.
+    first = g_collector->requests().size();
+    cell.onUiUpdated();
+    EXPECT_EQ(eventsSince(first), QStringList{QStringLiteral("PropCamB/PropertyOther_AntiFilcker/50Hz")});
+
+    // A remote restore of the hidden panel is reported once, as the user's click.
+    WidgetProperty panel;
+    first = g_collector->requests().size();
+    panel.onRestoreVideoProperty();
+    const QStringList events = eventsSince(first);
+    EXPECT_EQ(events.count(QStringLiteral("Ap/BtnClickEvent/RestoreDefaults_Property")), 1) << events.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(PropertyPanel, NothingChangesWithoutAControlObject)
+{
+    fakeA()->controls[QStringLiteral("Brightness")] = control(0, 255, 128, 1, 2, 2, 128);
+    fakeA()->controls[QStringLiteral("PowerLineFrequency")] = control(1, 2, 2, 1, 2, 2, 2);
+    store(a)->setPropertyNormalAutoOnOff(1);
+    scenes->m_bIsGraphRun = false;
+    PropertyCellTypeB brightness(CamPropertyType::Brightness, nullptr);
+    PropertyCellTypeA page(1, nullptr);
+    page.onUiUpdated();
+    PropertyCellTypeD powerLine(CamPropertyType::PowerLineFrequency, nullptr);
+    scenes->m_bIsGraphRun = true;
+    EXPECT_TRUE(brightness.isHidden());
+    EXPECT_EQ(part<QLabel>(&brightness, "propertyTitle")->text(), QStringLiteral("LAB_ADJUST_BRIGHTNESS"));
+    EXPECT_FALSE(page.isSwitchChecked()); // the form's state: the stored 1 was not loaded
+    EXPECT_EQ(part<QComboBox>(&powerLine, "comboBox")->count(), 0);
+    EXPECT_TRUE(fakeA()->writes.isEmpty());
+    EXPECT_EQ(store(a)->getWebCamParameterBrightness(), 100000000);
+
+    // A stored setting that no item of the camera carries selects nothing and writes nothing.
+    store(a)->setWebCamParameterPowerLineFrequency(0);
+    powerLine.UpdatePropertySetting(nullptr);
+    EXPECT_EQ(part<QComboBox>(&powerLine, "comboBox")->count(), 2);
+    EXPECT_EQ(part<QComboBox>(&powerLine, "comboBox")->currentIndex(), -1);
+    EXPECT_TRUE(fakeA()->writes.isEmpty());
+}
+
 int main(int argc, char** argv)
 {
+    ::testing::AddGlobalTestEnvironment(new AnalyticsEnvironment());
     return lumi::test::runSceneTests(argc, argv, kCameras, 2);
 }
