@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTranslator>
 
 #include "BYRadioBtn.h"
 #include "DialogSrtSource.h"
@@ -670,6 +672,122 @@ TEST(PhoneCastDialog, DragsByTheTopBarButNotByItsButton)
     QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(200, 12));
     dialog.hide();
     EXPECT_TRUE(fake.srtCancelled.isEmpty());
+}
+
+
+// ---------------------------------------------------------------------------------------
+// The preview's menu opens the windows
+
+TEST(PreviewMenu, OffersTheSourceWindowsAndOpensThem)
+{
+    FakeSourceWindowServices fake;
+    const QString id = QStringLiteral("cam-menu");
+    oneScene(fake, {child(id, 0)});
+    fake.formats[id] = cameraFormats();
+    fake.devices = {device("cam-menu", "Camera Menu"), device("cam-other", "Camera Other")};
+    QWidget parent;
+    PreviewScreen* preview = new PreviewScreen(&parent);
+    ASSERT_NE(preview->sourceSettingWindow(), nullptr);
+    EXPECT_EQ(preview->sourceSettingWindow()->parentWidget(), &parent);
+    EXPECT_EQ(preview->sourceSelectedWindow()->parentWidget(), &parent);
+    EXPECT_EQ(preview->sourceSettingWindowDualCam()->parentWidget(), &parent);
+
+    // Not yet running: no "Source Settings", the source entry adds.
+    emit preview->menu()->aboutToShow();
+    EXPECT_FALSE(preview->actionSourceSetting()->isVisible());
+    EXPECT_FALSE(preview->actionDeleteSource()->isVisible());
+    fake.selected().nState = 1;
+    emit preview->menu()->aboutToShow();
+    EXPECT_TRUE(preview->actionSourceSetting()->isVisible());
+    EXPECT_TRUE(preview->actionDeleteSource()->isVisible());
+
+    struct {
+        QString name;
+    } opened;
+    auto trigger = [&](QAction* action) {
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened.name = modal->objectName();
+                if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                    dialog->reject();
+                }
+                poll.stop();
+            }
+        });
+        poll.start();
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                dialog->reject();
+            }
+        });
+        guard.start(15000);
+        opened.name.clear();
+        emit preview->menu()->triggered(action);
+    };
+    trigger(preview->actionSourceSetting());
+    EXPECT_EQ(opened.name, QStringLiteral("SouceSettingWindow"));
+    trigger(preview->actionChangeSource());
+    EXPECT_EQ(opened.name, QStringLiteral("SourceSelectedWindow"));
+    EXPECT_EQ(rows(preview->sourceSelectedWindow()->form()->deviceSelectListWidget), QStringList({"Camera Other"}));
+
+    // Two sensors of one camera in the scene: the dual-sensor dialog.
+    const QString right = QStringLiteral("cam-menu-r");
+    const QString left = QStringLiteral("cam-menu-l");
+    oneScene(fake, {child(right), child(left)});
+    for (const QString& sensor : {right, left}) {
+        fake.profile(sensor)->mAutoVideoFormat = true;
+        fake.formats[sensor] = cameraFormats();
+    }
+    fake.profile(right)->mDirection = QStringLiteral("Right");
+    fake.profile(left)->mDirection = QStringLiteral("Left");
+    trigger(preview->actionSourceSetting());
+    EXPECT_EQ(opened.name, QStringLiteral("SouceSettingWindowDualCam"));
+    EXPECT_EQ(items(preview->sourceSettingWindowDualCam()->form()->cbxResolution_2), QStringList({"1280x720", "640x480"}));
+}
+
+// A language whose texts are the ids with a mark, for the windows' own contexts.
+class MarkedTexts : public QTranslator {
+public:
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        const QLatin1String c(context);
+        if (c == QLatin1String("SourceSelectedWindow") || c == QLatin1String("SouceSettingWindow") ||
+            c == QLatin1String("DialogSrtSource")) {
+            return QStringLiteral("~") + QLatin1String(source);
+        }
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+TEST(SourceWindows, FollowALanguageChangeWhileOpen)
+{
+    FakeSourceWindowServices fake;
+    oneScene(fake, {child(QStringLiteral("cam-lang"))});
+    fake.formats[QStringLiteral("cam-lang")] = cameraFormats();
+    SourceSelectedWindow selection(nullptr);
+    SouceSettingWindow format(nullptr);
+    format.InitDeviceInfo();
+    DialogSrtSource cast(nullptr);
+    selection.show();
+    format.show();
+    MarkedTexts marked;
+    QCoreApplication::installTranslator(&marked);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selection.form()->label->text(), QStringLiteral("~LAB_VIDEO_INPUT_SELECTION"));
+    EXPECT_EQ(selection.form()->btnFinished->text(), QStringLiteral("~LAB_DONE"));
+    EXPECT_EQ(format.form()->label_2->text(), QStringLiteral("~LAB_RESOLUTION"));
+    EXPECT_EQ(items(format.form()->cbxResolution), QStringList({"1920x1080", "1280x720", "640x480"}));
+    EXPECT_EQ(cast.form()->aboutSettingTabWidget->tabText(1), QStringLiteral("~LAB_iOS"));
+    QCoreApplication::removeTranslator(&marked);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selection.form()->label->text(), QStringLiteral("LAB_VIDEO_INPUT_SELECTION"));
+    selection.hide();
+    format.hide();
 }
 
 } // namespace
