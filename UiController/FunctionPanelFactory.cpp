@@ -10,6 +10,8 @@
 #include "WidgetKeystoneCorrection.h"
 #include "WidgetKeystoneCorrectionV2.h"
 #include "widgetproperty.h"
+#include "WidgetPipComposing.h"
+#include "WidgetProfileSetting.h"
 
 Q_LOGGING_CATEGORY(lcPanelFactory, "lumiscope.sidebar.panels")
 
@@ -41,6 +43,10 @@ QWidget* createBuiltInPanel(int type)
         return new WidgetKeystoneCorrectionV2(nullptr);
     case WidgetFunctionBtn::FUNC_BTN_VIDEO_PROPERTY:
         return new WidgetProperty(nullptr);
+    case WidgetFunctionBtn::FUNC_BTN_PIP_COMPOSING:
+        return new WidgetPipComposing(nullptr);
+    case WidgetFunctionBtn::FUNC_BTN_USER_PROFILE:
+        return new WidgetProfileSetting(nullptr);
     default:
         return nullptr;
     }

@@ -102,6 +102,11 @@ protected:
                 return panel;
             });
         }
+        // The layout and profiles panels work on the scene manager, which this test keeps out:
+        // their functions stand for functions without a panel here.
+        for (int type : {int(B::FUNC_BTN_PIP_COMPOSING), int(B::FUNC_BTN_USER_PROFILE)}) {
+            FunctionPanelFactory::setPanelCreator(type, []() -> QWidget* { return nullptr; });
+        }
         FunctionPanelFactory::setSettingsDialogCreator([this](QWidget* parent) {
             settings = new QDialog(parent);
             return settings;
@@ -113,7 +118,7 @@ protected:
     void TearDown() override
     {
         bar.reset();
-        for (int type : {100, 500, 600, 610, 10000}) {
+        for (int type : {100, 500, 600, 610, 10000, 700, 10100}) {
             FunctionPanelFactory::setPanelCreator(type, {});
         }
         FunctionPanelFactory::setSettingsDialogCreator({});

@@ -1,0 +1,63 @@
+// WidgetProfileSetting: the side bar's profiles panel (function 10100). It lists the profiles
+// of the stored ProfileList (the live-stream and conference-call profiles first, then the
+// user's own), switches the current profile when another row is picked, adds new profiles and
+// copies or deletes user profiles for its rows. The switch runs in the scene manager's thread;
+// the list stays disabled until 500 ms after it ended. The panel follows
+// SceneManager::needUpdateTool to keep the current profile's row selected.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class DeferredSwitchGate;
+class QListWidget;
+class QListWidgetItem;
+class WidgetProfileItem;
+
+namespace Ui {
+class WidgetProfileSetting;
+}
+
+class WidgetProfileSetting : public QWidget {
+    Q_OBJECT
+public:
+    explicit WidgetProfileSetting(QWidget* parent = nullptr);
+    ~WidgetProfileSetting() override;
+
+    void Init();
+    // Loads the stored current profile and restarts the re-enable delay (the list is not disabled).
+    void loadCurrentProfile();
+    void enableProfileListWidget();
+    void updateFontSizeForMac();
+
+    QListWidget* listWidget() const;
+    WidgetProfileItem* rowAt(int row) const;
+    DeferredSwitchGate* gate() const { return m_pGate; }
+
+    // A name made unique against keys: a taken name gets "(0)", or its trailing "(n)" becomes
+    // "(n+1)", until no key equals it.
+    static QString uniqueName(QString name, const QStringList& keys);
+
+public slots:
+    void onUiUpdated();
+    void onProfileListWidgetCurrentItemChanged(QListWidgetItem* current, QListWidgetItem* previous);
+    void onProfileChanged(QString key);
+    void on_addProfileButton_clicked();
+    void onCopyProfile(QString source, QString destination);
+    void onRemoveProfile(QString key);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    WidgetProfileItem* appendRow(int type, const QString& caption);
+    QStringList rowKeys() const;
+    int rowOfKey(const QString& key) const;
+
+    Ui::WidgetProfileSetting* ui;
+    int m_nEnableDelayMs = 500;
+    bool m_bIsSyncingSelection = false;
+    DeferredSwitchGate* m_pGate = nullptr;
+};
