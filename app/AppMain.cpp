@@ -19,6 +19,10 @@
 #include "VirtualCameraEventHandler.h"
 #endif
 #include "VexaGstStreamCore.h"
+#ifdef LUMI_APP_REMOTE_CONTROL
+#include "LumiscopeV4.h"
+#include "websocketmanager.h"
+#endif
 
 #include <QApplication>
 #include <QDebug>
@@ -138,7 +142,26 @@ int run(int argc, char** argv)
         tray->showMainWindow();
     }
 
+#ifdef LUMI_APP_REMOTE_CONTROL
+    // The local control server: other programs of this machine drive the window and the
+    // selected source through it (loopback only).
+    WebsocketManager* remote = WebsocketManager::singleton();
+    if (LumiscopeV4* window = tray->mainWindow()) {
+        QObject::connect(remote, SIGNAL(zoomValueChange(int)), window, SLOT(onZoomValueChanged(int)));
+        WebsocketManager::ShellCalls shell;
+        shell.showMainWindow = [] { TrayIconController::singleton()->showMainWindow(); };
+        shell.raiseToTop = [window] { window->raiseToTop(); };
+        shell.closeMainWindow = [window] { window->close(); };
+        shell.updateZoomSliderPos = [window] { window->updateZoomSliderPos(); };
+        shell.snapShot = [window] { window->snapShot(); };
+        shell.swapSource = [window] { window->swapSource(); };
+        remote->setShellCalls(shell);
+    }
+    LOG(INFO) << "WebsocketManager " << (remote->isListening() ? "listens on 127.0.0.1:" : "does not listen, port ")
+              << remote->serverPort();
+#else
     LOG(INFO) << "WebsocketManager: not built yet, no control server";
+#endif
 
     LOG(INFO) << "NameSocketServer +";
     auto* server = new NameSocketServer(serverName); // lives until the process ends

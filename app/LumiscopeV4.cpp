@@ -21,6 +21,9 @@
 #include "Tool.h"
 #include "UiResources.h"
 #include "ui_LumiscopeV4.h"
+#ifdef LUMI_APP_REMOTE_CONTROL
+#include "websocketmanager.h"
+#endif
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -132,7 +135,9 @@ LumiscopeV4::LumiscopeV4(QWidget* parent) : QMainWindow(parent)
             Qt::QueuedConnection);
     m_workerThread.start(QThread::InheritPriority);
     connect(graph(), &PreviewGraph::graphRun, this, &LumiscopeV4::onGraphRun, Qt::QueuedConnection);
+#ifndef LUMI_APP_REMOTE_CONTROL
     LOG(INFO) << "WebsocketManager: not built yet, no remote zoom requests";
+#endif
 
     // The preview asks the window about its window mode.
     if (auto* preview = qobject_cast<PreviewScreen*>(ui->screenWidget)) {
@@ -1038,7 +1043,13 @@ int LumiscopeV4::zoomResyncTarget(const SCENE_CHILD_INFO& child, int t, int pres
 
 void LumiscopeV4::on_zoomSlider_valueChanged(int value)
 {
+#ifdef LUMI_APP_REMOTE_CONTROL
+    if (WebsocketManager* remote = WebsocketManager::existing()) {
+        remote->updateUiZoomSliderValue(value);
+    }
+#else
     LOG(DEBUG) << "the remote control server is not part of this build: zoom " << value << " not reported";
+#endif
     if (m_bUpdatingZoomSlider) {
         return;
     }

@@ -1,0 +1,242 @@
+// WebsocketManager: the local control server through which other programs on this machine
+// drive the application with JSON requests over a WebSocket connection (server name
+// "Lumiscope4", port 42667). One text frame holds one JSON object with "request-type" and
+// "message-id"; every answered request gets one indented JSON reply on the socket that sent
+// it, with "message-id", "status" and, on failure, "error".
+//
+//   client ── text frame ──► onReceiveMessage ── dispatch by "request-type" ──► handler
+//                                                                                 │
+//     scene manager / settings stores / audio controller / main window hooks ◄────┤
+//     signals to the panels (profile, EPTZ, properties, background removal) ◄─────┤
+//   client ◄── reply (responseWebsocketClient) ◄───────────────────────────────────┘
+//
+// The panels push values into the server's registry whenever they compute them (face effect
+// list, focus ranges, supported camera properties, the zoom slider value, the EPTZ preset
+// thumbnails), and the requests answer from those copies.
+//
+// Safety: the server listens on the loopback interface only, refuses a peer that is not a
+// loopback address, refuses handshakes from web pages (an "Origin" header) unless the origin
+// is listed in the setting "Services/WebSocketAllowedOrigins", limits a frame to
+// kMaxMessageBytes and the clients to kMaxClients, and frees a socket when it disconnects.
+//
+// Everything lives on the main thread; the registry takes no lock.
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <array>
+#include <functional>
+
+class QHostAddress;
+class QWebSocket;
+class QWebSocketServer;
+class QWebSocketCorsAuthenticator;
+
+// One offered 2D face effect: the name shown and the path of its effect configuration file.
+struct FACE_EFFECT {
+    QString strName;
+    QString strFilePath;
+};
+
+// The manual focus range of one camera: the highest focus position first, the lowest second.
+struct FOCUS_RANGE {
+    int nMax = 0;
+    int nMin = 0;
+};
+
+// One camera property published by the video property panel, in the panel's slider scale.
+struct VIDEO_PROPERTY_PARAM {
+    int nType = 0;     // CamPropertyType::PropertyType
+    QString strName;   // API name; replaced by the name of nType when published
+    int nMax = 0;
+    int nMin = 0;
+    int nDefault = 0;
+    int nStep = 1;
+    bool bAuto = false; // the camera offers an automatic mode
+};
+
+// Background removal of a child (SCENE_CHILD_INFO::nRtxType).
+enum RTX_BACKGROUND_REMOVE_TYPE : int {
+    RTX_BACKGROUND_REMOVE_TYPE_IMAGE = 0,
+    RTX_BACKGROUND_REMOVE_TYPE_TRANSPARENT = 1,
+    RTX_BACKGROUND_REMOVE_TYPE_COLOR = 2,
+    RTX_BACKGROUND_REMOVE_TYPE_BLUR = 3,
+};
+
+class WebsocketManager : public QObject {
+    Q_OBJECT
+public:
+    static constexpr quint16 kDefaultPort = 42667;
+    static constexpr int kMaxClients = 16;
+    static constexpr qint64 kMaxMessageBytes = 1024 * 1024;
+    static constexpr int kLogTextLimit = 512;
+    static constexpr int kEptzImageSlots = 10;
+
+    // The one instance of the program, created (and listening) on the first call.
+    static WebsocketManager* singleton();
+    // The instance when singleton() has made it, otherwise null; never creates it.
+    static WebsocketManager* existing();
+
+    // A server on 127.0.0.1 and the given port (0: a free one, for the tests).
+    explicit WebsocketManager(quint16 port = kDefaultPort, QObject* parent = nullptr);
+    ~WebsocketManager() override;
+
+    bool isListening() const;
+    quint16 serverPort() const;
+    int clientCount() const { return m_clients.size(); }
+
+    // What the requests ask of the main window and the tray. The program installs them once
+    // the main window exists; a request whose call is missing answers an error.
+    struct ShellCalls {
+        std::function<void()> showMainWindow;      // TrayIconController::showMainWindow
+        std::function<void()> raiseToTop;          // LumiscopeV4::raiseToTop
+        std::function<void()> closeMainWindow;     // close() on the main window
+        std::function<void()> updateZoomSliderPos; // LumiscopeV4::updateZoomSliderPos
+        std::function<void()> snapShot;            // LumiscopeV4::snapShot
+        std::function<void()> swapSource;          // LumiscopeV4::swapSource
+    };
+    void setShellCalls(ShellCalls calls);
+
+    // Origins (exact "Origin" header texts) whose web pages may connect; none by default.
+    void setAllowedOrigins(const QStringList& origins);
+
+    // ---- Registry: values the user interface pushes in ----
+    void setFaceEffect(QVector<FACE_EFFECT> effects);
+    void addFocusRange(QString childId, FOCUS_RANGE range);
+    void updateUiZoomSliderValue(int value);
+    // Slots 0 to 9; another number is ignored (and logged).
+    void updateEptzImage(int index, QByteArray bytes);
+    void addSupportVideoProperty(QString childId, VIDEO_PROPERTY_PARAM param);
+
+    // Whether a peer address is this machine's loopback (IPv4, IPv6 or IPv4-mapped).
+    static bool isLocalPeer(const QHostAddress& address);
+    // The names of every request type the server answers.
+    static QStringList requestTypes();
+
+    // The API name of a camera property code, empty when the code has none.
+    static QString videoPropertyName(int type);
+
+    // Reads or writes a camera property of the selected source by its API name (slider
+    // scale); see the camera property requests.
+    bool getVideoProperty(QString name, int& value, bool& bAuto);
+    bool setVideoProperty(QString name, int value, bool bAuto);
+
+    // Sends the reply object to the socket as indented JSON in one text frame.
+    void responseWebsocketClient(QWebSocket* socket, QJsonObject reply);
+
+    // The registry, read by the tests.
+    QMap<QString, QList<VIDEO_PROPERTY_PARAM>> supportVideoProperties() const { return m_mapSupportVideoProperty; }
+    QVector<FACE_EFFECT> faceEffects() const { return m_vecFaceEffect; }
+    int uiZoomSliderValue() const { return m_nUiZoomSliderValue; }
+
+Q_SIGNALS:
+    void eptzEnable(bool bEnable);
+    void eptzModeChange(int nMode);
+    void eptzIndexChange(int nIndex);
+    void restoreVideoProperty();
+    void backgroundRemoveEnable(bool bEnable);
+    void profileChange(QString profile);
+    void noiseReductionChange(bool bEnable);
+    void backgroundRemoveEffectChange(RTX_BACKGROUND_REMOVE_TYPE type);
+    void zoomValueChange(int nValue);
+    void refreshEptzImage();
+
+public Q_SLOTS:
+    void onNewConnection();
+    void onReceiveMessage(const QString& message);
+
+private:
+    using Handler = void (WebsocketManager::*)(QWebSocket*, QJsonObject&, QJsonObject&);
+    static const QMap<QString, Handler>& handlers();
+
+    void onOriginAuthenticationRequired(QWebSocketCorsAuthenticator* authenticator);
+    void sendError(QWebSocket* socket, QJsonObject& reply, const QString& error);
+    // Whether a panel or the main window listens to the signal; when none does, the request
+    // answers `what` is not available and logs it.
+    bool receiverConnected(QWebSocket* socket, QJsonObject& reply, const char* signal, const QString& what);
+    bool shellCallInstalled(QWebSocket* socket, QJsonObject& reply, const std::function<void()>& call,
+                            const QString& what);
+
+    // Application, profiles, layouts and sources.
+    void getDeviceList(QWebSocket*, QJsonObject&, QJsonObject&);
+    void openLumiscopeAp(QWebSocket*, QJsonObject&, QJsonObject&);
+    void closeLumiscopeAp(QWebSocket*, QJsonObject&, QJsonObject&);
+    void isLumiscopeGraphRunning(QWebSocket*, QJsonObject&, QJsonObject&);
+    void getCurrentDevice(QWebSocket*, QJsonObject&, QJsonObject&);
+    void getProfileList(QWebSocket*, QJsonObject&, QJsonObject&);
+    void getCurrentProfile(QWebSocket*, QJsonObject&, QJsonObject&);
+    void setCurrentProfile(QWebSocket*, QJsonObject&, QJsonObject&);
+    void getCurrentLayout(QWebSocket*, QJsonObject&, QJsonObject&);
+    void setCurrentLayout(QWebSocket*, QJsonObject&, QJsonObject&);
+    void getCurrentLayoutDeviceList(QWebSocket*, QJsonObject&, QJsonObject&);
+    void setCurrentDevice(QWebSocket*, QJsonObject&, QJsonObject&);
+    // Beauty filter, face effect and rotation.
+    void isSupportFilters(QWebSocket*, QJsonObject&, QJsonObject&);
+    void setEnableFilters(QWebSocket*, QJsonObject&, QJsonObject&);
+    void getFiltersValue(QWebSocket*, QJsonObject&, QJsonObject&);
+    void setFiltersValue(QWebSocket*, QJsonObject&, QJsonObject&);
+    void isSupportFaceEffect(QWebSocket*, QJsonObject&, QJsonObject&);
+    void setEnableFaceEffect(QWebSocket*, QJsonObject&, QJsonObject&);
+    void getSupportEffects(QWebSocket*, QJsonObject&, QJsonObject&);
+    void getFaceEffectIndex(QWebSocket*, QJsonObject&, QJsonObject&);
+    void setFaceEffectIndex(QWebSocket*, QJsonObject&, QJsonObject&);
+    void setFlipRotate(QWebSocket*, QJsonObject&, QJsonObject&);
+    // Keystone, zoom and focus.
+    void isSupportKeystoneCorrection(QWebSocket*, QJsonObject&, QJsonObject&);
+    void setEnableKeystoneCorrection(QWebSocket*, QJsonObject&, QJsonObject&);
+    void isEnableKeystoneCorrection(QWebSocket*, QJsonObject&, QJsonObject&);
+    void getZoomValue(QWebSocket*, QJsonObject&, QJsonObject&);
+    void setZoomValue(QWebSocket*, QJsonObject&, QJsonObject&);
+    void getSupportFocusMode(QWebSocket*, QJsonObject&, QJsonObject&);
+    void getFocusMode(QWebSocket*, QJsonObject&, QJsonObject&);
+    void setFocusMode(QWebSocket*, QJsonObject&, QJsonObject&);
+    void getManualFocusRange(QWebSocket*, QJsonObject&, QJsonObject&);
+    void getManualFocusValue(QWebSocket*, QJsonObject&, QJsonObject&);
+    void setManualFocusValue(QWebSocket*, QJsonObject&, QJsonObject&);
+    // Snapshot, swap and EPTZ.
+    void takeSnapshot(QWebSocket*, QJsonObject&, QJsonObject&);
+    void swapSource(QWebSocket*, QJsonObject&, QJsonObject&);
+    void isSupportEptz(QWebSocket*, QJsonObject&, QJsonObject&);
+    void setEnableEptz(QWebSocket*, QJsonObject&, QJsonObject&);
+    void getEptzPresetIndex(QWebSocket*, QJsonObject&, QJsonObject&);
+    void setEptzPresetIndex(QWebSocket*, QJsonObject&, QJsonObject&);
+    void getEptzMode(QWebSocket*, QJsonObject&, QJsonObject&);
+    void setEptzMode(QWebSocket*, QJsonObject&, QJsonObject&);
+    void getEptzImage(QWebSocket*, QJsonObject&, QJsonObject&);
+    void updateEptzImageRequest(QWebSocket*, QJsonObject&, QJsonObject&);
+    // Camera properties.
+    void getSupportVideoProperty(QWebSocket*, QJsonObject&, QJsonObject&);
+    void getVideoPropertyRequest(QWebSocket*, QJsonObject&, QJsonObject&);
+    void setVideoPropertyRequest(QWebSocket*, QJsonObject&, QJsonObject&);
+    void restoreVideoPropertyRequest(QWebSocket*, QJsonObject&, QJsonObject&);
+    // Background removal and noise reduction.
+    void isSupportBackgroundRemove(QWebSocket*, QJsonObject&, QJsonObject&);
+    void setEnableBackgroundRemove(QWebSocket*, QJsonObject&, QJsonObject&);
+    void getBackgroundRemoveMode(QWebSocket*, QJsonObject&, QJsonObject&);
+    void setBackgroundRemoveMode(QWebSocket*, QJsonObject&, QJsonObject&);
+    void setEnableAiNoiseReduction(QWebSocket*, QJsonObject&, QJsonObject&);
+    void isEnableAiNoiseReduction(QWebSocket*, QJsonObject&, QJsonObject&);
+
+    // Whether the selected child's capability profile lists the side-bar function.
+    static bool childSupports(const QString& childId, int function);
+
+    QWebSocketServer* m_pWebSocketServer = nullptr;
+    QMap<QString, QList<VIDEO_PROPERTY_PARAM>> m_mapSupportVideoProperty;
+    QVector<FACE_EFFECT> m_vecFaceEffect;
+    QMap<QString, FOCUS_RANGE> m_mapFocusRange;
+    int m_nUiZoomSliderValue = 0;
+    std::array<QByteArray, kEptzImageSlots> m_arrEptzImage;
+
+    QSet<QWebSocket*> m_clients;
+    QStringList m_allowedOrigins;
+    ShellCalls m_shell;
+};
+
+Q_DECLARE_METATYPE(RTX_BACKGROUND_REMOVE_TYPE)
