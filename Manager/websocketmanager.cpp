@@ -1379,7 +1379,7 @@ void WebsocketManager::setEnableAiNoiseReduction(QWebSocket* socket, QJsonObject
     // The choice is kept either way: it applies whenever the voice engine is there.
     GlobalSettingController::singleton()->setNoiseCancellation(enable);
     if (!switched) {
-        qCWarning(lcWebsocket) << "the voice engine is not available in this build: noise suppression not switched";
+        qCWarning(lcWebsocket) << "the voice engine is not available: noise suppression not switched";
         sendError(socket, reply, QStringLiteral("the voice engine is not available"));
         return;
     }

@@ -18,6 +18,7 @@
 #include <memory>
 #include <ostream>
 
+#include "AudioController.h"
 #include "DeviceSettingController.h"
 #include "GlobalSettingController.h"
 #include "SceneManager.h"
@@ -837,17 +838,19 @@ TEST_F(Remote, BackgroundRemovalAndNoiseReductionRequests)
     EXPECT_EQ(client->request(QStringLiteral("getBackgroundRemoveMode")),
               ok(1, {{QStringLiteral("enable"), false}, {QStringLiteral("mode"), QStringLiteral("color")}}));
 
-    // Noise reduction: the settings page hears it and the choice is stored; this build has no
-    // voice engine, which the answer says.
+    // Noise reduction: the settings page hears it and the choice is stored; where the voice
+    // engine cannot be reached (no engine or no sound server here) the answer says so.
+    const bool engine = AudioController::singleton()->enableAllDeviceNoiseSuppression(true);
+    const QJsonObject switched = engine ? ok() : error(QStringLiteral("the voice engine is not available"));
     QList<bool> page;
     connections << QObject::connect(server(), &WebsocketManager::noiseReductionChange, [&](bool on) { page << on; });
-    EXPECT_EQ(client->request(QStringLiteral("setEnableAiNoiseReduction"), {{QStringLiteral("enable"), false}}),
-              error(QStringLiteral("the voice engine is not available")));
+    EXPECT_EQ(client->request(QStringLiteral("setEnableAiNoiseReduction"), {{QStringLiteral("enable"), false}}), switched);
     EXPECT_EQ(page, QList<bool>{false});
     EXPECT_FALSE(GlobalSettingController::singleton()->getNoiseCancellation());
+    EXPECT_FALSE(AudioController::singleton()->m_bEnableNoiseSuppression);
     EXPECT_EQ(client->request(QStringLiteral("isEnableAiNoiseReduction")), ok(1, {{QStringLiteral("enable"), false}}));
-    EXPECT_EQ(client->request(QStringLiteral("setEnableAiNoiseReduction"), {{QStringLiteral("enable"), true}}),
-              error(QStringLiteral("the voice engine is not available")));
+    EXPECT_EQ(client->request(QStringLiteral("setEnableAiNoiseReduction"), {{QStringLiteral("enable"), true}}), switched);
+    EXPECT_TRUE(AudioController::singleton()->m_bEnableNoiseSuppression);
     EXPECT_EQ(client->request(QStringLiteral("isEnableAiNoiseReduction")), ok(1, {{QStringLiteral("enable"), true}}));
 
     scenes->setCurrentChildIndex(-1);
