@@ -14,6 +14,8 @@ Q_LOGGING_CATEGORY(lcPipComposing, "lumiscope.panels.layout")
 
 WidgetPipComposing::WidgetPipComposing(QWidget* parent) : QWidget(parent), ui(new Ui::WidgetPipComposing)
 {
+    // The layout pictures of the form's style sheet.
+    Q_INIT_RESOURCE(pip_layout_resources);
     ui->setupUi(this);
     m_pGate = new DeferredSwitchGate(ui->gridWidget, this);
     updateFontSizeForMac();

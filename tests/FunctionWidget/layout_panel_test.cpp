@@ -165,6 +165,15 @@ TEST_F(LayoutPanel, OffersTheFirstThreeLayoutsInOneExclusiveGroup)
     }
     EXPECT_EQ(panel->layoutButton(3)->group(), nullptr);
     EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("label"))->font().pointSize(), 15);
+
+    // Each button is its layout's picture (unchecked and checked) over the whole cell.
+    const QImage first = panel->layoutButton(0)->grab().toImage();
+    EXPECT_EQ(first.size(), QSize(92, 56) * first.devicePixelRatio());
+    EXPECT_NE(first, panel->layoutButton(1)->grab().toImage());
+    panel->layoutButton(0)->setChecked(true);
+    EXPECT_NE(first, panel->layoutButton(0)->grab().toImage());
+    const QColor edge = panel->layoutButton(0)->grab().toImage().pixelColor(1, 28); // the red frame
+    EXPECT_GT(edge.red() - edge.green(), 60) << edge.name().toStdString();
 }
 
 TEST_F(LayoutPanel, TheCheckedButtonFollowsTheCurrentSceneOnEachRefresh)
@@ -206,14 +215,14 @@ TEST_F(LayoutPanel, APressSwitchesTheSceneInTheSceneManagersThreadWithTheGridDis
         SceneThreadHold hold;
         ASSERT_TRUE(hold.held);
         const int before = scenes->getCurrentSceneIndex();
-        panel->layoutButton(target)->click();
+        QTest::mouseClick(panel->layoutButton(target), Qt::LeftButton);
         EXPECT_FALSE(grid()->isEnabled());
         // While the scene manager's thread is busy the switch waits for it, and so does the grid.
         spin(800);
         EXPECT_EQ(scenes->getCurrentSceneIndex(), before);
         EXPECT_FALSE(grid()->isEnabled());
         // A second press cannot reach a disabled grid.
-        panel->layoutButton(before)->click();
+        QTest::mouseClick(panel->layoutButton(before), Qt::LeftButton);
         hold.release();
         QTRY_COMPARE_WITH_TIMEOUT(scenes->getCurrentSceneIndex(), target, 10000);
         EXPECT_EQ(GlobalSettingController::singleton()->getCurrentScene(profile), target);
