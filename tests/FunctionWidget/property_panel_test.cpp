@@ -842,8 +842,17 @@ TEST_F(PropertyPanel, GainFollowsTheExposureSwitchOnCamerasThatAskForIt)
     QTest::mouseClick(exposureAuto, Qt::LeftButton, {}, QPoint(5, exposureAuto->height() / 2));
     EXPECT_EQ(store(b)->getWebCamParameterExposureAuto(), 2);
     EXPECT_FALSE(gain->isHidden());
+    // Gain reaches the camera only while exposure is manual.
+    QSlider* gainSlider = gain->findChild<QSlider*>(QStringLiteral("propertySlider"));
+    fakeB()->writes.clear();
+    gainSlider->setValue(gainSlider->value() == 80 ? 81 : 80);
+    EXPECT_EQ(fakeB()->writes,
+              QStringList{QStringLiteral("Gain=%1").arg(deviceValue(gainSlider->value(), 0, 255, 1))});
     QTest::mouseClick(exposureAuto, Qt::LeftButton, {}, QPoint(5, exposureAuto->height() / 2));
     EXPECT_TRUE(gain->isHidden());
+    fakeB()->writes.clear();
+    gainSlider->setValue(10);
+    EXPECT_TRUE(fakeB()->writes.isEmpty());
 
     // Skin changes set the scroll area's background once per skin.
     QScrollArea* area = panel.findChild<QScrollArea*>(QStringLiteral("scrollAreaProperty"));
@@ -908,6 +917,35 @@ TEST_F(PropertyPanel, NothingChangesWithoutAControlObject)
     EXPECT_EQ(part<QComboBox>(&powerLine, "comboBox")->count(), 2);
     EXPECT_EQ(part<QComboBox>(&powerLine, "comboBox")->currentIndex(), -1);
     EXPECT_TRUE(fakeA()->writes.isEmpty());
+}
+
+TEST_F(PropertyPanel, TitlesAndHeightsFollowTheLanguage)
+{
+    // No control object: the language change keeps the slider cell's own title.
+    scenes->m_bIsGraphRun = false;
+    PropertyCellTypeB hue(CamPropertyType::Hue, nullptr);
+    scenes->m_bIsGraphRun = true;
+    QEvent language(QEvent::LanguageChange);
+    scenes->m_bIsGraphRun = false;
+    QCoreApplication::sendEvent(&hue, &language);
+    scenes->m_bIsGraphRun = true;
+    EXPECT_EQ(part<QLabel>(&hue, "propertyTitle")->text(),
+              QCoreApplication::translate("PropertyCellTypeB", "LAB_ADJUST_HUE"));
+
+    // The switch cell is 70 high for a title of 220 pixels or more, 49 otherwise.
+    PropertyCellTypeC lowLight(CamPropertyType::LowLight, nullptr);
+    lowLight.show();
+    QLabel* title = part<QLabel>(&lowLight, "propertyTitle");
+    const qreal width = QFontMetricsF(title->font()).horizontalAdvance(title->text());
+    EXPECT_EQ(lowLight.height(), width >= 220.0 ? 70 : 49);
+    // A title font that makes the title long (as a longer translation would).
+    QFont big = title->font();
+    big.setPointSize(40);
+    title->setFont(big);
+    QCoreApplication::sendEvent(&lowLight, &language);
+    ASSERT_GE(QFontMetricsF(title->font()).horizontalAdvance(title->text()), 220.0);
+    EXPECT_EQ(lowLight.height(), 70);
+    EXPECT_EQ(part<QWidget>(&lowLight, "PropertyCell")->height(), 70);
 }
 
 int main(int argc, char** argv)
