@@ -1,8 +1,7 @@
-// The camera property identifiers the property cells and panels share, and the record by which
-// a source's property ranges go to the web-socket control server.
+// The camera property identifiers the property cells and panels share. The record by which a
+// source's property ranges go to the web-socket control server, VIDEO_PROPERTY_PARAM, is the
+// server's own (websocketmanager.h).
 #pragma once
-
-#include <QString>
 
 namespace CamPropertyType {
 enum PropertyType {
@@ -26,14 +25,3 @@ enum PropertyType {
     Zoom = 213,
 };
 } // namespace CamPropertyType
-
-// One supported camera property of a source, in the user's scale.
-struct VIDEO_PROPERTY_PARAM {
-    int type = 0;
-    QString name;
-    int max = 0;
-    int min = 0;
-    int defaultValue = 0;
-    int step = 1;
-    bool bAuto = false;
-};

@@ -2,7 +2,6 @@
 
 #include <QFontMetricsF>
 #include <QLabel>
-#include <QSet>
 
 #include "DeviceInfoController.h"
 #include "LumiscopeGa.h"
@@ -92,17 +91,9 @@ void sendPropertyOther(const QString& childId, const QString& name, const QStrin
     }
 }
 
-bool addSupportVideoProperty(const QString& key, const VIDEO_PROPERTY_PARAM& param)
+void addSupportVideoProperty(const QString& key, const VIDEO_PROPERTY_PARAM& param)
 {
-    // Said once per source and property: every refresh publishes again.
-    static QSet<QString> told;
-    const QString what = key + QLatin1Char('/') + QString::number(param.type);
-    if (!told.contains(what)) {
-        told.insert(what);
-        qCInfo(lcPropertyCell) << "WebsocketManager::addSupportVideoProperty is not available in this build:"
-                               << "property" << param.type << "of" << key << "is not published";
-    }
-    return false;
+    WebsocketManager::singleton()->addSupportVideoProperty(key, param);
 }
 
 qreal textWidth(const QLabel* label)

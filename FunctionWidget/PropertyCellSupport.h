@@ -9,6 +9,7 @@
 
 #include "CamPropertyType.h"
 #include "SceneChildInfo.h"
+#include "websocketmanager.h"
 
 class DeviceInfoController;
 class QLabel;
@@ -41,9 +42,8 @@ void sendPropertyIsAuto(const QString& childId, const QString& name, bool on);
 void sendPropertyIsOn(const QString& childId, const QString& name, bool on);
 void sendPropertyOther(const QString& childId, const QString& name, const QString& label);
 
-// Publishes a supported property of a source to the web-socket control server. The server is
-// not part of this build: the call logs that and returns false.
-bool addSupportVideoProperty(const QString& key, const VIDEO_PROPERTY_PARAM& param);
+// Publishes a supported property of a source (slider scale) to the web-socket control server.
+void addSupportVideoProperty(const QString& key, const VIDEO_PROPERTY_PARAM& param);
 
 // The width of a text in a label's font.
 qreal textWidth(const QLabel* label);

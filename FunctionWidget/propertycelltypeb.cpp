@@ -301,11 +301,11 @@ void PropertyCellTypeB::UpdatePropertySetting(SCENE_CHILD_INFO* child)
     m_strChildId = id;
     if (supported) {
         VIDEO_PROPERTY_PARAM param;
-        param.type = mCurrentType;
-        param.max = sliderMax();
-        param.min = sliderMin();
-        param.defaultValue = RealPropertyValueToUi(m_nDefault);
-        param.step = 1;
+        param.nType = mCurrentType;
+        param.nMax = sliderMax();
+        param.nMin = sliderMin();
+        param.nDefault = RealPropertyValueToUi(m_nDefault);
+        param.nStep = 1;
         param.bAuto = (m_nFlag & 1) != 0;
         property_cell::addSupportVideoProperty(id, param);
     }

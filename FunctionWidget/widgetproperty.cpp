@@ -9,6 +9,7 @@
 #include "GlobalSettingController.h"
 #include "LumiscopeGa.h"
 #include "PropertyCellSupport.h"
+#include "websocketmanager.h"
 #include "propertycelltypeb.h"
 #include "propertycelltypec.h"
 #include "propertycelltyped.h"
@@ -46,10 +47,8 @@ WidgetProperty::WidgetProperty(QWidget* parent)
     m_contentLayout.setSizeConstraint(QLayout::SetMinimumSize);
     m_contentLayout.setContentsMargins(0, 0, 0, 0);
     InitPropertySetting();
-    // Remote restore requests come from the web-socket control server, which this build does
-    // not have: onRestoreVideoProperty is reached only from here.
-    qCInfo(lcPropertyCell) << "WebsocketManager::restoreVideoProperty is not available in this build:"
-                           << "no remote restore of the video properties";
+    connect(WebsocketManager::singleton(), &WebsocketManager::restoreVideoProperty, this,
+            &WidgetProperty::onRestoreVideoProperty, Qt::QueuedConnection);
 }
 
 WidgetProperty::~WidgetProperty()

@@ -19,6 +19,7 @@
 
 #include <map>
 #include <memory>
+#include <tuple>
 
 #include "DeviceSettingController.h"
 #include "GlobalSettingController.h"
@@ -32,6 +33,7 @@
 #include "propertycelltypec.h"
 #include "propertycelltyped.h"
 #include "propertycelltypemirrorrotate.h"
+#include "websocketmanager.h"
 #include "widgetproperty.h"
 
 using lumi::test::cameraPath;
@@ -814,6 +816,21 @@ TEST_F(PropertyPanel, PanelPlacesTheCellsAndRestoresThemAll)
     EXPECT_TRUE(fakeA()->writes.contains(QStringLiteral("Brightness=128")));
     EXPECT_TRUE(fakeA()->writes.contains(QStringLiteral("PowerLineFrequency=1")));
     EXPECT_TRUE(fakeA()->writes.contains(QStringLiteral("WhiteBalanceMode=1")));
+
+    // The supported properties of the camera went to the control server in the slider scale.
+    QMap<int, VIDEO_PROPERTY_PARAM> published;
+    for (const VIDEO_PROPERTY_PARAM& p : WebsocketManager::singleton()->supportVideoProperties().value(a)) {
+        published.insert(p.nType, p);
+    }
+    ASSERT_TRUE(published.contains(CamPropertyType::Brightness));
+    ASSERT_TRUE(published.contains(CamPropertyType::WhiteBalance));
+    const VIDEO_PROPERTY_PARAM bright = published.value(CamPropertyType::Brightness);
+    EXPECT_EQ(bright.strName, QStringLiteral("brightness"));
+    EXPECT_EQ(std::make_tuple(bright.nMax, bright.nMin, bright.nDefault, bright.nStep, bright.bAuto),
+              std::make_tuple(100, 0, 50, 1, false));
+    const VIDEO_PROPERTY_PARAM wb = published.value(CamPropertyType::WhiteBalance);
+    EXPECT_EQ(std::make_tuple(wb.nMax, wb.nMin, wb.nDefault, wb.nStep, wb.bAuto),
+              std::make_tuple(50, -50, PropertyCellTypeB::realToUi(4600, 2800, 6500, -50, 50), 1, true));
 }
 
 TEST_F(PropertyPanel, GainFollowsTheExposureSwitchOnCamerasThatAskForIt)
@@ -885,10 +902,12 @@ TEST_F(PropertyPanel, RestoreAndListChoicesReportToAnalytics)
     cell.onUiUpdated();
     EXPECT_EQ(eventsSince(first), QStringList{QStringLiteral("PropCamB/PropertyOther_AntiFilcker/50Hz")});
 
-    // A remote restore of the hidden panel is reported once, as the user's click.
+    // A remote restore request reaches the hidden panel and is reported once, as the user's
+    // click.
     WidgetProperty panel;
     first = g_collector->requests().size();
-    panel.onRestoreVideoProperty();
+    emit WebsocketManager::singleton()->restoreVideoProperty();
+    EXPECT_TRUE(waitUntil([&] { return store(a)->getWebCamParameterPowerLineFrequency() == 2; }, 10000));
     const QStringList events = eventsSince(first);
     EXPECT_EQ(events.count(QStringLiteral("Ap/BtnClickEvent/RestoreDefaults_Property")), 1) << events.join(QLatin1Char(' ')).toStdString();
 }
