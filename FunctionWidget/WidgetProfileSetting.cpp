@@ -14,6 +14,7 @@
 #include "PanelShellCalls.h"
 #include "SceneManager.h"
 #include "WidgetProfileItem.h"
+#include "websocketmanager.h"
 #include "ui_WidgetProfileSetting.h"
 
 Q_LOGGING_CATEGORY(lcProfiles, "lumiscope.panels.profiles")
@@ -35,8 +36,23 @@ WidgetProfileSetting::WidgetProfileSetting(QWidget* parent) : QWidget(parent), u
     connect(SceneManager::singleton(), &SceneManager::needUpdateTool, this, &WidgetProfileSetting::onUiUpdated);
     connect(ui->profileListWidget, &QListWidget::currentItemChanged, this,
             &WidgetProfileSetting::onProfileListWidgetCurrentItemChanged);
-    qCInfo(lcProfiles) << "the web-socket control server is not available in this build: remote profile switches"
-                          " (onProfileChanged) are not connected";
+    connectRemoteControl();
+}
+
+void WidgetProfileSetting::connectRemoteControl()
+{
+    if (m_bRemoteConnected) {
+        return;
+    }
+    // The program starts the control server after the main window is built; until it exists
+    // the server answers remote profile switches with an error, and each refresh looks again.
+    WebsocketManager* remote = WebsocketManager::existing();
+    if (!remote) {
+        qCInfo(lcProfiles) << "no control server yet: remote profile switches are connected once it exists";
+        return;
+    }
+    connect(remote, &WebsocketManager::profileChange, this, &WidgetProfileSetting::onProfileChanged);
+    m_bRemoteConnected = true;
 }
 
 WidgetProfileSetting::~WidgetProfileSetting()
@@ -138,6 +154,7 @@ void WidgetProfileSetting::enableProfileListWidget()
 
 void WidgetProfileSetting::onUiUpdated()
 {
+    connectRemoteControl();
     m_nEnableDelayMs = DeferredSwitchGate::kDefaultDelayMs;
     m_pGate->setDelayMs(m_nEnableDelayMs);
     const int row = rowOfKey(GlobalSettingController::singleton()->getCurrentProfile());

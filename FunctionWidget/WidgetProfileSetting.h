@@ -55,9 +55,12 @@ private:
     WidgetProfileItem* appendRow(int type, const QString& caption);
     QStringList rowKeys() const;
     int rowOfKey(const QString& key) const;
+    // Connects the control server's profileChange once the server exists.
+    void connectRemoteControl();
 
     Ui::WidgetProfileSetting* ui;
     int m_nEnableDelayMs = 500;
     bool m_bIsSyncingSelection = false;
+    bool m_bRemoteConnected = false;
     DeferredSwitchGate* m_pGate = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "ScenePanelTestSupport.h"
 #include "WidgetProfileItem.h"
 #include "WidgetProfileSetting.h"
+#include "websocketmanager.h"
 
 using panels::test::RecordingShell;
 using panels::test::SceneThreadHold;
@@ -448,6 +449,31 @@ TEST_F(ProfilePanel, RemoteRequestsAndRefreshesSelectTheNamedRowOnly)
     EXPECT_EQ(selectedRow(), 1);
     EXPECT_EQ(panel->gate()->pendingSwitches(), 0);
     global()->setCurrentProfile(kConference);
+}
+
+TEST_F(ProfilePanel, TheControlServersProfileSwitchReachesThePanelOnceTheServerExists)
+{
+    build({kLive, kConference, "Work"}, kLive);
+    ASSERT_EQ(WebsocketManager::existing(), nullptr); // the program makes it after the side bar
+    WebsocketManager* remote = WebsocketManager::singleton();
+    emit remote->profileChange(QStringLiteral("Work"));
+    spin(50);
+    EXPECT_EQ(selectedRow(), 0);
+
+    // The next refresh finds the server and connects; a request then switches like a pick.
+    emit SceneManager::singleton()->needUpdateTool();
+    spin(50);
+    emit remote->profileChange(QStringLiteral("Work"));
+    EXPECT_EQ(selectedRow(), 2);
+    settle();
+    EXPECT_EQ(global()->getCurrentProfile(), QStringLiteral("Work"));
+
+    // A panel made while the server exists is connected from the start.
+    build({kLive, kConference, "Work"}, kLive);
+    emit remote->profileChange(kConference);
+    EXPECT_EQ(selectedRow(), 1);
+    settle();
+    EXPECT_EQ(global()->getCurrentProfile(), kConference);
 }
 
 } // namespace
