@@ -12,6 +12,7 @@
 #include "widgetproperty.h"
 #include "WidgetPipComposing.h"
 #include "WidgetProfileSetting.h"
+#include "widgetFace2D.h"
 
 Q_LOGGING_CATEGORY(lcPanelFactory, "lumiscope.sidebar.panels")
 
@@ -47,6 +48,8 @@ QWidget* createBuiltInPanel(int type)
         return new WidgetPipComposing(nullptr);
     case WidgetFunctionBtn::FUNC_BTN_USER_PROFILE:
         return new WidgetProfileSetting(nullptr);
+    case WidgetFunctionBtn::FUNC_BTN_FACE_2D:
+        return new widgetFace2D(nullptr);
     default:
         return nullptr;
     }

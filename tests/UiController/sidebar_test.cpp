@@ -92,7 +92,7 @@ protected:
     void SetUp() override
     {
         for (int type : {int(B::FUNC_BTN_VIDEO_PROPERTY), int(B::FUNC_BTN_EPTZ), int(B::FUNC_BTN_KEYSTONE),
-                         int(B::FUNC_BTN_KEYSTONE_V2), int(B::FUNC_BTN_USER_LOGIN)}) {
+                         int(B::FUNC_BTN_KEYSTONE_V2), int(B::FUNC_BTN_USER_LOGIN), int(B::FUNC_BTN_FACE_2D)}) {
             FunctionPanelFactory::setPanelCreator(type, [this, type] {
                 static const QHash<int, QString> names{{500, "widgetEptz"},
                                                        {600, "WidgetKeystoneCorrection"},
@@ -118,7 +118,7 @@ protected:
     void TearDown() override
     {
         bar.reset();
-        for (int type : {100, 500, 600, 610, 10000, 700, 10100}) {
+        for (int type : {100, 500, 600, 610, 10000, 700, 10100, 300}) {
             FunctionPanelFactory::setPanelCreator(type, {});
         }
         FunctionPanelFactory::setSettingsDialogCreator({});
@@ -214,12 +214,12 @@ TEST_F(SideBar, InitBuildsThreeAreasAndOpensTheDescriptionPageOnce)
 
 TEST_F(SideBar, FunctionsWithoutAPanelInThisBuildAreDisabledAndDoNotOpen)
 {
-    // 100, 500, 600, 610, 10000 and the settings dialog are provided by the fixture; 200 is
+    // 100, 300, 500, 600, 610, 10000 and the settings dialog are provided by the fixture; 200 is
     // built in.
-    for (int type : {700, 300, 800, 900, 400, 10100}) {
+    for (int type : {700, 800, 900, 400, 10100}) {
         EXPECT_FALSE(button(type)->isEnabled()) << type;
     }
-    for (int type : {0, 100, 200, 500, 600, 610, 10000, 9900}) {
+    for (int type : {0, 100, 200, 300, 500, 600, 610, 10000, 9900}) {
         EXPECT_TRUE(button(type)->isEnabled()) << type;
     }
     // Its description row relays nothing either.
