@@ -13,6 +13,9 @@
 #include "WidgetPipComposing.h"
 #include "WidgetProfileSetting.h"
 #include "widgetFace2D.h"
+#include "widgetRtxSetting.h"
+#include "widgetautofocus.h"
+#include "WidgetVideoNoiseReduction.h"
 
 Q_LOGGING_CATEGORY(lcPanelFactory, "lumiscope.sidebar.panels")
 
@@ -50,6 +53,12 @@ QWidget* createBuiltInPanel(int type)
         return new WidgetProfileSetting(nullptr);
     case WidgetFunctionBtn::FUNC_BTN_FACE_2D:
         return new widgetFace2D(nullptr);
+    case WidgetFunctionBtn::FUNC_BTN_BACKGROUND_REMOVE:
+        return new widgetRtxSetting(nullptr);
+    case WidgetFunctionBtn::FUNC_BTN_AUTO_FOCUS:
+        return new WidgetAutoFocus(nullptr);
+    case WidgetFunctionBtn::FUNC_BTN_VIDEO_NOISE_REDUCTION:
+        return new WidgetVideoNoiseReduction(nullptr);
     default:
         return nullptr;
     }

@@ -91,8 +91,12 @@ class SideBar : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The device panels built into this program (400, 800, 900) work through the scene
+        // manager; the side bar's tests give them stand-ins too.
         for (int type : {int(B::FUNC_BTN_VIDEO_PROPERTY), int(B::FUNC_BTN_EPTZ), int(B::FUNC_BTN_KEYSTONE),
-                         int(B::FUNC_BTN_KEYSTONE_V2), int(B::FUNC_BTN_USER_LOGIN), int(B::FUNC_BTN_FACE_2D)}) {
+                         int(B::FUNC_BTN_KEYSTONE_V2), int(B::FUNC_BTN_USER_LOGIN), int(B::FUNC_BTN_FACE_2D),
+                         int(B::FUNC_BTN_BACKGROUND_REMOVE), int(B::FUNC_BTN_AUTO_FOCUS),
+                         int(B::FUNC_BTN_VIDEO_NOISE_REDUCTION)}) {
             FunctionPanelFactory::setPanelCreator(type, [this, type] {
                 static const QHash<int, QString> names{{500, "widgetEptz"},
                                                        {600, "WidgetKeystoneCorrection"},
@@ -118,7 +122,7 @@ protected:
     void TearDown() override
     {
         bar.reset();
-        for (int type : {100, 500, 600, 610, 10000, 700, 10100, 300}) {
+        for (int type : {100, 500, 600, 610, 10000, 700, 10100, 300, 400, 800, 900}) {
             FunctionPanelFactory::setPanelCreator(type, {});
         }
         FunctionPanelFactory::setSettingsDialogCreator({});
@@ -214,12 +218,12 @@ TEST_F(SideBar, InitBuildsThreeAreasAndOpensTheDescriptionPageOnce)
 
 TEST_F(SideBar, FunctionsWithoutAPanelInThisBuildAreDisabledAndDoNotOpen)
 {
-    // 100, 300, 500, 600, 610, 10000 and the settings dialog are provided by the fixture; 200 is
-    // built in.
-    for (int type : {700, 800, 900, 400, 10100}) {
+    // 100, 300, 500, 600, 610, 10000, 400, 800, 900 and the settings dialog are provided by the
+    // fixture; 200 is built in.
+    for (int type : {700, 10100}) {
         EXPECT_FALSE(button(type)->isEnabled()) << type;
     }
-    for (int type : {0, 100, 200, 300, 500, 600, 610, 10000, 9900}) {
+    for (int type : {0, 100, 200, 300, 500, 600, 610, 10000, 9900, 400, 800, 900}) {
         EXPECT_TRUE(button(type)->isEnabled()) << type;
     }
     // Its description row relays nothing either.

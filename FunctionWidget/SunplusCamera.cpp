@@ -1,0 +1,184 @@
+#include "SunplusCamera.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+#include "VexaUvcLinuxTransport.h"
+#include "VexaUvcTransport.h"
+
+Q_LOGGING_CATEGORY(lcSunplus, "lumi.panels.focus.register")
+
+namespace {
+constexpr int kAddressSelector = 2;
+constexpr int kDataSelector = 3;
+constexpr int kUnits[] = {3, 4};
+
+QMutex& finderLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+SunplusCamera::TransportFinder& installedFinder()
+{
+    static SunplusCamera::TransportFinder finder;
+    return finder;
+}
+
+int hexFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    bool ok = false;
+    const int value = file.readAll().trimmed().toInt(&ok, 16);
+    return ok ? value : -1;
+}
+
+int decimalFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    return file.readAll().trimmed().toInt();
+}
+
+// The first video node (lowest number) whose USB device has the ids.
+std::shared_ptr<VexaUvcTransport> findVideoNode(int vendorId, int productId)
+{
+    QDir nodes(QStringLiteral("/sys/class/video4linux"));
+    QStringList names = nodes.entryList(QStringList{QStringLiteral("video*")}, QDir::Dirs | QDir::System);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return a.mid(5).toInt() < b.mid(5).toInt();
+    });
+    for (const QString& name : names) {
+        // device -> the USB interface; its parent is the USB device.
+        const QString usbDevice = QDir(nodes.filePath(name) + QStringLiteral("/device/..")).canonicalPath();
+        if (usbDevice.isEmpty() || hexFile(usbDevice + QStringLiteral("/idVendor")) != vendorId
+            || hexFile(usbDevice + QStringLiteral("/idProduct")) != productId) {
+            continue;
+        }
+        auto transport = std::make_shared<VexaUvcLinuxTransport>(QStringLiteral("/dev/") + name,
+                                                                 decimalFile(usbDevice + QStringLiteral("/busnum")),
+                                                                 decimalFile(usbDevice + QStringLiteral("/devnum")));
+        if (transport->isOpen()) {
+            return transport;
+        }
+    }
+    return nullptr;
+}
+} // namespace
+
+void SunplusCamera::setTransportFinder(TransportFinder finder)
+{
+    QMutexLocker locker(&finderLock());
+    installedFinder() = std::move(finder);
+}
+
+SunplusCamera::SunplusCamera() = default;
+
+SunplusCamera::~SunplusCamera()
+{
+    SunplusCamera_UnInit();
+}
+
+int SunplusCamera::lengthOf(int unit, int selector)
+{
+    unsigned char bytes[2] = {0, 0};
+    VexaUvcRequest request;
+    request.bmRequestType = VexaUvc::REQUEST_TYPE_GET;
+    request.bRequest = VexaUvc::GET_LEN;
+    request.wValue = static_cast<uint16_t>(selector << 8);
+    request.wIndex = static_cast<uint16_t>(unit << 8);
+    request.wLength = 2;
+    request.data = bytes;
+    if (!m_transport->sendControlRequest(request) || request.transferred != 2) {
+        return -1;
+    }
+    return bytes[0] | (bytes[1] << 8);
+}
+
+int SunplusCamera::SunplusCamera_Init(int vendorId, int productId)
+{
+    SunplusCamera_UnInit();
+    TransportFinder finder;
+    {
+        QMutexLocker locker(&finderLock());
+        finder = installedFinder();
+    }
+    m_transport = finder ? finder(vendorId, productId) : findVideoNode(vendorId, productId);
+    if (!m_transport) {
+        qCInfo(lcSunplus) << "no camera" << QString::number(vendorId, 16) << QString::number(productId, 16) << "is attached";
+        return 1;
+    }
+    for (int unit : kUnits) {
+        if (lengthOf(unit, kAddressSelector) == 2 && lengthOf(unit, kDataSelector) == 1) {
+            m_unit = unit;
+            return 0;
+        }
+    }
+    qCWarning(lcSunplus) << "the camera has no register unit";
+    m_transport.reset();
+    return -1;
+}
+
+bool SunplusCamera::setAddress(unsigned short address)
+{
+    unsigned char bytes[2] = {static_cast<unsigned char>(address & 0xFF), static_cast<unsigned char>(address >> 8)};
+    VexaUvcRequest request;
+    request.bmRequestType = VexaUvc::REQUEST_TYPE_SET;
+    request.bRequest = VexaUvc::SET_CUR;
+    request.wValue = static_cast<uint16_t>(kAddressSelector << 8);
+    request.wIndex = static_cast<uint16_t>(m_unit << 8);
+    request.wLength = 2;
+    request.data = bytes;
+    return m_transport->sendControlRequest(request) && request.transferred == 2;
+}
+
+int SunplusCamera::GetASICRegister(unsigned short address, unsigned char* value)
+{
+    if (!m_transport || !value || !setAddress(address)) {
+        return -1;
+    }
+    unsigned char byte = 0;
+    VexaUvcRequest request;
+    request.bmRequestType = VexaUvc::REQUEST_TYPE_GET;
+    request.bRequest = VexaUvc::GET_CUR;
+    request.wValue = static_cast<uint16_t>(kDataSelector << 8);
+    request.wIndex = static_cast<uint16_t>(m_unit << 8);
+    request.wLength = 1;
+    request.data = &byte;
+    if (!m_transport->sendControlRequest(request) || request.transferred != 1) {
+        return -1;
+    }
+    *value = byte;
+    return 0;
+}
+
+int SunplusCamera::SetASICRegister(unsigned short address, unsigned char value)
+{
+    if (!m_transport || !setAddress(address)) {
+        return -1;
+    }
+    VexaUvcRequest request;
+    request.bmRequestType = VexaUvc::REQUEST_TYPE_SET;
+    request.bRequest = VexaUvc::SET_CUR;
+    request.wValue = static_cast<uint16_t>(kDataSelector << 8);
+    request.wIndex = static_cast<uint16_t>(m_unit << 8);
+    request.wLength = 1;
+    request.data = &value;
+    return m_transport->sendControlRequest(request) && request.transferred == 1 ? 0 : -1;
+}
+
+void SunplusCamera::SunplusCamera_UnInit()
+{
+    m_transport.reset();
+    m_unit = 0;
+}

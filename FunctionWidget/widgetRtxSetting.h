@@ -1,0 +1,82 @@
+// widgetRtxSetting: the side bar's virtual-background panel (function 400). It switches
+// background removal of the selected scene child and chooses what replaces the background
+// (an image file, transparency, a colour or a blur) with its removal level. Every change is
+// written through SceneManager::updateSceneChildRtxBackgroundRemove; every refresh re-reads
+// the selected child. Without the GPU vendor's hardware model the panel shows the
+// requirements page, with a download link and a re-detection.
+#pragma once
+
+#include <QColor>
+#include <QFutureWatcher>
+#include <QWidget>
+
+#include <functional>
+
+#include "SceneChildInfo.h"
+
+namespace Ui {
+class widgetRtxSetting;
+}
+
+class widgetRtxSetting : public QWidget {
+    Q_OBJECT
+public:
+    explicit widgetRtxSetting(QWidget* parent = nullptr);
+    ~widgetRtxSetting() override;
+
+    // What a user's switch-on asks of the main window: that its resource watchdog samples at
+    // once (the watchdog's check-now flag). The main window installs it; while none is
+    // installed the request is logged and dropped.
+    using CheckNowRequest = std::function<void()>;
+    static void setCheckNowRequest(CheckNowRequest request);
+
+    // The scale conversions between the sliders (0 to 100) and the stored level (0 to 255)
+    // and blur (0 to 1).
+    static float sliderToLevel(int value);
+    static int levelToSlider(float level);
+    static float sliderToBlur(int value);
+    static int blurToSlider(float blur);
+
+    // Whether a re-detection is running (its Refresh is refused meanwhile).
+    bool isDetecting() const;
+
+signals:
+    void redetectRtxFinished();
+
+public slots:
+    void onUiUpdated();
+    void onColorChanged(QColor color);
+    void onBackgroundRemoveEnable(bool bEnable);
+    void onBackgroundRemoveEffectChanged(int type);
+
+private slots:
+    void on_enableRtxCheckbox_toggled(bool checked);
+    void on_enableRtxCheckbox_clicked(bool checked);
+    void on_rtxEffectComboBox_currentIndexChanged(int index);
+    void on_rtxImagePushButton_clicked();
+    void on_blurSlider_valueChanged(int value);
+    void on_levelValueSlider_valueChanged(int value);
+    void on_blurSlider_sliderReleased();
+    void on_levelValueSlider_sliderReleased();
+    void on_checkBoxAutoLevel_toggled(bool checked);
+    void on_restoreRtxButton_clicked();
+    void on_btnStartDownload_clicked();
+    void on_btnStartRefresh_clicked();
+    void on_infoButton_clicked();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateFontSizeForMac();
+    // Reads the selected child, lets change replace one value and hands all eight values to
+    // the scene manager; false (nothing stored) without a selected child.
+    bool storeChange(const std::function<void(SCENE_CHILD_INFO&)>& change, SCENE_CHILD_INFO* stored = nullptr);
+    void showLevelRows(bool show);
+
+    Ui::widgetRtxSetting* ui;
+    bool m_bIsRedetect = false;
+    QFutureWatcher<void> m_detection;
+    QMetaObject::Connection m_redetectConnection;
+};
