@@ -49,10 +49,11 @@ widgetRtxSetting::widgetRtxSetting(QWidget* parent)
     ui->rtxEffectComboBox->setItemDelegate(new QStyledItemDelegate(ui->rtxEffectComboBox));
     connect(SceneManager::singleton(), &SceneManager::needUpdateTool, this, &widgetRtxSetting::onUiUpdated);
     connect(ui->colorPushButton, &ColorButton::colorChanged, this, &widgetRtxSetting::onColorChanged);
-    // The remote switches (onBackgroundRemoveEnable, onBackgroundRemoveEffectChanged) belong to
-    // the web-socket control server, which this build does not have.
-    qCInfo(lcRtxPanel) << "the web-socket control server is not available in this build:"
-                          " remote background-removal requests do not reach the panel";
+    // Remote requests run through the same handlers as the user's.
+    connect(WebsocketManager::singleton(), &WebsocketManager::backgroundRemoveEnable, this,
+            &widgetRtxSetting::onBackgroundRemoveEnable);
+    connect(WebsocketManager::singleton(), &WebsocketManager::backgroundRemoveEffectChange, this,
+            &widgetRtxSetting::onBackgroundRemoveEffectChanged);
     connect(&m_detection, &QFutureWatcher<void>::finished, this, [this] {
         ui->btnStartRefresh->setEnabled(true);
         emit redetectRtxFinished();
@@ -179,7 +180,7 @@ void widgetRtxSetting::onBackgroundRemoveEnable(bool bEnable)
     ui->enableRtxCheckbox->setChecked(bEnable);
 }
 
-void widgetRtxSetting::onBackgroundRemoveEffectChanged(int type)
+void widgetRtxSetting::onBackgroundRemoveEffectChanged(RTX_BACKGROUND_REMOVE_TYPE type)
 {
     ui->rtxEffectComboBox->setCurrentIndex(type);
 }

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "SceneChildInfo.h"
+#include "websocketmanager.h"
 
 namespace Ui {
 class widgetRtxSetting;
@@ -47,7 +48,7 @@ public slots:
     void onUiUpdated();
     void onColorChanged(QColor color);
     void onBackgroundRemoveEnable(bool bEnable);
-    void onBackgroundRemoveEffectChanged(int type);
+    void onBackgroundRemoveEffectChanged(RTX_BACKGROUND_REMOVE_TYPE type);
 
 private slots:
     void on_enableRtxCheckbox_toggled(bool checked);

@@ -16,6 +16,7 @@
 #include "LumiscopeGa.h"
 #include "SceneManager.h"
 #include "ui_WidgetAutoFocus.h"
+#include "websocketmanager.h"
 
 Q_LOGGING_CATEGORY(lcFocus, "lumi.panels.focus")
 
@@ -79,9 +80,11 @@ void WidgetAutoFocus::setSliderRowEnabled(bool enabled)
 
 void WidgetAutoFocus::publishFocusRange(const QString& childId, int maximum, int minimum)
 {
-    // The web-socket control server would answer "getManualFocusRange" with it.
-    qCInfo(lcFocus) << "the web-socket control server is not available in this build: focus range not published,"
-                    << "childId =" << childId << "max =" << maximum << "min =" << minimum;
+    // The web-socket control server answers "getManualFocusRange" with it.
+    FOCUS_RANGE range;
+    range.nMax = maximum;
+    range.nMin = minimum;
+    WebsocketManager::singleton()->addFocusRange(childId, range);
 }
 
 int WidgetAutoFocus::focusValueFor(VexaGstDeviceController* controller, DeviceSettingController* store, int fallback)

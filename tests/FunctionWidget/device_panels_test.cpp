@@ -28,10 +28,10 @@
 #include "SunplusCamera.h"
 #include "WidgetVideoNoiseReduction.h"
 #include "widgetRtxSetting.h"
+#include "websocketmanager.h"
 #include "widgetautofocus.h"
 
 using lumi::test::cameraPath;
-using lumi::test::LogCapture;
 using lumi::test::waitUntil;
 using namespace panels::test;
 
@@ -329,6 +329,20 @@ TEST_F(RtxPanel, OnlyTheUsersSwitchOnAsksForAnImmediateResourceCheck)
     EXPECT_EQ(requests, 1);
 }
 
+TEST_F(RtxPanel, RemoteRequestsRunThroughTheUsersHandlers)
+{
+    int requests = 0;
+    widgetRtxSetting::setCheckNowRequest([&] { ++requests; });
+    panel->onUiUpdated();
+    emit WebsocketManager::singleton()->backgroundRemoveEffectChange(RTX_BACKGROUND_REMOVE_TYPE_BLUR);
+    EXPECT_EQ(child<QComboBox>(panel.get(), "rtxEffectComboBox")->currentIndex(), 3);
+    EXPECT_EQ(selected().nRtxType, 3);
+    EXPECT_TRUE(child<QWidget>(panel.get(), "levelWidget")->isHidden());
+    emit WebsocketManager::singleton()->backgroundRemoveEnable(true);
+    EXPECT_TRUE(child<QCheckBox>(panel.get(), "enableRtxCheckbox")->isChecked());
+    EXPECT_EQ(requests, 0) << "only the user's click asks for a resource check";
+}
+
 TEST_F(RtxPanel, ReDetectionShowsDetectingThenTheConfirmationAndRunsOneAtATime)
 {
     panel->onUiUpdated();
@@ -592,7 +606,6 @@ protected:
 
 TEST_F(FocusPanel, ARefreshShowsTheCameraInItsOwnUnitsAndCarriesStoredValuesToTheOthers)
 {
-    LogCapture::instance().clear();
     panel->onUiUpdated();
     ASSERT_TRUE(camera("Plain Focus"));
     ASSERT_TRUE(camera("Once Focus"));
@@ -610,9 +623,11 @@ TEST_F(FocusPanel, ARefreshShowsTheCameraInItsOwnUnitsAndCarriesStoredValuesToTh
     EXPECT_EQ(store(id("Once Focus"))->getWebCamParameterFocus(), 77);
     EXPECT_TRUE(camera("Once Focus")->focusWrites.contains(77));
 
+    const int plainReads = camera("Plain Focus")->rangeReads;
+    const int onceReads = camera("Once Focus")->rangeReads;
     panel->onUiUpdated();
-    EXPECT_EQ(camera("Plain Focus")->rangeReads, 1) << "a camera's range is read once";
-    EXPECT_EQ(LogCapture::instance().count(QStringLiteral("focus range not published")), 2) << "once per camera";
+    EXPECT_EQ(camera("Plain Focus")->rangeReads, plainReads) << "a camera's range is read once per panel";
+    EXPECT_EQ(camera("Once Focus")->rangeReads, onceReads);
     EXPECT_EQ(panel->focusSettings().value(id("Plain Focus")).nMax, 255);
 }
 
