@@ -1,0 +1,106 @@
+#include "ApAboutSettingWindow.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+
+#include "LumiscopeGa.h"
+#include "WidgetAboutSettingHotKeyPage.h"
+#include "WidgetAboutSettingNormalPage.h"
+#include "ui_ApAboutSettingWindow.h"
+
+namespace {
+void setPointSize(QWidget* widget, int points)
+{
+    QFont font = widget->font();
+    font.setPointSize(points);
+    widget->setFont(font);
+}
+} // namespace
+
+ApAboutSettingWindow::ApAboutSettingWindow(QWidget* parent) : QDialog(parent), ui(new Ui::ApAboutSettingWindow)
+{
+    m_pNormalPage = new WidgetAboutSettingNormalPage(this);
+    m_pHotKeyPage = new WidgetAboutSettingHotKeyPage(this);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    ui->setupUi(this);
+    updateFontSizeForMac();
+    ui->apAboutSettingTopWidget->installEventFilter(this);
+    // The pages replace the form's empty contents widgets (which the scroll areas delete).
+    ui->scrollAreaNormal->setWidget(m_pNormalPage);
+    ui->scrollAreaNormal->setWidgetResizable(true);
+    ui->scrollAreaHotkey->setWidget(m_pHotKeyPage);
+    ui->scrollAreaHotkey->setWidgetResizable(true);
+    ui->aboutSettingTabWidget->setCurrentIndex(0);
+    ui->btnRestoreDefault->hide();
+}
+
+ApAboutSettingWindow::~ApAboutSettingWindow()
+{
+    delete ui;
+}
+
+void ApAboutSettingWindow::updateFontSizeForMac()
+{
+    setPointSize(ui->aboutTitle, 17);
+    setPointSize(ui->aboutSettingTabWidget, 15);
+    setPointSize(ui->btnRestoreDefault, 15);
+    setPointSize(ui->btnFinished, 15);
+}
+
+bool ApAboutSettingWindow::eventFilter(QObject* object, QEvent* event)
+{
+    if (object == ui->apAboutSettingTopWidget) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_dragPosition = static_cast<QMouseEvent*>(event)->pos();
+            m_bDragging = true;
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease) {
+            m_bDragging = false;
+            return true;
+        }
+    }
+    return QDialog::eventFilter(object, event);
+}
+
+void ApAboutSettingWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_bDragging) {
+        // The pressed point of the title bar stays under the pointer.
+        move(mapToParent(event->pos() - m_dragPosition));
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void ApAboutSettingWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_pNormalPage->updateGaSelected();
+}
+
+void ApAboutSettingWindow::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+    }
+}
+
+void ApAboutSettingWindow::on_btnQuit_clicked()
+{
+    reject();
+}
+
+void ApAboutSettingWindow::on_btnRestoreDefault_clicked()
+{
+    if (ui->aboutSettingTabWidget->currentWidget() != ui->tabHotkey) {
+        return;
+    }
+    m_pHotKeyPage->setAllHotKeyRestoreDefault();
+    LumiscopeGa::singleton()->sendClickEvent(QStringLiteral("RestoreDefaults_HotKey"));
+}
+
+void ApAboutSettingWindow::on_aboutSettingTabWidget_currentChanged(int /*index*/)
+{
+    ui->btnRestoreDefault->setVisible(ui->aboutSettingTabWidget->currentWidget() == ui->tabHotkey);
+}

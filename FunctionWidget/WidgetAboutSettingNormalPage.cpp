@@ -1,0 +1,436 @@
+#include "WidgetAboutSettingNormalPage.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+#include <QStyledItemDelegate>
+#include <QUrl>
+
+#include "AudioController.h"
+#include "DeviceInfoController.h"
+#include "DeviceManager.h"
+#include "GlobalSettingController.h"
+#include "HotkeyFunction.h"
+#include "LumiscopeGa.h"
+#include "MainWindowCalls.h"
+#include "SceneManager.h"
+#include "ServiceSettings.h"
+#include "VexaGstKT4xDeviceController.h"
+#include "VexaGstQM6xDeviceController.h"
+#include "ui_WidgetAboutSettingNormalPage.h"
+
+Q_LOGGING_CATEGORY(lcGeneralPage, "lumiscope.settings.general")
+
+namespace {
+
+// The locales of cbbLanguage's entries, by index.
+const char* const kLanguageLocales[] = {"en_US", "zh_CN", "cs_CZ", "fr_FR", "de_DE", "it_IT", "ja_JP",
+                                        "nl_NL", "pl_PL", "ru_RU", "ko_KR", "es_ES", "zh_TW", "th_TH"};
+constexpr int kLanguageCount = int(sizeof(kLanguageLocales) / sizeof(kLanguageLocales[0]));
+
+// The system locales the program follows when no language was chosen (hu_HU and pt_PT have
+// no entry of their own).
+const char* const kAcceptedSystemLocales[] = {"zh_TW", "cs_CZ", "de_DE", "es_ES", "it_IT",
+                                              "hu_HU", "pt_PT", "ru_RU", "fr_FR", "ja_JP",
+                                              "ko_KR", "zh_CN", "pl_PL", "nl_NL", "th_TH"};
+
+const QString kDefaultPrivacyUrl = QStringLiteral("https://www.tessaline.example/software_privacy");
+
+void setPointSize(QWidget* widget, int points)
+{
+    QFont font = widget->font();
+    font.setPointSize(points);
+    widget->setFont(font);
+}
+
+// The firmware version of a camera whose controller class matches its product name.
+template <class Controller>
+bool readFirmware(VexaGstDeviceController* controller, QString& version)
+{
+    auto* model = dynamic_cast<Controller*>(controller);
+    return model && model->getFirmwareVersion(version);
+}
+
+bool firmwareVersionOf(const QString& productName, VexaGstDeviceController* controller, QString& version)
+{
+    if (productName == QLatin1String("QM63")) {
+        return readFirmware<VexaGstQM63DeviceController>(controller, version);
+    }
+    if (productName == QLatin1String("QM60")) {
+        return readFirmware<VexaGstQM60DeviceController>(controller, version);
+    }
+    if (productName == QLatin1String("QM61")) {
+        return readFirmware<VexaGstQM61DeviceController>(controller, version);
+    }
+    if (productName == QLatin1String("KT42")) {
+        return readFirmware<VexaGstKT42DeviceController>(controller, version);
+    }
+    if (productName == QLatin1String("QM65")) {
+        return readFirmware<VexaGstQM65DeviceController>(controller, version);
+    }
+    if (productName == QLatin1String("QM62")) {
+        return readFirmware<VexaGstQM62DeviceController>(controller, version);
+    }
+    return false;
+}
+
+} // namespace
+
+WidgetAboutSettingNormalPage::WidgetAboutSettingNormalPage(QWidget* parent)
+    : QWidget(parent), ui(new Ui::WidgetAboutSettingNormalPage)
+{
+    ui->setupUi(this);
+    updateFontSizeForMac();
+    ui->desAllowGa->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    const int storedResolution = GlobalSettingController::singleton()->getLastPipResolutionIndex();
+    const QList<QSize> sizes = SceneManager::singleton()->getSupportPipGraphResolution();
+    // The first entry selects itself, which applies and stores the automatic size.
+    ui->cbbOutputResolution->addItem(tr("LAB_AUTO_RESOLUTION"));
+    for (const QSize& size : sizes) {
+        ui->cbbOutputResolution->addItem(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+    }
+    ui->cbbOutputResolution->setItemDelegate(new QStyledItemDelegate(ui->cbbOutputResolution));
+    ui->cbbLanguage->setItemDelegate(new QStyledItemDelegate(ui->cbbLanguage));
+    if (storedResolution > 0 && storedResolution < ui->cbbOutputResolution->count()) {
+        ui->cbbOutputResolution->setCurrentIndex(storedResolution);
+    } else if (storedResolution != 0) {
+        // An index beyond the list keeps the automatic entry (already applied and stored).
+        qCInfo(lcGeneralPage) << "stored output size index" << storedResolution << "is not in the list; Auto";
+    }
+
+    connect(ui->cbbLanguage, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &WidgetAboutSettingNormalPage::onCbbLanguageCurrentIndexChanged);
+    initLanguage();
+    updateFwVersion();
+    initUi();
+
+    connect(HotkeyFunction::singleton(), &HotkeyFunction::globalKeyPressed, this,
+            &WidgetAboutSettingNormalPage::globalKeyPressed);
+    for (QRadioButton* skin : {ui->rbtnSkin_Dark, ui->rbtnSkin_Light}) {
+        connect(skin, &QRadioButton::toggled, this, &WidgetAboutSettingNormalPage::onSkinChangeToggled);
+        skin->setAttribute(Qt::WA_MacShowFocusRect, false);
+    }
+    for (QRadioButton* tech : {ui->rbtnDisplayTechType_OpenGL, ui->rbtnDisplayTechType_Vulkan}) {
+        connect(tech, &QRadioButton::toggled, this, &WidgetAboutSettingNormalPage::onDisplayTechTypeChangeToggled);
+        tech->setAttribute(Qt::WA_MacShowFocusRect, false);
+    }
+    connect(SceneManager::singleton(), &SceneManager::graphRun, this, &WidgetAboutSettingNormalPage::onGraphRun);
+    ui->containerDisplayTechType->hide();
+    // The web-socket control server's noiseReductionChange would reach onNoiseReductionChange;
+    // this program has no such server yet.
+    qCInfo(lcGeneralPage) << "no web-socket control server: remote noise-reduction changes are not followed";
+}
+
+WidgetAboutSettingNormalPage::~WidgetAboutSettingNormalPage()
+{
+    delete ui;
+}
+
+void WidgetAboutSettingNormalPage::updateFontSizeForMac()
+{
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{ui->titleLanguage, ui->titleOutputResolution, ui->titleSnapshotPath,
+                                         ui->titleSnapshotPath_2, ui->titleSnapshotPath_3, ui->titleAiNoiceCancellation,
+                                         ui->titleSwVersion, ui->titleGa, ui->cbbLanguage, ui->cbbOutputResolution,
+                                         ui->labelSnapshotPath, ui->rbtnSkin_Dark, ui->rbtnSkin_Light,
+                                         ui->rbtnDisplayTechType_Vulkan, ui->rbtnDisplayTechType_OpenGL,
+                                         ui->swVersion, ui->cbAllowGa, ui->desAllowGa, ui->txtCopyright}) {
+        setPointSize(widget, 15);
+    }
+    setPointSize(ui->btnChangePath, 14);
+    setPointSize(ui->btnPrivacy, 14);
+    setPointSize(ui->titleOutputResolution_2, 13);
+}
+
+QString WidgetAboutSettingNormalPage::localeOfIndex(int index)
+{
+    return index >= 1 && index < kLanguageCount ? QString::fromLatin1(kLanguageLocales[index])
+                                                 : QStringLiteral("en_US");
+}
+
+void WidgetAboutSettingNormalPage::initLanguage()
+{
+    QString lang = GlobalSettingController::singleton()->getAppLanguage();
+    if (lang == QLatin1String("Unknown") || lang.isEmpty()) {
+        const QString system = QLocale::system().name();
+        lang = QStringLiteral("en_US");
+        if (!system.contains(QLatin1String("US"))) {
+            for (const char* accepted : kAcceptedSystemLocales) {
+                if (system == QLatin1String(accepted)) {
+                    lang = system;
+                    break;
+                }
+            }
+        }
+    }
+    int index = -1;
+    for (int i = 0; i < kLanguageCount; ++i) {
+        if (lang == QLatin1String(kLanguageLocales[i])) {
+            index = i;
+            break;
+        }
+    }
+    if (index == 0 && ui->cbbLanguage->currentIndex() == 0) {
+        // English is applied even when its entry already shows.
+        ui->cbbLanguage->setCurrentIndex(1);
+        ui->cbbLanguage->setCurrentIndex(0);
+    } else if (index > 0) {
+        ui->cbbLanguage->setCurrentIndex(index);
+    } else if (index < 0 && ui->cbbLanguage->currentIndex() != 0) {
+        ui->cbbLanguage->setCurrentIndex(0);
+    }
+}
+
+void WidgetAboutSettingNormalPage::onCbbLanguageCurrentIndexChanged(int index)
+{
+    const QString locale = localeOfIndex(index);
+    const QString file = QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/Ts/") + locale +
+                         QStringLiteral(".qm");
+    if (!m_translator.load(file)) {
+        qCInfo(lcGeneralPage) << "translation not loaded:" << file;
+    }
+    QCoreApplication::installTranslator(&m_translator);
+    GlobalSettingController::singleton()->setAppLanguage(locale);
+
+    QString tag = GlobalSettingController::singleton()->getAppLanguage();
+    tag.replace(QLatin1Char('_'), QLatin1Char('-'));
+    LumiscopeGa::singleton()->updateLanguage(tag);
+    if (isVisible()) {
+        LumiscopeGa::singleton()->sendLanguageSelection(tag);
+    }
+}
+
+void WidgetAboutSettingNormalPage::initUi()
+{
+    GlobalSettingController* settings = GlobalSettingController::singleton();
+
+    QString folder = settings->getSnapshotPath();
+    if (folder.isEmpty() || !QDir(folder).exists()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QDir().mkpath(folder);
+        settings->setSnapshotPath(folder);
+    }
+    ui->labelSnapshotPath->setText(folder);
+
+    const QString skin = settings->getStyleName();
+    if (skin == QLatin1String("Skin00")) {
+        ui->rbtnSkin_Dark->setChecked(true);
+    } else if (skin == QLatin1String("Skin01")) {
+        ui->rbtnSkin_Light->setChecked(true);
+    }
+
+    const int tech = settings->getDisplayTechType();
+    if (tech == 0) {
+        ui->rbtnDisplayTechType_Vulkan->setChecked(true);
+    } else if (tech == 1) {
+        ui->rbtnDisplayTechType_OpenGL->setChecked(true);
+    }
+
+    const bool noise = settings->getNoiseCancellation();
+    ui->aiNoiceCancellationSwitch->setChecked(noise);
+    if (!AudioController::singleton()->enableAllDeviceNoiseSuppression(noise)) {
+        qCInfo(lcGeneralPage) << "microphone noise suppression not switched (no voice engine)";
+    }
+    settings->setNoiseCancellation(noise);
+
+    updateSwVersion();
+}
+
+void WidgetAboutSettingNormalPage::updateSwVersion()
+{
+    QString version = QCoreApplication::applicationVersion();
+    version.remove(QLatin1Char('v'), Qt::CaseInsensitive);
+    ui->swVersion->setText(QStringLiteral("v") + version);
+}
+
+void WidgetAboutSettingNormalPage::on_cbbOutputResolution_currentIndexChanged(int index)
+{
+    if (SceneManager::singleton()->setPipGraphResolutionIndex(index - 1)) {
+        // A running graph restarts at the new size; onGraphRun enables the box again.
+        ui->cbbOutputResolution->setEnabled(false);
+    }
+    GlobalSettingController::singleton()->setLastPipResolutionIndex(index);
+}
+
+void WidgetAboutSettingNormalPage::onGraphRun()
+{
+    ui->cbbOutputResolution->setEnabled(true);
+}
+
+void WidgetAboutSettingNormalPage::on_btnChangePath_clicked()
+{
+    m_pFileDialog = new QFileDialog(this, QString(), QDir::homePath() + QStringLiteral("/Documents"), QString());
+    m_pFileDialog->setFileMode(QFileDialog::Directory);
+    m_pFileDialog->setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    m_pFileDialog->setStyleSheet(QStringLiteral("color:#000000;"));
+    if (m_pFileDialog->exec() != QDialog::Accepted) {
+        return;
+    }
+    const QDir chosen = m_pFileDialog->directory();
+    if (!chosen.exists()) {
+        return;
+    }
+    GlobalSettingController::singleton()->setSnapshotPath(chosen.absolutePath());
+    ui->labelSnapshotPath->setText(chosen.absolutePath());
+}
+
+void WidgetAboutSettingNormalPage::onSkinChangeToggled(bool checked)
+{
+    if (!checked) {
+        return;
+    }
+    const QString name = sender() ? sender()->objectName() : QString();
+    if (name == QLatin1String("rbtnSkin_Dark")) {
+        MainWindowCalls::reloadStyle(QStringLiteral("Skin00"));
+    } else if (name == QLatin1String("rbtnSkin_Light")) {
+        MainWindowCalls::reloadStyle(QStringLiteral("Skin01"));
+    }
+}
+
+void WidgetAboutSettingNormalPage::onDisplayTechTypeChangeToggled(bool checked)
+{
+    if (!checked) {
+        return;
+    }
+    const QString name = sender() ? sender()->objectName() : QString();
+    const int type = name == QLatin1String("rbtnDisplayTechType_Vulkan")   ? 0
+                     : name == QLatin1String("rbtnDisplayTechType_OpenGL") ? 1
+                                                                            : -1;
+    if (type < 0) {
+        return;
+    }
+    GlobalSettingController::singleton()->setDisplayTechType(type);
+    SceneManager::singleton()->setGraphEngine(type);
+}
+
+void WidgetAboutSettingNormalPage::on_aiNoiceCancellationSwitch_toggled(bool on)
+{
+    if (!AudioController::singleton()->enableAllDeviceNoiseSuppression(on)) {
+        qCInfo(lcGeneralPage) << "microphone noise suppression not switched (no voice engine)";
+    }
+    GlobalSettingController::singleton()->setNoiseCancellation(on);
+}
+
+void WidgetAboutSettingNormalPage::onNoiseReductionChange(bool on)
+{
+    ui->aiNoiceCancellationSwitch->setChecked(on);
+}
+
+void WidgetAboutSettingNormalPage::globalKeyPressed(int key, bool shift, bool control, bool alt, bool keypad)
+{
+    GlobalSettingController* settings = GlobalSettingController::singleton();
+    if (!settings->getHotkeyAllowAiDenoise() || !control) {
+        return;
+    }
+    const int storedModifiers = settings->getHotkeyAiDenoiseModifiers();
+    // The registry reports the stored modifiers of the hot key that fired, so Shift, Alt and
+    // Keypad must agree both ways: Command+Shift+1 of another action is not Command+1.
+    if (key != settings->getHotkeyAiDenoiseKey() || bool(storedModifiers & Qt::ShiftModifier) != shift ||
+        bool(storedModifiers & Qt::AltModifier) != alt || bool(storedModifiers & Qt::KeypadModifier) != keypad) {
+        return;
+    }
+    ui->aiNoiceCancellationSwitch->setChecked(!ui->aiNoiceCancellationSwitch->isChecked());
+    LumiscopeGa::singleton()->sendHotKeyUsing(QStringLiteral("HotKey_NoiceCancellation"));
+}
+
+QUrl WidgetAboutSettingNormalPage::privacyUrl()
+{
+    const QUrl url(ServiceSettings::value(QStringLiteral("PrivacyStatementUrl"), kDefaultPrivacyUrl).toString());
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
+        qCWarning(lcGeneralPage) << "privacy statement address is not https; the default is used";
+        return QUrl(kDefaultPrivacyUrl);
+    }
+    return url;
+}
+
+void WidgetAboutSettingNormalPage::on_btnPrivacy_clicked()
+{
+    QDesktopServices::openUrl(privacyUrl());
+}
+
+void WidgetAboutSettingNormalPage::on_cbAllowGa_toggled(bool on)
+{
+    LumiscopeGa::singleton()->setAllow(on);
+}
+
+void WidgetAboutSettingNormalPage::updateGaSelected()
+{
+    ui->cbAllowGa->setChecked(LumiscopeGa::singleton()->getAllow());
+}
+
+void WidgetAboutSettingNormalPage::updateFwVersion()
+{
+    ui->containerFwVersion->hide();
+    while (QLayoutItem* item = ui->containerFwVersionlLayout->takeAt(0)) {
+        if (QWidget* label = item->widget()) {
+            label->hide();
+            label->deleteLater();
+        }
+        delete item;
+    }
+
+    const QList<DEVICE_INFO> devices = DeviceManager::singleton()->getDeviceList();
+    QFont font = QApplication::font();
+    font.setPointSize(15);
+    bool rowAdded = false;
+    for (const DEVICE_INFO& device : devices) {
+        if (device.strPath.isEmpty()) {
+            continue;
+        }
+        VexaGstDeviceController* controller = SceneManager::singleton()->getDeviceController(device.strPath);
+        DeviceInfoController* info = SceneManager::singleton()->getDeviceInfo(device.strPath);
+        if (!controller || !info) {
+            continue;
+        }
+        QString version;
+        QString name;
+        if (firmwareVersionOf(info->mDeviceProductName, controller, version)) {
+            name = info->mDeviceTabName;
+        }
+        qCInfo(lcGeneralPage) << "strDeviceName =" << name << "getFirmwareVersion =" << version;
+        if (version.isEmpty() || name.isEmpty()) {
+            continue;
+        }
+        auto* title = new QLabel(name + QStringLiteral(" ") + tr("LAB_CAM_SETTING_FW"), ui->containerFwVersion);
+        auto* value = new QLabel(QStringLiteral("ver ") + version, ui->containerFwVersion);
+        for (QLabel* label : {title, value}) {
+            label->setFont(font);
+            label->setMinimumHeight(21);
+            ui->containerFwVersionlLayout->addWidget(label);
+        }
+        ui->containerFwVersionlLayout->addSpacing(8);
+        rowAdded = true;
+    }
+    const int techExtra = ui->containerDisplayTechType->isHidden() ? 0 : 65;
+    ui->mainVerticalWidget->resize(ui->mainVerticalWidget->width(),
+                                   ui->mainVerticalWidget->minimumHeight() + techExtra + 50 * devices.size());
+    if (rowAdded) {
+        ui->containerFwVersion->show();
+    }
+}
+
+void WidgetAboutSettingNormalPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    updateFwVersion();
+    setFixedHeight(ui->txtCopyright->y() + ui->txtCopyright->height() + 20);
+}
+
+void WidgetAboutSettingNormalPage::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        updateFwVersion();
+        updateSwVersion();
+        ui->cbbOutputResolution->setItemText(0, tr("LAB_AUTO_RESOLUTION"));
+    }
+}

@@ -1,0 +1,336 @@
+// The General settings page (stored settings applied at construction, user changes stored,
+// the noise-reduction hot key, consent, folder, skin, versions) and the settings dialog (its
+// two tabs, the restore button, dragging by the title bar), over the
+// real settings store, scene manager and analytics facade (loopback collector).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTest>
+
+#include "ApAboutSettingWindow.h"
+#include "AudioController.h"
+#include "GlobalSettingController.h"
+#include "HotkeyActions.h"
+#include "HotkeyFunction.h"
+#include "LumiscopeGa.h"
+#include "MainWindowCalls.h"
+#include "SceneManager.h"
+#include "ServiceSettings.h"
+#include "SettingsTestSupport.h"
+#include "UiTestSupport.h"
+#include "WidgetAboutSettingHotKeyPage.h"
+#include "WidgetAboutSettingNormalPage.h"
+#include "ui_ApAboutSettingWindow.h"
+#include "ui_WidgetAboutSettingNormalPage.h"
+
+using namespace settings::test;
+
+namespace {
+
+constexpr int kShift = 0x02000000;
+constexpr int kControl = 0x04000000;
+
+GlobalSettingController* store()
+{
+    return GlobalSettingController::singleton();
+}
+
+// ---- General page --------------------------------------------------------------------------
+
+TEST(GeneralPage, AppliesTheStoredOutputSizeAtConstructionAndStoresChoices)
+{
+    const QList<QSize> sizes = SceneManager::singleton()->getSupportPipGraphResolution();
+    ASSERT_EQ(sizes, (QList<QSize>{{3840, 2160}, {1920, 1080}, {1280, 720}}));
+
+    store()->setLastPipResolutionIndex(2);
+    {
+        WidgetAboutSettingNormalPage page;
+        QComboBox* box = page.form()->cbbOutputResolution;
+        EXPECT_EQ(box->count(), 4);
+        EXPECT_EQ(box->itemText(0), "LAB_AUTO_RESOLUTION");
+        EXPECT_EQ(box->itemText(1), "3840x2160");
+        EXPECT_EQ(box->itemText(3), "1280x720");
+        EXPECT_EQ(box->currentIndex(), 2);
+        EXPECT_EQ(store()->getLastPipResolutionIndex(), 2);
+        EXPECT_EQ(SceneManager::singleton()->m_BaseGraphResolution, QSize(1920, 1080));
+
+        // A new size disables the box until the graph runs again.
+        box->setCurrentIndex(3);
+        EXPECT_EQ(store()->getLastPipResolutionIndex(), 3);
+        EXPECT_EQ(SceneManager::singleton()->m_BaseGraphResolution, QSize(1280, 720));
+        EXPECT_FALSE(box->isEnabled());
+        emit SceneManager::singleton()->graphRun();
+        EXPECT_TRUE(box->isEnabled());
+    }
+
+    // An index beyond the list keeps the automatic entry, which is applied and stored.
+    store()->setLastPipResolutionIndex(7);
+    WidgetAboutSettingNormalPage page;
+    EXPECT_EQ(page.form()->cbbOutputResolution->currentIndex(), 0);
+    EXPECT_EQ(store()->getLastPipResolutionIndex(), 0);
+}
+
+TEST(GeneralPage, NoiseReductionFollowsTheStoreTheSwitchAndItsHotKey)
+{
+    store()->setNoiseCancellation(false);
+    HotkeyActions::find(200)->store(0x31, kControl);
+    store()->setHotkeyAllowAiDenoise(true);
+    WidgetAboutSettingNormalPage page;
+    QCheckBox* sw = page.form()->aiNoiceCancellationSwitch;
+    EXPECT_FALSE(sw->isChecked());
+    EXPECT_FALSE(AudioController::singleton()->m_bEnableNoiseSuppression);
+    EXPECT_FALSE(store()->getNoiseCancellation());
+
+    sw->setChecked(true);
+    EXPECT_TRUE(AudioController::singleton()->m_bEnableNoiseSuppression);
+    EXPECT_TRUE(store()->getNoiseCancellation());
+
+    struct Press {
+        const char* name;
+        int storedModifiers;
+        bool allow;
+        int key;
+        bool shift, control, alt, keypad;
+        bool toggles;
+    };
+    const Press presses[] = {
+        {"its own key", kControl, true, 0x31, false, true, false, false, true},
+        {"another key", kControl, true, 0x32, false, true, false, false, false},
+        {"without control", kControl, true, 0x31, false, false, false, false, false},
+        {"switched off", kControl, false, 0x31, false, true, false, false, false},
+        // Another action's Command+Shift+1 is not Command+1.
+        {"extra shift", kControl, true, 0x31, true, true, false, false, false},
+        {"stored shift pressed", kControl | kShift, true, 0x31, true, true, false, false, true},
+        {"stored shift missing", kControl | kShift, true, 0x31, false, true, false, false, false},
+        {"extra keypad", kControl, true, 0x31, false, true, false, true, false},
+    };
+    int uses = countEvents({"Ap", "HotKeyUsing", "HotKey_NoiceCancellation"});
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.name);
+        HotkeyActions::find(200)->store(0x31, p.storedModifiers);
+        store()->setHotkeyAllowAiDenoise(p.allow);
+        const bool before = sw->isChecked();
+        emit HotkeyFunction::singleton()->globalKeyPressed(p.key, p.shift, p.control, p.alt, p.keypad);
+        EXPECT_EQ(sw->isChecked(), p.toggles ? !before : before);
+        EXPECT_EQ(store()->getNoiseCancellation(), sw->isChecked());
+        EXPECT_EQ(AudioController::singleton()->m_bEnableNoiseSuppression, sw->isChecked());
+        if (p.toggles) {
+            ++uses;
+        }
+    }
+    EXPECT_TRUE(waitForEvent({"Ap", "HotKeyUsing", "HotKey_NoiceCancellation"}, uses));
+    store()->setHotkeyAllowAiDenoise(false);
+    HotkeyActions::find(200)->store(0x31, kControl);
+}
+
+TEST(GeneralPage, FolderSkinVersionsConsentAndPrivacyAddress)
+{
+    QCoreApplication::setApplicationVersion("V4.0.v58");
+    store()->setSnapshotPath(QDir::tempPath() + "/no-such-folder-for-snapshots");
+    store()->setStyleName("Skin01");
+    QString applied;
+    MainWindowCalls::setReloadStyle([&](const QString& skin) { applied = skin; });
+    {
+        WidgetAboutSettingNormalPage page;
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        EXPECT_TRUE(QDir(documents).exists());
+        EXPECT_EQ(store()->getSnapshotPath(), documents);
+        EXPECT_EQ(page.form()->labelSnapshotPath->text(), documents);
+
+        // The stored skin is shown, not applied; a choice is applied through the main window.
+        EXPECT_TRUE(page.form()->rbtnSkin_Light->isChecked());
+        EXPECT_EQ(applied, "");
+        page.form()->rbtnSkin_Dark->click();
+        EXPECT_EQ(applied, "Skin00");
+        page.form()->rbtnSkin_Light->click();
+        EXPECT_EQ(applied, "Skin01");
+
+        EXPECT_EQ(page.form()->swVersion->text(), "v4.0.58");
+        EXPECT_TRUE(page.form()->containerDisplayTechType->isHidden());
+
+        // No camera of the listed models: no firmware rows.
+        page.show();
+        EXPECT_TRUE(page.form()->containerFwVersion->isHidden());
+        EXPECT_EQ(page.form()->containerFwVersionlLayout->count(), 0);
+        const QWidget* copyright = page.form()->txtCopyright;
+        EXPECT_EQ(page.height(), copyright->y() + copyright->height() + 20);
+
+        // Consent: the box mirrors the facade and sets it.
+        LumiscopeGa::singleton()->setAllow(false);
+        page.updateGaSelected();
+        EXPECT_FALSE(page.form()->cbAllowGa->isChecked());
+        page.form()->cbAllowGa->setChecked(true);
+        EXPECT_TRUE(LumiscopeGa::singleton()->getAllow());
+        // A click on the description reaches the box beneath it.
+        EXPECT_TRUE(page.form()->desAllowGa->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+    MainWindowCalls::setReloadStyle({});
+    EXPECT_FALSE(MainWindowCalls::reloadStyle("Skin00")); // no main window: refused
+
+    // The privacy statement is an https address from the settings, with a fixed path.
+    EXPECT_EQ(WidgetAboutSettingNormalPage::privacyUrl().scheme(), "https");
+    EXPECT_EQ(WidgetAboutSettingNormalPage::privacyUrl().path(), "/software_privacy");
+    ServiceSettings::setValue("PrivacyStatementUrl", "http://plain.example/software_privacy");
+    EXPECT_EQ(WidgetAboutSettingNormalPage::privacyUrl().scheme(), "https");
+    ServiceSettings::setValue("PrivacyStatementUrl", "https://lumiscope.example/software_privacy");
+    EXPECT_EQ(WidgetAboutSettingNormalPage::privacyUrl(), QUrl("https://lumiscope.example/software_privacy"));
+}
+
+// ---- dialog --------------------------------------------------------------------------------
+
+TEST(SettingsDialog, OpensOnGeneralAndShowsRestoreOnlyOnTheHotKeyTab)
+{
+    QWidget bar;
+    auto* dialog = new ApAboutSettingWindow(&bar);
+    EXPECT_EQ(dialog->parent(), &bar);
+    EXPECT_TRUE(dialog->windowFlags() & Qt::FramelessWindowHint);
+    Ui::ApAboutSettingWindow* ui = dialog->form();
+    EXPECT_EQ(ui->scrollAreaNormal->widget(), dialog->normalPage());
+    EXPECT_EQ(ui->scrollAreaHotkey->widget(), dialog->hotKeyPage());
+
+    dialog->show();
+    EXPECT_EQ(ui->aboutSettingTabWidget->currentWidget(), ui->tabNormal);
+    EXPECT_FALSE(ui->btnRestoreDefault->isVisible());
+    EXPECT_TRUE(ui->btnFinished->isVisible());
+    ui->aboutSettingTabWidget->setCurrentWidget(ui->tabHotkey);
+    EXPECT_TRUE(ui->btnRestoreDefault->isVisible());
+    ui->aboutSettingTabWidget->setCurrentWidget(ui->tabNormal);
+    EXPECT_FALSE(ui->btnRestoreDefault->isVisible());
+
+    // Every opening shows the consent in force.
+    dialog->hide();
+    LumiscopeGa::singleton()->setAllow(false);
+    dialog->show();
+    EXPECT_FALSE(dialog->normalPage()->form()->cbAllowGa->isChecked());
+    dialog->hide();
+    LumiscopeGa::singleton()->setAllow(true);
+    dialog->show();
+    EXPECT_TRUE(dialog->normalPage()->form()->cbAllowGa->isChecked());
+
+    // Done and the close button end the run; the tab stays as it was left.
+    ui->aboutSettingTabWidget->setCurrentWidget(ui->tabHotkey);
+    EXPECT_EQ(ui::test::execAndAct(dialog, [&] { ui->btnFinished->click(); }), int(QDialog::Accepted));
+    EXPECT_EQ(ui::test::execAndAct(dialog, [&] { ui->btnQuit->click(); }), int(QDialog::Rejected));
+    EXPECT_EQ(ui->aboutSettingTabWidget->currentWidget(), ui->tabHotkey);
+    EXPECT_TRUE(ui->btnRestoreDefault->isVisible() || !dialog->isVisible());
+    delete dialog;
+}
+
+TEST(SettingsDialog, RestoreDefaultsResetsEveryHotKeyWithoutAsking)
+{
+    int refreshes = 0;
+    MainWindowCalls::setUpdateHotKeyInfo([&] { ++refreshes; });
+    HotkeyActions::find(300)->store(Qt::Key_G, kControl | kShift);
+    store()->setHotkeyAllowFilter(true);
+    ApAboutSettingWindow dialog;
+    dialog.show();
+    Ui::ApAboutSettingWindow* ui = dialog.form();
+
+    // Not on the hot-key tab: nothing happens.
+    ui->btnRestoreDefault->click();
+    EXPECT_EQ(HotkeyActions::find(300)->key(), int(Qt::Key_G));
+
+    ui->aboutSettingTabWidget->setCurrentWidget(ui->tabHotkey);
+    ui->btnRestoreDefault->click();
+    EXPECT_EQ(HotkeyActions::find(300)->key(), 0x32);
+    EXPECT_EQ(HotkeyActions::find(300)->modifiers(), kControl);
+    EXPECT_FALSE(store()->getHotkeyAllowFilter());
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_TRUE(waitForEvent({"Ap", "BtnClickEvent", "RestoreDefaults_HotKey"}));
+    MainWindowCalls::setUpdateHotKeyInfo({});
+}
+
+void sendMouse(QWidget* target, QEvent::Type type, QPoint pos)
+{
+    QMouseEvent event(type, pos, target->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+TEST(SettingsDialog, DragsByItsTitleBarOnly)
+{
+    ApAboutSettingWindow dialog;
+    dialog.move(100, 100);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QWidget* title = dialog.form()->apAboutSettingTopWidget;
+    const QPoint start = dialog.pos();
+
+    // A press elsewhere (the tab bar) and a move: the dialog stays.
+    QWidget* tabs = dialog.form()->aboutSettingTabWidget;
+    sendMouse(tabs, QEvent::MouseButtonPress, QPoint(30, 10));
+    sendMouse(&dialog, QEvent::MouseMove, QPoint(200, 200));
+    sendMouse(tabs, QEvent::MouseButtonRelease, QPoint(30, 10));
+    EXPECT_EQ(dialog.pos(), start);
+
+    // Pressed at (50, 10) of the title bar, moved to (90, 40) of the dialog: the pressed point
+    // follows the pointer.
+    sendMouse(title, QEvent::MouseButtonPress, QPoint(50, 10));
+    sendMouse(&dialog, QEvent::MouseMove, QPoint(90, 40));
+    EXPECT_TRUE(waitUntil([&] { return dialog.pos() == start + QPoint(40, 30); }, 10000))
+        << dialog.pos().x() << "," << dialog.pos().y();
+    sendMouse(title, QEvent::MouseButtonRelease, QPoint(50, 10));
+    const QPoint dropped = dialog.pos();
+    sendMouse(&dialog, QEvent::MouseMove, QPoint(10, 10));
+    EXPECT_EQ(dialog.pos(), dropped);
+}
+
+// Last (its own suite, defined last): it installs translations while its pages live.
+TEST(GeneralPageLanguage, AppliesTheStoredLanguageAndReportsOnlyTheUsersChoice)
+{
+    const QString target = QCoreApplication::applicationDirPath() + "/../Resources/Ts";
+    QDir().mkpath(target);
+    for (const char* locale : {"de_DE", "en_US"}) {
+        const QString from = qEnvironmentVariable("LUMI_BUNDLE_DIR") + "/Resources/Ts/" + locale + ".qm";
+        QFile::remove(target + "/" + locale + ".qm");
+        ASSERT_TRUE(QFile::copy(from, target + "/" + locale + ".qm")) << from.toStdString();
+    }
+
+    store()->setAppLanguage("de_DE");
+    {
+        WidgetAboutSettingNormalPage page;
+        EXPECT_EQ(page.form()->cbbLanguage->currentIndex(), 4);
+        EXPECT_TRUE(page.translator().filePath().endsWith("/../Resources/Ts/de_DE.qm"))
+            << page.translator().filePath().toStdString();
+        EXPECT_EQ(store()->getAppLanguage(), "de_DE");
+    }
+    store()->setAppLanguage("en_US");
+    WidgetAboutSettingNormalPage page;
+    EXPECT_EQ(page.form()->cbbLanguage->currentIndex(), 0);
+    EXPECT_TRUE(page.translator().filePath().endsWith("/../Resources/Ts/en_US.qm"));
+    EXPECT_EQ(store()->getAppLanguage(), "en_US");
+    EXPECT_EQ(page.form()->cbbLanguage->count(), 14);
+
+    // The user's choice, on the visible page, is stored and reported.
+    page.show();
+    page.form()->cbbLanguage->setCurrentIndex(12);
+    EXPECT_EQ(store()->getAppLanguage(), "zh_TW");
+    EXPECT_TRUE(waitForEvent({"Ap", "LanguageSetting", "zh-TW"}));
+    EXPECT_EQ(countEvents({"Ap", "LanguageSetting", "de-DE"}), 0);
+    EXPECT_EQ(countEvents({"Ap", "LanguageSetting", "en-US"}), 0);
+    EXPECT_EQ(WidgetAboutSettingNormalPage::localeOfIndex(13), "th_TH");
+    EXPECT_EQ(WidgetAboutSettingNormalPage::localeOfIndex(14), "en_US");
+    EXPECT_EQ(WidgetAboutSettingNormalPage::localeOfIndex(-1), "en_US");
+    // The copies would translate the texts of every later test program in this build folder.
+    for (const char* locale : {"de_DE", "en_US"}) {
+        QFile::remove(target + "/" + locale + ".qm");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runSettingsTests(argc, argv);
+}
