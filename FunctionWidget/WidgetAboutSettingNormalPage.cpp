@@ -22,6 +22,7 @@
 #include "MainWindowCalls.h"
 #include "SceneManager.h"
 #include "ServiceSettings.h"
+#include "websocketmanager.h"
 #include "VexaGstKT4xDeviceController.h"
 #include "VexaGstQM6xDeviceController.h"
 #include "ui_WidgetAboutSettingNormalPage.h"
@@ -124,9 +125,8 @@ WidgetAboutSettingNormalPage::WidgetAboutSettingNormalPage(QWidget* parent)
     }
     connect(SceneManager::singleton(), &SceneManager::graphRun, this, &WidgetAboutSettingNormalPage::onGraphRun);
     ui->containerDisplayTechType->hide();
-    // The web-socket control server's noiseReductionChange would reach onNoiseReductionChange;
-    // this program has no such server yet.
-    qCInfo(lcGeneralPage) << "no web-socket control server: remote noise-reduction changes are not followed";
+    connect(WebsocketManager::singleton(), &WebsocketManager::noiseReductionChange, this,
+            &WidgetAboutSettingNormalPage::onNoiseReductionChange);
 }
 
 WidgetAboutSettingNormalPage::~WidgetAboutSettingNormalPage()

@@ -33,6 +33,7 @@
 #include "WidgetAboutSettingNormalPage.h"
 #include "ui_ApAboutSettingWindow.h"
 #include "ui_WidgetAboutSettingNormalPage.h"
+#include "websocketmanager.h"
 
 using namespace settings::test;
 
@@ -94,6 +95,15 @@ TEST(GeneralPage, NoiseReductionFollowsTheStoreTheSwitchAndItsHotKey)
 
     sw->setChecked(true);
     EXPECT_TRUE(AudioController::singleton()->m_bEnableNoiseSuppression);
+    EXPECT_TRUE(store()->getNoiseCancellation());
+
+    // A client of the control server switched it: the switch follows and applies it.
+    emit WebsocketManager::singleton()->noiseReductionChange(false);
+    EXPECT_FALSE(sw->isChecked());
+    EXPECT_FALSE(AudioController::singleton()->m_bEnableNoiseSuppression);
+    EXPECT_FALSE(store()->getNoiseCancellation());
+    emit WebsocketManager::singleton()->noiseReductionChange(true);
+    EXPECT_TRUE(sw->isChecked());
     EXPECT_TRUE(store()->getNoiseCancellation());
 
     struct Press {
