@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 
 #include "WidgetDescription.h"
+#include "ApAboutSettingWindow.h"
 #include "WidgetFunctionBtn.h"
 #include "WidgetFilterEffect.h"
 #include "WidgetKeystoneCorrection.h"
@@ -80,8 +81,7 @@ QDialog* createSettingsDialog(QWidget* parent)
     if (registeredSettingsDialog()) {
         return registeredSettingsDialog()(parent);
     }
-    qCInfo(lcPanelFactory) << "no settings dialog in this build";
-    return nullptr;
+    return new ApAboutSettingWindow(parent);
 }
 
 void setPanelCreator(int type, PanelCreator creator)

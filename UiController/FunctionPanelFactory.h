@@ -23,7 +23,8 @@ using DialogCreator = std::function<QDialog*(QWidget* parent)>;
 // exist in this program.
 QWidget* createPanel(int type);
 
-// The settings dialog, created with the given parent; null while it does not exist.
+// The settings dialog (ApAboutSettingWindow unless another maker is registered), created with
+// the given parent.
 QDialog* createSettingsDialog(QWidget* parent);
 
 // Makes creator the maker of a function's panel (an empty creator restores the built-in one).

@@ -1,6 +1,6 @@
 // The General settings page (stored settings applied at construction, user changes stored,
 // the noise-reduction hot key, consent, folder, skin, versions) and the settings dialog (its
-// two tabs, the restore button, dragging by the title bar), over the
+// two tabs, the restore button, dragging by the title bar, the side bar's factory), over the
 // real settings store, scene manager and analytics facade (loopback collector).
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 
 #include "ApAboutSettingWindow.h"
 #include "AudioController.h"
+#include "FunctionPanelFactory.h"
 #include "GlobalSettingController.h"
 #include "HotkeyActions.h"
 #include "HotkeyFunction.h"
@@ -202,7 +203,9 @@ TEST(GeneralPage, FolderSkinVersionsConsentAndPrivacyAddress)
 TEST(SettingsDialog, OpensOnGeneralAndShowsRestoreOnlyOnTheHotKeyTab)
 {
     QWidget bar;
-    auto* dialog = new ApAboutSettingWindow(&bar);
+    QDialog* made = FunctionPanelFactory::createSettingsDialog(&bar);
+    auto* dialog = qobject_cast<ApAboutSettingWindow*>(made);
+    ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->parent(), &bar);
     EXPECT_TRUE(dialog->windowFlags() & Qt::FramelessWindowHint);
     Ui::ApAboutSettingWindow* ui = dialog->form();
