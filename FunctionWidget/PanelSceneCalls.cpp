@@ -1,5 +1,7 @@
 #include "PanelSceneCalls.h"
 
+#include "PanelShellCalls.h"
+
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QWidget>
@@ -138,11 +140,7 @@ bool PanelSceneCalls::mainWindowExists()
 
 bool PanelSceneCalls::updateZoomSliderPos()
 {
-    // The window's refresh and its silent flag are plain members, not reachable by name from
-    // this library; the window has to install calls of its own for the panels to move it.
-    qCWarning(lcPanelCalls) << "updateZoomSliderPos refused: the main window's zoom slider is not reachable from "
-                               "the side-bar panels";
-    return false;
+    return PanelShellCalls::instance()->updateZoomSliderPos(true);
 }
 
 bool PanelSceneCalls::isFunctionOpen(int, const QWidget* panel)

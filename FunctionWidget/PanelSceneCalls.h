@@ -6,8 +6,8 @@
 //
 // The main window (app/) sits above this library, so the built-in calls reach only what the
 // window lets a library reach without linking it: whether it exists (a top-level widget of its
-// class). Its zoom slider refresh refuses with a log line until the window installs calls of
-// its own.
+// class), and its zoom slider through the calls it installs in PanelShellCalls (refused with a
+// log line while none are installed).
 #pragma once
 
 #include <QList>

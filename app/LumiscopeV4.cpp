@@ -12,6 +12,8 @@
 #include "LumiscopeGa.h"
 #include "MessageDialog.h"
 #include "MessageDialogLarge.h"
+#include "MainWindowCalls.h"
+#include "PanelShellCalls.h"
 #include "PreviewGraph.h"
 #include "PreviewScreen.h"
 #include "SceneManagerSideBarServices.h"
@@ -20,6 +22,7 @@
 #include "ToastPresenter.h"
 #include "Tool.h"
 #include "UiResources.h"
+#include "widgetRtxSetting.h"
 #include "ui_LumiscopeV4.h"
 #ifdef LUMI_APP_REMOTE_CONTROL
 #include "websocketmanager.h"
@@ -65,6 +68,26 @@ private:
     LumiscopeV4* m_window;
 };
 
+// The side-bar panels' part of this window: its profile name boxes and its zoom slider.
+class WindowPanelShellCalls : public PanelShellCalls {
+public:
+    explicit WindowPanelShellCalls(LumiscopeV4* window) : m_window(window) {}
+    MessageDialog* addProfileBox() override { return m_window->m_pMsgAddProfile; }
+    MessageDialog* renameProfileBox() override { return m_window->m_pMsgRenameProfile; }
+    MessageDialog* deleteProfileBox() override { return m_window->m_pMsgDeleteProfile; }
+    bool updateZoomSliderPos(bool silent) override
+    {
+        // Silent: the slider shows the child's zoom and its change handler applies none.
+        const bool wasUpdating = m_window->m_bUpdatingZoomSlider.exchange(silent || m_window->m_bUpdatingZoomSlider);
+        m_window->updateZoomSliderPos();
+        m_window->m_bUpdatingZoomSlider = wasUpdating;
+        return true;
+    }
+
+private:
+    LumiscopeV4* m_window;
+};
+
 } // namespace
 
 LumiscopeV4::LumiscopeV4(QWidget* parent) : QMainWindow(parent)
@@ -100,6 +123,13 @@ LumiscopeV4::LumiscopeV4(QWidget* parent) : QMainWindow(parent)
     // The rotate and mirror popup and the phone cast dialog reach the window's zoom slider and
     // skin through these.
     SourceWindowServices::setMainWindowHooks([this] { updateZoomSliderPos(); }, [this] { return m_strSkin; });
+    // The side bar's panels and setting pages reach the window's profile boxes, zoom slider,
+    // hot-key hints, skin and resource check through these.
+    m_panelShellCalls = std::make_unique<WindowPanelShellCalls>(this);
+    PanelShellCalls::setInstance(m_panelShellCalls.get());
+    MainWindowCalls::setUpdateHotKeyInfo([this] { updateHotKeyInfo(); });
+    MainWindowCalls::setReloadStyle([this](const QString& skin) { reloadStyle(skin); });
+    widgetRtxSetting::setCheckNowRequest([this] { m_workerThread.m_bCheckNow = true; });
     // 6.-7.
     graph()->startDeviceMonitor();
     // The virtual camera's clients may need the window: its answers go with the device.
@@ -149,6 +179,10 @@ LumiscopeV4::~LumiscopeV4()
 {
     m_workerThread.stop();
     SourceWindowServices::setMainWindowHooks(nullptr, nullptr);
+    PanelShellCalls::setInstance(nullptr);
+    MainWindowCalls::setUpdateHotKeyInfo({});
+    MainWindowCalls::setReloadStyle({});
+    widgetRtxSetting::setCheckNowRequest({});
     delete m_pBalloonMsg;
     delete m_pToasts;
     delete ui;

@@ -16,6 +16,7 @@
 #include <QPoint>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 #include "MainUiState.h"
@@ -30,6 +31,7 @@ class DialogVideoControl;
 class DialogWindowsRect;
 class MessageDialog;
 class MessageDialogLarge;
+class PanelShellCalls;
 class PreviewGraph;
 class QButtonGroup;
 class QTimer;
@@ -115,6 +117,7 @@ public:
     DialogMsgForSnapshot* m_pToastSnapshot = nullptr;
     DialogToast* m_pToastHotKey = nullptr;
     DialogWindowsRect* m_pDialogWindowsRect = nullptr;
+    std::unique_ptr<PanelShellCalls> m_panelShellCalls;
 
 signals:
     void mainUiStateChanged(MAIN_UI_STATE nState);

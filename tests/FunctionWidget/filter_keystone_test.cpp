@@ -14,6 +14,7 @@
 
 #include "FakePanelSceneCalls.h"
 #include "GlobalSettingController.h"
+#include "PanelShellCalls.h"
 #include "UiTestSupport.h"
 #include "WidgetFilterEffect.h"
 #include "WidgetKeystoneCorrection.h"
@@ -334,7 +335,7 @@ class LumiscopeV4 : public QWidget {
     Q_OBJECT
 };
 
-TEST(BuiltInPanelCalls, MainWindowIsFoundByItsClassAndItsZoomSliderIsRefused)
+TEST(BuiltInPanelCalls, MainWindowIsFoundByItsClassAndItsZoomSliderReachedThroughItsShellCalls)
 {
     PanelSceneCalls::install(nullptr);
     PanelSceneCalls* calls = PanelSceneCalls::instance();
@@ -344,7 +345,21 @@ TEST(BuiltInPanelCalls, MainWindowIsFoundByItsClassAndItsZoomSliderIsRefused)
         EXPECT_TRUE(calls->mainWindowExists());
     }
     EXPECT_FALSE(calls->mainWindowExists());
-    // Not reachable from the panels' library: refused, not pretended.
+    // The zoom slider goes through the calls the main window installs: refused while none are
+    // (not pretended), silent once they are (the slider moves, no zoom is applied).
+    EXPECT_FALSE(calls->updateZoomSliderPos());
+    struct RecordingShell : PanelShellCalls {
+        QList<bool> silent;
+        bool updateZoomSliderPos(bool s) override
+        {
+            silent << s;
+            return true;
+        }
+    } shell;
+    PanelShellCalls::setInstance(&shell);
+    EXPECT_TRUE(calls->updateZoomSliderPos());
+    PanelShellCalls::setInstance(nullptr);
+    EXPECT_EQ(shell.silent, QList<bool>{true});
     EXPECT_FALSE(calls->updateZoomSliderPos());
 
     // The side bar's open panel sits shown in its container; the others are hidden there.

@@ -90,10 +90,17 @@ TEST(Tray, ShowCloseAndTheCloseStateReport)
 
     // Closed from the tray last time: reported once, then forgotten.
     EXPECT_EQ(GlobalSettingController::singleton()->getTrayIconCloseState(), 0);
-    ASSERT_TRUE(waitUntil([&] { return collector.requests().size() == 1; }, 20000));
-    QUrlQuery hit(QString::fromLatin1(collector.requests()[0].body));
-    EXPECT_EQ(hit.queryItemValue("ea"), "BtnClickEvent");
-    EXPECT_EQ(hit.queryItemValue("el"), "TrayIcon_Close");
+    // (The settings pages report their stored choices as the side bar builds them.)
+    auto trayCloseHits = [&] {
+        int n = 0;
+        for (const auto& request : collector.requests()) {
+            const QUrlQuery hit(QString::fromLatin1(request.body));
+            n += hit.queryItemValue("ea") == "BtnClickEvent" && hit.queryItemValue("el") == "TrayIcon_Close";
+        }
+        return n;
+    };
+    ASSERT_TRUE(waitUntil([&] { return trayCloseHits() >= 1; }, 20000));
+    EXPECT_EQ(trayCloseHits(), 1);
 
     // Camera allowed: shown and the graph started on the preview.
     tray->showMainWindow();
