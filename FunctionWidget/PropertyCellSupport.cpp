@@ -30,6 +30,21 @@ bool currentSceneChildren(QVector<SCENE_CHILD_INFO>& children)
     return true;
 }
 
+bool forOtherChildrenOfTheScene(const std::function<void(SCENE_CHILD_INFO*)>& update)
+{
+    QVector<SCENE_CHILD_INFO> children;
+    if (!currentSceneChildren(children)) {
+        return false;
+    }
+    const QString selected = selectedChild().strChildId;
+    for (SCENE_CHILD_INFO& child : children) {
+        if (child.strChildId != selected) {
+            update(&child);
+        }
+    }
+    return true;
+}
+
 DeviceObjects deviceObjects(const QString& childId)
 {
     DeviceObjects objects;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 #include "CamPropertyType.h"
 #include "SceneChildInfo.h"
 #include "websocketmanager.h"
@@ -26,6 +28,11 @@ SCENE_CHILD_INFO selectedChild();
 // The children of the current scene; false when the current scene index lies outside the
 // scene list (then nothing is to be done at all).
 bool currentSceneChildren(QVector<SCENE_CHILD_INFO>& children);
+
+// The scene-wide apply of a cell's refresh: update is called for every child of the current
+// scene but the selected one (nothing when the current scene index is out of the list); true
+// when the scene was found.
+bool forOtherChildrenOfTheScene(const std::function<void(SCENE_CHILD_INFO*)>& update);
 
 // The objects of one device, looked up at each call; null where the scene manager has none
 // (a control object exists only while the graph runs). An empty id gives nulls.

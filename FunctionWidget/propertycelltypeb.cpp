@@ -560,15 +560,8 @@ void PropertyCellTypeB::changeEvent(QEvent* event)
 
 void PropertyCellTypeB::onUiUpdated()
 {
-    QVector<SCENE_CHILD_INFO> children;
-    if (!property_cell::currentSceneChildren(children)) {
+    if (!property_cell::forOtherChildrenOfTheScene([this](SCENE_CHILD_INFO* child) { updateDevice(child); })) {
         return;
-    }
-    const QString selected = property_cell::selectedChild().strChildId;
-    for (SCENE_CHILD_INFO& child : children) {
-        if (child.strChildId != selected) {
-            updateDevice(&child);
-        }
     }
     UpdatePropertySetting(nullptr);
 }

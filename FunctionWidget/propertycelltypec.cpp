@@ -183,15 +183,8 @@ void PropertyCellTypeC::sendGaIsOnOff(const QString& id, const QString& name, bo
 
 void PropertyCellTypeC::onUiUpdated()
 {
-    QVector<SCENE_CHILD_INFO> children;
-    if (!property_cell::currentSceneChildren(children)) {
+    if (!property_cell::forOtherChildrenOfTheScene([this](SCENE_CHILD_INFO* child) { updateDevice(child); })) {
         return;
-    }
-    const QString selected = property_cell::selectedChild().strChildId;
-    for (SCENE_CHILD_INFO& child : children) {
-        if (child.strChildId != selected) {
-            updateDevice(&child);
-        }
     }
     UpdatePropertySetting(nullptr);
 }

@@ -1065,29 +1065,26 @@ void WebsocketManager::setManualFocusValue(QWebSocket* socket, QJsonObject& requ
 
 void WebsocketManager::takeSnapshot(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
 {
-    if (!SceneManager::singleton()->m_bIsGraphRun) {
-        sendError(socket, reply, QStringLiteral("graph not running!"));
-        return;
-    }
-    if (!shellCallInstalled(socket, reply, m_shell.snapShot, QStringLiteral("the main window"))) {
-        return;
-    }
-    reply.insert(kStatus, kOk);
-    m_shell.snapShot();
-    responseWebsocketClient(socket, reply);
+    runWindowActionOnRunningGraph(socket, reply, m_shell.snapShot);
 }
 
 void WebsocketManager::swapSource(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+{
+    runWindowActionOnRunningGraph(socket, reply, m_shell.swapSource);
+}
+
+void WebsocketManager::runWindowActionOnRunningGraph(QWebSocket* socket, QJsonObject& reply,
+                                                     const std::function<void()>& action)
 {
     if (!SceneManager::singleton()->m_bIsGraphRun) {
         sendError(socket, reply, QStringLiteral("graph not running!"));
         return;
     }
-    if (!shellCallInstalled(socket, reply, m_shell.swapSource, QStringLiteral("the main window"))) {
+    if (!shellCallInstalled(socket, reply, action, QStringLiteral("the main window"))) {
         return;
     }
     reply.insert(kStatus, kOk);
-    m_shell.swapSource();
+    action();
     responseWebsocketClient(socket, reply);
 }
 

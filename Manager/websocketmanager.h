@@ -161,6 +161,9 @@ private:
     // Whether a panel or the main window listens to the signal; when none does, the request
     // answers `what` is not available and logs it.
     bool receiverConnected(QWebSocket* socket, QJsonObject& reply, const char* signal, const QString& what);
+    // A main-window action that needs the running graph (snapshot, swap): an error while the graph
+    // does not run or the window has not installed the action, else "ok" and the action.
+    void runWindowActionOnRunningGraph(QWebSocket* socket, QJsonObject& reply, const std::function<void()>& action);
     bool shellCallInstalled(QWebSocket* socket, QJsonObject& reply, const std::function<void()>& call,
                             const QString& what);
 
