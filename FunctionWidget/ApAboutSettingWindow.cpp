@@ -1,5 +1,7 @@
 #include "ApAboutSettingWindow.h"
 
+#include "TitleBarDrag.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 
@@ -49,26 +51,15 @@ void ApAboutSettingWindow::updateFontSizeForMac()
 
 bool ApAboutSettingWindow::eventFilter(QObject* object, QEvent* event)
 {
-    if (object == ui->apAboutSettingTopWidget) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            m_dragPosition = static_cast<QMouseEvent*>(event)->pos();
-            m_bDragging = true;
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease) {
-            m_bDragging = false;
-            return true;
-        }
+    if (TitleBarDrag::filter(this, ui->apAboutSettingTopWidget, object, event, m_dragPosition, m_bDragging)) {
+        return true;
     }
     return QDialog::eventFilter(object, event);
 }
 
 void ApAboutSettingWindow::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_bDragging) {
-        // The pressed point of the title bar stays under the pointer.
-        move(mapToParent(event->pos() - m_dragPosition));
-    }
+    TitleBarDrag::move(this, event, m_dragPosition, m_bDragging);
     QDialog::mouseMoveEvent(event);
 }
 

@@ -1,5 +1,7 @@
 #include "DialogKeyStoneDes.h"
 
+#include "TitleBarDrag.h"
+
 #include <QEvent>
 #include <QLoggingCategory>
 #include <QMouseEvent>
@@ -64,27 +66,15 @@ void DialogKeyStoneDes::toolTipMode()
 
 bool DialogKeyStoneDes::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->diaglogTopWidget) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            // Kept in the dialog's coordinates, in which the moves arrive, so the grabbed point
-            // stays under the pointer.
-            m_pressPoint = ui->diaglogTopWidget->mapTo(this, static_cast<QMouseEvent*>(event)->localPos().toPoint());
-            m_bDragging = true;
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease) {
-            m_bDragging = false;
-            return true;
-        }
+    if (TitleBarDrag::filter(this, ui->diaglogTopWidget, watched, event, m_pressPoint, m_bDragging)) {
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }
 
 void DialogKeyStoneDes::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_bDragging) {
-        move(mapToParent(event->localPos().toPoint() - m_pressPoint));
-    }
+    TitleBarDrag::move(this, event, m_pressPoint, m_bDragging);
     QDialog::mouseMoveEvent(event);
 }
 

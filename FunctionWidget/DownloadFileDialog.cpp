@@ -1,5 +1,7 @@
 #include "DownloadFileDialog.h"
 
+#include "TitleBarDrag.h"
+
 #include <QLoggingCategory>
 #include <QMouseEvent>
 
@@ -124,25 +126,14 @@ void DownloadFileDialog::on_btnQuit_clicked()
 
 bool DownloadFileDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->diaglogTopWidget) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            // Kept in the dialog's coordinates, so the grabbed point stays under the pointer.
-            m_pressPoint = ui->diaglogTopWidget->mapTo(this, static_cast<QMouseEvent*>(event)->pos());
-            m_bDragging = true;
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease) {
-            m_bDragging = false;
-            return true;
-        }
+    if (TitleBarDrag::filter(this, ui->diaglogTopWidget, watched, event, m_pressPoint, m_bDragging)) {
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }
 
 void DownloadFileDialog::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_bDragging) {
-        move(mapToParent(event->pos() - m_pressPoint));
-    }
+    TitleBarDrag::move(this, event, m_pressPoint, m_bDragging);
     QDialog::mouseMoveEvent(event);
 }

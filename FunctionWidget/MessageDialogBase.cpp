@@ -1,5 +1,7 @@
 #include "MessageDialogBase.h"
 
+#include "TitleBarDrag.h"
+
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -148,27 +150,15 @@ void MessageDialogBase::validateInput(const QString& text)
 
 bool MessageDialogBase::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_parts.topWidget) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            // Kept in the dialog's coordinates, so the grabbed point stays under the pointer.
-            const auto* press = static_cast<QMouseEvent*>(event);
-            m_pressPoint = m_parts.topWidget->mapTo(this, press->localPos().toPoint());
-            m_bDragging = true;
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease) {
-            m_bDragging = false;
-            return true;
-        }
+    if (TitleBarDrag::filter(this, m_parts.topWidget, watched, event, m_pressPoint, m_bDragging)) {
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }
 
 void MessageDialogBase::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_bDragging) {
-        move(mapToParent(event->pos() - m_pressPoint));
-    }
+    TitleBarDrag::move(this, event, m_pressPoint, m_bDragging);
 }
 
 void MessageDialogBase::resizeEvent(QResizeEvent* event)

@@ -1,5 +1,7 @@
 #include "DialogSrtSource.h"
 
+#include "TitleBarDrag.h"
+
 #include <QEvent>
 #include <QIcon>
 #include <QMouseEvent>
@@ -106,25 +108,15 @@ void DialogSrtSource::on_cancelRightTopButton_clicked()
 
 bool DialogSrtSource::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->topBackgroundWidget) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            m_pointPress = static_cast<QMouseEvent*>(event)->localPos().toPoint();
-            m_bIsDragging = true;
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease) {
-            m_bIsDragging = false;
-            return true;
-        }
+    if (TitleBarDrag::filter(this, ui->topBackgroundWidget, watched, event, m_pointPress, m_bIsDragging)) {
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }
 
 void DialogSrtSource::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_bIsDragging) {
-        move(mapToParent(event->pos() - m_pointPress));
-    }
+    TitleBarDrag::move(this, event, m_pointPress, m_bIsDragging);
     QDialog::mouseMoveEvent(event);
 }
 

@@ -1,5 +1,7 @@
 #include "SouceSettingWindow.h"
 
+#include "TitleBarDrag.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
@@ -180,25 +182,15 @@ void SouceSettingWindow::on_btnOk_clicked()
 
 bool SouceSettingWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->sourceSettingTopWidget) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            m_PressPoint = static_cast<QMouseEvent*>(event)->localPos().toPoint();
-            m_bPressed = true;
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease) {
-            m_bPressed = false;
-            return true;
-        }
+    if (TitleBarDrag::filter(this, ui->sourceSettingTopWidget, watched, event, m_PressPoint, m_bPressed)) {
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }
 
 void SouceSettingWindow::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_bPressed) {
-        move(mapToParent(event->pos() - m_PressPoint));
-    }
+    TitleBarDrag::move(this, event, m_PressPoint, m_bPressed);
     QDialog::mouseMoveEvent(event);
 }
 

@@ -1,5 +1,7 @@
 #include "SouceSettingWindowDualCam.h"
 
+#include "TitleBarDrag.h"
+
 #include <QComboBox>
 #include <QEvent>
 #include <QMap>
@@ -286,25 +288,15 @@ void SouceSettingWindowDualCam::on_btnOk_clicked()
 
 bool SouceSettingWindowDualCam::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->sourceSettingTopWidget) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            m_PressPoint = static_cast<QMouseEvent*>(event)->localPos().toPoint();
-            m_bPressed = true;
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease) {
-            m_bPressed = false;
-            return true;
-        }
+    if (TitleBarDrag::filter(this, ui->sourceSettingTopWidget, watched, event, m_PressPoint, m_bPressed)) {
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }
 
 void SouceSettingWindowDualCam::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_bPressed) {
-        move(mapToParent(event->pos() - m_PressPoint));
-    }
+    TitleBarDrag::move(this, event, m_PressPoint, m_bPressed);
     QDialog::mouseMoveEvent(event);
 }
 

@@ -1,5 +1,7 @@
 #include "SourceSelectedWindow.h"
 
+#include "TitleBarDrag.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QTabBar>
@@ -125,25 +127,15 @@ void SourceSelectedWindow::on_btnNext_clicked()
 
 bool SourceSelectedWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->sourceSelectedTopWidget) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            m_PressPoint = static_cast<QMouseEvent*>(event)->localPos().toPoint();
-            m_bPressed = true;
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease) {
-            m_bPressed = false;
-            return true;
-        }
+    if (TitleBarDrag::filter(this, ui->sourceSelectedTopWidget, watched, event, m_PressPoint, m_bPressed)) {
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }
 
 void SourceSelectedWindow::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_bPressed) {
-        move(mapToParent(event->pos() - m_PressPoint));
-    }
+    TitleBarDrag::move(this, event, m_PressPoint, m_bPressed);
     QDialog::mouseMoveEvent(event);
 }
 

@@ -291,7 +291,8 @@ TEST(SettingsDialog, DragsByItsTitleBarOnly)
     // follows the pointer.
     sendMouse(title, QEvent::MouseButtonPress, QPoint(50, 10));
     sendMouse(&dialog, QEvent::MouseMove, QPoint(90, 40));
-    EXPECT_TRUE(waitUntil([&] { return dialog.pos() == start + QPoint(40, 30); }, 10000))
+    const QPoint grabbed = title->mapTo(&dialog, QPoint(50, 10));
+    EXPECT_TRUE(waitUntil([&] { return dialog.pos() == start + QPoint(90, 40) - grabbed; }, 10000))
         << dialog.pos().x() << "," << dialog.pos().y();
     sendMouse(title, QEvent::MouseButtonRelease, QPoint(50, 10));
     const QPoint dropped = dialog.pos();

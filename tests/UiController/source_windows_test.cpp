@@ -281,9 +281,9 @@ TEST(SourceFormatDialog, DraggingTheTitleStripMovesTheDialog)
     QMouseEvent move(QEvent::MouseMove, QPointF(80, 50), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&dialog, &move);
     QTest::mouseRelease(strip, Qt::LeftButton, Qt::NoModifier, QPoint(50, 10));
-    // The grabbed point (50, 10 of the strip at 0,0 of the dialog's inner widget at 1,1) follows
-    // the pointer: the window moved by the pointer's travel within it.
-    EXPECT_EQ(dialog.pos(), start + QPoint(80, 50) - QPoint(50, 10));
+    // The grabbed point (50, 10 of the strip, wherever the strip sits in the dialog) ends under
+    // the pointer (80, 50 of the dialog).
+    EXPECT_EQ(dialog.pos(), start + QPoint(80, 50) - strip->mapTo(&dialog, QPoint(50, 10)));
     // Moves after the release do nothing.
     const QPoint after = dialog.pos();
     QMouseEvent again(QEvent::MouseMove, QPointF(120, 90), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
