@@ -1,12 +1,14 @@
 // The shipped resources: the capability file read through DeviceInfoController (this test
 // program runs from a bundle of its own holding the shipped "deviceInfoINI"), the version file,
-// the companion's translations and the built-in skins.
+// the companion's and the main program's translations and the built-in skins.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTranslator>
+#include <QXmlStreamReader>
 
 #include "DeviceInfoController.h"
 #include "SettingsTestSupport.h"
@@ -105,6 +107,111 @@ TEST(CompanionTranslations, SixteenLanguagesWithEveryTextAndNoAnswerWords)
     QTranslator german;
     ASSERT_TRUE(german.load(bundleDir() + QStringLiteral("/Resources/TsGa/de_DE.qm")));
     EXPECT_EQ(german.translate("uninstallWindow", "LAB_CANCEL"), QStringLiteral("Abbrechen"));
+}
+
+// Every translation id a form of the main program shows, with its form's class as context (as the
+// generated forms translate them): the form file name and the id.
+QList<QPair<QString, QString>> formTextIds(const QString& formFile, QString* context)
+{
+    QList<QPair<QString, QString>> ids;
+    QFile file(formFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return ids;
+    }
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        if (xml.name() == QLatin1String("class") && context->isEmpty()) {
+            *context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("string") &&
+                   xml.attributes().value(QLatin1String("notr")) != QLatin1String("true")) {
+            const QString text = xml.readElementText();
+            if (text.startsWith(QLatin1String("LAB_"))) {
+                ids.append({QFileInfo(formFile).fileName(), text});
+            }
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << formFile.toStdString() << ": " << xml.errorString().toStdString();
+    return ids;
+}
+
+TEST(MainProgramTranslations, EnglishHasEveryIdTheFormsShow)
+{
+    QTranslator english;
+    ASSERT_TRUE(english.load(bundleDir() + QStringLiteral("/Resources/Ts/en_US.qm")));
+    const QDir forms(qEnvironmentVariable("LUMI_SOURCE_DIR") + QStringLiteral("/resources/forms/lumiscope"));
+    const QStringList files = forms.entryList({QStringLiteral("*.ui")}, QDir::Files, QDir::Name);
+    ASSERT_GE(files.size(), 30) << forms.path().toStdString();
+    int checked = 0;
+    for (const QString& name : files) {
+        QString context;
+        const auto ids = formTextIds(forms.filePath(name), &context);
+        ASSERT_FALSE(context.isEmpty()) << name.toStdString();
+        for (const auto& id : ids) {
+            const QString text = english.translate(context.toUtf8().constData(), id.second.toUtf8().constData());
+            EXPECT_FALSE(text.isEmpty()) << id.first.toStdString() << " " << context.toStdString() << " "
+                                         << id.second.toStdString();
+            EXPECT_FALSE(text.startsWith(QLatin1String("LAB_"))) << id.first.toStdString() << " " << id.second.toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 150); // the forms hold some 190 ids
+}
+
+TEST(MainProgramTranslations, EnglishHasTheIdsLookedUpAtRunTime)
+{
+    QTranslator english;
+    ASSERT_TRUE(english.load(bundleDir() + QStringLiteral("/Resources/Ts/en_US.qm")));
+    // Texts the panels and setting pages pick by id at run time, in the context they use.
+    const struct {
+        const char* context;
+        const char* id;
+        const char* text;
+    } texts[] = {
+        {"PropertyCellTypeB", "LAB_ADJUST_IRIS", "Aperture"},
+        {"PropertyCellTypeB", "LAB_ADJUST_BACKLIGHT_BALANCE", "Backlight Compensator"},
+        {"PropertyCellTypeC", "LAB_ADJUST_LOWLIGHT", "Low Light Compensation"},
+        {"PropertyCellTypeD", "LAB_ADJUST_POWERLIGHT", "Anti Flicker"},
+        {"WidgetAutoFocus", "LAB_FIXED_FOCUS", "Fixed Focus"},
+        {"widgetHotkeyItem", "LAB_HOT_KEY_EPTZ_10", "Switch to ePTZ virtual camera Scene 10"},
+        {"widgetHotkeyItem", "LAB_HOT_KEY_KEYSTONE", "Start/Stop Keystone Correction"},
+        {"ByHotkeyTextbox", "LAB_ERROR_ALREADY", "This hot key is already in use."},
+        {"ByHotkeyTextbox", "LAB_ERROR_EMPTY_KEY", "Enter a hot key."},
+        {"FaceEffectItemRadioButton", "LAB_EFFECT_MODEL_MICKEY", "Mouse"},
+        {"FaceEffectItemRadioButton", "LAB_EFFECT_MODEL_BCAT", "Black cat"},
+        {"WidgetProfileItem", "LAB_IMG_LIVE_STREAM", "Live stream"},
+        {"WidgetProfileItem", "LAB_ELF_IMG_CAST", "Cast to computer"},
+        {"WidgetProfileItem", "LAB_POPUP_TITLE_COPY_PROFILE", "Copy Profile"},
+        {"WidgetAboutSettingNormalPage", "LAB_AUTO_RESOLUTION", "Auto"},
+        {"WidgetAboutSettingNormalPage", "LAB_CAM_SETTING_FW", "Firmware Version"},
+        {"WidgetAboutSettingHotKeyPage", "LAB_LUMISCOPE_HOTKEY_WARNING_TEXT",
+         "Hot keys are not supported in other software."},
+        {"EffectCatalogue", "LAB_ERROR_TITLE01", "Network Connection Anomaly"},
+        {"widgetRtxSetting", "LAB_RTX_INFO_README",
+         "To make the background transparent, you need to enable ARGB format from a third-party software to take "
+         "effect."},
+    };
+    for (const auto& t : texts) {
+        EXPECT_EQ(english.translate(t.context, t.id), QString::fromUtf8(t.text)) << t.context << " " << t.id;
+    }
+    // Every hot key and face effect the lists hold reads as text, not as its id.
+    for (int scene = 1; scene <= 10; ++scene) {
+        const QByteArray id = "LAB_HOT_KEY_EPTZ_" + QByteArray::number(scene);
+        EXPECT_EQ(english.translate("widgetHotkeyItem", id.constData()),
+                  QStringLiteral("Switch to ePTZ virtual camera Scene %1").arg(scene));
+    }
+    for (const char* id : {"LAB_HOT_KEY_AI_NOISE", "LAB_HOT_KEY_FILTER", "LAB_HOT_KEY_EFFECT", "LAB_HOT_KEY_AI_TRACKING",
+                           "LAB_HOT_KEY_FOCUS"}) {
+        EXPECT_TRUE(english.translate("widgetHotkeyItem", id).startsWith(QLatin1String("Start/Stop "))) << id;
+    }
+    for (const char* id : {"LAB_EFFECT_MODEL_CLASS_ANIMAL", "LAB_EFFECT_MODEL_SHY01", "LAB_EFFECT_MODEL_BHEAD",
+                           "LAB_EFFECT_MODEL_ANGRY", "LAB_EFFECT_MODEL_PUPPY", "LAB_EFFECT_MODEL_WREATH"}) {
+        const QString text = english.translate("FaceEffectItemRadioButton", id);
+        EXPECT_FALSE(text.isEmpty()) << id;
+        EXPECT_FALSE(text.startsWith(QLatin1String("LAB_"))) << id;
+    }
 }
 
 TEST(BuiltInSkins, BothSkinsStyleEveryClassTheFormsUse)
