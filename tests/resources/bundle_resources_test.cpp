@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTranslator>
 #include <QXmlStreamReader>
@@ -211,6 +213,82 @@ TEST(MainProgramTranslations, EnglishHasTheIdsLookedUpAtRunTime)
         const QString text = english.translate("FaceEffectItemRadioButton", id);
         EXPECT_FALSE(text.isEmpty()) << id;
         EXPECT_FALSE(text.startsWith(QLatin1String("LAB_"))) << id;
+    }
+}
+
+// The messages of a translation source file: context, id and translated text, in file order.
+struct TsMessage {
+    QString context;
+    QString id;
+    QString text;
+};
+
+QList<TsMessage> tsMessages(const QString& tsFile)
+{
+    QList<TsMessage> messages;
+    QFile file(tsFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << tsFile.toStdString();
+        return messages;
+    }
+    QXmlStreamReader xml(&file);
+    QString context;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        if (xml.name() == QLatin1String("context")) {
+            context.clear();
+        } else if (xml.name() == QLatin1String("name") && context.isEmpty()) {
+            context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("message")) {
+            messages.append({context, QString(), QString()});
+        } else if (xml.name() == QLatin1String("source") && !messages.isEmpty()) {
+            messages.last().id = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation") && !messages.isEmpty()) {
+            messages.last().text = xml.readElementText();
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << tsFile.toStdString() << ": " << xml.errorString().toStdString();
+    return messages;
+}
+
+// What a translation must carry over unchanged: argument markers (%1, {0}) and markup tags.
+QStringList textMarkers(const QString& text)
+{
+    static const QRegularExpression marker(QStringLiteral("%\\d+|\\{\\d+\\}|<[^>]*>"));
+    QStringList markers;
+    for (auto it = marker.globalMatch(text); it.hasNext();) {
+        markers.append(it.next().captured());
+    }
+    markers.sort();
+    return markers;
+}
+
+TEST(MainProgramTranslations, GermanTranslatesEveryEnglishIdKeepingItsMarkers)
+{
+    const QString tsDir = qEnvironmentVariable("LUMI_SOURCE_DIR") + QStringLiteral("/resources/translations/Ts");
+    const QList<TsMessage> english = tsMessages(tsDir + QStringLiteral("/en_US.ts"));
+    const QList<TsMessage> germanSource = tsMessages(tsDir + QStringLiteral("/de_DE.ts"));
+    ASSERT_GE(english.size(), 300);
+    QHash<QPair<QString, QString>, QString> germanTexts;
+    for (const TsMessage& m : germanSource) {
+        EXPECT_FALSE(germanTexts.contains({m.context, m.id})) << "twice in de_DE.ts: " << m.context.toStdString() << " "
+                                                              << m.id.toStdString();
+        germanTexts.insert({m.context, m.id}, m.text);
+    }
+
+    // The shipped German catalogue answers every id the English one has, in the same context.
+    QTranslator german;
+    ASSERT_TRUE(german.load(bundleDir() + QStringLiteral("/Resources/Ts/de_DE.qm")));
+    for (const TsMessage& m : english) {
+        const std::string where = m.context.toStdString() + " " + m.id.toStdString();
+        ASSERT_FALSE(m.context.isEmpty() || m.id.isEmpty()) << where;
+        const QString text = german.translate(m.context.toUtf8().constData(), m.id.toUtf8().constData());
+        EXPECT_FALSE(text.trimmed().isEmpty()) << "no German text for " << where;
+        EXPECT_FALSE(text.startsWith(QLatin1String("LAB_"))) << where;
+        EXPECT_EQ(text, germanTexts.value({m.context, m.id})) << where;
+        EXPECT_EQ(textMarkers(text), textMarkers(m.text)) << where << ": " << text.toStdString();
     }
 }
 
