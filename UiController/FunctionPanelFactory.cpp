@@ -17,6 +17,7 @@
 #include "widgetRtxSetting.h"
 #include "widgetautofocus.h"
 #include "WidgetVideoNoiseReduction.h"
+#include "WidgetUserLoginInfo.h"
 
 Q_LOGGING_CATEGORY(lcPanelFactory, "lumiscope.sidebar.panels")
 
@@ -60,6 +61,8 @@ QWidget* createBuiltInPanel(int type)
         return new WidgetAutoFocus(nullptr);
     case WidgetFunctionBtn::FUNC_BTN_VIDEO_NOISE_REDUCTION:
         return new WidgetVideoNoiseReduction(nullptr);
+    case WidgetFunctionBtn::FUNC_BTN_USER_LOGIN:
+        return new WidgetUserLoginInfo(nullptr);
     default:
         return nullptr;
     }

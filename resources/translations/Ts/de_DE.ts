@@ -1428,4 +1428,23 @@
         <translation>Kranz</translation>
     </message>
 </context>
+<context>
+    <name>WidgetUserLoginInfo</name>
+    <message>
+        <source>LAB_SET_LAB_MEMBERSHIP</source>
+        <translation>Mitgliedschaft</translation>
+    </message>
+    <message>
+        <source>LAB_SET_NAME</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>LAB_STREAM_ACCOUNT</source>
+        <translation>Konto</translation>
+    </message>
+    <message>
+        <source>LAB_STREAM_LOGOUT</source>
+        <translation>Abmelden</translation>
+    </message>
+</context>
 </TS>

@@ -1413,4 +1413,23 @@
         <translation>Wreath</translation>
     </message>
 </context>
+<context>
+    <name>WidgetUserLoginInfo</name>
+    <message>
+        <source>LAB_SET_LAB_MEMBERSHIP</source>
+        <translation>Membership</translation>
+    </message>
+    <message>
+        <source>LAB_SET_NAME</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>LAB_STREAM_ACCOUNT</source>
+        <translation>Account</translation>
+    </message>
+    <message>
+        <source>LAB_STREAM_LOGOUT</source>
+        <translation>Log Out</translation>
+    </message>
+</context>
 </TS>
