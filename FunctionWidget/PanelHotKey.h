@@ -1,8 +1,10 @@
-// The hot-key test the hot-key aware panels share. The registry forwards every registered
-// press as globalKeyPressed(key, shift, control, alt, keypad), and each panel decides whether
-// the press is its own: the key codes are equal and each of Shift, Alt and Keypad that the
-// stored modifiers hold was pressed. Control is part of every registered hot key, so the
-// panels drop presses without it before asking; further modifiers are not compared.
+// The hot-key test the hot-key aware panels and pages share. The registry forwards every
+// registered press as globalKeyPressed(key, shift, control, alt, keypad), where the flags are
+// the stored modifiers of the hot key that fired, and each receiver decides whether the press
+// is its own: the key codes are equal and Shift, Alt and Keypad agree both ways with the
+// stored modifiers. The settings allow Ctrl+F2 for one action and Ctrl+Shift+F2 for another,
+// so a press of Ctrl+Shift+F2 must not count as Ctrl+F2. Control is part of every registered
+// hot key, so the receivers drop presses without it before asking.
 #pragma once
 
 namespace panel_hotkey {
@@ -16,19 +18,8 @@ constexpr int kBusyMs = 100;
 
 inline bool matches(int storedKey, int storedModifiers, int key, bool shift, bool alt, bool keypad)
 {
-    if (key != storedKey) {
-        return false;
-    }
-    if ((storedModifiers & kShiftModifier) && !shift) {
-        return false;
-    }
-    if ((storedModifiers & kAltModifier) && !alt) {
-        return false;
-    }
-    if ((storedModifiers & kKeypadModifier) && !keypad) {
-        return false;
-    }
-    return true;
+    return key == storedKey && bool(storedModifiers & kShiftModifier) == shift &&
+           bool(storedModifiers & kAltModifier) == alt && bool(storedModifiers & kKeypadModifier) == keypad;
 }
 
 } // namespace panel_hotkey

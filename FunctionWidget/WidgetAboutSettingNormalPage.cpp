@@ -20,6 +20,7 @@
 #include "HotkeyFunction.h"
 #include "LumiscopeGa.h"
 #include "MainWindowCalls.h"
+#include "PanelHotKey.h"
 #include "SceneManager.h"
 #include "ServiceSettings.h"
 #include "websocketmanager.h"
@@ -330,11 +331,8 @@ void WidgetAboutSettingNormalPage::globalKeyPressed(int key, bool shift, bool co
     if (!settings->getHotkeyAllowAiDenoise() || !control) {
         return;
     }
-    const int storedModifiers = settings->getHotkeyAiDenoiseModifiers();
-    // The registry reports the stored modifiers of the hot key that fired, so Shift, Alt and
-    // Keypad must agree both ways: Command+Shift+1 of another action is not Command+1.
-    if (key != settings->getHotkeyAiDenoiseKey() || bool(storedModifiers & Qt::ShiftModifier) != shift ||
-        bool(storedModifiers & Qt::AltModifier) != alt || bool(storedModifiers & Qt::KeypadModifier) != keypad) {
+    if (!panel_hotkey::matches(settings->getHotkeyAiDenoiseKey(), settings->getHotkeyAiDenoiseModifiers(), key, shift,
+                               alt, keypad)) {
         return;
     }
     ui->aiNoiceCancellationSwitch->setChecked(!ui->aiNoiceCancellationSwitch->isChecked());

@@ -12,6 +12,7 @@
 
 #include "Face2DServices.h"
 #include "GlobalSettingController.h"
+#include "PanelHotKey.h"
 #include "WidgetFace2dItem.h"
 #include "ui_widgetFace2D.h"
 #include "websocketmanager.h"
@@ -19,9 +20,6 @@
 Q_LOGGING_CATEGORY(lcFace2D, "lumiscope.effects.face2d")
 
 namespace {
-constexpr int kShiftModifier = 0x02000000;
-constexpr int kAltModifier = 0x08000000;
-constexpr int kKeypadModifier = 0x20000000;
 constexpr int kHotkeyBusyMs = 100;
 } // namespace
 
@@ -232,9 +230,8 @@ void widgetFace2D::globalKeyPressedHandler(int key, bool shift, bool alt, bool k
     if (!settings->getHotkeyAllowFace2D()) {
         return;
     }
-    const int modifiers = settings->getHotkeyFace2DModifiers();
-    if (key != settings->getHotkeyFace2DKey() || ((modifiers & kShiftModifier) && !shift) ||
-        ((modifiers & kAltModifier) && !alt) || ((modifiers & kKeypadModifier) && !keypad)) {
+    if (!panel_hotkey::matches(settings->getHotkeyFace2DKey(), settings->getHotkeyFace2DModifiers(), key, shift, alt,
+                               keypad)) {
         return;
     }
     Face2DServices* services = Face2DServices::instance();

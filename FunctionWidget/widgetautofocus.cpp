@@ -14,6 +14,7 @@
 #include "GlobalSettingController.h"
 #include "HotkeyFunction.h"
 #include "LumiscopeGa.h"
+#include "PanelHotKey.h"
 #include "SceneManager.h"
 #include "ui_WidgetAutoFocus.h"
 #include "websocketmanager.h"
@@ -25,9 +26,6 @@ using Flag = VexaGstDeviceController::CONTROL_FLAG;
 
 constexpr int kFocusFunction = 800; // the side bar's focus function
 constexpr int kRepeatIntervalMs = 10;
-constexpr int kShiftBit = 0x02000000;
-constexpr int kAltBit = 0x08000000;
-constexpr int kKeypadBit = 0x20000000;
 const char kGaProperty[] = "PropertyAuto_Focus";
 
 void setPointSize(QWidget* widget, const QFont& base, int points)
@@ -514,9 +512,8 @@ void WidgetAutoFocus::globalKeyPressed(int pressedKey, bool bShift, bool bCtrl, 
     if (!settings->getHotkeyAllowAutoFocus()) {
         return;
     }
-    const int modifiers = settings->getHotkeyAutoFocusModifiers();
-    if (settings->getHotkeyAutoFocusKey() != pressedKey || ((modifiers & kShiftBit) && !bShift)
-        || ((modifiers & kAltBit) && !bAlt) || ((modifiers & kKeypadBit) && !bIsNeedModifier)) {
+    if (!panel_hotkey::matches(settings->getHotkeyAutoFocusKey(), settings->getHotkeyAutoFocusModifiers(), pressedKey,
+                               bShift, bAlt, bIsNeedModifier)) {
         return;
     }
     LumiscopeGa::singleton()->sendHotKeyUsing(QStringLiteral("HotKey_AutoFocus"));

@@ -714,7 +714,12 @@ TEST_F(FocusPanel, TheHotKeyTogglesManualAndAutoFocus)
     EXPECT_EQ(mode->currentIndex(), 0);
     panel->globalKeyPressed(0x37, false, true, false, false);
     EXPECT_EQ(mode->currentIndex(), 1);
-    panel->globalKeyPressed(0x37, true, true, true, false); // extra modifiers play no part
+    // Another action's Ctrl+Shift+7 or Ctrl+Alt+7 is not this Ctrl+7.
+    panel->globalKeyPressed(0x37, true, true, false, false);
+    EXPECT_EQ(mode->currentIndex(), 1);
+    panel->globalKeyPressed(0x37, false, true, true, false);
+    EXPECT_EQ(mode->currentIndex(), 1);
+    panel->globalKeyPressed(0x37, false, true, false, false);
     EXPECT_EQ(mode->currentIndex(), 0);
     settings->setHotkeyAllowAutoFocus(false);
     panel->globalKeyPressed(0x37, false, true, false, false);
@@ -723,6 +728,8 @@ TEST_F(FocusPanel, TheHotKeyTogglesManualAndAutoFocus)
     settings->setHotkeyAutoFocus(0x37, int(Qt::ControlModifier | Qt::ShiftModifier));
     panel->globalKeyPressed(0x37, false, true, false, false); // lacks the stored Shift
     EXPECT_EQ(mode->currentIndex(), 0);
+    panel->globalKeyPressed(0x37, true, true, false, false);
+    EXPECT_EQ(mode->currentIndex(), 1);
     settings->setHotkeyAutoFocus(0x37, Qt::ControlModifier);
 }
 

@@ -259,8 +259,8 @@ TEST_F(Face2D, FollowingTheSelectedChildChangesOnlyTheWidgets)
     EXPECT_TRUE(services.calls.isEmpty());
 }
 
-// The hot key: Control required, the stored Shift/Alt/Keypad flags must be pressed, one use
-// per busy time, reported even when the device lacks the function.
+// The hot key: Control required, Shift/Alt/Keypad exactly as stored, one use per busy time,
+// reported even when the device lacks the function.
 TEST_F(Face2D, HotKeyTogglesTheSwitchOncePerBusyTime)
 {
     installTwo();
@@ -283,7 +283,12 @@ TEST_F(Face2D, HotKeyTogglesTheSwitchOncePerBusyTime)
     EXPECT_FALSE(sw->isChecked());
     EXPECT_TRUE(services.calls.isEmpty());
 
-    press(Qt::Key_F2, true, true, true, false); // extra Alt is not compared
+    press(Qt::Key_F2, true, true, true, false); // extra Alt: another action's hot key
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(sw->isChecked());
+    EXPECT_TRUE(services.calls.isEmpty());
+
+    press(Qt::Key_F2, true, true, false, false);
     press(Qt::Key_F2, true, true, false, false); // within the busy time: dropped
     ASSERT_TRUE(idle());
     EXPECT_TRUE(sw->isChecked());

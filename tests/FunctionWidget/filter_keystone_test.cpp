@@ -18,6 +18,7 @@
 #include "UiTestSupport.h"
 #include "WidgetFilterEffect.h"
 #include "WidgetKeystoneCorrection.h"
+#include "WidgetKeystoneCorrectionV2.h"
 
 namespace {
 
@@ -188,9 +189,15 @@ TEST_F(Panels, FilterHotKeyNeedsControlTheStoredKeyAndItsModifiers)
         {"other key", '2', kControl, true, withFilter, '3', false, true, false, false, false, false},
         {"stored shift missing", '2', kControl | kShift, true, withFilter, '2', false, true, false, false, false, false},
         {"stored shift pressed", '2', kControl | kShift, true, withFilter, '2', true, true, false, false, true, true},
-        {"stored alt missing", '2', kControl | kAlt, true, withFilter, '2', true, true, false, false, false, false},
+        {"stored alt missing", '2', kControl | kShift | kAlt, true, withFilter, '2', true, true, false, false, false, false},
         {"stored keypad pressed", '2', kControl | kKeypad, true, withFilter, '2', false, true, false, true, true, true},
-        {"extra modifiers ignored", '2', kControl, true, withFilter, '2', true, true, true, true, true, true},
+        // The registry reports the stored modifiers of the hot key that fired: a flag the
+        // stored modifiers lack belongs to another action's hot key.
+        {"extra shift", '2', kControl, true, withFilter, '2', true, true, false, false, false, false},
+        {"extra alt", '2', kControl | kShift, true, withFilter, '2', true, true, true, false, false, false},
+        {"extra keypad", '2', kControl, true, withFilter, '2', false, true, false, true, false, false},
+        {"all stored flags pressed", '2', kControl | kShift | kAlt | kKeypad, true, withFilter, '2', true, true, true,
+         true, true, true},
         {"hot key switched off", '2', kControl, false, withFilter, '2', false, true, false, false, false, false},
         {"device without the filter", '2', kControl, true, {900, 100}, '2', false, true, false, false, true, false},
     };
@@ -251,6 +258,46 @@ TEST_F(Panels, FilterHotKeyDropsPressesWhileBusyAndTakesTheNextOneAfter)
 }
 
 // ---- First keystone form --------------------------------------------------------------
+
+// Ctrl+F2 for one action and Ctrl+Shift+F2 for another: a press fires its own action only.
+TEST_F(Panels, HotKeysThatDifferOnlyInShiftFireOnlyTheirOwnAction)
+{
+    GlobalSettingController* settings = GlobalSettingController::singleton();
+    settings->setHotkeyFilter(Qt::Key_F2, kControl);
+    settings->setHotkeyAllowFilter(true);
+    settings->setHotkeyKeyStoneCorrection(Qt::Key_F2, kControl | kShift);
+    settings->setHotkeyAllowKeyStoneCorrection(true);
+    SCENE_CHILD_INFO child = childWith("cam");
+    child.bKeystoneCorrectionIsDoneV2 = true;
+    calls->child = child;
+    calls->functions = {200, 610};
+    WidgetFilterEffect filter(nullptr);
+    WidgetKeystoneCorrectionV2 keystone(nullptr);
+    auto* filterBox = find<QCheckBox>(&filter, "enableFilterCheckbox");
+    auto* keystoneBox = find<QCheckBox>(&keystone, "enableKeystoneCorrectionCheckbox");
+    ASSERT_FALSE(filterBox->isChecked());
+    ASSERT_FALSE(keystoneBox->isChecked());
+    calls->take();
+
+    // Ctrl+Shift+F2: the keystone correction only.
+    emit calls->notifier.globalKeyPressed(Qt::Key_F2, true, true, false, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keystoneBox->isChecked(); }, 10000));
+    QTest::qWait(200);
+    EXPECT_FALSE(filterBox->isChecked());
+    EXPECT_EQ(calls->take().filter("gaHotKey"), QStringList{"gaHotKey(HotKey_KeyStoneCorrection)"});
+
+    // Ctrl+F2, pressed until the panels are free again: the filter only.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            emit calls->notifier.globalKeyPressed(Qt::Key_F2, false, true, false, false);
+            return filterBox->isChecked();
+        },
+        10000));
+    QTest::qWait(200);
+    EXPECT_TRUE(keystoneBox->isChecked());
+    EXPECT_EQ(calls->take().filter("gaHotKey"), QStringList{"gaHotKey(HotKey_Filter)"});
+    settings->setHotkeyAllowKeyStoneCorrection(false);
+}
 
 TEST(KeystoneMapping, TiltsMapToPositionsTruncatedTowardZero)
 {
