@@ -11,6 +11,9 @@ PACKAGES=(
   # the stacks of a test program that hangs (tests/support/run-with-stacks.sh)
   gdb
   dbus python3-dbusmock
+  # the member account's secret store: QtKeychain's Secret Service back end (libsecret), and
+  # GNOME Keyring, which its test starts on a private session bus
+  libsecret-1-0 gnome-keyring
   # network services: unzip (archive extraction), python3 (the tests' HTTP server), curl
   # (download benchmark), iproute2 and util-linux (private network namespaces of the tests)
   unzip python3 curl iproute2 util-linux
