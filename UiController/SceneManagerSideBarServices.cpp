@@ -2,9 +2,11 @@
 
 #include <QLoggingCategory>
 
+#include "ApLogInWindow.h"
 #include "DeviceInfoController.h"
 #include "SceneChildInfo.h"
 #include "SceneManager.h"
+#include "UserAccountController.h"
 
 Q_LOGGING_CATEGORY(lcSideBarServices, "lumiscope.sidebar.services")
 
@@ -45,11 +47,19 @@ void SceneManagerSideBarServices::updateZoomSliderPos()
 
 bool SceneManagerSideBarServices::isMemberLoggedIn()
 {
-    return false;
+    return UserAccountController::singleton()->bIsLogin;
 }
 
 bool SceneManagerSideBarServices::runLogInWindow()
 {
-    qCWarning(lcSideBarServices) << "runLogInWindow: no member log-in window in this build";
-    return false;
+    ApLogInWindow* window = ApLogInWindow::singleton();
+    if (!window) {
+        // The main window creates it at start-up; without it there is nothing to run.
+        qCWarning(lcSideBarServices) << "runLogInWindow: the member log-in window has not been created";
+        return false;
+    }
+    if (!window->isVisible()) {
+        window->exec();
+    }
+    return UserAccountController::singleton()->bIsLogin;
 }

@@ -1,6 +1,7 @@
 // SceneManagerSideBarServices: the side bar's neighbours in the program: the scene manager
-// for the selected child and its device. The main window derives from it for its zoom slider
-// and the member log-in; on its own it has neither.
+// for the selected child and its device, the member account store's logged-in flag and the
+// member log-in window (created by the main window at start-up). The main window derives
+// from it for its zoom slider.
 #pragma once
 
 #include "SideBarServices.h"

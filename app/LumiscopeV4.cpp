@@ -1,6 +1,7 @@
 #include "LumiscopeV4.h"
 
 #include "AppLog.h"
+#include "ApLogInWindow.h"
 #include "DialogBalloonMsg.h"
 #include "DialogToast.h"
 #include "DialogVideoControl.h"
@@ -22,6 +23,7 @@
 #include "ToastPresenter.h"
 #include "Tool.h"
 #include "UiResources.h"
+#include "UserAccountController.h"
 #include "widgetRtxSetting.h"
 #include "ui_LumiscopeV4.h"
 #ifdef LUMI_APP_REMOTE_CONTROL
@@ -32,6 +34,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -57,8 +60,8 @@ QString sizeText(const QSize& size)
     return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
 }
 
-// The side bar's neighbours in the program: the scene manager, and this window for the zoom
-// slider. The member log-in window is not part of this build.
+// The side bar's neighbours in the program: the scene manager, the member log-in window, and
+// this window for the zoom slider.
 class WindowSideBarServices : public SceneManagerSideBarServices {
 public:
     explicit WindowSideBarServices(LumiscopeV4* window) : m_window(window) {}
@@ -633,8 +636,37 @@ void LumiscopeV4::hotKeyNotEffectMsg(int nFuncBtnType)
 
 void LumiscopeV4::showLogin()
 {
-    LOG(INFO) << "showLogin" << "the member log-in is not available in this build";
-    LOG(INFO) << "showLogin" << "Is Login?" << "false";
+    UserAccountController* account = UserAccountController::singleton();
+    const bool autoLogin = account->getAutoLogin();
+    QString accessToken;
+    QString refreshToken;
+    account->getTokenInfo(accessToken, refreshToken);
+    if (!ApLogInWindow::singleton()) {
+        ApLogInWindow::create(this);
+    }
+    ApLogInWindow* window = ApLogInWindow::singleton();
+    if (autoLogin && !accessToken.isEmpty() && !refreshToken.isEmpty()) {
+        // Renew the stored log-in with the refresh token, unshown; a service that does not
+        // answer within 5000 ms is no longer waited for.
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        const QMetaObject::Connection finished =
+            connect(window, &ApLogInWindow::checkFinished, &loop, &QEventLoop::quit);
+        const QMetaObject::Connection timeout = connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        bool ended = false;
+        const QMetaObject::Connection endedEarly =
+            connect(window, &ApLogInWindow::checkFinished, &loop, [&ended] { ended = true; });
+        window->doTessalineAccesTokenLogin(accessToken, refreshToken);
+        timer.start(kLogInCheckWaitMs);
+        if (!ended) {
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+        disconnect(finished);
+        disconnect(timeout);
+        disconnect(endedEarly);
+    }
+    LOG(INFO) << "showLogin" << "Is Login?" << (account->bIsLogin ? "true" : "false");
 }
 
 void LumiscopeV4::showElf()

@@ -75,7 +75,10 @@ public:
 
     // ---- Messages ----
     void resetMsgBox();
+    // Creates the member log-in window and, when the member stays logged in, renews the
+    // stored log-in (waiting up to kLogInCheckWaitMs for the member service).
     void showLogin();
+    static constexpr int kLogInCheckWaitMs = 5000;
     void showElf();
     void snapShot();
     // The first line of the resource warning, "CPU used 87% may cause system instability".

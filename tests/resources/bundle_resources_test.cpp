@@ -194,6 +194,9 @@ TEST(MainProgramTranslations, EnglishHasTheIdsLookedUpAtRunTime)
         {"widgetRtxSetting", "LAB_RTX_INFO_README",
          "To make the background transparent, you need to enable ARGB format from a third-party software to take "
          "effect."},
+        {"ApLogInWindow", "LAB_NOT_GOOD_ENOUGH", "Not long enough"},
+        {"ApLogInWindow", "LAB_TITLE_ACCOUNT_FAIL", "Invalid Account or Password"},
+        {"ApLogInWindow", "LAB_NETWORK_OR_SERVER_UNRESPONSIVE", "No Response from Network or Server"},
     };
     for (const auto& t : texts) {
         EXPECT_EQ(english.translate(t.context, t.id), QString::fromUtf8(t.text)) << t.context << " " << t.id;

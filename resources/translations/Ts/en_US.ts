@@ -1432,4 +1432,75 @@
         <translation>Log Out</translation>
     </message>
 </context>
+<context>
+    <name>ApLogInWindow</name>
+    <message>
+        <source>LAB_STREAM_LOGIN</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>LAB_LOGIN_MEMBRRSHIP_IFO1</source>
+        <translation>Log in Tessaline Membership</translation>
+    </message>
+    <message>
+        <source>LAB_LOGIN_MEMBERSHIP_IFO2</source>
+        <translation>Members keep their settings and get the newest effects first.</translation>
+    </message>
+    <message>
+        <source>LAB_SET_ACCOUNT</source>
+        <translation>Account</translation>
+    </message>
+    <message>
+        <source>LAB_ENTER_EMAIL</source>
+        <translation>Enter email</translation>
+    </message>
+    <message>
+        <source>LAB_FORMAT_ERROR</source>
+        <translation>Wrong format</translation>
+    </message>
+    <message>
+        <source>LAB_STREAM_PASSWORD</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>LAB_FORGET_PASSWORD</source>
+        <translation>Forgot password?</translation>
+    </message>
+    <message>
+        <source>LAB_AT_LEAST_8</source>
+        <translation>At least 6 characters</translation>
+    </message>
+    <message>
+        <source>LAB_KEEP_LOGIN</source>
+        <translation>Keep me logged in</translation>
+    </message>
+    <message>
+        <source>LAB_LOGIN_OTHER_WAY</source>
+        <translation>Or Login With</translation>
+    </message>
+    <message>
+        <source>LAB_MEMBER_NOT_YET</source>
+        <translation>Not a member yet?</translation>
+    </message>
+    <message>
+        <source>LAB_JOIN_MEMBER</source>
+        <translation>Join Now</translation>
+    </message>
+    <message>
+        <source>LAB_EXPERIENCE</source>
+        <translation>Experience now</translation>
+    </message>
+    <message>
+        <source>LAB_NOT_GOOD_ENOUGH</source>
+        <translation>Not long enough</translation>
+    </message>
+    <message>
+        <source>LAB_TITLE_ACCOUNT_FAIL</source>
+        <translation>Invalid Account or Password</translation>
+    </message>
+    <message>
+        <source>LAB_NETWORK_OR_SERVER_UNRESPONSIVE</source>
+        <translation>No Response from Network or Server</translation>
+    </message>
+</context>
 </TS>
