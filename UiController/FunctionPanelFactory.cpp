@@ -18,6 +18,7 @@
 #include "widgetautofocus.h"
 #include "WidgetVideoNoiseReduction.h"
 #include "WidgetUserLoginInfo.h"
+#include "widgetEptz.h"
 
 Q_LOGGING_CATEGORY(lcPanelFactory, "lumiscope.sidebar.panels")
 
@@ -63,6 +64,8 @@ QWidget* createBuiltInPanel(int type)
         return new WidgetVideoNoiseReduction(nullptr);
     case WidgetFunctionBtn::FUNC_BTN_USER_LOGIN:
         return new WidgetUserLoginInfo(nullptr);
+    case WidgetFunctionBtn::FUNC_BTN_EPTZ:
+        return new widgetEptz(nullptr);
     default:
         return nullptr;
     }

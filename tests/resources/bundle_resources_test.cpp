@@ -197,6 +197,7 @@ TEST(MainProgramTranslations, EnglishHasTheIdsLookedUpAtRunTime)
         {"ApLogInWindow", "LAB_NOT_GOOD_ENOUGH", "Not long enough"},
         {"ApLogInWindow", "LAB_TITLE_ACCOUNT_FAIL", "Invalid Account or Password"},
         {"ApLogInWindow", "LAB_NETWORK_OR_SERVER_UNRESPONSIVE", "No Response from Network or Server"},
+        {"eptzItem", "LAB_NONE", "None"},
     };
     for (const auto& t : texts) {
         EXPECT_EQ(english.translate(t.context, t.id), QString::fromUtf8(t.text)) << t.context << " " << t.id;

@@ -1518,4 +1518,93 @@
         <translation>Keine Antwort von Netzwerk oder Server</translation>
     </message>
 </context>
+<context>
+    <name>widgetEptz</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_EPTZ</source>
+        <translation>ePTZ</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>Standard wiederherstellen</translation>
+    </message>
+</context>
+<context>
+    <name>widgetEptzPage</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>Aktivieren</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_CLOSE</source>
+        <translation>Die Trapezkorrektur wird nach dem Einschalten deaktiviert.</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_ FRAMING</source>
+        <translation>Bildausschnitt</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_MANUAL</source>
+        <translation>Manuell</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_AI_EVERYONE</source>
+        <translation>An alle Personen anpassen</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_AI_SPEECH</source>
+        <translation>An die sprechende Person anpassen</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_CUSTOM</source>
+        <translation>Benutzerdefinierte virtuelle ePTZ-Kamera</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_REFRESH</source>
+        <translation>Miniaturansichten aktualisieren</translation>
+    </message>
+    <message>
+        <source>LAB_EPTZ_AI_DOWNLOAD</source>
+        <translation>Die KI-Bildausschnitte benötigen das KI-Modell. Laden Sie die Modelldatei jetzt herunter.</translation>
+    </message>
+    <message>
+        <source>LAB_SELECT_SERVER</source>
+        <translation>Server auswählen</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLINK_GLOBAL</source>
+        <translation>Globaler Server</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLINK_CHINA</source>
+        <translation>Server in China</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_DOWNLOAD</source>
+        <translation>Jetzt herunterladen</translation>
+    </message>
+</context>
+<context>
+    <name>eptzItem</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_SCENE</source>
+        <translation>Szene</translation>
+    </message>
+    <message>
+        <source>LAB_NONE</source>
+        <translation>Keine</translation>
+    </message>
+</context>
 </TS>
