@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QCheckBox>
+#include <QDir>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
@@ -22,6 +24,7 @@
 #include "FakeMemberService.h"
 #include "SceneManagerSideBarServices.h"
 #include "ServiceSettings.h"
+#include "UiResources.h"
 #include "UiTestSupport.h"
 #include "UserAccountController.h"
 #include "ui_ApLogInWindow.h"
@@ -541,6 +544,56 @@ TEST_F(LogIn, TheTitleAreaDragsTheWindow)
     QApplication::sendEvent(&dialog, &other);
     EXPECT_EQ(dialog.pos(), after);
     dialog.hide();
+}
+
+TEST_F(LogIn, ALanguageChangeRetranslatesTheFormAndBothSkinsDrawIt)
+{
+    ApLogInWindow dialog;
+    Ui::ApLogInWindow* ui = dialog.form();
+    EXPECT_EQ(ui->btnLogin->text(), QStringLiteral("Login"));
+    EXPECT_EQ(ui->accountTextEdit->placeholderText(), QStringLiteral("Enter email"));
+
+    QTranslator german;
+    ASSERT_TRUE(german.load(qEnvironmentVariable("LUMI_BUNDLE_DIR") + QStringLiteral("/Resources/Ts/de_DE.qm")));
+    QCoreApplication::installTranslator(&german);
+    QCoreApplication::processEvents(); // the language change reaches the windows posted
+    const QList<QPair<QString, const char*>> texts = {
+        {ui->aboutTitle->text(), "Anmelden"},
+        {ui->des02->text(), "Konto"},
+        {ui->accountTextEdit->placeholderText(), "E-Mail-Adresse eingeben"},
+        {ui->btnForgetPassword->text(), "Passwort vergessen?"},
+        {ui->passwordTxtEdit->placeholderText(), "Mindestens 6 Zeichen"},
+        {ui->cbAutoLogin->text(), "Angemeldet bleiben"},
+        {ui->btnJoinAccount->text(), "Jetzt beitreten"},
+        {ui->btnSkipLogin->text(), "Jetzt ausprobieren"},
+        {ui->btnFacebookLogin->text(), "Facebook"},
+    };
+    for (const auto& text : texts) {
+        EXPECT_EQ(text.first, QString::fromUtf8(text.second));
+    }
+    // The error message of a failed log-in follows the language too.
+    ui->accountTextEdit->setText(QStringLiteral("ann@example.com"));
+    ui->passwordTxtEdit->setText(QStringLiteral("123"));
+    EXPECT_EQ(ui->des03_NumberOrLoginError->text(), QStringLiteral("Nicht lang genug"));
+    QCoreApplication::removeTranslator(&german);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui->btnLogin->text(), QStringLiteral("Login"));
+    EXPECT_EQ(ui->cbAutoLogin->property("cssClass").toString(), QStringLiteral("3"));
+
+#ifdef LUMI_SCREENSHOT_DIR
+    QDir().mkpath(QStringLiteral(LUMI_SCREENSHOT_DIR));
+    ui->des03_FormatError->setEnabled(true);
+    for (const char* skin : {"Skin00", "Skin01"}) {
+        qApp->setStyleSheet(lumi::builtInStyleSheet(QLatin1String(skin)));
+        dialog.show();
+        QTest::qWait(50);
+        const QImage image = dialog.grab().toImage();
+        EXPECT_EQ(image.size(), QSize(404, 566));
+        EXPECT_TRUE(image.save(QStringLiteral(LUMI_SCREENSHOT_DIR "/login_%1.png").arg(QLatin1String(skin))));
+        dialog.hide();
+    }
+    qApp->setStyleSheet(QString());
+#endif
 }
 
 TEST_F(LogIn, TheSideBarRunsTheOneWindowAndReadsTheLoggedInFlag)
