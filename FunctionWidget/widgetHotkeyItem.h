@@ -1,6 +1,6 @@
 // widgetHotkeyItem: one row of the hot-key settings page for one global hot-key action: a
 // check box that switches the system-wide hot key on or off, the key box behind the fixed
-// "Command + " label, and a button that puts the action's default key back. The row reads and
+// "Ctrl + " label, and a button that puts the action's default key back. The row reads and
 // writes the hot-key values of the global settings store and has the registry register the
 // key again after every change; every stored hot key includes Control.
 #pragma once

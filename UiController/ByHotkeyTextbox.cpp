@@ -43,7 +43,7 @@ void ByHotkeyTextbox::keyPressEvent(QKeyEvent* event)
     if (!text.isEmpty()) {
         SetTextAndToolTip(text);
     } else if (m_nCurrentKey != Qt::Key_Control) {
-        // Command pressed alone leaves the box empty until more keys follow.
+        // Ctrl pressed alone leaves the box empty until more keys follow.
         ShowErrorKeySetting();
     }
 }

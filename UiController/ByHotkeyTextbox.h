@@ -1,5 +1,5 @@
 // ByHotkeyTextbox: a one-line box that captures a key combination instead of text. It shows
-// the combination without the Control modifier (the row's fixed "Command + " label stands for
+// the combination without the Control modifier (the row's fixed "Ctrl + " label stands for
 // it) or one of four messages, and when it loses the focus it asks its owner to check and
 // store the last accepted press (NeedCheckKey). The box stores nothing itself.
 //

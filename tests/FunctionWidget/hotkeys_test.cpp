@@ -233,7 +233,7 @@ TEST_F(HotkeyRow, NewRowShowsTheDefaultUncheckedAndReportsItsStateOnce)
     EXPECT_FALSE(row.form()->cbHotkeyOnOff->isChecked());
     EXPECT_FALSE(row.form()->hotkeyCommandWidget->isEnabled());
     EXPECT_EQ(row.form()->txtHotkey->text(), " 2");
-    EXPECT_EQ(row.form()->label->text(), "Command + ");
+    EXPECT_EQ(row.form()->label->text(), "Ctrl + ");
     EXPECT_EQ(row.getDefaultKey(), 0x32);
     EXPECT_TRUE(waitForEvent({"Ap", "HotKeyOnOff", "HotKey_Filter_Off"}));
 
