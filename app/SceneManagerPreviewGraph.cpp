@@ -119,7 +119,7 @@ void SceneManagerPreviewGraph::loadProfileIfNone()
     if (!scenes->getSceneInfo().isEmpty()) {
         return;
     }
-    LOG(INFO) << "no profile panel in this build: the window loads the current profile";
+    LOG(INFO) << "no scenes loaded yet: the window loads the current profile";
     if (!scenes->loadCurrentProfile()) {
         LOG(ERR) << "loadCurrentProfile fail!";
     }
