@@ -264,44 +264,31 @@ void WidgetKeystoneCorrectionV2::on_btnEditDetectResult_clicked()
 
 void WidgetKeystoneCorrectionV2::on_rbtnManual_toggled(bool checked)
 {
-    if (!checked) {
-        return;
+    if (checked) {
+        applyManualMode(true);
     }
+}
+
+void WidgetKeystoneCorrectionV2::onManualUpdate(bool on)
+{
+    if (on) {
+        applyManualMode(false);
+    }
+}
+
+void WidgetKeystoneCorrectionV2::applyManualMode(bool detectUnsetFrame)
+{
     PanelSceneCalls* calls = PanelSceneCalls::instance();
     SCENE_CHILD_INFO child;
     if (!calls->getCurrentChildInfo(child)) {
         showEditingView();
     } else {
-        if (needsDetection(child)) {
+        if (detectUnsetFrame && needsDetection(child)) {
             on_btnRefreshDetectResult_clicked();
         } else {
             updateKeystone(child, child.bKeystoneCorrectionEnableV2, false, child.bKeystoneCorrectionIsDoneV2, false,
                            false);
         }
-        if (child.bKeystoneCorrectionIsDoneV2) {
-            showDoneView();
-        } else {
-            showEditingView();
-        }
-        if (child.bKeystoneCorrectionEnableV2) {
-            calls->sendGaKeyStoneCorrectionMode(child.strChildId, false);
-        }
-    }
-    refreshZoomSlider();
-}
-
-void WidgetKeystoneCorrectionV2::onManualUpdate(bool on)
-{
-    if (!on) {
-        return;
-    }
-    PanelSceneCalls* calls = PanelSceneCalls::instance();
-    SCENE_CHILD_INFO child;
-    if (!calls->getCurrentChildInfo(child)) {
-        showEditingView();
-    } else {
-        updateKeystone(child, child.bKeystoneCorrectionEnableV2, false, child.bKeystoneCorrectionIsDoneV2, false,
-                       false);
         if (child.bKeystoneCorrectionIsDoneV2) {
             showDoneView();
         } else {

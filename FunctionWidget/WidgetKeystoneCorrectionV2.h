@@ -85,6 +85,9 @@ private:
     void showDoneView();
     void setCustomRowsVisible(bool visible);
     void refreshZoomSlider();
+    // Manual mode: hands the child's frame over again (or, with detectUnsetFrame, detects one
+    // where the child has none of its own yet) and shows the view that fits its done state.
+    void applyManualMode(bool detectUnsetFrame);
     void handleHotKey(int key, bool shift, bool alt, bool keypad);
     void customSizeChanged();
 
