@@ -9,6 +9,7 @@
 #include <QAbstractSocket>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,6 +22,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTranslator>
 #include <QtTest/qtestspontaneevent.h>
 #include <QWebSocket>
 #include <QWheelEvent>
@@ -34,6 +36,7 @@
 #include "EptzSceneCalls.h"
 #include "FakePanelSceneCalls.h"
 #include "GlobalSettingController.h"
+#include "UiResources.h"
 #include "UiTestSupport.h"
 #include "eptzItem.h"
 #include "ui_eptzItem.h"
@@ -756,6 +759,72 @@ TEST_F(Eptz, ItemLabelsShowTheirHotKeysDisabledWhenNotAllowedAndNoneWithoutAKey)
     QMetaObject::invokeMethod(&panel, "updateHotKeyInfo");
     EXPECT_EQ(label(6)->text(), QStringLiteral("Ctrl + Shift + B"));
     EXPECT_TRUE(enabled(4));
+}
+
+TEST_F(Eptz, ALanguageChangeTranslatesTheFormsTheModeToolTipAndTheHotKeyTexts)
+{
+    GlobalSettingController::singleton()->setHotkeyEptzScene02(0, kControl);
+    auto panel = panelFor(childWith("cam", true, 1, 1));
+    panel->initPropertySetting();
+    calls->take();
+    Ui::widgetEptzPage* form = panel->page()->form();
+    auto item = [&](int n) { return panel->page()->items().at(n - 1)->form(); };
+    ASSERT_EQ(form->eptzComboBox->toolTip(), QStringLiteral("LAB_ETPZ_AI_EVERYONE"));
+
+    QTranslator german;
+    ASSERT_TRUE(german.load(qEnvironmentVariable("LUMI_BUNDLE_DIR") + QStringLiteral("/Resources/Ts/de_DE.qm")));
+    QCoreApplication::installTranslator(&german);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->form()->restoreButton->toolTip(), QStringLiteral("Standard wiederherstellen"));
+    EXPECT_EQ(form->label_8->text(), QStringLiteral("Bildausschnitt"));
+    EXPECT_EQ(form->eptzComboBox->currentIndex(), 1);
+    EXPECT_EQ(form->eptzComboBox->toolTip(), QStringLiteral("An alle Personen anpassen"));
+    EXPECT_EQ(form->btnStartDownload_2->text(), QStringLiteral("Jetzt herunterladen"));
+    EXPECT_EQ(item(1)->label->text(), QStringLiteral("Szene"));
+    EXPECT_EQ(item(3)->txtId->text(), QStringLiteral("3"));
+    EXPECT_EQ(item(2)->hotKeyLabel->text(), QStringLiteral("Keine"));
+    EXPECT_EQ(item(1)->hotKeyLabel->text(), QStringLiteral("Ctrl + F1"));
+
+    QCoreApplication::removeTranslator(&german);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->eptzComboBox->toolTip(), QStringLiteral("LAB_ETPZ_AI_EVERYONE"));
+    EXPECT_EQ(item(2)->hotKeyLabel->text(), QStringLiteral("LAB_NONE"));
+    // Translating runs none of the paths.
+    EXPECT_TRUE(calls->take().isEmpty());
+}
+
+// Pictures for a person to look at: <build>/ui-shots/eptz_<mode>-<skin>.png, in English.
+TEST_F(Eptz, ScreenshotsOfManualAndAiModesInBothSkins)
+{
+    const QString folder = QStringLiteral(LUMI_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    QTranslator english;
+    ASSERT_TRUE(english.load(qEnvironmentVariable("LUMI_BUNDLE_DIR") + QStringLiteral("/Resources/Ts/en_US.qm")));
+    QCoreApplication::installTranslator(&english);
+    eptz->snapshot = quarters(640, 360);
+    eptz->presetSize = QSize(640, 360);
+    eptz->presets[2] = EptzSceneCalls::Preset{320, 180, 200, 640, 360};
+    eptz->presets[3] = EptzSceneCalls::Preset{0, 0, 300, 640, 360};
+    for (const char* skin : {"Skin00", "Skin01"}) {
+        qApp->setStyleSheet(lumi::builtInStyleSheet(QLatin1String(skin)));
+        for (int mode : {0, 1}) {
+            auto panel = panelFor(childWith("cam", true, mode, 2));
+            panel->resize(220, 760);
+            panel->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+            panel->initPropertySetting();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(panel->page()->items().at(0)->form()->label->text(), QStringLiteral("Scene"));
+            EXPECT_EQ(panel->page()->items().at(5)->form()->hotKeyLabel->text(), QStringLiteral("Ctrl + F6"));
+            const QString file =
+                QStringLiteral("%1/eptz_%2-%3.png").arg(folder, mode == 0 ? "manual" : "ai", QLatin1String(skin));
+            QFile::remove(file);
+            const QImage image = panel->grab().toImage();
+            EXPECT_TRUE(image.save(file)) << file.toStdString();
+        }
+    }
+    qApp->setStyleSheet(QString());
+    QCoreApplication::removeTranslator(&english);
 }
 
 // ---- The painted button ------------------------------------------------------------------------
