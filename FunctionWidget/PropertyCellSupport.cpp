@@ -6,6 +6,7 @@
 #include "DeviceInfoController.h"
 #include "LumiscopeGa.h"
 #include "SceneManager.h"
+#include "VexaGstDeviceController.h"
 
 Q_LOGGING_CATEGORY(lcPropertyCell, "lumiscope.property")
 
@@ -60,6 +61,59 @@ DeviceObjects deviceObjects(const QString& childId)
     objects.store = scenes->getDeviceSetting(childId, QString(), -1);
     objects.info = scenes->getDeviceInfo(childId);
     return objects;
+}
+
+bool refreshTarget(const SCENE_CHILD_INFO* child, QString& id, DeviceObjects& device)
+{
+    id = child ? child->strChildId : selectedChild().strChildId;
+    qCDebug(lcPropertyCell) << "strChildId = " << id;
+    device = deviceObjects(id);
+    return device.controller && device.store;
+}
+
+bool askRange(VexaGstDeviceController* controller, RangeGetter getter, int& min, int& max, int& def, int& step)
+{
+    int answerMin = min, answerMax = max, answerDef = def, answerStep = step;
+    const bool answered = (controller->*getter)(answerMin, answerMax, answerDef, answerStep);
+    if (answered) {
+        min = answerMin;
+        max = answerMax;
+        def = answerDef;
+        step = answerStep;
+    }
+    return answered && answerMax > answerMin;
+}
+
+void showRefreshed(QWidget* cell, QLabel* title, const QString& text, bool supported,
+                   const std::function<void()>& showValue)
+{
+    if (!supported) {
+        title->setText(text);
+        cell->hide();
+        return;
+    }
+    if (cell->isHidden()) {
+        cell->show();
+    }
+    if (cell->isEnabled()) {
+        showValue();
+    }
+    title->setText(text);
+}
+
+void applyAutoMode(QWidget* cell, bool supported, bool autoCapable, bool on,
+                   const std::function<void(const QString& id, VexaGstDeviceController* controller)>& setMode)
+{
+    if (!supported || !autoCapable) {
+        cell->setEnabled(true);
+        return;
+    }
+    const QString id = selectedChild().strChildId;
+    const DeviceObjects device = deviceObjects(id);
+    if (device.controller) {
+        setMode(id, device.controller);
+    }
+    cell->setEnabled(!on);
 }
 
 namespace {

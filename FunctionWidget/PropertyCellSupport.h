@@ -15,6 +15,7 @@
 
 class DeviceInfoController;
 class QLabel;
+class QWidget;
 class DeviceSettingController;
 class VexaGstDeviceController;
 
@@ -42,6 +43,29 @@ struct DeviceObjects {
     DeviceInfoController* info = nullptr;
 };
 DeviceObjects deviceObjects(const QString& childId);
+
+// The child a cell's refresh is for (the given one, or the selected one where none is given)
+// with its id and objects; false when it has no control object or settings store, so that there
+// is nothing to refresh.
+bool refreshTarget(const SCENE_CHILD_INFO* child, QString& id, DeviceObjects& device);
+
+// Asks the camera for the range of one control with the given getter. min, max, def and step
+// take the answer and are kept where the camera gives none; true when the camera answered with
+// more than one value.
+using RangeGetter = bool (VexaGstDeviceController::*)(int&, int&, int&, int&);
+bool askRange(VexaGstDeviceController* controller, RangeGetter getter, int& min, int& max, int& def, int& step);
+
+// Shows a refreshed switch or list cell: hidden when the camera lacks the control; otherwise
+// shown, with showValue run while the cell is enabled. The title is set either way, after the
+// value.
+void showRefreshed(QWidget* cell, QLabel* title, const QString& text, bool supported,
+                   const std::function<void()>& showValue);
+
+// The automatic-mode box reaching a switch or list cell: a cell whose camera lacks the control
+// or its automatic mode stays enabled. Otherwise setMode is called with the selected child's id
+// and control object (where it has one), and the cell is enabled only in manual mode.
+void applyAutoMode(QWidget* cell, bool supported, bool autoCapable, bool on,
+                   const std::function<void(const QString& id, VexaGstDeviceController* controller)>& setMode);
 
 // Analytics events named by the device's analytics product name; nothing for an unknown id.
 void sendPropertyValue(const QString& childId, const QString& name, int value);

@@ -53,15 +53,8 @@ bool PropertyCellTypeC::readProperty(VexaGstDeviceController* controller, Device
 {
     value = 100000000;
     if (mCurrentType == CamPropertyType::ColorEnable) {
-        int min = m_nMin, max = m_nMax, def = m_nDefault, step = m_nStep;
-        const bool answered = controller->getColorEnableSetting(min, max, def, step);
-        if (answered) {
-            m_nMin = min;
-            m_nMax = max;
-            m_nDefault = def;
-            m_nStep = step;
-        }
-        m_bSupport = answered && max > min;
+        m_bSupport = property_cell::askRange(controller, &VexaGstDeviceController::getColorEnableSetting, m_nMin,
+                                             m_nMax, m_nDefault, m_nStep);
         if (m_bSupport) {
             VexaGstDeviceController::CONTROL_FLAG mode = VexaGstDeviceController::CONTROL_FLAG_MANUAL;
             if (controller->getColorEnableSettingMode(mode)) {
@@ -101,31 +94,22 @@ bool PropertyCellTypeC::readProperty(VexaGstDeviceController* controller, Device
 
 void PropertyCellTypeC::UpdatePropertySetting(SCENE_CHILD_INFO* child)
 {
-    const SCENE_CHILD_INFO info = child ? *child : property_cell::selectedChild();
-    const QString id = info.strChildId;
-    qCDebug(lcPropertyCell) << "strChildId = " << id;
-    const DeviceObjects device = deviceObjects(id);
-    if (!device.controller || !device.store) {
+    QString id;
+    DeviceObjects device;
+    if (!property_cell::refreshTarget(child, id, device)) {
         return;
     }
     int value = 0;
     const bool supported = readProperty(device.controller, device.store, id, value);
     m_bUpdating = true;
     m_strChildId = id;
-    if (!supported) {
-        ui->propertyTitle->setText(titleText());
-        hide();
-    } else {
-        if (isHidden()) {
-            show();
-        }
+    if (supported) {
         m_bAutoCapable = (m_nSettingMode & 1) != 0;
-        if (isEnabled()) {
-            ui->switchCheckbox->setChecked(value != 0);
-            on_switchCheckbox_stateChanged(value != 0 ? 1 : 0);
-        }
-        ui->propertyTitle->setText(titleText());
     }
+    property_cell::showRefreshed(this, ui->propertyTitle, titleText(), supported, [&] {
+        ui->switchCheckbox->setChecked(value != 0);
+        on_switchCheckbox_stateChanged(value != 0 ? 1 : 0);
+    });
     m_bUpdating = false;
 }
 
@@ -191,11 +175,9 @@ void PropertyCellTypeC::onUiUpdated()
 
 void PropertyCellTypeC::updateDevice(SCENE_CHILD_INFO* child)
 {
-    const SCENE_CHILD_INFO info = child ? *child : property_cell::selectedChild();
-    const QString id = info.strChildId;
-    qCDebug(lcPropertyCell) << "strChildId = " << id;
-    const DeviceObjects device = deviceObjects(id);
-    if (!device.controller || !device.store) {
+    QString id;
+    DeviceObjects device;
+    if (!property_cell::refreshTarget(child, id, device)) {
         return;
     }
     int value = 0;
@@ -224,29 +206,23 @@ void PropertyCellTypeC::restoreDefaultValue()
 
 void PropertyCellTypeC::on_autoChecked(bool bIsCheck)
 {
-    if (!m_bSupport || !m_bAutoCapable) {
-        setEnabled(true);
-        return;
-    }
-    const QString id = property_cell::selectedChild().strChildId;
-    const DeviceObjects device = deviceObjects(id);
-    if (device.controller) {
+    const auto setMode = [this, bIsCheck](const QString& id, VexaGstDeviceController* controller) {
         PROPERTY_SETTING entry = m_cache.value(id);
         if (mCurrentType == CamPropertyType::LowLight) {
             if (int(bIsCheck) != entry.nLowLightAuto) {
-                device.controller->setLowLightCompensation(bIsCheck ? 1 : 0);
+                controller->setLowLightCompensation(bIsCheck ? 1 : 0);
                 entry.nLowLightAuto = bIsCheck ? 1 : 0;
             }
         } else if (mCurrentType == CamPropertyType::ColorEnable) {
             if (int(bIsCheck) != entry.nColorEnableAuto) {
-                device.controller->setColorEnableMode(bIsCheck ? VexaGstDeviceController::CONTROL_FLAG_AUTO
-                                                               : VexaGstDeviceController::CONTROL_FLAG_MANUAL);
+                controller->setColorEnableMode(bIsCheck ? VexaGstDeviceController::CONTROL_FLAG_AUTO
+                                                        : VexaGstDeviceController::CONTROL_FLAG_MANUAL);
                 entry.nColorEnableAuto = bIsCheck ? 1 : 0;
             }
         }
         m_cache.insert(id, entry);
-    }
-    setEnabled(!bIsCheck);
+    };
+    property_cell::applyAutoMode(this, m_bSupport, m_bAutoCapable, bIsCheck, setMode);
 }
 
 void PropertyCellTypeC::updateTextHeight()

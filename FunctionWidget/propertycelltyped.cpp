@@ -50,15 +50,8 @@ bool PropertyCellTypeD::readRange(VexaGstDeviceController* controller, const QSt
 {
     const auto cached = m_cache.constFind(id);
     if (cached == m_cache.constEnd() || cached->nSupport == -1) {
-        int min = m_nMin, max = m_nMax, def = m_nDefault, step = m_nStep;
-        const bool answered = controller->getPowerLineFrequencySetting(min, max, def, step);
-        if (answered) {
-            m_nMin = min;
-            m_nMax = max;
-            m_nDefault = def;
-            m_nStep = step;
-        }
-        m_bSupport = answered && max > min;
+        m_bSupport = property_cell::askRange(controller, &VexaGstDeviceController::getPowerLineFrequencySetting, m_nMin,
+                                             m_nMax, m_nDefault, m_nStep);
         if (m_bSupport) {
             VexaGstDeviceController::CONTROL_FLAG mode = VexaGstDeviceController::CONTROL_FLAG_MANUAL;
             m_nSettingMode = controller->getPowerLineFrequencySettingMode(mode)
@@ -96,11 +89,9 @@ int PropertyCellTypeD::storedSetting(DeviceSettingController* store) const
 
 void PropertyCellTypeD::UpdatePropertySetting(SCENE_CHILD_INFO* child)
 {
-    const SCENE_CHILD_INFO info = child ? *child : property_cell::selectedChild();
-    const QString id = info.strChildId;
-    qCDebug(lcPropertyCell) << "strChildId = " << id;
-    const DeviceObjects device = deviceObjects(id);
-    if (!device.controller || !device.store) {
+    QString id;
+    DeviceObjects device;
+    if (!property_cell::refreshTarget(child, id, device)) {
         return;
     }
     const QString title = QCoreApplication::translate("PropertyCellTypeD", "LAB_ADJUST_POWERLIGHT");
@@ -123,22 +114,15 @@ void PropertyCellTypeD::UpdatePropertySetting(SCENE_CHILD_INFO* child)
     }
     m_bUpdating = true;
     m_strChildId = id;
-    if (!supported) {
-        ui->propertyTitle->setText(title);
-        hide();
-    } else {
-        if (isHidden()) {
-            show();
-        }
+    if (supported) {
         m_bAutoCapable = (m_nSettingMode & 1) != 0;
-        if (isEnabled()) {
-            qCDebug(lcPropertyCell) << "on_comboBox_currentIndexChanged = " << setting;
-            const int index = ui->comboBox->findData(setting);
-            ui->comboBox->setCurrentIndex(index);
-            on_comboBox_currentIndexChanged(index);
-        }
-        ui->propertyTitle->setText(title);
     }
+    property_cell::showRefreshed(this, ui->propertyTitle, title, supported, [&] {
+        qCDebug(lcPropertyCell) << "on_comboBox_currentIndexChanged = " << setting;
+        const int index = ui->comboBox->findData(setting);
+        ui->comboBox->setCurrentIndex(index);
+        on_comboBox_currentIndexChanged(index);
+    });
     m_bUpdating = false;
 }
 
@@ -194,11 +178,9 @@ void PropertyCellTypeD::onUiUpdated()
 
 void PropertyCellTypeD::updateDevice(SCENE_CHILD_INFO* child)
 {
-    const SCENE_CHILD_INFO info = child ? *child : property_cell::selectedChild();
-    const QString id = info.strChildId;
-    qCDebug(lcPropertyCell) << "strChildId = " << id;
-    const DeviceObjects device = deviceObjects(id);
-    if (!device.controller || !device.store) {
+    QString id;
+    DeviceObjects device;
+    if (!property_cell::refreshTarget(child, id, device)) {
         return;
     }
     const bool supported = readRange(device.controller, id);
@@ -240,22 +222,16 @@ void PropertyCellTypeD::restoreDefaultValue()
 
 void PropertyCellTypeD::on_autoChecked(bool bIsCheck)
 {
-    if (!m_bSupport || !m_bAutoCapable) {
-        setEnabled(true);
-        return;
-    }
-    const QString id = property_cell::selectedChild().strChildId;
-    const DeviceObjects device = deviceObjects(id);
-    if (device.controller) {
+    const auto setMode = [this, bIsCheck](const QString& id, VexaGstDeviceController* controller) {
         PROPERTY_SETTING entry = m_cache.value(id);
         if (int(bIsCheck) != entry.nLastAuto) {
-            device.controller->setPowerLineFrequencyMode(bIsCheck ? VexaGstDeviceController::CONTROL_FLAG_AUTO
-                                                                  : VexaGstDeviceController::CONTROL_FLAG_MANUAL);
+            controller->setPowerLineFrequencyMode(bIsCheck ? VexaGstDeviceController::CONTROL_FLAG_AUTO
+                                                           : VexaGstDeviceController::CONTROL_FLAG_MANUAL);
             entry.nLastAuto = bIsCheck ? 1 : 0;
         }
         m_cache.insert(id, entry);
-    }
-    setEnabled(!bIsCheck);
+    };
+    property_cell::applyAutoMode(this, m_bSupport, m_bAutoCapable, bIsCheck, setMode);
 }
 
 void PropertyCellTypeD::updateTextHeight()

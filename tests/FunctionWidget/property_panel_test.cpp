@@ -17,6 +17,7 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -965,6 +966,63 @@ TEST_F(PropertyPanel, TitlesAndHeightsFollowTheLanguage)
     ASSERT_GE(QFontMetricsF(title->font()).horizontalAdvance(title->text()), 220.0);
     EXPECT_EQ(lowLight.height(), 70);
     EXPECT_EQ(part<QWidget>(&lowLight, "PropertyCell")->height(), 70);
+}
+
+// The automatic-mode box of the panel reaches the switch and list cells: a camera whose control
+// has an automatic mode is switched to it once per change and the cell is disabled meanwhile;
+// any other cell stays enabled and writes nothing.
+TEST_F(PropertyPanel, SwitchAndListCellsTakeTheAutomaticModeOnlyWhereTheCameraHasOne)
+{
+    enum Kind { Colour, LowLight, PowerLine };
+    struct Case {
+        const char* what;
+        Kind kind;
+        int capability; // 0: the camera lacks the control
+        QString modeName; // empty: the cell never writes a mode
+    };
+    const Case cases[] = {
+        {"colour enable, automatic and manual", Colour, 3, QStringLiteral("ColorEnableMode")},
+        {"colour enable, manual only", Colour, 2, QString()},
+        {"low light (no automatic mode)", LowLight, 3, QString()},
+        {"power line, automatic and manual", PowerLine, 3, QStringLiteral("PowerLineFrequencyMode")},
+        {"power line, manual only", PowerLine, 2, QString()},
+        {"power line, not offered", PowerLine, 0, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakeA()->reset();
+        if (c.capability != 0) {
+            fakeA()->controls[QStringLiteral("ColorEnable")] = control(0, 1, 1, 1, c.capability, 2, 1);
+            fakeA()->controls[QStringLiteral("PowerLineFrequency")] = control(0, 2, 2, 1, c.capability, 2, 2);
+        }
+        std::unique_ptr<QWidget> cell;
+        std::function<void(bool)> autoChecked;
+        if (c.kind == PowerLine) {
+            auto* d = new PropertyCellTypeD(CamPropertyType::PowerLineFrequency, nullptr);
+            autoChecked = [d](bool on) { d->on_autoChecked(on); };
+            cell.reset(d);
+        } else {
+            auto* sw = new PropertyCellTypeC(c.kind == Colour ? CamPropertyType::ColorEnable : CamPropertyType::LowLight,
+                                             nullptr);
+            autoChecked = [sw](bool on) { sw->on_autoChecked(on); };
+            cell.reset(sw);
+        }
+        EXPECT_EQ(cell->isHidden(), c.capability == 0);
+        fakeA()->writes.clear();
+
+        autoChecked(true);
+        autoChecked(true);
+        const QStringList automatic =
+            c.modeName.isEmpty() ? QStringList{} : QStringList{c.modeName + QStringLiteral("=1")};
+        EXPECT_EQ(fakeA()->writes, automatic);
+        EXPECT_EQ(cell->isEnabled(), c.modeName.isEmpty());
+
+        fakeA()->writes.clear();
+        autoChecked(false);
+        const QStringList manual = c.modeName.isEmpty() ? QStringList{} : QStringList{c.modeName + QStringLiteral("=2")};
+        EXPECT_EQ(fakeA()->writes, manual);
+        EXPECT_TRUE(cell->isEnabled());
+    }
 }
 
 int main(int argc, char** argv)
