@@ -863,6 +863,137 @@ TEST_F(Remote, BackgroundRemovalAndNoiseReductionRequests)
     }
 }
 
+// ---- Which condition a request names first ---------------------------------------------------
+
+TEST_F(Remote, ARequestNamesTheFirstMissingConditionAndChangesNothing)
+{
+    // Nothing listens to the panels' signals and no main window is installed in this test.
+    struct Case {
+        QString type;
+        QJsonObject inputs;
+        QJsonObject expected;
+    };
+    const QJsonObject noSource = error(QStringLiteral("scene child not found!"));
+    const QJsonObject noEptzPanel = error(QStringLiteral("the EPTZ panel is not available"));
+    const QJsonObject noRemovalPanel = error(QStringLiteral("the background removal panel is not available"));
+    const QJsonObject noWindow = error(QStringLiteral("the main window is not available"));
+
+    // Without a selected source the source is named, before a missing panel or a wrong input;
+    // the requests that need no source name what else is missing.
+    scenes->setCurrentChildIndex(-1);
+    const QList<Case> withoutSource = {
+        {QStringLiteral("setZoomValue"), {{QStringLiteral("value"), 200}}, noSource},
+        {QStringLiteral("setEnableEptz"), {{QStringLiteral("enable"), true}}, noSource},
+        {QStringLiteral("setEptzPresetIndex"), {{QStringLiteral("index"), 2}}, noSource},
+        {QStringLiteral("setEptzMode"), {{QStringLiteral("mode"), QStringLiteral("manual")}}, noSource},
+        {QStringLiteral("setEptzMode"), {{QStringLiteral("mode"), QStringLiteral("Manual")}}, noSource},
+        {QStringLiteral("setEnableBackgroundRemove"), {{QStringLiteral("enable"), true}}, noSource},
+        {QStringLiteral("setBackgroundRemoveMode"), {{QStringLiteral("mode"), QStringLiteral("blur")}}, noSource},
+        {QStringLiteral("setBackgroundRemoveMode"), {{QStringLiteral("mode"), QStringLiteral("Blur")}}, noSource},
+        {QStringLiteral("setVideoProperty"), {{QStringLiteral("name"), QStringLiteral("Brightness")}, {QStringLiteral("value"), 9}}, noSource},
+        {QStringLiteral("getVideoProperty"), {{QStringLiteral("name"), QStringLiteral("Brightness")}}, noSource},
+        {QStringLiteral("setFaceEffectIndex"), {{QStringLiteral("index"), 99}}, noSource},
+        {QStringLiteral("setFocusMode"), {{QStringLiteral("mode"), QStringLiteral("Auto")}}, noSource},
+        {QStringLiteral("setFlipRotate"), {{QStringLiteral("action"), QStringLiteral("Left")}}, noSource},
+        {QStringLiteral("restoreVideoProperty"), {}, error(QStringLiteral("the video property panel is not available"))},
+        {QStringLiteral("updateEptzImage"), {}, noEptzPanel},
+        {QStringLiteral("getEptzImage"), {{QStringLiteral("index"), 0}}, error(QStringLiteral("out of range!"))},
+        {QStringLiteral("getEptzImage"), {{QStringLiteral("index"), 6}}, ok(1, {{QStringLiteral("image"), QString()}})},
+        {QStringLiteral("takeSnapshot"), {}, error(QStringLiteral("graph not running!"))},
+        {QStringLiteral("openLumiscopeAp"), {}, noWindow},
+        {QStringLiteral("getCurrentDevice"), {}, error(QStringLiteral("device not found!"))},
+    };
+    // With a source but without the panels, a wrong input is named before the missing panel.
+    const QList<Case> withSource = {
+        {QStringLiteral("setEptzMode"), {{QStringLiteral("mode"), QStringLiteral("Manual")}}, error(QStringLiteral("invalid mode!"))},
+        {QStringLiteral("setEptzMode"), {}, error(QStringLiteral("invalid mode!"))},
+        {QStringLiteral("setEptzMode"), {{QStringLiteral("mode"), QStringLiteral("autoframing")}}, noEptzPanel},
+        {QStringLiteral("setEnableEptz"), {{QStringLiteral("enable"), true}}, noEptzPanel},
+        {QStringLiteral("setEptzPresetIndex"), {{QStringLiteral("index"), 2}}, noEptzPanel},
+        {QStringLiteral("setBackgroundRemoveMode"), {{QStringLiteral("mode"), QStringLiteral("none")}}, error(QStringLiteral("param wrong!"))},
+        {QStringLiteral("setBackgroundRemoveMode"), {{QStringLiteral("mode"), QStringLiteral("color")}}, noRemovalPanel},
+        {QStringLiteral("setEnableBackgroundRemove"), {{QStringLiteral("enable"), false}}, noRemovalPanel},
+        {QStringLiteral("setZoomValue"), {{QStringLiteral("value"), 200}}, error(QStringLiteral("the zoom slider is not available"))},
+        {QStringLiteral("setVideoProperty"), {{QStringLiteral("name"), QStringLiteral("Brightness")}, {QStringLiteral("value"), 9}},
+         error(QStringLiteral("property not found!"))},
+        // The profile in use needs no panel; an unknown one is named before the missing panel.
+        {QStringLiteral("setCurrentProfile"), {{QStringLiteral("name"), kLive}}, ok()},
+        {QStringLiteral("setCurrentProfile"), {{QStringLiteral("name"), QStringLiteral("Elsewhere")}}, error(QStringLiteral("profile not found!"))},
+    };
+    const SCENE_CHILD_INFO before = [&] {
+        select(a);
+        return selected();
+    }();
+    const int brightness = store(a)->getWebCamParameterBrightness();
+    for (const bool source : {false, true}) {
+        if (source) {
+            select(a);
+        } else {
+            scenes->setCurrentChildIndex(-1);
+        }
+        for (const Case& c : source ? withSource : withoutSource) {
+            const int updatesBefore = needUpdateTool;
+            EXPECT_EQ(client->request(c.type, c.inputs), c.expected) << c.type.toStdString() << PrintToString(c.inputs);
+            EXPECT_EQ(needUpdateTool, updatesBefore) << c.type.toStdString() << PrintToString(c.inputs);
+        }
+    }
+    select(a);
+    const SCENE_CHILD_INFO after = selected();
+    EXPECT_EQ(after.nRotate, before.nRotate);
+    EXPECT_EQ(after.nFlip, before.nFlip);
+    EXPECT_EQ(after.strLastFace2dFilePath, before.strLastFace2dFilePath);
+    EXPECT_EQ(store(a)->getWebCamParameterBrightness(), brightness);
+    EXPECT_EQ(GlobalSettingController::singleton()->getCurrentProfile(), kLive);
+
+    // A graph that runs still needs the main window's action; a half-installed window (shown
+    // but not raised) is refused before anything is called.
+    QStringList calls;
+    WebsocketManager::ShellCalls shell;
+    shell.showMainWindow = [&] { calls << QStringLiteral("show"); };
+    server()->setShellCalls(shell);
+    scenes->m_bIsGraphRun = true;
+    EXPECT_EQ(client->request(QStringLiteral("takeSnapshot")), noWindow);
+    EXPECT_EQ(client->request(QStringLiteral("swapSource")), noWindow);
+    scenes->m_bIsGraphRun = false;
+    EXPECT_EQ(client->request(QStringLiteral("openLumiscopeAp")), noWindow);
+    EXPECT_TRUE(calls.isEmpty());
+    // Turning the picture needs no zoom slider resync to be installed.
+    EXPECT_EQ(client->request(QStringLiteral("setFlipRotate"), {{QStringLiteral("action"), QStringLiteral("default")}}), ok());
+    EXPECT_EQ(selected().nRotate, 0);
+    EXPECT_EQ(selected().nFlip, 0);
+}
+
+TEST_F(Remote, RepliesWithValuesAreIndentedWithTheirKeysInOrder)
+{
+    server()->setFaceEffect({{QStringLiteral("Cat"), QStringLiteral("/effects/cat/config.json")},
+                             {QStringLiteral("Dog"), QStringLiteral("/effects/dog/config.json")}});
+    EXPECT_EQ(client->send(QStringLiteral(R"({"request-type":"getSupportEffects","message-id":"8"})")),
+              QStringLiteral("{\n"
+                             "    \"effects\": [\n"
+                             "        {\n"
+                             "            \"index\": 0,\n"
+                             "            \"name\": \"Cat\"\n"
+                             "        },\n"
+                             "        {\n"
+                             "            \"index\": 1,\n"
+                             "            \"name\": \"Dog\"\n"
+                             "        }\n"
+                             "    ],\n"
+                             "    \"message-id\": 8,\n"
+                             "    \"status\": \"ok\"\n"
+                             "}\n"));
+    EXPECT_EQ(client->send(QStringLiteral(R"({"request-type":"getSupportFocusMode","message-id":"9"})")),
+              QStringLiteral("{\n"
+                             "    \"auto\": true,\n"
+                             "    \"manual\": true,\n"
+                             "    \"message-id\": 9,\n"
+                             "    \"once\": true,\n"
+                             "    \"status\": \"ok\"\n"
+                             "}\n"));
+    EXPECT_EQ(client->send(QStringLiteral(R"({"request-type":"getCurrentDevice","message-id":"10"})")),
+              QStringLiteral("{\n    \"id\": \"%1\",\n    \"message-id\": 10,\n    \"status\": \"ok\"\n}\n").arg(a));
+}
+
 TEST_F(Remote, EveryRequestTypeIsAnsweredOnceWithoutASelectedSource)
 {
     // 53 request types; each answers exactly one reply carrying its message id.
