@@ -12,6 +12,8 @@
 #include "HotkeyFunction.h"
 #include "LumiscopeGa.h"
 #include "SceneManager.h"
+#include "Tool.h"
+#include "websocketmanager.h"
 
 Q_LOGGING_CATEGORY(lcPanelCalls, "lumiscope.panels.calls")
 
@@ -42,6 +44,16 @@ QObject* PanelSceneCalls::sceneNotifier()
 QObject* PanelSceneCalls::hotkeyNotifier()
 {
     return HotkeyFunction::singleton();
+}
+
+QObject* PanelSceneCalls::eptzNotifier()
+{
+    return SceneManager::singleton();
+}
+
+QObject* PanelSceneCalls::remoteNotifier()
+{
+    return WebsocketManager::singleton();
 }
 
 bool PanelSceneCalls::getCurrentChildInfo(SCENE_CHILD_INFO& out)
@@ -119,6 +131,79 @@ void PanelSceneCalls::sendGaFilterValue(const QString& childId, const QString& f
 void PanelSceneCalls::sendGaKeyStoneCorrectionMode(const QString& childId, bool isAuto)
 {
     SceneManager::singleton()->sendGaKeyStoneCorrectionMode(childId, isAuto);
+}
+
+void PanelSceneCalls::setResourceFolder(const QString& childId, const QString& folder)
+{
+    SceneManager::singleton()->setResourceFolder(childId, folder);
+}
+
+bool PanelSceneCalls::updateEptz(const QString& childId, int keystoneBeforeDoneZoom, int originalZoom, bool on,
+                                 int mode, int selectedPreset, bool presetPicked)
+{
+    return SceneManager::singleton()->updateEptz(childId, keystoneBeforeDoneZoom, originalZoom, on, mode,
+                                                 selectedPreset, presetPicked);
+}
+
+bool PanelSceneCalls::setEptzRestore(const SCENE_CHILD_INFO& child)
+{
+    return SceneManager::singleton()->setEptzRestore(child);
+}
+
+bool PanelSceneCalls::refreshEptzSnapshot(const QString& childId, bool force)
+{
+    return SceneManager::singleton()->refreshEptzSnapshot(childId, force);
+}
+
+QImage PanelSceneCalls::getEptzSnapshotImage(const QString& childId)
+{
+    return SceneManager::singleton()->getEptzSnapshotImage(childId);
+}
+
+bool PanelSceneCalls::getEptzPreset(const QString& childId, int sceneIndex, int preset, Preset& out)
+{
+    int rotate = 0;
+    int rotateCount = 0;
+    int mirror = 0;
+    bool isDefault = false;
+    return SceneManager::singleton()->getEptzCurrentProfileEptzInfo(childId, true, sceneIndex, preset, out.x, out.y,
+                                                                    out.zoom, rotate, rotateCount, mirror, isDefault,
+                                                                    out.width, out.height);
+}
+
+bool PanelSceneCalls::turnOnOffBodyDetection(const QString& childId, bool on)
+{
+    return SceneManager::singleton()->turnOnOffBodyDetection(childId, on);
+}
+
+bool PanelSceneCalls::turnOnOffFaceDetection(const QString& childId, bool on)
+{
+    return SceneManager::singleton()->turnOnOffFaceDetection(childId, on);
+}
+
+QString PanelSceneCalls::aiModelFolder()
+{
+    return Tool::singleton()->m_strResourceFolder;
+}
+
+void PanelSceneCalls::sendGaEptzMode(const QString& childId, int mode)
+{
+    SceneManager::singleton()->sendGaEptzMode(childId, mode);
+}
+
+void PanelSceneCalls::sendGaEptzPreset(const QString& childId, int preset)
+{
+    DeviceInfoController* device = SceneManager::singleton()->getDeviceInfo(childId);
+    if (!device) {
+        qCWarning(lcPanelCalls) << "no capability record for" << childId << ": preset pick not reported";
+        return;
+    }
+    LumiscopeGa::singleton()->sendDeviceEptzManualModeSelectSceneIndex(device->mDeviceGaProductName, preset);
+}
+
+void PanelSceneCalls::publishEptzImage(int preset, const QByteArray& png)
+{
+    WebsocketManager::singleton()->updateEptzImage(preset, png);
 }
 
 void PanelSceneCalls::sendHotKeyUsing(const QString& hotKey)

@@ -1,7 +1,8 @@
-// PanelSceneCalls: what the effect and keystone panels of the side bar ask of their neighbours:
-// the scene manager (the selected child, its device and the effect operations), the analytics
-// facade, the global hot-key registry and the main window. The program uses the built-in one
-// over SceneManager, LumiscopeGa and HotkeyFunction; tests install a recording one before they
+// PanelSceneCalls: what the effect, keystone and auto framing panels of the side bar ask of
+// their neighbours: the scene manager (the selected child, its device, the effect and EPTZ
+// operations), the analytics facade, the global hot-key registry, the web-socket control
+// server and the main window. The program uses the built-in one over SceneManager,
+// LumiscopeGa, HotkeyFunction and WebsocketManager; tests install a recording one before they
 // make a panel.
 //
 // The main window (app/) sits above this library, so the built-in calls reach only what the
@@ -10,6 +11,8 @@
 // log line while none are installed).
 #pragma once
 
+#include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -24,6 +27,16 @@ class QWidget;
 
 class PanelSceneCalls {
 public:
+    // One stored EPTZ preset of a device, as the preset items read it: the position and the
+    // zoom (a percentage, 100 for the whole picture) rescaled to the source's present size.
+    struct Preset {
+        int x = 0;
+        int y = 0;
+        int zoom = 100;
+        int width = 0;
+        int height = 0;
+    };
+
     virtual ~PanelSceneCalls() = default;
 
     // The calls in use (never null); GUI thread.
@@ -38,6 +51,12 @@ public:
     // The object whose globalKeyPressed(int,bool,bool,bool,bool) reaches the hot-key aware
     // panels; may be null.
     virtual QObject* hotkeyNotifier();
+    // The object whose updateEptzItem(int) and updateEptzImage() the auto framing panel follows
+    // (the scene manager); may be null.
+    virtual QObject* eptzNotifier();
+    // The object whose eptzEnable(bool), eptzModeChange(int), eptzIndexChange(int) and
+    // refreshEptzImage() carry the remote requests (the control server); may be null.
+    virtual QObject* remoteNotifier();
 
     // ---- Scene manager ----
     virtual bool getCurrentChildInfo(SCENE_CHILD_INFO& out);
@@ -58,6 +77,30 @@ public:
     virtual void sendGaFunctionOnOff(const QString& childId, const QString& function, bool on);
     virtual void sendGaFilterValue(const QString& childId, const QString& filter, int value);
     virtual void sendGaKeyStoneCorrectionMode(const QString& childId, bool isAuto);
+    virtual void setResourceFolder(const QString& childId, const QString& folder);
+
+    // ---- Scene manager: EPTZ ----
+    virtual bool updateEptz(const QString& childId, int keystoneBeforeDoneZoom, int originalZoom, bool on, int mode,
+                            int selectedPreset, bool presetPicked);
+    virtual bool setEptzRestore(const SCENE_CHILD_INFO& child);
+    virtual bool refreshEptzSnapshot(const QString& childId, bool force);
+    // The device's cached EPTZ snapshot; a null image when none is cached.
+    virtual QImage getEptzSnapshotImage(const QString& childId);
+    // A preset of the child's device in the current profile; false without a graph or when
+    // the source's size cannot be read.
+    virtual bool getEptzPreset(const QString& childId, int sceneIndex, int preset, Preset& out);
+    virtual bool turnOnOffBodyDetection(const QString& childId, bool on);
+    virtual bool turnOnOffFaceDetection(const QString& childId, bool on);
+    // The AI model folder the engine's detectors read.
+    virtual QString aiModelFolder();
+    // Analytics: the newly selected EPTZ mode, and a preset picked in manual mode (sent with
+    // the device's analytics product name when it has a capability record).
+    virtual void sendGaEptzMode(const QString& childId, int mode);
+    virtual void sendGaEptzPreset(const QString& childId, int preset);
+
+    // ---- Control server ----
+    // Hands a preset's thumbnail (PNG) to the control server, which answers "getEptzImage".
+    virtual void publishEptzImage(int preset, const QByteArray& png);
 
     // ---- Analytics facade ----
     virtual void sendHotKeyUsing(const QString& hotKey);

@@ -8,7 +8,6 @@
 #include <QPixmap>
 
 #include "EptzRadioBtn.h"
-#include "EptzSceneCalls.h"
 #include "GlobalType.h"
 #include "HotkeyActions.h"
 #include "PanelSceneCalls.h"
@@ -77,10 +76,10 @@ void eptzItem::on_rbtnEptzPreview_toggled(bool checked)
         return;
     }
     // Whatever the child's on-state and mode: the scene manager keeps the preset as selected.
-    EptzSceneCalls* eptz = EptzSceneCalls::instance();
-    eptz->updateEptz(child.strChildId, child.nKeystoneCorrectionV2BeforeDoneZoomSize, child.nEptzOrginalZoomSize,
+    PanelSceneCalls* calls = PanelSceneCalls::instance();
+    calls->updateEptz(child.strChildId, child.nKeystoneCorrectionV2BeforeDoneZoomSize, child.nEptzOrginalZoomSize,
                      child.bEptzOn, child.nEptzMode, m_nId, true);
-    eptz->sendGaEptzPreset(child.strChildId, m_nId);
+    calls->sendGaEptzPreset(child.strChildId, m_nId);
 }
 
 bool eptzItem::computeCrop(int x, int y, int zoom, int w, int h, int iw, int ih, QRect& crop)
@@ -103,14 +102,13 @@ void eptzItem::refreshSetting()
         updateHotkey();
         return;
     }
-    EptzSceneCalls* eptz = EptzSceneCalls::instance();
     EptzItem item = ui->rbtnEptzPreview->getEptzItem();
-    item.imgSnapshot = eptz->getEptzSnapshotImage(child.strChildId);
+    item.imgSnapshot = calls->getEptzSnapshotImage(child.strChildId);
     const int iw = item.imgSnapshot.isNull() ? 0 : item.imgSnapshot.width();
     const int ih = item.imgSnapshot.isNull() ? 0 : item.imgSnapshot.height();
 
-    EptzSceneCalls::Preset preset;
-    if (!eptz->getEptzPreset(child.strChildId, calls->getCurrentSceneIndex(), m_nId, preset)) {
+    PanelSceneCalls::Preset preset;
+    if (!calls->getEptzPreset(child.strChildId, calls->getCurrentSceneIndex(), m_nId, preset)) {
         qCDebug(lcEptzItem) << "preset" << m_nId << "of" << child.strChildId << "cannot be read";
         return;
     }
@@ -131,7 +129,7 @@ void eptzItem::refreshSetting()
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     ui->rbtnEptzPreview->grab().save(&buffer, "png");
-    eptz->publishEptzImage(m_nId, png);
+    calls->publishEptzImage(m_nId, png);
 
     updateHotkey();
 }

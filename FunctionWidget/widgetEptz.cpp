@@ -5,7 +5,6 @@
 #include <QScrollArea>
 #include <QTimer>
 
-#include "EptzSceneCalls.h"
 #include "PanelSceneCalls.h"
 #include "SceneChildInfo.h"
 #include "ui_widgetEptz.h"
@@ -74,7 +73,7 @@ void widgetEptz::on_restoreButton_clicked()
     if (calls->getCurrentChildInfo(child)) {
         // The scene manager resets the selected preset to the whole picture and announces it
         // with updateEptzItem, so that its item refreshes.
-        EptzSceneCalls::instance()->setEptzRestore(child);
+        PanelSceneCalls::instance()->setEptzRestore(child);
     }
     calls->sendClickEvent(QStringLiteral("RestoreDefaults_Eptz"));
 }

@@ -6,7 +6,6 @@
 #include <QStyledItemDelegate>
 #include <QTabBar>
 
-#include "EptzSceneCalls.h"
 #include "GlobalSettingController.h"
 #include "GlobalType.h"
 #include "HotkeyActions.h"
@@ -57,8 +56,8 @@ widgetEptzPage::widgetEptzPage(QWidget* parent)
         item->refreshSetting();
     }
 
-    EptzSceneCalls* eptz = EptzSceneCalls::instance();
-    if (QObject* scene = eptz->eptzNotifier()) {
+    PanelSceneCalls* calls = PanelSceneCalls::instance();
+    if (QObject* scene = calls->eptzNotifier()) {
         connect(scene, SIGNAL(updateEptzItem(int)), this, SLOT(updateEptyItem(int)));
         connect(scene, SIGNAL(updateEptzImage()), this, SLOT(updateEptzImage()));
     }
@@ -87,7 +86,7 @@ widgetEptzPage::widgetEptzPage(QWidget* parent)
     ui->comboBox_2->setItemDelegate(new QStyledItemDelegate(ui->comboBox_2));
     ui->comboBox_3->setItemDelegate(new QStyledItemDelegate(ui->comboBox_3));
 
-    if (QObject* remote = eptz->remoteNotifier()) {
+    if (QObject* remote = calls->remoteNotifier()) {
         connect(remote, SIGNAL(eptzEnable(bool)), this, SLOT(onEptzEnableChange(bool)));
         connect(remote, SIGNAL(eptzModeChange(int)), this, SLOT(onEptzModeChange(int)));
         connect(remote, SIGNAL(eptzIndexChange(int)), this, SLOT(onEptzIndexChange(int)));
@@ -116,8 +115,8 @@ void widgetEptzPage::updateFontSizeForMac()
 
 void widgetEptzPage::applyChild(const SCENE_CHILD_INFO& child, int mode, bool on)
 {
-    EptzSceneCalls::instance()->updateEptz(child.strChildId, child.nKeystoneCorrectionV2BeforeDoneZoomSize,
-                                           child.nEptzOrginalZoomSize, on, mode, child.nEptzSelectedIndex, false);
+    PanelSceneCalls::instance()->updateEptz(child.strChildId, child.nKeystoneCorrectionV2BeforeDoneZoomSize,
+                                            child.nEptzOrginalZoomSize, on, mode, child.nEptzSelectedIndex, false);
 }
 
 void widgetEptzPage::syncZoomSlider()
@@ -181,7 +180,7 @@ void widgetEptzPage::eptzComboBoxIndexChanged(int mode)
     SCENE_CHILD_INFO child;
     if (calls->getCurrentChildInfo(child)) {
         applyChild(child, mode, child.bEptzOn);
-        EptzSceneCalls::instance()->sendGaEptzMode(child.strChildId, mode);
+        PanelSceneCalls::instance()->sendGaEptzMode(child.strChildId, mode);
     }
     updateComboBoxToolTip();
     syncZoomSlider();
@@ -208,7 +207,7 @@ void widgetEptzPage::on_btnRefreshEptzImage_clicked()
     SCENE_CHILD_INFO child;
     if (PanelSceneCalls::instance()->getCurrentChildInfo(child)) {
         // The scene manager announces the new picture with updateEptzImage.
-        EptzSceneCalls::instance()->refreshEptzSnapshot(child.strChildId, true);
+        PanelSceneCalls::instance()->refreshEptzSnapshot(child.strChildId, true);
     }
 }
 
@@ -266,14 +265,13 @@ void widgetEptzPage::checkAndChangePage(bool, bool resetDetection)
         qCWarning(lcEptzPage) << "current scene" << current << "is not among the" << scenes.size() << "scenes";
         return;
     }
-    EptzSceneCalls* eptz = EptzSceneCalls::instance();
     for (const SCENE_CHILD_INFO& child : scenes.at(current).childList) {
         if (resetDetection && child.bEptzOn) {
-            eptz->turnOnOffBodyDetection(child.strChildId, false);
-            eptz->turnOnOffFaceDetection(child.strChildId, false);
+            calls->turnOnOffBodyDetection(child.strChildId, false);
+            calls->turnOnOffFaceDetection(child.strChildId, false);
         }
         if (child.bEptzOn && (child.nEptzMode == 1 || child.nEptzMode == 2)) {
-            eptz->setResourceFolder(child.strChildId, eptz->aiModelFolder());
+            calls->setResourceFolder(child.strChildId, calls->aiModelFolder());
         }
         applyChild(child, child.nEptzMode, child.bEptzOn);
     }

@@ -1,9 +1,8 @@
-// The auto framing panel and its six preset items against recording stand-ins for the scene
-// manager (FakePanelSceneCalls plus the EPTZ calls below, one ordered log) and a real control
-// server on a free loopback port: the enable, mode and preset paths as the scene manager sees
-// them, following the selected child, the hot keys, the remote requests, the thumbnails (crop,
-// picture, published PNG), the hot-key texts, restore, the wheel refresh and the page check
-// after a download.
+// The auto framing panel and its six preset items against a recording stand-in for the scene
+// manager (FakePanelSceneCalls, one ordered log) and a real control server on a free loopback
+// port: the enable, mode and preset paths as the scene manager sees them, following the
+// selected child, the hot keys, the remote requests, the thumbnails (crop, picture, published
+// PNG), the hot-key texts, restore, the wheel refresh and the page check after a download.
 #include <gtest/gtest.h>
 
 #include <QAbstractSocket>
@@ -33,7 +32,6 @@
 
 #include "EffectTestSupport.h"
 #include "EptzRadioBtn.h"
-#include "EptzSceneCalls.h"
 #include "FakePanelSceneCalls.h"
 #include "GlobalSettingController.h"
 #include "UiResources.h"
@@ -48,14 +46,6 @@
 
 using namespace effect_test;
 
-// Stands in for the scene manager's EPTZ signals.
-class EptzNotifier : public QObject {
-    Q_OBJECT
-signals:
-    void updateEptzItem(int index);
-    void updateEptzImage();
-};
-
 namespace {
 
 constexpr int kControl = 0x04000000;
@@ -63,99 +53,6 @@ constexpr int kShift = 0x02000000;
 constexpr int kAlt = 0x08000000;
 constexpr int kKeypad = 0x20000000;
 constexpr int kF1 = 0x01000030;
-
-// Records the EPTZ calls into the panel calls' log and, like the scene manager, stores what
-// updateEptz sets in the selected child.
-class FakeEptzCalls : public EptzSceneCalls {
-public:
-    explicit FakeEptzCalls(FakePanelSceneCalls* panelCalls) : panel(panelCalls) {}
-
-    FakePanelSceneCalls* panel;
-    EptzNotifier notifier;
-    WebsocketManager* remote = nullptr;
-    QImage snapshot;
-    std::map<int, Preset> presets; // absent: x 0, y 0, zoom 100 over presetSize
-    QSize presetSize{1920, 1080};
-    bool presetsReadable = true;
-    std::map<int, QByteArray> published;
-    QList<int> publishOrder;
-
-    QObject* eptzNotifier() override { return &notifier; }
-    QObject* remoteNotifier() override { return remote; }
-    bool updateEptz(const QString& id, int beforeDone, int original, bool on, int mode, int selected,
-                    bool picked) override
-    {
-        panel->log << QStringLiteral("eptz(%1,%2,%3,%4,%5,%6,%7)")
-                          .arg(id)
-                          .arg(beforeDone)
-                          .arg(original)
-                          .arg(on)
-                          .arg(mode)
-                          .arg(selected)
-                          .arg(picked);
-        if (panel->child && panel->child->strChildId == id) {
-            panel->child->bEptzOn = on;
-            panel->child->nEptzMode = mode;
-            panel->child->nEptzSelectedIndex = selected;
-        }
-        return true;
-    }
-    bool setEptzRestore(const SCENE_CHILD_INFO& child) override
-    {
-        panel->log << QStringLiteral("restore(%1,%2)").arg(child.strChildId).arg(child.nEptzSelectedIndex);
-        return true;
-    }
-    bool refreshEptzSnapshot(const QString& id, bool force) override
-    {
-        panel->log << QStringLiteral("snapshot(%1,%2)").arg(id).arg(force);
-        return true;
-    }
-    QImage getEptzSnapshotImage(const QString&) override { return snapshot; }
-    bool getEptzPreset(const QString&, int, int preset, Preset& out) override
-    {
-        if (!presetsReadable) {
-            return false;
-        }
-        const auto found = presets.find(preset);
-        if (found != presets.end()) {
-            out = found->second;
-        } else {
-            out = Preset{0, 0, 100, presetSize.width(), presetSize.height()};
-        }
-        return true;
-    }
-    bool turnOnOffBodyDetection(const QString& id, bool on) override
-    {
-        panel->log << QStringLiteral("body(%1,%2)").arg(id).arg(on);
-        return true;
-    }
-    bool turnOnOffFaceDetection(const QString& id, bool on) override
-    {
-        panel->log << QStringLiteral("face(%1,%2)").arg(id).arg(on);
-        return true;
-    }
-    void setResourceFolder(const QString& id, const QString& folder) override
-    {
-        panel->log << QStringLiteral("folder(%1,%2)").arg(id, folder);
-    }
-    QString aiModelFolder() override { return QStringLiteral("/models"); }
-    void sendGaEptzMode(const QString& id, int mode) override
-    {
-        panel->log << QStringLiteral("gaMode(%1,%2)").arg(id).arg(mode);
-    }
-    void sendGaEptzPreset(const QString& id, int preset) override
-    {
-        panel->log << QStringLiteral("gaPreset(%1,%2)").arg(id).arg(preset);
-    }
-    void publishEptzImage(int preset, const QByteArray& png) override
-    {
-        published[preset] = png;
-        publishOrder << preset;
-        if (remote) {
-            remote->updateEptzImage(preset, png);
-        }
-    }
-};
 
 SCENE_CHILD_INFO childWith(const QString& id, bool on, int mode, int preset)
 {
@@ -196,14 +93,11 @@ protected:
     void SetUp() override
     {
         calls = std::make_shared<FakePanelSceneCalls>();
-        eptz = std::make_shared<FakeEptzCalls>(calls.get());
         PanelSceneCalls::install(calls);
-        EptzSceneCalls::install(eptz);
         storeHotkeys();
     }
     void TearDown() override
     {
-        EptzSceneCalls::install(nullptr);
         PanelSceneCalls::install(nullptr);
     }
 
@@ -214,8 +108,8 @@ protected:
         calls->child = child;
         calls->functions = {100, 500};
         calls->take();
-        eptz->published.clear();
-        eptz->publishOrder.clear();
+        calls->published.clear();
+        calls->publishOrder.clear();
         return panel;
     }
     static QList<int> checkedIds(widgetEptzPage* page)
@@ -234,7 +128,6 @@ protected:
     }
 
     std::shared_ptr<FakePanelSceneCalls> calls;
-    std::shared_ptr<FakeEptzCalls> eptz;
 };
 
 // ---- The frame and the page as built --------------------------------------------------
@@ -351,7 +244,7 @@ TEST_F(Eptz, ShowingAChildSetsTheControlsAndAppliesOnlyWhatDiffers)
     EXPECT_TRUE(panel->form()->restoreButton->isHidden());
     EXPECT_EQ(switchOn.count(), 1);
     // Every item refreshed its picture.
-    EXPECT_EQ(eptz->publishOrder, (QList<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(calls->publishOrder, (QList<int>{1, 2, 3, 4, 5, 6}));
 
     // The same child again: only one apply with its own values, no report.
     panel->initPropertySetting();
@@ -367,10 +260,10 @@ TEST_F(Eptz, ShowingAChildSetsTheControlsAndAppliesOnlyWhatDiffers)
 
     // No child: nothing is applied, the pictures keep what they had.
     calls->child.reset();
-    eptz->publishOrder.clear();
+    calls->publishOrder.clear();
     QMetaObject::invokeMethod(panel.get(), "initPropertySetting"); // as the side bar calls it
     EXPECT_TRUE(calls->take().isEmpty());
-    EXPECT_TRUE(eptz->publishOrder.isEmpty());
+    EXPECT_TRUE(calls->publishOrder.isEmpty());
 }
 
 // ---- Preset items --------------------------------------------------------------------------
@@ -491,7 +384,7 @@ TEST_F(Eptz, ControlServerRequestsReachThePanel)
 {
     WebsocketManager server(0);
     ASSERT_TRUE(server.isListening());
-    eptz->remote = &server;
+    calls->remote = &server;
     auto panel = panelFor(childWith("cam", false, 0, 1));
     Ui::widgetEptzPage* form = panel->page()->form();
 
@@ -535,8 +428,8 @@ TEST_F(Eptz, ControlServerRequestsReachThePanel)
     EXPECT_TRUE(waitUntil([&] { return calls->log.contains("snapshot(cam,1)"); }, 20000));
     const QJsonObject image = request(R"({"request-type":"getEptzImage","message-id":"6","index":3})");
     EXPECT_EQ(image.value("status").toString(), QStringLiteral("ok"));
-    EXPECT_EQ(QByteArray::fromBase64(image.value("image").toString().toLatin1()), eptz->published[3]);
-    EXPECT_FALSE(eptz->published[3].isEmpty());
+    EXPECT_EQ(QByteArray::fromBase64(image.value("image").toString().toLatin1()), calls->published[3]);
+    EXPECT_FALSE(calls->published[3].isEmpty());
     client.close();
 }
 
@@ -602,24 +495,24 @@ char dominant(QRgb c)
 
 TEST_F(Eptz, ItemsPublishTheirButtonWithThePresetsCropAndKeepItOnAnUnusableZoom)
 {
-    eptz->snapshot = quarters(400, 200);
-    eptz->presetSize = QSize(400, 200);
-    eptz->presets[2] = EptzSceneCalls::Preset{200, 100, 200, 400, 200}; // the top-left quarter
+    calls->snapshot = quarters(400, 200);
+    calls->presetSize = QSize(400, 200);
+    calls->presets[2] = PanelSceneCalls::Preset{200, 100, 200, 400, 200}; // the top-left quarter
     auto panel = panelFor(childWith("cam", true, 0, 1));
     panel->page()->updateEptzImage();
-    EXPECT_EQ(eptz->publishOrder, (QList<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(calls->publishOrder, (QList<int>{1, 2, 3, 4, 5, 6}));
     for (int n = 1; n <= 6; ++n) {
-        const QImage png = QImage::fromData(eptz->published[n], "PNG");
+        const QImage png = QImage::fromData(calls->published[n], "PNG");
         ASSERT_FALSE(png.isNull()) << n;
         EXPECT_EQ(png.size(), QSize(87, 58)) << n;
     }
     // Preset 1 shows the whole snapshot, preset 2 the red quarter stretched over the button.
-    const QImage whole = QImage::fromData(eptz->published[1], "PNG");
+    const QImage whole = QImage::fromData(calls->published[1], "PNG");
     EXPECT_EQ(dominant(whole.pixel(20, 14)), 'r');
     EXPECT_EQ(dominant(whole.pixel(66, 14)), 'g');
     EXPECT_EQ(dominant(whole.pixel(20, 44)), 'b');
     EXPECT_EQ(dominant(whole.pixel(66, 44)), 'y');
-    const QImage red = QImage::fromData(eptz->published[2], "PNG");
+    const QImage red = QImage::fromData(calls->published[2], "PNG");
     for (QPoint p : {QPoint(20, 14), QPoint(66, 14), QPoint(20, 44), QPoint(66, 44)}) {
         EXPECT_EQ(dominant(red.pixel(p)), 'r') << p.x() << "," << p.y();
     }
@@ -627,24 +520,24 @@ TEST_F(Eptz, ItemsPublishTheirButtonWithThePresetsCropAndKeepItOnAnUnusableZoom)
     EXPECT_FALSE(panel->page()->items().at(1)->button()->isNoImage());
 
     // A stored zoom of 0: the item keeps its picture and publishes nothing new.
-    eptz->presets[2].zoom = 0;
-    eptz->publishOrder.clear();
+    calls->presets[2].zoom = 0;
+    calls->publishOrder.clear();
     panel->updateEptzInfo(2);
-    EXPECT_TRUE(eptz->publishOrder.isEmpty());
+    EXPECT_TRUE(calls->publishOrder.isEmpty());
     EXPECT_EQ(panel->page()->items().at(1)->button()->getEptzItem().rectCrop, QRect(0, 0, 200, 100));
 
     // A preset that cannot be read leaves picture and publication alone too.
-    eptz->presetsReadable = false;
+    calls->presetsReadable = false;
     panel->page()->updateEptzImage();
-    EXPECT_TRUE(eptz->publishOrder.isEmpty());
+    EXPECT_TRUE(calls->publishOrder.isEmpty());
 
     // No cached snapshot: no picture, but the background and border are still published.
-    eptz->presetsReadable = true;
-    eptz->snapshot = QImage();
+    calls->presetsReadable = true;
+    calls->snapshot = QImage();
     panel->updateEptzInfo(1);
-    EXPECT_EQ(eptz->publishOrder, (QList<int>{1}));
+    EXPECT_EQ(calls->publishOrder, (QList<int>{1}));
     EXPECT_EQ(panel->page()->items().at(0)->button()->getEptzItem().rectCrop, QRect(0, 0, 0, 0));
-    EXPECT_EQ(dominant(QImage::fromData(eptz->published[1], "PNG").pixel(20, 14)), '?');
+    EXPECT_EQ(dominant(QImage::fromData(calls->published[1], "PNG").pixel(20, 14)), '?');
 }
 
 TEST_F(Eptz, ItemRefreshesFollowTheSceneManagersSignalsAndTheNumbersGiven)
@@ -652,18 +545,18 @@ TEST_F(Eptz, ItemRefreshesFollowTheSceneManagersSignalsAndTheNumbersGiven)
     auto panel = panelFor(childWith("cam", true, 0, 1));
     panel->initPropertySetting(); // switched on: the refresh button can be clicked
     calls->take();
-    eptz->publishOrder.clear();
+    calls->publishOrder.clear();
     for (int index : {0, 7, -3}) {
         panel->updateEptzInfo(index);
-        emit eptz->notifier.updateEptzItem(index);
+        emit calls->notifier.updateEptzItem(index);
     }
-    EXPECT_TRUE(eptz->publishOrder.isEmpty());
+    EXPECT_TRUE(calls->publishOrder.isEmpty());
     panel->updateEptzInfo(3);
-    EXPECT_EQ(eptz->publishOrder, (QList<int>{3}));
-    emit eptz->notifier.updateEptzItem(5);
-    EXPECT_EQ(eptz->publishOrder, (QList<int>{3, 5}));
-    emit eptz->notifier.updateEptzImage();
-    EXPECT_EQ(eptz->publishOrder, (QList<int>{3, 5, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(calls->publishOrder, (QList<int>{3}));
+    emit calls->notifier.updateEptzItem(5);
+    EXPECT_EQ(calls->publishOrder, (QList<int>{3, 5}));
+    emit calls->notifier.updateEptzImage();
+    EXPECT_EQ(calls->publishOrder, (QList<int>{3, 5, 1, 2, 3, 4, 5, 6}));
 
     // The refresh button and the remote refresh take a forced snapshot of the child.
     panel->page()->form()->btnRefreshEptzImage->click();
@@ -682,7 +575,7 @@ TEST_F(Eptz, WheelStepsRefreshTheThumbnailsAtOnceThenOnceMoreAndStillScroll)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
     // Let the show-time refreshes and any running period end.
     QTest::qWait(3 * widgetEptz::kWheelRefreshPeriodMs);
-    eptz->publishOrder.clear();
+    calls->publishOrder.clear();
 
     QScrollBar* bar = panel->form()->scrollAreaEptz->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
@@ -697,16 +590,16 @@ TEST_F(Eptz, WheelStepsRefreshTheThumbnailsAtOnceThenOnceMoreAndStillScroll)
         qApp->notify(inside, &wheel);
     }
     EXPECT_GT(bar->value(), 0); // the events went on to the scroll area
-    EXPECT_EQ(eptz->publishOrder, (QList<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(calls->publishOrder, (QList<int>{1, 2, 3, 4, 5, 6}));
     // The rest of the burst shares one more refresh.
-    EXPECT_TRUE(waitUntil([&] { return eptz->publishOrder.size() >= 12; }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return calls->publishOrder.size() >= 12; }, 20000));
     QTest::qWait(3 * widgetEptz::kWheelRefreshPeriodMs);
-    EXPECT_EQ(eptz->publishOrder.size(), 12);
+    EXPECT_EQ(calls->publishOrder.size(), 12);
 
     // A scroll event on the scroll area refreshes too.
     QScrollEvent scroll(QPointF(0, 10), QPointF(0, 0), QScrollEvent::ScrollFinished);
     QApplication::sendEvent(panel->form()->scrollAreaEptz, &scroll);
-    EXPECT_EQ(eptz->publishOrder.size(), 18);
+    EXPECT_EQ(calls->publishOrder.size(), 18);
 }
 
 // ---- Hot-key texts ---------------------------------------------------------------------------
@@ -801,10 +694,10 @@ TEST_F(Eptz, ScreenshotsOfManualAndAiModesInBothSkins)
     QTranslator english;
     ASSERT_TRUE(english.load(qEnvironmentVariable("LUMI_BUNDLE_DIR") + QStringLiteral("/Resources/Ts/en_US.qm")));
     QCoreApplication::installTranslator(&english);
-    eptz->snapshot = quarters(640, 360);
-    eptz->presetSize = QSize(640, 360);
-    eptz->presets[2] = EptzSceneCalls::Preset{320, 180, 200, 640, 360};
-    eptz->presets[3] = EptzSceneCalls::Preset{0, 0, 300, 640, 360};
+    calls->snapshot = quarters(640, 360);
+    calls->presetSize = QSize(640, 360);
+    calls->presets[2] = PanelSceneCalls::Preset{320, 180, 200, 640, 360};
+    calls->presets[3] = PanelSceneCalls::Preset{0, 0, 300, 640, 360};
     for (const char* skin : {"Skin00", "Skin01"}) {
         qApp->setStyleSheet(lumi::builtInStyleSheet(QLatin1String(skin)));
         for (int mode : {0, 1}) {

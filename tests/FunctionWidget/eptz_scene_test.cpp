@@ -12,7 +12,6 @@
 
 #include <memory>
 
-#include "EptzSceneCalls.h"
 #include "PanelSceneCalls.h"
 #include "ScenePanelTestSupport.h"
 #include "ui_widgetEptz.h"
@@ -38,7 +37,6 @@ protected:
     static void SetUpTestSuite()
     {
         PanelSceneCalls::install(nullptr);
-        EptzSceneCalls::install(nullptr);
         GlobalSettingController::singleton()->setCurrentProfile(QStringLiteral("LAB_IMG_LIVE_STREAM"));
         ASSERT_TRUE(SceneManager::singleton()->loadCurrentProfile());
         ASSERT_FALSE(SceneManager::singleton()->getSceneInfo().isEmpty());
