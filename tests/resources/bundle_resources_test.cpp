@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QTranslator>
 #include <QXmlStreamReader>
@@ -312,6 +314,192 @@ TEST(BuiltInSkins, BothSkinsStyleEveryClassTheFormsUse)
     }
     for (const char* image : {"ic_close_n", "ic_close_h", "ic_close_d", "ic_close_p", "Skin01/ic_close_n"}) {
         EXPECT_TRUE(QFile::exists(QStringLiteral(":/image/%1.svg").arg(QLatin1String(image)))) << image;
+    }
+}
+
+// The rules of a style sheet: each selector of a rule (selector lists split at their commas) with
+// the rule's declarations.
+QMultiHash<QString, QString> styleRules(QString sheet)
+{
+    sheet.remove(QRegularExpression(QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption));
+    QMultiHash<QString, QString> rules;
+    for (int from = 0;;) {
+        const int open = sheet.indexOf(QLatin1Char('{'), from);
+        const int close = open < 0 ? -1 : sheet.indexOf(QLatin1Char('}'), open);
+        if (close < 0) {
+            EXPECT_TRUE(sheet.mid(from).trimmed().isEmpty()) << "unclosed rule: " << sheet.mid(from).toStdString();
+            return rules;
+        }
+        for (const QString& selector : sheet.mid(from, open - from).split(QLatin1Char(','))) {
+            rules.insert(selector.simplified(), sheet.mid(open + 1, close - open - 1));
+        }
+        from = close + 1;
+    }
+}
+
+// The picture a selector's rules draw ("image" or "border-image"), empty if none does.
+QString pictureOf(const QMultiHash<QString, QString>& rules, const QString& selector)
+{
+    static const QRegularExpression picture(QStringLiteral("(?:^|[;\\s])(?:border-)?image\\s*:\\s*url\\(([^)]*)\\)"));
+    for (const QString& body : rules.values(selector)) {
+        const QRegularExpressionMatch m = picture.match(body);
+        if (m.hasMatch()) {
+            return m.captured(1).trimmed();
+        }
+    }
+    return QString();
+}
+
+// A button of a form with the properties that decide where its look comes from.
+struct FormButton {
+    QString form, widgetClass, name, cssClass;
+    bool showsText = false;   // a text or an icon of its own
+    bool formStyles = false;  // its own style sheet, or one of its form's that names it
+};
+
+QList<FormButton> formButtons(const QString& formFile)
+{
+    QList<FormButton> buttons;
+    QFile file(formFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << formFile.toStdString();
+        return buttons;
+    }
+    QXmlStreamReader xml(&file);
+    QStringList elements;           // the open elements
+    QList<int> widgetAt;            // per open element: its widget's index in buttons, or -1
+    QStringList formSheets;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            elements.removeLast();
+            widgetAt.removeLast();
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        const QString element = xml.name().toString();
+        if (element == QLatin1String("property") && !elements.isEmpty() && elements.last() == QLatin1String("widget")) {
+            const QString property = xml.attributes().value(QLatin1String("name")).toString();
+            const QString value = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+            const int widget = widgetAt.last();
+            if (property == QLatin1String("styleSheet") && !value.isEmpty()) {
+                formSheets.append(value);
+            }
+            if (widget < 0) {
+                continue;
+            }
+            if (property == QLatin1String("cssClass")) {
+                buttons[widget].cssClass = value;
+            } else if ((property == QLatin1String("text") || property == QLatin1String("icon")) && !value.isEmpty()) {
+                buttons[widget].showsText = true;
+            } else if (property == QLatin1String("styleSheet") && !value.isEmpty()) {
+                buttons[widget].formStyles = true;
+            }
+            continue;
+        }
+        int widget = -1;
+        if (element == QLatin1String("widget")) {
+            const QString widgetClass = xml.attributes().value(QLatin1String("class")).toString();
+            if (widgetClass == QLatin1String("QPushButton") || widgetClass == QLatin1String("QRadioButton") ||
+                widgetClass == QLatin1String("QCheckBox")) {
+                buttons.append({QFileInfo(formFile).fileName(), widgetClass,
+                                xml.attributes().value(QLatin1String("name")).toString(), QString()});
+                widget = buttons.size() - 1;
+            }
+        }
+        elements.append(element);
+        widgetAt.append(widget);
+    }
+    EXPECT_FALSE(xml.hasError()) << formFile.toStdString() << ": " << xml.errorString().toStdString();
+    for (FormButton& button : buttons) {
+        const QRegularExpression named(QStringLiteral("#%1\\b").arg(QRegularExpression::escape(button.name)));
+        for (const QString& sheet : formSheets) {
+            button.formStyles |= named.match(sheet).hasMatch();
+        }
+    }
+    return buttons;
+}
+
+// Buttons of the forms whose style class the program's code gives them at run time.
+QSet<QString> buttonsClassedAtRunTime()
+{
+    QSet<QString> names;
+    const QRegularExpression classed(QStringLiteral("ui->(\\w+)->setProperty\\(\\s*\"cssClass\""));
+    for (const char* folder : {"FunctionWidget", "UiController", "app"}) {
+        QDirIterator it(qEnvironmentVariable("LUMI_SOURCE_DIR") + QLatin1Char('/') + QLatin1String(folder),
+                        {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile source(it.next());
+            if (source.open(QIODevice::ReadOnly)) {
+                for (auto m = classed.globalMatch(QString::fromUtf8(source.readAll())); m.hasNext();) {
+                    names.insert(m.next().captured(1));
+                }
+            }
+        }
+    }
+    return names;
+}
+
+// The buttons of the forms that take their look from the skin: a push button's class must be
+// styled, and one without a text or icon of its own needs a picture normal, hovered, pressed and
+// disabled (one with neither class, text nor icon is drawn by its object name, at least normal);
+// a radio button without text needs its pictures unchecked and checked; a check box's class draws
+// its indicator unchecked and checked. Buttons the form styles itself are left to it. Every
+// picture a skin names is a compiled-in resource.
+TEST(BuiltInSkins, BothSkinsDrawEveryButtonTheFormsLeaveToThem)
+{
+    const QDir forms(qEnvironmentVariable("LUMI_SOURCE_DIR") + QStringLiteral("/resources/forms/lumiscope"));
+    QList<FormButton> buttons;
+    for (const QString& name : forms.entryList({QStringLiteral("*.ui")}, QDir::Files, QDir::Name)) {
+        buttons += formButtons(forms.filePath(name));
+    }
+    const QSet<QString> classedAtRunTime = buttonsClassedAtRunTime();
+    ASSERT_GE(buttons.size(), 100);
+    ASSERT_TRUE(classedAtRunTime.contains(QStringLiteral("functionBtn")));
+
+    for (const char* skin : {"Skin00", "Skin01"}) {
+        const QMultiHash<QString, QString> rules = styleRules(lumi::builtInStyleSheet(QLatin1String(skin)));
+        ASSERT_GE(rules.size(), 50) << skin;
+        int pictured = 0;
+        for (const FormButton& b : buttons) {
+            const std::string where = std::string(skin) + " " + b.form.toStdString() + " " + b.name.toStdString() +
+                                      " (" + b.cssClass.toStdString() + ")";
+            if (b.formStyles || (b.cssClass.isEmpty() && (b.showsText || classedAtRunTime.contains(b.name)))) {
+                continue;
+            }
+            const QString selector = b.cssClass.isEmpty()
+                                         ? QStringLiteral("%1#%2").arg(b.widgetClass, b.name)
+                                         : QStringLiteral("%1[cssClass=\"%2\"]").arg(b.widgetClass, b.cssClass);
+            QStringList states;
+            if (b.widgetClass == QLatin1String("QCheckBox")) {
+                states = QStringList{QStringLiteral("::indicator"), QStringLiteral("::indicator:checked")};
+            } else if (b.showsText) {
+                EXPECT_TRUE(rules.contains(selector)) << where << ": no style";
+            } else if (b.widgetClass == QLatin1String("QRadioButton")) {
+                states = QStringList{QString(), QStringLiteral(":checked")};
+            } else if (b.cssClass.isEmpty()) {
+                states = QStringList{QString()};
+            } else {
+                states = QStringList{QString(), QStringLiteral(":hover"), QStringLiteral(":pressed"),
+                                     QStringLiteral(":disabled")};
+            }
+            for (const QString& state : states) {
+                EXPECT_FALSE(pictureOf(rules, selector + state).isEmpty()) << where << ": no picture for \""
+                                                                           << state.toStdString() << "\"";
+            }
+            pictured += !states.isEmpty();
+        }
+        EXPECT_GE(pictured, 40) << skin;
+
+        static const QRegularExpression url(QStringLiteral("url\\(\\s*['\"]?([^)'\"]*)['\"]?\\s*\\)"));
+        int pictures = 0;
+        for (auto m = url.globalMatch(lumi::builtInStyleSheet(QLatin1String(skin))); m.hasNext(); ++pictures) {
+            const QString path = m.next().captured(1);
+            EXPECT_TRUE(path.startsWith(QLatin1String(":/")) && QFile::exists(path)) << skin << ": " << path.toStdString();
+        }
+        EXPECT_GE(pictures, 100) << skin;
     }
 }
 
