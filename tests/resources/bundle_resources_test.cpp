@@ -422,18 +422,24 @@ QList<FormButton> formButtons(const QString& formFile)
     return buttons;
 }
 
-// Buttons of the forms whose style class the program's code gives them at run time.
-QSet<QString> buttonsClassedAtRunTime()
+// Buttons of the forms the program's code styles: it gives them their class at run time
+// (ui->name->setProperty("cssClass", ...)) or names them in a style sheet of its own (Type#name).
+QSet<QString> buttonsTheCodeStyles()
 {
     QSet<QString> names;
     const QRegularExpression classed(QStringLiteral("ui->(\\w+)->setProperty\\(\\s*\"cssClass\""));
+    const QRegularExpression named(QStringLiteral("[A-Za-z]#([A-Za-z_]\\w*)"));
     for (const char* folder : {"FunctionWidget", "UiController", "app"}) {
         QDirIterator it(qEnvironmentVariable("LUMI_SOURCE_DIR") + QLatin1Char('/') + QLatin1String(folder),
-                        {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile source(it.next());
-            if (source.open(QIODevice::ReadOnly)) {
-                for (auto m = classed.globalMatch(QString::fromUtf8(source.readAll())); m.hasNext();) {
+            if (!source.open(QIODevice::ReadOnly)) {
+                continue;
+            }
+            const QString code = QString::fromUtf8(source.readAll());
+            for (const QRegularExpression* pattern : {&classed, &named}) {
+                for (auto m = pattern->globalMatch(code); m.hasNext();) {
                     names.insert(m.next().captured(1));
                 }
             }
@@ -446,8 +452,8 @@ QSet<QString> buttonsClassedAtRunTime()
 // styled, and one without a text or icon of its own needs a picture normal, hovered, pressed and
 // disabled (one with neither class, text nor icon is drawn by its object name, at least normal);
 // a radio button without text needs its pictures unchecked and checked; a check box's class draws
-// its indicator unchecked and checked. Buttons the form styles itself are left to it. Every
-// picture a skin names is a compiled-in resource.
+// its indicator unchecked and checked. Buttons their form or the program's code styles are left
+// to them. Every picture a skin names is a compiled-in resource.
 TEST(BuiltInSkins, BothSkinsDrawEveryButtonTheFormsLeaveToThem)
 {
     const QDir forms(qEnvironmentVariable("LUMI_SOURCE_DIR") + QStringLiteral("/resources/forms/lumiscope"));
@@ -455,9 +461,9 @@ TEST(BuiltInSkins, BothSkinsDrawEveryButtonTheFormsLeaveToThem)
     for (const QString& name : forms.entryList({QStringLiteral("*.ui")}, QDir::Files, QDir::Name)) {
         buttons += formButtons(forms.filePath(name));
     }
-    const QSet<QString> classedAtRunTime = buttonsClassedAtRunTime();
+    const QSet<QString> codeStyles = buttonsTheCodeStyles();
     ASSERT_GE(buttons.size(), 100);
-    ASSERT_TRUE(classedAtRunTime.contains(QStringLiteral("functionBtn")));
+    ASSERT_TRUE(codeStyles.contains(QStringLiteral("functionBtn")));
 
     for (const char* skin : {"Skin00", "Skin01"}) {
         const QMultiHash<QString, QString> rules = styleRules(lumi::builtInStyleSheet(QLatin1String(skin)));
@@ -466,7 +472,7 @@ TEST(BuiltInSkins, BothSkinsDrawEveryButtonTheFormsLeaveToThem)
         for (const FormButton& b : buttons) {
             const std::string where = std::string(skin) + " " + b.form.toStdString() + " " + b.name.toStdString() +
                                       " (" + b.cssClass.toStdString() + ")";
-            if (b.formStyles || (b.cssClass.isEmpty() && (b.showsText || classedAtRunTime.contains(b.name)))) {
+            if (b.formStyles || codeStyles.contains(b.name) || (b.cssClass.isEmpty() && b.showsText)) {
                 continue;
             }
             const QString selector = b.cssClass.isEmpty()
