@@ -97,7 +97,21 @@ DeviceSettingController* settingOf(const QString& childId)
     return SceneManager::singleton()->getDeviceSetting(childId, QString(), -1);
 }
 
+// The words of the mode requests, in the order of the values they stand for.
 const char* const kRtxModeWords[] = {"file", "transparency", "color", "blur"};
+const char* const kEptzModeWords[] = {"manual", "autoframing", "speakertracking"};
+
+// The position of a request word in its list, -1 when it is none of them (case-sensitive).
+template <size_t N>
+int wordIndex(const char* const (&words)[N], const QString& word)
+{
+    for (size_t i = 0; i < N; ++i) {
+        if (word == QLatin1String(words[i])) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
 
 // One camera property's accessors in the per-source settings store.
 struct PropertyAccess {
@@ -257,70 +271,91 @@ void WebsocketManager::onNewConnection()
 // ---------------------------------------------------------------------------------------------
 // Frames and replies
 
-const QMap<QString, WebsocketManager::Handler>& WebsocketManager::handlers()
+// One request being answered: the socket it came on, its inputs, the reply being built (it
+// holds the message id already) and, where the request type reads it, the selected source.
+struct WebsocketManager::Exchange {
+    QWebSocket* socket;
+    const QJsonObject& request;
+    QJsonObject& reply;
+    SCENE_CHILD_INFO child;
+    bool hasSource = false;
+
+    bool flag(const QString& key) const { return readBool(request, key); }
+    int number(const QString& key) const { return readInt(request, key); }
+    QString text(const QString& key) const { return readString(request, key); }
+};
+
+const QMap<QString, WebsocketManager::Route>& WebsocketManager::routes()
 {
     using W = WebsocketManager;
-    static const QMap<QString, Handler> table = {
-        {QStringLiteral("getDeviceList"), &W::getDeviceList},
-        {QStringLiteral("openLumiscopeAp"), &W::openLumiscopeAp},
-        {QStringLiteral("closeLumiscopeAp"), &W::closeLumiscopeAp},
-        {QStringLiteral("isLumiscopeGraphRunning"), &W::isLumiscopeGraphRunning},
-        {QStringLiteral("getCurrentDevice"), &W::getCurrentDevice},
-        {QStringLiteral("getProfileList"), &W::getProfileList},
-        {QStringLiteral("getCurrentProfile"), &W::getCurrentProfile},
-        {QStringLiteral("setCurrentProfile"), &W::setCurrentProfile},
-        {QStringLiteral("getCurrentLayout"), &W::getCurrentLayout},
-        {QStringLiteral("setCurrentLayout"), &W::setCurrentLayout},
-        {QStringLiteral("getCurrentLayoutDeviceList"), &W::getCurrentLayoutDeviceList},
-        {QStringLiteral("setCurrentDevice"), &W::setCurrentDevice},
-        {QStringLiteral("isSupportFilters"), &W::isSupportFilters},
-        {QStringLiteral("setEnableFilters"), &W::setEnableFilters},
-        {QStringLiteral("getFiltersValue"), &W::getFiltersValue},
-        {QStringLiteral("setFiltersValue"), &W::setFiltersValue},
-        {QStringLiteral("isSupportFaceEffect"), &W::isSupportFaceEffect},
-        {QStringLiteral("setEnableFaceEffect"), &W::setEnableFaceEffect},
-        {QStringLiteral("getSupportEffects"), &W::getSupportEffects},
-        {QStringLiteral("getFaceEffectIndex"), &W::getFaceEffectIndex},
-        {QStringLiteral("setFaceEffectIndex"), &W::setFaceEffectIndex},
-        {QStringLiteral("setFlipRotate"), &W::setFlipRotate},
-        {QStringLiteral("isSupportKeystoneCorrection"), &W::isSupportKeystoneCorrection},
-        {QStringLiteral("setEnableKeystoneCorrection"), &W::setEnableKeystoneCorrection},
-        {QStringLiteral("isEnableKeystoneCorrection"), &W::isEnableKeystoneCorrection},
-        {QStringLiteral("getZoomValue"), &W::getZoomValue},
-        {QStringLiteral("setZoomValue"), &W::setZoomValue},
-        {QStringLiteral("getSupportFocusMode"), &W::getSupportFocusMode},
-        {QStringLiteral("getFocusMode"), &W::getFocusMode},
-        {QStringLiteral("setFocusMode"), &W::setFocusMode},
-        {QStringLiteral("getManualFocusRange"), &W::getManualFocusRange},
-        {QStringLiteral("getManualFocusValue"), &W::getManualFocusValue},
-        {QStringLiteral("setManualFocusValue"), &W::setManualFocusValue},
-        {QStringLiteral("takeSnapshot"), &W::takeSnapshot},
-        {QStringLiteral("swapSource"), &W::swapSource},
-        {QStringLiteral("isSupportEptz"), &W::isSupportEptz},
-        {QStringLiteral("setEnableEptz"), &W::setEnableEptz},
-        {QStringLiteral("getEptzPresetIndex"), &W::getEptzPresetIndex},
-        {QStringLiteral("setEptzPresetIndex"), &W::setEptzPresetIndex},
-        {QStringLiteral("getEptzMode"), &W::getEptzMode},
-        {QStringLiteral("setEptzMode"), &W::setEptzMode},
-        {QStringLiteral("getEptzImage"), &W::getEptzImage},
-        {QStringLiteral("updateEptzImage"), &W::updateEptzImageRequest},
-        {QStringLiteral("getSupportVideoProperty"), &W::getSupportVideoProperty},
-        {QStringLiteral("getVideoProperty"), &W::getVideoPropertyRequest},
-        {QStringLiteral("setVideoProperty"), &W::setVideoPropertyRequest},
-        {QStringLiteral("restoreVideoProperty"), &W::restoreVideoPropertyRequest},
-        {QStringLiteral("isSupportBackgroundRemove"), &W::isSupportBackgroundRemove},
-        {QStringLiteral("setEnableBackgroundRemove"), &W::setEnableBackgroundRemove},
-        {QStringLiteral("getBackgroundRemoveMode"), &W::getBackgroundRemoveMode},
-        {QStringLiteral("setBackgroundRemoveMode"), &W::setBackgroundRemoveMode},
-        {QStringLiteral("setEnableAiNoiseReduction"), &W::setEnableAiNoiseReduction},
-        {QStringLiteral("isEnableAiNoiseReduction"), &W::isEnableAiNoiseReduction},
+    // The support requests differ only in the side-bar function they look up.
+    const auto support = [](int function) {
+        return [function](W& server, Exchange& x) { server.answerSupport(x, function); };
+    };
+    constexpr Needs none = Needs::Nothing;
+    constexpr Needs source = Needs::Source;
+    constexpr Needs anySource = Needs::SourceIfAny;
+    static const QMap<QString, Route> table = {
+        {QStringLiteral("getDeviceList"), {&W::getDeviceList, none}},
+        {QStringLiteral("openLumiscopeAp"), {&W::openLumiscopeAp, none}},
+        {QStringLiteral("closeLumiscopeAp"), {&W::closeLumiscopeAp, none}},
+        {QStringLiteral("isLumiscopeGraphRunning"), {&W::isLumiscopeGraphRunning, none}},
+        {QStringLiteral("getCurrentDevice"), {&W::getCurrentDevice, anySource}},
+        {QStringLiteral("getProfileList"), {&W::getProfileList, none}},
+        {QStringLiteral("getCurrentProfile"), {&W::getCurrentProfile, none}},
+        {QStringLiteral("setCurrentProfile"), {&W::setCurrentProfile, none}},
+        {QStringLiteral("getCurrentLayout"), {&W::getCurrentLayout, none}},
+        {QStringLiteral("setCurrentLayout"), {&W::setCurrentLayout, none}},
+        {QStringLiteral("getCurrentLayoutDeviceList"), {&W::getCurrentLayoutDeviceList, none}},
+        {QStringLiteral("setCurrentDevice"), {&W::setCurrentDevice, none}},
+        {QStringLiteral("isSupportFilters"), {support(kFuncBeautyFilter), anySource}},
+        {QStringLiteral("setEnableFilters"), {&W::setEnableFilters, source}},
+        {QStringLiteral("getFiltersValue"), {&W::getFiltersValue, source}},
+        {QStringLiteral("setFiltersValue"), {&W::setFiltersValue, source}},
+        {QStringLiteral("isSupportFaceEffect"), {support(kFuncFace2d), anySource}},
+        {QStringLiteral("setEnableFaceEffect"), {&W::setEnableFaceEffect, source}},
+        {QStringLiteral("getSupportEffects"), {&W::getSupportEffects, none}},
+        {QStringLiteral("getFaceEffectIndex"), {&W::getFaceEffectIndex, source}},
+        {QStringLiteral("setFaceEffectIndex"), {&W::setFaceEffectIndex, source}},
+        {QStringLiteral("setFlipRotate"), {&W::setFlipRotate, source}},
+        {QStringLiteral("isSupportKeystoneCorrection"), {support(kFuncKeystoneV2), anySource}},
+        {QStringLiteral("setEnableKeystoneCorrection"), {&W::setEnableKeystoneCorrection, source}},
+        {QStringLiteral("isEnableKeystoneCorrection"), {&W::isEnableKeystoneCorrection, source}},
+        {QStringLiteral("getZoomValue"), {&W::getZoomValue, source}},
+        {QStringLiteral("setZoomValue"), {&W::setZoomValue, source}},
+        {QStringLiteral("getSupportFocusMode"), {&W::getSupportFocusMode, source}},
+        {QStringLiteral("getFocusMode"), {&W::getFocusMode, source}},
+        {QStringLiteral("setFocusMode"), {&W::setFocusMode, source}},
+        {QStringLiteral("getManualFocusRange"), {&W::getManualFocusRange, source}},
+        {QStringLiteral("getManualFocusValue"), {&W::getManualFocusValue, source}},
+        {QStringLiteral("setManualFocusValue"), {&W::setManualFocusValue, source}},
+        {QStringLiteral("takeSnapshot"), {&W::takeSnapshot, none}},
+        {QStringLiteral("swapSource"), {&W::swapSource, none}},
+        {QStringLiteral("isSupportEptz"), {support(kFuncEptz), anySource}},
+        {QStringLiteral("setEnableEptz"), {&W::setEnableEptz, source}},
+        {QStringLiteral("getEptzPresetIndex"), {&W::getEptzPresetIndex, source}},
+        {QStringLiteral("setEptzPresetIndex"), {&W::setEptzPresetIndex, source}},
+        {QStringLiteral("getEptzMode"), {&W::getEptzMode, source}},
+        {QStringLiteral("setEptzMode"), {&W::setEptzMode, source}},
+        {QStringLiteral("getEptzImage"), {&W::getEptzImage, none}},
+        {QStringLiteral("updateEptzImage"), {&W::updateEptzImageRequest, none}},
+        {QStringLiteral("getSupportVideoProperty"), {&W::getSupportVideoProperty, source}},
+        {QStringLiteral("getVideoProperty"), {&W::getVideoPropertyRequest, source}},
+        {QStringLiteral("setVideoProperty"), {&W::setVideoPropertyRequest, source}},
+        {QStringLiteral("restoreVideoProperty"), {&W::restoreVideoPropertyRequest, none}},
+        {QStringLiteral("isSupportBackgroundRemove"), {&W::isSupportBackgroundRemove, anySource}},
+        {QStringLiteral("setEnableBackgroundRemove"), {&W::setEnableBackgroundRemove, source}},
+        {QStringLiteral("getBackgroundRemoveMode"), {&W::getBackgroundRemoveMode, source}},
+        {QStringLiteral("setBackgroundRemoveMode"), {&W::setBackgroundRemoveMode, source}},
+        {QStringLiteral("setEnableAiNoiseReduction"), {&W::setEnableAiNoiseReduction, none}},
+        {QStringLiteral("isEnableAiNoiseReduction"), {&W::isEnableAiNoiseReduction, none}},
     };
     return table;
 }
 
 QStringList WebsocketManager::requestTypes()
 {
-    return handlers().keys();
+    return routes().keys();
 }
 
 void WebsocketManager::onReceiveMessage(const QString& message)
@@ -355,13 +390,22 @@ void WebsocketManager::onReceiveMessage(const QString& message)
     const QString type = readString(request, QStringLiteral("request-type"));
     request.remove(QStringLiteral("request-type"));
 
-    const auto it = handlers().constFind(type);
-    if (it == handlers().constEnd()) {
+    const auto it = routes().constFind(type);
+    if (it == routes().constEnd()) {
         qCWarning(lcWebsocket) << "invalid request" << capped(type);
         sendError(socket, reply, QStringLiteral("invalid request"));
         return;
     }
-    (this->*it.value())(socket, request, reply);
+    Exchange x{socket, request, reply, SCENE_CHILD_INFO(), false};
+    if (it->needs != Needs::Nothing) {
+        x.hasSource = currentChild(x.child);
+        // The source comes first: a request that needs one names it before anything else.
+        if (it->needs == Needs::Source && !x.hasSource) {
+            answerError(x, kChildNotFound);
+            return;
+        }
+    }
+    it->handler(*this, x);
 }
 
 void WebsocketManager::responseWebsocketClient(QWebSocket* socket, QJsonObject reply)
@@ -382,27 +426,72 @@ void WebsocketManager::sendError(QWebSocket* socket, QJsonObject& reply, const Q
     responseWebsocketClient(socket, reply);
 }
 
-bool WebsocketManager::receiverConnected(QWebSocket* socket, QJsonObject& reply, const char* signal,
-                                         const QString& what)
+void WebsocketManager::answerOk(Exchange& x, const QJsonObject& values)
+{
+    x.reply.insert(kStatus, kOk);
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        x.reply.insert(it.key(), it.value());
+    }
+    responseWebsocketClient(x.socket, x.reply);
+}
+
+void WebsocketManager::answerError(Exchange& x, const QString& error)
+{
+    sendError(x.socket, x.reply, error);
+}
+
+void WebsocketManager::answerChanged(Exchange& x)
+{
+    emitNeedUpdateTool();
+    answerOk(x);
+}
+
+void WebsocketManager::refuseUnavailable(Exchange& x, const QString& what)
+{
+    qCWarning(lcWebsocket) << what << "is not available in this build: request refused";
+    answerError(x, what + QStringLiteral(" is not available"));
+}
+
+bool WebsocketManager::receiverConnected(Exchange& x, const char* signal, const QString& what)
 {
     const int index = metaObject()->indexOfSignal(QMetaObject::normalizedSignature(signal).constData());
     if (index >= 0 && isSignalConnected(metaObject()->method(index))) {
         return true;
     }
-    qCWarning(lcWebsocket) << what << "is not available in this build: request refused";
-    sendError(socket, reply, what + QStringLiteral(" is not available"));
+    refuseUnavailable(x, what);
     return false;
 }
 
-bool WebsocketManager::shellCallInstalled(QWebSocket* socket, QJsonObject& reply, const std::function<void()>& call,
-                                          const QString& what)
+void WebsocketManager::forwardToPanel(Exchange& x, const char* signal, const QString& what,
+                                      const std::function<void()>& emitSignal)
 {
-    if (call) {
-        return true;
+    if (!receiverConnected(x, signal, what)) {
+        return;
     }
-    qCWarning(lcWebsocket) << what << "is not available in this build: request refused";
-    sendError(socket, reply, what + QStringLiteral(" is not available"));
-    return false;
+    emitSignal();
+    answerOk(x);
+}
+
+bool WebsocketManager::mainWindowInstalled(Exchange& x, bool installed)
+{
+    if (!installed) {
+        refuseUnavailable(x, QStringLiteral("the main window"));
+    }
+    return installed;
+}
+
+DeviceSettingController* WebsocketManager::sourceStore(Exchange& x)
+{
+    DeviceSettingController* store = settingOf(x.child.strChildId);
+    if (!store) {
+        answerError(x, QStringLiteral("DeviceSettingController not found!"));
+    }
+    return store;
+}
+
+void WebsocketManager::answerSupport(Exchange& x, int function)
+{
+    answerOk(x, {{QStringLiteral("support"), x.hasSource && childSupports(x.child.strChildId, function)}});
 }
 
 bool WebsocketManager::childSupports(const QString& childId, int function)
@@ -546,131 +635,108 @@ bool WebsocketManager::setVideoProperty(QString name, int value, bool bAuto)
 // ---------------------------------------------------------------------------------------------
 // Application, profiles, layouts and sources
 
-void WebsocketManager::getDeviceList(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::getDeviceList(Exchange& x)
 {
-    reply.insert(kStatus, kOk);
     QJsonArray devices;
     for (const DEVICE_INFO& device : DeviceManager::singleton()->getDeviceList()) {
         devices.append(QJsonObject{{QStringLiteral("id"), device.strPath}, {QStringLiteral("name"), device.strDisplayName}});
     }
-    reply.insert(QStringLiteral("devices"), devices);
-    responseWebsocketClient(socket, reply);
+    answerOk(x, {{QStringLiteral("devices"), devices}});
 }
 
-void WebsocketManager::openLumiscopeAp(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::openLumiscopeAp(Exchange& x)
 {
-    if (!shellCallInstalled(socket, reply, m_shell.showMainWindow, QStringLiteral("the main window"))
-        || !shellCallInstalled(socket, reply, m_shell.raiseToTop, QStringLiteral("the main window"))) {
+    if (!mainWindowInstalled(x, m_shell.showMainWindow && m_shell.raiseToTop)) {
         return;
     }
     m_shell.showMainWindow();
     m_shell.raiseToTop();
-    responseWebsocketClient(socket, reply);
+    // Answered with the message id alone, as the clients of this request expect.
+    responseWebsocketClient(x.socket, x.reply);
 }
 
-void WebsocketManager::closeLumiscopeAp(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::closeLumiscopeAp(Exchange& x)
 {
-    if (!shellCallInstalled(socket, reply, m_shell.closeMainWindow, QStringLiteral("the main window"))) {
+    if (!mainWindowInstalled(x, bool(m_shell.closeMainWindow))) {
         return;
     }
     m_shell.closeMainWindow();
-    responseWebsocketClient(socket, reply);
+    responseWebsocketClient(x.socket, x.reply);
 }
 
-void WebsocketManager::isLumiscopeGraphRunning(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::isLumiscopeGraphRunning(Exchange& x)
 {
-    reply.insert(kStatus, kOk);
-    reply.insert(QStringLiteral("running"), SceneManager::singleton()->isGraphExist());
-    responseWebsocketClient(socket, reply);
+    answerOk(x, {{QStringLiteral("running"), SceneManager::singleton()->isGraphExist()}});
 }
 
-void WebsocketManager::getCurrentDevice(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::getCurrentDevice(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, QStringLiteral("device not found!"));
+    if (!x.hasSource) {
+        answerError(x, QStringLiteral("device not found!"));
         return;
     }
-    reply.insert(kStatus, kOk);
-    reply.insert(QStringLiteral("id"), child.strChildId);
-    responseWebsocketClient(socket, reply);
+    answerOk(x, {{QStringLiteral("id"), x.child.strChildId}});
 }
 
-void WebsocketManager::getProfileList(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::getProfileList(Exchange& x)
 {
-    reply.insert(kStatus, kOk);
     QJsonArray profiles;
     for (const QString& name : GlobalSettingController::singleton()->getProfileList()) {
         profiles.append(QJsonObject{{QStringLiteral("name"), name}});
     }
-    reply.insert(QStringLiteral("profiles"), profiles);
-    responseWebsocketClient(socket, reply);
+    answerOk(x, {{QStringLiteral("profiles"), profiles}});
 }
 
-void WebsocketManager::getCurrentProfile(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::getCurrentProfile(Exchange& x)
 {
-    reply.insert(kStatus, kOk);
-    reply.insert(QStringLiteral("name"), GlobalSettingController::singleton()->getCurrentProfile());
-    responseWebsocketClient(socket, reply);
+    answerOk(x, {{QStringLiteral("name"), GlobalSettingController::singleton()->getCurrentProfile()}});
 }
 
-void WebsocketManager::setCurrentProfile(QWebSocket* socket, QJsonObject& request, QJsonObject& reply)
+void WebsocketManager::setCurrentProfile(Exchange& x)
 {
-    const QString name = readString(request, QStringLiteral("name"));
+    const QString name = x.text(QStringLiteral("name"));
     GlobalSettingController* settings = GlobalSettingController::singleton();
     if (name == settings->getCurrentProfile()) {
-        reply.insert(kStatus, kOk);
-        responseWebsocketClient(socket, reply);
+        answerOk(x);
         return;
     }
     if (!settings->getProfileList().contains(name, Qt::CaseSensitive)) {
-        sendError(socket, reply, QStringLiteral("profile not found!"));
+        answerError(x, QStringLiteral("profile not found!"));
         return;
     }
     // The profile panel switches the profile, as a click in its list does.
-    if (!receiverConnected(socket, reply, "profileChange(QString)", QStringLiteral("the profile panel"))) {
-        return;
-    }
-    emit profileChange(name);
-    reply.insert(kStatus, kOk);
-    responseWebsocketClient(socket, reply);
+    forwardToPanel(x, "profileChange(QString)", QStringLiteral("the profile panel"), [&] { emit profileChange(name); });
 }
 
-void WebsocketManager::getCurrentLayout(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::getCurrentLayout(Exchange& x)
 {
     const int index = SceneManager::singleton()->getCurrentSceneIndex();
     if (index < 0) {
-        sendError(socket, reply, QStringLiteral("not select layout!"));
+        answerError(x, QStringLiteral("not select layout!"));
         return;
     }
-    reply.insert(kStatus, kOk);
-    reply.insert(QStringLiteral("index"), index);
-    responseWebsocketClient(socket, reply);
+    answerOk(x, {{QStringLiteral("index"), index}});
 }
 
-void WebsocketManager::setCurrentLayout(QWebSocket* socket, QJsonObject& request, QJsonObject& reply)
+void WebsocketManager::setCurrentLayout(Exchange& x)
 {
-    const int index = readInt(request, QStringLiteral("index"));
-    if (!SceneManager::singleton()->setCurrentSceneIndex(index, true)) {
-        sendError(socket, reply, QStringLiteral("out of range!"));
+    if (!SceneManager::singleton()->setCurrentSceneIndex(x.number(QStringLiteral("index")), true)) {
+        answerError(x, QStringLiteral("out of range!"));
         return;
     }
-    emitNeedUpdateTool();
-    reply.insert(kStatus, kOk);
-    responseWebsocketClient(socket, reply);
+    answerChanged(x);
 }
 
-void WebsocketManager::getCurrentLayoutDeviceList(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::getCurrentLayoutDeviceList(Exchange& x)
 {
     SceneManager* scenes = SceneManager::singleton();
     const int index = scenes->getCurrentSceneIndex();
     const QVector<SCENE_INFO> info = scenes->getSceneInfo();
     const QList<DEVICE_INFO> devices = DeviceManager::singleton()->getDeviceList();
     if (index < 0 || index >= info.size()) {
-        sendError(socket, reply, QStringLiteral("not select layout!"));
+        answerError(x, QStringLiteral("not select layout!"));
         return;
     }
-    reply.insert(kStatus, kOk);
     QJsonArray list;
     for (const SCENE_CHILD_INFO& child : info.at(index).childList) {
         QJsonObject entry{{QStringLiteral("id"), child.strChildId}};
@@ -682,20 +748,19 @@ void WebsocketManager::getCurrentLayoutDeviceList(QWebSocket* socket, QJsonObjec
         }
         list.append(entry);
     }
-    reply.insert(QStringLiteral("devices"), list);
-    responseWebsocketClient(socket, reply);
+    answerOk(x, {{QStringLiteral("devices"), list}});
 }
 
-void WebsocketManager::setCurrentDevice(QWebSocket* socket, QJsonObject& request, QJsonObject& reply)
+void WebsocketManager::setCurrentDevice(Exchange& x)
 {
     SceneManager* scenes = SceneManager::singleton();
-    const QString id = readString(request, QStringLiteral("id"));
+    const QString id = x.text(QStringLiteral("id"));
     const int sceneIndex = scenes->getCurrentSceneIndex();
     const int childIndex = scenes->getCurrentChildIndex();
     const QVector<SCENE_INFO> info = scenes->getSceneInfo();
     if (id.isEmpty() || sceneIndex < 0 || childIndex < 0 || sceneIndex >= info.size()
         || childIndex >= info.at(sceneIndex).childList.size()) {
-        sendError(socket, reply, QStringLiteral("out of range!"));
+        answerError(x, QStringLiteral("out of range!"));
         return;
     }
     bool found = false;
@@ -707,146 +772,80 @@ void WebsocketManager::setCurrentDevice(QWebSocket* socket, QJsonObject& request
         }
     }
     if (!found) {
-        sendError(socket, reply, QStringLiteral("device not found!"));
+        answerError(x, QStringLiteral("device not found!"));
         return;
     }
-    reply.insert(kStatus, kOk);
-    responseWebsocketClient(socket, reply);
+    answerOk(x);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Beauty filter, face effect and rotation
 
-void WebsocketManager::isSupportFilters(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::setEnableFilters(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    reply.insert(kStatus, kOk);
-    reply.insert(QStringLiteral("support"), currentChild(child) && childSupports(child.strChildId, kFuncBeautyFilter));
-    responseWebsocketClient(socket, reply);
+    const SCENE_CHILD_INFO& child = x.child;
+    SceneManager::singleton()->updateSceneChildFaceEffect(child.strChildId, x.flag(QStringLiteral("enable")),
+                                                          child.nBeautyFaceSmooth, child.nBeautyFaceWhite);
+    answerChanged(x);
 }
 
-void WebsocketManager::setEnableFilters(QWebSocket* socket, QJsonObject& request, QJsonObject& reply)
+void WebsocketManager::getFiltersValue(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, kChildNotFound);
-        return;
-    }
-    const bool enable = readBool(request, QStringLiteral("enable"));
-    SceneManager::singleton()->updateSceneChildFaceEffect(child.strChildId, enable, child.nBeautyFaceSmooth,
-                                                          child.nBeautyFaceWhite);
-    emitNeedUpdateTool();
-    reply.insert(kStatus, kOk);
-    responseWebsocketClient(socket, reply);
+    answerOk(x, {{QStringLiteral("enable"), x.child.bBeautyFaceOn},
+                 {QStringLiteral("skintone"), x.child.nBeautyFaceWhite},
+                 {QStringLiteral("smooth"), x.child.nBeautyFaceSmooth}});
 }
 
-void WebsocketManager::getFiltersValue(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::setFiltersValue(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, kChildNotFound);
-        return;
-    }
-    reply.insert(kStatus, kOk);
-    reply.insert(QStringLiteral("enable"), child.bBeautyFaceOn);
-    reply.insert(QStringLiteral("skintone"), child.nBeautyFaceWhite);
-    reply.insert(QStringLiteral("smooth"), child.nBeautyFaceSmooth);
-    responseWebsocketClient(socket, reply);
-}
-
-void WebsocketManager::setFiltersValue(QWebSocket* socket, QJsonObject& request, QJsonObject& reply)
-{
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, kChildNotFound);
-        return;
-    }
     // The filter's levels and the panel's sliders run from 0 to 100.
-    const int skintone = qBound(0, readInt(request, QStringLiteral("skintone")), 100);
-    const int smooth = qBound(0, readInt(request, QStringLiteral("smooth")), 100);
-    SceneManager::singleton()->updateSceneChildFaceEffect(child.strChildId, child.bBeautyFaceOn, smooth, skintone);
-    emitNeedUpdateTool();
-    reply.insert(kStatus, kOk);
-    responseWebsocketClient(socket, reply);
+    const int skintone = qBound(0, x.number(QStringLiteral("skintone")), 100);
+    const int smooth = qBound(0, x.number(QStringLiteral("smooth")), 100);
+    SceneManager::singleton()->updateSceneChildFaceEffect(x.child.strChildId, x.child.bBeautyFaceOn, smooth, skintone);
+    answerChanged(x);
 }
 
-void WebsocketManager::isSupportFaceEffect(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::setEnableFaceEffect(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    reply.insert(kStatus, kOk);
-    reply.insert(QStringLiteral("support"), currentChild(child) && childSupports(child.strChildId, kFuncFace2d));
-    responseWebsocketClient(socket, reply);
+    SceneManager::singleton()->enableFace2D(x.child.strChildId, x.flag(QStringLiteral("enable")));
+    answerChanged(x);
 }
 
-void WebsocketManager::setEnableFaceEffect(QWebSocket* socket, QJsonObject& request, QJsonObject& reply)
+void WebsocketManager::getSupportEffects(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, kChildNotFound);
-        return;
-    }
-    SceneManager::singleton()->enableFace2D(child.strChildId, readBool(request, QStringLiteral("enable")));
-    emitNeedUpdateTool();
-    reply.insert(kStatus, kOk);
-    responseWebsocketClient(socket, reply);
-}
-
-void WebsocketManager::getSupportEffects(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
-{
-    reply.insert(kStatus, kOk);
     QJsonArray effects;
     for (int i = 0; i < m_vecFaceEffect.size(); ++i) {
         effects.append(QJsonObject{{QStringLiteral("index"), i}, {QStringLiteral("name"), m_vecFaceEffect.at(i).strName}});
     }
-    reply.insert(QStringLiteral("effects"), effects);
-    responseWebsocketClient(socket, reply);
+    answerOk(x, {{QStringLiteral("effects"), effects}});
 }
 
-void WebsocketManager::getFaceEffectIndex(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::getFaceEffectIndex(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, kChildNotFound);
-        return;
-    }
     for (int i = 0; i < m_vecFaceEffect.size(); ++i) {
-        if (m_vecFaceEffect.at(i).strFilePath == child.strLastFace2dFilePath) {
-            reply.insert(kStatus, kOk);
-            reply.insert(QStringLiteral("enable"), child.bIsFace2dOn);
-            reply.insert(QStringLiteral("index"), i);
-            responseWebsocketClient(socket, reply);
+        if (m_vecFaceEffect.at(i).strFilePath == x.child.strLastFace2dFilePath) {
+            answerOk(x, {{QStringLiteral("enable"), x.child.bIsFace2dOn}, {QStringLiteral("index"), i}});
             return;
         }
     }
-    sendError(socket, reply, QStringLiteral("no selected item!"));
+    answerError(x, QStringLiteral("no selected item!"));
 }
 
-void WebsocketManager::setFaceEffectIndex(QWebSocket* socket, QJsonObject& request, QJsonObject& reply)
+void WebsocketManager::setFaceEffectIndex(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, kChildNotFound);
-        return;
-    }
-    const int index = readInt(request, QStringLiteral("index"));
+    const int index = x.number(QStringLiteral("index"));
     if (index < 0 || index >= m_vecFaceEffect.size()) {
-        sendError(socket, reply, QStringLiteral("no selected item!"));
+        answerError(x, QStringLiteral("no selected item!"));
         return;
     }
-    reply.insert(kStatus, kOk);
-    SceneManager::singleton()->updateSceneChildFace2d(child.strChildId, m_vecFaceEffect.at(index).strFilePath);
-    emitNeedUpdateTool();
-    responseWebsocketClient(socket, reply);
+    SceneManager::singleton()->updateSceneChildFace2d(x.child.strChildId, m_vecFaceEffect.at(index).strFilePath);
+    answerChanged(x);
 }
 
-void WebsocketManager::setFlipRotate(QWebSocket* socket, QJsonObject& request, QJsonObject& reply)
+void WebsocketManager::setFlipRotate(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, kChildNotFound);
-        return;
-    }
-    const QString action = readString(request, QStringLiteral("action"));
+    const SCENE_CHILD_INFO& child = x.child;
+    const QString action = x.text(QStringLiteral("action"));
     int rotate = child.nRotate;
     int flip = child.nFlip;
     const bool known = rotate >= 0 && rotate <= 3;
@@ -870,7 +869,7 @@ void WebsocketManager::setFlipRotate(QWebSocket* socket, QJsonObject& request, Q
         rotate = 0;
         flip = 0;
     } else {
-        sendError(socket, reply, QStringLiteral("cmd error!"));
+        answerError(x, QStringLiteral("cmd error!"));
         return;
     }
     SceneManager* scenes = SceneManager::singleton();
@@ -883,123 +882,68 @@ void WebsocketManager::setFlipRotate(QWebSocket* socket, QJsonObject& request, Q
     if (m_shell.updateZoomSliderPos) {
         m_shell.updateZoomSliderPos();
     }
-    reply.insert(kStatus, kOk);
-    responseWebsocketClient(socket, reply);
+    answerOk(x);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Keystone, zoom and focus
 
-void WebsocketManager::isSupportKeystoneCorrection(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::setEnableKeystoneCorrection(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    reply.insert(kStatus, kOk);
-    reply.insert(QStringLiteral("support"), currentChild(child) && childSupports(child.strChildId, kFuncKeystoneV2));
-    responseWebsocketClient(socket, reply);
-}
-
-void WebsocketManager::setEnableKeystoneCorrection(QWebSocket* socket, QJsonObject& request, QJsonObject& reply)
-{
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, kChildNotFound);
-        return;
-    }
-    reply.insert(kStatus, kOk);
-    const bool enable = readBool(request, QStringLiteral("enable"));
+    const SCENE_CHILD_INFO& child = x.child;
     SceneManager::singleton()->updateSceneChildKeystoneCorrectionV2(
-        child.strChildId, enable, false, child.bKeystoneCorrectionIsDoneV2, false, child.ptKeystoneTopLeft,
-        child.ptKeystoneTopRight, child.ptKeystoneBottomLeft, child.ptKeystoneBottomRight, 0.0, 0.0, false);
-    emitNeedUpdateTool();
-    responseWebsocketClient(socket, reply);
+        child.strChildId, x.flag(QStringLiteral("enable")), false, child.bKeystoneCorrectionIsDoneV2, false,
+        child.ptKeystoneTopLeft, child.ptKeystoneTopRight, child.ptKeystoneBottomLeft, child.ptKeystoneBottomRight,
+        0.0, 0.0, false);
+    answerChanged(x);
 }
 
-void WebsocketManager::isEnableKeystoneCorrection(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::isEnableKeystoneCorrection(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, kChildNotFound);
-        return;
-    }
-    reply.insert(kStatus, kOk);
-    reply.insert(QStringLiteral("enable"), child.bKeystoneCorrectionEnableV2);
-    responseWebsocketClient(socket, reply);
+    answerOk(x, {{QStringLiteral("enable"), x.child.bKeystoneCorrectionEnableV2}});
 }
 
-void WebsocketManager::getZoomValue(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::getZoomValue(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, kChildNotFound);
-        return;
-    }
-    reply.insert(kStatus, kOk);
-    reply.insert(QStringLiteral("value"), m_nUiZoomSliderValue);
-    responseWebsocketClient(socket, reply);
+    answerOk(x, {{QStringLiteral("value"), m_nUiZoomSliderValue}});
 }
 
-void WebsocketManager::setZoomValue(QWebSocket* socket, QJsonObject& request, QJsonObject& reply)
+void WebsocketManager::setZoomValue(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, kChildNotFound);
-        return;
-    }
     // The main window's zoom slider limits the value and applies the zoom.
-    if (!receiverConnected(socket, reply, "zoomValueChange(int)", QStringLiteral("the zoom slider"))) {
-        return;
-    }
-    emit zoomValueChange(readInt(request, QStringLiteral("value")));
-    reply.insert(kStatus, kOk);
-    responseWebsocketClient(socket, reply);
+    forwardToPanel(x, "zoomValueChange(int)", QStringLiteral("the zoom slider"),
+                   [&] { emit zoomValueChange(x.number(QStringLiteral("value"))); });
 }
 
-void WebsocketManager::getSupportFocusMode(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::getSupportFocusMode(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, kChildNotFound);
-        return;
-    }
-    DeviceInfoController* info = SceneManager::singleton()->getDeviceInfo(child.strChildId);
+    DeviceInfoController* info = SceneManager::singleton()->getDeviceInfo(x.child.strChildId);
     const bool focus = info && info->mSupportFunction.contains(kFuncFocus);
-    reply.insert(kStatus, kOk);
-    reply.insert(QStringLiteral("manual"), focus);
-    reply.insert(QStringLiteral("auto"), focus);
-    reply.insert(QStringLiteral("once"), focus && info->mSupportOnceAutoFocus);
-    responseWebsocketClient(socket, reply);
+    answerOk(x, {{QStringLiteral("manual"), focus},
+                 {QStringLiteral("auto"), focus},
+                 {QStringLiteral("once"), focus && info->mSupportOnceAutoFocus}});
 }
 
-void WebsocketManager::getFocusMode(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::getFocusMode(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, kChildNotFound);
-        return;
-    }
-    DeviceSettingController* store = settingOf(child.strChildId);
+    DeviceSettingController* store = sourceStore(x);
     if (!store) {
-        sendError(socket, reply, QStringLiteral("DeviceSettingController not found!"));
         return;
     }
     QString mode = QStringLiteral("manual");
     if (store->getWebCamParameterFocusAuto() == 1) {
         mode = store->getWebCamParameterFocus_AutoFocusMode() ? QStringLiteral("once") : QStringLiteral("auto");
     }
-    reply.insert(kStatus, kOk);
-    reply.insert(QStringLiteral("mode"), mode);
-    responseWebsocketClient(socket, reply);
+    answerOk(x, {{QStringLiteral("mode"), mode}});
 }
 
-void WebsocketManager::setFocusMode(QWebSocket* socket, QJsonObject& request, QJsonObject& reply)
+void WebsocketManager::setFocusMode(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, kChildNotFound);
+    const QString mode = x.text(QStringLiteral("mode"));
+    DeviceSettingController* store = sourceStore(x);
+    if (!store) {
         return;
     }
-    const QString mode = readString(request, QStringLiteral("mode"));
-    DeviceSettingController* store = settingOf(child.strChildId);
     if (mode == QLatin1String("manual")) {
         store->setWebCamParameterFocusAuto(0);
     } else if (mode == QLatin1String("auto")) {
@@ -1009,223 +953,139 @@ void WebsocketManager::setFocusMode(QWebSocket* socket, QJsonObject& request, QJ
         store->setWebCamParameterFocusAuto(1);
         store->setWebCamParameterFocus_AutoFocusMode(true);
     } else {
-        sendError(socket, reply, QStringLiteral("invalid mode!"));
+        answerError(x, QStringLiteral("invalid mode!"));
         return;
     }
-    emitNeedUpdateTool();
-    reply.insert(kStatus, kOk);
-    responseWebsocketClient(socket, reply);
+    answerChanged(x);
 }
 
-void WebsocketManager::getManualFocusRange(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::getManualFocusRange(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, kChildNotFound);
-        return;
-    }
-    const auto it = m_mapFocusRange.constFind(child.strChildId);
+    const auto it = m_mapFocusRange.constFind(x.child.strChildId);
     if (it == m_mapFocusRange.constEnd()) {
-        sendError(socket, reply, QStringLiteral("not support!"));
+        answerError(x, QStringLiteral("not support!"));
         return;
     }
-    reply.insert(kStatus, kOk);
-    reply.insert(QStringLiteral("max"), it->nMax);
-    reply.insert(QStringLiteral("min"), it->nMin);
-    responseWebsocketClient(socket, reply);
+    answerOk(x, {{QStringLiteral("max"), it->nMax}, {QStringLiteral("min"), it->nMin}});
 }
 
-void WebsocketManager::getManualFocusValue(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::getManualFocusValue(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, kChildNotFound);
-        return;
+    if (DeviceSettingController* store = sourceStore(x)) {
+        answerOk(x, {{QStringLiteral("value"), store->getWebCamParameterFocus()}});
     }
-    reply.insert(kStatus, kOk);
-    reply.insert(QStringLiteral("value"), settingOf(child.strChildId)->getWebCamParameterFocus());
-    responseWebsocketClient(socket, reply);
 }
 
-void WebsocketManager::setManualFocusValue(QWebSocket* socket, QJsonObject& request, QJsonObject& reply)
+void WebsocketManager::setManualFocusValue(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, kChildNotFound);
-        return;
+    if (DeviceSettingController* store = sourceStore(x)) {
+        store->setWebCamParameterFocus(x.number(QStringLiteral("value")));
+        answerChanged(x);
     }
-    settingOf(child.strChildId)->setWebCamParameterFocus(readInt(request, QStringLiteral("value")));
-    emitNeedUpdateTool();
-    reply.insert(kStatus, kOk);
-    responseWebsocketClient(socket, reply);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Snapshot, swap and EPTZ
 
-void WebsocketManager::takeSnapshot(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::takeSnapshot(Exchange& x)
 {
-    runWindowActionOnRunningGraph(socket, reply, m_shell.snapShot);
+    runWindowActionOnRunningGraph(x, m_shell.snapShot);
 }
 
-void WebsocketManager::swapSource(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::swapSource(Exchange& x)
 {
-    runWindowActionOnRunningGraph(socket, reply, m_shell.swapSource);
+    runWindowActionOnRunningGraph(x, m_shell.swapSource);
 }
 
-void WebsocketManager::runWindowActionOnRunningGraph(QWebSocket* socket, QJsonObject& reply,
-                                                     const std::function<void()>& action)
+void WebsocketManager::runWindowActionOnRunningGraph(Exchange& x, const std::function<void()>& action)
 {
     if (!SceneManager::singleton()->m_bIsGraphRun) {
-        sendError(socket, reply, QStringLiteral("graph not running!"));
+        answerError(x, QStringLiteral("graph not running!"));
         return;
     }
-    if (!shellCallInstalled(socket, reply, action, QStringLiteral("the main window"))) {
+    if (!mainWindowInstalled(x, bool(action))) {
         return;
     }
-    reply.insert(kStatus, kOk);
     action();
-    responseWebsocketClient(socket, reply);
+    answerOk(x);
 }
 
-void WebsocketManager::isSupportEptz(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::setEnableEptz(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    reply.insert(kStatus, kOk);
-    reply.insert(QStringLiteral("support"), currentChild(child) && childSupports(child.strChildId, kFuncEptz));
-    responseWebsocketClient(socket, reply);
+    forwardToPanel(x, "eptzEnable(bool)", QStringLiteral("the EPTZ panel"), [&] {
+        const bool enable = x.flag(QStringLiteral("enable"));
+        emit eptzEnable(enable);
+        qInfo() << "onReceiveMessage" << "bEnable = " << (enable ? "true" : "false");
+    });
 }
 
-void WebsocketManager::setEnableEptz(QWebSocket* socket, QJsonObject& request, QJsonObject& reply)
+void WebsocketManager::getEptzPresetIndex(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, kChildNotFound);
-        return;
+    if (DeviceSettingController* store = sourceStore(x)) {
+        answerOk(x, {{QStringLiteral("index"), store->getEptzSelectedIndex()}});
     }
-    if (!receiverConnected(socket, reply, "eptzEnable(bool)", QStringLiteral("the EPTZ panel"))) {
-        return;
-    }
-    reply.insert(kStatus, kOk);
-    const bool enable = readBool(request, QStringLiteral("enable"));
-    emit eptzEnable(enable);
-    qInfo() << "onReceiveMessage" << "bEnable = " << (enable ? "true" : "false");
-    responseWebsocketClient(socket, reply);
 }
 
-void WebsocketManager::getEptzPresetIndex(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::setEptzPresetIndex(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, kChildNotFound);
-        return;
-    }
-    reply.insert(kStatus, kOk);
-    reply.insert(QStringLiteral("index"), settingOf(child.strChildId)->getEptzSelectedIndex());
-    responseWebsocketClient(socket, reply);
+    forwardToPanel(x, "eptzIndexChange(int)", QStringLiteral("the EPTZ panel"),
+                   [&] { emit eptzIndexChange(x.number(QStringLiteral("index"))); });
 }
 
-void WebsocketManager::setEptzPresetIndex(QWebSocket* socket, QJsonObject& request, QJsonObject& reply)
+void WebsocketManager::getEptzMode(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, kChildNotFound);
+    DeviceSettingController* store = sourceStore(x);
+    if (!store) {
         return;
     }
-    if (!receiverConnected(socket, reply, "eptzIndexChange(int)", QStringLiteral("the EPTZ panel"))) {
-        return;
-    }
-    reply.insert(kStatus, kOk);
-    emit eptzIndexChange(readInt(request, QStringLiteral("index")));
-    responseWebsocketClient(socket, reply);
-}
-
-void WebsocketManager::getEptzMode(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
-{
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, kChildNotFound);
-        return;
-    }
-    static const char* const words[] = {"manual", "autoframing", "speakertracking"};
-    const int mode = settingOf(child.strChildId)->getEptzMode();
+    const int mode = store->getEptzMode();
     if (mode < 0 || mode > 2) {
-        sendError(socket, reply, QStringLiteral("invalid mode!"));
+        answerError(x, QStringLiteral("invalid mode!"));
         return;
     }
-    reply.insert(kStatus, kOk);
-    reply.insert(QStringLiteral("enable"), child.bEptzOn);
-    reply.insert(QStringLiteral("mode"), QString::fromLatin1(words[mode]));
-    responseWebsocketClient(socket, reply);
+    answerOk(x, {{QStringLiteral("enable"), x.child.bEptzOn}, {QStringLiteral("mode"), QString::fromLatin1(kEptzModeWords[mode])}});
 }
 
-void WebsocketManager::setEptzMode(QWebSocket* socket, QJsonObject& request, QJsonObject& reply)
+void WebsocketManager::setEptzMode(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, kChildNotFound);
-        return;
-    }
-    const QString text = readString(request, QStringLiteral("mode"));
-    int mode = -1;
-    if (text == QLatin1String("manual")) {
-        mode = 0;
-    } else if (text == QLatin1String("autoframing")) {
-        mode = 1;
-    } else if (text == QLatin1String("speakertracking")) {
-        mode = 2;
-    }
+    const int mode = wordIndex(kEptzModeWords, x.text(QStringLiteral("mode")));
     if (mode < 0) {
-        sendError(socket, reply, QStringLiteral("invalid mode!"));
+        answerError(x, QStringLiteral("invalid mode!"));
         return;
     }
-    if (!receiverConnected(socket, reply, "eptzModeChange(int)", QStringLiteral("the EPTZ panel"))) {
-        return;
-    }
-    reply.insert(kStatus, kOk);
-    emit eptzModeChange(mode);
-    responseWebsocketClient(socket, reply);
+    forwardToPanel(x, "eptzModeChange(int)", QStringLiteral("the EPTZ panel"), [&] { emit eptzModeChange(mode); });
 }
 
-void WebsocketManager::getEptzImage(QWebSocket* socket, QJsonObject& request, QJsonObject& reply)
+void WebsocketManager::getEptzImage(Exchange& x)
 {
-    const int index = readInt(request, QStringLiteral("index"));
+    const int index = x.number(QStringLiteral("index"));
     if (static_cast<unsigned>(index - 1) > 5u) {
-        sendError(socket, reply, QStringLiteral("out of range!"));
+        answerError(x, QStringLiteral("out of range!"));
         return;
     }
-    reply.insert(kStatus, kOk);
-    reply.insert(QStringLiteral("image"), QString::fromLatin1(m_arrEptzImage[static_cast<size_t>(index)].toBase64()));
-    responseWebsocketClient(socket, reply);
+    answerOk(x, {{QStringLiteral("image"), QString::fromLatin1(m_arrEptzImage[static_cast<size_t>(index)].toBase64())}});
 }
 
-void WebsocketManager::updateEptzImageRequest(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::updateEptzImageRequest(Exchange& x)
 {
-    if (!receiverConnected(socket, reply, "refreshEptzImage()", QStringLiteral("the EPTZ panel"))) {
+    if (!receiverConnected(x, "refreshEptzImage()", QStringLiteral("the EPTZ panel"))) {
         return;
     }
     // The refresh waits for a new snapshot; the client has its answer before that wait.
-    reply.insert(kStatus, kOk);
-    responseWebsocketClient(socket, reply);
+    answerOk(x);
     emit refreshEptzImage();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Camera properties
 
-void WebsocketManager::getSupportVideoProperty(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::getSupportVideoProperty(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, kChildNotFound);
-        return;
-    }
-    const auto entry = m_mapSupportVideoProperty.constFind(child.strChildId);
+    const auto entry = m_mapSupportVideoProperty.constFind(x.child.strChildId);
     if (entry == m_mapSupportVideoProperty.constEnd()) {
-        sendError(socket, reply, kChildNotFound);
+        answerError(x, kChildNotFound);
         return;
     }
-    reply.insert(kStatus, kOk);
     QJsonArray properties;
     for (const VIDEO_PROPERTY_PARAM& record : entry.value()) {
         qInfo() << "onReceiveMessage" << "video Property name = " << record.strName;
@@ -1236,157 +1096,100 @@ void WebsocketManager::getSupportVideoProperty(QWebSocket* socket, QJsonObject&,
                                       {QStringLiteral("step"), record.nStep},
                                       {QStringLiteral("auto"), record.bAuto}});
     }
-    reply.insert(QStringLiteral("properties"), properties);
-    responseWebsocketClient(socket, reply);
+    answerOk(x, {{QStringLiteral("properties"), properties}});
 }
 
-void WebsocketManager::getVideoPropertyRequest(QWebSocket* socket, QJsonObject& request, QJsonObject& reply)
+void WebsocketManager::getVideoPropertyRequest(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
     int value = -1;
     bool bAuto = false;
-    if (!currentChild(child) || !getVideoProperty(readString(request, QStringLiteral("name")), value, bAuto)) {
-        sendError(socket, reply, kChildNotFound);
+    if (!getVideoProperty(x.text(QStringLiteral("name")), value, bAuto)) {
+        answerError(x, kChildNotFound);
         return;
     }
-    reply.insert(kStatus, kOk);
-    reply.insert(QStringLiteral("value"), value);
-    reply.insert(QStringLiteral("auto"), bAuto);
-    responseWebsocketClient(socket, reply);
+    answerOk(x, {{QStringLiteral("value"), value}, {QStringLiteral("auto"), bAuto}});
 }
 
-void WebsocketManager::setVideoPropertyRequest(QWebSocket* socket, QJsonObject& request, QJsonObject& reply)
+void WebsocketManager::setVideoPropertyRequest(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, kChildNotFound);
-        return;
-    }
-    const int value = readInt(request, QStringLiteral("value"));
-    const bool bAuto = readBool(request, QStringLiteral("auto"));
-    const QString name = readString(request, QStringLiteral("name"));
+    const int value = x.number(QStringLiteral("value"));
+    const bool bAuto = x.flag(QStringLiteral("auto"));
+    const QString name = x.text(QStringLiteral("name"));
     if (name != kAntiFlicker && !propertyAccessors().contains(name)) {
         // Nothing would be stored: the client must not hear that it was.
-        sendError(socket, reply, QStringLiteral("property not found!"));
+        answerError(x, QStringLiteral("property not found!"));
         return;
     }
     if (!setVideoProperty(name, value, bAuto)) {
-        sendError(socket, reply, kChildNotFound);
+        answerError(x, kChildNotFound);
         return;
     }
     // The answer tells what was stored: automatic mode only where the camera offers it.
     int storedValue = value;
     bool storedAuto = false;
     getVideoProperty(name, storedValue, storedAuto);
-    Q_UNUSED(storedValue)
-    reply.insert(kStatus, kOk);
-    reply.insert(QStringLiteral("value"), value);
-    reply.insert(QStringLiteral("auto"), storedAuto);
-    responseWebsocketClient(socket, reply);
+    answerOk(x, {{QStringLiteral("value"), value}, {QStringLiteral("auto"), storedAuto}});
 }
 
-void WebsocketManager::restoreVideoPropertyRequest(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::restoreVideoPropertyRequest(Exchange& x)
 {
-    if (!receiverConnected(socket, reply, "restoreVideoProperty()", QStringLiteral("the video property panel"))) {
-        return;
-    }
-    emit restoreVideoProperty();
-    reply.insert(kStatus, kOk);
-    responseWebsocketClient(socket, reply);
+    forwardToPanel(x, "restoreVideoProperty()", QStringLiteral("the video property panel"),
+                   [&] { emit restoreVideoProperty(); });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Background removal and noise reduction
 
-void WebsocketManager::isSupportBackgroundRemove(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::isSupportBackgroundRemove(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    bool support = false;
-    if (currentChild(child) && childSupports(child.strChildId, kFuncBackgroundRemove)) {
-        support = SceneManager::singleton()->isSupportRtxBackgroundRemove();
-    }
-    reply.insert(kStatus, kOk);
-    reply.insert(QStringLiteral("support"), support);
-    responseWebsocketClient(socket, reply);
+    // The removal model is asked about only for a source whose model offers the function.
+    const bool support = x.hasSource && childSupports(x.child.strChildId, kFuncBackgroundRemove)
+                         && SceneManager::singleton()->isSupportRtxBackgroundRemove();
+    answerOk(x, {{QStringLiteral("support"), support}});
 }
 
-void WebsocketManager::setEnableBackgroundRemove(QWebSocket* socket, QJsonObject& request, QJsonObject& reply)
+void WebsocketManager::setEnableBackgroundRemove(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, kChildNotFound);
-        return;
-    }
-    if (!receiverConnected(socket, reply, "backgroundRemoveEnable(bool)",
-                           QStringLiteral("the background removal panel"))) {
-        return;
-    }
-    emit backgroundRemoveEnable(readBool(request, QStringLiteral("enable")));
-    reply.insert(kStatus, kOk);
-    responseWebsocketClient(socket, reply);
+    forwardToPanel(x, "backgroundRemoveEnable(bool)", QStringLiteral("the background removal panel"),
+                   [&] { emit backgroundRemoveEnable(x.flag(QStringLiteral("enable"))); });
 }
 
-void WebsocketManager::getBackgroundRemoveMode(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::getBackgroundRemoveMode(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, kChildNotFound);
-        return;
-    }
-    const int type = child.nRtxType;
-    reply.insert(kStatus, kOk);
-    reply.insert(QStringLiteral("enable"), child.bIsEnableRtxBackgroundRemove);
-    reply.insert(QStringLiteral("mode"),
-                 type >= 0 && type <= 3 ? QString::fromLatin1(kRtxModeWords[type]) : QStringLiteral("none"));
-    responseWebsocketClient(socket, reply);
+    const int type = x.child.nRtxType;
+    answerOk(x, {{QStringLiteral("enable"), x.child.bIsEnableRtxBackgroundRemove},
+                 {QStringLiteral("mode"),
+                  type >= 0 && type <= 3 ? QString::fromLatin1(kRtxModeWords[type]) : QStringLiteral("none")}});
 }
 
-void WebsocketManager::setBackgroundRemoveMode(QWebSocket* socket, QJsonObject& request, QJsonObject& reply)
+void WebsocketManager::setBackgroundRemoveMode(Exchange& x)
 {
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        sendError(socket, reply, kChildNotFound);
-        return;
-    }
-    const QString mode = readString(request, QStringLiteral("mode"));
-    int type = -1;
-    for (int i = 0; i < 4; ++i) {
-        if (mode == QLatin1String(kRtxModeWords[i])) {
-            type = i;
-        }
-    }
+    const int type = wordIndex(kRtxModeWords, x.text(QStringLiteral("mode")));
     if (type < 0) {
-        sendError(socket, reply, QStringLiteral("param wrong!"));
+        answerError(x, QStringLiteral("param wrong!"));
         return;
     }
-    if (!receiverConnected(socket, reply, "backgroundRemoveEffectChange(RTX_BACKGROUND_REMOVE_TYPE)",
-                           QStringLiteral("the background removal panel"))) {
-        return;
-    }
-    emit backgroundRemoveEffectChange(static_cast<RTX_BACKGROUND_REMOVE_TYPE>(type));
-    reply.insert(kStatus, kOk);
-    responseWebsocketClient(socket, reply);
+    forwardToPanel(x, "backgroundRemoveEffectChange(RTX_BACKGROUND_REMOVE_TYPE)",
+                   QStringLiteral("the background removal panel"),
+                   [&] { emit backgroundRemoveEffectChange(static_cast<RTX_BACKGROUND_REMOVE_TYPE>(type)); });
 }
 
-void WebsocketManager::setEnableAiNoiseReduction(QWebSocket* socket, QJsonObject& request, QJsonObject& reply)
+void WebsocketManager::setEnableAiNoiseReduction(Exchange& x)
 {
-    const bool enable = readBool(request, QStringLiteral("enable"));
+    const bool enable = x.flag(QStringLiteral("enable"));
     emit noiseReductionChange(enable);
     const bool switched = AudioController::singleton()->enableAllDeviceNoiseSuppression(enable);
     // The choice is kept either way: it applies whenever the voice engine is there.
     GlobalSettingController::singleton()->setNoiseCancellation(enable);
     if (!switched) {
         qCWarning(lcWebsocket) << "the voice engine is not available: noise suppression not switched";
-        sendError(socket, reply, QStringLiteral("the voice engine is not available"));
+        answerError(x, QStringLiteral("the voice engine is not available"));
         return;
     }
-    reply.insert(kStatus, kOk);
-    responseWebsocketClient(socket, reply);
+    answerOk(x);
 }
 
-void WebsocketManager::isEnableAiNoiseReduction(QWebSocket* socket, QJsonObject&, QJsonObject& reply)
+void WebsocketManager::isEnableAiNoiseReduction(Exchange& x)
 {
-    reply.insert(kStatus, kOk);
-    reply.insert(QStringLiteral("enable"), GlobalSettingController::singleton()->getNoiseCancellation());
-    responseWebsocketClient(socket, reply);
+    answerOk(x, {{QStringLiteral("enable"), GlobalSettingController::singleton()->getNoiseCancellation()}});
 }

@@ -34,6 +34,7 @@
 #include <array>
 #include <functional>
 
+class DeviceSettingController;
 class QHostAddress;
 class QWebSocket;
 class QWebSocketServer;
@@ -153,79 +154,98 @@ public Q_SLOTS:
     void onReceiveMessage(const QString& message);
 
 private:
-    using Handler = void (WebsocketManager::*)(QWebSocket*, QJsonObject&, QJsonObject&);
-    static const QMap<QString, Handler>& handlers();
+    // One request being answered (its socket, inputs, reply and the selected source).
+    struct Exchange;
+    // What a request type needs before its handler runs: nothing, the selected source (else it
+    // answers "scene child not found!"), or the selected source when there is one.
+    enum class Needs { Nothing, Source, SourceIfAny };
+    struct Route {
+        std::function<void(WebsocketManager&, Exchange&)> handler;
+        Needs needs;
+    };
+    static const QMap<QString, Route>& routes();
 
     void onOriginAuthenticationRequired(QWebSocketCorsAuthenticator* authenticator);
     void sendError(QWebSocket* socket, QJsonObject& reply, const QString& error);
+
+    // Replies: "ok" with the given values, an error text, or "ok" after a change the side bar
+    // must show (SceneManager::needUpdateTool first).
+    void answerOk(Exchange& x, const QJsonObject& values = QJsonObject());
+    void answerError(Exchange& x, const QString& error);
+    void answerChanged(Exchange& x);
+    // Answers that `what` is not available and logs it.
+    void refuseUnavailable(Exchange& x, const QString& what);
     // Whether a panel or the main window listens to the signal; when none does, the request
     // answers `what` is not available and logs it.
-    bool receiverConnected(QWebSocket* socket, QJsonObject& reply, const char* signal, const QString& what);
+    bool receiverConnected(Exchange& x, const char* signal, const QString& what);
+    // A request a panel carries out: refused while nothing listens to the signal, else the
+    // signal is emitted and the request answered "ok".
+    void forwardToPanel(Exchange& x, const char* signal, const QString& what, const std::function<void()>& emitSignal);
+    // Whether the main window has installed the calls a request needs; refuses when not.
+    bool mainWindowInstalled(Exchange& x, bool installed);
     // A main-window action that needs the running graph (snapshot, swap): an error while the graph
-    // does not run or the window has not installed the action, else "ok" and the action.
-    void runWindowActionOnRunningGraph(QWebSocket* socket, QJsonObject& reply, const std::function<void()>& action);
-    bool shellCallInstalled(QWebSocket* socket, QJsonObject& reply, const std::function<void()>& call,
-                            const QString& what);
+    // does not run or the window has not installed the action, else the action and "ok".
+    void runWindowActionOnRunningGraph(Exchange& x, const std::function<void()>& action);
+    // The settings store of the selected source; null after answering an error.
+    DeviceSettingController* sourceStore(Exchange& x);
+    // Whether the selected source offers a side-bar function.
+    void answerSupport(Exchange& x, int function);
 
     // Application, profiles, layouts and sources.
-    void getDeviceList(QWebSocket*, QJsonObject&, QJsonObject&);
-    void openLumiscopeAp(QWebSocket*, QJsonObject&, QJsonObject&);
-    void closeLumiscopeAp(QWebSocket*, QJsonObject&, QJsonObject&);
-    void isLumiscopeGraphRunning(QWebSocket*, QJsonObject&, QJsonObject&);
-    void getCurrentDevice(QWebSocket*, QJsonObject&, QJsonObject&);
-    void getProfileList(QWebSocket*, QJsonObject&, QJsonObject&);
-    void getCurrentProfile(QWebSocket*, QJsonObject&, QJsonObject&);
-    void setCurrentProfile(QWebSocket*, QJsonObject&, QJsonObject&);
-    void getCurrentLayout(QWebSocket*, QJsonObject&, QJsonObject&);
-    void setCurrentLayout(QWebSocket*, QJsonObject&, QJsonObject&);
-    void getCurrentLayoutDeviceList(QWebSocket*, QJsonObject&, QJsonObject&);
-    void setCurrentDevice(QWebSocket*, QJsonObject&, QJsonObject&);
-    // Beauty filter, face effect and rotation.
-    void isSupportFilters(QWebSocket*, QJsonObject&, QJsonObject&);
-    void setEnableFilters(QWebSocket*, QJsonObject&, QJsonObject&);
-    void getFiltersValue(QWebSocket*, QJsonObject&, QJsonObject&);
-    void setFiltersValue(QWebSocket*, QJsonObject&, QJsonObject&);
-    void isSupportFaceEffect(QWebSocket*, QJsonObject&, QJsonObject&);
-    void setEnableFaceEffect(QWebSocket*, QJsonObject&, QJsonObject&);
-    void getSupportEffects(QWebSocket*, QJsonObject&, QJsonObject&);
-    void getFaceEffectIndex(QWebSocket*, QJsonObject&, QJsonObject&);
-    void setFaceEffectIndex(QWebSocket*, QJsonObject&, QJsonObject&);
-    void setFlipRotate(QWebSocket*, QJsonObject&, QJsonObject&);
+    void getDeviceList(Exchange& x);
+    void openLumiscopeAp(Exchange& x);
+    void closeLumiscopeAp(Exchange& x);
+    void isLumiscopeGraphRunning(Exchange& x);
+    void getCurrentDevice(Exchange& x);
+    void getProfileList(Exchange& x);
+    void getCurrentProfile(Exchange& x);
+    void setCurrentProfile(Exchange& x);
+    void getCurrentLayout(Exchange& x);
+    void setCurrentLayout(Exchange& x);
+    void getCurrentLayoutDeviceList(Exchange& x);
+    void setCurrentDevice(Exchange& x);
+    // Beauty filter, face effect and rotation (the support requests are answerSupport).
+    void setEnableFilters(Exchange& x);
+    void getFiltersValue(Exchange& x);
+    void setFiltersValue(Exchange& x);
+    void setEnableFaceEffect(Exchange& x);
+    void getSupportEffects(Exchange& x);
+    void getFaceEffectIndex(Exchange& x);
+    void setFaceEffectIndex(Exchange& x);
+    void setFlipRotate(Exchange& x);
     // Keystone, zoom and focus.
-    void isSupportKeystoneCorrection(QWebSocket*, QJsonObject&, QJsonObject&);
-    void setEnableKeystoneCorrection(QWebSocket*, QJsonObject&, QJsonObject&);
-    void isEnableKeystoneCorrection(QWebSocket*, QJsonObject&, QJsonObject&);
-    void getZoomValue(QWebSocket*, QJsonObject&, QJsonObject&);
-    void setZoomValue(QWebSocket*, QJsonObject&, QJsonObject&);
-    void getSupportFocusMode(QWebSocket*, QJsonObject&, QJsonObject&);
-    void getFocusMode(QWebSocket*, QJsonObject&, QJsonObject&);
-    void setFocusMode(QWebSocket*, QJsonObject&, QJsonObject&);
-    void getManualFocusRange(QWebSocket*, QJsonObject&, QJsonObject&);
-    void getManualFocusValue(QWebSocket*, QJsonObject&, QJsonObject&);
-    void setManualFocusValue(QWebSocket*, QJsonObject&, QJsonObject&);
+    void setEnableKeystoneCorrection(Exchange& x);
+    void isEnableKeystoneCorrection(Exchange& x);
+    void getZoomValue(Exchange& x);
+    void setZoomValue(Exchange& x);
+    void getSupportFocusMode(Exchange& x);
+    void getFocusMode(Exchange& x);
+    void setFocusMode(Exchange& x);
+    void getManualFocusRange(Exchange& x);
+    void getManualFocusValue(Exchange& x);
+    void setManualFocusValue(Exchange& x);
     // Snapshot, swap and EPTZ.
-    void takeSnapshot(QWebSocket*, QJsonObject&, QJsonObject&);
-    void swapSource(QWebSocket*, QJsonObject&, QJsonObject&);
-    void isSupportEptz(QWebSocket*, QJsonObject&, QJsonObject&);
-    void setEnableEptz(QWebSocket*, QJsonObject&, QJsonObject&);
-    void getEptzPresetIndex(QWebSocket*, QJsonObject&, QJsonObject&);
-    void setEptzPresetIndex(QWebSocket*, QJsonObject&, QJsonObject&);
-    void getEptzMode(QWebSocket*, QJsonObject&, QJsonObject&);
-    void setEptzMode(QWebSocket*, QJsonObject&, QJsonObject&);
-    void getEptzImage(QWebSocket*, QJsonObject&, QJsonObject&);
-    void updateEptzImageRequest(QWebSocket*, QJsonObject&, QJsonObject&);
+    void takeSnapshot(Exchange& x);
+    void swapSource(Exchange& x);
+    void setEnableEptz(Exchange& x);
+    void getEptzPresetIndex(Exchange& x);
+    void setEptzPresetIndex(Exchange& x);
+    void getEptzMode(Exchange& x);
+    void setEptzMode(Exchange& x);
+    void getEptzImage(Exchange& x);
+    void updateEptzImageRequest(Exchange& x);
     // Camera properties.
-    void getSupportVideoProperty(QWebSocket*, QJsonObject&, QJsonObject&);
-    void getVideoPropertyRequest(QWebSocket*, QJsonObject&, QJsonObject&);
-    void setVideoPropertyRequest(QWebSocket*, QJsonObject&, QJsonObject&);
-    void restoreVideoPropertyRequest(QWebSocket*, QJsonObject&, QJsonObject&);
+    void getSupportVideoProperty(Exchange& x);
+    void getVideoPropertyRequest(Exchange& x);
+    void setVideoPropertyRequest(Exchange& x);
+    void restoreVideoPropertyRequest(Exchange& x);
     // Background removal and noise reduction.
-    void isSupportBackgroundRemove(QWebSocket*, QJsonObject&, QJsonObject&);
-    void setEnableBackgroundRemove(QWebSocket*, QJsonObject&, QJsonObject&);
-    void getBackgroundRemoveMode(QWebSocket*, QJsonObject&, QJsonObject&);
-    void setBackgroundRemoveMode(QWebSocket*, QJsonObject&, QJsonObject&);
-    void setEnableAiNoiseReduction(QWebSocket*, QJsonObject&, QJsonObject&);
-    void isEnableAiNoiseReduction(QWebSocket*, QJsonObject&, QJsonObject&);
+    void isSupportBackgroundRemove(Exchange& x);
+    void setEnableBackgroundRemove(Exchange& x);
+    void getBackgroundRemoveMode(Exchange& x);
+    void setBackgroundRemoveMode(Exchange& x);
+    void setEnableAiNoiseReduction(Exchange& x);
+    void isEnableAiNoiseReduction(Exchange& x);
 
     // Whether the selected child's capability profile lists the side-bar function.
     static bool childSupports(const QString& childId, int function);
