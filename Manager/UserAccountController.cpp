@@ -192,6 +192,12 @@ void UserAccountController::open(const QString& fileName)
         m_pSettings->setValue(kPassword, QString());
         dirty = true;
     }
+    if (m_tokensInSecretStore && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        // No desktop session: asking would start a bus of its own and a secret service that
+        // nobody can unlock, and the program would wait for it.
+        qCInfo(lcUserAccount) << "no session bus: the secret store is not asked";
+        m_tokensInSecretStore = false;
+    }
     if (m_tokensInSecretStore && loadTokensFromSecretStore()) {
         dirty = true;
     }
