@@ -97,6 +97,17 @@ DeviceSettingController* settingOf(const QString& childId)
     return SceneManager::singleton()->getDeviceSetting(childId, QString(), -1);
 }
 
+// The selected source's id and settings store; null when no source is selected.
+DeviceSettingController* selectedStore(QString& childId)
+{
+    SCENE_CHILD_INFO child;
+    if (!currentChild(child)) {
+        return nullptr;
+    }
+    childId = child.strChildId;
+    return settingOf(childId);
+}
+
 // The words of the mode requests, in the order of the values they stand for.
 const char* const kRtxModeWords[] = {"file", "transparency", "color", "blur"};
 const char* const kEptzModeWords[] = {"manual", "autoframing", "speakertracking"};
@@ -570,11 +581,8 @@ void WebsocketManager::addSupportVideoProperty(QString childId, VIDEO_PROPERTY_P
 
 bool WebsocketManager::getVideoProperty(QString name, int& value, bool& bAuto)
 {
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        return false;
-    }
-    DeviceSettingController* store = settingOf(child.strChildId);
+    QString childId;
+    DeviceSettingController* store = selectedStore(childId);
     if (!store) {
         return false;
     }
@@ -597,15 +605,12 @@ bool WebsocketManager::getVideoProperty(QString name, int& value, bool& bAuto)
 
 bool WebsocketManager::setVideoProperty(QString name, int value, bool bAuto)
 {
-    SCENE_CHILD_INFO child;
-    if (!currentChild(child)) {
-        return false;
-    }
-    DeviceSettingController* store = settingOf(child.strChildId);
+    QString childId;
+    DeviceSettingController* store = selectedStore(childId);
     if (!store) {
         return false;
     }
-    const auto entry = m_mapSupportVideoProperty.constFind(child.strChildId);
+    const auto entry = m_mapSupportVideoProperty.constFind(childId);
     if (entry == m_mapSupportVideoProperty.constEnd()) {
         return false;
     }
