@@ -8,6 +8,7 @@
 #include "NoticeToasts.h"
 #include "SourceWindowServices.h"
 #include "DialogWindowsRect.h"
+#include "ElfDialog.h"
 #include "FunctionController.h"
 #include "GlobalSettingController.h"
 #include "LumiscopeGa.h"
@@ -671,10 +672,28 @@ void LumiscopeV4::showLogin()
 
 void LumiscopeV4::showElf()
 {
-    if (!GlobalSettingController::singleton()->getProfileList().isEmpty()) {
+    GlobalSettingController* settings = GlobalSettingController::singleton();
+    if (!settings->getProfileList().isEmpty()) {
         return;
     }
-    LOG(INFO) << "showElf: the first-use wizard is not available in this build; the default preferences apply";
+    if (ElfDialog::skippedForAutomatedRun()) {
+        LOG(INFO) << "showElf: " << ElfDialog::kSkipVariable << " is set, the first-use wizard is skipped; the default "
+                  << "preferences apply";
+        return;
+    }
+    ElfDialog dialog(nullptr);
+    const int result = dialog.exec();
+    LOG(INFO) << "showElf: result " << result;
+    if (result != 0) {
+        return;
+    }
+    settings->setElfPreferredProfile(ElfDialog::profileKeyForMode(dialog.getMode()));
+    QStringList devices;
+    const int layout = dialog.getPipSetting(devices);
+    settings->setElfPreferredScene(layout);
+    settings->setPreferredDeviceList(devices);
+    LOG(INFO) << "showElf: profile " << ElfDialog::profileKeyForMode(dialog.getMode()) << ", layout " << layout
+              << ", devices " << devices.join(QLatin1Char(','));
 }
 
 void LumiscopeV4::on_videoSettingPushButton_clicked()

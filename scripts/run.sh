@@ -23,5 +23,7 @@ if [ -n "${DISPLAY:-}" ]; then
   exec "$APP" "$@"
 fi
 echo "Lumiscope: no display (\$DISPLAY is unset): running on a private X server (xvfb-run)." >&2
+# Nobody can answer the first-use wizard on a private X server: the default preferences apply.
+export LUMISCOPE_SKIP_FIRST_USE_WIZARD=${LUMISCOPE_SKIP_FIRST_USE_WIZARD:-1}
 export LIBGL_ALWAYS_SOFTWARE=1 GST_GL_PLATFORM=glx GST_GL_WINDOW=x11 QT_QPA_PLATFORM=xcb
 exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$APP" "$@"

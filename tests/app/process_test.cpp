@@ -36,6 +36,8 @@ protected:
         m_env.insert("XDG_DATA_HOME", m_tmp.path() + "/home/.local/share");
         m_env.insert("XDG_CONFIG_HOME", m_tmp.path() + "/home/.config");
         m_env.insert("LUMISCOPE_TEST_CAMERAS", "Lumiscope Test Camera:3d71:0402:JPEG/1280x720@30");
+        // Each start has a fresh settings folder, where the first-use wizard would wait for an answer.
+        m_env.insert("LUMISCOPE_SKIP_FIRST_USE_WIZARD", "1");
         QDir().mkpath(logDir());
     }
     void TearDown() override

@@ -200,6 +200,9 @@ TEST(MainProgramTranslations, EnglishHasTheIdsLookedUpAtRunTime)
         {"ApLogInWindow", "LAB_TITLE_ACCOUNT_FAIL", "Invalid Account or Password"},
         {"ApLogInWindow", "LAB_NETWORK_OR_SERVER_UNRESPONSIVE", "No Response from Network or Server"},
         {"eptzItem", "LAB_NONE", "None"},
+        {"ElfDialog", "LAB_ELF_POPUP_SELECT_CONTEXT", "Step 1. Select Use"},
+        {"ElfDialog", "LAB_ELF_POPUP_SELECT_VIDEO_SOURCE", "Step 2. Select Video Source"},
+        {"ElfDialog", "LAB_NONE", "None"},
     };
     for (const auto& t : texts) {
         EXPECT_EQ(english.translate(t.context, t.id), QString::fromUtf8(t.text)) << t.context << " " << t.id;

@@ -1607,4 +1607,59 @@
         <translation>Keine</translation>
     </message>
 </context>
+<context>
+    <name>ElfDialog</name>
+    <message>
+        <source>LAB_ELF_POPUP_SELECT_CONTEXT</source>
+        <translation>Schritt 1. Verwendung wählen</translation>
+    </message>
+    <message>
+        <source>LAB_ELF_POPUP_SELECT_VIDEO_SOURCE</source>
+        <translation>Schritt 2. Videoquelle wählen</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_LIVE_STREAM</source>
+        <translation>Livestream</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_VIDEO_CALL</source>
+        <translation>Videoanruf</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_CONFERENCE_CALL</source>
+        <translation>Konferenzanruf</translation>
+    </message>
+    <message>
+        <source>LAB_ELF_IMG_CAST</source>
+        <translation>Auf Computer übertragen</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_NEXT</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_LAYOUT</source>
+        <translation>Layout</translation>
+    </message>
+    <message>
+        <source>LAB_SOURCE</source>
+        <translation>Quelle</translation>
+    </message>
+    <message>
+        <source>LAB_NONE</source>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_DONE</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_REFRESH</source>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>LAB_BACK</source>
+        <translation>Zurück</translation>
+    </message>
+</context>
 </TS>

@@ -1592,4 +1592,59 @@
         <translation>None</translation>
     </message>
 </context>
+<context>
+    <name>ElfDialog</name>
+    <message>
+        <source>LAB_ELF_POPUP_SELECT_CONTEXT</source>
+        <translation>Step 1. Select Use</translation>
+    </message>
+    <message>
+        <source>LAB_ELF_POPUP_SELECT_VIDEO_SOURCE</source>
+        <translation>Step 2. Select Video Source</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_LIVE_STREAM</source>
+        <translation>Live stream</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_VIDEO_CALL</source>
+        <translation>Video call</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_CONFERENCE_CALL</source>
+        <translation>Conference call</translation>
+    </message>
+    <message>
+        <source>LAB_ELF_IMG_CAST</source>
+        <translation>Cast to computer</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_NEXT</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_LAYOUT</source>
+        <translation>Layout</translation>
+    </message>
+    <message>
+        <source>LAB_SOURCE</source>
+        <translation>Source</translation>
+    </message>
+    <message>
+        <source>LAB_NONE</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_DONE</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_REFRESH</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>LAB_BACK</source>
+        <translation>Back</translation>
+    </message>
+</context>
 </TS>
