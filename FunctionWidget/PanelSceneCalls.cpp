@@ -138,6 +138,21 @@ void PanelSceneCalls::setResourceFolder(const QString& childId, const QString& f
     SceneManager::singleton()->setResourceFolder(childId, folder);
 }
 
+bool PanelSceneCalls::updateSceneChildFace2d(const QString& childId, const QString& filePath)
+{
+    return SceneManager::singleton()->updateSceneChildFace2d(childId, filePath);
+}
+
+bool PanelSceneCalls::enableFace2D(const QString& childId, bool enable)
+{
+    return SceneManager::singleton()->enableFace2D(childId, enable);
+}
+
+bool PanelSceneCalls::updateSceneChildInfo(const SCENE_CHILD_INFO& child, bool addToGraph)
+{
+    return SceneManager::singleton()->updateSceneChildInfo(child, addToGraph);
+}
+
 bool PanelSceneCalls::updateEptz(const QString& childId, int keystoneBeforeDoneZoom, int originalZoom, bool on,
                                  int mode, int selectedPreset, bool presetPicked)
 {
@@ -204,6 +219,12 @@ void PanelSceneCalls::sendGaEptzPreset(const QString& childId, int preset)
 void PanelSceneCalls::publishEptzImage(int preset, const QByteArray& png)
 {
     WebsocketManager::singleton()->updateEptzImage(preset, png);
+}
+
+bool PanelSceneCalls::publishFaceEffects(const QVector<FACE_EFFECT>& effects)
+{
+    WebsocketManager::singleton()->setFaceEffect(effects);
+    return true;
 }
 
 void PanelSceneCalls::sendHotKeyUsing(const QString& hotKey)

@@ -1,9 +1,9 @@
-// PanelSceneCalls: what the effect, keystone and auto framing panels of the side bar ask of
-// their neighbours: the scene manager (the selected child, its device, the effect and EPTZ
-// operations), the analytics facade, the global hot-key registry, the web-socket control
-// server and the main window. The program uses the built-in one over SceneManager,
-// LumiscopeGa, HotkeyFunction and WebsocketManager; tests install a recording one before they
-// make a panel.
+// PanelSceneCalls: what the effect, keystone, 2D face effect and auto framing panels of the
+// side bar ask of their neighbours: the scene manager (the selected child, its device, the
+// effect and EPTZ operations), the analytics facade, the global hot-key registry, the
+// web-socket control server and the main window. The program uses the built-in one over
+// SceneManager, LumiscopeGa, HotkeyFunction and WebsocketManager; tests install a recording
+// one before they make a panel.
 //
 // The main window (app/) sits above this library, so the built-in calls reach only what the
 // window lets a library reach without linking it: whether it exists (a top-level widget of its
@@ -24,6 +24,7 @@
 
 class QObject;
 class QWidget;
+struct FACE_EFFECT;
 
 class PanelSceneCalls {
 public:
@@ -78,6 +79,9 @@ public:
     virtual void sendGaFilterValue(const QString& childId, const QString& filter, int value);
     virtual void sendGaKeyStoneCorrectionMode(const QString& childId, bool isAuto);
     virtual void setResourceFolder(const QString& childId, const QString& folder);
+    virtual bool updateSceneChildFace2d(const QString& childId, const QString& filePath);
+    virtual bool enableFace2D(const QString& childId, bool enable);
+    virtual bool updateSceneChildInfo(const SCENE_CHILD_INFO& child, bool addToGraph);
 
     // ---- Scene manager: EPTZ ----
     virtual bool updateEptz(const QString& childId, int keystoneBeforeDoneZoom, int originalZoom, bool on, int mode,
@@ -101,6 +105,8 @@ public:
     // ---- Control server ----
     // Hands a preset's thumbnail (PNG) to the control server, which answers "getEptzImage".
     virtual void publishEptzImage(int preset, const QByteArray& png);
+    // Hands the offered 2D face effects to the control server (WebsocketManager::setFaceEffect).
+    virtual bool publishFaceEffects(const QVector<FACE_EFFECT>& effects);
 
     // ---- Analytics facade ----
     virtual void sendHotKeyUsing(const QString& hotKey);

@@ -3,8 +3,8 @@
 #include <QButtonGroup>
 #include <QLoggingCategory>
 
-#include "Face2DServices.h"
 #include "FaceEffectItemRadioButton.h"
+#include "PanelSceneCalls.h"
 #include "ui_WidgetFace2dItem.h"
 
 Q_LOGGING_CATEGORY(lcFace2dItem, "lumiscope.effects.face2d")
@@ -64,7 +64,7 @@ void WidgetFace2dItem::on_rbtnIcon_toggled(bool checked)
 
 void WidgetFace2dItem::setCurrentFace2dInfoGraph()
 {
-    Face2DServices* services = Face2DServices::instance();
+    PanelSceneCalls* services = PanelSceneCalls::instance();
     SCENE_CHILD_INFO child;
     if (!services->getCurrentChildInfo(child)) {
         return;

@@ -10,9 +10,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "Face2DServices.h"
 #include "GlobalSettingController.h"
 #include "PanelHotKey.h"
+#include "PanelSceneCalls.h"
 #include "WidgetFace2dItem.h"
 #include "ui_widgetFace2D.h"
 #include "websocketmanager.h"
@@ -21,6 +21,7 @@ Q_LOGGING_CATEGORY(lcFace2D, "lumiscope.effects.face2d")
 
 namespace {
 constexpr int kHotkeyBusyMs = 100;
+constexpr int kFunctionFace2D = 300; // WidgetFunctionBtn::FUNC_BTN_FACE_2D
 } // namespace
 
 widgetFace2D::widgetFace2D(QWidget* parent)
@@ -44,7 +45,7 @@ widgetFace2D::widgetFace2D(QWidget* parent)
 
     choosePage();
 
-    Face2DServices* services = Face2DServices::instance();
+    PanelSceneCalls* services = PanelSceneCalls::instance();
     if (QObject* scene = services->sceneNotifier()) {
         connect(scene, SIGNAL(needUpdateTool()), this, SLOT(onUiUpdated()));
     }
@@ -82,7 +83,7 @@ void widgetFace2D::checkUpdateEffectList()
 void widgetFace2D::updateEffectDetialList()
 {
     if (m_pCatalogue->updateEffectDetialList()) {
-        Face2DServices::instance()->publishFaceEffects(m_pCatalogue->faceEffects());
+        PanelSceneCalls::instance()->publishFaceEffects(m_pCatalogue->faceEffects());
     }
 }
 
@@ -95,7 +96,7 @@ QList<downloadItem> widgetFace2D::getNeedUpdateList()
 {
     QList<downloadItem> list = m_pCatalogue->getNeedUpdateList();
     // The scan inside may have found packages: the web-socket server offers them too.
-    Face2DServices::instance()->publishFaceEffects(m_pCatalogue->faceEffects());
+    PanelSceneCalls::instance()->publishFaceEffects(m_pCatalogue->faceEffects());
     return list;
 }
 
@@ -135,7 +136,7 @@ void widgetFace2D::onUiUpdated()
 {
     m_bUpdating = true;
     SCENE_CHILD_INFO child;
-    if (!Face2DServices::instance()->getCurrentChildInfo(child)) {
+    if (!PanelSceneCalls::instance()->getCurrentChildInfo(child)) {
         qCInfo(lcFace2D) << "!SceneManager::singleton()->getCurrentChildInfo(childInfo)";
         m_bUpdating = false;
         return;
@@ -159,7 +160,7 @@ void widgetFace2D::on_enableSwitch_toggled(bool checked)
     if (m_bUpdating) {
         return;
     }
-    Face2DServices* services = Face2DServices::instance();
+    PanelSceneCalls* services = PanelSceneCalls::instance();
     SCENE_CHILD_INFO child;
     if (!services->getCurrentChildInfo(child)) {
         return;
@@ -196,7 +197,7 @@ void widgetFace2D::on_btnStartDownload_clicked()
     } else {
         ui->face2dEffectTabWidget->setCurrentWidget(ui->beforeDownloadPage);
     }
-    Face2DServices* services = Face2DServices::instance();
+    PanelSceneCalls* services = PanelSceneCalls::instance();
     const QVector<SCENE_INFO> scenes = services->getSceneInfo();
     if (scenes.isEmpty()) {
         return;
@@ -234,10 +235,11 @@ void widgetFace2D::globalKeyPressedHandler(int key, bool shift, bool alt, bool k
                                keypad)) {
         return;
     }
-    Face2DServices* services = Face2DServices::instance();
+    PanelSceneCalls* services = PanelSceneCalls::instance();
     services->sendHotKeyUsing(QStringLiteral("HotKey_Face2D"));
     SCENE_CHILD_INFO child;
-    if (services->getCurrentChildInfo(child) && services->deviceSupportsFace2D(child.strChildId)) {
+    if (services->getCurrentChildInfo(child)
+        && services->supportFunctions(child.strChildId).contains(kFunctionFace2D)) {
         ui->enableSwitch->click();
     }
 }

@@ -16,10 +16,12 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <memory>
+
 #include "EffectTestSupport.h"
-#include "Face2DServices.h"
 #include "FaceEffectItemRadioButton.h"
 #include "GlobalSettingController.h"
+#include "PanelSceneCalls.h"
 #include "UiTestSupport.h"
 #include "WidgetFace2dItem.h"
 #include "ui_widgetFace2D.h"
@@ -39,7 +41,7 @@ signals:
 namespace {
 
 // Records every call, in order, as "name(arguments)".
-class RecordingServices : public Face2DServices {
+class RecordingServices : public PanelSceneCalls {
 public:
     QStringList calls;
     bool hasChild = true;
@@ -60,7 +62,8 @@ public:
         }
         return hasChild;
     }
-    bool deviceSupportsFace2D(const QString&) override { return supports; }
+    // The device lists the 2D face effects (side-bar function 300) or nothing.
+    QList<int> supportFunctions(const QString&) override { return supports ? QList<int>{300} : QList<int>{}; }
     void setResourceFolder(const QString& id, const QString& folder) override
     {
         calls << QStringLiteral("setResourceFolder(%1,%2)").arg(id, folder);
@@ -118,14 +121,14 @@ class Face2D : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Face2DServices::setInstance(&services);
+        PanelSceneCalls::install(installed);
         EffectCatalogue::setMessagePresenter([this](QWidget*, EffectCatalogue::Message) { ++messages; });
         unconfigureServers(); // the panel sends no catalogue request
         clearEffectRoot();
     }
     void TearDown() override
     {
-        Face2DServices::setInstance(nullptr);
+        PanelSceneCalls::install(nullptr);
         EffectCatalogue::setMessagePresenter({});
         clearEffectRoot();
     }
@@ -136,7 +139,8 @@ protected:
         installPackage(QStringLiteral("a"), indexJson(QStringLiteral("Alpha"), QString(), QStringLiteral("a.json")));
         installPackage(QStringLiteral("b"), indexJson(QStringLiteral("Beta"), QString(), QStringLiteral("b.json")));
     }
-    RecordingServices services;
+    std::shared_ptr<RecordingServices> installed = std::make_shared<RecordingServices>();
+    RecordingServices& services = *installed;
     int messages = 0;
 };
 
