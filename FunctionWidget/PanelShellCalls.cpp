@@ -45,3 +45,14 @@ bool PanelShellCalls::updateZoomSliderPos(bool silent)
     qCWarning(lcPanelShell) << "the main window's zoom slider is not available in this build; silent =" << silent;
     return false;
 }
+
+void PanelShellCalls::updateHotKeyInfo()
+{
+    qCInfo(lcPanelShell) << "no main window: the side bar's hot-key hints are not refreshed";
+}
+
+bool PanelShellCalls::reloadStyle(const QString& skin)
+{
+    qCWarning(lcPanelShell) << "no main window: skin" << skin << "is not applied";
+    return false;
+}

@@ -1,9 +1,12 @@
-// PanelShellCalls: what the side-bar panels need of the main window, which lives in the program
-// above this library: its shared profile name boxes and its zoom slider. The program's main
-// window installs its implementation with setInstance; until then every call logs that the
-// main window's part is not available and refuses (null or false). Tests install a recording
+// PanelShellCalls: what the side-bar panels and the setting pages need of the main window,
+// which lives in the program above this library: its shared profile name boxes, its zoom
+// slider, the side bar's hot-key hints and the skin. The program's main window installs its
+// implementation with setInstance; until then every call logs that the main window's part is
+// not available and refuses (null, false or nothing done). Tests install a recording
 // implementation.
 #pragma once
+
+#include <QString>
 
 class MessageDialog;
 
@@ -25,4 +28,10 @@ public:
     // Moves the main window's zoom slider to the selected child's zoom. With silent the slider
     // only moves, without applying a zoom to the child. False when there is no main window.
     virtual bool updateZoomSliderPos(bool silent);
+
+    // The side bar re-reads the hot keys it shows (LumiscopeV4::updateHotKeyInfo).
+    virtual void updateHotKeyInfo();
+    // Applies the skin ("Skin00" or "Skin01") and stores it (LumiscopeV4::reloadStyle); false
+    // when there is no main window.
+    virtual bool reloadStyle(const QString& skin);
 };

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "GlobalType.h"
-#include "MainWindowCalls.h"
+#include "PanelShellCalls.h"
 #include "ui_WidgetAboutSettingHotKeyPage.h"
 #include "widgetHotkeyItem.h"
 
@@ -111,5 +111,5 @@ void WidgetAboutSettingHotKeyPage::setAllHotKeyRestoreDefault()
     for (widgetHotkeyItem* row : m_listApItem) {
         row->setAllDefault();
     }
-    MainWindowCalls::updateHotKeyInfo();
+    PanelShellCalls::instance()->updateHotKeyInfo();
 }

@@ -19,8 +19,8 @@
 #include "GlobalSettingController.h"
 #include "HotkeyFunction.h"
 #include "LumiscopeGa.h"
-#include "MainWindowCalls.h"
 #include "PanelHotKey.h"
+#include "PanelShellCalls.h"
 #include "SceneManager.h"
 #include "ServiceSettings.h"
 #include "websocketmanager.h"
@@ -290,9 +290,9 @@ void WidgetAboutSettingNormalPage::onSkinChangeToggled(bool checked)
     }
     const QString name = sender() ? sender()->objectName() : QString();
     if (name == QLatin1String("rbtnSkin_Dark")) {
-        MainWindowCalls::reloadStyle(QStringLiteral("Skin00"));
+        PanelShellCalls::instance()->reloadStyle(QStringLiteral("Skin00"));
     } else if (name == QLatin1String("rbtnSkin_Light")) {
-        MainWindowCalls::reloadStyle(QStringLiteral("Skin01"));
+        PanelShellCalls::instance()->reloadStyle(QStringLiteral("Skin01"));
     }
 }
 

@@ -8,7 +8,7 @@
 #include "HotkeyActions.h"
 #include "HotkeyFunction.h"
 #include "LumiscopeGa.h"
-#include "MainWindowCalls.h"
+#include "PanelShellCalls.h"
 #include "ui_widgetHotkeyItem.h"
 
 Q_LOGGING_CATEGORY(lcHotkeyRow, "lumiscope.settings.hotkeyrow")
@@ -111,7 +111,7 @@ void widgetHotkeyItem::setAllDefault()
 void widgetHotkeyItem::afterChange()
 {
     HotkeyFunction::singleton()->UpdateKey(m_nHotkeyType);
-    MainWindowCalls::updateHotKeyInfo();
+    PanelShellCalls::instance()->updateHotKeyInfo();
 }
 
 void widgetHotkeyItem::on_cbHotkeyOnOff_toggled(bool on)

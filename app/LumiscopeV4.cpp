@@ -14,7 +14,6 @@
 #include "LumiscopeGa.h"
 #include "MessageDialog.h"
 #include "MessageDialogLarge.h"
-#include "MainWindowCalls.h"
 #include "PanelShellCalls.h"
 #include "PreviewGraph.h"
 #include "PreviewScreen.h"
@@ -72,7 +71,8 @@ private:
     LumiscopeV4* m_window;
 };
 
-// The side-bar panels' part of this window: its profile name boxes and its zoom slider.
+// The side-bar panels' and the setting pages' part of this window: its profile name boxes, its
+// zoom slider, the side bar's hot-key hints and the skin.
 class WindowPanelShellCalls : public PanelShellCalls {
 public:
     explicit WindowPanelShellCalls(LumiscopeV4* window) : m_window(window) {}
@@ -85,6 +85,12 @@ public:
         const bool wasUpdating = m_window->m_bUpdatingZoomSlider.exchange(silent || m_window->m_bUpdatingZoomSlider);
         m_window->updateZoomSliderPos();
         m_window->m_bUpdatingZoomSlider = wasUpdating;
+        return true;
+    }
+    void updateHotKeyInfo() override { m_window->updateHotKeyInfo(); }
+    bool reloadStyle(const QString& skin) override
+    {
+        m_window->reloadStyle(skin);
         return true;
     }
 
@@ -131,8 +137,6 @@ LumiscopeV4::LumiscopeV4(QWidget* parent) : QMainWindow(parent)
     // hot-key hints, skin and resource check through these.
     m_panelShellCalls = std::make_unique<WindowPanelShellCalls>(this);
     PanelShellCalls::setInstance(m_panelShellCalls.get());
-    MainWindowCalls::setUpdateHotKeyInfo([this] { updateHotKeyInfo(); });
-    MainWindowCalls::setReloadStyle([this](const QString& skin) { reloadStyle(skin); });
     widgetRtxSetting::setCheckNowRequest([this] { m_workerThread.m_bCheckNow = true; });
     // 6.-7.
     graph()->startDeviceMonitor();
@@ -184,8 +188,6 @@ LumiscopeV4::~LumiscopeV4()
     m_workerThread.stop();
     SourceWindowServices::setMainWindowHooks(nullptr, nullptr);
     PanelShellCalls::setInstance(nullptr);
-    MainWindowCalls::setUpdateHotKeyInfo({});
-    MainWindowCalls::setReloadStyle({});
     widgetRtxSetting::setCheckNowRequest({});
     delete m_pBalloonMsg;
     delete m_pToasts;

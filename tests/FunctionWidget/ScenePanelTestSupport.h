@@ -23,7 +23,7 @@
 #include "LoopbackHttpServer.h"
 #include "LumiscopeGa.h"
 #include "MessageDialog.h"
-#include "PanelShellCalls.h"
+#include "RecordingShell.h"
 #include "SceneManager.h"
 #include "UiResources.h"
 #include "UiTestSupport.h"
@@ -75,37 +75,6 @@ inline QStringList clickLabels()
     }
     return labels;
 }
-
-// The main window's part: its three profile boxes (text input, text input, confirmation) and
-// a log of the zoom slider calls (the silent flag of each).
-class RecordingShell : public PanelShellCalls {
-public:
-    RecordingShell()
-    {
-        for (MessageDialog* box : {&add, &rename}) {
-            box->setMode(MessageDialogBase::MSG_TEXT_INPUT);
-            box->setButtonInfo(true, QStringLiteral("OK"), true, QStringLiteral("Cancel"));
-        }
-        remove.setMode(MessageDialogBase::MSG_TEXT);
-        remove.setButtonInfo(true, QStringLiteral("OK"), true, QStringLiteral("Cancel"));
-        PanelShellCalls::setInstance(this);
-    }
-    ~RecordingShell() override { PanelShellCalls::setInstance(nullptr); }
-
-    MessageDialog* addProfileBox() override { return &add; }
-    MessageDialog* renameProfileBox() override { return &rename; }
-    MessageDialog* deleteProfileBox() override { return &remove; }
-    bool updateZoomSliderPos(bool silent) override
-    {
-        sliderCalls << silent;
-        return true;
-    }
-
-    MessageDialog add;
-    MessageDialog rename;
-    MessageDialog remove;
-    QList<bool> sliderCalls;
-};
 
 // Types text into a name box (replacing what it holds) and reports whether OK may be pressed.
 inline bool typeName(MessageDialog& box, const QString& text)

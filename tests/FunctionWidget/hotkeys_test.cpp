@@ -16,7 +16,7 @@
 #include "HotkeyActions.h"
 #include "HotkeyFunction.h"
 #include "LumiscopeGa.h"
-#include "MainWindowCalls.h"
+#include "RecordingShell.h"
 #include "SettingsTestSupport.h"
 #include "WidgetAboutSettingHotKeyPage.h"
 #include "ui_WidgetAboutSettingHotKeyPage.h"
@@ -199,9 +199,7 @@ protected:
     void SetUp() override
     {
         resetAllHotkeys();
-        MainWindowCalls::setUpdateHotKeyInfo([this] { ++m_hintRefreshes; });
     }
-    void TearDown() override { MainWindowCalls::setUpdateHotKeyInfo({}); }
 
     // A row of the type with its hot key switched on, so that its key box takes presses.
     std::unique_ptr<widgetHotkeyItem> switchedOnRow(GlobalType::HotkeyType type)
@@ -212,7 +210,8 @@ protected:
         return row;
     }
 
-    int m_hintRefreshes = 0;
+    panels::test::RecordingShell m_shell; // the main window's part, installed while the test runs
+    const int& m_hintRefreshes = m_shell.hotKeyInfoUpdates;
 };
 
 HotkeyInfo* registryItem(int type)
@@ -399,8 +398,8 @@ TEST(HotkeyPage, HoldsTwelveRowsInTwoGroupsBuiltOnce)
 TEST(HotkeyPage, RestoreAllPutsBackEveryRowsDefaultSwitchedOff)
 {
     resetAllHotkeys();
-    int refreshes = 0;
-    MainWindowCalls::setUpdateHotKeyInfo([&] { ++refreshes; });
+    panels::test::RecordingShell shell;
+    const int& refreshes = shell.hotKeyInfoUpdates;
     GlobalSettingController* store = GlobalSettingController::singleton();
     store->setHotkeyAllowEptzScene03(true);
     store->setHotkeyEptzScene03(Qt::Key_Q, kControl | kAlt);
@@ -433,7 +432,6 @@ TEST(HotkeyPage, RestoreAllPutsBackEveryRowsDefaultSwitchedOff)
     EXPECT_EQ(store->getHotkeyEptzScene08Modifiers(), kControl | kShift);
     EXPECT_TRUE(store->getHotkeyAllowEptzScene08());
     EXPECT_TRUE(waitForEvent({"Ap", "HotKeyOnOff", "HotKey_KeyStoneCorrection_Off"}));
-    MainWindowCalls::setUpdateHotKeyInfo({});
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <memory>
+
 #include "ApAboutSettingWindow.h"
 #include "AudioController.h"
 #include "FunctionPanelFactory.h"
@@ -25,7 +27,8 @@
 #include "HotkeyActions.h"
 #include "HotkeyFunction.h"
 #include "LumiscopeGa.h"
-#include "MainWindowCalls.h"
+#include "PanelShellCalls.h"
+#include "RecordingShell.h"
 #include "SceneManager.h"
 #include "ServiceSettings.h"
 #include "SettingsTestSupport.h"
@@ -150,8 +153,7 @@ TEST(GeneralPage, FolderSkinVersionsConsentAndPrivacyAddress)
     QCoreApplication::setApplicationVersion("V4.0.v58");
     store()->setSnapshotPath(QDir::tempPath() + "/no-such-folder-for-snapshots");
     store()->setStyleName("Skin01");
-    QString applied;
-    MainWindowCalls::setReloadStyle([&](const QString& skin) { applied = skin; });
+    auto shell = std::make_unique<panels::test::RecordingShell>();
     {
         WidgetAboutSettingNormalPage page;
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -161,11 +163,11 @@ TEST(GeneralPage, FolderSkinVersionsConsentAndPrivacyAddress)
 
         // The stored skin is shown, not applied; a choice is applied through the main window.
         EXPECT_TRUE(page.form()->rbtnSkin_Light->isChecked());
-        EXPECT_EQ(applied, "");
+        EXPECT_EQ(shell->appliedSkins, QStringList());
         page.form()->rbtnSkin_Dark->click();
-        EXPECT_EQ(applied, "Skin00");
+        EXPECT_EQ(shell->appliedSkins, QStringList{"Skin00"});
         page.form()->rbtnSkin_Light->click();
-        EXPECT_EQ(applied, "Skin01");
+        EXPECT_EQ(shell->appliedSkins, (QStringList{"Skin00", "Skin01"}));
 
         EXPECT_EQ(page.form()->swVersion->text(), "v4.0.58");
         EXPECT_TRUE(page.form()->containerDisplayTechType->isHidden());
@@ -186,8 +188,8 @@ TEST(GeneralPage, FolderSkinVersionsConsentAndPrivacyAddress)
         // A click on the description reaches the box beneath it.
         EXPECT_TRUE(page.form()->desAllowGa->testAttribute(Qt::WA_TransparentForMouseEvents));
     }
-    MainWindowCalls::setReloadStyle({});
-    EXPECT_FALSE(MainWindowCalls::reloadStyle("Skin00")); // no main window: refused
+    shell.reset();
+    EXPECT_FALSE(PanelShellCalls::instance()->reloadStyle("Skin00")); // no main window: refused
 
     // The privacy statement is an https address from the settings, with a fixed path.
     EXPECT_EQ(WidgetAboutSettingNormalPage::privacyUrl().scheme(), "https");
@@ -242,8 +244,8 @@ TEST(SettingsDialog, OpensOnGeneralAndShowsRestoreOnlyOnTheHotKeyTab)
 
 TEST(SettingsDialog, RestoreDefaultsResetsEveryHotKeyWithoutAsking)
 {
-    int refreshes = 0;
-    MainWindowCalls::setUpdateHotKeyInfo([&] { ++refreshes; });
+    panels::test::RecordingShell shell;
+    const int& refreshes = shell.hotKeyInfoUpdates;
     HotkeyActions::find(300)->store(Qt::Key_G, kControl | kShift);
     store()->setHotkeyAllowFilter(true);
     ApAboutSettingWindow dialog;
@@ -261,7 +263,6 @@ TEST(SettingsDialog, RestoreDefaultsResetsEveryHotKeyWithoutAsking)
     EXPECT_FALSE(store()->getHotkeyAllowFilter());
     EXPECT_EQ(refreshes, 1);
     EXPECT_TRUE(waitForEvent({"Ap", "BtnClickEvent", "RestoreDefaults_HotKey"}));
-    MainWindowCalls::setUpdateHotKeyInfo({});
 }
 
 void sendMouse(QWidget* target, QEvent::Type type, QPoint pos)
