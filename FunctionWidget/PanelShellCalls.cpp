@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "GlobalSettingController.h"
+
 Q_LOGGING_CATEGORY(lcPanelShell, "lumiscope.panels.shell")
 
 namespace {
@@ -55,4 +57,9 @@ bool PanelShellCalls::reloadStyle(const QString& skin)
 {
     qCWarning(lcPanelShell) << "no main window: skin" << skin << "is not applied";
     return false;
+}
+
+QString PanelShellCalls::skinName()
+{
+    return GlobalSettingController::singleton()->getStyleName();
 }

@@ -34,4 +34,6 @@ public:
     // Applies the skin ("Skin00" or "Skin01") and stores it (LumiscopeV4::reloadStyle); false
     // when there is no main window.
     virtual bool reloadStyle(const QString& skin);
+    // The skin the main window shows; without a main window the stored one.
+    virtual QString skinName();
 };

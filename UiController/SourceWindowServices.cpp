@@ -4,14 +4,13 @@
 
 #include "GlobalSettingController.h"
 #include "LumiscopeGa.h"
+#include "PanelShellCalls.h"
 #include "SceneManager.h"
 
 Q_LOGGING_CATEGORY(lcSourceWindows, "lumi.sourcewindows")
 
 namespace {
 SourceWindowServices* g_installed = nullptr;
-std::function<void()> g_updateZoomSliderPos;
-std::function<QString()> g_skinName;
 } // namespace
 
 SourceWindowServices* SourceWindowServices::instance()
@@ -114,21 +113,11 @@ void SourceWindowServices::sendClickEvent(const QString& name)
 
 void SourceWindowServices::updateZoomSliderPos()
 {
-    if (!g_updateZoomSliderPos) {
-        qCWarning(lcSourceWindows) << "updateZoomSliderPos: no main window to update";
-        return;
-    }
-    g_updateZoomSliderPos();
+    // Not silent: the slider's change handler applies the child's zoom as a user's move would.
+    PanelShellCalls::instance()->updateZoomSliderPos(false);
 }
 
 QString SourceWindowServices::skinName()
 {
-    return g_skinName ? g_skinName() : GlobalSettingController::singleton()->getStyleName();
-}
-
-void SourceWindowServices::setMainWindowHooks(std::function<void()> updateZoomSliderPos,
-                                              std::function<QString()> skinName)
-{
-    g_updateZoomSliderPos = std::move(updateZoomSliderPos);
-    g_skinName = std::move(skinName);
+    return PanelShellCalls::instance()->skinName();
 }

@@ -11,8 +11,6 @@
 #include <QString>
 #include <QVector>
 
-#include <functional>
-
 #include "DeviceManager.h"
 #include "SceneChildInfo.h"
 
@@ -62,9 +60,9 @@ public:
     // Analytics.
     virtual void sendClickEvent(const QString& name);
 
-    // The main window: its zoom slider and its skin. The window installs the hooks; without them
-    // the slider update is refused with a log line and the skin is the stored one.
+    // The main window: its zoom slider and its skin, through the main window's calls that it
+    // installs in PanelShellCalls; without them the slider update is refused with a log line
+    // and the skin is the stored one.
     virtual void updateZoomSliderPos();
     virtual QString skinName();
-    static void setMainWindowHooks(std::function<void()> updateZoomSliderPos, std::function<QString()> skinName);
 };

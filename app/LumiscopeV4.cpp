@@ -6,7 +6,6 @@
 #include "DialogToast.h"
 #include "DialogVideoControl.h"
 #include "NoticeToasts.h"
-#include "SourceWindowServices.h"
 #include "DialogWindowsRect.h"
 #include "ElfDialog.h"
 #include "FunctionController.h"
@@ -93,6 +92,7 @@ public:
         m_window->reloadStyle(skin);
         return true;
     }
+    QString skinName() override { return m_window->currentSkin(); }
 
 private:
     LumiscopeV4* m_window;
@@ -132,7 +132,6 @@ LumiscopeV4::LumiscopeV4(QWidget* parent) : QMainWindow(parent)
     m_pTimerZoomSubstract = new QTimer(this);
     // The rotate and mirror popup and the phone cast dialog reach the window's zoom slider and
     // skin through these.
-    SourceWindowServices::setMainWindowHooks([this] { updateZoomSliderPos(); }, [this] { return m_strSkin; });
     // The side bar's panels and setting pages reach the window's profile boxes, zoom slider,
     // hot-key hints, skin and resource check through these.
     m_panelShellCalls = std::make_unique<WindowPanelShellCalls>(this);
@@ -186,7 +185,6 @@ LumiscopeV4::LumiscopeV4(QWidget* parent) : QMainWindow(parent)
 LumiscopeV4::~LumiscopeV4()
 {
     m_workerThread.stop();
-    SourceWindowServices::setMainWindowHooks(nullptr, nullptr);
     PanelShellCalls::setInstance(nullptr);
     widgetRtxSetting::setCheckNowRequest({});
     delete m_pBalloonMsg;
