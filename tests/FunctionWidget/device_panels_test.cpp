@@ -253,15 +253,17 @@ TEST_F(RtxPanel, EachBackgroundModeReachesTheSceneManagerWithItsRows)
     const QString image = QDir::temp().filePath(QStringLiteral("lumi-rtx-%1.png").arg(getpid()));
     QImage(4, 4, QImage::Format_RGB32).save(image);
     QTimer answer;
+    // Answered again on every tick while the dialog is up: on a loaded machine its file list
+    // may not take the choice the first time, and a dialog left open would never return.
     QObject::connect(&answer, &QTimer::timeout, [&] {
         if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-            answer.stop();
             dialog->selectFile(image);
             static_cast<QDialog*>(dialog)->accept();
         }
     });
     answer.start(20);
     child<QPushButton>(panel.get(), "rtxImagePushButton")->click();
+    answer.stop();
     EXPECT_EQ(selected().strRtxBackgroundRemoveImage, image);
     EXPECT_EQ(child<QLabel>(panel.get(), "imagePathLabel")->text(), image);
     QFile::remove(image);
