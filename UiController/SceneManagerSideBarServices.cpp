@@ -4,6 +4,7 @@
 
 #include "ApLogInWindow.h"
 #include "DeviceInfoController.h"
+#include "PanelShellCalls.h"
 #include "SceneChildInfo.h"
 #include "SceneManager.h"
 #include "UserAccountController.h"
@@ -42,7 +43,9 @@ QObject* SceneManagerSideBarServices::sceneNotifier()
 
 void SceneManagerSideBarServices::updateZoomSliderPos()
 {
-    qCDebug(lcSideBarServices) << "updateZoomSliderPos: no main window attached";
+    // The main window's calls for the side bar and its panels; refused with a log line while
+    // the window has installed none.
+    PanelShellCalls::instance()->updateZoomSliderPos(false);
 }
 
 bool SceneManagerSideBarServices::isMemberLoggedIn()

@@ -1,7 +1,7 @@
 // SceneManagerSideBarServices: the side bar's neighbours in the program: the scene manager
-// for the selected child and its device, the member account store's logged-in flag and the
-// member log-in window (created by the main window at start-up). The main window derives
-// from it for its zoom slider.
+// for the selected child and its device, the member account store's logged-in flag, the
+// member log-in window (created by the main window at start-up) and the main window's zoom
+// slider (through the calls the window installs in PanelShellCalls).
 #pragma once
 
 #include "SideBarServices.h"

@@ -3,8 +3,8 @@
 // closeDrawQuadFunction on a worker thread of its own, so a scene manager that is busy with a
 // graph change never holds up the GUI thread; the other calls come from the GUI thread.
 //
-// SceneManagerSideBarServices is the program's implementation over the scene manager; the
-// main window derives from it to add its zoom slider and the member log-in.
+// SceneManagerSideBarServices is the program's implementation over the scene manager, the
+// member log-in and the main window's shell calls (PanelShellCalls).
 #pragma once
 
 #include <QList>

@@ -16,7 +16,6 @@
 #include "PanelShellCalls.h"
 #include "PreviewGraph.h"
 #include "PreviewScreen.h"
-#include "SceneManagerSideBarServices.h"
 #include "SceneShellCalls.h"
 #include "SystemStateMonitor.h"
 #include "ToastPresenter.h"
@@ -58,17 +57,6 @@ QString sizeText(const QSize& size)
 {
     return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
 }
-
-// The side bar's neighbours in the program: the scene manager, the member log-in window, and
-// this window for the zoom slider.
-class WindowSideBarServices : public SceneManagerSideBarServices {
-public:
-    explicit WindowSideBarServices(LumiscopeV4* window) : m_window(window) {}
-    void updateZoomSliderPos() override { m_window->updateZoomSliderPos(); }
-
-private:
-    LumiscopeV4* m_window;
-};
 
 // The side-bar panels' and the setting pages' part of this window: its profile name boxes, its
 // zoom slider, the side bar's hot-key hints and the skin.
@@ -239,7 +227,8 @@ void LumiscopeV4::initUi()
 
     connect(this, &LumiscopeV4::mainUiStateChanged, ui->toolWidget, &FunctionController::onMainUiStateChanged,
             Qt::QueuedConnection);
-    ui->toolWidget->setServices(std::make_shared<WindowSideBarServices>(this));
+    // The side bar keeps its built-in neighbours (SceneManagerSideBarServices); it reaches this
+    // window's zoom slider through the calls installed in PanelShellCalls.
     ui->toolWidget->initFunctionKey();
     // The profile panel loads the current profile when it is made; without it the window does.
     graph()->loadProfileIfNone();
