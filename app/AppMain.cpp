@@ -30,7 +30,9 @@
 #include <QFontDatabase>
 #include <QLocale>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QSystemSemaphore>
+#include <QTimer>
 
 #include <future>
 
@@ -167,13 +169,20 @@ int run(int argc, char** argv)
     auto* server = new NameSocketServer(serverName); // lives until the process ends
     QObject::connect(
         server, &NameSocketServer::CommandToOpenAp, server,
-        [](QLocalSocket* socket) {
+        [server](QLocalSocket* client) {
             LOG(INFO) << "CommandToOpenAp +";
-            TrayIconController::singleton()->showMainWindow();
-            if (socket->state() == QLocalSocket::ConnectedState) {
-                socket->write("OK", 2);
-            }
-            LOG(INFO) << "CommandToOpenAp -";
+            // Showing the window may wait on the user (the first-use wizard runs modally) while
+            // the later start, which waits 3000 ms for the answer, goes away and its socket is
+            // freed. So the window is shown once the socket's read notification has returned,
+            // and the answer goes only to a socket that still exists.
+            const QPointer<QLocalSocket> socket(client);
+            QTimer::singleShot(0, server, [socket] {
+                TrayIconController::singleton()->showMainWindow();
+                if (socket && socket->state() == QLocalSocket::ConnectedState) {
+                    socket->write("OK", 2);
+                }
+                LOG(INFO) << "CommandToOpenAp -";
+            });
         },
         Qt::DirectConnection);
     LOG(INFO) << "NameSocketServer -";

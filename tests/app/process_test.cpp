@@ -142,6 +142,31 @@ TEST_F(Program, TrayOnlyStartAndStaleSocketOfACrashedInstance)
     EXPECT_EQ(logFiles().size(), 1);
 }
 
+// A hand-over to a tray-only instance without a profile: the window's first-use wizard waits
+// for the user longer than the later start waits for the answer, whose socket is gone when the
+// wizard closes; the instance goes on.
+TEST_F(Program, HandOverWhileTheFirstUseWizardWaits)
+{
+    m_env.remove("LUMISCOPE_SKIP_FIRST_USE_WIZARD");
+    startFirst({"CloseMainWindow"});
+    EXPECT_EQ(runSecond(), 0); // returns once its 3000 ms wait for the answer are over
+    ASSERT_TRUE(waitForLog("CommandToOpenAp +", 30000)) << log().toStdString();
+    EXPECT_FALSE(log().contains("showElf: result"));
+    // Escape answers the wizard (the window titled "Lumiscope"), given the keyboard first.
+    QElapsedTimer timer;
+    timer.start();
+    while (!log().contains("showElf: result") && m_first.state() == QProcess::Running && timer.elapsed() < 60000) {
+        QProcess::execute(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Lumiscope$", "windowfocus",
+                                                      "--sync", "key", "Escape"});
+        QThread::msleep(1000);
+    }
+    ASSERT_TRUE(waitForLog("showElf: result 0", 10000)) << log().toStdString();
+    ASSERT_TRUE(waitForLog("CommandToOpenAp -", 30000)) << log().toStdString();
+    QThread::msleep(1000);
+    EXPECT_EQ(m_first.state(), QProcess::Running);
+    EXPECT_EQ(m_first.exitCode(), 0);
+}
+
 // The program's visible main window ("LumiscopeV4") on the X screen, found with xdotool.
 QRect programWindow()
 {
