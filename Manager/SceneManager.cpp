@@ -1,5 +1,7 @@
 #include "SceneManager.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QLoggingCategory>
@@ -1275,7 +1277,13 @@ void SceneManager::generateDefaultProfiles()
     SCENE_CHILD_INFO slot1 = defaultSlot(1);
     SCENE_CHILD_INFO slot2 = defaultSlot(2);
     SCENE_CHILD_INFO slot3 = defaultSlot(3);
-    if (!preferred.isEmpty()) {
+    // A wizard left at "None" in every slot hands over placeholders only: that is no choice of
+    // cameras, and the attached ones are taken as without a wizard (the profile would show
+    // none of them otherwise).
+    const bool anyChosen = std::any_of(preferred.cbegin(), preferred.cend(), [](const QString& id) {
+        return !id.isEmpty() && !id.startsWith(QLatin1String("DEFAULT_DEVICE_ID_"));
+    });
+    if (anyChosen) {
         if (!preferred.at(0).isEmpty()) {
             slot1.strChildId = preferred.at(0);
         }
@@ -1285,6 +1293,9 @@ void SceneManager::generateDefaultProfiles()
         }
         global->setPreferredDeviceList(QStringList());
     } else {
+        if (!preferred.isEmpty()) {
+            global->setPreferredDeviceList(QStringList());
+        }
         if (devices.size() > 0) {
             slot1.strChildId = devices.at(0).strPath;
         }

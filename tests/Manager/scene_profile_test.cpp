@@ -97,6 +97,39 @@ TEST_F(SceneProfile, FreshDataGivesTheThreeDefaultScenesAndStoresThem)
     EXPECT_EQ(scenes->getCurrentSceneIndex(), 2);
 }
 
+TEST_F(SceneProfile, TheWizardsCamerasFillTheDefaultScenesUnlessItChoseNone)
+{
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    const QString none1 = QStringLiteral("DEFAULT_DEVICE_ID_1");
+    const QString none2 = QStringLiteral("DEFAULT_DEVICE_ID_2");
+    struct Case {
+        QString profile;
+        QStringList preferred;
+        QString slot1, slot2;
+    };
+    const QList<Case> cases = {
+        // "None" in every slot is no choice: the attached cameras, in list order.
+        {QStringLiteral("WizardNone"), {none1, none2}, a, b},
+        {QStringLiteral("WizardNoneOneSlot"), {none1}, a, b},
+        // A chosen camera is kept, and so is "None" beside it.
+        {QStringLiteral("WizardOne"), {b, none2}, b, none2},
+        {QStringLiteral("WizardTwo"), {b, a}, b, a},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile.toStdString());
+        GlobalSettingController::singleton()->setPreferredDeviceList(c.preferred);
+        useProfile(c.profile);
+        ASSERT_TRUE(scenes->loadCurrentProfile());
+        const QVector<SCENE_INFO> info = scenes->getSceneInfo();
+        ASSERT_EQ(info.size(), 3);
+        expectChildren(info.at(0), {{c.slot1, 0, 0, 1, 1, 100, 1}}, 0);
+        expectChildren(info.at(1), {{c.slot1, 0, 0, 1, 1, 100, 1}, {c.slot2, 0.75f, 0.75f, 0.25f, 0.25f, 200, 2}}, 1);
+        // The wizard's list is used once.
+        EXPECT_TRUE(GlobalSettingController::singleton()->getPreferredDeviceList().isEmpty());
+    }
+}
+
 TEST_F(SceneProfile, StoredSceneMissingASlotIsCompletedInMemoryOnly)
 {
     const QString profile = QStringLiteral("Completed");
