@@ -1,24 +1,38 @@
-// A small HTTP/1.1 server on 127.0.0.1 for the analytics tests: it records every request
-// (method, path, headers, body) and answers with a chosen status, or never answers (stall).
+// A small HTTP/1.1 server on 127.0.0.1 for the tests that talk to a web service (the analytics
+// collector, the member service): it records every request (method, path, headers, body) and
+// answers each one with the reply its responder chooses (status, headers, body), or never
+// answers (stall). Without a responder every request gets the default reply, 200 and no body.
 #pragma once
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <functional>
 
 namespace lumi::test {
 
 struct HttpRequest {
     QByteArray method;
-    QByteArray path;
+    QByteArray path; // with its query, as sent
     QHash<QByteArray, QByteArray> headers; // lower-case names
     QByteArray body;
 };
 
+struct HttpReply {
+    int status = 200;
+    QList<QPair<QByteArray, QByteArray>> headers; // sent besides Content-Length and Connection
+    QByteArray body;
+    bool stall = false; // keep the connection open and never answer
+};
+
 class LoopbackHttpServer : public QObject {
 public:
+    using Responder = std::function<HttpReply(const HttpRequest&)>;
+
     LoopbackHttpServer()
     {
         m_server.listen(QHostAddress::LocalHost, 0);
@@ -30,12 +44,15 @@ public:
         });
     }
 
-    QString url(const QString& path = QStringLiteral("/collect")) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
-    }
-    void setStatus(int status) { m_status = status; }
-    void setStall(bool stall) { m_stall = stall; }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    QString url(const QString& path = QStringLiteral("/collect")) const { return baseUrl() + path; }
+
+    // The reply to every request while no responder is set.
+    void setStatus(int status) { m_default.status = status; }
+    void setStall(bool stall) { m_default.stall = stall; }
+    // Chooses the reply per request; it sees the request after it has been recorded.
+    void setResponder(Responder responder) { m_responder = std::move(responder); }
+
     const QList<HttpRequest>& requests() const { return m_requests; }
 
 private:
@@ -65,11 +82,17 @@ private:
         request.body = buffer.mid(end + 4, length);
         m_buffers.remove(socket);
         m_requests.append(request);
-        if (m_stall) {
+
+        const HttpReply reply = m_responder ? m_responder(m_requests.last()) : m_default;
+        if (reply.stall) {
             return;
         }
-        socket->write(QByteArray("HTTP/1.1 ") + QByteArray::number(m_status) +
-                      " Status\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Reply\r\n";
+        for (const auto& header : reply.headers) {
+            head += header.first + ": " + header.second + "\r\n";
+        }
+        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+        socket->write(head + reply.body);
         socket->flush();
         socket->disconnectFromHost();
     }
@@ -77,8 +100,8 @@ private:
     QTcpServer m_server;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QList<HttpRequest> m_requests;
-    int m_status = 200;
-    bool m_stall = false;
+    HttpReply m_default;
+    Responder m_responder;
 };
 
 } // namespace lumi::test
