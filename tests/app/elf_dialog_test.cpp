@@ -29,6 +29,7 @@
 #include "FakeScenePreviewGraph.h"
 #include "GlobalSettingController.h"
 #include "LumiscopeV4.h"
+#include "MainWindowTestSupport.h"
 #include "UiResources.h"
 #include "ui_ElfDialog.h"
 
@@ -518,26 +519,10 @@ TEST(ElfProfileKeys, ByMode)
 }
 
 // What the main window stores from the wizard (showElf).
-class MainWindowElf : public ::testing::Test {
+class MainWindowElf : public lumi::test::MainWindowSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        graph = new FakeScenePreviewGraph;
-        PreviewGraph::setInstance(graph);
-        shell = new RecordingShellCalls;
-        SceneShellCalls::setInstance(shell);
-        window = new LumiscopeV4;
-        window->m_workerThread.stop();
-        LumiscopeV4::singleton(window);
-    }
-    static void TearDownTestSuite()
-    {
-        delete window;
-        SceneShellCalls::setInstance(nullptr);
-        delete shell;
-        PreviewGraph::setInstance(nullptr);
-        delete graph;
-    }
+    static void SetUpTestSuite() { createWindow(); }
+    static void TearDownTestSuite() { destroyWindow(); }
     void SetUp() override
     {
         ElfDeviceSource::setInstance(&source);
@@ -597,14 +582,7 @@ protected:
     }
 
     FakeDeviceSource source;
-    static FakeScenePreviewGraph* graph;
-    static RecordingShellCalls* shell;
-    static LumiscopeV4* window;
 };
-
-FakeScenePreviewGraph* MainWindowElf::graph = nullptr;
-RecordingShellCalls* MainWindowElf::shell = nullptr;
-LumiscopeV4* MainWindowElf::window = nullptr;
 
 TEST_F(MainWindowElf, StoresTheChoicesOfDone)
 {
@@ -665,12 +643,6 @@ TEST_F(MainWindowElf, NoWizardNoChange)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    lumi::applyApplicationIdentity();
-    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
-    lumi::initUiResources();
-    lumi::app::applyLanguage(resources(), QStringLiteral("en_US"));
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return lumi::test::runOffscreenWindowTests(
+        argc, argv, [] { lumi::app::applyLanguage(resources(), QStringLiteral("en_US")); });
 }

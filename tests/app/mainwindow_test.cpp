@@ -28,6 +28,7 @@
 #include "FunctionController.h"
 #include "GlobalSettingController.h"
 #include "LumiscopeV4.h"
+#include "MainWindowTestSupport.h"
 #include "MessageDialog.h"
 #include "PreviewScreen.h"
 #include "noDeviceMsgWidget.h"
@@ -54,30 +55,17 @@ struct ReceiverCount : LumiscopeV4 {
     }
 };
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public lumi::test::MainWindowSuite {
 protected:
     static void SetUpTestSuite()
     {
         EXPECT_EQ(LumiscopeV4::singleton(), nullptr) << "null before registration";
-        graph = new FakeScenePreviewGraph;
-        PreviewGraph::setInstance(graph);
-        shell = new RecordingShellCalls;
-        SceneShellCalls::setInstance(shell);
         lumi::app::applyLanguage(resources(), QStringLiteral("en_US"));
-        window = new LumiscopeV4;
-        window->m_workerThread.stop();
-        LumiscopeV4::singleton(window);
+        createWindow();
         window->initUi();
         ui = window->form();
     }
-    static void TearDownTestSuite()
-    {
-        delete window;
-        SceneShellCalls::setInstance(nullptr);
-        delete shell;
-        PreviewGraph::setInstance(nullptr);
-        delete graph;
-    }
+    static void TearDownTestSuite() { destroyWindow(); }
     void SetUp() override
     {
         // Each case starts with the bars enabled: a camera and a running graph.
@@ -89,15 +77,9 @@ protected:
         shell->calls.clear();
     }
 
-    static FakeScenePreviewGraph* graph;
-    static RecordingShellCalls* shell;
-    static LumiscopeV4* window;
     static Ui::LumiscopeV4* ui;
 };
 
-FakeScenePreviewGraph* MainWindow::graph = nullptr;
-RecordingShellCalls* MainWindow::shell = nullptr;
-LumiscopeV4* MainWindow::window = nullptr;
 Ui::LumiscopeV4* MainWindow::ui = nullptr;
 
 TEST_F(MainWindow, FormAndInitUiOnce)
@@ -632,11 +614,5 @@ TEST_F(MainWindow, FrameHandlesResizeOnceThroughTheOutline)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    lumi::applyApplicationIdentity();
-    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
-    lumi::initUiResources();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return lumi::test::runOffscreenWindowTests(argc, argv);
 }

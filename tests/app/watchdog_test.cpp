@@ -25,6 +25,7 @@
 #include "FakeScenePreviewGraph.h"
 #include "GlobalSettingController.h"
 #include "LumiscopeV4.h"
+#include "MainWindowTestSupport.h"
 #include "MessageDialogLarge.h"
 #include "UiResources.h"
 #include "WorkerThread.h"
@@ -326,11 +327,5 @@ TEST_F(Warnings, AHiddenWindowShowsTheBalloon)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    lumi::applyApplicationIdentity();
-    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
-    lumi::initUiResources();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return lumi::test::runOffscreenWindowTests(argc, argv);
 }

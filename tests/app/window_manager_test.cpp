@@ -20,6 +20,7 @@
 #include "AppTranslator.h"
 #include "FakeScenePreviewGraph.h"
 #include "LumiscopeV4.h"
+#include "MainWindowTestSupport.h"
 #include "UiResources.h"
 #include "ui_LumiscopeV4.h"
 
@@ -47,33 +48,20 @@ QString netState(WId id)
     return run(QStringLiteral("xprop"), {"-id", QString::number(id), "_NET_WM_STATE"});
 }
 
-class WindowManager : public ::testing::Test {
+class WindowManager : public lumi::test::MainWindowSuite {
 protected:
     static void SetUpTestSuite()
     {
-        graph = new FakeScenePreviewGraph;
-        PreviewGraph::setInstance(graph);
-        shell = new RecordingShellCalls;
-        SceneShellCalls::setInstance(shell);
         lumi::app::applyLanguage(qEnvironmentVariable("LUMI_BUNDLE_DIR") + QStringLiteral("/Resources"),
                                  QStringLiteral("en_US"));
-        window = new LumiscopeV4;
-        window->m_workerThread.stop();
-        LumiscopeV4::singleton(window);
+        createWindow();
         window->initUi();
         ui = window->form();
         graph->devices = QStringList({"/dev/video-a"});
         graph->startResult = true;
         window->initGraph();
     }
-    static void TearDownTestSuite()
-    {
-        delete window;
-        SceneShellCalls::setInstance(nullptr);
-        delete shell;
-        PreviewGraph::setInstance(nullptr);
-        delete graph;
-    }
+    static void TearDownTestSuite() { destroyWindow(); }
     void TearDown() override
     {
         window->showNormal();
@@ -107,15 +95,9 @@ protected:
         return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
     }
 
-    static FakeScenePreviewGraph* graph;
-    static RecordingShellCalls* shell;
-    static LumiscopeV4* window;
     static Ui::LumiscopeV4* ui;
 };
 
-FakeScenePreviewGraph* WindowManager::graph = nullptr;
-RecordingShellCalls* WindowManager::shell = nullptr;
-LumiscopeV4* WindowManager::window = nullptr;
 Ui::LumiscopeV4* WindowManager::ui = nullptr;
 
 TEST_F(WindowManager, AMaximisedWindowComesBackMaximised)
