@@ -472,6 +472,18 @@ bool SceneManager::stopGraphLocked()
     if (m_pGraph) {
         m_bIsDeletingGraph = true;
         std::lock_guard<std::mutex> graphLock(m_lockGraph);
+        // A scene switch on another thread may be inside a call on this graph (a synchronous
+        // attach waits up to 3 s for the first frame at its mixer pad): the graph is deleted
+        // only once the switch is done. Deleted under it, the attach went on with the freed
+        // graph and removed its probe from a released mixer pad. Taken after the graph lock,
+        // in the order of the run report (which switches to the current scene under it).
+        std::unique_lock<std::recursive_timed_mutex> switching(m_lockChangeScene, std::defer_lock);
+        if (!switching.try_lock_for(std::chrono::milliseconds(kStopGraphWaitBoundMs))) {
+            qCCritical(lcScene) << "stopGraph: a scene switch still under way after" << kStopGraphWaitBoundMs
+                                << "ms, stopping anyway";
+        }
+        // A switch that has just ended started the rebuild thread again.
+        stopRebuildThread();
         qCInfo(lcScene) << "delete m_pGraph +";
         deleteGraphOnItsThread();
         qCInfo(lcScene) << "delete m_pGraph -";
@@ -2025,7 +2037,7 @@ bool SceneManager::setCurrentSceneIndex(int nIndex, bool changeGraph)
     const int oldIndex = m_nCurrentSceneIndex;
     qCInfo(lcScene) << "Org scene index = " << oldIndex << "nIndex = " << nIndex;
     m_bIsChangingScene = true;
-    std::lock_guard<std::recursive_mutex> switching(m_lockChangeScene);
+    std::lock_guard<std::recursive_timed_mutex> switching(m_lockChangeScene);
     stopRebuildThread();
     waitForLockGraphControlFinished();
     int sceneCount = 0;

@@ -473,7 +473,9 @@ private:
     std::atomic<bool> m_bIsRebuildingSceneChild{false};
     std::recursive_mutex m_lockChangeChildDevice;
     std::atomic<bool> m_bIsChangingChildDevice{false};
-    std::recursive_mutex m_lockChangeScene;
+    // Held by a scene switch for its whole run; a graph stop deletes the graph only once it
+    // holds it too (bounded), since the switch calls into the graph from its own thread.
+    std::recursive_timed_mutex m_lockChangeScene;
     std::atomic<bool> m_bIsChangingScene{false};
     std::recursive_mutex m_lockChildIndex;
     // Serialises startGraph, stopGraph and the restart procedure (two concurrent starts

@@ -899,6 +899,9 @@ bool VexaGstPipGraph::addDynamicSource(int sourceId, bool async)
         startBranch(source);
         return false;
     }
+    // The pad is held as long as the probe id is: whatever takes the branch apart during the
+    // wait (and releases the mixer pad), the probe is removed from a pad that still exists.
+    gst_object_ref(mixerPad);
     // The wait is armed before the branch starts, so that its first buffer cannot slip past.
     auto wait = std::make_shared<FirstBufferWait>();
     auto destroy = [](gpointer data) { delete static_cast<WaitHandle*>(data); };
@@ -909,9 +912,11 @@ bool VexaGstPipGraph::addDynamicSource(int sourceId, bool async)
     wait->done.acquire();
     if (!wait->timedOut) {
         g_source_remove(timeout);
+        gst_object_unref(mixerPad);
         return true;
     }
     gst_pad_remove_probe(mixerPad, probe);
+    gst_object_unref(mixerPad);
     // A branch that shows nothing is taken out again: the caller sees the source as not attached.
     VEXA_LOG(kTag, LOG_LEVEL_ERROR, "no frame from source %d within %u ms", sourceId, kFirstBufferWaitMs);
     // Until the branch is out, the source counts as detaching: deleting it now would leave the
