@@ -15,12 +15,22 @@ QList<VexaGstLogMessage*>& VexaGstLog::logMessageList = *new QList<VexaGstLogMes
 std::atomic<bool> VexaGstLog::threadRunning{false};
 
 namespace {
-const char* kTimeFormat = "yyyy-MM-dd hh:mm:ss.zzz";
 constexpr int kDrainIntervalMs = 200;
 // flush() gives the log thread this long before it writes the remaining lines itself.
 constexpr int kFlushWaitLimitMs = 5000;
 
 QString fromLatin1OrEmpty(const char* s) { return s ? QString::fromLatin1(s) : QString(); }
+
+// "yyyy-MM-dd hh:mm:ss.zzz" without the locale: QDateTime::toString(format) goes through the
+// system locale, whose data Qt destroys with its other globals when the process ends, and lines
+// are still written then (the log thread drained them with an empty time, or crashed).
+QString timeText(const QDateTime& time)
+{
+    const QDate d = time.date();
+    const QTime t = time.time();
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year(), d.month(), d.day(), t.hour(), t.minute(),
+                             t.second(), t.msec());
+}
 } // namespace
 
 VexaGstLogMessage::VexaGstLogMessage(QDateTime time, const char* tag, LOG_LEVEL level,
@@ -51,7 +61,7 @@ QString VexaGstLogMessage::levelName(int level)
 QString VexaGstLogMessage::getLog() const
 {
     return QStringLiteral("[%1] %2 %3:%4:%5 %6")
-        .arg(m_time.toString(QString::fromLatin1(kTimeFormat)))
+        .arg(timeText(m_time))
         .arg(levelName(m_level), -8)
         .arg(m_tag, m_function)
         .arg(m_line)
@@ -143,7 +153,7 @@ void VexaGstLog::writeLog(VexaGstLogMessage* message)
 
 void VexaGstLog::writeLog(QString text)
 {
-    const QString time = QDateTime::currentDateTime().toString(QString::fromLatin1(kTimeFormat));
+    const QString time = timeText(QDateTime::currentDateTime());
     if (pLogFile) {
         const QByteArray bytes = (time + QLatin1Char(' ') + text + QLatin1Char('\n')).toUtf8();
         fwrite(bytes.constData(), 1, bytes.size(), pLogFile);

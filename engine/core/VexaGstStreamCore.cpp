@@ -1,5 +1,6 @@
 #include "VexaGstStreamCore.h"
 
+#include <QCoreApplication>
 #include <QMetaType>
 #include <ges/ges.h>
 #include <gst/gst.h>
@@ -27,6 +28,18 @@ void lowerRank(const char* factoryName)
         gst_plugin_feature_set_rank(feature, GST_RANK_NONE);
         gst_object_unref(feature);
     }
+}
+// Runs when the application object is destroyed, before Qt's globals go with the process: the
+// log thread writes its queued lines and ends, and later lines are written by their callers.
+// Left running, it drained lines while the process ended, through Qt globals already destroyed.
+void stopLogThreadWithApplication()
+{
+    VexaGstLog::writeImmediately();
+    if (pLogger) {
+        pLogger->stop();
+        pLogger->wait();
+    }
+    VexaGstLog::flush();
 }
 } // namespace
 
@@ -61,6 +74,7 @@ void VexaGstStreamCore::init(LOG_LEVEL level, LOG_TYPE type, QString logFilePath
     pLogger = new VexaGstLog();
     pLogger->start(QThread::InheritPriority);
     VexaGstLog::open(level, type, logFilePath);
+    qAddPostRoutine(stopLogThreadWithApplication);
 
     lowerRank("vaapidecodebin");
     lowerRank("srtserversrc");

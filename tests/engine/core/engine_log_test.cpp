@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QThread>
+
+#include <cstdlib>
 
 #include "EngineTestSupport.h"
 #include "VexaGstLog.h"
@@ -21,6 +24,20 @@ QStringList readLog()
     return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// The application object ends between two lines, then the process.
+void logAroundTheApplicationsEnd()
+{
+    int argc = 1;
+    char name[] = "engine_log_test";
+    char* argv[] = {name, nullptr};
+    auto* app = new QCoreApplication(argc, argv);
+    lumi::test::ensureEngine();
+    VEXA_LOG("Test", LOG_LEVEL_INFO, "queued while the application runs");
+    delete app;
+    VEXA_LOG("Test", LOG_LEVEL_INFO, "written after the application ended");
+    std::exit(0);
+}
+
 } // namespace
 
 // Runs before anything initialises the engine: in its own child process, where the engine
@@ -29,6 +46,22 @@ TEST(EngineLogDeathTest, WriteBeforeInitEndsTheProcess)
 {
     EXPECT_EXIT(VexaGstLog::writeLog("Test", LOG_LEVEL_ERROR, "f", 1, "x"),
                 ::testing::ExitedWithCode(255), "Call Mediaforge::init\\(\\) before any operation\\.");
+}
+
+// In its own child process: the application object ends, then the process. A line queued
+// while the application ran and a line written after it ended are both in the file, each with
+// its time (drained while the process ended, a line lost its time or was lost).
+TEST(EngineLogDeathTest, LinesAroundTheApplicationsEndAreWrittenWithTheirTime)
+{
+    EXPECT_EXIT(logAroundTheApplicationsEnd(), ::testing::ExitedWithCode(0), "");
+    const QStringList lines = readLog();
+    for (const char* text : {"queued while the application runs", "written after the application ended"}) {
+        SCOPED_TRACE(text);
+        const QRegularExpression line(
+            QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\] INFO     Test:[A-Za-z_]+:\\d+ %1$")
+                .arg(QString::fromLatin1(text)));
+        EXPECT_EQ(lines.filter(line).size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST(EngineLog, FirstLineLevelFilterOrderAndSecondInit)
