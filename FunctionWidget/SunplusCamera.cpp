@@ -89,17 +89,23 @@ SunplusCamera::~SunplusCamera()
     SunplusCamera_UnInit();
 }
 
+bool SunplusCamera::transfer(uint8_t requestType, uint8_t request, int unit, int selector, unsigned char* data,
+                             uint16_t length)
+{
+    VexaUvcRequest uvc;
+    uvc.bmRequestType = requestType;
+    uvc.bRequest = request;
+    uvc.wValue = static_cast<uint16_t>(selector << 8);
+    uvc.wIndex = static_cast<uint16_t>(unit << 8);
+    uvc.wLength = length;
+    uvc.data = data;
+    return m_transport->sendControlRequest(uvc) && uvc.transferred == length;
+}
+
 int SunplusCamera::lengthOf(int unit, int selector)
 {
     unsigned char bytes[2] = {0, 0};
-    VexaUvcRequest request;
-    request.bmRequestType = VexaUvc::REQUEST_TYPE_GET;
-    request.bRequest = VexaUvc::GET_LEN;
-    request.wValue = static_cast<uint16_t>(selector << 8);
-    request.wIndex = static_cast<uint16_t>(unit << 8);
-    request.wLength = 2;
-    request.data = bytes;
-    if (!m_transport->sendControlRequest(request) || request.transferred != 2) {
+    if (!transfer(VexaUvc::REQUEST_TYPE_GET, VexaUvc::GET_LEN, unit, selector, bytes, 2)) {
         return -1;
     }
     return bytes[0] | (bytes[1] << 8);
@@ -132,14 +138,7 @@ int SunplusCamera::SunplusCamera_Init(int vendorId, int productId)
 bool SunplusCamera::setAddress(unsigned short address)
 {
     unsigned char bytes[2] = {static_cast<unsigned char>(address & 0xFF), static_cast<unsigned char>(address >> 8)};
-    VexaUvcRequest request;
-    request.bmRequestType = VexaUvc::REQUEST_TYPE_SET;
-    request.bRequest = VexaUvc::SET_CUR;
-    request.wValue = static_cast<uint16_t>(kAddressSelector << 8);
-    request.wIndex = static_cast<uint16_t>(m_unit << 8);
-    request.wLength = 2;
-    request.data = bytes;
-    return m_transport->sendControlRequest(request) && request.transferred == 2;
+    return transfer(VexaUvc::REQUEST_TYPE_SET, VexaUvc::SET_CUR, m_unit, kAddressSelector, bytes, 2);
 }
 
 int SunplusCamera::GetASICRegister(unsigned short address, unsigned char* value)
@@ -148,14 +147,7 @@ int SunplusCamera::GetASICRegister(unsigned short address, unsigned char* value)
         return -1;
     }
     unsigned char byte = 0;
-    VexaUvcRequest request;
-    request.bmRequestType = VexaUvc::REQUEST_TYPE_GET;
-    request.bRequest = VexaUvc::GET_CUR;
-    request.wValue = static_cast<uint16_t>(kDataSelector << 8);
-    request.wIndex = static_cast<uint16_t>(m_unit << 8);
-    request.wLength = 1;
-    request.data = &byte;
-    if (!m_transport->sendControlRequest(request) || request.transferred != 1) {
+    if (!transfer(VexaUvc::REQUEST_TYPE_GET, VexaUvc::GET_CUR, m_unit, kDataSelector, &byte, 1)) {
         return -1;
     }
     *value = byte;
@@ -167,14 +159,7 @@ int SunplusCamera::SetASICRegister(unsigned short address, unsigned char value)
     if (!m_transport || !setAddress(address)) {
         return -1;
     }
-    VexaUvcRequest request;
-    request.bmRequestType = VexaUvc::REQUEST_TYPE_SET;
-    request.bRequest = VexaUvc::SET_CUR;
-    request.wValue = static_cast<uint16_t>(kDataSelector << 8);
-    request.wIndex = static_cast<uint16_t>(m_unit << 8);
-    request.wLength = 1;
-    request.data = &value;
-    return m_transport->sendControlRequest(request) && request.transferred == 1 ? 0 : -1;
+    return transfer(VexaUvc::REQUEST_TYPE_SET, VexaUvc::SET_CUR, m_unit, kDataSelector, &value, 1) ? 0 : -1;
 }
 
 void SunplusCamera::SunplusCamera_UnInit()

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -39,6 +40,8 @@ public:
     int unit() const { return m_unit; }
 
 private:
+    // One class request to the register unit's selector; true when all `length` bytes moved.
+    bool transfer(uint8_t requestType, uint8_t request, int unit, int selector, unsigned char* data, uint16_t length);
     bool setAddress(unsigned short address);
     int lengthOf(int unit, int selector);
 
