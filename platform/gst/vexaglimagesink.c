@@ -6,15 +6,19 @@
  *
  * - "do-render": while FALSE the sink takes every frame without drawing it (each frame is
  *   turned into a gap, so the sink still prerolls and keeps the clock), while TRUE it draws;
- * - "mouse-move" (x, y): emitted on the window's thread with the pointer position, in
- *   picture coordinates, whenever the pointer moves over the window (from the window's
- *   navigation events); the handler's boolean result is informative only;
+ * - "mouse-move" (x, y): emitted with the pointer position, in picture coordinates, for every
+ *   mouse-move navigation event that reaches the sink (with "handle-events" TRUE the window's
+ *   own, see below); the handler's boolean result is informative only;
  * - "client-reshape": the inner sink's signal, re-emitted; return TRUE to replace its own
  *   reshape.
  *
  * "sync", "ts-offset", "max-lateness", "qos", "enable-last-sample", "last-sample",
  * "show-preroll-frame", "force-aspect-ratio", "handle-events" and "ignore-alpha" are those of
- * glimagesinkelement.
+ * glimagesinkelement, except that "handle-events" starts FALSE: the window handed over is the
+ * application's widget, which takes the pointer and the keys itself. X gives a button press to
+ * one client only, so a sink window that selects input takes every press, release and key
+ * over the picture away from the widget. With "handle-events" FALSE the sink's window selects
+ * none, and they reach the widget.
  *
  *   ghost "sink" ──> glimagesinkelement ("sink")
  *          ^ upstream navigation events: mouse moves become "mouse-move"
@@ -31,6 +35,7 @@ GST_DEBUG_CATEGORY_STATIC(gst_vexa_gl_image_sink_debug);
 #define GST_CAT_DEFAULT gst_vexa_gl_image_sink_debug
 
 #define DEFAULT_DO_RENDER TRUE
+#define DEFAULT_HANDLE_EVENTS FALSE
 
 enum {
     PROP_0,
@@ -120,7 +125,7 @@ static void gst_vexa_gl_image_sink_class_init(GstVexaGLImageSinkClass* klass)
     g_object_class_install_property(gobject_class, PROP_HANDLE_EVENTS,
                                     g_param_spec_boolean("handle-events", "Handle XEvents",
                                                          "When enabled, window events will be selected and handled",
-                                                         TRUE, rw));
+                                                         DEFAULT_HANDLE_EVENTS, rw));
     g_object_class_install_property(gobject_class, PROP_IGNORE_ALPHA,
                                     g_param_spec_boolean("ignore-alpha", "Ignore Alpha",
                                                          "When enabled, alpha will be ignored and converted to black",
@@ -208,6 +213,7 @@ static void gst_vexa_gl_image_sink_init(GstVexaGLImageSink* self)
         return;
     }
     gst_bin_add(GST_BIN(self), self->sink);
+    g_object_set(self->sink, "handle-events", DEFAULT_HANDLE_EVENTS, NULL);
 
     GstPad* target = gst_element_get_static_pad(self->sink, "sink");
     gst_pad_add_probe(target, GST_PAD_PROBE_TYPE_BUFFER, render_switch_probe, self, NULL);

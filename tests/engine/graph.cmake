@@ -9,9 +9,11 @@ lumi_add_gtest(engine_graph_run_test NO_MAIN
   SOURCES ${GRAPH_TEST_DIR}/graph_run_test.cpp ${GRAPH_TEST_DIR}/graph_test_main.cpp
   LIBS ${GRAPH_TEST_LIBS}
   TIMEOUT 240)
+# The preview test types over the picture with XTest.
+include(deps/Xcb)
 lumi_add_gtest(engine_graph_preview_test NO_MAIN XVFB
   SOURCES ${GRAPH_TEST_DIR}/graph_preview_test.cpp ${GRAPH_TEST_DIR}/graph_test_main.cpp
-  LIBS ${GRAPH_TEST_LIBS}
+  LIBS ${GRAPH_TEST_LIBS} PkgConfig::XCB PkgConfig::XCB_XTEST
   TIMEOUT 600)
 lumi_add_gtest(platform_standins_test NO_MAIN XVFB
   SOURCES ${GRAPH_TEST_DIR}/standins_test.cpp ${GRAPH_TEST_DIR}/graph_test_main.cpp

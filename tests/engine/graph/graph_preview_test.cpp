@@ -8,10 +8,15 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 #include <gst/video/navigation.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
 
 #include "GlslRepository.h"
 #include "GraphHelper.h"
@@ -92,6 +97,69 @@ bool near(QRgb actual, QRgb expected, int tolerance)
     return std::abs(qRed(actual) - qRed(expected)) <= tolerance && std::abs(qGreen(actual) - qGreen(expected)) <= tolerance
            && std::abs(qBlue(actual) - qBlue(expected)) <= tolerance;
 }
+
+// Another X client that moves the pointer, presses buttons and types through XTest, as a
+// user's mouse and keyboard do: the events take the server's own way to a window.
+class XInput {
+public:
+    XInput()
+        : m_connection(xcb_connect(nullptr, nullptr))
+        , m_symbols(xcb_key_symbols_alloc(m_connection))
+        , m_root(xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root)
+    {
+    }
+    ~XInput()
+    {
+        xcb_key_symbols_free(m_symbols);
+        xcb_disconnect(m_connection);
+    }
+    bool ok() const { return !xcb_connection_has_error(m_connection); }
+    void moveTo(QPoint global)
+    {
+        fake(XCB_MOTION_NOTIFY, 0, m_root, int16_t(global.x()), int16_t(global.y()));
+    }
+    void click(uint8_t button)
+    {
+        fake(XCB_BUTTON_PRESS, button);
+        fake(XCB_BUTTON_RELEASE, button);
+    }
+    void tap(xcb_keysym_t keysym)
+    {
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(m_symbols, keysym);
+        const xcb_keycode_t code = codes ? codes[0] : 0;
+        free(codes);
+        fake(XCB_KEY_PRESS, code);
+        fake(XCB_KEY_RELEASE, code);
+    }
+
+private:
+    void fake(uint8_t type, uint8_t detail, xcb_window_t window = XCB_NONE, int16_t x = 0, int16_t y = 0)
+    {
+        xcb_test_fake_input(m_connection, type, detail, XCB_CURRENT_TIME, window, x, y, 0);
+        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+    xcb_connection_t* m_connection;
+    xcb_key_symbols_t* m_symbols;
+    xcb_window_t m_root;
+};
+
+// Records the buttons pressed and the keys released on a widget.
+class InputRecorder : public QObject {
+public:
+    QList<Qt::MouseButton> presses;
+    QList<int> keyReleases;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress) {
+            presses << static_cast<QMouseEvent*>(event)->button();
+        } else if (event->type() == QEvent::KeyRelease) {
+            keyReleases << static_cast<QKeyEvent*>(event)->key();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -196,6 +264,37 @@ TEST_F(GraphPreview, PointerMovesOverTheWindowAreSignalled)
     gst_object_unref(inner);
     ASSERT_TRUE(waitUntil([&] { return moves.count() > 0; }, 2000));
     EXPECT_GT(moves.first().at(0).toInt() + moves.first().at(1).toInt(), 0);
+}
+
+TEST_F(GraphPreview, PressesAndKeysOverThePictureReachTheWidget)
+{
+    // The application's preview takes the mouse and the keys over the picture itself (child
+    // selection, context menu, leaving the window mode): the window the sink draws in must
+    // not take them away.
+    TestGraph graph(true, QString::fromLatin1(kBars));
+    VexaGstQWidgetRenderer renderer(&widget);
+    ASSERT_TRUE(runAndWait(graph, &renderer));
+    graph.startPreview();
+    ASSERT_TRUE(waitUntil([&] { return graph.getDisplayFps() > 0.0; }, 20000)) << "the picture is drawn";
+
+    InputRecorder recorder;
+    widget.installEventFilter(&recorder);
+    widget.activateWindow();
+    widget.setFocus(Qt::OtherFocusReason);
+    XInput input;
+    ASSERT_TRUE(input.ok());
+    input.moveTo(widget.mapToGlobal(QPoint(widget.width() / 2, widget.height() / 2)));
+    QTest::qWait(200);
+
+    input.click(3);
+    input.click(1);
+    EXPECT_TRUE(waitUntil([&] { return recorder.presses.size() >= 2; }, 5000));
+    EXPECT_EQ(recorder.presses, QList<Qt::MouseButton>({Qt::RightButton, Qt::LeftButton}));
+
+    input.tap(0xff1b); // Escape
+    EXPECT_TRUE(waitUntil([&] { return !recorder.keyReleases.isEmpty(); }, 5000));
+    EXPECT_EQ(recorder.keyReleases, QList<int>({Qt::Key_Escape}));
+    widget.removeEventFilter(&recorder);
 }
 
 TEST_F(GraphPreview, AdditionalPreviewIsAddedShownAndRemovedOnce)
