@@ -33,6 +33,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -701,12 +702,18 @@ void LumiscopeV4::on_capturePushButton_clicked()
 void LumiscopeV4::snapShot()
 {
     ui->screenWidget->hide();
-    if (!graph()->takeSnapshot(GlobalSettingController::singleton()->getSnapshotPath())) {
-        LOG(WARNING) << "takeSnapshot fail!";
-    }
+    QString written;
+    const bool ok = graph()->takeSnapshot(GlobalSettingController::singleton()->getSnapshotPath(), &written);
     QTimer::singleShot(50, this, &LumiscopeV4::onTakeSnapshot);
     LumiscopeGa::singleton()->sendClickEvent(QStringLiteral("SnapShot"));
-    m_pToastSnapshot->setPath(GlobalSettingController::singleton()->getSnapshotPath());
+    if (!ok) {
+        // No toast: it would tell the user where a picture went that was never written.
+        LOG(WARNING) << "takeSnapshot fail!";
+        return;
+    }
+    // The folder the picture is in: with no folder configured that is the documents folder's
+    // "Tessaline Lumiscope", which the setting (empty then) does not tell.
+    m_pToastSnapshot->setPath(QFileInfo(written).absolutePath());
     m_pToasts->present(m_pToastSnapshot, toastPosition(m_pToastSnapshot));
 }
 

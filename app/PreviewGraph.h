@@ -80,7 +80,9 @@ public:
     virtual void setCurrentChildIndex(int) {}
     virtual bool updateSceneChildPosition(const QString&, float, float, float, float, float) { return false; }
     virtual void changeCurrentSceneChildDevice(const SCENE_CHILD_INFO&) {}
-    virtual bool takeSnapshot(const QString&) { return false; }
+    // A picture of the output in <folder or the documents folder>/Tessaline Lumiscope; true when
+    // it was written, and then writtenPath (when given) holds the file.
+    virtual bool takeSnapshot(const QString&, QString*) { return false; }
     virtual void updateOverlayTextLang() {}
     virtual void stopDrawPositionRect() {}
     // Whether zoom operations send their analytics (off while the zoom handle is held).

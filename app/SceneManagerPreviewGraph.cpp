@@ -156,9 +156,9 @@ void SceneManagerPreviewGraph::changeCurrentSceneChildDevice(const SCENE_CHILD_I
     SceneManager::singleton()->changeCurrentSceneChildDevice(child);
 }
 
-bool SceneManagerPreviewGraph::takeSnapshot(const QString& folder)
+bool SceneManagerPreviewGraph::takeSnapshot(const QString& folder, QString* writtenPath)
 {
-    return SceneManager::singleton()->takeSnapshot(folder);
+    return SceneManager::singleton()->takeSnapshot(folder, writtenPath);
 }
 
 void SceneManagerPreviewGraph::updateOverlayTextLang()

@@ -34,7 +34,7 @@ public:
     void setCurrentChildIndex(int index) override;
     bool updateSceneChildPosition(const QString& id, float x, float y, float w, float h, float zoom) override;
     void changeCurrentSceneChildDevice(const SCENE_CHILD_INFO& child) override;
-    bool takeSnapshot(const QString& folder) override;
+    bool takeSnapshot(const QString& folder, QString* writtenPath) override;
     void updateOverlayTextLang() override;
     void stopDrawPositionRect() override;
     void setAllowGaZoomSize(bool allow) override;

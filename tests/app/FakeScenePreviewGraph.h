@@ -60,6 +60,14 @@ public:
         calls << QStringLiteral("changeCurrentSceneChildDevice(%1)").arg(child.strChildId);
     }
     void stopDrawPositionRect() override { calls << "stopDrawPositionRect"; }
+    bool takeSnapshot(const QString& folder, QString* writtenPath) override
+    {
+        calls << QStringLiteral("takeSnapshot(%1)").arg(folder);
+        if (snapshotWritten && writtenPath) {
+            *writtenPath = snapshotFile;
+        }
+        return snapshotWritten;
+    }
     void setAllowGaZoomSize(bool allow) override { calls << (allow ? "allowGaZoom(true)" : "allowGaZoom(false)"); }
 
     // One scene whose children have these ids and states.
@@ -82,6 +90,9 @@ public:
     bool startResult = true;
     bool running = false;
     bool streaming = false;
+    // What a snapshot does: the picture written to this file, or nothing written.
+    bool snapshotWritten = true;
+    QString snapshotFile = QStringLiteral("/tmp/shots/Tessaline Lumiscope/20260101_120000_000.png");
     QVector<SCENE_INFO> scenes;
     int sceneIndex = -1;
     int childIndex = -1;

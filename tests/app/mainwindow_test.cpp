@@ -33,6 +33,7 @@
 #include "PreviewScreen.h"
 #include "noDeviceMsgWidget.h"
 #include "UiResources.h"
+#include "ui_DialogMsgForSnapshot.h"
 #include "ui_LumiscopeV4.h"
 
 namespace {
@@ -554,6 +555,49 @@ TEST_F(MainWindow, ToastsOneAtATimeAtTheirPlace)
               QPoint(int((ui->screenWidget->width() - t.width()) * 0.5 + g.x() + ui->toolWidget->width()),
                      g.y() + window->height() - t.height() - 15));
     window->m_pToastHotKey->hide();
+    window->hide();
+}
+
+TEST_F(MainWindow, SnapshotToastTellsTheFolderOfAWrittenPictureOnly)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    GlobalSettingController* settings = GlobalSettingController::singleton();
+    const QString configured = settings->getSnapshotPath();
+    const struct {
+        const char* name;
+        QString folder;  // configured snapshot folder
+        bool written;    // the picture was written
+        QString file;    // where
+        bool toast;      // the path toast shows
+        QString shown;   // with this folder
+    } cases[] = {
+        {"no folder configured: the documents folder is used and shown", "", true,
+         "/home/u/Documents/Tessaline Lumiscope/20260101_120000_000.png", true,
+         "/home/u/Documents/Tessaline Lumiscope"},
+        {"configured folder", "/srv/pictures", true, "/srv/pictures/Tessaline Lumiscope/20260101_120001_000.png", true,
+         "/srv/pictures/Tessaline Lumiscope"},
+        {"nothing written: no toast that says where it went", "/srv/pictures", false, "", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings->setSnapshotPath(c.folder);
+        graph->snapshotWritten = c.written;
+        graph->snapshotFile = c.file;
+        graph->calls.clear();
+        window->m_pToastSnapshot->hide();
+        window->snapShot();
+        EXPECT_EQ(graph->calls, QStringList({QStringLiteral("takeSnapshot(%1)").arg(c.folder)}));
+        EXPECT_EQ(window->m_pToastSnapshot->isVisible(), c.toast);
+        if (c.toast) {
+            EXPECT_EQ(window->m_pToastSnapshot->form()->path->text().toStdString(), c.shown.toStdString());
+        }
+        // The preview blinks in every case.
+        EXPECT_TRUE(waitUntil([&] { return !ui->screenWidget->isHidden(); }, 2000));
+    }
+    window->m_pToastSnapshot->hide();
+    settings->setSnapshotPath(configured);
+    graph->snapshotWritten = true;
     window->hide();
 }
 
