@@ -3,6 +3,8 @@
 // the companion's and the main program's translations and the built-in skins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -509,6 +511,197 @@ TEST(BuiltInSkins, BothSkinsDrawEveryButtonTheFormsLeaveToThem)
             EXPECT_TRUE(path.startsWith(QLatin1String(":/")) && QFile::exists(path)) << skin << ": " << path.toStdString();
         }
         EXPECT_GE(pictures, 100) << skin;
+    }
+}
+
+// A style class a widget carries: the widget's class with the classes it derives from, and the
+// class as the style sheets compare it (a string list is compared joined with spaces, and by its
+// items for "~=").
+struct ClassUse {
+    QStringList widgetTypes; // empty: set by code on a widget of any kind
+    QStringList values;      // the list's items; one item for a plain string
+    QString where;
+};
+
+// The Qt widget classes the forms put a style class on, with the classes they derive from.
+QStringList qtBasesOf(const QString& widgetClass)
+{
+    static const QHash<QString, QStringList> bases = {
+        {QStringLiteral("QPushButton"), {QStringLiteral("QAbstractButton")}},
+        {QStringLiteral("QRadioButton"), {QStringLiteral("QAbstractButton")}},
+        {QStringLiteral("QCheckBox"), {QStringLiteral("QAbstractButton")}},
+        {QStringLiteral("QLabel"), {QStringLiteral("QFrame")}},
+        {QStringLiteral("QSlider"), {QStringLiteral("QAbstractSlider")}},
+    };
+    return QStringList{widgetClass} + bases.value(widgetClass) + QStringList{QStringLiteral("QWidget")};
+}
+
+// Every "cssClass" a form sets, on which kind of widget; a BYRadioBtn gets its button type as its
+// class when the form sets "nButtonType".
+QList<ClassUse> formClassUses(const QString& formFile)
+{
+    QList<ClassUse> uses;
+    QFile file(formFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << formFile.toStdString();
+        return uses;
+    }
+    QXmlStreamReader xml(&file);
+    QStringList widgets;           // the classes of the open widget elements
+    QList<QPair<QString, QString>> found; // widget class, the values joined by '\n'
+    QHash<QString, QString> extends;
+    QStringList elements;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            if (elements.takeLast() == QLatin1String("widget")) {
+                widgets.removeLast();
+            }
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        const QString element = xml.name().toString();
+        if (element == QLatin1String("customwidget")) {
+            QString cls, base;
+            while (xml.readNextStartElement()) {
+                if (xml.name() == QLatin1String("class")) {
+                    cls = xml.readElementText().trimmed();
+                } else if (xml.name() == QLatin1String("extends")) {
+                    base = xml.readElementText().trimmed();
+                } else {
+                    xml.skipCurrentElement();
+                }
+            }
+            extends.insert(cls, base);
+            continue;
+        }
+        if (element == QLatin1String("property") && !elements.isEmpty() && elements.last() == QLatin1String("widget")) {
+            const QString property = xml.attributes().value(QLatin1String("name")).toString();
+            if (property == QLatin1String("cssClass") || property == QLatin1String("nButtonType")) {
+                QStringList values;
+                while (xml.readNextStartElement()) {
+                    if (xml.name() == QLatin1String("stringlist")) {
+                        while (xml.readNextStartElement()) {
+                            values.append(xml.readElementText().trimmed());
+                        }
+                    } else {
+                        values.append(xml.readElementText().trimmed());
+                    }
+                }
+                if (property == QLatin1String("nButtonType") && widgets.last() != QLatin1String("BYRadioBtn")) {
+                    continue;
+                }
+                found.append({widgets.last(), values.join(QLatin1Char('\n'))});
+            } else {
+                xml.skipCurrentElement();
+            }
+            continue;
+        }
+        elements.append(element);
+        if (element == QLatin1String("widget")) {
+            widgets.append(xml.attributes().value(QLatin1String("class")).toString());
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << formFile.toStdString() << ": " << xml.errorString().toStdString();
+    for (const auto& f : found) {
+        QStringList types;
+        QString cls = f.first;
+        while (extends.contains(cls)) {
+            types.append(cls);
+            cls = extends.value(cls);
+        }
+        types += qtBasesOf(cls);
+        uses.append({types, f.second.split(QLatin1Char('\n')), QFileInfo(formFile).fileName() + QStringLiteral(" ") + f.first});
+    }
+    return uses;
+}
+
+// Every class the program's code sets as a literal (setProperty("cssClass", ...) whose value is
+// made of string literals only, e.g. a choice between two).
+QList<ClassUse> codeClassUses()
+{
+    QList<ClassUse> uses;
+    const QRegularExpression call(QStringLiteral("setProperty\\(\\s*\"cssClass\"\\s*,([^;]*)\\);"));
+    const QRegularExpression literal(QStringLiteral("\"([^\"]*)\""));
+    for (const char* folder : {"FunctionWidget", "UiController", "app"}) {
+        QDirIterator it(qEnvironmentVariable("LUMI_SOURCE_DIR") + QLatin1Char('/') + QLatin1String(folder),
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile source(it.next());
+            if (!source.open(QIODevice::ReadOnly)) {
+                continue;
+            }
+            const QString code = QString::fromUtf8(source.readAll());
+            for (auto m = call.globalMatch(code); m.hasNext();) {
+                const QString value = m.next().captured(1);
+                if (value.contains(QLatin1Char('+'))) {
+                    continue; // composed at run time
+                }
+                for (auto l = literal.globalMatch(value); l.hasNext();) {
+                    uses.append({QStringList(), {l.next().captured(1)}, QFileInfo(source.fileName()).fileName()});
+                }
+            }
+        }
+    }
+    return uses;
+}
+
+// Whether a style sheet selector styles the class: one of its compound selectors names the
+// class ([cssClass="..."] against the whole value, [cssClass~="..."] against an item) on the
+// widget's kind, one it derives from, or any widget.
+bool selectorStyles(const QString& selector, const ClassUse& use)
+{
+    static const QRegularExpression compound(
+        QStringLiteral("(?:^|[\\s>])(\\*|[A-Za-z_]\\w*)?(?:#\\w+)?\\[cssClass(~?)=\"([^\"]*)\"\\]"));
+    for (auto m = compound.globalMatch(selector); m.hasNext();) {
+        const QRegularExpressionMatch c = m.next();
+        const QString type = c.captured(1);
+        const bool item = !c.captured(2).isEmpty();
+        const bool valueMatches = item ? use.values.contains(c.captured(3))
+                                       : use.values.join(QLatin1Char(' ')) == c.captured(3);
+        const bool typeMatches = type.isEmpty() || type == QLatin1String("*") || use.widgetTypes.isEmpty() ||
+                                 use.widgetTypes.contains(type);
+        if (valueMatches && typeMatches) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every class a form or the code gives a widget has a rule in both skins, for that kind of widget.
+TEST(BuiltInSkins, BothSkinsHaveARuleForEveryClassTheFormsAndCodeSet)
+{
+    const QDir forms(qEnvironmentVariable("LUMI_SOURCE_DIR") + QStringLiteral("/resources/forms/lumiscope"));
+    QList<ClassUse> uses = codeClassUses();
+    const int fromCode = uses.size();
+    for (const QString& name : forms.entryList({QStringLiteral("*.ui")}, QDir::Files, QDir::Name)) {
+        uses += formClassUses(forms.filePath(name));
+    }
+    // The scans find what they should: a string list on a switch, a class chosen by the code and a
+    // radio button's type.
+    ASSERT_GE(fromCode, 10);
+    ASSERT_GE(uses.size() - fromCode, 100);
+    const auto found = [&](const QString& type, const QStringList& values) {
+        return std::any_of(uses.begin(), uses.end(), [&](const ClassUse& u) {
+            return u.values == values && (type.isEmpty() ? u.widgetTypes.isEmpty() : u.widgetTypes.value(0) == type);
+        });
+    };
+    EXPECT_TRUE(found(QStringLiteral("QCheckBox"), {QStringLiteral("1")}));
+    EXPECT_TRUE(found(QString(), {QStringLiteral("0")}));
+    EXPECT_TRUE(found(QStringLiteral("BYRadioBtn"), {QStringLiteral("2")}));
+    EXPECT_TRUE(found(QStringLiteral("QLabel"), {QStringLiteral("errorLabel")}));
+
+    for (const char* skin : {"Skin00", "Skin01"}) {
+        const QList<QString> selectors = styleRules(lumi::builtInStyleSheet(QLatin1String(skin))).uniqueKeys();
+        ASSERT_GE(selectors.size(), 50) << skin;
+        for (const ClassUse& use : uses) {
+            const bool styled = std::any_of(selectors.begin(), selectors.end(),
+                                            [&](const QString& s) { return selectorStyles(s, use); });
+            EXPECT_TRUE(styled) << skin << ": no rule for \"" << use.values.join(QLatin1Char(' ')).toStdString()
+                                << "\" of " << use.where.toStdString();
+        }
     }
 }
 
