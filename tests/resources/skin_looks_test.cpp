@@ -1,13 +1,22 @@
-// How the built-in skins draw the labels that take their whole look from the skin: the error
-// message that comes and goes without moving the layout, and the picture labels.
+// How the built-in skins draw the widgets that take their whole look from the skin: the error
+// message that comes and goes without moving the layout, the picture labels and the toasts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPalette>
+#include <QRegularExpression>
 #include <QSet>
 
+#include "DialogToast.h"
+#include "NoticeToasts.h"
 #include "UiResources.h"
 
 namespace {
@@ -96,6 +105,96 @@ TEST(SkinLooks, PictureLabelsShowTheSkinsPicture)
         }
     }
     qApp->setStyleSheet(QString());
+}
+
+// The toasts: forms of a frameless dialog whose "borderWidget" and "innerWidget" (one pixel in)
+// make its frame.
+QStringList toastForms()
+{
+    QStringList names;
+    const QDir forms(qEnvironmentVariable("LUMI_SOURCE_DIR") + QStringLiteral("/resources/forms/lumiscope"));
+    const QRegularExpression dialog(QStringLiteral("<widget class=\"QDialog\" name=\"(\\w+)\""));
+    for (const QString& file : forms.entryList({QStringLiteral("*.ui")}, QDir::Files, QDir::Name)) {
+        QFile form(forms.filePath(file));
+        if (!form.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "cannot read " << file.toStdString();
+            continue;
+        }
+        const QString text = QString::fromUtf8(form.readAll());
+        const QRegularExpressionMatch top = dialog.match(text);
+        if (top.hasMatch() && text.contains(QLatin1String("name=\"borderWidget\"")) &&
+            text.contains(QLatin1String("name=\"innerWidget\""))) {
+            names.append(top.captured(1));
+        }
+    }
+    return names;
+}
+
+int lightness(const QColor& c)
+{
+    return (c.red() * 299 + c.green() * 587 + c.blue() * 114) / 1000;
+}
+
+// Every toast shows a 1-pixel frame around its inside and its text reads against the inside,
+// whatever object name its owner gives it (the main window names its toasts itself); the dark
+// skin's frame is #686868 around #323232.
+TEST(SkinLooks, ToastsDrawTheirFrameAndReadableText)
+{
+    const struct {
+        const char* form;
+        std::function<QDialog*(QWidget*)> make;
+    } toasts[] = {
+        {"DialogToast",
+         [](QWidget* parent) -> QDialog* {
+             auto* toast = new DialogToast(parent);
+             toast->setDesText(QStringLiteral("Hot key"));
+             return toast;
+         }},
+        {"DialogMsgForNoRectWindowMode", [](QWidget* parent) -> QDialog* { return new DialogMsgForNoRectWindowMode(parent); }},
+        {"DialogMsgForSnapshot",
+         [](QWidget* parent) -> QDialog* {
+             auto* toast = new DialogMsgForSnapshot(parent);
+             toast->setPath(QStringLiteral("/home/user/Pictures"));
+             return toast;
+         }},
+    };
+    QStringList covered;
+    for (const auto& t : toasts) {
+        covered.append(QLatin1String(t.form));
+    }
+    QStringList forms = toastForms();
+    forms.sort();
+    covered.sort();
+    EXPECT_EQ(forms.join(QLatin1Char(' ')).toStdString(), covered.join(QLatin1Char(' ')).toStdString())
+        << "every toast form is checked here";
+
+    for (const char* skin : kSkins) {
+        QWidget window;
+        window.setStyleSheet(lumi::builtInStyleSheet(QLatin1String(skin)));
+        for (const auto& t : toasts) {
+            const std::string where = std::string(skin) + " " + t.form;
+            QDialog* toast = t.make(&window);
+            toast->setObjectName(QStringLiteral("toastOfTheWindow"));
+            const QImage shot = drawn(*toast);
+            ASSERT_GE(shot.height(), 20) << where;
+            const QColor edge = shot.pixelColor(0, shot.height() / 2);
+            const QColor inside = shot.pixelColor(2, shot.height() / 2);
+            EXPECT_EQ(edge.alpha(), 255) << where;
+            EXPECT_EQ(inside.alpha(), 255) << where;
+            EXPECT_NE(edge.rgb(), inside.rgb()) << where;
+            const QList<QLabel*> labels = toast->findChildren<QLabel*>();
+            ASSERT_FALSE(labels.isEmpty()) << where;
+            for (const QLabel* label : labels) {
+                EXPECT_GE(std::abs(lightness(label->palette().color(QPalette::WindowText)) - lightness(inside)), 100)
+                    << where << " " << label->objectName().toStdString();
+            }
+            if (QLatin1String(skin) == QLatin1String("Skin00")) {
+                EXPECT_EQ(edge.name(), QStringLiteral("#686868")) << where;
+                EXPECT_EQ(inside.name(), QStringLiteral("#323232")) << where;
+            }
+            delete toast;
+        }
+    }
 }
 
 } // namespace
