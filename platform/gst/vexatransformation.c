@@ -2,13 +2,16 @@
  * SECTION:element-vexagltransformation
  *
  * Places a picture in OpenGL memory on its output canvas: it crops the incoming frame
- * ("crop-left", "crop-right", "crop-top", "crop-bottom", pixels of the incoming frame), shows
- * a region of the cropped picture scaled up to the full output ("translation-x",
- * "translation-y": centre of the region relative to the picture centre, as fractions of the
- * picture; "scale-x", "scale-y": region size as fractions of the picture), turns and mirrors
- * it ("method", an orientation value below) and scales it to the negotiated output size. Where
- * no picture falls, the "background" is painted (same values as vexaglvideomixer); a picture
- * with transparency is laid over it.
+ * ("crop-left", "crop-right", "crop-top", "crop-bottom", pixels of the incoming frame), places
+ * the cropped picture on the canvas at a size and position of its own ("scale-x", "scale-y":
+ * the picture's size as fractions of the canvas, above 1 a zoom into the picture; "translation-x",
+ * "translation-y": the offset of the picture's centre from the canvas centre, as fractions of
+ * the canvas), turns and mirrors it ("method", an orientation value below) and scales it to the
+ * negotiated output size. This is the engine's transformation region (x, y, width, height in
+ * source pixels: the rectangle the scaled picture covers, so a zoom of 200 about the centre is
+ * (-W/2, -H/2, 2W, 2H)) normalised by the picture size. Where no picture falls, the
+ * "background" is painted (same values as vexaglvideomixer); a picture with transparency is
+ * laid over it.
  *
  * Orientation values ("method"): 0 identity, 1 clockwise, 2 half turn, 3 counter-clockwise,
  * 4 horizontal mirror, 5 vertical mirror, and 2000 + rotation * 4 + mirror - 3 for a
@@ -22,7 +25,7 @@
  * source, and as "vexagltransformation", the region stage of a camera.
  *
  *   gst-launch-1.0 videotestsrc ! glupload ! vexatransformation method=1 ! glimagesinkelement
- *   gst-launch-1.0 videotestsrc ! glupload ! vexagltransformation scale-x=0.5 scale-y=0.5 ! glimagesinkelement
+ *   gst-launch-1.0 videotestsrc ! glupload ! vexagltransformation scale-x=2 scale-y=2 ! glimagesinkelement
  */
 #include "vexatransformation.h"
 
@@ -186,22 +189,22 @@ static void gst_vexa_gl_transformation_class_init(GstVexaGLTransformationClass* 
     g_object_class_install_property(
         gobject_class, PROP_TRANSLATION_X,
         g_param_spec_float("translation-x", "Translation X",
-                           "Horizontal offset of the shown region's centre from the picture centre, as a fraction "
-                           "of the picture width",
+                           "Horizontal offset of the picture's centre from the canvas centre, as a fraction "
+                           "of the canvas width",
                            -G_MAXFLOAT, G_MAXFLOAT, 0.0f, flags));
     g_object_class_install_property(
         gobject_class, PROP_TRANSLATION_Y,
         g_param_spec_float("translation-y", "Translation Y",
-                           "Vertical offset of the shown region's centre from the picture centre, as a fraction "
-                           "of the picture height",
+                           "Vertical offset of the picture's centre from the canvas centre, as a fraction "
+                           "of the canvas height",
                            -G_MAXFLOAT, G_MAXFLOAT, 0.0f, flags));
     g_object_class_install_property(
         gobject_class, PROP_SCALE_X,
-        g_param_spec_float("scale-x", "Scale X", "Width of the shown region as a fraction of the picture width",
+        g_param_spec_float("scale-x", "Scale X", "Width of the picture as a fraction of the canvas width (2: zoomed in twice)",
                            0.0001f, 10000.0f, 1.0f, flags));
     g_object_class_install_property(
         gobject_class, PROP_SCALE_Y,
-        g_param_spec_float("scale-y", "Scale Y", "Height of the shown region as a fraction of the picture height",
+        g_param_spec_float("scale-y", "Scale Y", "Height of the picture as a fraction of the canvas height (2: zoomed in twice)",
                            0.0001f, 10000.0f, 1.0f, flags));
     vexa_gl_background_install_properties(gobject_class, PROP_BACKGROUND, PROP_CUSTOM_COLORS,
                                           PROP_BACKGROUND_IMAGE, DEFAULT_BACKGROUND);
@@ -559,8 +562,10 @@ static gboolean render(GstGLFilter* filter, GstGLMemory* in_tex, gpointer user_d
     gst_gl_shader_set_uniform_1i(shader, "tex", 0);
     gst_gl_shader_set_uniform_3f(shader, "orient_u", x1 - x0, x2 - x0, x0);
     gst_gl_shader_set_uniform_3f(shader, "orient_v", y1 - y0, y2 - y0, y0);
-    gst_gl_shader_set_uniform_2f(shader, "region_offset", 0.5f + tx - 0.5f * sx, 0.5f + ty - 0.5f * sy);
-    gst_gl_shader_set_uniform_2f(shader, "region_scale", sx, sy);
+    /* The canvas point u shows the picture point q with u = 0.5 + t + (q - 0.5) * s, that is
+     * q = (0.5 - (0.5 + t) / s) + u / s: the shader samples from that offset with that step. */
+    gst_gl_shader_set_uniform_2f(shader, "region_offset", 0.5f - (0.5f + tx) / sx, 0.5f - (0.5f + ty) / sy);
+    gst_gl_shader_set_uniform_2f(shader, "region_scale", 1.0f / sx, 1.0f / sy);
     gst_gl_shader_set_uniform_4f(shader, "crop", (gfloat)left / data->in_w, (gfloat)top / data->in_h,
                                  (gfloat)w / data->in_w, (gfloat)h / data->in_h);
     vexa_gl_background_apply(&priv->background, context, shader, 1, data->out_w, data->out_h);

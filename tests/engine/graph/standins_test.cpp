@@ -253,14 +253,41 @@ TEST_F(StandIns, TransformationCropsZoomsAndScales)
     EXPECT_TRUE(near(out.pixel(16, 4), G));
     EXPECT_TRUE(near(out.pixel(16, 28), W));
 
-    // Region: the right half of the picture centred on its right edge, white where it leaves
-    // the picture; the region stage keeps the size.
-    out = renderFirstFrame(QStringLiteral("appsrc name=in ! glupload ! vexagltransformation scale-x=0.5 "
-                                          "translation-x=0.5 background=2"),
-                           quadrants());
-    ASSERT_EQ(out.size(), QSize(64, 32));
-    EXPECT_TRUE(near(out.pixel(8, 4), G));
-    EXPECT_TRUE(near(out.pixel(56, 4), W));
+    // Zoom and pan: the picture at scale s with its centre t from the canvas centre covers the
+    // canvas from 0.5 + t - s/2 to 0.5 + t + s/2, so canvas point u shows picture point
+    // (u - 0.5 - t) / s + 0.5; black (background 1) where that leaves the picture. The region
+    // stage keeps the size. Columns 8, 24, 40, 56 are u = 0.133, 0.383, 0.633, 0.883; row 4 is
+    // v = 0.141 (the picture's top: red, green), row 28 v = 0.891 (its bottom: blue, white).
+    const QColor B(0, 0, 255), K(0, 0, 0);
+    const struct {
+        const char* name;
+        const char* properties;
+        int y;
+        QColor at8, at24, at40, at56;
+    } regions[] = {
+        {"the whole picture", "scale-x=1 scale-y=1", 28, B, B, W, W},
+        // The engine's region (0, 0, 2W, 2H): zoom 200 from the top-left corner, q = u / 2 in
+        // both directions, so the bottom row shows the top-left quarter.
+        {"zoom 200 from the top-left corner", "scale-x=2 scale-y=2 translation-x=0.5 translation-y=0.5", 28, R, R, R,
+         R},
+        // (-W, 0, 2W, H): twice as wide with its right edge on the canvas's, q = 0.5 + u / 2.
+        {"zoom 200 across, the right half", "scale-x=2 translation-x=-0.5", 4, G, G, G, G},
+        // (W/4, 0, W/2, H): half as wide about the centre, q = 2u - 0.5.
+        {"zoom 50 about the centre", "scale-x=0.5", 4, K, R, G, K},
+        // (3W/4, 0, W/2, H): half as wide from three quarters on, q = 2u - 1.5.
+        {"half size on the right edge", "scale-x=0.5 translation-x=0.5", 4, K, K, K, R},
+    };
+    for (const auto& c : regions) {
+        SCOPED_TRACE(c.name);
+        out = renderFirstFrame(QStringLiteral("appsrc name=in ! glupload ! vexagltransformation %1 background=1")
+                                   .arg(QLatin1String(c.properties)),
+                               quadrants());
+        ASSERT_EQ(out.size(), QSize(64, 32));
+        EXPECT_TRUE(near(out.pixel(8, c.y), c.at8));
+        EXPECT_TRUE(near(out.pixel(24, c.y), c.at24));
+        EXPECT_TRUE(near(out.pixel(40, c.y), c.at40));
+        EXPECT_TRUE(near(out.pixel(56, c.y), c.at56));
+    }
 
     // Scale to what is asked downstream; an invalid orientation value keeps the old one.
     out = renderFirstFrame(QStringLiteral("appsrc name=in ! glupload ! vexatransformation name=t ! capsfilter "
