@@ -14,6 +14,9 @@
 #include <QPalette>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QXmlStreamReader>
 
 #include "DialogToast.h"
 #include "NoticeToasts.h"
@@ -193,6 +196,94 @@ TEST(SkinLooks, ToastsDrawTheirFrameAndReadableText)
                 EXPECT_EQ(inside.name(), QStringLiteral("#323232")) << where;
             }
             delete toast;
+        }
+    }
+}
+
+// The top-level style sheet a form gives its own window, and the window's object name.
+QPair<QString, QString> formWindow(const QString& formFile)
+{
+    QFile form(formFile);
+    if (!form.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << formFile.toStdString();
+        return {};
+    }
+    QXmlStreamReader xml(&form);
+    QString name;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("widget")) {
+            name = xml.attributes().value(QLatin1String("name")).toString();
+            // The window's own properties come before its first child widget.
+            while (xml.readNextStartElement()) {
+                if (xml.name() == QLatin1String("property") &&
+                    xml.attributes().value(QLatin1String("name")) == QLatin1String("styleSheet")) {
+                    return {name, xml.readElementText(QXmlStreamReader::IncludeChildElements)};
+                }
+                if (xml.name() == QLatin1String("widget")) {
+                    return {name, QString()};
+                }
+                xml.skipCurrentElement();
+            }
+        } else if (xml.name() != QLatin1String("ui")) {
+            xml.skipCurrentElement();
+        }
+    }
+    return {name, QString()};
+}
+
+// The page tabs (tab widget of class "1") read on the window that holds them, in both skins: each
+// tab's text stands out from the window's background (the window's own style sheet from its form,
+// under the skin).
+TEST(SkinLooks, PageTabsReadOnTheirWindows)
+{
+    const QDir forms(qEnvironmentVariable("LUMI_SOURCE_DIR") + QStringLiteral("/resources/forms/lumiscope"));
+    const QRegularExpression pageTabs(
+        QStringLiteral("<widget class=\"QTabWidget\"[^>]*>(?:(?!</widget>).)*?<property name=\"cssClass\"[^>]*>\\s*"
+                       "<string[^>]*>1</string>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    QStringList hosts;
+    for (const QString& file : forms.entryList({QStringLiteral("*.ui")}, QDir::Files, QDir::Name)) {
+        QFile form(forms.filePath(file));
+        if (form.open(QIODevice::ReadOnly) && pageTabs.match(QString::fromUtf8(form.readAll())).hasMatch()) {
+            hosts.append(forms.filePath(file));
+        }
+    }
+    ASSERT_GE(hosts.size(), 2) << "the settings window and the phone cast dialog";
+
+    for (const char* skin : kSkins) {
+        QWidget window;
+        window.setStyleSheet(lumi::builtInStyleSheet(QLatin1String(skin)));
+        for (const QString& host : hosts) {
+            const QPair<QString, QString> own = formWindow(host);
+            const std::string where = std::string(skin) + " " + own.first.toStdString();
+            QDialog dialog(&window);
+            dialog.setObjectName(own.first);
+            dialog.setStyleSheet(own.second);
+            dialog.resize(500, 200);
+            auto* tabs = new QTabWidget(&dialog);
+            tabs->setProperty("cssClass", QStringLiteral("1"));
+            tabs->addTab(new QWidget, QStringLiteral("General"));
+            tabs->addTab(new QWidget, QStringLiteral("Hotkey"));
+            tabs->setUsesScrollButtons(false);
+            tabs->setGeometry(0, 0, 500, 200);
+            dialog.show();
+            QApplication::processEvents();
+            const QImage shot = drawn(dialog);
+            const QTabBar* bar = tabs->tabBar();
+            const QPoint barAt = bar->mapTo(&dialog, QPoint(0, 0));
+            // The window's background: right of the last tab, in the tab bar's row.
+            const QColor background = shot.pixelColor(490, barAt.y() + bar->height() / 2);
+            for (int tab = 0; tab < 2; ++tab) {
+                // Inside the tab, clear of the window's frame and the tab's underline.
+                const QRect area = bar->tabRect(tab).translated(barAt).adjusted(4, 4, -4, -6);
+                int readable = 0;
+                for (int y = area.top(); y <= area.bottom(); ++y) {
+                    for (int x = area.left(); x <= area.right(); ++x) {
+                        readable += std::abs(lightness(shot.pixelColor(x, y)) - lightness(background)) >= 90 ? 1 : 0;
+                    }
+                }
+                EXPECT_GE(readable, 15) << where << " tab " << tab;
+            }
         }
     }
 }
