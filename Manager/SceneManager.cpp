@@ -477,13 +477,25 @@ bool SceneManager::stopGraphLocked()
         // only once the switch is done. Deleted under it, the attach went on with the freed
         // graph and removed its probe from a released mixer pad. Taken after the graph lock,
         // in the order of the run report (which switches to the current scene under it).
-        std::unique_lock<std::recursive_timed_mutex> switching(m_lockChangeScene, std::defer_lock);
-        if (!switching.try_lock_for(std::chrono::milliseconds(kStopGraphWaitBoundMs))) {
-            qCCritical(lcScene) << "stopGraph: a scene switch still under way after" << kStopGraphWaitBoundMs
-                                << "ms, stopping anyway";
-        }
-        // A switch that has just ended started the rebuild thread again.
+        // A change of the selected child's camera and a child's rebuild (from the panels, the
+        // watcher thread or a ring thread) call into the graph the same way: the graph is
+        // deleted only once they are done too. The order is the one they take these locks in:
+        // a camera change switches to the current scene at its end, and a switch rebuilds
+        // children.
+        auto waitFor = [](std::recursive_timed_mutex& lock, const char* what) {
+            std::unique_lock<std::recursive_timed_mutex> held(lock, std::defer_lock);
+            if (!held.try_lock_for(std::chrono::milliseconds(kStopGraphWaitBoundMs))) {
+                qCCritical(lcScene) << "stopGraph:" << what << "still under way after" << kStopGraphWaitBoundMs
+                                    << "ms, stopping anyway";
+            }
+            return held;
+        };
+        std::unique_lock<std::recursive_timed_mutex> changing = waitFor(m_lockChangeChildDevice, "a camera change");
+        std::unique_lock<std::recursive_timed_mutex> switching = waitFor(m_lockChangeScene, "a scene switch");
+        // A switch or camera change that has just ended started the rebuild thread again; it is
+        // stopped before the rebuild lock is taken, since its pass waits for that lock.
         stopRebuildThread();
+        std::unique_lock<std::recursive_timed_mutex> rebuilding = waitFor(m_lockRebuildSceneChild, "a child's rebuild");
         qCInfo(lcScene) << "delete m_pGraph +";
         deleteGraphOnItsThread();
         qCInfo(lcScene) << "delete m_pGraph -";
@@ -1940,7 +1952,7 @@ bool SceneManager::updateSceneChildAngle(QString strChildId, VexaGstOverlayParam
 void SceneManager::changeCurrentSceneChildDevice(SCENE_CHILD_INFO info)
 {
     m_bIsChangingChildDevice = true;
-    std::lock_guard<std::recursive_mutex> changing(m_lockChangeChildDevice);
+    std::lock_guard<std::recursive_timed_mutex> changing(m_lockChangeChildDevice);
     auto finish = [&] {
         m_bIsChangingChildDevice = false;
         startRebuildThread();
@@ -2706,7 +2718,7 @@ void SceneManager::updateOverlayTextLang()
 void SceneManager::rebuildSceneChild(QString deviceId, SCENE_CHILD_INFO* child, bool bForce)
 {
     m_bIsRebuildingSceneChild = true;
-    std::lock_guard<std::recursive_mutex> rebuild(m_lockRebuildSceneChild);
+    std::lock_guard<std::recursive_timed_mutex> rebuild(m_lockRebuildSceneChild);
     DeviceManager* devices = DeviceManager::singleton();
     auto finish = [&] {
         devices->m_bNeedCheckDeviceAvailable = true;
@@ -2896,7 +2908,7 @@ void SceneManager::deviceInsertHandler(QString devicePath)
 {
     std::lock_guard<std::recursive_timed_mutex> guard(m_lockDeviceHandler);
     // The rebuild thread must not rebuild the same child while the handler changes it.
-    std::lock_guard<std::recursive_mutex> rebuild(m_lockRebuildSceneChild);
+    std::lock_guard<std::recursive_timed_mutex> rebuild(m_lockRebuildSceneChild);
     qCInfo(lcScene) << "strChildId = " << devicePath;
     if (!DeviceManager::singleton()->isInDeviceList(devicePath)) {
         // Gone again before this report was handled: its removal does the rest.
@@ -2928,7 +2940,7 @@ void SceneManager::deviceRemoveHandler(QString devicePath)
 {
     std::lock_guard<std::recursive_timed_mutex> guard(m_lockDeviceHandler);
     // The rebuild thread must not rebuild the same child while the handler changes it.
-    std::lock_guard<std::recursive_mutex> rebuild(m_lockRebuildSceneChild);
+    std::lock_guard<std::recursive_timed_mutex> rebuild(m_lockRebuildSceneChild);
     qCInfo(lcScene) << "strChildId = " << devicePath;
     // Reports reach the ring threads queued and may be handled out of order: a removal whose
     // device is listed again (its arrival came first) has nothing left to remove.

@@ -469,9 +469,12 @@ private:
     std::atomic<int> m_nCurrentChildIndex{-1};
     std::mutex m_lockGraph;
     std::atomic<bool> m_bIsDeletingGraph{false};
-    std::recursive_mutex m_lockRebuildSceneChild;
+    // Held by a child's rebuild and by a change of the selected child's camera for their whole
+    // run; a graph stop deletes the graph only once it holds them too (bounded), since both
+    // call into the graph and may run on a ring thread or the watcher thread.
+    std::recursive_timed_mutex m_lockRebuildSceneChild;
     std::atomic<bool> m_bIsRebuildingSceneChild{false};
-    std::recursive_mutex m_lockChangeChildDevice;
+    std::recursive_timed_mutex m_lockChangeChildDevice;
     std::atomic<bool> m_bIsChangingChildDevice{false};
     // Held by a scene switch for its whole run; a graph stop deletes the graph only once it
     // holds it too (bounded), since the switch calls into the graph from its own thread.

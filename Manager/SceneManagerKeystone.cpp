@@ -549,8 +549,8 @@ void SceneManager::keystoneTimeOutExecute()
     if (!graphLock.owns_lock()) {
         return;
     }
-    std::unique_lock<std::recursive_mutex> rebuild(m_lockRebuildSceneChild, std::try_to_lock);
-    std::unique_lock<std::recursive_mutex> device(m_lockChangeChildDevice, std::try_to_lock);
+    std::unique_lock<std::recursive_timed_mutex> rebuild(m_lockRebuildSceneChild, std::try_to_lock);
+    std::unique_lock<std::recursive_timed_mutex> device(m_lockChangeChildDevice, std::try_to_lock);
     std::unique_lock<std::recursive_timed_mutex> scene(m_lockChangeScene, std::try_to_lock);
     std::unique_lock<std::recursive_mutex> childIndex(m_lockChildIndex, std::try_to_lock);
     if (!rebuild.owns_lock() || !device.owns_lock() || !scene.owns_lock() || !childIndex.owns_lock()) {

@@ -193,7 +193,7 @@ void SceneManager::onMediaSourceReady(int sourceId)
         }
     }
     // The watcher must not rebuild the child while its source changes hands.
-    std::lock_guard<std::recursive_mutex> rebuild(m_lockRebuildSceneChild);
+    std::lock_guard<std::recursive_timed_mutex> rebuild(m_lockRebuildSceneChild);
     SCENE_CHILD_INFO child;
     const int childIndex = m_nCurrentChildIndex;
     if (!getCurrentChildInfo(child)) {

@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <unistd.h>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "GlobalSettingController.h"
 #include "SceneManager.h"
@@ -662,6 +664,142 @@ TEST_F(SceneChildren, AHotPlugStormLeavesNothingBehind)
     printf("descriptors after: %s\n", qPrintable(descriptorSummary()));
     EXPECT_LE(threadsAfter, threadsBefore + 3);
     EXPECT_LE(descriptorsAfter, descriptorsBefore + (ringAfter - ringBefore) + 16);
+}
+
+// A stop on another thread while a camera change of the selected child, or a child's rebuild,
+// is under way (held open inside the controller factory, which both reach right after the
+// engine made the new capture source): the graph is deleted only once the operation is done,
+// so the operation never works on a deleted graph and leaves no source entry of it behind.
+TEST_F(SceneChildren, AStopWaitsForACameraChangeOrARebuildUnderWay)
+{
+    struct Case {
+        const char* name;
+        // Starts the operation on the child in slot 2 (`target`) with the camera outside the
+        // scene (`outside`); returns the camera whose source the operation builds.
+        std::function<QString(SceneManager*, const QString& target, const QString& outside)> run;
+    };
+    const Case cases[] = {
+        {"camera change",
+         [](SceneManager* scenes, const QString&, const QString& outside) {
+             SCENE_CHILD_INFO info;
+             scenes->getCurrentChildInfo(info);
+             info.strChildId = outside;
+             scenes->changeCurrentSceneChildDevice(info);
+             return outside;
+         }},
+        {"rebuild",
+         [](SceneManager* scenes, const QString& target, const QString&) {
+             scenes->rebuildSceneChild(target, nullptr, false);
+             return target;
+         }},
+    };
+    const int stopErrors = lumi::test::LogCapture::instance().count(QStringLiteral("stopping anyway"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!scenes->graph()) {
+            const int before = graphRuns;
+            ASSERT_TRUE(scenes->startGraph(widget));
+            ASSERT_TRUE(waitUntil([&] { return graphRuns > before; }, 30000));
+        }
+        ASSERT_TRUE(scenes->setCurrentSceneIndex(1, true));
+        const QString target = idInSlot(2);
+        QString outside;
+        for (const char* entry : kEntries) {
+            const QString path = cameraPath(QString::fromLatin1(entry).section(QLatin1Char(':'), 0, 0));
+            if (!path.isEmpty() && indexOf(path) < 0) {
+                outside = path;
+            }
+        }
+        ASSERT_FALSE(target.isEmpty());
+        ASSERT_FALSE(outside.isEmpty());
+        ASSERT_TRUE(waitUntil([&] { return live(idInSlot(1)) && live(target); }, 60000));
+        ASSERT_TRUE(scenes->setCurrentChildIndex(indexOf(target)));
+        // The controllers go, so that the operation asks the factory for the new source's one.
+        for (const QString& id : {target, outside}) {
+            scenes->deleteDeviceController(id);
+        }
+
+        // The factory holds its first call open until the stop has returned or three quarters
+        // of the stop's bound have passed, and notes what it found when it let go. (Its state
+        // is shared: a copy of the factory may still be running on another thread later.)
+        struct Hold {
+            std::atomic<bool> claimed{false};
+            std::atomic<bool> held{false};
+            std::atomic<bool> stopReturned{false};
+            std::atomic<bool> stopReturnedWhileHeld{false};
+            std::atomic<bool> graphWhenReleased{false};
+        };
+        auto hold = std::make_shared<Hold>();
+        SceneManager* manager = scenes;
+        scenes->setDeviceControllerFactory(
+            [hold, manager](const QString& product) -> std::unique_ptr<VexaGstDeviceController> {
+                if (!hold->claimed.exchange(true)) {
+                    hold->held = true;
+                    QElapsedTimer clock;
+                    clock.start();
+                    while (!hold->stopReturned && clock.elapsed() < SceneManager::kStopGraphWaitBoundMs * 3 / 4) {
+                        QThread::msleep(20);
+                    }
+                    hold->stopReturnedWhileHeld = hold->stopReturned.load();
+                    hold->graphWhenReleased = manager->graph() != nullptr;
+                }
+                if (product == QLatin1String("SceneTestCam")) {
+                    return std::make_unique<CountingController>();
+                }
+                return nullptr;
+            });
+        // Only the operation under test rebuilds meanwhile.
+        scenes->stopRebuildThread();
+
+        std::atomic<bool> operationDone{false};
+        std::thread operation([&] {
+            c.run(manager, target, outside);
+            operationDone = true;
+        });
+        const bool reached = waitUntil([&] { return hold->held.load() || operationDone.load(); }, 60000);
+        std::thread stop;
+        if (reached && hold->held) {
+            stop = std::thread([hold, manager] {
+                manager->stopGraph();
+                hold->stopReturned = true;
+            });
+        }
+        EXPECT_TRUE(waitUntil([&] { return operationDone && (!stop.joinable() || hold->stopReturned); }, 120000));
+        operation.join();
+        if (stop.joinable()) {
+            stop.join();
+        }
+        scenes->setDeviceControllerFactory([](const QString& product) -> std::unique_ptr<VexaGstDeviceController> {
+            if (product == QLatin1String("SceneTestCam")) {
+                return std::make_unique<CountingController>();
+            }
+            return nullptr;
+        });
+        ASSERT_TRUE(hold->held.load()) << "the operation never asked for a controller";
+
+        EXPECT_FALSE(hold->stopReturnedWhileHeld.load()) << "the stop returned while the operation was under way";
+        EXPECT_TRUE(hold->graphWhenReleased.load()) << "the graph was deleted under the operation";
+        // Stopped: no graph, and nothing of the old graph is counted as made or attached.
+        EXPECT_EQ(scenes->graph(), nullptr);
+        EXPECT_FALSE(scenes->m_bIsGraphRun);
+        EXPECT_TRUE(scenes->createdSources().isEmpty()) << mapString(scenes->createdSources());
+        EXPECT_TRUE(scenes->attachedSources().isEmpty()) << mapString(scenes->attachedSources());
+        EXPECT_TRUE(scenes->textSources().isEmpty()) << mapString(scenes->textSources());
+    }
+    EXPECT_EQ(lumi::test::LogCapture::instance().count(QStringLiteral("stopping anyway")), stopErrors);
+
+    // The graph comes back with every child of the scene live.
+    const int before = graphRuns;
+    ASSERT_TRUE(scenes->startGraph(widget));
+    ASSERT_TRUE(waitUntil([&] { return graphRuns > before; }, 30000));
+    EXPECT_TRUE(waitUntil([&] {
+        for (const SCENE_CHILD_INFO& c : children()) {
+            if (!live(c.strChildId)) {
+                return false;
+            }
+        }
+        return !children().isEmpty();
+    }, 60000));
 }
 
 int main(int argc, char** argv)
