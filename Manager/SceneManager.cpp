@@ -727,11 +727,18 @@ QSize SceneManager::sourceSize(int sourceId)
 void SceneManager::onRunGraph(RUN_GRAPH_STATUS status)
 {
     qCInfo(lcScene) << "status = " << int(status);
+    if (sender() && sender() != static_cast<QObject*>(m_pGraph)) {
+        // Queued by a graph that a stop has deleted since: it neither runs the current graph
+        // nor releases the current graph's run event.
+        qCInfo(lcScene) << "a run report of an earlier graph: ignored";
+        return;
+    }
     if (status == RUN_GRAPH_OK && m_pGraph) {
         m_nRunGraphFailCount = 0;
         std::lock_guard<std::mutex> graphLock(m_lockGraph);
         qCInfo(lcScene) << "status = " << int(status) << "thread id = " << threadId();
-        if (m_bIsVirtualDeviceStart) {
+        // A client's start handled once this graph existed may have added the sink already.
+        if (m_bIsVirtualDeviceStart && m_nVirtualSinkId < 0) {
             m_nVirtualSinkId = m_pGraph->addVirtualVideoSink(virtualDeviceId());
             if (m_nVirtualSinkId == -1) {
                 // Not marked present, so that a later start or add tries again.
@@ -764,6 +771,8 @@ void SceneManager::onRunGraph(RUN_GRAPH_STATUS status)
         }
     } else {
         m_nRunGraphFailCount = 0;
+        // No run adds the virtual camera's sink now: a later start or add tries again.
+        mIsVirtualSinkExist = false;
         qCCritical(lcScene) << "run fail, stop!";
     }
 }

@@ -117,12 +117,27 @@ void SceneManager::addVirtualSink()
         startGraph(nullptr);
         return;
     }
+    // A graph still being started (the window opening as a client starts) is left to its run
+    // report, which adds the sink while a client streams: added here as well, before that
+    // report, the graph got the sink twice; the engine refused the second as a device in use,
+    // and the sink that was made stayed in the graph unrecorded, so that a client's stop never
+    // removed it and every later start was refused.
+    waitForLockGraphControlFinished();
     // A deletion of the previous sink still under way keeps the device in use; the engine
     // refuses a second sink for it until that deletion is reported.
     waitForLockGraphSinkSourceFinished();
     std::lock_guard<std::mutex> graphLock(m_lockGraph);
     if (!m_pGraph) {
         mIsVirtualSinkExist = false;
+        return;
+    }
+    if (m_nVirtualSinkId >= 0) {
+        qCInfo(lcScene) << "the virtual camera sink was added by the graph's run";
+        return;
+    }
+    if (!m_bIsGraphRun) {
+        // Started after the wait above, or failed and run again: its run report adds the sink.
+        qCInfo(lcScene) << "the graph is not running yet: its run adds the virtual camera sink";
         return;
     }
     const int sinkId = m_pGraph->addVirtualVideoSink(virtualDeviceId());
@@ -148,6 +163,10 @@ void SceneManager::removeVirtualSink()
             if (!m_pGraph->deleteSink(sinkId)) {
                 unlockGraphEvent(GRAPH_EVENT_TYPE_SINK_DELETE, sinkId);
                 qCWarning(lcScene) << "deleteSink fail!";
+            }
+            // The graph has no sink of ours any more: its run report or a later start adds one.
+            if (m_nVirtualSinkId == sinkId) {
+                m_nVirtualSinkId = -1;
             }
         }
     }

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 #include "GlobalSettingController.h"
 #include "MacDeviceManager.h"
@@ -281,6 +282,37 @@ TEST_F(SceneOutputs, RelayStopsWhileACommandWaitsForTheWindow)
     relay->queueCommand(stop);
     EXPECT_TRUE(waitUntil([&] { return *asked > 0; }, 10000));
     EXPECT_TRUE(waitUntil([&] { return !relay->hasCommands() && !scenes->isProcessingVirtualDeviceCommand(); }, 10000));
+}
+
+// A client's start handled while the graph is being started (the window opening at that
+// moment): the sink is added once, whether by the start or by the graph's run report, is
+// recorded, and the client's stop removes it, leaving the device free for the next start.
+TEST_F(SceneOutputs, AStreamStartWhileTheGraphStartsAddsOneSinkThatTheStopRemoves)
+{
+    ASSERT_TRUE(scenes->stopGraph());
+    const int failures = LogCapture::instance().count(QStringLiteral("addVirtualVideoSink fail!"));
+    const int before = graphRuns;
+    scenes->m_bIsVirtualDeviceStart = true;
+    ASSERT_TRUE(scenes->startGraph(widget));
+    // The relay's part of the start, on a thread of its own like the relay's.
+    std::thread start([&] { scenes->addVirtualSink(); });
+    start.join();
+    ASSERT_TRUE(waitUntil([&] { return graphRuns > before; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return scenes->pendingGraphEvents() == 0; }, 20000));
+    EXPECT_TRUE(scenes->mIsVirtualSinkExist);
+    EXPECT_GE(scenes->virtualSinkId(), 0);
+    EXPECT_EQ(LogCapture::instance().count(QStringLiteral("addVirtualVideoSink fail!")), failures);
+
+    // The client's stop: no sink of the device is left in the graph (a new one can be made).
+    scenes->m_bIsVirtualDeviceStart = false;
+    scenes->removeVirtualSink();
+    ASSERT_TRUE(waitUntil([&] { return scenes->pendingGraphEvents() == 0; }, 20000));
+    EXPECT_FALSE(scenes->mIsVirtualSinkExist);
+    EXPECT_EQ(scenes->virtualSinkId(), -1);
+    ASSERT_NE(scenes->graph(), nullptr);
+    const int probe = scenes->graph()->addVirtualVideoSink(scenes->virtualDeviceId());
+    EXPECT_GE(probe, 0) << "a sink of the virtual camera was left in the graph";
+    ASSERT_TRUE(scenes->stopGraph());
 }
 
 int main(int argc, char** argv)
