@@ -236,7 +236,11 @@ TEST_F(SceneOutputs, SnapshotIsADecodablePngOfTheOutputNamedByItsTime)
     const QImage picture(path, "PNG");
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), scenes->runningGraphResolution());
-    EXPECT_EQ(barsAcrossTheTop(picture.convertToFormat(QImage::Format_RGB32)), 7);
+    const int bars = barsAcrossTheTop(picture.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(bars, 7);
+    if (bars != 7) {
+        picture.save(QDir::temp().filePath(QStringLiteral("scene_outputs_snapshot.png")));
+    }
 
     // A folder that cannot be made: refused, and the graph goes on (the next one works).
     EXPECT_FALSE(scenes->takeSnapshot(QStringLiteral("/proc/lumiscope-no-such-folder")));
