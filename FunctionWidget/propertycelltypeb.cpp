@@ -101,6 +101,7 @@ PropertyCellTypeB::PropertyCellTypeB(CamPropertyType::PropertyType type, QWidget
 {
     ui->setupUi(this);
     updateFontSizeForMac();
+    showOwnTitle();
     UpdatePropertySetting(nullptr);
     connect(SceneManager::singleton(), &SceneManager::needUpdateTool, this, &PropertyCellTypeB::onUiUpdated,
             Qt::QueuedConnection);
@@ -453,8 +454,17 @@ void PropertyCellTypeB::setAuto(bool on)
     setUiMode(mode);
 }
 
+void PropertyCellTypeB::showOwnTitle()
+{
+    // The form's text is the brightness title: the cell names its own control, at a height
+    // that holds it, even while no camera answers the refresh.
+    ui->propertyTitle->setText(titleText());
+    setUiMode(m_nUiMode);
+}
+
 void PropertyCellTypeB::setUiMode(int mode)
 {
+    m_nUiMode = mode;
     int height = 46;
     switch (mode) {
     case 2:
@@ -549,9 +559,7 @@ void PropertyCellTypeB::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
-        // The form's text is the brightness title: the cell's own title stays even when no
-        // camera answers the refresh.
-        ui->propertyTitle->setText(titleText());
+        showOwnTitle();
         UpdatePropertySetting(nullptr);
     }
 }

@@ -85,6 +85,8 @@ private:
     void setAutoSwitch(bool on);
     void setAuto(bool on);
     void setUiMode(int mode);
+    // Puts the cell's own title in and fits the cell's height to it.
+    void showOwnTitle();
     void maunalSaveSetting();
     void sendGaValue(const QString& id, const QString& name, int value);
     void sendGaIsAuto(const QString& id, const QString& name, bool on);
@@ -103,6 +105,7 @@ private:
     int m_nDefault = 0;
     int m_nFlag = 0;
     int m_nMode = 2;
+    int m_nUiMode = 2; // the form's layout: title, switch and slider rows
     bool m_bAutoCapable = false;
     bool m_bSupport = false;
     bool m_bWriteGuard = false;

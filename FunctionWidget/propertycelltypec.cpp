@@ -18,6 +18,9 @@ PropertyCellTypeC::PropertyCellTypeC(CamPropertyType::PropertyType type, QWidget
 {
     ui->setupUi(this);
     updateFontSizeForMac();
+    // The form's text is the brightness title: the cell names its own control even while no
+    // camera answers the refresh.
+    ui->propertyTitle->setText(titleText());
     UpdatePropertySetting(nullptr);
     connect(SceneManager::singleton(), &SceneManager::needUpdateTool, this, &PropertyCellTypeC::onUiUpdated,
             Qt::QueuedConnection);
@@ -243,6 +246,7 @@ void PropertyCellTypeC::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        ui->propertyTitle->setText(titleText());
         UpdatePropertySetting(nullptr);
         updateTextHeight();
     }

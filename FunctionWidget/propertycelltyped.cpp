@@ -23,6 +23,9 @@ PropertyCellTypeD::PropertyCellTypeD(CamPropertyType::PropertyType type, QWidget
 {
     ui->setupUi(this);
     updateFontSizeForMac();
+    // The form's text is the brightness title: the cell names its own control even while no
+    // camera answers the refresh.
+    ui->propertyTitle->setText(titleText());
     UpdatePropertySetting(nullptr);
     connect(SceneManager::singleton(), &SceneManager::needUpdateTool, this, &PropertyCellTypeD::onUiUpdated,
             Qt::QueuedConnection);
@@ -32,6 +35,11 @@ PropertyCellTypeD::PropertyCellTypeD(CamPropertyType::PropertyType type, QWidget
 PropertyCellTypeD::~PropertyCellTypeD()
 {
     delete ui;
+}
+
+QString PropertyCellTypeD::titleText() const
+{
+    return QCoreApplication::translate("PropertyCellTypeD", "LAB_ADJUST_POWERLIGHT");
 }
 
 void PropertyCellTypeD::updateFontSizeForMac()
@@ -94,7 +102,7 @@ void PropertyCellTypeD::UpdatePropertySetting(SCENE_CHILD_INFO* child)
     if (!property_cell::refreshTarget(child, id, device)) {
         return;
     }
-    const QString title = QCoreApplication::translate("PropertyCellTypeD", "LAB_ADJUST_POWERLIGHT");
+    const QString title = titleText();
     const bool supported = readRange(device.controller, id);
     int setting = 0;
     if (supported) {
@@ -251,6 +259,7 @@ void PropertyCellTypeD::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        ui->propertyTitle->setText(titleText());
         UpdatePropertySetting(nullptr);
         updateTextHeight();
     }

@@ -47,6 +47,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    QString titleText() const;
     bool readRange(class VexaGstDeviceController* controller, const QString& id);
     int storedSetting(class DeviceSettingController* store) const;
     void applySetting(const QString& id, int setting, bool userChoice);

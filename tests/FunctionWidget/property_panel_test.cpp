@@ -968,6 +968,59 @@ TEST_F(PropertyPanel, TitlesAndHeightsFollowTheLanguage)
     EXPECT_EQ(part<QWidget>(&lowLight, "PropertyCell")->height(), 70);
 }
 
+// Without a control object (no graph yet, or a source without camera controls) every cell
+// still names its own control, at start and after a language change, and a slider cell is as
+// tall as its title needs: a column of brightness titles must never show.
+TEST_F(PropertyPanel, CellsNameTheirOwnControlWithoutACamera)
+{
+    struct Case {
+        CamPropertyType::PropertyType type;
+        const char* context;
+        const char* key;
+    };
+    const Case cases[] = {
+        {CamPropertyType::Brightness, "PropertyCellTypeB", "LAB_ADJUST_BRIGHTNESS"},
+        {CamPropertyType::Contrast, "PropertyCellTypeB", "LAB_ADJUST_CONTRAST"},
+        {CamPropertyType::Hue, "PropertyCellTypeB", "LAB_ADJUST_HUE"},
+        {CamPropertyType::Saturation, "PropertyCellTypeB", "LAB_ADJUST_SATURATION"},
+        {CamPropertyType::Sharpness, "PropertyCellTypeB", "LAB_ADJUST_SHARPNESS"},
+        {CamPropertyType::BackLightCompensation, "PropertyCellTypeB", "LAB_ADJUST_BACKLIGHT_BALANCE"},
+        {CamPropertyType::Exposure, "PropertyCellTypeB", "LAB_ADJUST_EXPOSURE"},
+        {CamPropertyType::Gain, "PropertyCellTypeB", "LAB_ADJUST_GAIN"},
+        {CamPropertyType::Gamma, "PropertyCellTypeB", "LAB_ADJUST_GAMMA"},
+        {CamPropertyType::WhiteBalance, "PropertyCellTypeB", "LAB_ADJUST_WHITE_BALANCE"},
+        {CamPropertyType::Iris, "PropertyCellTypeB", "LAB_ADJUST_IRIS"},
+        {CamPropertyType::LowLight, "PropertyCellTypeC", "LAB_ADJUST_LOWLIGHT"},
+        {CamPropertyType::ColorEnable, "PropertyCellTypeC", "LAB_ADJUST_COLORENABLE"},
+        {CamPropertyType::PowerLineFrequency, "PropertyCellTypeD", "LAB_ADJUST_POWERLIGHT"},
+    };
+    scenes->m_bIsGraphRun = false;
+    QEvent language(QEvent::LanguageChange);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::unique_ptr<QWidget> cell;
+        if (qstrcmp(c.context, "PropertyCellTypeB") == 0) {
+            cell.reset(new PropertyCellTypeB(c.type, nullptr));
+        } else if (qstrcmp(c.context, "PropertyCellTypeC") == 0) {
+            cell.reset(new PropertyCellTypeC(c.type, nullptr));
+        } else {
+            cell.reset(new PropertyCellTypeD(c.type, nullptr));
+        }
+        const QString expected = QCoreApplication::translate(c.context, c.key);
+        for (int round = 0; round < 2; ++round) {
+            if (round == 1) {
+                QCoreApplication::sendEvent(cell.get(), &language);
+            }
+            EXPECT_EQ(part<QLabel>(cell.get(), "propertyTitle")->text().toStdString(), expected.toStdString()) << "round " << round;
+            if (qstrcmp(c.context, "PropertyCellTypeB") == 0) {
+                // The form's layout (title, switch and slider rows) is 86 high.
+                EXPECT_EQ(cell->height(), 86 + titleExtra(cell.get())) << "round " << round;
+            }
+        }
+    }
+    scenes->m_bIsGraphRun = true;
+}
+
 // The automatic-mode box of the panel reaches the switch and list cells: a camera whose control
 // has an automatic mode is switched to it once per change and the cell is disabled meanwhile;
 // any other cell stays enabled and writes nothing.
