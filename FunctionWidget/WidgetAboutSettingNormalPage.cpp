@@ -275,7 +275,10 @@ void WidgetAboutSettingNormalPage::on_btnChangePath_clicked()
     if (m_pFileDialog->exec() != QDialog::Accepted) {
         return;
     }
-    const QDir chosen = m_pFileDialog->directory();
+    // The folder the user chose (typed, or picked in the list) is the selected one; the folder
+    // the dialog shows is the choice only when nothing was picked there.
+    const QStringList selected = m_pFileDialog->selectedFiles();
+    const QDir chosen = selected.isEmpty() ? m_pFileDialog->directory() : QDir(selected.first());
     if (!chosen.exists()) {
         return;
     }

@@ -9,14 +9,18 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -198,6 +202,78 @@ TEST(GeneralPage, FolderSkinVersionsConsentAndPrivacyAddress)
     EXPECT_EQ(WidgetAboutSettingNormalPage::privacyUrl().scheme(), "https");
     ServiceSettings::setValue("PrivacyStatementUrl", "https://lumiscope.example/software_privacy");
     EXPECT_EQ(WidgetAboutSettingNormalPage::privacyUrl(), QUrl("https://lumiscope.example/software_privacy"));
+}
+
+TEST(GeneralPage, ChangeStoresTheFolderChosenInTheFolderDialog)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString shown = root.filePath("shown");
+    const QString chosen = root.filePath("chosen");
+    const QString kept = root.filePath("kept");
+    for (const QString& folder : {shown, chosen, kept}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
+
+    // How the user answers the folder dialog, which shows the folder "shown" when answered.
+    struct Answer {
+        const char* name;
+        QString typed;    // written into the dialog's name box
+        bool accept;
+        QString expected; // the folder stored and shown afterwards
+    };
+    const Answer answers[] = {
+        // A folder typed (or picked in the list, which writes it there) and Choose: the chosen
+        // folder, not the one the dialog was showing.
+        {"typed path", chosen, true, chosen},
+        // Nothing picked: the folder the dialog shows.
+        {"shown folder", QString(), true, shown},
+        {"cancelled", chosen, false, kept},
+    };
+    for (const Answer& a : answers) {
+        SCOPED_TRACE(a.name);
+        store()->setSnapshotPath(kept);
+        WidgetAboutSettingNormalPage page;
+        ASSERT_EQ(page.form()->labelSnapshotPath->text(), kept);
+
+        bool answered = false;
+        QTimer answer;
+        // Answered on a tick while the dialog runs (again on later ticks if the first comes
+        // before it is up, as on a loaded machine).
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (modal && (!dialog || answered)) {
+                // A question of the dialog's own, or a dialog that refused the answer: closed,
+                // so that the check below fails instead of the test waiting for ever.
+                if (auto* box = qobject_cast<QDialog*>(modal)) {
+                    box->reject();
+                } else {
+                    modal->close();
+                }
+                return;
+            }
+            if (!dialog) {
+                return;
+            }
+            dialog->setDirectory(shown);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(a.typed);
+            answered = true;
+            if (a.accept) {
+                static_cast<QDialog*>(dialog)->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        answer.start(20);
+        page.form()->btnChangePath->click();
+        answer.stop();
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(store()->getSnapshotPath(), a.expected);
+        EXPECT_EQ(page.form()->labelSnapshotPath->text(), a.expected);
+    }
 }
 
 // ---- dialog --------------------------------------------------------------------------------
