@@ -194,6 +194,9 @@ void WidgetProperty::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (ui) {
         ui->functionBackgrundWidget->setFixedHeight(height());
+        // The form's background is as wide as the widest side bar: in a narrower one the
+        // Advanced tab and the scroll bar would lie beyond the panel's right edge.
+        ui->functionBackgrundWidget->setFixedWidth(width());
         ui->scrollAreaProperty->setMinimumHeight(ui->mainPage->height() - ui->rtbContainer->height());
     }
 }

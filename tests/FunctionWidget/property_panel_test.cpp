@@ -1021,6 +1021,31 @@ TEST_F(PropertyPanel, CellsNameTheirOwnControlWithoutACamera)
     scenes->m_bIsGraphRun = true;
 }
 
+// The side bar gives a panel as little as its minimum width: both tab buttons, captions
+// included, lie inside it, side by side from its left edge.
+TEST_F(PropertyPanel, BothTabsFitTheNarrowestPanel)
+{
+    WidgetProperty panel;
+    panel.resize(panel.minimumWidth(), 684);
+    panel.show();
+    QCoreApplication::processEvents();
+    auto* basic = part<QRadioButton>(&panel, "rtbNormal");
+    auto* advanced = part<QRadioButton>(&panel, "rtbAdvance");
+    const QRect basicRect(basic->mapTo(&panel, QPoint(0, 0)), basic->size());
+    const QRect advancedRect(advanced->mapTo(&panel, QPoint(0, 0)), advanced->size());
+    EXPECT_EQ(basicRect.left(), 0);
+    EXPECT_EQ(advancedRect.left(), basicRect.right() + 1);
+    EXPECT_LE(advancedRect.right(), panel.width() - 1) << "panel width " << panel.width();
+    // The captions in English and in German (the longer one), in the tabs' own font.
+    for (const char* caption : {"Basic", "Advanced", "Basis", "Erweitert"}) {
+        EXPECT_LE(QFontMetrics(advanced->font()).horizontalAdvance(QString::fromUtf8(caption)), advancedRect.width())
+            << caption;
+    }
+    // The scroll area (and its scroll bar) ends at the panel's right edge too.
+    auto* scroll = part<QScrollArea>(&panel, "scrollAreaProperty");
+    EXPECT_EQ(scroll->mapTo(&panel, QPoint(scroll->width() - 1, 0)).x(), panel.width() - 1);
+}
+
 // The automatic-mode box of the panel reaches the switch and list cells: a camera whose control
 // has an automatic mode is switched to it once per change and the cell is disabled meanwhile;
 // any other cell stays enabled and writes nothing.
