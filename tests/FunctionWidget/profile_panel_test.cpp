@@ -4,6 +4,7 @@
 // the panel refuses, and switching the profile in the scene manager's thread with the list
 // disabled until after the switch.
 #include <QAction>
+#include <QLabel>
 #include <QListWidget>
 #include <QSettings>
 
@@ -173,6 +174,25 @@ TEST_F(ProfilePanel, RowsShowTheirKindCaptionAndMenu)
     EXPECT_EQ(videoCall.getContentText(), kVideoCall);
     WidgetProfileItem cast(WidgetProfileItem::PROFILE_CAST);
     EXPECT_EQ(cast.getContentText(), kCast);
+}
+
+// A row's caption gets a text area as high as a line of its own font, inside the row, so
+// that no caption is cut at the top or the bottom; it keeps its indent from the left.
+TEST(ProfileRows, CaptionHasRoomForALineOfItsFont)
+{
+    WidgetProfileItem row(WidgetProfileItem::PROFILE_LIVE_STREAM);
+    row.show();
+    QCoreApplication::processEvents();
+    auto* label = row.findChild<QLabel*>(QStringLiteral("profileNameLabel"));
+    ASSERT_NE(label, nullptr);
+    const int m = label->margin();
+    const QRect textArea = label->contentsRect().adjusted(m, m, -m, -m);
+    EXPECT_GE(textArea.height(), QFontMetrics(label->font()).height());
+    const QRect inRow(label->mapTo(&row, QPoint(0, 0)), label->size());
+    EXPECT_TRUE(QRect(QPoint(0, 0), row.size()).contains(inRow));
+    // The caption starts 12 pixels into the row's container, as it always did.
+    auto* container = row.findChild<QWidget*>(QStringLiteral("widgetProfileItemContainer"));
+    EXPECT_EQ(label->mapTo(container, QPoint(0, 0)).x() + m + label->indent(), 12);
 }
 
 TEST(ProfileNames, AMatchingNameIsCountedUpUntilNoRowHasIt)
