@@ -7,6 +7,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QVBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QRadioButton>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -285,6 +290,81 @@ TEST(SkinLooks, PageTabsReadOnTheirWindows)
                 EXPECT_GE(readable, 15) << where << " tab " << tab;
             }
         }
+    }
+}
+
+// The settings window keeps its own dark background in both skins; its pages (in scroll areas)
+// must not draw Qt's light default colours over it: the page stays dark, its texts and its
+// lists' texts read light on it.
+TEST(SkinLooks, SettingsPagesDrawOnTheWindowsDarkBackground)
+{
+    const QString formFile = qEnvironmentVariable("LUMI_SOURCE_DIR") +
+                             QStringLiteral("/resources/forms/lumiscope/ApAboutSettingWindow.ui");
+    const QPair<QString, QString> own = formWindow(formFile);
+    ASSERT_EQ(own.first, QStringLiteral("ApAboutSettingWindow"));
+    for (const char* skin : kSkins) {
+        SCOPED_TRACE(skin);
+        QWidget window;
+        window.setStyleSheet(lumi::builtInStyleSheet(QLatin1String(skin)));
+        QDialog dialog(&window);
+        dialog.setObjectName(own.first);
+        dialog.setStyleSheet(own.second);
+        dialog.resize(500, 300);
+        auto* scroll = new QScrollArea(&dialog);
+        scroll->setGeometry(0, 0, 500, 300);
+        scroll->setWidgetResizable(true);
+        auto* page = new QWidget;
+        auto* layout = new QVBoxLayout(page);
+        auto* label = new QLabel(QStringLiteral("Language"));
+        QFont big = label->font();
+        big.setPointSize(20);
+        label->setFont(big);
+        auto* list = new QComboBox;
+        list->setFont(big);
+        list->addItem(QStringLiteral("Global / English"));
+        list->setMinimumHeight(40);
+        auto* choice = new QRadioButton(QStringLiteral("Dark mode"));
+        choice->setFont(big);
+        layout->addWidget(label);
+        layout->addWidget(list);
+        layout->addWidget(choice);
+        layout->addStretch();
+        scroll->setWidget(page);
+        dialog.show();
+        QApplication::processEvents();
+        const QImage shot = drawn(dialog);
+
+        // The page's empty part, below the widgets.
+        const QColor background = shot.pixelColor(250, 280);
+        EXPECT_LT(lightness(background), 80) << background.name().toStdString();
+        // Texts: enough pixels far lighter than what lies under them.
+        const auto readable = [&](QWidget* w, const QColor& under) {
+            const QRect area(w->mapTo(&dialog, QPoint(0, 0)), w->size());
+            int light = 0;
+            for (int y = area.top() + 2; y < area.bottom() - 2; ++y) {
+                for (int x = area.left() + 2; x < area.right() - 2; ++x) {
+                    light += lightness(shot.pixelColor(x, y)) - lightness(under) >= 90 ? 1 : 0;
+                }
+            }
+            return light;
+        };
+        EXPECT_GE(readable(label, background), 15);
+        EXPECT_GE(readable(choice, background), 15);
+        // The list's own face is dark too, with its text light on it.
+        const QRect listArea(list->mapTo(&dialog, QPoint(0, 0)), list->size());
+        const QColor face = shot.pixelColor(listArea.right() - 40, listArea.top() + 4);
+        EXPECT_LT(lightness(face), 80) << face.name().toStdString();
+        EXPECT_GE(readable(list, face), 15);
+
+        // A page longer than the window: its scroll bar is no light strip either.
+        page->setMinimumHeight(900);
+        QApplication::processEvents();
+        QScrollBar* bar = scroll->verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible());
+        const QImage scrolled = drawn(dialog);
+        const QRect barArea(bar->mapTo(&dialog, QPoint(0, 0)), bar->size());
+        const int lightPixels = pixelsWhere(scrolled.copy(barArea), [](const QColor& c) { return lightness(c) >= 160; });
+        EXPECT_LT(lightPixels, barArea.width() * barArea.height() / 10);
     }
 }
 
