@@ -310,6 +310,76 @@ TEST_F(SceneChildEffects, BackgroundRemovalChoicesReachTheCamera)
     EXPECT_TRUE(scenes->attachedSources().contains(a));
 }
 
+// Turning the effects on and off again and again (as the side bar and the control server do for
+// hours) leaves no thread, descriptor or engine source behind. The scene manager's ring threads
+// (at most 100, started on first use, one wake-up descriptor each) are counted apart.
+TEST_F(SceneChildEffects, EffectTogglesLeaveThreadsDescriptorsAndSourcesWhereTheyWere)
+{
+    VexaGstPipGraph* graph = scenes->graph();
+    ASSERT_NE(graph, nullptr);
+    const int source = scenes->createdSources().value(a, -1);
+    ASSERT_GE(source, 0);
+    const QColor pink(255, 20, 147);
+    const auto toggle = [&](bool on) {
+        ASSERT_TRUE(scenes->updateSceneChildFaceEffect(a, on, 60, 30));
+        ASSERT_TRUE(scenes->enableFace2D(a, on));
+        ASSERT_TRUE(scenes->updateSceneChildRtxBackgroundRemove(a, on, true, 75.0f, 3, 0.2941f, pink, QString()));
+        const SCENE_CHILD_INFO c = records(a)[scenes->getCurrentSceneIndex()];
+        scenes->updateSceneChildKeystoneCorrectionV2(a, on, false, c.bKeystoneCorrectionIsDoneV2, false,
+                                                     c.ptKeystoneTopLeft, c.ptKeystoneTopRight,
+                                                     c.ptKeystoneBottomLeft, c.ptKeystoneBottomRight, 0.0, 0.0, false);
+    };
+    const auto descriptors = [] {
+        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size();
+    };
+    // The first rounds make what stays for the program's life (the face model, shaders).
+    for (int i = 0; i < 3; ++i) {
+        toggle(true);
+        toggle(false);
+    }
+    waitUntil([] { return false; }, 1000);
+    const int ringBefore = scenes->ringThreadsRunning();
+    const int threadsBefore = lumi::test::processThreads() - ringBefore;
+    const int descriptorsBefore = descriptors();
+    const QMap<QString, int> sourcesBefore = scenes->createdSources();
+    const QMap<QString, int> attachedBefore = scenes->attachedSources();
+
+    const int rounds = 30;
+    for (int i = 0; i < rounds; ++i) {
+        toggle(true);
+        toggle(false);
+    }
+
+    // Every effect is off again in the engine.
+    bool on = true;
+    ASSERT_TRUE(graph->getFaceEffectStatus(source, on));
+    EXPECT_FALSE(on);
+    EXPECT_FALSE(camera(a)->isEnableBeautyFace());
+    bool removing = true;
+    Medora::BG_REMOVAL_TYPE kind = Medora::BG_REMOVAL_TYPE_CHROMA_KEY;
+    ASSERT_TRUE(graph->getBackgroundRemovalStatus(source, removing, kind));
+    EXPECT_FALSE(removing);
+
+    // Worker threads of the media framework may end a little after their last use; a leak
+    // grows with the rounds and never comes down.
+    int threadsAfter = 0;
+    int descriptorsAfter = 0;
+    int ringGrowth = 0;
+    waitUntil([&] {
+        ringGrowth = scenes->ringThreadsRunning() - ringBefore;
+        threadsAfter = lumi::test::processThreads() - scenes->ringThreadsRunning();
+        descriptorsAfter = descriptors() - ringGrowth;
+        return threadsAfter <= threadsBefore + 2 && descriptorsAfter <= descriptorsBefore + 4;
+    }, 30000);
+    printf("%d rounds: threads %d -> %d, descriptors %d -> %d (ring %d -> %d)\n", rounds, threadsBefore, threadsAfter,
+           descriptorsBefore, descriptorsAfter, ringBefore, ringBefore + ringGrowth);
+    EXPECT_LE(threadsAfter, threadsBefore + 2);
+    EXPECT_LE(descriptorsAfter, descriptorsBefore + 4);
+    EXPECT_EQ(scenes->createdSources(), sourcesBefore);
+    EXPECT_EQ(scenes->attachedSources(), attachedBefore);
+    EXPECT_TRUE(scenes->m_bIsGraphRun);
+}
+
 int main(int argc, char** argv)
 {
     return lumi::test::runSceneTests(argc, argv, kCameras, 2);
