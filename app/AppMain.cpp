@@ -191,15 +191,19 @@ int run(int argc, char** argv)
     LOG(INFO) << "deleteLater socket";
 
     const int result = QApplication::exec();
+    endRun();
+    LOG(INFO) << "-";
+    return result;
+}
 
+void endRun()
+{
 #ifdef LUMI_APP_SCENE_MANAGER
     // No client command may start a graph again once the program ends.
     VirtualCameraEventHandler::singleton()->disConnectSignals();
 #endif
     // The graph stops before the engine's threads are torn down with the process.
     PreviewGraph::instance()->stopGraph();
-    LOG(INFO) << "-";
-    return result;
 }
 
 } // namespace lumi::app

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "AppIdentity.h"
+#include "AppMain.h"
 #include "AppTestSupport.h"
 #include "AppTranslator.h"
 #include "DeviceManager.h"
@@ -377,6 +378,8 @@ int main(int argc, char** argv)
     lumi::test::ensureEngine();
     SceneManager::singleton()->setPipGraphResolutionIndex(2); // 1280x720: light for the software renderer
     const int result = RUN_ALL_TESTS();
+    // The program's exit steps: the graph of the last test must not run on into the teardown.
+    lumi::app::endRun();
     QFile::remove(camerasFile);
     return result;
 }
