@@ -133,6 +133,11 @@ bool TextSource2::onCreateGraph(GstElement** last)
     appsrc.addProperty(QStringLiteral("is-live"), true);
     appsrc.addProperty(QStringLiteral("do-timestamp"), true);
     appsrc.addProperty(QStringLiteral("format"), 3);
+    // The worker pushes every period whether or not the graph keeps up: at most two frames
+    // wait, older ones are dropped (leaky downstream). An unbounded queue grew without end
+    // behind a slow mixer, and a new size or text reached the mixer only after all of it.
+    appsrc.addProperty(QStringLiteral("max-buffers"), 2ULL);
+    appsrc.addProperty(QStringLiteral("leaky-type"), 2);
     m_sourceElement = GraphHelper::addElementToPipeline(m_pipeline, appsrc);
     if (!m_sourceElement) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create app source");

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
@@ -186,6 +187,69 @@ TEST_F(DesktopSources, PaintedTextIsCentredOnATransparentCanvas)
         }
     }
     EXPECT_TRUE(blue);
+    EXPECT_TRUE(source.removeGraph(m_pipeline));
+}
+
+// A graph that falls behind (here an output nobody reads for a while) must not make the
+// caption pile up frames: they would cost memory without end, and a new text or size would
+// only reach the graph after every frame queued before it.
+TEST_F(DesktopSources, PaintedTextQueuesNoBacklogBehindAStalledOutputAndShowsANewSizeSoon)
+{
+    TextSource2 source(6, VexaGstFrameRate(30, 1), false, true);
+    source.setGraphParam(QSize(1920, 1080), VIDEO_OUTPUT_OPENGL);
+    VexaGstOverlayParam overlay;
+    overlay.width = 320;
+    overlay.height = 180;
+    source.setOverlayParam(overlay);
+    VexaGstTextParam text;
+    text.text = QStringLiteral("No camera");
+    text.size = 20;
+    source.setTextParam(text);
+    ASSERT_TRUE(source.createGraph(m_pipeline));
+    GstElement* appsrc = source.getDecodeOutputElement();
+    ASSERT_NE(appsrc, nullptr);
+    GstElement* sink = GraphHelper::addElementToPipeline(m_pipeline, "appsink", nullptr);
+    // One frame held and none dropped: while the test does not pull, the output stalls.
+    g_object_set(sink, "sync", FALSE, "max-buffers", 1, "drop", FALSE, nullptr);
+    ASSERT_TRUE(gst_element_link(appsrc, sink));
+    gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
+    GstSample* first = pull(sink);
+    ASSERT_NE(first, nullptr);
+    gst_sample_unref(first);
+
+    // Stalled for a while (the worker pushes about 45 frames meanwhile): the caption's queue
+    // stays as short as it was.
+    auto queued = [&] {
+        guint64 level = 0;
+        g_object_get(appsrc, "current-level-buffers", &level, nullptr);
+        return level;
+    };
+    guint64 highest = 0;
+    waitFor(
+        [&] {
+            highest = std::max(highest, queued());
+            return false;
+        },
+        1500);
+    EXPECT_LE(highest, 2U);
+
+    // A new size arrives after the few frames already on their way, not after a backlog.
+    overlay.width = 160;
+    overlay.height = 90;
+    source.setOverlayParam(overlay);
+    int pulled = 0;
+    bool resized = false;
+    while (!resized && pulled < 60) {
+        GstSample* sample = pull(sink);
+        ASSERT_NE(sample, nullptr);
+        ++pulled;
+        const Frame frame(sample);
+        gst_sample_unref(sample);
+        resized = frame.info.width == 160 && frame.info.height == 90;
+    }
+    EXPECT_TRUE(resized);
+    EXPECT_LE(pulled, 5);
+    gst_element_set_state(m_pipeline, GST_STATE_NULL);
     EXPECT_TRUE(source.removeGraph(m_pipeline));
 }
 
