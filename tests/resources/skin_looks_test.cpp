@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include <QApplication>
 #include <QDialog>
@@ -25,6 +26,9 @@
 
 #include "DialogToast.h"
 #include "NoticeToasts.h"
+#include "SouceSettingWindow.h"
+#include "SouceSettingWindowDualCam.h"
+#include "SourceSelectedWindow.h"
 #include "UiResources.h"
 
 namespace {
@@ -365,6 +369,64 @@ TEST(SkinLooks, SettingsPagesDrawOnTheWindowsDarkBackground)
         const QRect barArea(bar->mapTo(&dialog, QPoint(0, 0)), bar->size());
         const int lightPixels = pixelsWhere(scrolled.copy(barArea), [](const QColor& c) { return lightness(c) >= 160; });
         EXPECT_LT(lightPixels, barArea.width() * barArea.height() / 10);
+    }
+}
+
+// The source dialogs keep their own dark background (#1e1e1e) in both skins: every text label
+// on them reads light, and their lists have a dark face with light text.
+TEST(SkinLooks, SourceDialogsDrawReadableOnTheirDarkBackground)
+{
+    const std::vector<std::pair<const char*, std::function<QDialog*(QWidget*)>>> dialogs = {
+        {"SouceSettingWindow", [](QWidget* parent) { return new SouceSettingWindow(parent); }},
+        {"SouceSettingWindowDualCam", [](QWidget* parent) { return new SouceSettingWindowDualCam(parent); }},
+        {"SourceSelectedWindow", [](QWidget* parent) { return new SourceSelectedWindow(parent); }},
+    };
+    for (const char* skin : kSkins) {
+        for (const auto& entry : dialogs) {
+            const std::string where = std::string(skin) + " " + entry.first;
+            QWidget window;
+            window.setStyleSheet(lumi::builtInStyleSheet(QLatin1String(skin)));
+            QDialog* dialog = entry.second(&window);
+            dialog->show();
+            QApplication::processEvents();
+            const QImage shot = drawn(*dialog);
+            // The dialog's own background shows in its top-left corner.
+            const QColor background = shot.pixelColor(0, 0);
+            ASSERT_LT(lightness(background), 60) << where;
+            const auto lightOn = [&](QWidget* w, const QColor& under) {
+                const QRect area(w->mapTo(dialog, QPoint(0, 0)), w->size());
+                int light = 0;
+                for (int y = area.top() + 1; y < area.bottom(); ++y) {
+                    for (int x = area.left() + 1; x < area.right(); ++x) {
+                        light += lightness(shot.pixelColor(x, y)) - lightness(under) >= 90 ? 1 : 0;
+                    }
+                }
+                return light;
+            };
+            int labels = 0;
+            for (QLabel* label : dialog->findChildren<QLabel*>()) {
+                if (!label->isVisibleTo(dialog) || label->text().trimmed().isEmpty() ||
+                    label->property("cssClass").isValid() || label->width() < 20 || label->height() < 10) {
+                    continue;
+                }
+                ++labels;
+                EXPECT_GE(lightOn(label, background), 10) << where << " " << label->objectName().toStdString();
+            }
+            for (QComboBox* list : dialog->findChildren<QComboBox*>()) {
+                if (!list->isVisibleTo(dialog)) {
+                    continue;
+                }
+                list->addItem(QStringLiteral("1920 x 1080"));
+                list->setCurrentIndex(0);
+                QApplication::processEvents();
+                const QImage again = drawn(*dialog);
+                const QRect area(list->mapTo(dialog, QPoint(0, 0)), list->size());
+                const QColor face = again.pixelColor(area.right() - 30, area.top() + 4);
+                EXPECT_LT(lightness(face), 80) << where << " " << list->objectName().toStdString();
+            }
+            EXPECT_GT(labels, 0) << where;
+            delete dialog;
+        }
     }
 }
 
