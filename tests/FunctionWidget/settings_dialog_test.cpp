@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
+#include <QScrollBar>
 
 #include <memory>
 
@@ -36,6 +38,7 @@
 #include "SceneManager.h"
 #include "ServiceSettings.h"
 #include "SettingsTestSupport.h"
+#include "UiResources.h"
 #include "UiTestSupport.h"
 #include "WidgetAboutSettingHotKeyPage.h"
 #include "WidgetAboutSettingNormalPage.h"
@@ -316,6 +319,48 @@ TEST(SettingsDialog, OpensOnGeneralAndShowsRestoreOnlyOnTheHotKeyTab)
     EXPECT_EQ(ui->aboutSettingTabWidget->currentWidget(), ui->tabHotkey);
     EXPECT_TRUE(ui->btnRestoreDefault->isVisible() || !dialog->isVisible());
     delete dialog;
+}
+
+// The pages fit their scroll areas' width under either skin and in either language: no page, and
+// nothing on it, reaches past the space the vertical scroll bar leaves, so nothing is cut at the
+// right and the keyboard never scrolls a page sideways.
+TEST(SettingsDialog, PagesFitTheirScrollAreasWidth)
+{
+    for (const char* language : {"en_US", "de_DE"}) {
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(qEnvironmentVariable("LUMI_BUNDLE_DIR") +
+                                    QStringLiteral("/Resources/Ts/%1.qm").arg(QLatin1String(language))));
+        QCoreApplication::installTranslator(&translator);
+        for (const char* skin : {"Skin00", "Skin01"}) {
+            SCOPED_TRACE(std::string(language) + " " + skin);
+            qApp->setStyleSheet(lumi::builtInStyleSheet(QLatin1String(skin)));
+            ApAboutSettingWindow dialog;
+            Ui::ApAboutSettingWindow* ui = dialog.form();
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            for (QWidget* tab : {ui->tabNormal, ui->tabHotkey}) {
+                ui->aboutSettingTabWidget->setCurrentWidget(tab);
+                QCoreApplication::processEvents();
+                QScrollArea* area = tab == ui->tabNormal ? ui->scrollAreaNormal : ui->scrollAreaHotkey;
+                QWidget* page = area->widget();
+                SCOPED_TRACE(page->objectName().toStdString());
+                // Both pages are longer than the window: the vertical bar takes its share.
+                ASSERT_TRUE(area->verticalScrollBar()->isVisible());
+                const int room = area->viewport()->width();
+                EXPECT_LE(page->width(), room);
+                EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+                for (QWidget* child : page->findChildren<QWidget*>()) {
+                    if (!child->isVisibleTo(page) || child->width() == 0) {
+                        continue;
+                    }
+                    const int right = child->mapTo(page, QPoint(child->width(), 0)).x();
+                    EXPECT_LE(right, room) << child->objectName().toStdString();
+                }
+            }
+        }
+        qApp->setStyleSheet(QString());
+        QCoreApplication::removeTranslator(&translator);
+    }
 }
 
 TEST(SettingsDialog, RestoreDefaultsResetsEveryHotKeyWithoutAsking)
