@@ -1135,9 +1135,15 @@ void LumiscopeV4::on_zoomSlider_valueChanged(int value)
         return;
     }
     SCENE_CHILD_INFO child;
-    graph()->currentChildInfo(child);
+    const bool selected = graph()->currentChildInfo(child);
     if (m_bZoomSliderPressed && ui->zoomSlider->value() != 100 && std::abs(value - 100) < 15) {
         ui->zoomSlider->setValue(100);
+        return;
+    }
+    // Before a profile's scene is loaded (the side bar checks its first button while the window
+    // is built) no child is selected: there is nothing to zoom, and a child without an id has
+    // no settings to store the zoom in.
+    if (!selected || child.strChildId.isEmpty()) {
         return;
     }
     const int t = getCurrentFunctionControllSelectedType();
@@ -1174,7 +1180,7 @@ void LumiscopeV4::applyZoomValue(int value)
 void LumiscopeV4::updateZoomSliderPos()
 {
     SCENE_CHILD_INFO child;
-    const bool selected = graph()->currentChildInfo(child);
+    const bool selected = graph()->currentChildInfo(child) && !child.strChildId.isEmpty();
     const int t = getCurrentFunctionControllSelectedType();
     int preset = 0;
     if (child.bEptzOn

@@ -490,6 +490,57 @@ TEST_F(MainWindow, ZoomSliderCallsDetentRepeatAndRelease)
     EXPECT_TRUE(shell->calls.contains("showTargetDisplayOnly(true,)"));
 }
 
+// Without a selected child (the window is built before a profile's scene is loaded) the zoom
+// row moves but asks the scene manager for nothing: there is no child to zoom.
+TEST_F(MainWindow, ZoomWithoutASelectedChildAsksNothing)
+{
+    struct Case {
+        const char* name;
+        QList<QPair<QString, int>> children; // empty: no scene at all
+        int childIndex;
+    };
+    const Case cases[] = {
+        {"no scene", {}, -1},
+        {"a scene, no child selected", {{"/dev/video-a", 1}}, -1},
+        {"selection past the children", {{"/dev/video-a", 1}}, 3},
+        {"a child without an id", {{QString(), 0}}, 0},
+    };
+    const QStringList zoomCalls = {"setEptzSliderZoom", "updateEptzAutoKeystoneCorrection",
+                                   "setKeystoneSliderZoomAfterDone"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.children.isEmpty()) {
+            graph->scenes.clear();
+            graph->sceneIndex = -1;
+        } else {
+            graph->setScene(c.children);
+        }
+        graph->childIndex = c.childIndex;
+        ui->zoomSlider->setValue(100);
+        shell->calls.clear();
+        graph->calls.clear();
+
+        window->updateZoomSliderPos(); // what the side bar's first button does at start
+        ui->zoomSlider->setValue(250);
+        EXPECT_EQ(ui->labZoomSize->text(), "250");
+        ui->zoomSlider->setValue(400);
+        QMetaObject::invokeMethod(window, "addZoomValue"); // at the limit: applied again directly
+        EXPECT_EQ(ui->zoomSlider->value(), 400);
+        for (const QString& call : shell->calls) {
+            for (const QString& zoom : zoomCalls) {
+                EXPECT_FALSE(call.startsWith(zoom + "(")) << call.toStdString();
+            }
+        }
+        for (const QString& call : graph->calls) {
+            EXPECT_FALSE(call.startsWith("updateSceneChildPosition(")) << call.toStdString();
+        }
+    }
+    graph->scenes.clear();
+    graph->sceneIndex = -1;
+    graph->childIndex = -1;
+    ui->zoomSlider->setValue(100);
+}
+
 TEST_F(MainWindow, WindowModeHidesEightPartsAndComesBack)
 {
     window->show();
