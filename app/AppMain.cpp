@@ -12,6 +12,7 @@
 #include "PreviewGraph.h"
 #include "SingleInstance.h"
 #include "StartupPolicy.h"
+#include "TerminationSignals.h"
 #include "SystemInfo4Macos.h"
 #include "TrayIconController.h"
 #ifdef LUMI_APP_SCENE_MANAGER
@@ -93,6 +94,16 @@ int run(int argc, char** argv)
     qputenv("QT_NO_GLIB", "1");
     QApplication application(argc, argv);
     initAppResources();
+    // A termination signal ends the program like the tray's Close (without recording that the
+    // user closed it). One that comes while start-up still runs (a modal first-use wizard, say)
+    // ends the program once start-up is over.
+    bool terminationRequested = false;
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &application,
+                     [&terminationRequested] {
+                         terminationRequested = true;
+                         TrayIconController::singleton()->quitApplication();
+                     });
     qputenv("QT_MAC_WANTS_LAYER", "1");
 
     if (canAccessVideoDevice() == SystemInfo4Macos::NotSupported) {
@@ -190,7 +201,12 @@ int run(int argc, char** argv)
     semaphore.release();
     LOG(INFO) << "deleteLater socket";
 
-    const int result = QApplication::exec();
+    int result = 0;
+    if (terminationRequested) {
+        LOG(INFO) << "ended by a signal during start-up";
+    } else {
+        result = QApplication::exec();
+    }
     endRun();
     LOG(INFO) << "-";
     return result;

@@ -229,6 +229,12 @@ void TrayIconController::onCloseClick()
 {
     LOG(INFO) << "+";
     GlobalSettingController::singleton()->setTrayIconCloseState(1);
+    quitApplication();
+}
+
+void TrayIconController::quitApplication()
+{
+    LOG(INFO) << "+";
     AudioController::DeleteAudioController();
     // An idle event loop ends at once when asked; no need to kill the thread.
     m_workerThread.quit();

@@ -40,6 +40,9 @@ public slots:
     void trayIconClicked();
     void onOpenClick();
     void onCloseClick();
+    // Ends the program in order (the tray's Close and a termination signal): the audio
+    // controller and the worker thread go, then the event loop ends.
+    void quitApplication();
     void onInitUi();
     void onPrivacySettingClicked();
 

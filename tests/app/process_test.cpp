@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -218,6 +220,52 @@ QVector<int> barPixels(const QImage& image)
         }
     }
     return counts;
+}
+
+// A termination signal (a desktop log-out, `kill`, a service manager, Ctrl+C, a closed
+// terminal) ends the program the way the tray's Close does: exit code 0, the orderly quit and
+// then the last line of the start-up function in the log; it records no tray close.
+TEST_F(Program, TerminationSignalsEndTheProgramInOrder)
+{
+    struct Case {
+        int signalNumber;
+        QStringList args;
+        const char* ready; // the log line after which the signal is sent
+    };
+    const Case cases[] = {
+        {SIGTERM, {}, "the graph runs"},
+        {SIGINT, {"CloseMainWindow"}, "deleteLater socket"},
+        {SIGHUP, {"CloseMainWindow"}, "deleteLater socket"},
+    };
+    const QRegularExpression quitLine(QStringLiteral("\\[app/TrayIconController\\.cpp->quitApplication:\\d+\\]\\t\\+\\n"));
+    const QRegularExpression lastRunLine(QStringLiteral("\\[app/AppMain\\.cpp->run:\\d+\\]\\t-\\n"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signalNumber);
+        for (const QString& file : logFiles()) {
+            QFile::remove(logDir() + "/" + file);
+        }
+        startFirst(c.args);
+        ASSERT_TRUE(waitForLog(c.ready, 120000)) << log().toStdString();
+        ASSERT_EQ(::kill(static_cast<pid_t>(m_first.processId()), c.signalNumber), 0);
+        ASSERT_TRUE(m_first.waitForFinished(90000)) << log().toStdString();
+        EXPECT_EQ(m_first.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_first.exitCode(), 0);
+
+        const QString text = log();
+        const int received = text.indexOf(QStringLiteral("signal %1 received").arg(c.signalNumber));
+        ASSERT_GE(received, 0) << text.toStdString();
+        const QRegularExpressionMatch quit = quitLine.match(text, received);
+        ASSERT_TRUE(quit.hasMatch()) << text.toStdString();
+        EXPECT_TRUE(lastRunLine.match(text, quit.capturedEnd()).hasMatch()) << text.toStdString();
+
+        // The signal is not the user's Close from the tray.
+        QDirIterator configs(m_tmp.path() + "/home", {"config.ini"}, QDir::Files, QDirIterator::Subdirectories);
+        while (configs.hasNext()) {
+            QFile config(configs.next());
+            ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+            EXPECT_FALSE(config.readAll().contains("TrayIconCloseState=1"));
+        }
+    }
 }
 
 TEST_F(Program, TheWindowShowsTheLivePictureAndTheVirtualCameraServesIt)
