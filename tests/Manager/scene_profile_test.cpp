@@ -1,6 +1,7 @@
 // Profiles, scenes and children without a graph: the default profile of fresh application
 // data with two test cameras, what it stores in "config.ini", the stored path on a second
-// load, hand-edited settings, scene deletion and the refusals of bad indexes.
+// load, hand-edited settings, scene deletion, the refusals of bad indexes and the scene a profile
+// added later opens on.
 #include <QSettings>
 
 #include "DeviceSettingController.h"
@@ -310,4 +311,33 @@ TEST_F(SceneProfile, SwitchBookkeepingLeavesMemoryFlat)
 int main(int argc, char** argv)
 {
     return lumi::test::runSceneTests(argc, argv, kCameras, 2);
+}
+
+// A profile added in the profile list has nothing stored: once the first-use choice is used up
+// its default scenes open on scene 2, the two-camera layout with the second camera at the
+// bottom left (the placeholder, shown as a "No Device" tab, when no second camera is chosen).
+TEST_F(SceneProfile, AnAddedProfileOpensItsTwoCameraSceneOnceTheFirstUseChoiceIsUsed)
+{
+    GlobalSettingController* global = GlobalSettingController::singleton();
+    global->setElfPreferredScene(-1);
+    struct Case {
+        QString profile;
+        QStringList preferred;
+        QString second;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("AddedTwoCameras"), {}, b},
+        {QStringLiteral("AddedSecondNone"), {a, QStringLiteral("DEFAULT_DEVICE_ID_2")}, QStringLiteral("DEFAULT_DEVICE_ID_2")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile.toStdString());
+        global->setPreferredDeviceList(c.preferred);
+        useProfile(c.profile);
+        ASSERT_TRUE(scenes->loadCurrentProfile());
+        const QVector<SCENE_INFO> info = scenes->getSceneInfo();
+        ASSERT_EQ(info.size(), 3);
+        EXPECT_EQ(scenes->getCurrentSceneIndex(), 2);
+        expectChildren(info.at(2), {{a, 0, 0, 1, 1, 100, 1}, {c.second, 0, 0.75f, 0.25f, 0.25f, 300, 3}}, 2);
+        EXPECT_EQ(global->getElfPreferredScene(), -1);
+    }
 }
