@@ -42,6 +42,7 @@ widgetEptzPage::widgetEptzPage(QWidget* parent)
 
     ui->setupUi(this);
     updateFontSizeForMac();
+    ui->btnRefreshEptzImage->installEventFilter(this);
     setFixedHeight(kPageHeight);
     ui->widgetEptzTabWidget->tabBar()->hide();
 
@@ -96,6 +97,7 @@ widgetEptzPage::widgetEptzPage(QWidget* parent)
 
 widgetEptzPage::~widgetEptzPage()
 {
+    ui->btnRefreshEptzImage->removeEventFilter(this);
     delete ui;
 }
 
@@ -364,5 +366,31 @@ void widgetEptzPage::changeEvent(QEvent* event)
     if (event->type() == QEvent::LanguageChange && ui) {
         ui->retranslateUi(this);
         updateComboBoxToolTip();
+        fitRefreshButtonText();
+    }
+}
+
+bool widgetEptzPage::eventFilter(QObject* object, QEvent* event)
+{
+    if (object == ui->btnRefreshEptzImage && event->type() == QEvent::Resize) {
+        fitRefreshButtonText();
+    }
+    return QWidget::eventFilter(object, event);
+}
+
+void widgetEptzPage::fitRefreshButtonText()
+{
+    constexpr int kLargest = 14;
+    constexpr int kSmallest = 9;
+    constexpr int kPadding = 10; // the skins' padding at either side of a normalBtn's text
+    QPushButton* button = ui->btnRefreshEptzImage;
+    const int room = button->width() - 2 * kPadding;
+    QFont font = button->font();
+    font.setPointSize(kLargest);
+    while (font.pointSize() > kSmallest && QFontMetrics(font).horizontalAdvance(button->text()) > room) {
+        font.setPointSize(font.pointSize() - 1);
+    }
+    if (font != button->font()) {
+        button->setFont(font);
     }
 }

@@ -69,8 +69,12 @@ public Q_SLOTS:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
+    // The refresh button keeps one line on the panel's fixed width: its text steps down from the
+    // form's size until it fits between the skin's padding (long translations).
+    void fitRefreshButtonText();
     // updateEptz with the child's own zooms and preset, the given mode and on-state, no pick.
     void applyChild(const SCENE_CHILD_INFO& child, int mode, bool on);
     // The main window's zoom slider shows the child's crop without applying a zoom.

@@ -1569,7 +1569,7 @@
     </message>
     <message>
         <source>LAB_ETPZ_REFRESH</source>
-        <translation>Miniaturansichten aktualisieren</translation>
+        <translation>Vorschau aktualisieren</translation>
     </message>
     <message>
         <source>LAB_EPTZ_AI_DOWNLOAD</source>
