@@ -363,6 +363,34 @@ TEST(SettingsDialog, PagesFitTheirScrollAreasWidth)
     }
 }
 
+// The usage-data consent's description wraps inside its tick box's row, whole lines to the last,
+// in English and in German under either skin.
+TEST(SettingsDialog, ConsentDescriptionFitsItsRow)
+{
+    for (const char* language : {"en_US", "de_DE"}) {
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(qEnvironmentVariable("LUMI_BUNDLE_DIR") +
+                                    QStringLiteral("/Resources/Ts/%1.qm").arg(QLatin1String(language))));
+        QCoreApplication::installTranslator(&translator);
+        for (const char* skin : {"Skin00", "Skin01"}) {
+            SCOPED_TRACE(std::string(language) + " " + skin);
+            qApp->setStyleSheet(lumi::builtInStyleSheet(QLatin1String(skin)));
+            ApAboutSettingWindow dialog;
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            QCoreApplication::processEvents();
+            QLabel* text = dialog.normalPage()->form()->desAllowGa;
+            ASSERT_FALSE(text->text().startsWith(QLatin1String("LAB_")));
+            EXPECT_LE(text->heightForWidth(text->width()), text->height()) << text->text().toStdString();
+            QWidget* row = dialog.normalPage()->form()->allowGaWidget;
+            EXPECT_LE(text->geometry().bottom(), row->height() - 1);
+            EXPECT_LE(text->geometry().right(), row->width() - 1);
+        }
+        qApp->setStyleSheet(QString());
+        QCoreApplication::removeTranslator(&translator);
+    }
+}
+
 TEST(SettingsDialog, RestoreDefaultsResetsEveryHotKeyWithoutAsking)
 {
     panels::test::RecordingShell shell;
