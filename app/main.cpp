@@ -1,7 +1,9 @@
 // lumiscope: the main program.
 #include "AppMain.h"
+#include "MallocTuning.h"
 
 int main(int argc, char** argv)
 {
+    lumi::app::keepLargeBlocksMapped();
     return lumi::app::run(argc, argv);
 }
