@@ -35,6 +35,7 @@ widgetFace2D::widgetFace2D(QWidget* parent)
 {
     ui->setupUi(this);
     updateFontSizeForMac();
+    ui->btnStartDownload->installEventFilter(this);
 
     m_pGridContent->setObjectName(QStringLiteral("scrollArea_Face2D_Widget"));
     ui->scrollArea_Face2D->setWidgetResizable(true);
@@ -61,6 +62,7 @@ widgetFace2D::~widgetFace2D()
     if (!m_pTileHolder->parent()) {
         delete m_pTileHolder; // the grid was never built
     }
+    ui->btnStartDownload->removeEventFilter(this);
     delete ui;
 }
 
@@ -270,5 +272,31 @@ void widgetFace2D::changeEvent(QEvent* event)
         for (WidgetFace2dItem* tile : qAsConst(m_listItems)) {
             tile->updateFaceEffectText();
         }
+        fitDownloadButtonText();
+    }
+}
+
+bool widgetFace2D::eventFilter(QObject* object, QEvent* event)
+{
+    if (object == ui->btnStartDownload && event->type() == QEvent::Resize) {
+        fitDownloadButtonText();
+    }
+    return QWidget::eventFilter(object, event);
+}
+
+void widgetFace2D::fitDownloadButtonText()
+{
+    constexpr int kLargest = 15;
+    constexpr int kSmallest = 9;
+    constexpr int kPadding = 10; // the skins' padding at either side of a normalBtn's text
+    QPushButton* button = ui->btnStartDownload;
+    const int room = button->width() - 2 * kPadding;
+    QFont font = button->font();
+    font.setPointSize(kLargest);
+    while (font.pointSize() > kSmallest && QFontMetrics(font).horizontalAdvance(button->text()) > room) {
+        font.setPointSize(font.pointSize() - 1);
+    }
+    if (font != button->font()) {
+        button->setFont(font);
     }
 }

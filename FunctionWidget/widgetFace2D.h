@@ -57,8 +57,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
+    // The download button keeps one line on the panel's width: its text steps down from the
+    // panel's text size until it fits between the skin's padding (long translations).
+    void fitDownloadButtonText();
     // Shows the effect page when the model and a package are installed, else the download page.
     void choosePage();
     void globalKeyPressedHandler(int key, bool shift, bool alt, bool keypad);
