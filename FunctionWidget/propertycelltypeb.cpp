@@ -484,13 +484,12 @@ void PropertyCellTypeB::setUiMode(int mode)
     default:
         break;
     }
-    const qreal width = property_cell::textWidth(ui->propertyTitle);
-    if (width >= 196) {
-        height += 21;
-    }
-    if (width >= 392) {
-        height += 21;
-    }
+    // A title wrapped onto more lines takes their full height (a line of the title's font is
+    // taller than the 21 px the form gives the first one).
+    const QFontMetrics metrics(ui->propertyTitle->font());
+    const int wrapped = metrics.boundingRect(QRect(0, 0, ui->propertyTitle->maximumWidth(), 10000), Qt::TextWordWrap,
+                                             ui->propertyTitle->text()).height();
+    height += std::max(0, wrapped - metrics.height());
     setFixedHeight(height);
     ui->PropertyCell->setFixedHeight(height);
 }

@@ -366,9 +366,21 @@ T* part(QWidget* cell, const char* name)
 // The extra height of a slider cell for its title: 21 from 196 pixels on, 42 from 392.
 int titleExtra(QWidget* cell)
 {
+    // Every line the title wraps onto (words laid greedily on 196 px lines) adds a line of its font.
     QLabel* title = cell->findChild<QLabel*>(QStringLiteral("propertyTitle"));
-    const qreal width = QFontMetricsF(title->font()).horizontalAdvance(title->text());
-    return (width >= 196 ? 21 : 0) + (width >= 392 ? 21 : 0);
+    const QFontMetrics metrics(title->font());
+    int lines = 1;
+    QString line;
+    for (const QString& word : title->text().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > 196) {
+            ++lines;
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    return (lines - 1) * metrics.lineSpacing();
 }
 
 } // namespace
@@ -1015,6 +1027,12 @@ TEST_F(PropertyPanel, CellsNameTheirOwnControlWithoutACamera)
             if (qstrcmp(c.context, "PropertyCellTypeB") == 0) {
                 // The form's layout (title, switch and slider rows) is 86 high.
                 EXPECT_EQ(cell->height(), 86 + titleExtra(cell.get())) << "round " << round;
+                // The title's wrapped lines fit the room the layout gives it.
+                cell->show();
+                QCoreApplication::processEvents();
+                QLabel* title = part<QLabel>(cell.get(), "propertyTitle");
+                EXPECT_LE(title->heightForWidth(title->width()), title->height()) << "round " << round;
+                cell->hide();
             }
         }
     }
