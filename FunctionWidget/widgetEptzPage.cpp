@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 #include <QTabBar>
 
+#include "ButtonTextFit.h"
 #include "GlobalSettingController.h"
 #include "GlobalType.h"
 #include "HotkeyActions.h"
@@ -380,17 +381,5 @@ bool widgetEptzPage::eventFilter(QObject* object, QEvent* event)
 
 void widgetEptzPage::fitRefreshButtonText()
 {
-    constexpr int kLargest = 14;
-    constexpr int kSmallest = 9;
-    constexpr int kPadding = 10; // the skins' padding at either side of a normalBtn's text
-    QPushButton* button = ui->btnRefreshEptzImage;
-    const int room = button->width() - 2 * kPadding;
-    QFont font = button->font();
-    font.setPointSize(kLargest);
-    while (font.pointSize() > kSmallest && QFontMetrics(font).horizontalAdvance(button->text()) > room) {
-        font.setPointSize(font.pointSize() - 1);
-    }
-    if (font != button->font()) {
-        button->setFont(font);
-    }
+    button_text::fitToWidth(ui->btnRefreshEptzImage, 14, 9);
 }

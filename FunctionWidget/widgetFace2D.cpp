@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "ButtonTextFit.h"
 #include "GlobalSettingController.h"
 #include "PanelHotKey.h"
 #include "PanelSceneCalls.h"
@@ -286,17 +287,5 @@ bool widgetFace2D::eventFilter(QObject* object, QEvent* event)
 
 void widgetFace2D::fitDownloadButtonText()
 {
-    constexpr int kLargest = 15;
-    constexpr int kSmallest = 9;
-    constexpr int kPadding = 10; // the skins' padding at either side of a normalBtn's text
-    QPushButton* button = ui->btnStartDownload;
-    const int room = button->width() - 2 * kPadding;
-    QFont font = button->font();
-    font.setPointSize(kLargest);
-    while (font.pointSize() > kSmallest && QFontMetrics(font).horizontalAdvance(button->text()) > room) {
-        font.setPointSize(font.pointSize() - 1);
-    }
-    if (font != button->font()) {
-        button->setFont(font);
-    }
+    button_text::fitToWidth(ui->btnStartDownload, 15, 9);
 }

@@ -34,6 +34,7 @@
 #include "EptzRadioBtn.h"
 #include "FakePanelSceneCalls.h"
 #include "GlobalSettingController.h"
+#include "LanguageSkinLoop.h"
 #include "UiResources.h"
 #include "UiTestSupport.h"
 #include "eptzItem.h"
@@ -690,42 +691,32 @@ TEST_F(Eptz, ALanguageChangeTranslatesTheFormsTheModeToolTipAndTheHotKeyTexts)
 // under the panel) and its text fits in English and in German, in both skins.
 TEST_F(Eptz, ThumbnailRefreshReadsAndFitsInEnglishAndGerman)
 {
-    for (const char* language : {"en_US", "de_DE"}) {
-        QTranslator translator;
-        ASSERT_TRUE(translator.load(qEnvironmentVariable("LUMI_BUNDLE_DIR") +
-                                    QStringLiteral("/Resources/Ts/%1.qm").arg(QLatin1String(language))));
-        QCoreApplication::installTranslator(&translator);
-        for (const char* skin : {"Skin00", "Skin01"}) {
-            SCOPED_TRACE(std::string(language) + " " + skin);
-            qApp->setStyleSheet(lumi::builtInStyleSheet(QLatin1String(skin)));
-            auto panel = panelFor(childWith("cam", true, 0, 2));
-            panel->resize(220, 760);
-            panel->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
-            panel->initPropertySetting();
-            QCoreApplication::processEvents();
-            QPushButton* button = panel->page()->form()->btnRefreshEptzImage;
-            ASSERT_TRUE(button->isVisible());
-            ASSERT_FALSE(button->text().startsWith(QLatin1String("LAB_")));
-            EXPECT_LE(button->sizeHint().width(), button->width()) << button->text().toStdString();
-            // The skins pad the button's text by 10 px at either side.
-            EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width() - 20)
-                << button->text().toStdString();
-            EXPECT_LE(button->mapTo(panel.get(), QPoint(button->width(), 0)).x(), panel->width());
+    panels::test::forEachLanguageAndSkin([&] {
+        auto panel = panelFor(childWith("cam", true, 0, 2));
+        panel->resize(220, 760);
+        panel->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        panel->initPropertySetting();
+        QCoreApplication::processEvents();
+        QPushButton* button = panel->page()->form()->btnRefreshEptzImage;
+        ASSERT_TRUE(button->isVisible());
+        ASSERT_FALSE(button->text().startsWith(QLatin1String("LAB_")));
+        EXPECT_LE(button->sizeHint().width(), button->width()) << button->text().toStdString();
+        // The skins pad the button's text by 10 px at either side.
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width() - 20)
+            << button->text().toStdString();
+        EXPECT_LE(button->mapTo(panel.get(), QPoint(button->width(), 0)).x(), panel->width());
 
-            const QImage face = panel->grab(QRect(button->mapTo(panel.get(), QPoint(0, 0)), button->size())).toImage();
-            const int under = QColor(face.pixel(4, face.height() / 2)).lightness();
-            int readable = 0;
-            for (int y = 0; y < face.height(); ++y) {
-                for (int x = 0; x < face.width(); ++x) {
-                    readable += std::abs(QColor(face.pixel(x, y)).lightness() - under) >= 90 ? 1 : 0;
-                }
+        const QImage face = panel->grab(QRect(button->mapTo(panel.get(), QPoint(0, 0)), button->size())).toImage();
+        const int under = QColor(face.pixel(4, face.height() / 2)).lightness();
+        int readable = 0;
+        for (int y = 0; y < face.height(); ++y) {
+            for (int x = 0; x < face.width(); ++x) {
+                readable += std::abs(QColor(face.pixel(x, y)).lightness() - under) >= 90 ? 1 : 0;
             }
-            EXPECT_GE(readable, 20) << "face lightness " << under;
         }
-        qApp->setStyleSheet(QString());
-        QCoreApplication::removeTranslator(&translator);
-    }
+        EXPECT_GE(readable, 20) << "face lightness " << under;
+    });
 }
 
 // Pictures for a person to look at: <build>/ui-shots/eptz_<mode>-<skin>.png, in English.

@@ -23,6 +23,7 @@
 #include "FaceEffectItemRadioButton.h"
 #include "GlobalSettingController.h"
 #include "PanelSceneCalls.h"
+#include "LanguageSkinLoop.h"
 #include "UiResources.h"
 #include "UiTestSupport.h"
 #include "WidgetFace2dItem.h"
@@ -317,46 +318,36 @@ TEST_F(Face2D, HotKeyTogglesTheSwitchOncePerBusyTime)
     EXPECT_TRUE(sw->isChecked());
 }
 
-// Captions: the translated label for a known term, the id itself for a term without
-// translation, the name for an unknown term; long captions shrink to at most 11 points.
 // The download page's button shows its whole text inside the panel, in English and in German
 // under either skin.
 TEST_F(Face2D, DownloadButtonShowsItsWholeText)
 {
-    for (const char* language : {"en_US", "de_DE"}) {
-        QTranslator translator;
-        ASSERT_TRUE(translator.load(qEnvironmentVariable("LUMI_BUNDLE_DIR") +
-                                    QStringLiteral("/Resources/Ts/%1.qm").arg(QLatin1String(language))));
-        QCoreApplication::installTranslator(&translator);
-        for (const char* skin : {"Skin00", "Skin01"}) {
-            SCOPED_TRACE(std::string(language) + " " + skin);
-            qApp->setStyleSheet(lumi::builtInStyleSheet(QLatin1String(skin)));
-            widgetFace2D panel;
-            panel.resize(220, 600);
-            panel.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-            QCoreApplication::processEvents();
-            QPushButton* button = panel.form()->btnStartDownload;
-            ASSERT_TRUE(button->isVisible());
-            ASSERT_FALSE(button->text().startsWith(QLatin1String("LAB_")));
-            EXPECT_LE(button->sizeHint().width(), button->width()) << button->text().toStdString();
-            // The skins pad the button's text by 10 px at either side.
-            EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width() - 20);
-            const QRect onPanel(button->mapTo(&panel, QPoint(0, 0)), button->size());
-            EXPECT_GE(onPanel.left(), 0);
-            EXPECT_LE(onPanel.right(), panel.width() - 1);
-            EXPECT_LE(onPanel.bottom(), panel.height() - 1);
-            // Its parent shows all of it.
-            const QRect inParent = button->geometry();
-            EXPECT_GE(inParent.left(), 0);
-            EXPECT_LE(inParent.right(), button->parentWidget()->width() - 1);
-            EXPECT_LE(inParent.bottom(), button->parentWidget()->height() - 1);
-        }
-        qApp->setStyleSheet(QString());
-        QCoreApplication::removeTranslator(&translator);
-    }
+    panels::test::forEachLanguageAndSkin([&] {
+        widgetFace2D panel;
+        panel.resize(220, 600);
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        QCoreApplication::processEvents();
+        QPushButton* button = panel.form()->btnStartDownload;
+        ASSERT_TRUE(button->isVisible());
+        ASSERT_FALSE(button->text().startsWith(QLatin1String("LAB_")));
+        EXPECT_LE(button->sizeHint().width(), button->width()) << button->text().toStdString();
+        // The skins pad the button's text by 10 px at either side.
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width() - 20);
+        const QRect onPanel(button->mapTo(&panel, QPoint(0, 0)), button->size());
+        EXPECT_GE(onPanel.left(), 0);
+        EXPECT_LE(onPanel.right(), panel.width() - 1);
+        EXPECT_LE(onPanel.bottom(), panel.height() - 1);
+        // Its parent shows all of it.
+        const QRect inParent = button->geometry();
+        EXPECT_GE(inParent.left(), 0);
+        EXPECT_LE(inParent.right(), button->parentWidget()->width() - 1);
+        EXPECT_LE(inParent.bottom(), button->parentWidget()->height() - 1);
+    });
 }
 
+// Captions: the translated label for a known term, the id itself for a term without
+// translation, the name for an unknown term; long captions shrink to at most 11 points.
 TEST_F(Face2D, TileCaptionsAreTranslatedAndFitted)
 {
     EnglishLabels english;

@@ -38,6 +38,7 @@
 #include "SceneManager.h"
 #include "ServiceSettings.h"
 #include "SettingsTestSupport.h"
+#include "LanguageSkinLoop.h"
 #include "UiResources.h"
 #include "UiTestSupport.h"
 #include "WidgetAboutSettingHotKeyPage.h"
@@ -326,69 +327,49 @@ TEST(SettingsDialog, OpensOnGeneralAndShowsRestoreOnlyOnTheHotKeyTab)
 // right and the keyboard never scrolls a page sideways.
 TEST(SettingsDialog, PagesFitTheirScrollAreasWidth)
 {
-    for (const char* language : {"en_US", "de_DE"}) {
-        QTranslator translator;
-        ASSERT_TRUE(translator.load(qEnvironmentVariable("LUMI_BUNDLE_DIR") +
-                                    QStringLiteral("/Resources/Ts/%1.qm").arg(QLatin1String(language))));
-        QCoreApplication::installTranslator(&translator);
-        for (const char* skin : {"Skin00", "Skin01"}) {
-            SCOPED_TRACE(std::string(language) + " " + skin);
-            qApp->setStyleSheet(lumi::builtInStyleSheet(QLatin1String(skin)));
-            ApAboutSettingWindow dialog;
-            Ui::ApAboutSettingWindow* ui = dialog.form();
-            dialog.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-            for (QWidget* tab : {ui->tabNormal, ui->tabHotkey}) {
-                ui->aboutSettingTabWidget->setCurrentWidget(tab);
-                QCoreApplication::processEvents();
-                QScrollArea* area = tab == ui->tabNormal ? ui->scrollAreaNormal : ui->scrollAreaHotkey;
-                QWidget* page = area->widget();
-                SCOPED_TRACE(page->objectName().toStdString());
-                // Both pages are longer than the window: the vertical bar takes its share.
-                ASSERT_TRUE(area->verticalScrollBar()->isVisible());
-                const int room = area->viewport()->width();
-                EXPECT_LE(page->width(), room);
-                EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
-                for (QWidget* child : page->findChildren<QWidget*>()) {
-                    if (!child->isVisibleTo(page) || child->width() == 0) {
-                        continue;
-                    }
-                    const int right = child->mapTo(page, QPoint(child->width(), 0)).x();
-                    EXPECT_LE(right, room) << child->objectName().toStdString();
+    panels::test::forEachLanguageAndSkin([&] {
+        ApAboutSettingWindow dialog;
+        Ui::ApAboutSettingWindow* ui = dialog.form();
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        for (QWidget* tab : {ui->tabNormal, ui->tabHotkey}) {
+            ui->aboutSettingTabWidget->setCurrentWidget(tab);
+            QCoreApplication::processEvents();
+            QScrollArea* area = tab == ui->tabNormal ? ui->scrollAreaNormal : ui->scrollAreaHotkey;
+            QWidget* page = area->widget();
+            SCOPED_TRACE(page->objectName().toStdString());
+            // Both pages are longer than the window: the vertical bar takes its share.
+            ASSERT_TRUE(area->verticalScrollBar()->isVisible());
+            const int room = area->viewport()->width();
+            EXPECT_LE(page->width(), room);
+            EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+            for (QWidget* child : page->findChildren<QWidget*>()) {
+                if (!child->isVisibleTo(page) || child->width() == 0) {
+                    continue;
                 }
+                const int right = child->mapTo(page, QPoint(child->width(), 0)).x();
+                EXPECT_LE(right, room) << child->objectName().toStdString();
             }
         }
-        qApp->setStyleSheet(QString());
-        QCoreApplication::removeTranslator(&translator);
-    }
+    });
 }
 
 // The usage-data consent's description wraps inside its tick box's row, whole lines to the last,
 // in English and in German under either skin.
 TEST(SettingsDialog, ConsentDescriptionFitsItsRow)
 {
-    for (const char* language : {"en_US", "de_DE"}) {
-        QTranslator translator;
-        ASSERT_TRUE(translator.load(qEnvironmentVariable("LUMI_BUNDLE_DIR") +
-                                    QStringLiteral("/Resources/Ts/%1.qm").arg(QLatin1String(language))));
-        QCoreApplication::installTranslator(&translator);
-        for (const char* skin : {"Skin00", "Skin01"}) {
-            SCOPED_TRACE(std::string(language) + " " + skin);
-            qApp->setStyleSheet(lumi::builtInStyleSheet(QLatin1String(skin)));
-            ApAboutSettingWindow dialog;
-            dialog.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-            QCoreApplication::processEvents();
-            QLabel* text = dialog.normalPage()->form()->desAllowGa;
-            ASSERT_FALSE(text->text().startsWith(QLatin1String("LAB_")));
-            EXPECT_LE(text->heightForWidth(text->width()), text->height()) << text->text().toStdString();
-            QWidget* row = dialog.normalPage()->form()->allowGaWidget;
-            EXPECT_LE(text->geometry().bottom(), row->height() - 1);
-            EXPECT_LE(text->geometry().right(), row->width() - 1);
-        }
-        qApp->setStyleSheet(QString());
-        QCoreApplication::removeTranslator(&translator);
-    }
+    panels::test::forEachLanguageAndSkin([&] {
+        ApAboutSettingWindow dialog;
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QCoreApplication::processEvents();
+        QLabel* text = dialog.normalPage()->form()->desAllowGa;
+        ASSERT_FALSE(text->text().startsWith(QLatin1String("LAB_")));
+        EXPECT_LE(text->heightForWidth(text->width()), text->height()) << text->text().toStdString();
+        QWidget* row = dialog.normalPage()->form()->allowGaWidget;
+        EXPECT_LE(text->geometry().bottom(), row->height() - 1);
+        EXPECT_LE(text->geometry().right(), row->width() - 1);
+    });
 }
 
 TEST(SettingsDialog, RestoreDefaultsResetsEveryHotKeyWithoutAsking)

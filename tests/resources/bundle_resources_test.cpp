@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <QDir>
 #include <QDirIterator>
@@ -427,6 +428,21 @@ QList<FormButton> formButtons(const QString& formFile)
     return buttons;
 }
 
+// Calls visit(file name, text) for every source file of the program's user interface code.
+void forEachProgramSource(const std::function<void(const QString&, const QString&)>& visit)
+{
+    for (const char* folder : {"FunctionWidget", "UiController", "app"}) {
+        QDirIterator it(qEnvironmentVariable("LUMI_SOURCE_DIR") + QLatin1Char('/') + QLatin1String(folder),
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile source(it.next());
+            if (source.open(QIODevice::ReadOnly)) {
+                visit(QFileInfo(source.fileName()).fileName(), QString::fromUtf8(source.readAll()));
+            }
+        }
+    }
+}
+
 // Buttons of the forms the program's code styles: it gives them their class at run time
 // (ui->name->setProperty("cssClass", ...)) or names them in a style sheet of its own (Type#name).
 QSet<QString> buttonsTheCodeStyles()
@@ -434,22 +450,13 @@ QSet<QString> buttonsTheCodeStyles()
     QSet<QString> names;
     const QRegularExpression classed(QStringLiteral("ui->(\\w+)->setProperty\\(\\s*\"cssClass\""));
     const QRegularExpression named(QStringLiteral("[A-Za-z]#([A-Za-z_]\\w*)"));
-    for (const char* folder : {"FunctionWidget", "UiController", "app"}) {
-        QDirIterator it(qEnvironmentVariable("LUMI_SOURCE_DIR") + QLatin1Char('/') + QLatin1String(folder),
-                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile source(it.next());
-            if (!source.open(QIODevice::ReadOnly)) {
-                continue;
-            }
-            const QString code = QString::fromUtf8(source.readAll());
-            for (const QRegularExpression* pattern : {&classed, &named}) {
-                for (auto m = pattern->globalMatch(code); m.hasNext();) {
-                    names.insert(m.next().captured(1));
-                }
+    forEachProgramSource([&](const QString&, const QString& code) {
+        for (const QRegularExpression* pattern : {&classed, &named}) {
+            for (auto m = pattern->globalMatch(code); m.hasNext();) {
+                names.insert(m.next().captured(1));
             }
         }
-    }
+    });
     return names;
 }
 
@@ -625,26 +632,17 @@ QList<ClassUse> codeClassUses()
     QList<ClassUse> uses;
     const QRegularExpression call(QStringLiteral("setProperty\\(\\s*\"cssClass\"\\s*,([^;]*)\\);"));
     const QRegularExpression literal(QStringLiteral("\"([^\"]*)\""));
-    for (const char* folder : {"FunctionWidget", "UiController", "app"}) {
-        QDirIterator it(qEnvironmentVariable("LUMI_SOURCE_DIR") + QLatin1Char('/') + QLatin1String(folder),
-                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile source(it.next());
-            if (!source.open(QIODevice::ReadOnly)) {
-                continue;
+    forEachProgramSource([&](const QString& fileName, const QString& code) {
+        for (auto m = call.globalMatch(code); m.hasNext();) {
+            const QString value = m.next().captured(1);
+            if (value.contains(QLatin1Char('+'))) {
+                continue; // composed at run time
             }
-            const QString code = QString::fromUtf8(source.readAll());
-            for (auto m = call.globalMatch(code); m.hasNext();) {
-                const QString value = m.next().captured(1);
-                if (value.contains(QLatin1Char('+'))) {
-                    continue; // composed at run time
-                }
-                for (auto l = literal.globalMatch(value); l.hasNext();) {
-                    uses.append({QStringList(), {l.next().captured(1)}, QFileInfo(source.fileName()).fileName()});
-                }
+            for (auto l = literal.globalMatch(value); l.hasNext();) {
+                uses.append({QStringList(), {l.next().captured(1)}, fileName});
             }
         }
-    }
+    });
     return uses;
 }
 
