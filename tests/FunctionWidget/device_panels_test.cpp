@@ -21,6 +21,7 @@
 #include "ColorButton.h"
 #include "DevicePanelFakes.h"
 #include "DeviceSettingController.h"
+#include "FileDialogAnswer.h"
 #include "FixAutoFocusControllerMacOs.h"
 #include "GlobalSettingController.h"
 #include "SceneManager.h"
@@ -32,6 +33,7 @@
 #include "widgetautofocus.h"
 
 using lumi::test::cameraPath;
+using lumi::test::FileDialogAnswer;
 using lumi::test::waitUntil;
 using namespace panels::test;
 
@@ -252,18 +254,9 @@ TEST_F(RtxPanel, EachBackgroundModeReachesTheSceneManagerWithItsRows)
     // An image file chosen in the dialog.
     const QString image = QDir::temp().filePath(QStringLiteral("lumi-rtx-%1.png").arg(getpid()));
     QImage(4, 4, QImage::Format_RGB32).save(image);
-    QTimer answer;
-    // Answered again on every tick while the dialog is up: on a loaded machine its file list
-    // may not take the choice the first time, and a dialog left open would never return.
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-            dialog->selectFile(image);
-            static_cast<QDialog*>(dialog)->accept();
-        }
-    });
-    answer.start(20);
+    FileDialogAnswer answer([&](QFileDialog* dialog) { return FileDialogAnswer::typeName(dialog, image); });
     child<QPushButton>(panel.get(), "rtxImagePushButton")->click();
-    answer.stop();
+    EXPECT_TRUE(answer.answered());
     EXPECT_EQ(selected().strRtxBackgroundRemoveImage, image);
     EXPECT_EQ(child<QLabel>(panel.get(), "imagePathLabel")->text(), image);
     QFile::remove(image);

@@ -28,6 +28,7 @@
 
 #include "ApAboutSettingWindow.h"
 #include "AudioController.h"
+#include "FileDialogAnswer.h"
 #include "FunctionPanelFactory.h"
 #include "GlobalSettingController.h"
 #include "HotkeyActions.h"
@@ -240,41 +241,13 @@ TEST(GeneralPage, ChangeStoresTheFolderChosenInTheFolderDialog)
         WidgetAboutSettingNormalPage page;
         ASSERT_EQ(page.form()->labelSnapshotPath->text(), kept);
 
-        bool answered = false;
-        QTimer answer;
-        // Answered on a tick while the dialog runs (again on later ticks if the first comes
-        // before it is up, as on a loaded machine).
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            if (modal && (!dialog || answered)) {
-                // A question of the dialog's own, or a dialog that refused the answer: closed,
-                // so that the check below fails instead of the test waiting for ever.
-                if (auto* box = qobject_cast<QDialog*>(modal)) {
-                    box->reject();
-                } else {
-                    modal->close();
-                }
-                return;
-            }
-            if (!dialog) {
-                return;
-            }
+        lumi::test::FileDialogAnswer answer([&](QFileDialog* dialog) {
             dialog->setDirectory(shown);
-            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(name, nullptr);
-            name->setText(a.typed);
-            answered = true;
-            if (a.accept) {
-                static_cast<QDialog*>(dialog)->accept();
-            } else {
-                dialog->reject();
-            }
+            EXPECT_TRUE(lumi::test::FileDialogAnswer::typeName(dialog, a.typed));
+            return a.accept;
         });
-        answer.start(20);
         page.form()->btnChangePath->click();
-        answer.stop();
-        EXPECT_TRUE(answered);
+        EXPECT_TRUE(answer.answered());
         EXPECT_EQ(store()->getSnapshotPath(), a.expected);
         EXPECT_EQ(page.form()->labelSnapshotPath->text(), a.expected);
     }
