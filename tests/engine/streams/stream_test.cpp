@@ -127,6 +127,8 @@ protected:
         const int sink = m_graph->addStream(param, encoder);
         ASSERT_GE(sink, 0);
         ASSERT_TRUE(waitEvents([&] { return m_log->addedCount(ADD_SINK_OK, sink) == 1; }, 20000));
+        QElapsedTimer attached;
+        attached.start();
         // What the output takes in, read behind its input queue: a graph running behind the clock
         // (a loaded machine) hands over video older than the attach, so the wall clock is no bound.
         auto taken = std::make_unique<RecordedVideo>(m_graph->pipeline(), sink);
@@ -143,6 +145,7 @@ protected:
         EXPECT_TRUE(m_graph->isGraphRunning());
         remove(sink, encoder);
         m_lastTakenSeconds = taken->seconds();
+        m_lastAttachedSeconds = attached.elapsed() / 1000.0;
     }
     void remove(int sink, int encoder)
     {
@@ -171,28 +174,36 @@ protected:
         receiver.stop();
         return probeFile(file);
     }
-    // Ten seconds of stream (at least `minimum`); at most what the output took in, give or take
-    // the audio around it and the removal's drain. A stream's audio is live and keeps the wall
-    // clock while a graph that falls behind it hands over less video: on the slower sanitizer
-    // machine (2 to 3 times behind) the audio outlasts the video by seconds, so the upper
-    // bound stretches by the time scale there (unchanged in the plain build).
+    // Ten seconds of stream (at least `minimum`), each track no longer than what fed it, give or
+    // take the removal's drain: the video no longer than what the output took in from the graph,
+    // the sound (live, it keeps the wall clock) no longer than the output was attached. A graph
+    // that falls behind the clock (a loaded machine; the sanitizer build, 2 to 3 times behind)
+    // hands over less video than the sound's length, so the two are bounded apart.
     void expectTenSeconds(const ProbedFile& probed, const char* audioCodec, double minimum = 8.0)
     {
         ASSERT_TRUE(probed.ok);
-        SCOPED_TRACE(probed.describe() + ", taken in " + std::to_string(m_lastTakenSeconds) + " s");
+        SCOPED_TRACE(probed.describe() + ", taken in " + std::to_string(m_lastTakenSeconds) + " s, attached for " +
+                     std::to_string(m_lastAttachedSeconds) + " s");
         EXPECT_EQ(probed.videoCodec, QStringLiteral("h264"));
         EXPECT_EQ(probed.width, kSize.width());
         EXPECT_EQ(probed.height, kSize.height());
         EXPECT_EQ(probed.audioCodec, QString::fromLatin1(audioCodec));
         EXPECT_GE(probed.duration, minimum);
-        EXPECT_LE(probed.duration, std::max(minimum + 4.0, m_lastTakenSeconds + 2.5) * timeScale());
+        const double drain = 2.5 * timeScale();
+        if (probed.videoDuration >= 0.0 && probed.audioDuration >= 0.0) {
+            EXPECT_LE(probed.videoDuration, m_lastTakenSeconds + drain);
+            EXPECT_LE(probed.audioDuration, m_lastAttachedSeconds + drain);
+        } else { // the container gives only its whole length
+            EXPECT_LE(probed.duration, std::max(m_lastTakenSeconds, m_lastAttachedSeconds) + drain);
+        }
     }
 
     QTemporaryDir m_dir;
     std::unique_ptr<Tone> m_tone;
     std::unique_ptr<RecordingGraph> m_graph;
     std::unique_ptr<StatusLog> m_log;
-    double m_lastTakenSeconds = 0.0; // the video the last published output took in
+    double m_lastTakenSeconds = 0.0;    // the video the last published output took in
+    double m_lastAttachedSeconds = 0.0; // how long it was attached (wall clock)
 };
 
 // --- Every protocol to its real server -------------------------------------------------------
@@ -374,6 +385,8 @@ TEST_F(StreamTest, RtspServesTwoClientsAndRefusesAWrongPath)
                           << lines.mid(std::max(0, int(lines.size()) - 12)).join('\n').toStdString();
         }
     }
+    // Each client records ten seconds of both tracks (-t 10).
+    m_lastTakenSeconds = m_lastAttachedSeconds = 10.0;
     for (const QString& file : {firstFile, secondFile}) {
         SCOPED_TRACE(file.toStdString());
         expectTenSeconds(probeFile(file), "aac");
