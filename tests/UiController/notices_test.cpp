@@ -5,16 +5,21 @@
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTranslator>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "DialogVideoControl.h"
 #include "FakeSourceWindowServices.h"
 #include "NoticeToasts.h"
+#include "PreviewScreen.h"
+#include "UiResources.h"
 #include "UiTestSupport.h"
 #include "ui_DialogMsgForNoRectWindowMode.h"
 #include "ui_DialogMsgForSnapshot.h"
@@ -278,6 +283,84 @@ TEST(VideoControl, IsAPopupThatHidesWhenAnotherWindowIsActivated)
     QApplication::sendEvent(container, &activation);
     EXPECT_NE(QApplication::activeWindow(), &f.dialog);
     EXPECT_FALSE(f.dialog.isVisible());
+}
+
+
+// The popups of the main window take the skin's face like its other dialogs, under the main
+// window's style sheet: the rotate popup (a translucent window, so only what the skin paints
+// shows) and the preview's menu are opaque, dark under the dark skin and light under the light
+// one, and their texts read on them.
+int lightness(const QColor& c)
+{
+    return (c.red() * 299 + c.green() * 587 + c.blue() * 114) / 1000;
+}
+
+int contrastingPixels(const QImage& shot, const QRect& area, const QColor& background)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            count += std::abs(lightness(shot.pixelColor(x, y)) - lightness(background)) >= 90 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST(VideoControl, PopupsDrawTheSkinsFaceWithReadableTexts)
+{
+    FakeSourceWindowServices fake;
+    for (const char* skin : {"Skin00", "Skin01"}) {
+        SCOPED_TRACE(skin);
+        const bool dark = QLatin1String(skin) == QLatin1String("Skin00");
+        const auto expectFace = [&](const QColor& c, const char* where) {
+            EXPECT_EQ(c.alpha(), 255) << where;
+            if (dark) {
+                EXPECT_EQ(c.name().toStdString(), "#2d2d2d") << where;
+            } else {
+                EXPECT_GE(lightness(c), 200) << where << " " << c.name().toStdString();
+            }
+        };
+        QWidget window;
+        window.setStyleSheet(lumi::builtInStyleSheet(QLatin1String(skin)));
+
+        auto* rotate = new DialogVideoControl(&window);
+        rotate->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(rotate));
+        const QImage popup = rotate->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        // Inside its 1-pixel edge, left of the buttons and below them.
+        const QColor face = popup.pixelColor(5, 60);
+        expectFace(face, "rotate popup");
+        expectFace(popup.pixelColor(popup.width() - 6, popup.height() - 5), "rotate popup, lower right");
+        QLabel* title = rotate->form()->label;
+        EXPECT_GE(contrastingPixels(popup, QRect(title->mapTo(rotate, QPoint(0, 0)), title->size()), face), 15);
+        rotate->hide();
+        delete rotate;
+
+        auto* preview = new PreviewScreen(&window);
+        QMenu* menu = preview->menu();
+        ASSERT_FALSE(menu->actions().isEmpty());
+        menu->popup(QPoint(10, 10));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        const QImage shot = menu->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        menu->hide();
+        // Opening the menu leaves only the entries for the selection (here: none) visible.
+        QList<QAction*> shown;
+        for (QAction* action : menu->actions()) {
+            if (action->isVisible()) {
+                shown.append(action);
+            }
+        }
+        ASSERT_FALSE(shown.isEmpty());
+        const QRect first = menu->actionGeometry(shown.first());
+        ASSERT_FALSE(first.isEmpty());
+        // Right of the entries' texts, in the first entry's row.
+        const QColor menuFace = shot.pixelColor(shot.width() - 4, first.center().y());
+        expectFace(menuFace, "preview menu");
+        for (QAction* action : shown) {
+            EXPECT_GE(contrastingPixels(shot, menu->actionGeometry(action), menuFace), 15) << action->text().toStdString();
+        }
+        delete preview;
+    }
 }
 
 } // namespace
