@@ -9,8 +9,11 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QLayout>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
+
+#include <algorithm>
 
 namespace {
 // Word wrap cannot break a run without blanks (a path, an address), which would run past the
@@ -45,6 +48,40 @@ void MessageDialogBase::attachForm(const FormParts& parts)
     m_parts.pages->tabBar()->hide();
     m_parts.topWidget->installEventFilter(this);
     connect(m_parts.input, &QLineEdit::textChanged, this, &MessageDialogBase::validateInput);
+    for (QWidget* w = m_parts.text[0]; w && w != this; w = w->parentWidget()) {
+        if ((m_textScroll = qobject_cast<QScrollArea*>(w))) {
+            m_textScroll->installEventFilter(this);
+            break;
+        }
+    }
+    updateTextScrollBar();
+}
+
+void MessageDialogBase::updateTextScrollBar()
+{
+    if (!m_textScroll || !m_textScroll->widget() || !m_textScroll->widget()->layout()) {
+        return;
+    }
+    // The page without a scroll bar: the scroll area's whole inside.
+    const QRect page = m_textScroll->contentsRect();
+    const QLayout* lines = m_textScroll->widget()->layout();
+    const QMargins margins = lines->contentsMargins();
+    const int width = page.width() - margins.left() - margins.right();
+    int bottom = margins.top();
+    int textBottom = 0;
+    bool first = true;
+    for (const QLabel* line : m_parts.text) {
+        if (line->isHidden()) {
+            continue;
+        }
+        bottom += first ? 0 : std::max(0, lines->spacing());
+        first = false;
+        bottom += std::max(line->minimumHeight(), line->heightForWidth(std::max(width, 1)));
+        if (!line->text().isEmpty()) {
+            textBottom = bottom;
+        }
+    }
+    m_textScroll->setVerticalScrollBarPolicy(textBottom <= page.height() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
 }
 
 void MessageDialogBase::showPageFor(MessageBoxType mode)
@@ -101,6 +138,7 @@ void MessageDialogBase::setText(const QString& first, const QString& second, con
     for (int i = 0; i < 3; ++i) {
         m_parts.checkText[i]->setVisible(!lines[i].isEmpty());
     }
+    updateTextScrollBar();
 }
 
 void MessageDialogBase::setButtonInfo(bool showLeft, const QString& left, bool showRight, const QString& right)
@@ -152,6 +190,9 @@ bool MessageDialogBase::eventFilter(QObject* watched, QEvent* event)
 {
     if (TitleBarDrag::filter(this, m_parts.topWidget, watched, event, m_pressPoint, m_bDragging)) {
         return true;
+    }
+    if (watched == m_textScroll && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange)) {
+        updateTextScrollBar();
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -14,6 +14,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 class QWidget;
 
@@ -84,6 +85,9 @@ protected:
     void showPageFor(MessageBoxType mode);
     void validateInput(const QString& text);
     void showFullTitle();
+    // The text page's scroll bar shows only when its lines do not fit the page: the empty lines
+    // after the last text keep their place but are blank, so they never call for scrolling.
+    void updateTextScrollBar();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -97,4 +101,5 @@ protected:
     MessageBoxType m_mode = MSG_TEXT;
     QStringList m_existTexts;
     QString m_fullTitle;
+    QScrollArea* m_textScroll = nullptr;
 };

@@ -3,6 +3,9 @@
 // longer than the box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QLabel>
@@ -17,6 +20,7 @@
 
 #include "MessageDialog.h"
 #include "MessageDialogLarge.h"
+#include "UiResources.h"
 #include "UiTestSupport.h"
 #include "ui_MessageDialog.h"
 #include "ui_MessageDialogLarge.h"
@@ -278,6 +282,86 @@ TEST(MessageBox, TextsFarLongerThanTheBoxStayReadable)
     EXPECT_TRUE(box.rect().contains(ui->btnRed->mapTo(&box, ui->btnRed->rect().bottomRight())));
     const int result = ui::test::execAndAct(&box, [&] { QTest::mouseClick(ui->btnRed, Qt::LeftButton); });
     EXPECT_EQ(result, QDialog::Accepted);
+}
+
+
+// The text page shows its scroll bar only when its texts do not fit the page: lines left empty
+// keep their place, but blank space below the last text never calls for scrolling (the effects'
+// download messages have one line of text and two empty ones). Whether a text fits is measured
+// here from the label font: the page's top margin, each line wrapped on the page's width (at
+// least its 21-pixel minimum) and 8 pixels between lines, up to the last line with text.
+template <typename Dialog, typename Form>
+void checkTextPageScrollBar(const char* kind)
+{
+    const QString sentence = QStringLiteral("No download server is configured for the chosen region. ");
+    struct Case {
+        QString first, second, third;
+    };
+    QList<Case> cases = {
+        {sentence.trimmed(), QString(), QString()},
+        {QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")},
+        {QString(), QStringLiteral("Only the second line"), QString()},
+    };
+    for (int repeat : {2, 3, 4, 6, 30}) {
+        cases.append({sentence.repeated(repeat).trimmed(), QString(), QString()});
+    }
+    for (const char* skin : {"Skin00", "Skin01"}) {
+        qApp->setStyleSheet(lumi::builtInStyleSheet(QLatin1String(skin)));
+        int fitting = 0;
+        int scrolling = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind) + " " + skin + ": " + c.first.left(40).toStdString() + "|" +
+                         c.second.toStdString() + "|" + c.third.toStdString());
+            Dialog box;
+            box.setMode(Mode::MSG_TEXT);
+            box.setTitle(QStringLiteral("Downloading"));
+            box.setText(c.first, c.second, c.third);
+            box.setButtonInfo(false, QString(), true, QStringLiteral("Close"));
+            box.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+            QCoreApplication::processEvents();
+            Form* ui = box.form();
+            auto* scroll = box.template findChild<QScrollArea*>(QStringLiteral("textOnlyScroll"));
+            ASSERT_NE(scroll, nullptr);
+            const QRect page = scroll->contentsRect();
+            const QFontMetrics metrics(ui->text00->font());
+            int bottom = 8;
+            int textBottom = 0;
+            const QString lines[3] = {c.first, c.second, c.third};
+            for (int i = 0; i < 3; ++i) {
+                bottom += i == 0 ? 0 : 8;
+                bottom += std::max(21, metrics.boundingRect(QRect(0, 0, page.width(), 100000), Qt::TextWordWrap, lines[i]).height());
+                if (!lines[i].isEmpty()) {
+                    textBottom = bottom;
+                }
+            }
+            if (std::abs(textBottom - page.height()) < 4) {
+                continue; // too close to call by measuring
+            }
+            const bool fits = textBottom < page.height();
+            (fits ? fitting : scrolling) += 1;
+            EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), !fits) << "text ends at " << textBottom << " of " << page.height();
+            if (!fits) {
+                EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+            }
+            // Every line with text is shown whole, within the page's width.
+            for (QLabel* line : {ui->text00, ui->text01, ui->text02}) {
+                EXPECT_FALSE(line->isHidden()) << "the text page keeps every line in place";
+                EXPECT_LE(line->width(), scroll->viewport()->width());
+                EXPECT_GE(line->height(), line->heightForWidth(line->width()));
+            }
+            box.hide();
+        }
+        EXPECT_GE(fitting, 3);
+        EXPECT_GE(scrolling, 1);
+    }
+    qApp->setStyleSheet(QString());
+}
+
+TEST(MessageBox, TextPageScrollsOnlyWhenItsTextsDoNotFit)
+{
+    checkTextPageScrollBar<MessageDialog, Ui::MessageDialog>("MessageDialog");
+    checkTextPageScrollBar<MessageDialogLarge, Ui::MessageDialogLarge>("MessageDialogLarge");
 }
 
 } // namespace
