@@ -1,7 +1,11 @@
 #include "PropertyCellSupport.h"
 
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QLayout>
+
+#include <algorithm>
 
 #include "DeviceInfoController.h"
 #include "LumiscopeGa.h"
@@ -168,6 +172,38 @@ void addSupportVideoProperty(const QString& key, const VIDEO_PROPERTY_PARAM& par
 qreal textWidth(const QLabel* label)
 {
     return QFontMetricsF(label->font()).horizontalAdvance(label->text());
+}
+
+int fitWrappedTitle(QWidget* cell, QLabel* title, const QWidget* below, int oneLineMinimum)
+{
+    QWidget* row = title->parentWidget();
+    const int width = std::max(1, std::min(row->maximumWidth(), cell->width()));
+    const QFontMetrics metrics(title->font());
+    const int wrapped = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, title->text()).height();
+    if (wrapped <= metrics.height()) {
+        title->setMinimumHeight(oneLineMinimum);
+        return 0;
+    }
+    // The title's row keeps the height of its size hint, which a wrapping label does not take
+    // from its lines: the label asks for them as its minimum.
+    title->setMinimumHeight(std::max(oneLineMinimum, wrapped));
+    int needed = 0;
+    if (QLayout* layout = cell->layout()) {
+        // What the cell's layout asks for at its width, the label's new minimum included (the
+        // row's size as the cell's layout holds it is the one worked out for the old minimum).
+        if (row->layout()) {
+            row->layout()->invalidate();
+        }
+        row->updateGeometry();
+        layout->invalidate();
+        needed = std::max(layout->sizeHint().height(), layout->minimumSize().height());
+        if (layout->hasHeightForWidth()) {
+            needed = std::max(needed, layout->totalHeightForWidth(cell->width()));
+        }
+    }
+    const QMargins rowMargins = row->layout() ? row->layout()->contentsMargins() : QMargins();
+    const int belowRow = std::max(below->minimumHeight(), below->minimumSizeHint().height());
+    return std::max(needed, title->minimumHeight() + rowMargins.top() + rowMargins.bottom() + belowRow);
 }
 
 } // namespace property_cell

@@ -79,4 +79,11 @@ void addSupportVideoProperty(const QString& key, const VIDEO_PROPERTY_PARAM& par
 // The width of a text in a label's font.
 qreal textWidth(const QLabel* label);
 
+// A title wrapped onto more than one line: its label asks for the height of all its lines, and
+// the answer is the height the cell (its container `cell`, a vertical layout of the title's row
+// over the rows down to `below`) needs to show them whole. A title on one line gets back the
+// minimum height its form gives it (`oneLineMinimum`) and the answer 0: the cell's own height
+// rule holds. The title wraps on its row's width, at most the cell's.
+int fitWrappedTitle(QWidget* cell, QLabel* title, const QWidget* below, int oneLineMinimum);
+
 } // namespace property_cell

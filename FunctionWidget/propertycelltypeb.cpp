@@ -485,11 +485,14 @@ void PropertyCellTypeB::setUiMode(int mode)
         break;
     }
     // A title wrapped onto more lines takes their full height (a line of the title's font is
-    // taller than the 21 px the form gives the first one).
+    // taller than the 21 px the form gives the first one). It wraps on its row's width: the
+    // label itself sets no greatest width.
     const QFontMetrics metrics(ui->propertyTitle->font());
-    const int wrapped = metrics.boundingRect(QRect(0, 0, ui->propertyTitle->maximumWidth(), 10000), Qt::TextWordWrap,
+    const int wrapped = metrics.boundingRect(QRect(0, 0, ui->propertyWidget_2->maximumWidth(), 10000), Qt::TextWordWrap,
                                              ui->propertyTitle->text()).height();
     height += std::max(0, wrapped - metrics.height());
+    // The title's row keeps its size hint, which a wrapped label does not take from its lines.
+    height = std::max(height, property_cell::fitWrappedTitle(ui->PropertyCell, ui->propertyTitle, ui->propertyWidget, 0));
     setFixedHeight(height);
     ui->PropertyCell->setFixedHeight(height);
 }

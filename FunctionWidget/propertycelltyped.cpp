@@ -2,6 +2,7 @@
 
 #include "ui_PropertyCellTypeD.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QStyledItemDelegate>
@@ -244,7 +245,10 @@ void PropertyCellTypeD::on_autoChecked(bool bIsCheck)
 
 void PropertyCellTypeD::updateTextHeight()
 {
-    const int height = property_cell::textWidth(ui->propertyTitle) >= 220.0 ? 89 : 68;
+    int height = property_cell::textWidth(ui->propertyTitle) >= 220.0 ? 89 : 68;
+    // A title wrapped onto more lines than the rule makes room for grows the cell, so that no
+    // line of it runs under the row below.
+    height = std::max(height, property_cell::fitWrappedTitle(ui->PropertyCell, ui->propertyTitle, ui->propertyWidget, 21));
     setFixedHeight(height);
     ui->PropertyCell->setFixedHeight(height);
 }

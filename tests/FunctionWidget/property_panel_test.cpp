@@ -4,6 +4,7 @@
 // one does, so that it hands out the control objects.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 
 #include "DeviceSettingController.h"
 #include "GlobalSettingController.h"
+#include "LanguageSkinLoop.h"
 #include "LoopbackHttpServer.h"
 #include "LumiscopeGa.h"
 #include "SceneManager.h"
@@ -1036,6 +1038,69 @@ TEST_F(PropertyPanel, CellsNameTheirOwnControlWithoutACamera)
             }
         }
     }
+    scenes->m_bIsGraphRun = true;
+}
+
+
+// A title wider than its label wraps, and its cell grows so that the wrapped lines keep clear of
+// the control below (switch, list or buttons), in English and German under either skin, at
+// every title size; a title on one line keeps the cell's own height (the taller one from 220
+// pixels of title on). Titles between the label's width and 220 pixels ran under the switch.
+TEST_F(PropertyPanel, WrappedTitlesKeepClearOfTheirControls)
+{
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> make;
+        const char* control;
+        int height, tallHeight; // the cell's heights for a title on one line (a slider cell has one)
+    };
+    const Case cases[] = {
+        {"backlight", [] { return new PropertyCellTypeB(CamPropertyType::BackLightCompensation, nullptr); }, "autoSwitch", 86, 86},
+        {"low light", [] { return new PropertyCellTypeC(CamPropertyType::LowLight, nullptr); }, "switchCheckbox", 49, 70},
+        {"colour enable", [] { return new PropertyCellTypeC(CamPropertyType::ColorEnable, nullptr); }, "switchCheckbox", 49, 70},
+        {"power line", [] { return new PropertyCellTypeD(CamPropertyType::PowerLineFrequency, nullptr); }, "comboBox", 68, 89},
+        {"rotate", [] { return new PropertycelltypeMirrorRotate(nullptr); }, "btnRotateLeft", 89, 110},
+    };
+    scenes->m_bIsGraphRun = false;
+    int betweenLabelAnd220 = 0;
+    panels::test::forEachLanguageAndSkin([&] {
+        for (const Case& c : cases) {
+            std::unique_ptr<QWidget> cell(c.make());
+            QEvent language(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(cell.get(), &language);
+            cell->show();
+            QLabel* title = part<QLabel>(cell.get(), "propertyTitle");
+            QWidget* control = part<QWidget>(cell.get(), c.control);
+            for (int points = 8; points <= 26; ++points) {
+                SCOPED_TRACE(testing::Message() << c.name << " " << title->text().toStdString() << " at " << points << " pt");
+                QFont font = title->font();
+                font.setPointSize(points);
+                title->setFont(font);
+                QCoreApplication::sendEvent(cell.get(), &language);
+                QCoreApplication::processEvents();
+                const QFontMetrics metrics(title->font());
+                const int oneLine = metrics.horizontalAdvance(title->text());
+                const int wrapped =
+                    metrics.boundingRect(QRect(0, 0, title->width(), 100000), Qt::TextWordWrap, title->text()).height();
+                if (wrapped <= metrics.height()) {
+                    EXPECT_EQ(cell->height(), oneLine >= 220 ? c.tallHeight : c.height) << oneLine << " px";
+                    continue;
+                }
+                betweenLabelAnd220 += oneLine > title->width() && oneLine < 220 ? 1 : 0;
+                EXPECT_GE(cell->height(), oneLine >= 220 ? c.tallHeight : c.height);
+                // The wrapped lines fit their label, the label ends above the control, and the
+                // control lies inside the cell.
+                EXPECT_GE(title->height(), wrapped);
+                EXPECT_GE(title->height(), title->heightForWidth(title->width()));
+                const QRect titleRect(title->mapTo(cell.get(), QPoint(0, 0)), title->size());
+                const QRect controlRect(control->mapTo(cell.get(), QPoint(0, 0)), control->size());
+                EXPECT_FALSE(titleRect.intersects(controlRect))
+                    << "title " << titleRect.top() << ".." << titleRect.bottom() << ", control from " << controlRect.top();
+                EXPECT_LE(controlRect.bottom(), cell->height() - 1);
+            }
+        }
+    });
+    EXPECT_GT(betweenLabelAnd220, 0) << "some title sizes lie between the label's width and 220 pixels";
     scenes->m_bIsGraphRun = true;
 }
 
