@@ -1,9 +1,9 @@
-// Push buttons whose caption must show whole in a panel narrower than the caption at its
-// regular size (long translations): the text size steps down, not below a floor, until the
-// caption fits between the skins' padding.
+// Captions that must show whole in a place smaller than the caption at its regular size (long
+// translations): the text size steps down, not below a floor, until the caption fits.
 #pragma once
 
 #include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
 
 namespace button_text {
@@ -20,6 +20,26 @@ inline void fitToWidth(QPushButton* button, int largestPoints, int smallestPoint
     }
     if (font != button->font()) {
         button->setFont(font);
+    }
+}
+
+// A word-wrapped label of fixed size: the whole wrapped text within the label's contents (a
+// word too long for a line counts as not fitting).
+inline void fitWrappedToLabel(QLabel* label, int largestPoints, int smallestPoints)
+{
+    const QRect room = label->contentsRect();
+    const auto fits = [&](const QFont& font) {
+        const QRect needed = QFontMetrics(font).boundingRect(QRect(0, 0, room.width(), 10000),
+                                                             int(label->alignment()) | Qt::TextWordWrap, label->text());
+        return needed.width() <= room.width() && needed.height() <= room.height();
+    };
+    QFont font = label->font();
+    font.setPointSize(largestPoints);
+    while (font.pointSize() > smallestPoints && !fits(font)) {
+        font.setPointSize(font.pointSize() - 1);
+    }
+    if (font != label->font()) {
+        label->setFont(font);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QtDebug>
 
 #include "AppLog.h"
+#include "ButtonTextFit.h"
 #include "GlobalSettingController.h"
 #include "TitleBarDrag.h"
 #include "Tool.h"
@@ -26,6 +27,11 @@ QString text(const char* id)
 {
     return QCoreApplication::translate("ElfDialog", id);
 }
+
+// The use captions' text size; a caption that does not fit its box at it steps down, not below
+// the floor.
+constexpr int kUseCaptionPoints = 14;
+constexpr int kUseCaptionFloorPoints = 9;
 
 // The placeholder of slot n (counted from 1) left at "None".
 QString placeholder(int slot)
@@ -164,6 +170,7 @@ ElfDialog::ElfDialog(QWidget* parent)
     ui->labPhone->hide();
     ui->btnMetting->setGeometry(137, 14, 124, 88);
     ui->labMetting->setGeometry(141, 57, 116, 40);
+    fitUseCaptions();
 }
 
 ElfDialog::~ElfDialog()
@@ -181,9 +188,19 @@ void ElfDialog::updateFontSizeForMac()
     for (QWidget* widget : {ui->label, ui->title_5, ui->title_6, ui->title_7, ui->title_8, ui->title_9}) {
         widget->setFont(f);
     }
-    f.setPointSize(14);
+    f.setPointSize(kUseCaptionPoints);
     for (QWidget* widget : {ui->labLiveStream, ui->labPhone, ui->labMetting, ui->labSrt}) {
         widget->setFont(f);
+    }
+}
+
+// Each use caption has a box of fixed size under its picture: a caption that wraps to more lines
+// than the box holds, or has a word wider than the box (German's "Konferenzanruf"), is drawn in a
+// smaller size so that none of it is cut.
+void ElfDialog::fitUseCaptions()
+{
+    for (QLabel* caption : {ui->labLiveStream, ui->labPhone, ui->labMetting, ui->labSrt}) {
+        button_text::fitWrappedToLabel(caption, kUseCaptionPoints, kUseCaptionFloorPoints);
     }
 }
 
@@ -450,6 +467,7 @@ void ElfDialog::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        fitUseCaptions();
         updateStepCaption();
         for (QComboBox* picker : allPickers()) {
             if (picker->count() > 0) {

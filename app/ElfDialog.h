@@ -88,6 +88,7 @@ private Q_SLOTS:
 
 private:
     void updateFontSizeForMac();
+    void fitUseCaptions();
     void updateStepCaption();
     // Keeps one camera per layout: a picker that takes a camera another picker of its layout
     // shows hands that picker its own previous choice.

@@ -506,6 +506,34 @@ TEST_F(ElfDialogTest, LanguageChange)
     EXPECT_EQ(ui->labMetting->text(), "Conference call");
 }
 
+// The use captions show whole in their fixed boxes in both languages: a caption that wraps to
+// more lines than its box holds ("Conference call") or has a word wider than it
+// ("Konferenzanruf") is drawn smaller; one that fits keeps the design's size.
+TEST_F(ElfDialogTest, UseCaptionsShowWholeInEveryLanguage)
+{
+    dialog->show();
+    for (const char* language : {"en_US", "de_DE"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(lumi::app::applyLanguage(resources(), QString::fromLatin1(language)));
+        QApplication::processEvents();
+        for (QLabel* caption : {ui->labLiveStream, ui->labMetting}) {
+            SCOPED_TRACE(caption->text().toStdString());
+            const QRect box = caption->contentsRect();
+            const QRect drawn = QFontMetrics(caption->font())
+                                    .boundingRect(QRect(0, 0, box.width(), 1000), Qt::AlignCenter | Qt::TextWordWrap,
+                                                  caption->text());
+            EXPECT_LE(drawn.width(), box.width());
+            EXPECT_LE(drawn.height(), box.height());
+            EXPECT_GE(caption->font().pointSize(), 9);
+        }
+    }
+    EXPECT_EQ(ui->labLiveStream->font().pointSize(), 14) << "\"Livestream\" fits at the design's size";
+    ASSERT_TRUE(lumi::app::applyLanguage(resources(), QStringLiteral("en_US")));
+    QApplication::processEvents();
+    EXPECT_EQ(ui->labLiveStream->font().pointSize(), 14);
+    EXPECT_LT(ui->labMetting->font().pointSize(), 14) << "two lines at 14 pt are taller than the box";
+}
+
 TEST(ElfProfileKeys, ByMode)
 {
     const struct {
