@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QImage>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
@@ -82,6 +83,32 @@ TEST(ShippedBundle, VersionFileAndCapabilityFileAreInTheBundle)
     QSettings version(bundleDir() + QStringLiteral("/Resources/ApInfo.ini"), QSettings::IniFormat);
     EXPECT_EQ(version.value(QStringLiteral("Ver/version")).toString(), QStringLiteral("v" LUMI_PROJECT_VERSION));
     EXPECT_TRUE(QFile::exists(bundleDir() + QStringLiteral("/Resources/deviceInfoINI")));
+}
+
+// The scene manager centres its one-line message ("Right click to create a new source.") on the
+// placeholder picture of a child without a camera: the picture's crossed-out camera sits above
+// that line, not under it.
+TEST(ShippedBundle, NoDevicePictureLeavesItsMiddleToTheMessage)
+{
+    const QImage picture(bundleDir() + QStringLiteral("/Resources/NoDevice.png"));
+    ASSERT_FALSE(picture.isNull());
+    const QRgb background = picture.pixel(0, 0);
+    int inBand = 0;
+    int above = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (picture.pixel(x, y) == background) {
+                continue;
+            }
+            if (y >= picture.height() * 45 / 100 && y < picture.height() * 55 / 100) {
+                ++inBand;
+            } else if (y < picture.height() * 45 / 100) {
+                ++above;
+            }
+        }
+    }
+    EXPECT_EQ(inBand, 0) << "drawn pixels in the message's band";
+    EXPECT_GT(above, 500) << "the camera is drawn above it";
 }
 
 TEST(CompanionTranslations, SixteenLanguagesWithEveryTextAndNoAnswerWords)
