@@ -40,6 +40,7 @@
 #include <QSlider>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <QUrl>
 #include <QWindowStateChangeEvent>
 
@@ -298,12 +299,21 @@ void LumiscopeV4::raiseToTop()
     if (isHidden()) {
         return;
     }
-    const Qt::WindowFlags flags = windowFlags();
     const Qt::WindowFlags frame = Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
-    setWindowFlags(flags | Qt::WindowStaysOnTopHint | frame);
-    show();
-    setWindowFlags((flags & ~Qt::WindowStaysOnTopHint) | frame);
-    show();
+    const Qt::WindowFlags normal = (windowFlags() & ~Qt::WindowStaysOnTopHint) | frame;
+    // The flags go to the window system's window as it is: setWindowFlags on a shown window
+    // makes its X windows anew, and the preview sink's own window inside the preview's went
+    // with them (a blank preview, the sink drawing into a window that no longer existed).
+    const auto applyFlags = [this](Qt::WindowFlags flags) {
+        overrideWindowFlags(flags);
+        if (QWindow* handle = windowHandle()) {
+            handle->setFlags(flags);
+        }
+        show();
+    };
+    applyFlags(normal | Qt::WindowStaysOnTopHint);
+    raise();
+    applyFlags(normal);
     activateWindow();
 }
 

@@ -132,6 +132,56 @@ TEST_F(WindowManager, ANormalWindowComesBackWhereItWas)
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
 }
 
+// Bringing the window to the front (a second start of the program, the control server's
+// "openLumiscopeAp") over another window: the window comes out in front, not staying on top,
+// with the same X windows as before. The engine's preview sink draws into a window of its own
+// inside the preview's; X windows made anew took that one with them (the preview went blank
+// and the sink drew into a window that no longer existed).
+TEST_F(WindowManager, BroughtToTheFrontWithTheWindowsThePreviewDrawsIn)
+{
+    window->setGeometry(100, 80, 1200, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const WId top = window->winId();
+    const WId preview = ui->screenWidget->winId();
+    const auto stacking = [] { return run(QStringLiteral("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"}); };
+    const auto hexId = [](WId id) { return QStringLiteral("0x%1").arg(id, 0, 16); };
+    // Bottom to top; a window that is not a client is not listed.
+    const auto above = [&](WId upper, WId lower) {
+        const QString list = stacking();
+        const int u = list.indexOf(hexId(upper));
+        const int l = list.indexOf(hexId(lower));
+        return u >= 0 && l >= 0 && u > l;
+    };
+
+    QWidget other;
+    other.setGeometry(150, 120, 800, 500);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    other.raise();
+    other.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return above(other.winId(), top); }, 10000)) << stacking().toStdString();
+
+    window->raiseToTop();
+    EXPECT_EQ(window->winId(), top);
+    EXPECT_EQ(ui->screenWidget->winId(), preview);
+    EXPECT_TRUE(run(QStringLiteral("xwininfo"), {"-id", QString::number(preview)}).contains("IsViewable"))
+        << "the preview's X window is gone";
+    EXPECT_TRUE(waitUntil([&] { return above(top, other.winId()); }, 10000)) << stacking().toStdString();
+    const Qt::WindowFlags frame = Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+    for (const Qt::WindowFlags flags : {window->windowFlags(), window->windowHandle()->flags()}) {
+        EXPECT_EQ(flags & frame, frame);
+        EXPECT_FALSE(flags & Qt::WindowStaysOnTopHint);
+    }
+    EXPECT_FALSE(netState(top).contains("_NET_WM_STATE_ABOVE")) << netState(top).toStdString();
+
+    // Hidden, it stays hidden.
+    other.close();
+    window->hide();
+    window->raiseToTop();
+    EXPECT_TRUE(window->isHidden());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
