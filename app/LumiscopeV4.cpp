@@ -40,7 +40,6 @@
 #include <QSlider>
 #include <QThread>
 #include <QTimer>
-#include <QWindow>
 #include <QUrl>
 #include <QWindowStateChangeEvent>
 
@@ -299,21 +298,15 @@ void LumiscopeV4::raiseToTop()
     if (isHidden()) {
         return;
     }
-    const Qt::WindowFlags frame = Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
-    const Qt::WindowFlags normal = (windowFlags() & ~Qt::WindowStaysOnTopHint) | frame;
-    // The flags go to the window system's window as it is: setWindowFlags on a shown window
-    // makes its X windows anew, and the preview sink's own window inside the preview's went
-    // with them (a blank preview, the sink drawing into a window that no longer existed).
-    const auto applyFlags = [this](Qt::WindowFlags flags) {
-        overrideWindowFlags(flags);
-        if (QWindow* handle = windowHandle()) {
-            handle->setFlags(flags);
-        }
-        show();
-    };
-    applyFlags(normal | Qt::WindowStaysOnTopHint);
+    // On X11 the window is raised and activated as it is, with the frame hints it has. Window
+    // flags changed on a shown window (a short stay-on-top) make its X windows anew, and the
+    // preview sink's own window inside the preview's went with them (a blank preview, the sink
+    // drawing into a window that no longer existed).
+    if (isMinimized()) {
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    }
+    show();
     raise();
-    applyFlags(normal);
     activateWindow();
 }
 

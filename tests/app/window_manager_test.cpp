@@ -175,6 +175,17 @@ TEST_F(WindowManager, BroughtToTheFrontWithTheWindowsThePreviewDrawsIn)
     }
     EXPECT_FALSE(netState(top).contains("_NET_WM_STATE_ABOVE")) << netState(top).toStdString();
 
+    // Minimised, it comes back (a second start is how a user asks for the window).
+    QTest::mouseClick(ui->btnMinWIndow_MacOs, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return netState(top).contains("_NET_WM_STATE_HIDDEN"); }, 10000))
+        << netState(top).toStdString();
+    window->raiseToTop();
+    EXPECT_TRUE(waitUntil([&] { return !netState(top).contains("_NET_WM_STATE_HIDDEN"); }, 10000))
+        << netState(top).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return above(top, other.winId()); }, 10000)) << stacking().toStdString();
+    EXPECT_EQ(window->winId(), top);
+    EXPECT_EQ(ui->screenWidget->winId(), preview);
+
     // Hidden, it stays hidden.
     other.close();
     window->hide();
