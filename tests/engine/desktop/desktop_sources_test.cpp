@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 #include <malloc.h>
@@ -493,6 +496,125 @@ TEST_F(DesktopSources, ResizedWindowIsRebuiltInTheGraph)
     VexaGstSourceInfo info;
     EXPECT_TRUE(graph.getSourceInfo(id, info));
     EXPECT_EQ(info.getSize(), QSize(128, 96));
+    graph.stopGraph();
+}
+
+// A caption placed again at another size while the graph runs (a child's message when the
+// child grows, shrinks or moves): its frames are painted at the new size and the mixer shows
+// them at that size, the text at its own font size where its alignment puts it in the new
+// rectangle. Each new placement reaches the mixer before the caption's frames of the new size
+// (they are held at the mixer's input meanwhile): the mixer has already placed the old-size
+// frames at the new position, and must still take the new size when it comes rather than keep
+// drawing the caption in a box of its old size.
+TEST_F(DesktopSources, PaintedTextInTheGraphFollowsANewSize)
+{
+    TapPipGraph graph(QSize(640, 360), false);
+    Medora::Graph::VexaGstVideoMixerParam mixer;
+    mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
+    mixer.frameRate = VexaGstFrameRate(30, 1);
+    graph.setVideoMixerOutputProperty(mixer);
+    graph.setVideoOutput(VIDEO_OUTPUT_OPENGL);
+    ASSERT_TRUE(graph.runGraph());
+    ASSERT_TRUE(waitFor([&] { return graph.isGraphRunning(); }, 30000));
+    lumi::test::OutputTap tap(graph.videoTee());
+
+    VexaGstTextParam text;
+    text.text = QStringLiteral("LUMISCOPE");
+    text.size = 32;
+    text.horizontalAlignment = VexaGstTextParam::ALIGN_CENTER;
+    text.verticalAlignment = VexaGstTextParam::ALIGN_MIDDLE;
+    const int id = graph.createTextSourceSync(text);
+    ASSERT_GE(id, 0);
+    // The width of the text's ink, from Qt's metrics of the same font: it does not depend on
+    // the rectangle, which is larger than the text in every placement below.
+    QFont font(text.family);
+    font.setPixelSize(text.size);
+    const double inkWidth = QFontMetricsF(font).tightBoundingRect(text.text).width();
+    ASSERT_GT(inkWidth, 100.0);
+
+    auto placed = [](int x, int y, int width, int height) {
+        VexaGstOverlayParam p;
+        p.xpos = x;
+        p.ypos = y;
+        p.width = width;
+        p.height = height;
+        return p;
+    };
+    // The bright pixels of the output (white text over black).
+    auto inkBounds = [](const QImage& frame) {
+        QRect bounds;
+        for (int y = 0; y < frame.height(); ++y) {
+            for (int x = 0; x < frame.width(); ++x) {
+                if (qGray(frame.pixel(x, y)) > 128) {
+                    bounds |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        return bounds;
+    };
+    auto framesAtPad = [&]() -> QSize {
+        Source* source = graph.getSourceFromGraph(id);
+        GstPad* pad = source ? source->getMixerSinkPad() : nullptr;
+        GstCaps* caps = pad ? gst_pad_get_current_caps(pad) : nullptr;
+        GstVideoInfo info;
+        QSize size;
+        if (caps && gst_video_info_from_caps(&info, caps)) {
+            size = QSize(info.width, info.height);
+        }
+        if (caps) {
+            gst_caps_unref(caps);
+        }
+        return size;
+    };
+
+    const VexaGstOverlayParam steps[] = {
+        placed(320, 180, 320, 180), // the corner of a picture in picture (first attach)
+        placed(0, 0, 640, 360),     // the whole output
+        placed(380, 20, 240, 100),  // smaller than the first, elsewhere
+        placed(40, 200, 480, 120),  // wider, lower
+    };
+    bool attached = false;
+    for (const VexaGstOverlayParam& p : steps) {
+        if (!attached) {
+            ASSERT_TRUE(graph.setOverlayInfo(id, p)) << p.width << "x" << p.height;
+            ASSERT_TRUE(graph.addSourceToGraphAsync(id));
+            attached = true;
+        } else {
+            Source* source = graph.getSourceFromGraph(id);
+            GstPad* pad = source ? source->getMixerSinkPad() : nullptr;
+            ASSERT_NE(pad, nullptr);
+            const gulong hold = gst_pad_add_probe(
+                pad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM,
+                [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; }, nullptr, nullptr);
+            ASSERT_TRUE(graph.setOverlayInfo(id, p)) << p.width << "x" << p.height;
+            // The mixer composes with the new placement and the old frames (it keeps the last one).
+            const int composed = tap.frames();
+            EXPECT_TRUE(waitFor([&] { return tap.frames() > composed + 5; }, 30000));
+            gst_pad_remove_probe(pad, hold);
+        }
+        const QPointF centre(p.xpos + p.width / 2.0, p.ypos + p.height / 2.0);
+        QRect ink;
+        const bool shown = waitFor(
+            [&] {
+                const QImage frame = tap.lastFrame();
+                if (frame.size() != QSize(640, 360)) {
+                    return false;
+                }
+                ink = inkBounds(frame);
+                return ink.isValid() && std::abs(ink.width() - inkWidth) <= 12.0
+                       && std::abs(QRectF(ink).center().x() - centre.x()) <= 8.0
+                       && std::abs(QRectF(ink).center().y() - centre.y()) <= 8.0;
+            },
+            30000);
+        EXPECT_TRUE(shown) << "placed at " << p.xpos << "," << p.ypos << " " << p.width << "x" << p.height
+                           << ": text seen at " << ink.x() << "," << ink.y() << " " << ink.width() << "x"
+                           << ink.height() << ", expected " << inkWidth << " wide around " << centre.x() << ","
+                           << centre.y();
+        EXPECT_EQ(framesAtPad(), QSize(p.width, p.height));
+        // Nothing of the text outside its rectangle.
+        EXPECT_TRUE(QRect(p.xpos, p.ypos, p.width, p.height).contains(ink));
+    }
+    EXPECT_TRUE(graph.removeSourceFromGraphSync(id));
     graph.stopGraph();
 }
 
