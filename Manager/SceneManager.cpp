@@ -888,7 +888,15 @@ void SceneManager::onSourceAdded(ADD_SOURCE_STATUS status, int sourceId)
     }
     const QString deviceId = deviceOfSource(sourceId);
     if (deviceId.isEmpty()) {
-        qCWarning(lcScene) << "strDeviceId.isEmpty()";
+        // A no-device message whose attach ends after its child was placed would keep its first
+        // overlay (the whole output, the size it was made with): it takes the child's place now.
+        const QString owner = textSources().key(sourceId);
+        SCENE_CHILD_INFO child;
+        if (!owner.isEmpty() && findCurrentChild(owner, &child)) {
+            updateSceneChildPosition(owner, child.fPosX, child.fPosY, child.fWidth, child.fHeight, child.fZoomSize);
+        } else {
+            qCWarning(lcScene) << "strDeviceId.isEmpty()";
+        }
         emitNeedUpdateUi();
         return;
     }

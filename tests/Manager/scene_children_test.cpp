@@ -425,6 +425,19 @@ TEST_F(SceneChildren, ACameraTakenAwayLeavesTheNoDevicePictureAndItsTextOverTheC
     EXPECT_EQ(style.horizontalAlignment, VexaGstTextParam::ALIGN_CENTER);
     EXPECT_EQ(style.verticalAlignment, VexaGstTextParam::ALIGN_MIDDLE);
 
+    // The message's attach may end after the child was placed (they run on different threads):
+    // it still takes the child's place and size rather than keep its first overlay.
+    scenes->initTextMsgInfo(textId);
+    VexaGstTextParam first = scenes->graph()->getTextParam(textId);
+    first.size = 7;
+    ASSERT_TRUE(scenes->graph()->setTextParam(textId, first));
+    ASSERT_NE(rectOf(scenes->graph()->getOverlayInfo(textId)), picture);
+    scenes->onSourceAdded(ADD_SOURCE_OK, textId);
+    const VexaGstOverlayParam late = scenes->graph()->getOverlayInfo(textId);
+    EXPECT_EQ(rectOf(late), picture);
+    EXPECT_DOUBLE_EQ(late.alpha, 1.0);
+    EXPECT_EQ(scenes->graph()->getTextParam(textId).size, style.size);
+
     // A language change re-texts the message.
     GlobalSettingController* global = GlobalSettingController::singleton();
     const QString language = global->getAppLanguage();
