@@ -1847,8 +1847,8 @@ void SceneManager::placeTextSource(int textId, const VexaGstOverlayParam& param)
     if (setOverlayInfo(textId, param)) {
         return;
     }
-    // A caption's branch is built for its size: the engine changes the size of an attached
-    // caption only across a detach and a new attach.
+    // Refused while attached (the engine takes a caption's new size as it is): placed across a
+    // detach and a new attach.
     VexaGstPipGraph* graph = m_pGraph;
     if (!graph || !graph->getSourceFromGraph(textId)) {
         qCWarning(lcScene) << "setOverlayInfo fail!";
