@@ -44,6 +44,19 @@ bool waitFor(Pred pred, int timeoutMs)
     return true;
 }
 
+// Runs a picture-in-picture graph drawn with OpenGL on a black background at 30 frames a
+// second; false when it does not run within the time.
+template <typename Graph>
+bool runOnBlack(Graph& graph, int timeoutMs)
+{
+    Medora::Graph::VexaGstVideoMixerParam mixer;
+    mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
+    mixer.frameRate = VexaGstFrameRate(30, 1);
+    graph.setVideoMixerOutputProperty(mixer);
+    graph.setVideoOutput(VIDEO_OUTPUT_OPENGL);
+    return graph.runGraph() && waitFor([&] { return graph.isGraphRunning(); }, timeoutMs);
+}
+
 class DesktopSources : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -390,13 +403,7 @@ TEST_F(DesktopSources, ScreenMixedIntoTheGraphShowsTheDisplay)
     // the 1280 x 720 output, so the window shows at (400, 200), 160 x 120.
     XTestWindow marker(600, 300, 240, 180, 0xFFFF00, "Marker", "LumiTest");
     TapPipGraph graph(QSize(1280, 720), false);
-    Medora::Graph::VexaGstVideoMixerParam mixer;
-    mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
-    mixer.frameRate = VexaGstFrameRate(30, 1);
-    graph.setVideoMixerOutputProperty(mixer);
-    graph.setVideoOutput(VIDEO_OUTPUT_OPENGL);
-    ASSERT_TRUE(graph.runGraph());
-    ASSERT_TRUE(waitFor([&] { return graph.isGraphRunning(); }, 10000));
+    ASSERT_TRUE(runOnBlack(graph, 10000));
     lumi::test::OutputTap tap(graph.videoTee());
 
     VexaGstScreen screen;
@@ -434,13 +441,7 @@ TEST_F(DesktopSources, ResizedWindowIsRebuiltInTheGraph)
 {
     XTestWindow window(50, 50, 64, 48, 0xFF0000, "Growing", "LumiTest");
     TapPipGraph graph(QSize(1280, 720), false);
-    Medora::Graph::VexaGstVideoMixerParam mixer;
-    mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
-    mixer.frameRate = VexaGstFrameRate(30, 1);
-    graph.setVideoMixerOutputProperty(mixer);
-    graph.setVideoOutput(VIDEO_OUTPUT_OPENGL);
-    ASSERT_TRUE(graph.runGraph());
-    ASSERT_TRUE(waitFor([&] { return graph.isGraphRunning(); }, 10000));
+    ASSERT_TRUE(runOnBlack(graph, 10000));
     lumi::test::OutputTap tap(graph.videoTee());
     VexaGstWindow which;
     which.owner = QStringLiteral("LumiTest");
@@ -509,13 +510,7 @@ TEST_F(DesktopSources, ResizedWindowIsRebuiltInTheGraph)
 TEST_F(DesktopSources, PaintedTextInTheGraphFollowsANewSize)
 {
     TapPipGraph graph(QSize(640, 360), false);
-    Medora::Graph::VexaGstVideoMixerParam mixer;
-    mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
-    mixer.frameRate = VexaGstFrameRate(30, 1);
-    graph.setVideoMixerOutputProperty(mixer);
-    graph.setVideoOutput(VIDEO_OUTPUT_OPENGL);
-    ASSERT_TRUE(graph.runGraph());
-    ASSERT_TRUE(waitFor([&] { return graph.isGraphRunning(); }, 30000));
+    ASSERT_TRUE(runOnBlack(graph, 30000));
     lumi::test::OutputTap tap(graph.videoTee());
 
     VexaGstTextParam text;
