@@ -501,6 +501,15 @@ static GstPad* gst_vexa_gl_video_mixer_request_new_pad(GstElement* element, GstP
     return GST_PAD(pad);
 }
 
+/* Holds the composing thread while it hands a frame on (see the release below). */
+static GstPadProbeReturn hold_frame(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    (void)pad;
+    (void)info;
+    (void)data;
+    return GST_PAD_PROBE_OK;
+}
+
 static void gst_vexa_gl_video_mixer_release_pad(GstElement* element, GstPad* pad)
 {
     GstVexaGLVideoMixer* self = GST_VEXA_GL_VIDEO_MIXER(element);
@@ -517,7 +526,23 @@ static void gst_vexa_gl_video_mixer_release_pad(GstElement* element, GstPad* pad
     gst_pad_set_active(pad, FALSE);
     gst_element_remove_pad(element, pad);
     if (inner) {
+        /* The GL mixer's release waits for the lock its composing thread holds for a whole
+         * frame and gives back only while it hands the frame on. A mixer behind its clock
+         * starts the next frame at once and takes the lock again before a waiting release
+         * is even woken (on a loaded machine for many seconds on end). The composing thread
+         * is held where it hands the frame on, without the lock, until the pad is released. */
+        GstPad* src = gst_element_get_static_pad(self->mixer, "src");
+        const gulong hold = src ? gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_BUFFER
+                                                             | GST_PAD_PROBE_TYPE_BUFFER_LIST,
+                                                    hold_frame, NULL, NULL)
+                                : 0;
         gst_element_release_request_pad(self->mixer, inner);
+        if (hold) {
+            gst_pad_remove_probe(src, hold);
+        }
+        if (src) {
+            gst_object_unref(src);
+        }
         gst_object_unref(inner);
     }
 }

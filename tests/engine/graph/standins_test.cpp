@@ -7,11 +7,17 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QElapsedTimer>
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/check/gstharness.h>
 #include <gst/video/navigation.h>
 #include <gst/video/video.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
 
 #include "GraphTestSupport.h"
 #include "TestTimeScale.h"
@@ -213,6 +219,99 @@ TEST_F(StandIns, MixerPadsCarryPlacementAndAreReleased)
     gst_object_unref(first);
     gst_object_unref(second);
     gst_object_unref(mixer); // releases the remaining pad on the way
+}
+
+// Pads released while the mixer composes frame after frame (a graph behind its clock, as on a
+// loaded machine, where each frame starts as soon as the last is out): every release ends and
+// the mixer goes on composing. The composing thread gives its lock back only for the moment it
+// hands a frame on, so a release that merely waited for the lock could wait for many seconds.
+TEST_F(StandIns, MixerPadsAreReleasedWhileTheMixerComposesWithoutPause)
+{
+    constexpr int kReleased = 8;
+    // One endless picture keeps the mixer busy; the others end after one frame, so that the
+    // mixer does not wait for them and their pads can go one by one.
+    QString launch = QStringLiteral("vexaglvideomixer name=m ! video/x-raw(memory:GLMemory),width=1280,height=720 "
+                                    "! fakesink name=out sync=false "
+                                    "videotestsrc ! video/x-raw,width=640,height=360 ! glupload ! m.sink_0 ");
+    for (int i = 0; i < kReleased; ++i) {
+        launch += QStringLiteral("videotestsrc num-buffers=1 ! video/x-raw,width=160,height=90 ! glupload ! m.sink_%1 ")
+                      .arg(i + 1);
+    }
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(launch.toUtf8().constData(), &error);
+    ASSERT_NE(pipeline, nullptr) << (error ? error->message : "?");
+    g_clear_error(&error);
+    GstElement* mixer = gst_bin_get_by_name(GST_BIN(pipeline), "m");
+    GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    GstPad* outPad = gst_element_get_static_pad(out, "sink");
+    static std::atomic<int> frames;
+    frames = 0;
+    gst_pad_add_probe(outPad, GST_PAD_PROBE_TYPE_BUFFER,
+                      [](GstPad*, GstPadProbeInfo*, gpointer) {
+                          ++frames;
+                          return GST_PAD_PROBE_OK;
+                      },
+                      nullptr, nullptr);
+    QVector<GstPad*> released;
+    for (int i = 1; i <= kReleased; ++i) {
+        GstPad* pad = gst_element_get_static_pad(mixer, QStringLiteral("sink_%1").arg(i).toUtf8().constData());
+        if (pad) {
+            released.append(pad);
+        }
+    }
+    ASSERT_EQ(released.size(), kReleased);
+
+    ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    auto framesBeyond = [&](int count) {
+        QElapsedTimer clock;
+        clock.start();
+        while (frames.load() < count && clock.elapsed() < lumi::test::scaledMs(60000)) {
+            QThread::msleep(10);
+        }
+        return frames.load() >= count;
+    };
+    ASSERT_TRUE(framesBeyond(30)) << frames.load() << " frames";
+
+    // Each release on a thread of its own: one that does not end within a minute fails the
+    // test instead of hanging it (stopping the pipeline then lets it finish).
+    int ended = 0;
+    for (GstPad* pad : released) {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::thread release([mixer, pad, done] {
+            gst_element_release_request_pad(mixer, pad);
+            *done = true;
+        });
+        QElapsedTimer clock;
+        clock.start();
+        while (!*done && clock.elapsed() < lumi::test::scaledMs(60000)) {
+            QThread::msleep(10);
+        }
+        const bool finished = done->load();
+        if (!finished) {
+            gst_element_set_state(pipeline, GST_STATE_NULL);
+        }
+        release.join();
+        if (!finished) {
+            ADD_FAILURE() << "a pad release did not end while the mixer composed (" << ended << " ended)";
+            break;
+        }
+        ++ended;
+    }
+    EXPECT_EQ(ended, kReleased);
+    if (ended == kReleased) {
+        EXPECT_EQ(GST_ELEMENT(mixer)->numsinkpads, 1);
+        // The mixer goes on composing the remaining picture.
+        const int before = frames.load();
+        EXPECT_TRUE(framesBeyond(before + 10)) << frames.load() - before << " frames after the releases";
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    for (GstPad* pad : released) {
+        gst_object_unref(pad);
+    }
+    gst_object_unref(outPad);
+    gst_object_unref(out);
+    gst_object_unref(mixer);
+    gst_object_unref(pipeline);
 }
 
 TEST_F(StandIns, TransformationTurnsAndMirrorsByOrientationValue)
