@@ -204,11 +204,14 @@ TEST_F(PipLiveTest, PlacementChangesShowWhileTheOutputGoesOn)
         const QImage expected = expectedPicture(reference, p);
         QImage frame;
         const int before = tap.frames();
+        // The blue source is a live source of its own: on a loaded machine one of its frames can
+        // come too late for an output frame, which then goes out without it (the corner black for
+        // that frame). A frame that shows the change and the blue corner together is waited for.
         const bool shown = waitFor(
             [&] {
                 frame = tap.lastFrame();
                 return tap.frames() > before && frame.size() == QSize(640, 360)
-                       && matchingPoints(frame, expected, p) >= 56;
+                       && matchingPoints(frame, expected, p) >= 56 && near(frame.pixelColor(560, 315), Qt::blue);
             },
             30000);
         EXPECT_TRUE(shown) << "rotate " << p.rotate << " crop " << p.crop.left << "," << p.crop.top << ","
