@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -24,6 +26,7 @@
 #include <QTranslator>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <memory>
 
 #include "ApAboutSettingWindow.h"
@@ -342,6 +345,30 @@ TEST(SettingsDialog, ConsentDescriptionFitsItsRow)
         QWidget* row = dialog.normalPage()->form()->allowGaWidget;
         EXPECT_LE(text->geometry().bottom(), row->height() - 1);
         EXPECT_LE(text->geometry().right(), row->width() - 1);
+    });
+}
+
+// The window's title reads light on the window's dark face (#1e1e1e in both skins), in English
+// and in German under either skin.
+TEST(SettingsDialog, TitleReadsLightOnTheDarkTitleBar)
+{
+    panels::test::forEachLanguageAndSkin([&] {
+        ApAboutSettingWindow dialog;
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QCoreApplication::processEvents();
+        QLabel* title = dialog.form()->aboutTitle;
+        ASSERT_FALSE(title->text().startsWith(QLatin1String("LAB_")));
+        // The brightest point of the title's area is its text: light, not the dark default text.
+        const QImage image = dialog.grab().toImage();
+        const QRect area(title->mapTo(&dialog, QPoint(0, 0)), title->size());
+        int brightest = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                brightest = std::max(brightest, qGray(image.pixel(x, y)));
+            }
+        }
+        EXPECT_GE(brightest, 160);
     });
 }
 
