@@ -3,6 +3,7 @@
 #include "TitleBarDrag.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
 
 #include "LumiscopeGa.h"
@@ -11,6 +12,8 @@
 #include "ui_ApAboutSettingWindow.h"
 
 namespace {
+constexpr int kSmallestTitlePoints = 11;
+
 void setPointSize(QWidget* widget, int points)
 {
     QFont font = widget->font();
@@ -44,9 +47,26 @@ ApAboutSettingWindow::~ApAboutSettingWindow()
 void ApAboutSettingWindow::updateFontSizeForMac()
 {
     setPointSize(ui->aboutTitle, 17);
+    fitTitleToBar();
     setPointSize(ui->aboutSettingTabWidget, 15);
     setPointSize(ui->btnRestoreDefault, 15);
     setPointSize(ui->btnFinished, 15);
+}
+
+void ApAboutSettingWindow::fitTitleToBar()
+{
+    // The title bar leaves the title its height less the layout's margins. On a 96-dpi screen a
+    // 17-point line is taller than that and loses the top and the descenders, so the title steps
+    // down until its line fits.
+    const QMargins margins = ui->titleLayout->contentsMargins();
+    const int room = ui->apAboutSettingTopWidget->height() - margins.top() - margins.bottom();
+    QFont font = ui->aboutTitle->font();
+    while (font.pointSize() > kSmallestTitlePoints && QFontMetrics(font).height() > room) {
+        font.setPointSize(font.pointSize() - 1);
+    }
+    if (font != ui->aboutTitle->font()) {
+        ui->aboutTitle->setFont(font);
+    }
 }
 
 bool ApAboutSettingWindow::eventFilter(QObject* object, QEvent* event)

@@ -38,6 +38,8 @@ private Q_SLOTS:
     void on_aboutSettingTabWidget_currentChanged(int index);
 
 private:
+    void fitTitleToBar();
+
     Ui::ApAboutSettingWindow* ui;
     QPoint m_dragPosition;
     bool m_bDragging = false;

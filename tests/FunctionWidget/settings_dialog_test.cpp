@@ -372,6 +372,37 @@ TEST(SettingsDialog, TitleReadsLightOnTheDarkTitleBar)
     });
 }
 
+// The title's line fits the room the title bar's layout leaves it (34 px less its margins), whole
+// from ascent to descent, in English and in German under either skin, also after the language
+// changes while the window exists.
+TEST(SettingsDialog, TitleShowsWholeInItsTitleBar)
+{
+    ApAboutSettingWindow lasting;
+    panels::test::forEachLanguageAndSkin([&] {
+        ApAboutSettingWindow fresh;
+        for (ApAboutSettingWindow* dialog : {&fresh, &lasting}) {
+            dialog->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            QCoreApplication::processEvents();
+            Ui::ApAboutSettingWindow* ui = dialog->form();
+            QLabel* title = ui->aboutTitle;
+            ASSERT_FALSE(title->text().startsWith(QLatin1String("LAB_")));
+            const QFontMetrics metrics(title->font());
+            const QRect room = title->contentsRect();
+            EXPECT_LE(metrics.height(), room.height())
+                << title->text().toStdString() << " at " << title->font().pointSize() << " points";
+            EXPECT_LE(metrics.horizontalAdvance(title->text()), room.width());
+            EXPECT_GE(title->geometry().top(), 0);
+            EXPECT_LE(title->geometry().bottom(), ui->apAboutSettingTopWidget->height() - 1);
+            // No smaller than it must be: one point more would not fit.
+            QFont larger = title->font();
+            larger.setPointSize(larger.pointSize() + 1);
+            EXPECT_TRUE(title->font().pointSize() == 17 || QFontMetrics(larger).height() > room.height());
+            dialog->hide();
+        }
+    });
+}
+
 TEST(SettingsDialog, RestoreDefaultsResetsEveryHotKeyWithoutAsking)
 {
     panels::test::RecordingShell shell;
