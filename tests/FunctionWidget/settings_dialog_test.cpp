@@ -50,6 +50,8 @@
 #include "ui_ApAboutSettingWindow.h"
 #include "ui_WidgetAboutSettingNormalPage.h"
 #include "websocketmanager.h"
+#include "widgetHotkeyItem.h"
+#include "ui_widgetHotkeyItem.h"
 
 using namespace settings::test;
 
@@ -399,6 +401,57 @@ TEST(SettingsDialog, TitleShowsWholeInItsTitleBar)
             larger.setPointSize(larger.pointSize() + 1);
             EXPECT_TRUE(title->font().pointSize() == 17 || QFontMetrics(larger).height() > room.height());
             dialog->hide();
+        }
+    });
+}
+
+// Shows the hot-key tab of a shown dialog scrolled so far that the given row is in view, and
+// returns what the dialog shows.
+QImage showHotKeyRow(ApAboutSettingWindow& dialog, widgetHotkeyItem* row)
+{
+    Ui::ApAboutSettingWindow* ui = dialog.form();
+    ui->aboutSettingTabWidget->setCurrentWidget(ui->tabHotkey);
+    QCoreApplication::processEvents();
+    ui->scrollAreaHotkey->ensureWidgetVisible(row, 0, 0);
+    QCoreApplication::processEvents();
+    return dialog.grab().toImage();
+}
+
+int brightestIn(const QImage& image, const QRect& area)
+{
+    int brightest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            brightest = std::max(brightest, qGray(image.pixel(x, y)));
+        }
+    }
+    return brightest;
+}
+
+QList<widgetHotkeyItem*> hotKeyRows(ApAboutSettingWindow& dialog)
+{
+    return dialog.hotKeyPage()->eptzSceneItems() + dialog.hotKeyPage()->apItems();
+}
+
+// The hot-key rows lie on the settings window's dark face in both skins: the switch's text reads
+// light and the key box has a dark face (not the light skin's dark text, nor Qt's light default
+// box), in English and in German.
+TEST(SettingsDialog, HotKeyRowsAreDrawnForTheDarkFace)
+{
+    panels::test::forEachLanguageAndSkin([&] {
+        ApAboutSettingWindow dialog;
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        for (widgetHotkeyItem* row : hotKeyRows(dialog)) {
+            const QImage image = showHotKeyRow(dialog, row);
+            QCheckBox* box = row->form()->cbHotkeyOnOff;
+            SCOPED_TRACE(box->text().toStdString());
+            // The text lies to the right of the 16-pixel tick box.
+            const QPoint boxAt = box->mapTo(&dialog, QPoint(0, 0));
+            EXPECT_GE(brightestIn(image, QRect(boxAt + QPoint(24, 0), QSize(box->width() - 24, box->height()))), 140);
+            QWidget* keys = row->form()->txtHotkey;
+            const QPoint keysAt = keys->mapTo(&dialog, QPoint(0, 0));
+            EXPECT_LT(qGray(image.pixel(keysAt + QPoint(keys->width() / 2, 3))), 90);
         }
     });
 }
