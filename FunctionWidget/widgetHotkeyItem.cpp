@@ -1,6 +1,8 @@
 #include "widgetHotkeyItem.h"
 
+#include <QCheckBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLoggingCategory>
 #include <QResizeEvent>
 
@@ -14,6 +16,9 @@
 Q_LOGGING_CATEGORY(lcHotkeyRow, "lumiscope.settings.hotkeyrow")
 
 namespace {
+constexpr int kSwitchPoints = 15;
+constexpr int kSmallestSwitchPoints = 11;
+
 // The actions a capture is compared with, in this order.
 constexpr GlobalType::HotkeyType kComparedActions[] = {
     GlobalType::HOTKEY_TYPE_EPTZ_SCENE_01, GlobalType::HOTKEY_TYPE_EPTZ_SCENE_02,
@@ -31,6 +36,7 @@ widgetHotkeyItem::widgetHotkeyItem(QWidget* parent) : QWidget(parent), ui(new Ui
     setAttribute(Qt::WA_MacShowFocusRect, false);
     ui->cbHotkeyOnOff->setAttribute(Qt::WA_MacShowFocusRect, false);
     updateFontSizeForMac();
+    ui->cbHotkeyOnOff->installEventFilter(this);
     HotkeyFunction::singleton();
 }
 
@@ -42,8 +48,34 @@ widgetHotkeyItem::~widgetHotkeyItem()
 void widgetHotkeyItem::updateFontSizeForMac()
 {
     QFont font = ui->cbHotkeyOnOff->font();
-    font.setPointSize(15);
+    font.setPointSize(kSwitchPoints);
     ui->cbHotkeyOnOff->setFont(font);
+}
+
+void widgetHotkeyItem::fitSwitchText()
+{
+    // Some translations are longer than the row at 15 points (German ones by some 50 px): the
+    // text steps down until the switch shows it whole.
+    QCheckBox* box = ui->cbHotkeyOnOff;
+    const int besidesText = box->sizeHint().width() - QFontMetrics(box->font()).horizontalAdvance(box->text());
+    QFont font = box->font();
+    font.setPointSize(kSwitchPoints);
+    while (font.pointSize() > kSmallestSwitchPoints &&
+           besidesText + QFontMetrics(font).horizontalAdvance(box->text()) > box->width()) {
+        font.setPointSize(font.pointSize() - 1);
+    }
+    if (font != box->font()) {
+        box->setFont(font);
+    }
+}
+
+bool widgetHotkeyItem::eventFilter(QObject* watched, QEvent* event)
+{
+    // A text changed while the page was hidden is fitted when it shows again.
+    if (watched == ui->cbHotkeyOnOff && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        fitSwitchText();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void widgetHotkeyItem::init(GlobalType::HotkeyType type)
@@ -55,6 +87,9 @@ void widgetHotkeyItem::init(GlobalType::HotkeyType type)
 
     if (const HotkeyActions::Action* action = HotkeyActions::find(type)) {
         ui->cbHotkeyOnOff->setText(tr(action->textId));
+        if (ui->cbHotkeyOnOff->isVisible()) {
+            fitSwitchText();
+        }
         ui->txtHotkey->SetCurrentKey(action->key(), action->modifiers());
         const bool allow = action->allow();
         if (action->gaName && m_bIsFirstInit) {

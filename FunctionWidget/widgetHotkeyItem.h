@@ -32,6 +32,7 @@ public:
     Ui::widgetHotkeyItem* form() const { return ui; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -45,6 +46,7 @@ private Q_SLOTS:
 
 private:
     void afterChange();
+    void fitSwitchText();
 
     Ui::widgetHotkeyItem* ui;
     GlobalType::HotkeyType m_nHotkeyType = GlobalType::HotkeyType(0);

@@ -456,6 +456,38 @@ TEST(SettingsDialog, HotKeyRowsAreDrawnForTheDarkFace)
     });
 }
 
+// Each hot-key row's switch shows its whole text (German ones are longer than the row at 15
+// points), in English and in German under either skin, also after the language changes while
+// the window exists; a text that fits keeps 15 points.
+TEST(SettingsDialog, HotKeyRowsShowTheirWholeText)
+{
+    ApAboutSettingWindow lasting;
+    panels::test::forEachLanguageAndSkin([&] {
+        ApAboutSettingWindow fresh;
+        for (ApAboutSettingWindow* dialog : {&fresh, &lasting}) {
+            dialog->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            for (widgetHotkeyItem* row : hotKeyRows(*dialog)) {
+                showHotKeyRow(*dialog, row);
+                QCheckBox* box = row->form()->cbHotkeyOnOff;
+                SCOPED_TRACE(box->text().toStdString());
+                ASSERT_FALSE(box->text().startsWith(QLatin1String("LAB_")));
+                EXPECT_LE(box->sizeHint().width(), box->width()) << box->font().pointSize() << " points";
+                const QRect area = dialog->form()->scrollAreaHotkey->viewport()->rect();
+                EXPECT_LE(box->mapTo(dialog->form()->scrollAreaHotkey->viewport(), QPoint(box->width(), 0)).x(),
+                          area.width());
+                QFont larger = box->font();
+                larger.setPointSize(larger.pointSize() + 1);
+                const int textNow = QFontMetrics(box->font()).horizontalAdvance(box->text());
+                const int textLarger = QFontMetrics(larger).horizontalAdvance(box->text());
+                EXPECT_TRUE(box->font().pointSize() == 15 ||
+                            box->sizeHint().width() - textNow + textLarger > box->width());
+            }
+            dialog->hide();
+        }
+    });
+}
+
 TEST(SettingsDialog, RestoreDefaultsResetsEveryHotKeyWithoutAsking)
 {
     panels::test::RecordingShell shell;
