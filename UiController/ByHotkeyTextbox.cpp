@@ -1,7 +1,10 @@
 #include "ByHotkeyTextbox.h"
 
+#include <QFontMetrics>
 #include <QKeySequence>
 #include <QLoggingCategory>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 Q_LOGGING_CATEGORY(lcHotkeyBox, "lumiscope.settings.hotkeybox")
 
@@ -13,6 +16,9 @@ constexpr int kKeypad = Qt::KeypadModifier;   // 0x20000000
 constexpr int kKeptModifiers = kShift | kControl | kAlt | kKeypad;
 // A stored hot key always includes Control; the box loads only the rest.
 constexpr int kStoredModifierMask = kShift | kAlt | kKeypad;
+// QLineEdit keeps this many pixels between its contents' edges and the text.
+constexpr int kLineEditTextMargin = 2;
+constexpr int kSmallestPoints = 9;
 
 bool isModifierOrLockKey(int key)
 {
@@ -130,6 +136,34 @@ void ByHotkeyTextbox::SetTextAndToolTip(const QString& text)
 {
     setText(text);
     setToolTip(text);
+    fitText();
+}
+
+void ByHotkeyTextbox::fitText()
+{
+    // Some messages are longer than the box (German ones by far): the text steps down from the
+    // box's regular size until it shows whole. A message too long even then shows from its first
+    // letter (not scrolled to its end); the tool tip holds all of it.
+    if (m_nRegularPoints <= 0) {
+        m_nRegularPoints = font().pointSize();
+        if (m_nRegularPoints <= 0) {
+            return; // a font sized in pixels is left as it is
+        }
+    }
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QMargins margins = textMargins();
+    const int room = style()->subElementRect(QStyle::SE_LineEditContents, &option, this).width() - margins.left() -
+                     margins.right() - 2 * kLineEditTextMargin - 1;
+    QFont fitted = font();
+    fitted.setPointSize(m_nRegularPoints);
+    while (fitted.pointSize() > kSmallestPoints && QFontMetrics(fitted).horizontalAdvance(text()) > room) {
+        fitted.setPointSize(fitted.pointSize() - 1);
+    }
+    if (fitted != font()) {
+        setFont(fitted);
+    }
+    setCursorPosition(0);
 }
 
 void ByHotkeyTextbox::showMessage(const QString& text)

@@ -46,7 +46,9 @@ protected:
 
 private:
     void showMessage(const QString& text);
+    void fitText();
 
     int m_nCurrentKey = -1;
+    int m_nRegularPoints = 0; // the box's text size; long messages are drawn smaller
     std::unique_ptr<QKeyEvent> m_pCurrentKeyEvent;
 };

@@ -27,10 +27,13 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "ApAboutSettingWindow.h"
 #include "AudioController.h"
+#include "ByHotkeyTextbox.h"
 #include "FileDialogAnswer.h"
 #include "FunctionPanelFactory.h"
 #include "GlobalSettingController.h"
@@ -428,6 +431,12 @@ int brightestIn(const QImage& image, const QRect& area)
     return brightest;
 }
 
+// Where a line box draws its cursor, after its scrolling.
+QRect cursorOf(QLineEdit* box)
+{
+    return box->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+}
+
 QList<widgetHotkeyItem*> hotKeyRows(ApAboutSettingWindow& dialog)
 {
     return dialog.hotKeyPage()->eptzSceneItems() + dialog.hotKeyPage()->apItems();
@@ -485,6 +494,51 @@ TEST(SettingsDialog, HotKeyRowsShowTheirWholeText)
             }
             dialog->hide();
         }
+    });
+}
+
+// A key box's message shows whole between the box's left edge and the restore button that lies
+// over its right end (German messages are longer than the box at its regular size), and always
+// from its first letter, in English and in German under either skin; one too long for the box
+// even at 9 points shows its start at 9 points (the tool tip holds it all). A key shown
+// afterwards has the regular size again.
+TEST(SettingsDialog, HotKeyBoxMessagesShowWholeClearOfTheRestoreButton)
+{
+    panels::test::forEachLanguageAndSkin([&] {
+        ApAboutSettingWindow dialog;
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        widgetHotkeyItem* row = dialog.hotKeyPage()->apItems().last();
+        showHotKeyRow(dialog, row);
+        ByHotkeyTextbox* box = row->form()->txtHotkey;
+        const int regularPoints = box->font().pointSize();
+        const int restoreLeft = row->form()->btnHotkeyRestore->geometry().left();
+        ASSERT_EQ(row->form()->btnHotkeyRestore->parentWidget(), box->parentWidget());
+        for (const auto& show : std::vector<std::function<void()>>{
+                 [&] { box->ShowSameKeyError(); }, [&] { box->ShowRegKeyFailMsg(); },
+                 [&] { box->ShowEmptyKeySetting(); }, [&] { box->ShowErrorKeySetting(); }}) {
+            show();
+            QCoreApplication::processEvents();
+            SCOPED_TRACE(box->text().toStdString());
+            ASSERT_FALSE(box->text().startsWith(QLatin1String("LAB_")));
+            box->setCursorPosition(0);
+            EXPECT_GE(cursorOf(box).left(), 0);
+            const int textStart = cursorOf(box).center().x();
+            box->setCursorPosition(box->text().size());
+            const bool whole = box->x() + cursorOf(box).center().x() <= restoreLeft;
+            // Whole, unless not even 9 points (the smallest that still reads) would fit the room.
+            QFont smallest = box->font();
+            smallest.setPointSize(9);
+            const bool fitsAtSmallest =
+                QFontMetrics(smallest).horizontalAdvance(box->text()) <= restoreLeft - box->x() - textStart;
+            EXPECT_TRUE(whole || !fitsAtSmallest) << box->font().pointSize() << " points";
+            EXPECT_TRUE(whole || box->font().pointSize() == 9) << box->font().pointSize() << " points";
+            EXPECT_EQ(box->toolTip(), box->text());
+            box->setCursorPosition(0);
+            EXPECT_GE(cursorOf(box).left(), 0) << "scrolled";
+        }
+        box->SetCurrentKey(Qt::Key_F5, 0);
+        EXPECT_EQ(box->font().pointSize(), regularPoints);
     });
 }
 
