@@ -43,4 +43,19 @@ inline void fitWrappedToLabel(QLabel* label, int largestPoints, int smallestPoin
     }
 }
 
+// A one-line label: the text within the label's contents, its size stepping down from the
+// largest size as far as it must.
+inline void fitLineToLabel(QLabel* label, int largestPoints, int smallestPoints)
+{
+    const int room = label->contentsRect().width();
+    QFont font = label->font();
+    font.setPointSize(largestPoints);
+    while (font.pointSize() > smallestPoints && QFontMetrics(font).horizontalAdvance(label->text()) > room) {
+        font.setPointSize(font.pointSize() - 1);
+    }
+    if (font != label->font()) {
+        label->setFont(font);
+    }
+}
+
 } // namespace button_text

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "AudioController.h"
+#include "ButtonTextFit.h"
 #include "DeviceInfoController.h"
 #include "DeviceManager.h"
 #include "GlobalSettingController.h"
@@ -31,6 +32,9 @@
 Q_LOGGING_CATEGORY(lcGeneralPage, "lumiscope.settings.general")
 
 namespace {
+
+constexpr int kTitlePoints = 15;
+constexpr int kSmallestTitlePoints = 11;
 
 // The locales of cbbLanguage's entries, by index.
 const char* const kLanguageLocales[] = {"en_US", "zh_CN", "cs_CZ", "fr_FR", "de_DE", "it_IT", "ja_JP",
@@ -90,6 +94,9 @@ WidgetAboutSettingNormalPage::WidgetAboutSettingNormalPage(QWidget* parent)
 {
     ui->setupUi(this);
     updateFontSizeForMac();
+    for (QLabel* title : sectionTitles()) {
+        title->installEventFilter(this);
+    }
     ui->desAllowGa->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     const int storedResolution = GlobalSettingController::singleton()->getLastPipResolutionIndex();
@@ -149,6 +156,24 @@ void WidgetAboutSettingNormalPage::updateFontSizeForMac()
     setPointSize(ui->btnChangePath, 14);
     setPointSize(ui->btnPrivacy, 14);
     setPointSize(ui->titleOutputResolution_2, 13);
+}
+
+QList<QLabel*> WidgetAboutSettingNormalPage::sectionTitles() const
+{
+    return {ui->titleLanguage,         ui->titleOutputResolution,    ui->titleSnapshotPath, ui->titleSnapshotPath_2,
+            ui->titleSnapshotPath_3,   ui->titleAiNoiceCancellation, ui->titleSwVersion,    ui->titleGa};
+}
+
+bool WidgetAboutSettingNormalPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // Some translated section titles are wider than the column at 15 points (German ones): a
+    // title steps down until its line shows whole, whenever it is laid out or shown again.
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+        if (auto* title = qobject_cast<QLabel*>(watched); title && sectionTitles().contains(title)) {
+            button_text::fitLineToLabel(title, kTitlePoints, kSmallestTitlePoints);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString WidgetAboutSettingNormalPage::localeOfIndex(int index)
@@ -430,6 +455,11 @@ void WidgetAboutSettingNormalPage::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        for (QLabel* title : sectionTitles()) {
+            if (title->isVisible()) {
+                button_text::fitLineToLabel(title, kTitlePoints, kSmallestTitlePoints);
+            }
+        }
         updateFwVersion();
         updateSwVersion();
         ui->cbbOutputResolution->setItemText(0, tr("LAB_AUTO_RESOLUTION"));

@@ -8,10 +8,12 @@
 // its global hot key while the dialog is closed too.
 #pragma once
 
+#include <QList>
 #include <QTranslator>
 #include <QWidget>
 
 class QFileDialog;
+class QLabel;
 
 namespace Ui {
 class WidgetAboutSettingNormalPage;
@@ -39,6 +41,7 @@ public:
     QFileDialog* fileDialog() const { return m_pFileDialog; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -57,6 +60,7 @@ public Q_SLOTS:
 
 private:
     void updateSwVersion();
+    QList<QLabel*> sectionTitles() const;
 
     Ui::WidgetAboutSettingNormalPage* ui;
     QTranslator m_translator;

@@ -337,6 +337,36 @@ TEST(SettingsDialog, PagesFitTheirScrollAreasWidth)
 
 // The usage-data consent's description wraps inside its tick box's row, whole lines to the last,
 // in English and in German under either skin.
+// The General page's section titles show whole on their one line (German ones can be wider than
+// the column at 15 points), in English and in German under either skin, also after the language
+// changes while the window exists; a title that fits keeps 15 points.
+TEST(SettingsDialog, GeneralSectionTitlesShowWhole)
+{
+    ApAboutSettingWindow lasting;
+    panels::test::forEachLanguageAndSkin([&] {
+        ApAboutSettingWindow fresh;
+        for (ApAboutSettingWindow* dialog : {&fresh, &lasting}) {
+            dialog->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            QCoreApplication::processEvents();
+            Ui::WidgetAboutSettingNormalPage* page = dialog->normalPage()->form();
+            for (QLabel* title : {page->titleLanguage, page->titleOutputResolution, page->titleSnapshotPath,
+                                  page->titleSnapshotPath_2, page->titleAiNoiceCancellation, page->titleSwVersion,
+                                  page->titleGa}) {
+                SCOPED_TRACE(title->text().toStdString());
+                ASSERT_FALSE(title->text().startsWith(QLatin1String("LAB_")));
+                const int needed = QFontMetrics(title->font()).horizontalAdvance(title->text());
+                EXPECT_LE(needed, title->contentsRect().width()) << title->font().pointSize() << " points";
+                QFont larger = title->font();
+                larger.setPointSize(larger.pointSize() + 1);
+                EXPECT_TRUE(title->font().pointSize() == 15 ||
+                            QFontMetrics(larger).horizontalAdvance(title->text()) > title->contentsRect().width());
+            }
+            dialog->hide();
+        }
+    });
+}
+
 TEST(SettingsDialog, ConsentDescriptionFitsItsRow)
 {
     panels::test::forEachLanguageAndSkin([&] {
