@@ -176,6 +176,25 @@ TEST_F(LayoutPanel, OffersTheFirstThreeLayoutsInOneExclusiveGroup)
     EXPECT_GT(edge.red() - edge.green(), 60) << edge.name().toStdString();
 }
 
+// A layout button is its picture alone: no radio mark at the middle of its left edge, where the
+// base style would put the indicator (the edge there looks as it does higher up), checked or not.
+TEST_F(LayoutPanel, TheButtonsShowNoRadioMark)
+{
+    for (int i = 0; i < 3; ++i) {
+        for (bool on : {false, true}) {
+            panel->layoutButton(i)->setChecked(on);
+            const QImage image = panel->layoutButton(i)->grab().toImage();
+            const qreal ratio = image.devicePixelRatio();
+            for (int x = 0; x < 6; ++x) {
+                const QPoint middle = QPointF(x, 28 * ratio).toPoint();
+                const QPoint higher = QPointF(x, 16 * ratio).toPoint();
+                EXPECT_EQ(image.pixelColor(middle).name().toStdString(), image.pixelColor(higher).name().toStdString())
+                    << "button " << i << (on ? " checked" : " unchecked") << " at x " << x;
+            }
+        }
+    }
+}
+
 TEST_F(LayoutPanel, TheCheckedButtonFollowsTheCurrentSceneOnEachRefresh)
 {
     // Scenes 3 and 4 exist only for this test.
