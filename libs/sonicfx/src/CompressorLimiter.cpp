@@ -23,6 +23,14 @@ float timeCoefficient(float seconds, int sampleRate)
     return std::exp(-1.0f / (seconds * static_cast<float>(sampleRate)));
 }
 
+// An envelope below this level is certainly below the threshold (by 0.009 dB, far more than
+// the rounding of 20 log10): its gain is 0 dB, exactly 1, without taking the logarithm and
+// the power. At a threshold below the smallest float the bound is 0 and nothing is skipped.
+float belowThreshold(float thresholdDb)
+{
+    return static_cast<float>(std::pow(10.0, static_cast<double>(thresholdDb) / 20.0) * 0.999);
+}
+
 } // namespace
 
 class CAudioCompressorLib {
@@ -46,6 +54,7 @@ public:
         m_releaseTime = release;
         m_outputGain = gainFor(outputGain);
         m_slope = static_cast<float>(1.0 - 1.0 / ratio);
+        m_quiet = m_slope > 0.0f ? belowThreshold(threshold) : 0.0f;
         m_attackCoefficient = timeCoefficient(static_cast<float>(attack) / 1000.0f, m_sampleRate);
         m_releaseCoefficient = timeCoefficient(static_cast<float>(release) / 1000.0f, m_sampleRate);
         return true;
@@ -74,7 +83,6 @@ public:
     void AnalyzeEnvlope(const float *samples, AUDIO_CHANNEL channel)
     {
         std::vector<float> &env = m_envelope[channel];
-        std::fill(env.begin(), env.end(), 0.0f);
         float e = m_state[channel];
         for (int i = 0; i < m_frameSize; ++i) {
             const float a = std::fabs(samples[i]);
@@ -89,6 +97,11 @@ public:
     {
         const std::vector<float> &env = m_envelope[channel];
         for (int i = 0; i < m_frameSize; ++i) {
+            if (env[i] < m_quiet) {
+                // Below the threshold with a positive slope: 0 dB, as below.
+                samples[i] = 1.0f * m_outputGain * samples[i];
+                continue;
+            }
             const float level = 20.0f * std::log10(env[i]);
             float gainDb = std::min(0.0f, (m_threshold - level) * m_slope);
             if (std::isnan(gainDb))
@@ -110,6 +123,7 @@ private:
     std::vector<float> m_envelope[2];
     float m_state[2] = {0.0f, 0.0f};
     float m_slope = 0.9f;
+    float m_quiet = 0.0f;  // envelopes below it get 0 dB (see belowThreshold)
 };
 
 struct LimiterData {
@@ -123,6 +137,7 @@ struct LimiterData {
     int channels = 0;
     float state = 0.0f;
     float slope = 0.0f;
+    float quiet = 0.0f;  // envelopes below it get 0 dB (see belowThreshold)
 };
 
 class CLimiterLib {
@@ -145,6 +160,7 @@ public:
         m_data.releaseCoefficient = timeCoefficient(static_cast<float>(release) / 1000.0f, m_sampleRate);
         m_data.outputGain = 1.0f;
         m_data.slope = 1.0f;
+        m_data.quiet = belowThreshold(threshold);
         m_data.sampleRate = m_sampleRate;
         m_data.channels = m_channels;
         if (m_data.envelope.empty())
@@ -201,6 +217,13 @@ public:
     void ProcessCompression(float *samples, int frames)
     {
         for (int i = 0; i < frames; ++i) {
+            if (m_data.envelope[i] < m_data.quiet) {
+                // Below the threshold: 0 dB, as below.
+                const float g = 1.0f * m_data.outputGain;
+                for (int k = 0; k < m_channels; ++k)
+                    samples[static_cast<size_t>(i) * m_channels + k] *= g;
+                continue;
+            }
             const float gainDb = std::min(0.0f, m_data.threshold - 20.0f * std::log10(m_data.envelope[i]));
             const float g = gainFor(gainDb) * m_data.outputGain;
             for (int k = 0; k < m_channels; ++k)

@@ -54,6 +54,42 @@ void CombFilter::processBlock(const float *input, float *accumulator, int count)
     m_index = index;
 }
 
+void CombFilter::processGroup(CombFilter *combs, const float *input, float *accumulator, int count)
+{
+    // The combs' feedback loops run side by side; their outputs are added in the combs'
+    // order, so every sum is the one processBlock makes comb after comb.
+    constexpr int G = kGroup;
+    float *buffer[G];
+    int32_t size[G], index[G];
+    float damp1[G], damp2[G], feedback[G], store[G];
+    for (int j = 0; j < G; ++j) {
+        buffer[j] = combs[j].m_buffer;
+        size[j] = combs[j].m_size;
+        index[j] = combs[j].m_index;
+        damp1[j] = combs[j].m_damp1;
+        damp2[j] = combs[j].m_damp2;
+        feedback[j] = combs[j].m_feedback;
+        store[j] = combs[j].m_store;
+    }
+    for (int n = 0; n < count; ++n) {
+        float sum = accumulator[n];
+#pragma GCC unroll 8
+        for (int j = 0; j < G; ++j) {
+            const float out = buffer[j][index[j]];
+            store[j] = out * damp2[j] + store[j] * damp1[j];
+            buffer[j][index[j]] = input[n] + store[j] * feedback[j];
+            if (++index[j] >= size[j])
+                index[j] = 0;
+            sum += out;
+        }
+        accumulator[n] = sum;
+    }
+    for (int j = 0; j < G; ++j) {
+        combs[j].m_store = store[j];
+        combs[j].m_index = index[j];
+    }
+}
+
 AllpassFilter::~AllpassFilter()
 {
     delete[] m_buffer;
@@ -155,8 +191,8 @@ void Reverb::process(float *samples, long count)
             input[i] = (x[i] + kDenormalGuard) * m_inputGain;
             acc[i] = 0.0f;
         }
-        for (auto &comb : m_combs)
-            comb.processBlock(input, acc, n);
+        for (int c = 0; c < kCombs; c += CombFilter::kGroup)
+            CombFilter::processGroup(m_combs + c, input, acc, n);
         for (auto &allpass : m_allpasses)
             allpass.processBlock(acc, n);
         for (int i = 0; i < n; ++i)

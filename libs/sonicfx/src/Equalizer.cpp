@@ -265,14 +265,72 @@ bool EqualizerNBand::getWidth(int band, double &hz) const
 
 #undef SONICFX_BAND_CHECK
 
+namespace {
+
+// One band's coefficients and state as plain values, so that the compiler keeps the bands of
+// a wavefront in separate registers.
+struct BandState {
+    double b0, b1, b2, f1, f2, x1, x2, y1, y2;
+
+    // Exactly the arithmetic of Equalizer::processBlock for one sample.
+    inline void step(float *sample)
+    {
+        const double x = *sample;
+        const double y = b0 * x + b1 * x1 + b2 * x2 + f1 * y1 + f2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        *sample = static_cast<float>(y);
+    }
+};
+
+// Bands a and b (in this order) over the block as a wavefront: band a works on sample t while
+// band b works on sample t - 1, which band a finished in the step before. The two recursions
+// then run side by side instead of one after the other, and each band still sees the same
+// samples in the same order with the same arithmetic as band after band over the whole block.
+// (Pairs keep every state in a register; four bands at a time spilled and gained less.)
+void runTwo(BandState &a, BandState &b, float *samples, int count)
+{
+    a.step(samples);
+    for (int t = 1; t < count; ++t) {
+        a.step(samples + t);
+        b.step(samples + t - 1);
+    }
+    b.step(samples + count - 1);
+}
+
+} // namespace
+
 void EqualizerNBand::process(float *samples, int count)
 {
     if (!samples || count < 1)
         return;
-    // Band by band over the whole block: each band sees the same samples in the same order
-    // as sample by sample through all bands, with its state in registers.
+    auto load = [](const Equalizer &e) {
+        return BandState{e.m_b0, e.m_b1, e.m_b2, e.m_f1, e.m_f2, e.m_x1, e.m_x2, e.m_y1, e.m_y2};
+    };
+    auto store = [](const BandState &s, Equalizer &e) {
+        e.m_x1 = s.x1;
+        e.m_x2 = s.x2;
+        e.m_y1 = s.y1;
+        e.m_y2 = s.y2;
+    };
     for (Equalizer *band : m_bands)
-        band->processBlock(samples, count);
+        if (band->m_dirty)
+            band->updateCoefficients();
+    // Two bands at a time, then the last one alone, in their order.
+    Equalizer *const *band = m_bands.data();
+    size_t left = m_bands.size();
+    while (left >= 2) {
+        BandState a = load(*band[0]), b = load(*band[1]);
+        runTwo(a, b, samples, count);
+        store(a, *band[0]);
+        store(b, *band[1]);
+        left -= 2;
+        band += 2;
+    }
+    if (left == 1)
+        (*band)->processBlock(samples, count);
 }
 
 } // namespace sonicfx

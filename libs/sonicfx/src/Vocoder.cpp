@@ -118,12 +118,44 @@ void Vocoder::reset()
     m_phase = 0;
 }
 
+namespace {
+
+// Four bands side by side (GCC and Clang vector extension: SSE2 on x86-64, NEON on ARM,
+// plain scalar code where a target has no vectors). Each lane does exactly the float
+// arithmetic the band does alone.
+typedef float Four __attribute__((vector_size(16)));
+typedef int32_t FourBits __attribute__((vector_size(16)));
+
+constexpr int kGroups = Vocoder::kMaxBands / 4;
+
+// The filter bank with band i in lane i % 4 of group i / 4 (lane 0 of group 0, band 0's place,
+// is not used): coefficients c0 to c2 and c12, states s3 to s11, as in m_f[i][0 .. 12].
+struct Bank {
+    Four c0[kGroups], c1[kGroups], c2[kGroups], c12[kGroups];
+    Four s3[kGroups], s4[kGroups], s5[kGroups], s6[kGroups], s7[kGroups], s8[kGroups], s9[kGroups], s10[kGroups],
+        s11[kGroups];
+};
+
+} // namespace
+
 void Vocoder::process(float *voice, const float *carrier, long count)
 {
     if (!voice || !carrier || count < 1)
         return;
     float(&f)[kMaxBands][13] = m_f;
     const int bands = std::min<int>(m_bands, kMaxBands);
+    const int groups = bands > 1 ? (bands + 3) / 4 : 0;
+    Bank bank;
+    Four *const lanes[13] = {bank.c0, bank.c1, bank.c2, bank.s3, bank.s4, bank.s5,  bank.s6,
+                             bank.s7, bank.s8, bank.s9, bank.s10, bank.s11, bank.c12};
+    for (int k = 0; k < 13; ++k)
+        for (int g = 0; g < kGroups; ++g)
+            lanes[k][g] = Four{};
+    for (int i = 1; i < bands; ++i)
+        for (int k = 0; k < 13; ++k)
+            lanes[k][i / 4][i % 4] = f[i][k];
+    const FourBits magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+
     float out = 0.0f;
     for (long n = 0; n < count; ++n) {
         const float v = voice[n];
@@ -143,29 +175,36 @@ void Vocoder::process(float *voice, const float *carrier, long count)
             const float bb = c + f[0][5] - 2.0f * f[0][4];
             f[0][5] = f[0][4];
             f[0][4] = c;
-            float sum = 0.0f;
-            for (int i = 1; i < bands; ++i) {
-                float *b = f[i];
-                float t = b[0] * b[3] + b[1] * b[4] + bb;
-                b[4] = b[3];
-                b[3] = t;
-                t += b[2] * b[5] + b[1] * b[6];
-                b[6] = b[5];
-                b[5] = t;
-                float u = b[0] * b[7] + b[1] * b[8] + aa;
-                b[8] = b[7];
-                b[7] = u;
-                u += b[2] * b[9] + b[1] * b[10];
-                b[10] = b[9];
-                b[9] = u;
-                b[11] -= (b[11] - std::fabs(u)) * b[12];
-                sum += b[5] * b[11];
+            Four product[kGroups];
+            for (int g = 0; g < groups; ++g) {
+                Four t = bank.c0[g] * bank.s3[g] + bank.c1[g] * bank.s4[g] + bb;
+                bank.s4[g] = bank.s3[g];
+                bank.s3[g] = t;
+                t += bank.c2[g] * bank.s5[g] + bank.c1[g] * bank.s6[g];
+                bank.s6[g] = bank.s5[g];
+                bank.s5[g] = t;
+                Four u = bank.c0[g] * bank.s7[g] + bank.c1[g] * bank.s8[g] + aa;
+                bank.s8[g] = bank.s7[g];
+                bank.s7[g] = u;
+                u += bank.c2[g] * bank.s9[g] + bank.c1[g] * bank.s10[g];
+                bank.s10[g] = bank.s9[g];
+                bank.s9[g] = u;
+                const Four magnitudeOfU = reinterpret_cast<Four>(reinterpret_cast<FourBits>(u) & magnitude);
+                bank.s11[g] -= (bank.s11[g] - magnitudeOfU) * bank.c12[g];
+                product[g] = bank.s5[g] * bank.s11[g];
             }
+            // Summed band after band, as one band at a time would.
+            float sum = 0.0f;
+            for (int i = 1; i < bands; ++i)
+                sum += product[i / 4][i % 4];
             m_bankOutput = sum;
         }
         out = o + m_gain * m_bankOutput;
         voice[n] = out;
     }
+    for (int i = 1; i < bands; ++i)
+        for (int k = 3; k <= 11; ++k)
+            f[i][k] = lanes[k][i / 4][i % 4];
 
     // Values near zero are flushed so that the recursive states stay out of denormals.
     if (std::fabs(f[0][11]) < 1e-10f)

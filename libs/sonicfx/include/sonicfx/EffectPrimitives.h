@@ -25,6 +25,11 @@ public:
     int bufferSize() const { return m_size; }
 
 private:
+    friend class Reverb;
+    static constexpr int kGroup = 4;
+    // processBlock of kGroup combs at once, their outputs added in order.
+    static void processGroup(CombFilter *combs, const float *input, float *accumulator, int count);
+
     float m_feedback = 0.0f;
     float m_store = 0.0f;
     float m_damp1 = 0.0f;
@@ -58,6 +63,7 @@ class SONICFX_EXPORT Reverb {
 public:
     static constexpr int kCombs = 8;
     static constexpr int kAllpasses = 4;
+    static_assert(kCombs % 4 == 0, "the combs run in groups of four");
 
     Reverb();
     ~Reverb();
