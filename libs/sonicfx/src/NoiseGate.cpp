@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -139,6 +141,66 @@ private:
     std::vector<float> m_shortScratch;
 };
 
+namespace {
+
+// The whole-decibel level of a peak, static_cast<int>(20.0f * std::log10(peak)), mostly without
+// the logarithm. Between the boundaries 10^(j / 20) and 10^((j + 1) / 20), kept away from both by
+// a relative margin of 1e-4 (0.00087 dB, some twenty times the rounding of a float log10 times
+// 20 down to -200 dB), the level is j above 0 dB and j + 1 below (the cast cuts toward zero).
+// Peaks in a margin, above 1 or below -200 dB (and infinite ones) take the logarithm.
+class LevelTable {
+public:
+    LevelTable()
+    {
+        // Entry 0 and the last are guards that no peak fits.
+        m_lower[0] = 0.0f;
+        m_upper[0] = -1.0f;
+        m_lower[kSteps + 1] = INFINITY;
+        m_upper[kSteps + 1] = -1.0f;
+        for (int j = 1; j <= kSteps; ++j) {
+            const int dB = kLowest + j - 1;
+            m_lower[j] = static_cast<float>(std::pow(10.0, dB / 20.0) * (1.0 + kMargin));
+            m_upper[j] = static_cast<float>(std::pow(10.0, (dB + 1) / 20.0) * (1.0 - kMargin));
+        }
+    }
+
+    int levelOf(float peak) const
+    {
+        // 20 log10(2) dB per octave: a first guess from the exponent and the mantissa taken as
+        // linear (within 0.6 dB), then the step among the guess and its neighbours that holds
+        // the peak, chosen without branches (the peaks of noise make them unpredictable).
+        uint32_t bits;
+        std::memcpy(&bits, &peak, sizeof bits);
+        const int exponent = static_cast<int>(bits >> 23) - 127;
+        const uint32_t mantissaBits = (bits & 0x007fffffu) | 0x3f800000u;  // 1 <= mantissa < 2
+        float mantissa;
+        std::memcpy(&mantissa, &mantissaBits, sizeof mantissa);
+        const float guess = 6.0206f * (static_cast<float>(exponent) + (mantissa - 1.0f)) - (kLowest - 1);
+        const int near = guess < 1.0f ? 1 : (guess > kSteps ? kSteps : static_cast<int>(guess));
+        const int j = near - 1 + (peak >= m_lower[near]) + (peak >= m_lower[near + 1]);
+        if (peak >= m_lower[j] && peak <= m_upper[j]) {
+            const int dB = kLowest + j - 1;
+            return dB >= 0 ? dB : dB + 1;
+        }
+        return static_cast<int>(20.0f * std::log10(peak));
+    }
+
+private:
+    static constexpr int kLowest = -200;
+    static constexpr int kSteps = 200;  // -200 .. 0 dB
+    static constexpr double kMargin = 1e-4;
+    float m_lower[kSteps + 2];
+    float m_upper[kSteps + 2];
+};
+
+int levelOf(float peak)
+{
+    static const LevelTable table;
+    return table.levelOf(peak);
+}
+
+} // namespace
+
 int CNoiseGateLib::TransferAudioData(float *samples, int frames)
 {
     if (!samples)
@@ -154,7 +216,7 @@ int CNoiseGateLib::TransferAudioData(float *samples, int frames)
         float peak = 0.0f;
         for (int c = 0; c < n; ++c)
             peak = std::max(peak, std::fabs(frame[c]));
-        const int level = peak == 0.0f ? INT_MIN : static_cast<int>(20.0f * std::log10(peak));
+        const int level = peak == 0.0f ? INT_MIN : levelOf(peak);
 
         if (level > open && !m_open)
             m_open = true;
