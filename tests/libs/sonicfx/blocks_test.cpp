@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 using namespace sonicfx;
 
@@ -131,6 +133,44 @@ TEST(Equalizer, EdgesOfTheDesign)
     EXPECT_NEAR(sineGainDb(eq, 1000.0), 12.0, 0.2);
 }
 
+TEST(Equalizer, BlocksGiveWhatEveryBandGivesSampleBySample)
+{
+    // The bank processes blocks band group by band group; each sample through every band in
+    // turn, with single bands of the same settings, must come out bit for bit the same.
+    const double gains[] = {4.5, -3.25, 0.0, 7.0, -11.5, 2.0, 1.0, -6.0, 3.5, 9.0};
+    for (int bands : {1, 2, 3, 5, 10}) {
+        for (int block : {1, 2, 3, 7, 480}) {
+            SCOPED_TRACE(::testing::Message() << bands << " bands, blocks of " << block);
+            EqualizerNBand eq(kRate, bands);
+            std::vector<std::unique_ptr<Equalizer>> single;
+            for (int k = 0; k < bands; ++k) {
+                double f = 0, w = 0;
+                ASSERT_TRUE(eq.getFrequency(k, f));
+                ASSERT_TRUE(eq.getWidth(k, w));
+                ASSERT_TRUE(eq.setGain(k, gains[k]));
+                auto band = std::make_unique<Equalizer>(kRate);
+                band->setType(k == 0 ? Equalizer::BAND_LOW_SHELF
+                                     : (k == bands - 1 ? Equalizer::BAND_HIGH_SHELF : Equalizer::BAND_PEAK));
+                band->setFrequency(f);
+                band->setWidth(w);
+                band->setGain(gains[k]);
+                single.push_back(std::move(band));
+            }
+            auto s = signalkit::whiteNoise(4801, 0.3f, 11);
+            const auto tone = signalkit::sine(s.size(), kRate, 50.0, 0.4f);
+            for (size_t i = 0; i < s.size(); ++i)
+                s[i] += tone[i];
+            auto expected = s;
+            for (float &v : expected)
+                for (auto &band : single)
+                    band->process(v);
+            for (size_t i = 0; i < s.size(); i += block)
+                eq.process(s.data() + i, static_cast<int>(std::min<size_t>(block, s.size() - i)));
+            ASSERT_EQ(s, expected);
+        }
+    }
+}
+
 // ---- reverb ----
 
 TEST(Reverb, FilterLengthsFollowTheRate)
@@ -175,6 +215,51 @@ TEST(Reverb, DryOnlyPassesTheInputAndWetAddsATail)
     Reverb unsized;  // no rate yet: nothing to process with
     unsized.process(s.data(), 480);
     EXPECT_EQ(s, in);
+}
+
+TEST(Reverb, BlocksGiveWhatTheFilterNetworkGivesSampleBySample)
+{
+    // The Freeverb network built from its public parts (input gain 0.015 and a 1e-8 offset
+    // that keeps the loops out of denormals), one sample at a time: the reverb's pieces of
+    // blocks, its combs run side by side, must give the same bits.
+    const float roomSize = 0.8f, damp = 0.3f, wet = 0.7f, dry = 0.4f;
+    Reverb reverb;
+    reverb.setSampleRate(kRate);
+    reverb.setRoomSize(roomSize);
+    reverb.setDamp(damp);
+    reverb.setWet(wet);
+    reverb.setDry(dry);
+    CombFilter combs[Reverb::kCombs];
+    AllpassFilter allpasses[Reverb::kAllpasses];
+    for (int i = 0; i < Reverb::kCombs; ++i) {
+        combs[i].setBufferSize(reverb.combLength(i), 1e-8f);
+        combs[i].setFeedback(roomSize * 0.28f + 0.7f);
+        combs[i].setDamp(damp);
+    }
+    for (int i = 0; i < Reverb::kAllpasses; ++i)
+        allpasses[i].setBufferSize(reverb.allpassLength(i), 1e-8f);
+
+    auto s = signalkit::whiteNoise(kRate, 0.3f, 12);
+    s[1000] = 1.0f;
+    auto expected = s;
+    for (float &x : expected) {
+        const float input = (x + 1e-8f) * 0.015f;
+        float acc = 0.0f;
+        for (auto &comb : combs)
+            comb.process(input, acc);
+        for (auto &allpass : allpasses)
+            allpass.process(acc);
+        x = x * dry + (acc - 1e-8f) * wet;
+    }
+    // Blocks of changing lengths, some longer than the reverb's inner pieces of 256 samples.
+    const int lengths[] = {1, 255, 256, 257, 480, 3, 1000, 64};
+    size_t at = 0;
+    for (int b = 0; at < s.size(); ++b) {
+        const long n = static_cast<long>(std::min<size_t>(lengths[b % 8], s.size() - at));
+        reverb.process(s.data() + at, n);
+        at += n;
+    }
+    EXPECT_EQ(s, expected);
 }
 
 // ---- echo ----

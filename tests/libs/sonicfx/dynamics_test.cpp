@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -88,6 +89,43 @@ TEST(NoiseGate, StereoFramesShareOneGain)
     for (size_t i = 0; i < frames.size(); i += 2)
         ASSERT_FLOAT_EQ(frames[i] / in[i], frames[i + 1] / in[i + 1]) << i;
     EXPECT_EQ(frames[frames.size() - 2], 0.5f);  // open by the end
+}
+
+TEST(NoiseGate, WholeDecibelLevelsAtAndAroundEveryBoundary)
+{
+    // A frame opens a fresh gate when its level, static_cast<int>(20 log10 |x|), is above the
+    // open threshold. Peaks at every boundary 10^(k/20) from -120 to +6 dB, a few float steps
+    // and the relative 1e-4 to either side, and half way between, each probed with the
+    // thresholds just below and at its level as the logarithm gives it.
+    std::vector<float> peaks;
+    for (int k = -120; k <= 6; ++k) {
+        const float boundary = static_cast<float>(std::pow(10.0, k / 20.0));
+        float down = boundary, up = boundary;
+        peaks.push_back(boundary);
+        for (int step = 0; step < 3; ++step) {
+            down = std::nextafter(down, 0.0f);
+            up = std::nextafter(up, 2.0f * up);
+            peaks.push_back(down);
+            peaks.push_back(up);
+        }
+        for (double r : {0.9999, 0.99989, 0.99991, 1.0001, 1.00009, 1.00011})
+            peaks.push_back(static_cast<float>(boundary * r));
+        peaks.push_back(static_cast<float>(std::pow(10.0, (k + 0.5) / 20.0)));
+    }
+    for (float peak : peaks) {
+        const int level = static_cast<int>(20.0f * std::log10(peak));
+        for (int threshold : {level - 1, level}) {
+            NoiseGateFilterSetting s;
+            s.openThreshold = threshold;
+            s.closeThreshold = threshold - 10;
+            s.attackTime = 0;  // a gain of 1 from the frame that opens
+            s.holdTime = 0;
+            s.releaseTime = 0;
+            Gate gate(kRate, 1, s);
+            const float out = gate.run(-peak, 1)[0];
+            ASSERT_EQ(out, level > threshold ? 1.0f : 0.0f) << peak << " (" << level << " dB), threshold " << threshold;
+        }
+    }
 }
 
 TEST(NoiseGate, ResultCodes)
@@ -318,6 +356,31 @@ TEST(Limiter, RecoversAfterALoudBurstAtItsReleaseTime)
         // Unity gain again once the envelope has fallen to the ceiling: 0.1 + 0.9 c^(m+1) = 0.501.
         const double m = std::log((ceiling - 0.1) / 0.9) / std::log(cr) - 1.0;
         EXPECT_NEAR(static_cast<double>(recovered), m, kRate * 0.002);
+    }
+}
+
+TEST(Limiter, GainAroundTheThresholdIsTheFormulasToTheBit)
+{
+    // A constant level is its own envelope (the attack takes one sample, well below a float
+    // step); its gain is 10^(min(0, threshold - 20 log10 level) / 20). Levels on both sides
+    // of the threshold, down to a float step away, and well below it (0 dB, exactly 1).
+    for (int threshold : {-6, -20, -60}) {
+        const double t = std::pow(10.0, threshold / 20.0);
+        for (double r : {0.5, 0.998, 0.999, 0.9995, 0.99999, 1.0, 1.00001, 1.001, 1.5}) {
+            for (int ulps : {-1, 0, 1}) {
+                float level = static_cast<float>(t * r);
+                if (ulps)
+                    level = std::nextafter(level, ulps > 0 ? 2.0f : 0.0f);
+                Limiter lim(kRate, 1, 480);
+                ASSERT_EQ(SetLimiterSetting(lim.h, threshold, 60), 1);
+                std::vector<float> block(480, level);
+                ASSERT_EQ(LimiterAudioProcessFloat(lim.h, block.data(), 480), 1);
+                const float gainDb = std::min(0.0f, static_cast<float>(threshold) - 20.0f * std::log10(level));
+                const float expected = level * (std::pow(10.0f, gainDb / 20.0f) * 1.0f);
+                for (float v : block)
+                    ASSERT_EQ(v, expected) << threshold << " dB, level " << level;
+            }
+        }
     }
 }
 
