@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include "ButtonTextFit.h"
 #include "LumiscopeGa.h"
 #include "SceneManager.h"
 #include "ServiceSettings.h"
@@ -44,6 +45,7 @@ widgetRtxSetting::widgetRtxSetting(QWidget* parent)
 {
     ui->setupUi(this);
     updateFontSizeForMac();
+    ui->RtxLabel->installEventFilter(this);
     ui->rtxNotSupportLabel_3->hide();
     ui->detectingWidget->hide();
     ui->rtxEffectComboBox->setItemDelegate(new QStyledItemDelegate(ui->rtxEffectComboBox));
@@ -108,6 +110,23 @@ void widgetRtxSetting::updateFontSizeForMac()
                             static_cast<QWidget*>(ui->backgroundColorLabel), static_cast<QWidget*>(ui->blurLabel)}) {
         setPointSize(widget, base, 15);
     }
+    fitTitle();
+}
+
+void widgetRtxSetting::fitTitle()
+{
+    // The title's strip beside the restore button is 175 px wide, less than "Virtual Background"
+    // (and its translations) needs at 15 points: the title steps down until it shows whole.
+    button_text::fitLineToLabel(ui->RtxLabel, 15, 10);
+}
+
+bool widgetRtxSetting::eventFilter(QObject* watched, QEvent* event)
+{
+    // A new skin puts the title's font back to the size it was given first; it is fitted again.
+    if (watched == ui->RtxLabel && event->type() == QEvent::FontChange) {
+        fitTitle();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool widgetRtxSetting::storeChange(const std::function<void(SCENE_CHILD_INFO&)>& change, SCENE_CHILD_INFO* stored)
@@ -342,6 +361,7 @@ void widgetRtxSetting::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        fitTitle();
     }
 }
 

@@ -66,11 +66,13 @@ private slots:
     void on_infoButton_clicked();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void updateFontSizeForMac();
+    void fitTitle();
     // Reads the selected child, lets change replace one value and hands all eight values to
     // the scene manager; false (nothing stored) without a selected child.
     bool storeChange(const std::function<void(SCENE_CHILD_INFO&)>& change, SCENE_CHILD_INFO* stored = nullptr);

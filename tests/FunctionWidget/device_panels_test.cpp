@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QImage>
 #include <QTimer>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include "FileDialogAnswer.h"
 #include "FixAutoFocusControllerMacOs.h"
 #include "GlobalSettingController.h"
+#include "LanguageSkinLoop.h"
 #include "SceneManager.h"
 #include "SceneTestSupport.h"
 #include "SunplusCamera.h"
@@ -176,6 +178,26 @@ TEST(RtxScales, SliderValuesAndStoredValuesConvertBothWays)
         EXPECT_EQ(widgetRtxSetting::levelToSlider(widgetRtxSetting::sliderToLevel(v)), v);
         EXPECT_EQ(widgetRtxSetting::blurToSlider(widgetRtxSetting::sliderToBlur(v)), v);
     }
+}
+
+// The panel's title shows whole in its 175-pixel strip beside the restore button (German
+// "Virtueller Hintergrund" is wider than that at 15 points), in English and in German under
+// either skin; a title that fits keeps 15 points.
+TEST_F(RtxPanel, TheTitleShowsWholeInItsStrip)
+{
+    panels::test::forEachLanguageAndSkin([&] {
+        QCoreApplication::processEvents(); // the language change reaches the panel
+        QLabel* title = panel->findChild<QLabel*>(QStringLiteral("RtxLabel"));
+        ASSERT_NE(title, nullptr);
+        SCOPED_TRACE(title->text().toStdString());
+        ASSERT_FALSE(title->text().startsWith(QLatin1String("LAB_")));
+        EXPECT_LE(QFontMetrics(title->font()).horizontalAdvance(title->text()), title->contentsRect().width())
+            << title->font().pointSize() << " points";
+        QFont larger = title->font();
+        larger.setPointSize(larger.pointSize() + 1);
+        EXPECT_TRUE(title->font().pointSize() == 15 ||
+                    QFontMetrics(larger).horizontalAdvance(title->text()) > title->contentsRect().width());
+    });
 }
 
 TEST_F(RtxPanel, ARefreshShowsTheDefaultChildAndStoresTheShownSliderValues)
