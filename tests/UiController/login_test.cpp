@@ -18,6 +18,7 @@
 #include <QTranslator>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <functional>
 
 #include "ApLogInWindow.h"
@@ -594,6 +595,45 @@ TEST_F(LogIn, ALanguageChangeRetranslatesTheFormAndBothSkinsDrawIt)
     }
     qApp->setStyleSheet(QString());
 #endif
+}
+
+// The window keeps its dark face (#1e1e1e) in both skins: its title, headings, field names and
+// remarks, and the stay-logged-in switch's text, read light on it under either skin.
+TEST_F(LogIn, TextsReadLightOnTheDarkFaceUnderEitherSkin)
+{
+    for (const char* skin : {"Skin00", "Skin01"}) {
+        SCOPED_TRACE(skin);
+        qApp->setStyleSheet(lumi::builtInStyleSheet(QLatin1String(skin)));
+        ApLogInWindow dialog;
+        Ui::ApLogInWindow* ui = dialog.form();
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QCoreApplication::processEvents();
+        const QImage image = dialog.grab().toImage();
+        const auto brightest = [&](QWidget* widget, int skipLeft) {
+            const QRect area(widget->mapTo(&dialog, QPoint(skipLeft, 0)), widget->size() - QSize(skipLeft, 0));
+            int value = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    value = std::max(value, qGray(image.pixel(x, y)));
+                }
+            }
+            return value;
+        };
+        int checked = 0;
+        for (QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty() ||
+                label->property("cssClass").toString() == QLatin1String("errorLabel")) {
+                continue;
+            }
+            EXPECT_GE(brightest(label, 0), 140) << label->objectName().toStdString() << " "
+                                                << label->text().toStdString();
+            ++checked;
+        }
+        EXPECT_GE(checked, 4);
+        EXPECT_GE(brightest(ui->cbAutoLogin, 24), 140);
+    }
+    qApp->setStyleSheet(QString());
 }
 
 TEST_F(LogIn, TheSideBarRunsTheOneWindowAndReadsTheLoggedInFlag)
