@@ -48,6 +48,9 @@ widgetRtxSetting::widgetRtxSetting(QWidget* parent)
     ui->RtxLabel->installEventFilter(this);
     ui->rtxNotSupportLabel_3->hide();
     ui->detectingWidget->hide();
+    // One of the two pages from the start: until the first refresh with a selected child both
+    // would share the panel's height, and their rows would be squeezed over each other.
+    showSupportedPage(SceneManager::singleton()->isSupportRtxBackgroundRemove());
     ui->rtxEffectComboBox->setItemDelegate(new QStyledItemDelegate(ui->rtxEffectComboBox));
     connect(SceneManager::singleton(), &SceneManager::needUpdateTool, this, &widgetRtxSetting::onUiUpdated);
     connect(ui->colorPushButton, &ColorButton::colorChanged, this, &widgetRtxSetting::onColorChanged);
@@ -176,9 +179,7 @@ void widgetRtxSetting::onUiUpdated()
     ui->blurSlider->setValue(blurToSlider(child.fRtxBackgroundRemoveBlur));
     ui->checkBoxAutoLevel->setChecked(child.bIsEnableRtxAutoLevel);
 
-    const bool supported = SceneManager::singleton()->isSupportRtxBackgroundRemove();
-    ui->gridWidgetRtx->setVisible(supported);
-    ui->layoutWidgetRtxNotSupport->setVisible(!supported);
+    showSupportedPage(SceneManager::singleton()->isSupportRtxBackgroundRemove());
 
     if (m_bIsRedetect) {
         ui->rtxNotSupportLabel_3->show();
@@ -363,6 +364,12 @@ void widgetRtxSetting::changeEvent(QEvent* event)
         ui->retranslateUi(this);
         fitTitle();
     }
+}
+
+void widgetRtxSetting::showSupportedPage(bool supported)
+{
+    ui->gridWidgetRtx->setVisible(supported);
+    ui->layoutWidgetRtxNotSupport->setVisible(!supported);
 }
 
 void widgetRtxSetting::resizeEvent(QResizeEvent* event)

@@ -77,6 +77,7 @@ private:
     // the scene manager; false (nothing stored) without a selected child.
     bool storeChange(const std::function<void(SCENE_CHILD_INFO&)>& change, SCENE_CHILD_INFO* stored = nullptr);
     void showLevelRows(bool show);
+    void showSupportedPage(bool supported);
 
     Ui::widgetRtxSetting* ui;
     bool m_bIsRedetect = false;
