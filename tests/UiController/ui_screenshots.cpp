@@ -1,22 +1,40 @@
 // Screenshots of the function side bar, the message boxes of every kind and the toast in both
 // skins, in English, for a person to look at: <build>/ui-shots/<name>-<skin>.png. The test
-// checks that every picture was written and is not blank.
+// checks that every picture was written and is not blank. Every device panel of the side bar is
+// also shot in both skins, in English and German (panel<type>-<skin>-<language>.png), and its
+// picture is checked: the skin's background, readable texts, combo boxes and their lists and
+// scroll bars of the skin's kind, nothing beyond the panel's visible width and no overlapping
+// rows.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStyle>
 #include <QTest>
+#include <QTextDocument>
 #include <QTranslator>
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <memory>
 
 #include "DialogToast.h"
 #include "FakeSideBarServices.h"
 #include "FunctionController.h"
+#include "GlobalSettingController.h"
 #include "MessageDialog.h"
 #include "MessageDialogLarge.h"
 #include "UiTestSupport.h"
+#include "WidgetFunctionBtn.h"
 
 namespace {
 
@@ -44,6 +62,78 @@ void save(QWidget& widget, const QString& name, const QString& skin)
     EXPECT_TRUE(hasContent(image)) << file.toStdString();
     EXPECT_TRUE(image.save(file)) << file.toStdString();
     EXPECT_GT(QFileInfo(file).size(), 0) << file.toStdString();
+}
+
+// HSL lightness, 0 to 255.
+int lightness(QRgb c)
+{
+    const int high = std::max({qRed(c), qGreen(c), qBlue(c)});
+    const int low = std::min({qRed(c), qGreen(c), qBlue(c)});
+    return (high + low) / 2;
+}
+
+// The most frequent colour of a part of a picture.
+QRgb dominant(const QImage& image, const QRect& part)
+{
+    std::map<QRgb, int> counts;
+    const QRect area = part & image.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            ++counts[image.pixel(x, y) | 0xff000000u];
+        }
+    }
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == counts.end() ? 0 : most->first;
+}
+
+// The largest lightness difference between a pixel of the part and its dominant colour: how far
+// the strongest stroke of a text stands out from what it lies on.
+int strongestContrast(const QImage& image, const QRect& part)
+{
+    const int ground = lightness(dominant(image, part));
+    int strongest = 0;
+    const QRect area = part & image.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            strongest = std::max(strongest, std::abs(lightness(image.pixel(x, y)) - ground));
+        }
+    }
+    return strongest;
+}
+
+QString describe(const QWidget* widget)
+{
+    QString text;
+    if (auto label = qobject_cast<const QLabel*>(widget)) {
+        text = label->text();
+    } else if (auto button = qobject_cast<const QAbstractButton*>(widget)) {
+        text = button->text();
+    } else if (auto combo = qobject_cast<const QComboBox*>(widget)) {
+        text = combo->currentText();
+    }
+    return QStringLiteral("%1 %2 \"%3\"").arg(QLatin1String(widget->metaObject()->className()), widget->objectName(), text);
+}
+
+// The part of a widget that shows, in the coordinates of root: its rectangle clipped by every
+// ancestor up to root (a scroll area's viewport cuts what lies beyond its width).
+QRect shownPart(const QWidget* widget, const QWidget* root)
+{
+    QRect part(widget->mapTo(root, QPoint(0, 0)), widget->size());
+    for (const QWidget* up = widget->parentWidget(); up && up != root; up = up->parentWidget()) {
+        part &= QRect(up->mapTo(root, QPoint(0, 0)), up->size());
+    }
+    return part & root->rect();
+}
+
+bool isDescendant(const QWidget* widget, const QWidget* ancestor)
+{
+    for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (up == ancestor) {
+            return true;
+        }
+    }
+    return false;
 }
 
 class Screenshots : public ::testing::TestWithParam<const char*> {
@@ -139,6 +229,157 @@ TEST_P(Screenshots, Toast)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&toast));
     QTest::qWait(30);
     save(toast, QStringLiteral("toast"), skin);
+}
+
+// Every device panel of the side bar in the skin, in English and German.
+TEST_P(Screenshots, EveryDevicePanelInTheSkinsColours)
+{
+    // The program tells the panels its skin when it loads the skin's style sheet.
+    GlobalSettingController::singleton()->setStyleName(skin);
+    const bool dark = skin == QLatin1String("Skin00");
+    for (const char* language : {"en_US", "de_DE"}) {
+        QTranslator german;
+        if (QLatin1String(language) == QLatin1String("de_DE")) {
+            const QString qm = qEnvironmentVariable("LUMI_BUNDLE_DIR") + QStringLiteral("/Resources/Ts/de_DE.qm");
+            ASSERT_TRUE(german.load(qm)) << qm.toStdString();
+            QCoreApplication::installTranslator(&german);
+        }
+        auto services = std::make_shared<FakeSideBarServices>();
+        services->setChild(true, 1, {100, 200, 300, 400, 500, 700, 800, 900});
+        FunctionController bar;
+        bar.setServices(services);
+        bar.resize(268, 760);
+        bar.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+        bar.initFunctionKey();
+        emit services->needUpdateTool();
+        QTRY_COMPARE_WITH_TIMEOUT(bar.width(), 268, 10000);
+        int panels = 0;
+        for (WidgetFunctionBtn* button : bar.deviceButtons()) {
+            if (!button->isVisible()) {
+                continue;
+            }
+            button->forceToCheck(true);
+            QTRY_VERIFY_WITH_TIMEOUT(button->panel() && button->panel()->isVisible(), 10000);
+            QTest::qWait(100);
+            ++panels;
+            QWidget* panel = button->panel();
+            const QString name = QStringLiteral("panel%1-%2-%3").arg(button->type()).arg(skin, QLatin1String(language));
+            SCOPED_TRACE(name.toStdString());
+            const QImage shot = bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRect panelPart = shownPart(panel, &bar);
+            ASSERT_FALSE(panelPart.isEmpty());
+            const QString file = QStringLiteral("%1/%2.png").arg(kFolder, name);
+            QFile::remove(file);
+            EXPECT_TRUE(shot.copy(panelPart).save(file)) << file.toStdString();
+
+            // The panel lies on the skin's background.
+            const int ground = lightness(dominant(shot, panelPart));
+            if (dark) {
+                EXPECT_LT(ground, 70) << "panel background";
+            } else {
+                EXPECT_GT(ground, 200) << "panel background";
+            }
+
+            // What the panel shows: texts, combo boxes, buttons, sliders and scroll bars.
+            QList<QWidget*> shown;
+            for (QWidget* child : panel->findChildren<QWidget*>()) {
+                const bool control = qobject_cast<QLabel*>(child) || qobject_cast<QComboBox*>(child)
+                    || qobject_cast<QAbstractButton*>(child) || qobject_cast<QSlider*>(child);
+                if (control && child->isVisible() && !shownPart(child, &bar).isEmpty()) {
+                    shown << child;
+                }
+            }
+            ASSERT_FALSE(shown.isEmpty());
+
+            for (QWidget* widget : shown) {
+                const QString what = describe(widget);
+                const QRect part = shownPart(widget, &bar);
+                auto label = qobject_cast<QLabel*>(widget);
+                // Nothing reaches beyond the width its ancestors show, up to the panel: of a label,
+                // the place its text takes.
+                QRect whole(widget->mapTo(&bar, QPoint(0, 0)), widget->size());
+                if (label && !label->text().isEmpty() && !label->wordWrap() && !Qt::mightBeRichText(label->text())) {
+                    const QSize text(QFontMetrics(label->font()).horizontalAdvance(label->text()), 1);
+                    const QRect room = label->contentsRect();
+                    const QRect placed = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                                             text.boundedTo(room.size()), room);
+                    whole = QRect(label->mapTo(&bar, placed.topLeft()), QSize(placed.width(), widget->height()));
+                }
+                EXPECT_LE(part.left(), whole.left()) << "cut at the left: " << what.toStdString();
+                EXPECT_GE(part.right(), whole.right()) << "cut at the right: " << what.toStdString();
+
+                if (label && !label->text().isEmpty() && !Qt::mightBeRichText(label->text())) {
+                    // The whole text fits the label.
+                    const QRect room = label->contentsRect();
+                    const QFontMetrics metrics(label->font());
+                    if (label->wordWrap()) {
+                        const QRect needed = metrics.boundingRect(QRect(0, 0, room.width(), 100000),
+                                                                  int(label->alignment()) | Qt::TextWordWrap, label->text());
+                        EXPECT_LE(needed.height(), room.height() + 1) << "text cut: " << what.toStdString();
+                    } else {
+                        EXPECT_LE(metrics.horizontalAdvance(label->text()), room.width() + 1)
+                            << "text cut: " << what.toStdString();
+                    }
+                }
+
+                // A text stands out from what it lies on: clearly while enabled, less while disabled.
+                const bool errorHidden = widget->property("cssClass").toString() == QLatin1String("errorLabel")
+                    && !widget->isEnabled();
+                const bool hasText = (label && !label->text().trimmed().isEmpty())
+                    || qobject_cast<QComboBox*>(widget)
+                    || (qobject_cast<QPushButton*>(widget) && !static_cast<QAbstractButton*>(widget)->text().isEmpty());
+                if (hasText && !errorHidden) {
+                    const int contrast = strongestContrast(shot, part);
+                    EXPECT_GE(contrast, widget->isEnabled() ? 90 : 35) << "text contrast: " << what.toStdString();
+                }
+            }
+
+            // Rows do not lie over each other.
+            for (int i = 0; i < shown.size(); ++i) {
+                for (int j = i + 1; j < shown.size(); ++j) {
+                    if (isDescendant(shown[i], shown[j]) || isDescendant(shown[j], shown[i])) {
+                        continue;
+                    }
+                    const QRect overlap = shownPart(shown[i], &bar) & shownPart(shown[j], &bar);
+                    EXPECT_FALSE(overlap.width() > 2 && overlap.height() > 2)
+                        << "overlap: " << describe(shown[i]).toStdString() << " and " << describe(shown[j]).toStdString();
+                }
+            }
+
+            // Combo boxes and their lists, and scroll bars, have the skin's face.
+            for (QComboBox* combo : panel->findChildren<QComboBox*>()) {
+                if (!combo->isVisible()) {
+                    continue;
+                }
+                const int face = lightness(dominant(shot, shownPart(combo, &bar)));
+                EXPECT_TRUE(dark ? face < 100 : face > 150) << "combo face " << face << ": " << describe(combo).toStdString();
+                if (!combo->isEnabled()) {
+                    continue;
+                }
+                combo->showPopup();
+                QTRY_VERIFY_WITH_TIMEOUT(combo->view()->isVisible(), 5000);
+                QTest::qWait(50);
+                const QImage list = combo->view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                const int listFace = lightness(dominant(list, list.rect()));
+                EXPECT_TRUE(dark ? listFace < 100 : listFace > 150) << "list face " << listFace << ": " << describe(combo).toStdString();
+                EXPECT_GE(strongestContrast(list, list.rect()), 90) << "list text: " << describe(combo).toStdString();
+                combo->hidePopup();
+                QTRY_VERIFY_WITH_TIMEOUT(!combo->view()->isVisible(), 5000);
+            }
+            for (QScrollBar* bar_ : panel->findChildren<QScrollBar*>()) {
+                if (!bar_->isVisible() || shownPart(bar_, &bar).isEmpty()) {
+                    continue;
+                }
+                const int face = lightness(dominant(shot, shownPart(bar_, &bar)));
+                EXPECT_TRUE(dark ? face < 100 : face > 150) << "scroll bar face " << face << ": " << bar_->objectName().toStdString();
+            }
+        }
+        EXPECT_GE(panels, 7);
+        if (QLatin1String(language) == QLatin1String("de_DE")) {
+            QCoreApplication::removeTranslator(&german);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSkins, Screenshots, ::testing::Values("Skin00", "Skin01"));
