@@ -2823,7 +2823,8 @@ bool SceneManager::detachSource(int sourceId)
     if (m_pGraph->getSourceFromGraph(sourceId)) {
         return false;
     }
-    // Not in the mixer after all (its attach failed): it is forgotten as detached.
+    // Not in the mixer after all (its attach failed, or its detach goes on past the wait: the
+    // engine then deletes the source when the detach ends): it is forgotten as detached.
     qCWarning(lcScene) << "source" << sourceId << "was not in the graph";
     onSourceRemoved(REMOVE_SOURCE_OK, sourceId);
     removeSourceHandler(sourceId);

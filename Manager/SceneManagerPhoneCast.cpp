@@ -143,7 +143,8 @@ bool SceneManager::closeSrtListener(int sourceId)
     }
     qCWarning(lcScene) << "removeSourceFromGraphSync fail!";
     if (!m_pGraph->getSourceFromGraph(sourceId)) {
-        // Never attached (or already out of the mixer): deleted here, so the port is freed.
+        // Never attached (or already out of the mixer): deleted here, so the port is freed (by
+        // the engine when the detach ends, if that is still under way).
         {
             std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
             m_listRemovingSourceId.removeAll(sourceId);

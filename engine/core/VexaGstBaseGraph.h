@@ -222,10 +222,12 @@ public:
     bool removeSourceFromGraphAsync(int sourceId);
     bool removeSourceFromGraphSync(int sourceId);
     // A blocking detach waits for its end at most kSyncDetachBoundMs; past it, it logs an error
-    // and answers false while the detach goes on (the source cannot be deleted before it
-    // ends). A blocking call that finds such work still under way waits for it at most as long,
-    // then refuses.
+    // and answers false while the detach goes on. A blocking call that finds such work still
+    // under way waits for it at most as long, then refuses.
     static constexpr int kSyncDetachBoundMs = 10000;
+    // Deletes a created source that is not attached. One whose detach is still under way is
+    // deleted by the graph once the detach ends (on the graph's thread): the answer is then
+    // true as well, and the id must not be used again.
     bool deleteSource(int sourceId);
     // The attached source with that id, or null.
     Source* getSourceFromGraph(int sourceId);
@@ -497,6 +499,13 @@ protected:
     static void removeDynamicSourceCb(REMOVE_SOURCE_STATUS status, int sourceId, void* graph);
     static void removeDynamicSourceSyncCb(REMOVE_SOURCE_STATUS status, int sourceId, void* graph);
     void finishDetach(REMOVE_SOURCE_STATUS status, int sourceId);
+    // The end of a source's detach: the source counts as detaching no more, and one whose
+    // deletion was asked for meanwhile leaves its kind list for deleteSourcesAfterDetach.
+    void endDetaching(int sourceId);
+    // Deletes the sources whose detach ended after their deletion was asked for (graph thread).
+    void deleteSourcesAfterDetach();
+    // The kind lists (m_kindListLock).
+    QList<QList<Source*>*> kindLists();
     static void finishParsingMediaType(SOURCE_STATUS status, Source* source, void* graph);
     // Ready report of a film or network stream attached with the blocking form.
     static void onAddUriSourceCb(ADD_SOURCE_STATUS status, Source* source, void* graph);
@@ -516,8 +525,10 @@ protected:
     void listSource(QList<Source*>& list, Source* source);
     Source* findInList(QList<Source*>& list, int sourceId, bool remove);
     void releaseCompletion(bool async);
-    // Takes the completion lock for a blocking call, waiting at most kSyncDetachBoundMs.
+    // Takes the completion lock for a blocking call, waiting at most m_syncDetachBoundMs.
     bool beginBlockingCall(const char* call);
+    // The wait bound of the blocking calls (kSyncDetachBoundMs; tests shorten it).
+    int m_syncDetachBoundMs = kSyncDetachBoundMs;
     // Moves the attached scrolling texts by one frame (from the frame probe).
     void updateMarqueePosition();
     // Destroys every created source (the graph owns them).
@@ -557,6 +568,10 @@ protected:
     QList<Source*> m_pendingMediaSources;
     QMutex m_kindListLock;
     QSet<int> m_detachingSources;
+    // Detaching sources whose deletion was asked for, and those whose detach has ended since,
+    // out of their kind lists, waiting for deleteSourcesAfterDetach.
+    QSet<int> m_deleteAfterDetach;
+    QList<Source*> m_sourcesAwaitingDeletion;
     int onCreateFilmSource(bool async, QString path, FILM_PLAY_MODE mode, bool autoPlay, QString monitorPath,
                            bool monitor);
     int onCreateNetworkSource(bool async, const QUrl& url, QString monitorPath, bool monitor);

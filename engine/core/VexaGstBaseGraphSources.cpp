@@ -3,13 +3,16 @@
 // window and screen lists, and the mixer detach that every mixed branch leaves through.
 //
 //   created ──attach──> attached (m_graphSources) ──detach──> detaching ──status──> created
-//      │                                                                              │
+//      │                                                            │                 │
+//      │                                      deleteSource: deleted when the status   │
+//      │                                      comes (graph thread)                    │
 //      └────────────────────────────── deleteSource <────────────────────────────────┘
 //
 //   detach of a running branch:
 //     caller thread      blocking probe on the element that feeds the mixer pad
 //     streaming thread   probe fires: m_mixerDetachLock taken, branch unlinked from its pad
 //     removal worker     pad released, source elements removed, status callback, lock given back
+#include <QMetaObject>
 #include <QThread>
 #include <atomic>
 #include <cstring>
@@ -102,12 +105,14 @@ int VexaGstBaseGraph::refuseSourceKind(const char* kind)
 
 bool VexaGstBaseGraph::beginBlockingCall(const char* call)
 {
-    // An earlier blocking call whose wait gave up keeps the lock until its work ends.
-    if (m_completionLock.tryLock(kSyncDetachBoundMs)) {
+    // An earlier blocking call whose wait gave up keeps the lock until its work ends, and that
+    // work's late release is what frees it: it is used up before this call takes the lock, so
+    // it cannot end this call's own wait early.
+    if (m_completionLock.tryLock(m_syncDetachBoundMs)) {
         return true;
     }
     VEXA_LOG(kTag, LOG_LEVEL_ERROR, "%s refused: an earlier call's work has not ended within %d ms", call,
-             kSyncDetachBoundMs);
+             m_syncDetachBoundMs);
     return false;
 }
 
@@ -648,11 +653,11 @@ bool VexaGstBaseGraph::removeSourceFromGraphSync(int sourceId)
     // The detach ends when data reaches the probe in front of the mixer pad, and the mixer
     // pad's release waits for the thread pushing into it: a branch stuck behind a mixer whose
     // output is held could keep the caller (a scene switch) waiting for good.
-    if (!m_completionLock.tryLock(kSyncDetachBoundMs)) {
+    if (!m_completionLock.tryLock(m_syncDetachBoundMs)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR,
-                 "the detach of source %d has not ended within %d ms: going on without it (the source cannot be "
-                 "deleted until it ends)",
-                 sourceId, kSyncDetachBoundMs);
+                 "the detach of source %d has not ended within %d ms: going on without it (a deletion of the source "
+                 "waits for its end)",
+                 sourceId, m_syncDetachBoundMs);
         return false;
     }
     m_completionLock.unlock();
@@ -665,9 +670,61 @@ void VexaGstBaseGraph::finishDetach(REMOVE_SOURCE_STATUS status, int sourceId)
     if (!m_stopping && !setPlayingAndWait(m_pipeline)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to change state to playing");
     }
-    QMutexLocker locker(&m_kindListLock);
-    m_detachingSources.remove(sourceId);
     (void)status;
+    endDetaching(sourceId);
+}
+
+QList<QList<Source*>*> VexaGstBaseGraph::kindLists()
+{
+    return {&m_filmSources,   &m_networkSources, &m_textSources2, &m_windowSources,  &m_screenSources,
+            &m_serverSources, &m_videoSources,   &m_audioSources, &m_imageSources,   &m_textSources,
+            &m_qwidgetSources, &m_videoTestSources, &m_webrtcSources};
+}
+
+void VexaGstBaseGraph::endDetaching(int sourceId)
+{
+    // A server source's restart ends a detach while it stays attached: it is not deleted then.
+    const bool attached = getSourceFromGraph(sourceId) != nullptr;
+    {
+        QMutexLocker locker(&m_kindListLock);
+        m_detachingSources.remove(sourceId);
+        if (attached || !m_deleteAfterDetach.remove(sourceId)) {
+            return;
+        }
+        // Out of its kind list at once, so that nothing finds it any more; whoever takes it
+        // out of the lists deletes it, and a stop of the graph meanwhile takes this list too.
+        Source* source = nullptr;
+        for (QList<Source*>* list : kindLists()) {
+            for (int i = 0; i < list->size() && !source; ++i) {
+                if (list->at(i)->getId() == sourceId) {
+                    source = list->takeAt(i);
+                }
+            }
+        }
+        if (!source) {
+            return;
+        }
+        m_sourcesAwaitingDeletion.append(source);
+    }
+    // The detach ends on a worker thread. A source is deleted on the graph's thread, where it
+    // was made: its destructor stops its elements, joins its workers and ends its Qt timers.
+    // A graph destroyed first drops this call; its stop deleted the source.
+    QMetaObject::invokeMethod(this, [this]() { deleteSourcesAfterDetach(); }, Qt::QueuedConnection);
+}
+
+void VexaGstBaseGraph::deleteSourcesAfterDetach()
+{
+    QList<Source*> due;
+    {
+        QMutexLocker locker(&m_kindListLock);
+        due.swap(m_sourcesAwaitingDeletion);
+    }
+    for (Source* source : qAsConst(due)) {
+        const int sourceId = source->getId();
+        delete source;
+        VEXA_LOG(kTag, LOG_LEVEL_INFO, "delete source successfully after its removal from the graph [source id: %d]",
+                 sourceId);
+    }
 }
 
 void VexaGstBaseGraph::removeDynamicSourceCb(REMOVE_SOURCE_STATUS status, int sourceId, void* graph)
@@ -691,11 +748,19 @@ bool VexaGstBaseGraph::deleteSource(int sourceId)
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d is in graph and cannot be deleted", sourceId);
         return false;
     }
+    if (!findSource(sourceId, -1)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id: %d not found", sourceId);
+        return false;
+    }
     {
+        // Its detach's worker still uses it: the end of the detach deletes it.
         QMutexLocker locker(&m_kindListLock);
         if (m_detachingSources.contains(sourceId)) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d is still being removed from the graph", sourceId);
-            return false;
+            m_deleteAfterDetach.insert(sourceId);
+            VEXA_LOG(kTag, LOG_LEVEL_WARNING,
+                     "source id %d is still being removed from the graph: it is deleted when the removal ends",
+                     sourceId);
+            return true;
         }
     }
     Source* source = findSource(sourceId, -1, true);
@@ -742,14 +807,15 @@ void VexaGstBaseGraph::destroySources()
     QList<Source*> all;
     {
         QMutexLocker locker(&m_kindListLock);
-        for (QList<Source*>* list : {&m_filmSources, &m_networkSources, &m_textSources2, &m_windowSources,
-                                     &m_screenSources, &m_serverSources, &m_videoSources, &m_audioSources,
-                                     &m_imageSources, &m_textSources, &m_qwidgetSources, &m_videoTestSources,
-                                     &m_webrtcSources}) {
+        for (QList<Source*>* list : kindLists()) {
             all += *list;
             list->clear();
         }
+        // Those waiting for their deletion go too; a deletion call still queued finds none.
+        all += m_sourcesAwaitingDeletion;
+        m_sourcesAwaitingDeletion.clear();
         m_detachingSources.clear();
+        m_deleteAfterDetach.clear();
     }
     {
         QMutexLocker locker(&m_sourceListLock);

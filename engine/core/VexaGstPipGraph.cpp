@@ -928,10 +928,7 @@ bool VexaGstPipGraph::addDynamicSource(int sourceId, bool async)
     InternalDetach detach;
     disconnectSourceToMixer(m_pipeline, source, onInternalDetach, &detach);
     detach.done.acquire();
-    {
-        QMutexLocker locker(&m_kindListLock);
-        m_detachingSources.remove(sourceId);
-    }
+    endDetaching(sourceId);
     return false;
 }
 

@@ -88,6 +88,28 @@ protected:
     }
 };
 
+// A test pattern that records its deletion: how often, and on which thread.
+struct DeletionRecord {
+    std::atomic<int> deletions{0};
+    std::atomic<QThread*> thread{nullptr};
+};
+
+class RecordedTestSource : public VideoTestSource {
+public:
+    RecordedTestSource(int id, VIDEO_PATTERN pattern, DeletionRecord* record) : VideoTestSource(id), m_record(record)
+    {
+        setProperty(pattern, QSize(64, 64), VexaGstFrameRate(30, 1));
+    }
+    ~RecordedTestSource() override
+    {
+        m_record->thread = QThread::currentThread();
+        ++m_record->deletions;
+    }
+
+private:
+    DeletionRecord* m_record;
+};
+
 // A decoding source (a film, as far as the graph can tell) whose streams the test hands to the
 // graph's media-found callback itself.
 class DecodingSource : public MultipleOutputSource {
@@ -119,6 +141,15 @@ public:
         return source->getId();
     }
     int nextId() { return takeSourceId(); }
+    int adoptRecorded(VIDEO_PATTERN pattern, DeletionRecord* record)
+    {
+        const int id = takeSourceId();
+        listSource(m_videoTestSources, new RecordedTestSource(id, pattern, record));
+        return id;
+    }
+    void setSyncDetachBound(int ms) { m_syncDetachBoundMs = ms; }
+    // Whether a blocking call's work (or one that gave up waiting for it) is still under way.
+    bool completionPending() const { return m_completionLock.isLocked(); }
     bool mediaFound(VEXA_MEDIA_TYPE type, GstPad* pad, MultipleOutputSource* source)
     {
         return mediaFoundCb(type, pad, this, nullptr, source);
@@ -170,6 +201,48 @@ using lumi::test::elementCount;
 using lumi::test::OutputTap;
 using lumi::test::placement;
 using lumi::test::waitFor;
+
+// Polls with the test thread's Qt events processed: work the graph hands to its own thread
+// (the test's) gets done meanwhile.
+bool waitWithEvents(const std::function<bool()>& done, int timeoutMs)
+{
+    return waitFor(
+        [&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            return done();
+        },
+        timeoutMs);
+}
+
+// Holds the graph's output: the mixer stops, its sources' branches fill and wait at their
+// mixer pads, and no data reaches a detach probe in front of one.
+class OutputHold {
+public:
+    explicit OutputHold(GstElement* tee) : m_pad(gst_element_get_static_pad(tee, "sink"))
+    {
+        m_probe = gst_pad_add_probe(m_pad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM,
+                                    [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; }, nullptr,
+                                    nullptr);
+    }
+    ~OutputHold()
+    {
+        release();
+        gst_object_unref(m_pad);
+    }
+    OutputHold(const OutputHold&) = delete;
+    OutputHold& operator=(const OutputHold&) = delete;
+    // Lets the output move again (any thread, once).
+    void release()
+    {
+        if (const gulong probe = m_probe.exchange(0)) {
+            gst_pad_remove_probe(m_pad, probe);
+        }
+    }
+
+private:
+    GstPad* m_pad;
+    std::atomic<gulong> m_probe{0};
+};
 
 QColor colourAt(const QImage& image, int x, int y)
 {
@@ -857,14 +930,15 @@ TEST_F(PipGraphTest, ADetachThatCannotEndGivesUpWithinItsBoundAndEndsLater)
     EXPECT_FALSE(detached);
     EXPECT_TRUE(heldThroughout) << "returned only after the output moved again, " << waited << " ms";
     EXPECT_GE(waited, VexaGstBaseGraph::kSyncDetachBoundMs - 100);
-    // Until the detach ends, its source stays and a blocking call waits for it, then refuses.
-    EXPECT_FALSE(graph->deleteSource(id));
+    // Until the detach ends, a blocking call waits for it, then refuses.
     EXPECT_LT(graph->createVideoTestSourceSync(VIDEO_PATTERN_BLUE, QSize(64, 64), VexaGstFrameRate(30, 1)), 0);
 
     released = true;
     releaser.join();
     gst_object_unref(output);
-    EXPECT_TRUE(waitFor([&] { return graph->deleteSource(id); }, 30000)) << "the detach never ended";
+    EXPECT_TRUE(waitFor([&] { return !graph->completionPending(); }, 30000)) << "the detach never ended";
+    EXPECT_TRUE(graph->deleteSource(id));
+    EXPECT_EQ(graph->findSource(id, -1), nullptr);
     EXPECT_EQ(elementCount(graph->pipeline()), elements);
     EXPECT_EQ(mixerPadCount(graph->mixer()), pads);
     const int frames = tap.frames();
@@ -873,6 +947,127 @@ TEST_F(PipGraphTest, ADetachThatCannotEndGivesUpWithinItsBoundAndEndsLater)
     EXPECT_GE(next, 0);
     EXPECT_TRUE(graph->addSourceToGraphSync(next));
     EXPECT_TRUE(graph->removeSourceFromGraphSync(next));
+}
+
+// A deletion asked for while a detach that outlasted the blocking wait goes on is carried out
+// when the detach ends, on the graph's thread; the late end of the abandoned detach does not
+// end the next blocking call's wait: that call still waits for its own work.
+TEST_F(PipGraphTest, ADeletionDuringADetachThatOutlastedItsWaitIsDoneWhenTheDetachEnds)
+{
+    auto graph = makeGraph(QSize(640, 360));
+    constexpr int kBoundMs = 5000;
+    graph->setSyncDetachBound(kBoundMs);
+    ASSERT_TRUE(run(*graph));
+    OutputTap tap(graph->videoTee());
+    const int elements = elementCount(graph->pipeline());
+    const int pads = mixerPadCount(graph->mixer());
+    DeletionRecord stuck;
+    DeletionRecord next;
+    const int stuckId = graph->adoptRecorded(VIDEO_PATTERN_RED, &stuck);
+    const int nextId = graph->adoptRecorded(VIDEO_PATTERN_GREEN, &next);
+    ASSERT_TRUE(graph->addSourceToGraphSync(stuckId));
+    ASSERT_TRUE(graph->addSourceToGraphSync(nextId));
+    ASSERT_TRUE(waitFor([&] { return tap.frames() > 10; }, 30000));
+    const int attachedElements = elementCount(graph->pipeline());
+    ASSERT_GT(attachedElements, elements);
+
+    OutputHold hold(graph->videoTee());
+    QThread::msleep(1500);
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_FALSE(graph->removeSourceFromGraphSync(stuckId)) << "the detach ended in spite of the held output";
+    EXPECT_GE(timer.elapsed(), kBoundMs - 100);
+
+    // Asked for while the detach goes on: accepted, and left until the detach ends.
+    EXPECT_TRUE(graph->deleteSource(stuckId));
+    EXPECT_TRUE(graph->deleteSource(stuckId)); // asked again: still the same pending deletion
+    waitWithEvents([] { return false; }, 300);
+    EXPECT_EQ(stuck.deletions.load(), 0);
+    EXPECT_NE(graph->findSource(stuckId, -1), nullptr);
+    EXPECT_TRUE(graph->completionPending());
+
+    // The next blocking call starts while the abandoned detach is still held; the output moves
+    // again soon after. Its answer comes only once its own detach has ended: its branch is
+    // out of the pipeline and the mixer by then.
+    std::thread releaser([&] {
+        QThread::msleep(500);
+        hold.release();
+    });
+    EXPECT_TRUE(graph->removeSourceFromGraphSync(nextId));
+    const int elementsAfterNext = elementCount(graph->pipeline());
+    const int padsAfterNext = mixerPadCount(graph->mixer());
+    releaser.join();
+    EXPECT_EQ(elementsAfterNext, elements);
+    EXPECT_EQ(padsAfterNext, pads);
+    EXPECT_EQ(graph->getSourceFromGraph(nextId), nullptr);
+
+    // The held source is deleted once, on the graph's thread (this one), and no longer listed.
+    EXPECT_TRUE(waitWithEvents([&] { return stuck.deletions.load() > 0; }, 30000)) << "the source was never deleted";
+    EXPECT_EQ(stuck.deletions.load(), 1);
+    EXPECT_EQ(stuck.thread.load(), QThread::currentThread());
+    EXPECT_EQ(graph->findSource(stuckId, -1), nullptr);
+    EXPECT_FALSE(graph->deleteSource(stuckId));
+    EXPECT_FALSE(graph->addSourceToGraphSync(stuckId));
+
+    // A source whose detach has ended is deleted at once.
+    EXPECT_TRUE(graph->deleteSource(nextId));
+    EXPECT_EQ(next.deletions.load(), 1);
+    EXPECT_EQ(graph->findSource(nextId, -1), nullptr);
+    const int frames = tap.frames();
+    EXPECT_TRUE(waitFor([&] { return tap.frames() > frames + 10; }, 30000));
+    EXPECT_EQ(stuck.deletions.load(), 1);
+}
+
+// A graph stopped or destroyed while such a deletion waits deletes the source exactly once:
+// whether the detach is still held then, or has ended with the deletion not yet done.
+TEST_F(PipGraphTest, AStopWhileADeletionWaitsForItsDetachDeletesTheSourceOnce)
+{
+    const struct {
+        const char* name;
+        bool detachEndsFirst;
+        bool destroy;
+    } cases[] = {
+        {"stopped with the detach held", false, false},
+        {"destroyed with the detach held", false, true},
+        {"stopped with the deletion due", true, false},
+        {"destroyed with the deletion due", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto graph = makeGraph(QSize(640, 360));
+        graph->setSyncDetachBound(2000);
+        ASSERT_TRUE(run(*graph));
+        DeletionRecord record;
+        const int id = graph->adoptRecorded(VIDEO_PATTERN_RED, &record);
+        ASSERT_TRUE(graph->addSourceToGraphSync(id));
+        OutputTap tap(graph->videoTee());
+        ASSERT_TRUE(waitFor([&] { return tap.frames() > 5; }, 30000));
+
+        auto hold = std::make_unique<OutputHold>(graph->videoTee());
+        QThread::msleep(1500);
+        ASSERT_FALSE(graph->removeSourceFromGraphSync(id)) << "the detach ended in spite of the held output";
+        EXPECT_TRUE(graph->deleteSource(id));
+        if (c.detachEndsFirst) {
+            // No Qt events from here on until the stop: the deletion handed to this thread waits.
+            hold->release();
+            EXPECT_TRUE(waitFor([&] { return !graph->completionPending(); }, 30000)) << "the detach never ended";
+            EXPECT_EQ(graph->findSource(id, -1), nullptr);
+        }
+        EXPECT_EQ(record.deletions.load(), 0);
+        if (c.destroy) {
+            graph.reset();
+        } else {
+            graph->stopGraph();
+        }
+        hold.reset();
+        EXPECT_EQ(record.deletions.load(), 1);
+        waitWithEvents([] { return false; }, 500);
+        EXPECT_EQ(record.deletions.load(), 1);
+        if (graph) {
+            EXPECT_EQ(graph->findSource(id, -1), nullptr);
+            EXPECT_FALSE(graph->deleteSource(id));
+        }
+    }
 }
 
 } // namespace
