@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 
 #include "LumiscopeGa.h"
+#include "ButtonTextFit.h"
 #include "WidgetAboutSettingHotKeyPage.h"
 #include "WidgetAboutSettingNormalPage.h"
 #include "ui_ApAboutSettingWindow.h"
@@ -60,13 +61,8 @@ void ApAboutSettingWindow::fitTitleToBar()
     // down until its line fits.
     const QMargins margins = ui->titleLayout->contentsMargins();
     const int room = ui->apAboutSettingTopWidget->height() - margins.top() - margins.bottom();
-    QFont font = ui->aboutTitle->font();
-    while (font.pointSize() > kSmallestTitlePoints && QFontMetrics(font).height() > room) {
-        font.setPointSize(font.pointSize() - 1);
-    }
-    if (font != ui->aboutTitle->font()) {
-        ui->aboutTitle->setFont(font);
-    }
+    button_text::stepDownUntil(ui->aboutTitle, ui->aboutTitle->font().pointSize(), kSmallestTitlePoints,
+                               [&](const QFont& font) { return QFontMetrics(font).height() <= room; });
 }
 
 bool ApAboutSettingWindow::eventFilter(QObject* object, QEvent* event)

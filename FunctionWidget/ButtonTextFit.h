@@ -10,17 +10,26 @@ namespace button_text {
 
 constexpr int kSkinPadding = 10; // the skins' padding at either side of a normalBtn's text
 
+// Gives the widget the largest size from largestPoints down to smallestPoints at which
+// fits(font) holds (smallestPoints where none does); the font is set only when it changes.
+template <typename Fits>
+void stepDownUntil(QWidget* widget, int largestPoints, int smallestPoints, Fits fits)
+{
+    QFont font = widget->font();
+    font.setPointSize(largestPoints);
+    while (font.pointSize() > smallestPoints && !fits(font)) {
+        font.setPointSize(font.pointSize() - 1);
+    }
+    if (font != widget->font()) {
+        widget->setFont(font);
+    }
+}
+
 inline void fitToWidth(QPushButton* button, int largestPoints, int smallestPoints)
 {
     const int room = button->width() - 2 * kSkinPadding;
-    QFont font = button->font();
-    font.setPointSize(largestPoints);
-    while (font.pointSize() > smallestPoints && QFontMetrics(font).horizontalAdvance(button->text()) > room) {
-        font.setPointSize(font.pointSize() - 1);
-    }
-    if (font != button->font()) {
-        button->setFont(font);
-    }
+    stepDownUntil(button, largestPoints, smallestPoints,
+                  [&](const QFont& font) { return QFontMetrics(font).horizontalAdvance(button->text()) <= room; });
 }
 
 // A word-wrapped label of fixed size: the whole wrapped text within the label's contents (a
@@ -33,14 +42,7 @@ inline void fitWrappedToLabel(QLabel* label, int largestPoints, int smallestPoin
                                                              int(label->alignment()) | Qt::TextWordWrap, label->text());
         return needed.width() <= room.width() && needed.height() <= room.height();
     };
-    QFont font = label->font();
-    font.setPointSize(largestPoints);
-    while (font.pointSize() > smallestPoints && !fits(font)) {
-        font.setPointSize(font.pointSize() - 1);
-    }
-    if (font != label->font()) {
-        label->setFont(font);
-    }
+    stepDownUntil(label, largestPoints, smallestPoints, fits);
 }
 
 // A one-line label: the text within the label's contents, its size stepping down from the
@@ -48,14 +50,8 @@ inline void fitWrappedToLabel(QLabel* label, int largestPoints, int smallestPoin
 inline void fitLineToLabel(QLabel* label, int largestPoints, int smallestPoints)
 {
     const int room = label->contentsRect().width();
-    QFont font = label->font();
-    font.setPointSize(largestPoints);
-    while (font.pointSize() > smallestPoints && QFontMetrics(font).horizontalAdvance(label->text()) > room) {
-        font.setPointSize(font.pointSize() - 1);
-    }
-    if (font != label->font()) {
-        label->setFont(font);
-    }
+    stepDownUntil(label, largestPoints, smallestPoints,
+                  [&](const QFont& font) { return QFontMetrics(font).horizontalAdvance(label->text()) <= room; });
 }
 
 } // namespace button_text

@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 #include <QResizeEvent>
 
+#include "ButtonTextFit.h"
 #include "ByHotkeyTextbox.h"
 #include "HotkeyActions.h"
 #include "HotkeyFunction.h"
@@ -58,15 +59,9 @@ void widgetHotkeyItem::fitSwitchText()
     // text steps down until the switch shows it whole.
     QCheckBox* box = ui->cbHotkeyOnOff;
     const int besidesText = box->sizeHint().width() - QFontMetrics(box->font()).horizontalAdvance(box->text());
-    QFont font = box->font();
-    font.setPointSize(kSwitchPoints);
-    while (font.pointSize() > kSmallestSwitchPoints &&
-           besidesText + QFontMetrics(font).horizontalAdvance(box->text()) > box->width()) {
-        font.setPointSize(font.pointSize() - 1);
-    }
-    if (font != box->font()) {
-        box->setFont(font);
-    }
+    button_text::stepDownUntil(box, kSwitchPoints, kSmallestSwitchPoints, [&](const QFont& font) {
+        return besidesText + QFontMetrics(font).horizontalAdvance(box->text()) <= box->width();
+    });
 }
 
 bool widgetHotkeyItem::eventFilter(QObject* watched, QEvent* event)

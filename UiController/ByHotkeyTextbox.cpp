@@ -1,5 +1,7 @@
 #include "ByHotkeyTextbox.h"
 
+#include "ButtonTextFit.h"
+
 #include <QFontMetrics>
 #include <QKeySequence>
 #include <QLoggingCategory>
@@ -155,14 +157,9 @@ void ByHotkeyTextbox::fitText()
     const QMargins margins = textMargins();
     const int room = style()->subElementRect(QStyle::SE_LineEditContents, &option, this).width() - margins.left() -
                      margins.right() - 2 * kLineEditTextMargin - 1;
-    QFont fitted = font();
-    fitted.setPointSize(m_nRegularPoints);
-    while (fitted.pointSize() > kSmallestPoints && QFontMetrics(fitted).horizontalAdvance(text()) > room) {
-        fitted.setPointSize(fitted.pointSize() - 1);
-    }
-    if (fitted != font()) {
-        setFont(fitted);
-    }
+    button_text::stepDownUntil(this, m_nRegularPoints, kSmallestPoints, [&](const QFont& fitted) {
+        return QFontMetrics(fitted).horizontalAdvance(text()) <= room;
+    });
     setCursorPosition(0);
 }
 
