@@ -335,12 +335,9 @@ TEST(SettingsDialog, PagesFitTheirScrollAreasWidth)
     });
 }
 
-// The usage-data consent's description wraps inside its tick box's row, whole lines to the last,
-// in English and in German under either skin.
-// The General page's section titles show whole on their one line (German ones can be wider than
-// the column at 15 points), in English and in German under either skin, also after the language
-// changes while the window exists; a title that fits keeps 15 points.
-TEST(SettingsDialog, GeneralSectionTitlesShowWhole)
+// Runs a check on a settings window made for each language and skin and on one that lives
+// through every change of them, each shown and laid out first.
+void forFreshAndLastingDialogs(const std::function<void(ApAboutSettingWindow&)>& check)
 {
     ApAboutSettingWindow lasting;
     panels::test::forEachLanguageAndSkin([&] {
@@ -349,24 +346,36 @@ TEST(SettingsDialog, GeneralSectionTitlesShowWhole)
             dialog->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
             QCoreApplication::processEvents();
-            Ui::WidgetAboutSettingNormalPage* page = dialog->normalPage()->form();
-            for (QLabel* title : {page->titleLanguage, page->titleOutputResolution, page->titleSnapshotPath,
-                                  page->titleSnapshotPath_2, page->titleAiNoiceCancellation, page->titleSwVersion,
-                                  page->titleGa}) {
-                SCOPED_TRACE(title->text().toStdString());
-                ASSERT_FALSE(title->text().startsWith(QLatin1String("LAB_")));
-                const int needed = QFontMetrics(title->font()).horizontalAdvance(title->text());
-                EXPECT_LE(needed, title->contentsRect().width()) << title->font().pointSize() << " points";
-                QFont larger = title->font();
-                larger.setPointSize(larger.pointSize() + 1);
-                EXPECT_TRUE(title->font().pointSize() == 15 ||
-                            QFontMetrics(larger).horizontalAdvance(title->text()) > title->contentsRect().width());
-            }
+            check(*dialog);
             dialog->hide();
         }
     });
 }
 
+// The General page's section titles show whole on their one line (German ones can be wider than
+// the column at 15 points), in English and in German under either skin, also after the language
+// changes while the window exists; a title that fits keeps 15 points.
+TEST(SettingsDialog, GeneralSectionTitlesShowWhole)
+{
+    forFreshAndLastingDialogs([&](ApAboutSettingWindow& dialog) {
+        Ui::WidgetAboutSettingNormalPage* page = dialog.normalPage()->form();
+        for (QLabel* title : {page->titleLanguage, page->titleOutputResolution, page->titleSnapshotPath,
+                              page->titleSnapshotPath_2, page->titleAiNoiceCancellation, page->titleSwVersion,
+                              page->titleGa}) {
+            SCOPED_TRACE(title->text().toStdString());
+            ASSERT_FALSE(title->text().startsWith(QLatin1String("LAB_")));
+            const int needed = QFontMetrics(title->font()).horizontalAdvance(title->text());
+            EXPECT_LE(needed, title->contentsRect().width()) << title->font().pointSize() << " points";
+            QFont larger = title->font();
+            larger.setPointSize(larger.pointSize() + 1);
+            EXPECT_TRUE(title->font().pointSize() == 15 ||
+                        QFontMetrics(larger).horizontalAdvance(title->text()) > title->contentsRect().width());
+        }
+    });
+}
+
+// The usage-data consent's description wraps inside its tick box's row, whole lines to the last,
+// in English and in German under either skin.
 TEST(SettingsDialog, ConsentDescriptionFitsItsRow)
 {
     panels::test::forEachLanguageAndSkin([&] {
@@ -412,29 +421,21 @@ TEST(SettingsDialog, TitleReadsLightOnTheDarkTitleBar)
 // changes while the window exists.
 TEST(SettingsDialog, TitleShowsWholeInItsTitleBar)
 {
-    ApAboutSettingWindow lasting;
-    panels::test::forEachLanguageAndSkin([&] {
-        ApAboutSettingWindow fresh;
-        for (ApAboutSettingWindow* dialog : {&fresh, &lasting}) {
-            dialog->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-            QCoreApplication::processEvents();
-            Ui::ApAboutSettingWindow* ui = dialog->form();
-            QLabel* title = ui->aboutTitle;
-            ASSERT_FALSE(title->text().startsWith(QLatin1String("LAB_")));
-            const QFontMetrics metrics(title->font());
-            const QRect room = title->contentsRect();
-            EXPECT_LE(metrics.height(), room.height())
-                << title->text().toStdString() << " at " << title->font().pointSize() << " points";
-            EXPECT_LE(metrics.horizontalAdvance(title->text()), room.width());
-            EXPECT_GE(title->geometry().top(), 0);
-            EXPECT_LE(title->geometry().bottom(), ui->apAboutSettingTopWidget->height() - 1);
-            // No smaller than it must be: one point more would not fit.
-            QFont larger = title->font();
-            larger.setPointSize(larger.pointSize() + 1);
-            EXPECT_TRUE(title->font().pointSize() == 17 || QFontMetrics(larger).height() > room.height());
-            dialog->hide();
-        }
+    forFreshAndLastingDialogs([&](ApAboutSettingWindow& dialog) {
+        Ui::ApAboutSettingWindow* ui = dialog.form();
+        QLabel* title = ui->aboutTitle;
+        ASSERT_FALSE(title->text().startsWith(QLatin1String("LAB_")));
+        const QFontMetrics metrics(title->font());
+        const QRect room = title->contentsRect();
+        EXPECT_LE(metrics.height(), room.height())
+            << title->text().toStdString() << " at " << title->font().pointSize() << " points";
+        EXPECT_LE(metrics.horizontalAdvance(title->text()), room.width());
+        EXPECT_GE(title->geometry().top(), 0);
+        EXPECT_LE(title->geometry().bottom(), ui->apAboutSettingTopWidget->height() - 1);
+        // No smaller than it must be: one point more would not fit.
+        QFont larger = title->font();
+        larger.setPointSize(larger.pointSize() + 1);
+        EXPECT_TRUE(title->font().pointSize() == 17 || QFontMetrics(larger).height() > room.height());
     });
 }
 
@@ -500,29 +501,22 @@ TEST(SettingsDialog, HotKeyRowsAreDrawnForTheDarkFace)
 // the window exists; a text that fits keeps 15 points.
 TEST(SettingsDialog, HotKeyRowsShowTheirWholeText)
 {
-    ApAboutSettingWindow lasting;
-    panels::test::forEachLanguageAndSkin([&] {
-        ApAboutSettingWindow fresh;
-        for (ApAboutSettingWindow* dialog : {&fresh, &lasting}) {
-            dialog->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-            for (widgetHotkeyItem* row : hotKeyRows(*dialog)) {
-                showHotKeyRow(*dialog, row);
-                QCheckBox* box = row->form()->cbHotkeyOnOff;
-                SCOPED_TRACE(box->text().toStdString());
-                ASSERT_FALSE(box->text().startsWith(QLatin1String("LAB_")));
-                EXPECT_LE(box->sizeHint().width(), box->width()) << box->font().pointSize() << " points";
-                const QRect area = dialog->form()->scrollAreaHotkey->viewport()->rect();
-                EXPECT_LE(box->mapTo(dialog->form()->scrollAreaHotkey->viewport(), QPoint(box->width(), 0)).x(),
-                          area.width());
-                QFont larger = box->font();
-                larger.setPointSize(larger.pointSize() + 1);
-                const int textNow = QFontMetrics(box->font()).horizontalAdvance(box->text());
-                const int textLarger = QFontMetrics(larger).horizontalAdvance(box->text());
-                EXPECT_TRUE(box->font().pointSize() == 15 ||
-                            box->sizeHint().width() - textNow + textLarger > box->width());
-            }
-            dialog->hide();
+    forFreshAndLastingDialogs([&](ApAboutSettingWindow& dialog) {
+        for (widgetHotkeyItem* row : hotKeyRows(dialog)) {
+            showHotKeyRow(dialog, row);
+            QCheckBox* box = row->form()->cbHotkeyOnOff;
+            SCOPED_TRACE(box->text().toStdString());
+            ASSERT_FALSE(box->text().startsWith(QLatin1String("LAB_")));
+            EXPECT_LE(box->sizeHint().width(), box->width()) << box->font().pointSize() << " points";
+            const QRect area = dialog.form()->scrollAreaHotkey->viewport()->rect();
+            EXPECT_LE(box->mapTo(dialog.form()->scrollAreaHotkey->viewport(), QPoint(box->width(), 0)).x(),
+                      area.width());
+            QFont larger = box->font();
+            larger.setPointSize(larger.pointSize() + 1);
+            const int textNow = QFontMetrics(box->font()).horizontalAdvance(box->text());
+            const int textLarger = QFontMetrics(larger).horizontalAdvance(box->text());
+            EXPECT_TRUE(box->font().pointSize() == 15 ||
+                        box->sizeHint().width() - textNow + textLarger > box->width());
         }
     });
 }
