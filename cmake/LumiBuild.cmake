@@ -8,10 +8,15 @@
 include_guard(GLOBAL)
 include(GenerateExportHeader)
 
+# The compiler cache is shared by every checkout on the machine: paths under the checkout are
+# hashed relative to it and the compiler's working folder is left out of the key, so a clone in
+# another folder (CI's) hits what a developer's own build left behind.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(lumi_ccache ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1
+    ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${lumi_ccache})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${lumi_ccache})
 endif()
 
 set(LUMI_BUNDLE_DIR ${CMAKE_BINARY_DIR}/bundle)
