@@ -304,30 +304,41 @@ QStringList textMarkers(const QString& text)
     return markers;
 }
 
-TEST(MainProgramTranslations, GermanTranslatesEveryEnglishIdKeepingItsMarkers)
+// The main program's languages besides English: the language box's, and those the system locale
+// can choose at start-up.
+const char* const kMainProgramLanguages[] = {"de_DE", "fr_FR", "es_ES", "it_IT", "pt_PT", "nl_NL", "pl_PL", "cs_CZ", "hu_HU"};
+
+TEST(MainProgramTranslations, EveryLanguageTranslatesEveryEnglishIdKeepingItsMarkers)
 {
     const QString tsDir = qEnvironmentVariable("LUMI_SOURCE_DIR") + QStringLiteral("/resources/translations/Ts");
     const QList<TsMessage> english = tsMessages(tsDir + QStringLiteral("/en_US.ts"));
-    const QList<TsMessage> germanSource = tsMessages(tsDir + QStringLiteral("/de_DE.ts"));
     ASSERT_GE(english.size(), 300);
-    QHash<QPair<QString, QString>, QString> germanTexts;
-    for (const TsMessage& m : germanSource) {
-        EXPECT_FALSE(germanTexts.contains({m.context, m.id})) << "twice in de_DE.ts: " << m.context.toStdString() << " "
-                                                              << m.id.toStdString();
-        germanTexts.insert({m.context, m.id}, m.text);
-    }
+    for (const char* language : kMainProgramLanguages) {
+        SCOPED_TRACE(language);
+        const QList<TsMessage> source = tsMessages(tsDir + QStringLiteral("/%1.ts").arg(QLatin1String(language)));
+        QHash<QPair<QString, QString>, QString> texts;
+        for (const TsMessage& m : source) {
+            EXPECT_FALSE(texts.contains({m.context, m.id})) << "twice: " << m.context.toStdString() << " "
+                                                            << m.id.toStdString();
+            texts.insert({m.context, m.id}, m.text);
+        }
 
-    // The shipped German catalogue answers every id the English one has, in the same context.
-    QTranslator german;
-    ASSERT_TRUE(german.load(bundleDir() + QStringLiteral("/Resources/Ts/de_DE.qm")));
-    for (const TsMessage& m : english) {
-        const std::string where = m.context.toStdString() + " " + m.id.toStdString();
-        ASSERT_FALSE(m.context.isEmpty() || m.id.isEmpty()) << where;
-        const QString text = german.translate(m.context.toUtf8().constData(), m.id.toUtf8().constData());
-        EXPECT_FALSE(text.trimmed().isEmpty()) << "no German text for " << where;
-        EXPECT_FALSE(text.startsWith(QLatin1String("LAB_"))) << where;
-        EXPECT_EQ(text, germanTexts.value({m.context, m.id})) << where;
-        EXPECT_EQ(textMarkers(text), textMarkers(m.text)) << where << ": " << text.toStdString();
+        // The shipped catalogue answers every id the English one has, in the same context.
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(bundleDir() + QStringLiteral("/Resources/Ts/%1.qm").arg(QLatin1String(language))));
+        int likeEnglish = 0;
+        for (const TsMessage& m : english) {
+            const std::string where = m.context.toStdString() + " " + m.id.toStdString();
+            ASSERT_FALSE(m.context.isEmpty() || m.id.isEmpty()) << where;
+            const QString text = translator.translate(m.context.toUtf8().constData(), m.id.toUtf8().constData());
+            EXPECT_FALSE(text.trimmed().isEmpty()) << "no text for " << where;
+            EXPECT_FALSE(text.startsWith(QLatin1String("LAB_"))) << where;
+            EXPECT_EQ(text, texts.value({m.context, m.id})) << where;
+            EXPECT_EQ(textMarkers(text), textMarkers(m.text)) << where << ": " << text.toStdString();
+            likeEnglish += text == m.text ? 1 : 0;
+        }
+        // Names, "OK" and the like may stay as they are; the texts are translated.
+        EXPECT_LT(likeEnglish, english.size() / 5);
     }
 }
 
