@@ -1,191 +1,378 @@
 #include "UnzipController.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QProcess>
-#include <QtEndian>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipfileinfo.h>
 
 Q_LOGGING_CATEGORY(lcUnzip, "lumi.unzip")
 
 namespace {
 
-// Little-endian readers over a byte buffer, bounds-checked by the callers.
-quint16 u16(const QByteArray& data, qint64 at)
-{
-    return qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(data.constData() + at));
-}
-quint32 u32(const QByteArray& data, qint64 at)
-{
-    return qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(data.constData() + at));
-}
-quint64 u64(const QByteArray& data, qint64 at)
-{
-    return qFromLittleEndian<quint64>(reinterpret_cast<const uchar*>(data.constData() + at));
-}
+// One entry as it will be written: its path parts below the target, and whether it is a folder.
+struct Entry {
+    QStringList parts;
+    bool folder = false;
+};
 
-bool readAt(QFile& file, qint64 offset, qint64 length, QByteArray* out)
+// Why a name may not be unpacked ("" when it may); the path parts otherwise.
+QString checkName(const QString& name, QStringList* parts)
 {
-    if (offset < 0 || length < 0 || offset + length > file.size() || !file.seek(offset)) {
-        return false;
-    }
-    *out = file.read(length);
-    return out->size() == length;
-}
-
-// Why a name may not be unpacked ("" when it may).
-QString unsafeName(const QByteArray& raw)
-{
-    if (raw.isEmpty()) {
+    if (name.isEmpty()) {
         return QStringLiteral("empty name");
     }
-    if (raw.contains('\0')) {
+    if (name.contains(QChar(0))) {
         return QStringLiteral("NUL in name");
     }
-    if (raw.contains('\\')) {
+    if (name.contains(QLatin1Char('\\'))) {
         return QStringLiteral("\"\\\" in name");
     }
-    if (raw.startsWith('/') || (raw.size() >= 2 && raw.at(1) == ':')) {
+    if (name.startsWith(QLatin1Char('/')) || (name.size() >= 2 && name.at(1) == QLatin1Char(':'))) {
         return QStringLiteral("absolute name");
     }
-    for (const QByteArray& part : raw.split('/')) {
-        if (part == "..") {
+    parts->clear();
+    for (const QString& part : name.split(QLatin1Char('/'))) {
+        if (part == QLatin1String("..")) {
             return QStringLiteral("\"..\" in name");
         }
+        if (!part.isEmpty() && part != QLatin1String(".")) {
+            *parts << part;
+        }
+    }
+    return parts->isEmpty() ? QStringLiteral("empty name") : QString();
+}
+
+// What the external attributes say the entry is. Unix, and every system that borrowed its
+// modes (VMS, Atari, BeOS, AtheOS, and tools on Windows), keep the file type in the high half;
+// a type other than a regular file or a folder is refused whatever system made the archive.
+QString checkType(const QuaZipFileInfo64& info, bool* folder)
+{
+    const quint32 type = (info.externalAttr >> 16) & 0170000u;
+    if (type != 0 && type != 0100000u && type != 0040000u) {
+        return type == 0120000u ? QStringLiteral("symbolic link") : QStringLiteral("not a regular file or folder");
+    }
+    *folder = info.name.endsWith(QLatin1Char('/')) || type == 0040000u;
+    if (info.flags & 1) {
+        return QStringLiteral("encrypted entry");
     }
     return QString();
 }
 
-} // namespace
-
-bool UnzipController::listSafeEntries(const QString& archivePath, QStringList* names, QString* reason)
+// Whether the archive ends with a whole end-of-central-directory record (a download cut short
+// does not, even when the entries it kept could still be read).
+bool hasCompleteEnd(const QString& archivePath)
 {
-    auto refuse = [reason](const QString& why) {
-        if (reason) {
-            *reason = why;
-        }
-        return false;
-    };
     QFile file(archivePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return refuse(QStringLiteral("cannot open: ") + file.errorString());
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 22) {
+        return false;
     }
-    // The end-of-central-directory record lies in the last 22 + 65535 bytes.
     const qint64 tailLength = qMin<qint64>(file.size(), 22 + 65535);
-    QByteArray tail;
-    if (tailLength < 22 || !readAt(file, file.size() - tailLength, tailLength, &tail)) {
-        return refuse(QStringLiteral("too short for a zip archive"));
+    if (!file.seek(file.size() - tailLength)) {
+        return false;
     }
-    qint64 eocd = -1;
+    const QByteArray tail = file.read(tailLength);
     for (qint64 at = tail.size() - 22; at >= 0; --at) {
-        if (u32(tail, at) == 0x06054b50u) {
-            eocd = at;
-            break;
+        const auto* p = reinterpret_cast<const uchar*>(tail.constData() + at);
+        if (p[0] == 0x50 && p[1] == 0x4b && p[2] == 0x05 && p[3] == 0x06) {
+            const int commentLength = p[20] | (p[21] << 8);
+            return at + 22 + commentLength <= tail.size();
         }
     }
-    if (eocd < 0) {
-        return refuse(QStringLiteral("no end of central directory"));
-    }
-    quint64 entries = u16(tail, eocd + 10);
-    quint64 directorySize = u32(tail, eocd + 12);
-    quint64 directoryOffset = u32(tail, eocd + 16);
-    if (entries == 0xFFFF || directorySize == 0xFFFFFFFFu || directoryOffset == 0xFFFFFFFFu) {
-        // Zip64: the locator sits just before the end record.
-        const qint64 locatorAt = file.size() - tailLength + eocd - 20;
-        QByteArray locator;
-        QByteArray record;
-        if (!readAt(file, locatorAt, 20, &locator) || u32(locator, 0) != 0x07064b50u ||
-            !readAt(file, qint64(u64(locator, 8)), 56, &record) || u32(record, 0) != 0x06064b50u) {
-            return refuse(QStringLiteral("damaged zip64 directory"));
+    return false;
+}
+
+QString bytes(qint64 count)
+{
+    return QString::number(count) + QStringLiteral(" bytes");
+}
+
+// Reads and checks the central directory (names, types, declared sizes).
+bool scanArchive(QuaZip& zip, qint64 archiveSize, const UnzipController::Limits& limits, QList<Entry>* entries,
+                 QString* reason)
+{
+    const qint64 allowedTotal = qMin(limits.maxTotalBytes, qMax(limits.ratioFloorBytes, archiveSize * limits.maxRatio));
+    qint64 total = 0;
+    bool more = zip.goToFirstFile();
+    for (; more; more = zip.goToNextFile()) {
+        QuaZipFileInfo64 info;
+        if (!zip.getCurrentFileInfo(&info)) {
+            *reason = QStringLiteral("damaged central directory");
+            return false;
         }
-        entries = u64(record, 32);
-        directorySize = u64(record, 40);
-        directoryOffset = u64(record, 48);
-    }
-    QByteArray directory;
-    if (directorySize > quint64(file.size()) || !readAt(file, qint64(directoryOffset), qint64(directorySize), &directory)) {
-        return refuse(QStringLiteral("central directory outside the file"));
-    }
-    qint64 at = 0;
-    QStringList found;
-    for (quint64 i = 0; i < entries; ++i) {
-        if (at + 46 > directory.size() || u32(directory, at) != 0x02014b50u) {
-            return refuse(QStringLiteral("truncated central directory"));
+        if (entries->size() >= limits.maxEntries) {
+            *reason = QStringLiteral("more than %1 entries").arg(limits.maxEntries);
+            return false;
         }
-        const quint16 madeBy = u16(directory, at + 4);
-        const quint16 nameLength = u16(directory, at + 28);
-        const quint16 extraLength = u16(directory, at + 30);
-        const quint16 commentLength = u16(directory, at + 32);
-        const quint32 external = u32(directory, at + 38);
-        if (at + 46 + nameLength + extraLength + commentLength > directory.size()) {
-            return refuse(QStringLiteral("truncated central directory"));
+        Entry entry;
+        QString why = checkName(info.name, &entry.parts);
+        if (why.isEmpty()) {
+            why = checkType(info, &entry.folder);
         }
-        const QByteArray name = directory.mid(at + 46, nameLength);
-        const QString why = unsafeName(name);
         if (!why.isEmpty()) {
-            return refuse(why + QStringLiteral(": ") + QString::fromLatin1(name.toPercentEncoding("/")));
+            *reason = why + QStringLiteral(": ") + QString::fromLatin1(info.name.toUtf8().toPercentEncoding("/"));
+            return false;
         }
-        // Unix hosts keep the file type in the high half of the external attributes.
-        const quint32 mode = external >> 16;
-        if ((madeBy >> 8) == 3 && (mode & 0170000u) == 0120000u) {
-            return refuse(QStringLiteral("symbolic link: ") + QString::fromUtf8(name));
+        const qint64 size = qint64(info.uncompressedSize);
+        if (size < 0 || size > limits.maxEntryBytes) {
+            *reason = QStringLiteral("%1 unpacks to more than %2").arg(info.name, bytes(limits.maxEntryBytes));
+            return false;
         }
-        found << QString::fromUtf8(name);
-        at += 46 + nameLength + extraLength + commentLength;
+        total += size;
+        if (total > allowedTotal) {
+            *reason = QStringLiteral("unpacks to more than %1").arg(bytes(allowedTotal));
+            return false;
+        }
+        entries->append(entry);
     }
-    if (names) {
-        *names = found;
+    if (zip.getZipError() != UNZ_OK) {
+        *reason = QStringLiteral("damaged central directory (error %1)").arg(zip.getZipError());
+        return false;
     }
     return true;
 }
 
-bool UnzipController::extractArchive(QString archivePath, QString destination, bool namedFolder)
+// Unpacks every entry into `root`, a fresh folder that holds only what this call made.
+bool unpackInto(QuaZip& zip, const QList<Entry>& entries, const QString& root, qint64 allowedTotal,
+                const UnzipController::Limits& limits, QString* reason)
 {
-    if (!QFileInfo(archivePath).isFile()) {
-        qCInfo(lcUnzip) << "file is not exists gan";
-        return false;
-    }
-    QString reason;
-    if (!listSafeEntries(archivePath, nullptr, &reason)) {
-        qCWarning(lcUnzip) << "archive refused:" << archivePath << reason;
-        return false;
-    }
-    const QString name = archivePath.split(QLatin1Char('/')).last().split(QLatin1Char('.')).first();
-    const QString target = namedFolder ? destination + QLatin1Char('/') + name : destination;
-    if (!QDir().mkpath(target)) {
-        qCWarning(lcUnzip) << "cannot create" << target;
-        return false;
-    }
-    qCDebug(lcUnzip) << "destination folder: " << target;
-
-    QProcess unzip;
-    unzip.setProcessChannelMode(QProcess::MergedChannels);
-    unzip.start(QStringLiteral("/usr/bin/unzip"),
-                {QStringLiteral("-o"), archivePath, QStringLiteral("-d"), target}, QIODevice::ReadWrite);
-    if (!unzip.waitForStarted(10000)) {
-        qCWarning(lcUnzip) << "unzip did not start:" << unzip.errorString();
-        return false;
-    }
-    // Its output is only read so that a long listing never blocks it on a full pipe.
-    QByteArray output;
-    QElapsedTimer clock;
-    clock.start();
-    while (!unzip.waitForFinished(200)) {
-        output += unzip.readAll().right(4096);
-        if (clock.elapsed() > kUnzipTimeoutMs) {
-            unzip.kill();
-            unzip.waitForFinished(5000);
-            qCWarning(lcUnzip) << "unzip stopped after" << kUnzipTimeoutMs << "ms:" << archivePath;
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    qint64 total = 0;
+    int index = 0;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile(), ++index) {
+        if (index >= entries.size()) {
+            *reason = QStringLiteral("the archive changed while it was read");
+            return false;
+        }
+        const Entry& entry = entries.at(index);
+        const QString path = root + QLatin1Char('/') + entry.parts.join(QLatin1Char('/'));
+        if (entry.folder) {
+            if (!QDir().mkpath(path)) {
+                *reason = QStringLiteral("cannot create the folder ") + entry.parts.join(QLatin1Char('/'));
+                return false;
+            }
+            continue;
+        }
+        if (!QDir().mkpath(QFileInfo(path).path())) {
+            *reason = QStringLiteral("cannot create the folder of ") + entry.parts.join(QLatin1Char('/'));
+            return false;
+        }
+        QuaZipFile in(&zip);
+        if (!in.open(QIODevice::ReadOnly)) {
+            *reason = QStringLiteral("cannot read %1 (error %2)").arg(entry.parts.join(QLatin1Char('/'))).arg(in.getZipError());
+            return false;
+        }
+        QFile out(path);
+        if (QFileInfo(path).isDir() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            *reason = QStringLiteral("cannot write ") + entry.parts.join(QLatin1Char('/'));
+            return false;
+        }
+        qint64 written = 0;
+        for (;;) {
+            const qint64 got = in.read(buffer.data(), buffer.size());
+            if (got < 0) {
+                *reason = QStringLiteral("damaged data in ") + entry.parts.join(QLatin1Char('/'));
+                return false;
+            }
+            if (got == 0) {
+                break;
+            }
+            written += got;
+            total += got;
+            if (written > limits.maxEntryBytes || total > allowedTotal) {
+                *reason = QStringLiteral("unpacks to more than %1").arg(bytes(written > limits.maxEntryBytes ? limits.maxEntryBytes : allowedTotal));
+                return false;
+            }
+            if (out.write(buffer.constData(), got) != got) {
+                *reason = QStringLiteral("cannot write %1: %2").arg(entry.parts.join(QLatin1Char('/')), out.errorString());
+                return false;
+            }
+        }
+        in.close();
+        if (in.getZipError() != UNZ_OK) { // a checksum that does not match, among others
+            *reason = QStringLiteral("damaged data in %1 (error %2)").arg(entry.parts.join(QLatin1Char('/'))).arg(in.getZipError());
+            return false;
+        }
+        if (!out.flush()) {
+            *reason = QStringLiteral("cannot write %1: %2").arg(entry.parts.join(QLatin1Char('/')), out.errorString());
             return false;
         }
     }
-    output += unzip.readAll();
-    // 0: done; 1: done with warnings (unzip's own words).
-    const bool ok = unzip.exitStatus() == QProcess::NormalExit && (unzip.exitCode() == 0 || unzip.exitCode() == 1);
-    if (!ok) {
-        qCWarning(lcUnzip) << "unzip failed, exit code" << unzip.exitCode() << output.right(1024);
+    if (zip.getZipError() != UNZ_OK) {
+        *reason = QStringLiteral("damaged archive (error %1)").arg(zip.getZipError());
+        return false;
     }
-    return ok;
+    return true;
+}
+
+bool renameOver(const QString& from, const QString& to)
+{
+    // rename(2) replaces a file or a link at `to` itself, never what a link points at.
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Removes whatever stands at `path` (a link itself, not its target).
+bool removeEntry(const QFileInfo& at)
+{
+    if (at.isDir() && !at.isSymLink()) {
+        return QDir(at.absoluteFilePath()).removeRecursively();
+    }
+    return QFile::remove(at.absoluteFilePath());
+}
+
+// Moves the unpacked tree `from` into `to`, replacing entries of the same names.
+bool mergeInto(const QString& from, const QString& to, QString* reason)
+{
+    const QFileInfoList items = QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo& item : items) {
+        const QString destination = to + QLatin1Char('/') + item.fileName();
+        const QFileInfo there(destination);
+        const bool exists = there.exists() || there.isSymLink();
+        if (item.isDir()) {
+            if (exists && (there.isSymLink() || !there.isDir())) {
+                qCWarning(lcUnzip) << "replacing" << destination << "by a folder";
+                if (!removeEntry(there)) {
+                    *reason = QStringLiteral("cannot remove ") + destination;
+                    return false;
+                }
+            } else if (exists) {
+                if (!mergeInto(item.absoluteFilePath(), destination, reason)) {
+                    return false;
+                }
+                continue;
+            }
+        } else if (exists && there.isDir() && !there.isSymLink() && !removeEntry(there)) {
+            *reason = QStringLiteral("cannot remove ") + destination;
+            return false;
+        }
+        if (!renameOver(item.absoluteFilePath(), destination)) {
+            *reason = QStringLiteral("cannot move %1 into place").arg(destination);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The topmost folder of `path` that does not exist yet ("" when `path` exists).
+QString firstMissingFolder(const QString& path)
+{
+    QString missing;
+    QString at = QDir::cleanPath(QDir(path).absolutePath());
+    while (!QFileInfo::exists(at) && !QFileInfo(at).isSymLink()) {
+        missing = at;
+        const QString up = QFileInfo(at).path();
+        if (up == at) {
+            break;
+        }
+        at = up;
+    }
+    return missing;
+}
+
+} // namespace
+
+bool UnzipController::listSafeEntries(const QString& archivePath, QStringList* names, QString* reason, const Limits& limits)
+{
+    QString why;
+    QuaZip zip(archivePath);
+    zip.setFileNameCodec("UTF-8");
+    QList<Entry> entries;
+    if (!hasCompleteEnd(archivePath) || !zip.open(QuaZip::mdUnzip)) {
+        why = QStringLiteral("not a readable zip archive (error %1)").arg(zip.getZipError());
+    } else if (scanArchive(zip, QFileInfo(archivePath).size(), limits, &entries, &why) && names) {
+        names->clear();
+        for (const Entry& entry : entries) {
+            *names << entry.parts.join(QLatin1Char('/'));
+        }
+    }
+    if (reason) {
+        *reason = why;
+    }
+    return why.isEmpty();
+}
+
+bool UnzipController::extractArchive(QString archivePath, QString destination, bool namedFolder)
+{
+    return extractArchive(archivePath, destination, namedFolder, Limits(), nullptr);
+}
+
+bool UnzipController::extractArchive(const QString& archivePath, const QString& destination, bool namedFolder,
+                                     const Limits& limits, QString* reasonOut)
+{
+    QString reason;
+    auto refuse = [&](const QString& why) {
+        qCWarning(lcUnzip).noquote() << "archive refused:" << archivePath << "-" << why;
+        if (reasonOut) {
+            *reasonOut = why;
+        }
+        return false;
+    };
+    if (!QFileInfo(archivePath).isFile()) {
+        qCInfo(lcUnzip) << "file is not exists gan";
+        return refuse(QStringLiteral("no such file"));
+    }
+    QuaZip zip(archivePath);
+    zip.setFileNameCodec("UTF-8");
+    if (!hasCompleteEnd(archivePath) || !zip.open(QuaZip::mdUnzip)) {
+        return refuse(QStringLiteral("not a readable zip archive (error %1)").arg(zip.getZipError()));
+    }
+    const qint64 archiveSize = QFileInfo(archivePath).size();
+    QList<Entry> entries;
+    if (!scanArchive(zip, archiveSize, limits, &entries, &reason)) {
+        return refuse(reason);
+    }
+
+    const QString name = archivePath.split(QLatin1Char('/')).last().split(QLatin1Char('.')).first();
+    const QString target = QDir::cleanPath(namedFolder ? destination + QLatin1Char('/') + name : destination);
+    qCDebug(lcUnzip) << "destination folder: " << target;
+    if (QFileInfo(target).isSymLink()) {
+        return refuse(QStringLiteral("the target folder is a symbolic link: ") + target);
+    }
+    if (QFileInfo::exists(target) && !QFileInfo(target).isDir()) {
+        return refuse(QStringLiteral("the target is not a folder: ") + target);
+    }
+
+    // The fresh folder sits beside the target, so that moving it in is a rename.
+    const QString parent = QFileInfo(target).path();
+    const QString madeParent = firstMissingFolder(parent);
+    auto cleanUp = [&] {
+        if (!madeParent.isEmpty()) {
+            QDir(madeParent).removeRecursively();
+        }
+    };
+    if (!QDir().mkpath(parent)) {
+        cleanUp();
+        return refuse(QStringLiteral("cannot create ") + parent);
+    }
+    {
+        QTemporaryDir fresh(parent + QStringLiteral("/.unpacking-XXXXXX"));
+        if (!fresh.isValid()) {
+            cleanUp();
+            return refuse(QStringLiteral("cannot create a folder in ") + parent);
+        }
+        const qint64 allowedTotal =
+            qMin(limits.maxTotalBytes, qMax(limits.ratioFloorBytes, archiveSize * limits.maxRatio));
+        if (!unpackInto(zip, entries, fresh.path(), allowedTotal, limits, &reason)) {
+            fresh.remove();
+            cleanUp();
+            return refuse(reason);
+        }
+        zip.close();
+        if (!QFileInfo::exists(target)) {
+            if (!renameOver(fresh.path(), target)) {
+                fresh.remove();
+                cleanUp();
+                return refuse(QStringLiteral("cannot move the unpacked folder to ") + target);
+            }
+            fresh.setAutoRemove(false);
+        } else if (!mergeInto(fresh.path(), target, &reason)) {
+            return refuse(reason);
+        }
+    }
+    return true;
 }
