@@ -306,7 +306,8 @@ QStringList textMarkers(const QString& text)
 
 // The main program's languages besides English: the language box's, and those the system locale
 // can choose at start-up.
-const char* const kMainProgramLanguages[] = {"de_DE", "fr_FR", "es_ES", "it_IT", "pt_PT", "nl_NL", "pl_PL", "cs_CZ", "hu_HU", "ru_RU"};
+const char* const kMainProgramLanguages[] = {"de_DE", "fr_FR", "es_ES", "it_IT", "pt_PT", "nl_NL", "pl_PL", "cs_CZ",
+                                              "hu_HU", "ru_RU", "ja_JP", "ko_KR", "zh_CN", "zh_TW", "th_TH"};
 
 TEST(MainProgramTranslations, EveryLanguageTranslatesEveryEnglishIdKeepingItsMarkers)
 {

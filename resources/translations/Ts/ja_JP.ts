@@ -1,0 +1,1665 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja_JP">
+<context>
+    <name>WidgetFunctionBtn</name>
+    <message>
+        <source>LAB_TAB_LAYOUT</source>
+        <translation>レイアウト</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_VIDEO_ADJUST</source>
+        <translation>ビデオ</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_FILTER</source>
+        <translation>フィルター</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_EFFECT</source>
+        <translation>エフェクト</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_KEYSTONE</source>
+        <translation>台形補正</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_FOCUS</source>
+        <translation>フォーカス</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_EPTZ</source>
+        <translation>ePTZ</translation>
+    </message>
+    <message>
+        <source>LAB_NOISE_REDUCTION</source>
+        <translation>ノイズ低減</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_PROFILE</source>
+        <translation>プロファイル</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_MEMBERSHIP</source>
+        <translation>メンバーシップ</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_SETING</source>
+        <translation>設定</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_RTX</source>
+        <translation>バーチャル背景</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>FunctionController</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetDescription</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>noDeviceMsgWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_MESSAGE_DEVICE_NOT_EXIST_TITLE</source>
+        <translation>デバイスが検出されません</translation>
+    </message>
+</context>
+<context>
+    <name>MessageDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>LAB_REMINDERS</source>
+        <translation>今日はこれ以上表示しない</translation>
+    </message>
+</context>
+<context>
+    <name>MessageDialogLarge</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>LAB_REMINDERS</source>
+        <translation>今日はこれ以上表示しない</translation>
+    </message>
+    <message>
+        <source>LAB_OTHER SOLUTIONS</source>
+        <translation>その他の解決方法</translation>
+    </message>
+</context>
+<context>
+    <name>DialogToast</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+</context>
+<context>
+    <name>DialogWindowsRect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+</context>
+<context>
+    <name>LumiscopeV4</name>
+    <message>
+        <source>LAB_FIXED_MOVING_FRAME</source>
+        <translation>枠とビデオをドラッグ</translation>
+    </message>
+    <message>
+        <source>LAB_FIXED_MOVING_VIDEO</source>
+        <translation>ビデオのみドラッグ</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_WINDOWS_MODE</source>
+        <translation>ウィンドウモード</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_TRANSFORM</source>
+        <translation>変形</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_SWAP</source>
+        <translation>ソース入れ替え</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_CAPTURE</source>
+        <translation>キャプチャ</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_TITLE01</source>
+        <translation>ネットワーク接続の異常</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_DES01</source>
+        <translation>ネットワーク接続と設定が正しく機能しているか確認してください。</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CLOSE</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_TITLE02</source>
+        <translation>サーバーの異常</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_DES02</source>
+        <translation>サーバーが混み合っています。しばらくしてからもう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>LAB_OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>LAB_ADD_PROFILE</source>
+        <translation>新しいプロファイルを追加</translation>
+    </message>
+    <message>
+        <source>LAB_POPUP_PROFILE_NAME</source>
+        <translation>プロファイル名</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>LAB_RENAME</source>
+        <translation>名前を変更</translation>
+    </message>
+    <message>
+        <source>LAB_POPUP_TITLE_DELETE_PROFILE</source>
+        <translation>プロファイルを削除</translation>
+    </message>
+    <message>
+        <source>LAB_MSG_DELETE_SETTING_PROFILE</source>
+        <translation>このプロファイルを削除してもよろしいですか？</translation>
+    </message>
+    <message>
+        <source>LAB_SECURITY_TITLE</source>
+        <translation>セキュリティとプライバシーが有効になっていません</translation>
+    </message>
+    <message>
+        <source>LAB_SECURITY_CONTENT</source>
+        <translation>Lumiscope 4 を使用するには、セキュリティとプライバシーを有効にする必要があります。</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_TITLE</source>
+        <translation>設定</translation>
+    </message>
+    <message>
+        <source>LAB_MUCH_ENERGY</source>
+        <translation>{0} の使用率が高すぎます</translation>
+    </message>
+    <message>
+        <source>LAB_SYSTEM_INSTABILITY</source>
+        <translation>{0} の使用率が {1} のため、システムが不安定になる可能性があります</translation>
+    </message>
+    <message>
+        <source>LAB_SYSTEM_CONTANNT</source>
+        <translation>他のアプリケーションが多くのリソースを使用しています。終了して負荷を減らしてください。</translation>
+    </message>
+    <message>
+        <source>LAB_REMINDERS</source>
+        <translation>今日はこれ以上表示しない</translation>
+    </message>
+    <message>
+        <source>LAB_TOAST_KEYSTONE_HOTKEY</source>
+        <translation>このホットキーを使用するには、台形補正の設定を完了してください。</translation>
+    </message>
+    <message>
+        <source>LAB_TOAST_PRESS</source>
+        <translation>ウィンドウモードを終了するには</translation>
+    </message>
+    <message>
+        <source>LAB_TOAST_EXIT</source>
+        <translation>を押すか右クリックします</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewScreen</name>
+    <message>
+        <source>LAB_SOURCE_COLOR</source>
+        <translation>ソースの設定</translation>
+    </message>
+    <message>
+        <source>LAB_CHANGE_SOURCE</source>
+        <translation>ソースを変更</translation>
+    </message>
+    <message>
+        <source>LAB_ADD_NEW_SOURCE</source>
+        <translation>ソースを追加</translation>
+    </message>
+    <message>
+        <source>LAB_DELETE_SOURCE</source>
+        <translation>ソースを削除</translation>
+    </message>
+</context>
+<context>
+    <name>SceneManager</name>
+    <message>
+        <source>LAB_DEVICE_USED</source>
+        <translation>アプリケーションでソースを「Lumiscope」に設定してください。</translation>
+    </message>
+    <message>
+        <source>LAB_CREATE_NEW_SOURCE</source>
+        <translation>右クリックして新しいソースを作成します。</translation>
+    </message>
+</context>
+<context>
+    <name>TrayIconController</name>
+    <message>
+        <source>LAB_ENABLE</source>
+        <translation>開く</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>有効にする</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CLOSE</source>
+        <translation>閉じる</translation>
+    </message>
+</context>
+<context>
+    <name>SouceSettingWindow</name>
+    <message>
+        <source>LAB_SOURCE_COLOR</source>
+        <translation>ソースの設定</translation>
+    </message>
+    <message>
+        <source>LAB_RESOLUTION</source>
+        <translation>Web カメラの解像度</translation>
+    </message>
+    <message>
+        <source>LAB_REFRESH_RATE</source>
+        <translation>フレームレート (FPS)</translation>
+    </message>
+    <message>
+        <source>LAB_OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
+    <name>SourceSelectedWindow</name>
+    <message>
+        <source>LAB_VIDEO_INPUT_SELECTION</source>
+        <translation>入力ソースの選択</translation>
+    </message>
+    <message>
+        <source>LAB_DONE</source>
+        <translation>完了</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_REFRESH</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>LAB_MESSAGE_DEVICE_NOT_EXIST_TITLE</source>
+        <translation>デバイスが検出されません</translation>
+    </message>
+    <message>
+        <source>LAB_CAMERA</source>
+        <translation>カメラ</translation>
+    </message>
+    <message>
+        <source>LAB_MOBILE_DEVICE</source>
+        <translation>モバイルデバイス</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_NEXT</source>
+        <translation>次へ</translation>
+    </message>
+</context>
+<context>
+    <name>DialogSrtSource</name>
+    <message>
+        <source>LAB_LINK_WAIT</source>
+        <translation>接続を待っています</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_STEP_PC</source>
+        <translation>ステップ 1: PC</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_STEP_PC_DESCRRIPTION</source>
+        <translation>このウィンドウを[閉じずに]、電話が接続されるまで[お待ちください]。接続されるとウィンドウが閉じ、電話の画面が Lumiscope に表示されます。</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_WAIT_ANIMATION</source>
+        <translation>接続を待っています…</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_STEP_PHONE</source>
+        <translation>ステップ 2: 電話</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_STEP_PHONE_DESCRRIPTION_1</source>
+        <translation>1. Play/App Store (Android / iOS) から Beamcast APP をダウンロードします。</translation>
+    </message>
+    <message>
+        <source>LAB_Android</source>
+        <translation>Android</translation>
+    </message>
+    <message>
+        <source>LAB_iOS</source>
+        <translation>iOS</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_STEP_PHONE_DESCRRIPTION_2</source>
+        <translation>2. [コンピューターにキャスト] を有効にして、電話を Lumiscope に接続します。</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
+    <name>DialogMsgForNoRectWindowMode</name>
+    <message>
+        <source>LAB_TOAST_PRESS</source>
+        <translation>ウィンドウモードを終了するには</translation>
+    </message>
+    <message>
+        <source>LAB_TOAST_EXIT</source>
+        <translation>を押すか、右クリックします</translation>
+    </message>
+</context>
+<context>
+    <name>DialogMsgForSnapshot</name>
+    <message>
+        <source>LAB_CAM_SETTING_PATH_DES</source>
+        <translation>スクリーンショットの保存先</translation>
+    </message>
+</context>
+<context>
+    <name>DialogVideoControl</name>
+    <message>
+        <source>LAB_ROTATE_AND_FLIP</source>
+        <translation>回転と反転</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>既定値に戻す</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_ROTATE_LEFT</source>
+        <translation>左に 90° 回転</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_ROTATE_RIGHT</source>
+        <translation>右に 90° 回転</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_HORIZONTAL</source>
+        <translation>左右反転</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_VERTICAL</source>
+        <translation>上下反転</translation>
+    </message>
+</context>
+<context>
+    <name>SouceSettingWindowDualCam</name>
+    <message>
+        <source>LAB_SOURCE_COLOR</source>
+        <translation>ソースの設定</translation>
+    </message>
+    <message>
+        <source>LAB_RESOLUTION</source>
+        <translation>Web カメラの解像度</translation>
+    </message>
+    <message>
+        <source>LAB_REFRESH_RATE</source>
+        <translation>フレームレート (FPS)</translation>
+    </message>
+    <message>
+        <source>LAB_OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
+    <name>ApAboutSettingWindow</name>
+    <message>
+        <source>LAB_SETTING_GENERAL</source>
+        <translation>一般</translation>
+    </message>
+    <message>
+        <source>LAB_SETTING_HOT_KEY</source>
+        <translation>ホットキー</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>既定値に戻す</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_DONE</source>
+        <translation>完了</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_TITLE</source>
+        <translation>設定</translation>
+    </message>
+</context>
+<context>
+    <name>ByHotkeyTextbox</name>
+    <message>
+        <source>LAB_ERROR_ADD_CHARACTERS</source>
+        <translation>入力したホットキーに文字キーを追加してください。</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_EMPTY_KEY</source>
+        <translation>ホットキーを入力してください。</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_ALREADY</source>
+        <translation>このホットキーは既に使用されています。</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_CANTNOT_USE</source>
+        <translation>このホットキーは使用できません。別のキーを入力してください。</translation>
+    </message>
+</context>
+<context>
+    <name>DialogKeyStoneDes</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_INSTRUCTION</source>
+        <translation>台形補正の手順</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_STEP1</source>
+        <translation>ステップ 1. 補正する対象に四角形をドラッグします。</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_STEP2</source>
+        <translation>ステップ 2. 「完了」をクリックすると台形補正が実行されます。</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CLOSE</source>
+        <translation>閉じる</translation>
+    </message>
+</context>
+<context>
+    <name>DownloadFileDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLOAD</source>
+        <translation>ダウンロード中</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLOAD_2</source>
+        <translation>ダウンロード中…</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
+    <name>EffectCatalogue</name>
+    <message>
+        <source>LAB_ERROR_TITLE01</source>
+        <translation>ネットワーク接続の異常</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_DES01</source>
+        <translation>ネットワーク接続と設定が正しく機能しているか確認してください。</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLOAD</source>
+        <translation>ダウンロード中</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CLOSE</source>
+        <translation>閉じる</translation>
+    </message>
+</context>
+<context>
+    <name>PropertyCellTypeA</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_AUTO</source>
+        <translation>自動</translation>
+    </message>
+</context>
+<context>
+    <name>PropertyCellTypeB</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_BRIGHTNESS</source>
+        <translation>明るさ</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_AUTO</source>
+        <translation>自動</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_CONTRAST</source>
+        <translation>コントラスト</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_HUE</source>
+        <translation>色相</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_SHARPNESS</source>
+        <translation>シャープネス</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_SATURATION</source>
+        <translation>彩度</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_BACKLIGHT_BALANCE</source>
+        <translation>逆光補正</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_EXPOSURE</source>
+        <translation>露出</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_GAIN</source>
+        <translation>ゲイン</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_GAMMA</source>
+        <translation>ガンマ</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_IRIS</source>
+        <translation>絞り</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_WHITE_BALANCE</source>
+        <translation>ホワイトバランス</translation>
+    </message>
+</context>
+<context>
+    <name>PropertyCellTypeC</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_BRIGHTNESS</source>
+        <translation>明るさ</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_COLORENABLE</source>
+        <translation>カラー</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_LOWLIGHT</source>
+        <translation>低照度補正</translation>
+    </message>
+</context>
+<context>
+    <name>PropertyCellTypeD</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_BRIGHTNESS</source>
+        <translation>明るさ</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_POWERLIGHT</source>
+        <translation>ちらつき防止</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CLOSE</source>
+        <translation>オフ</translation>
+    </message>
+</context>
+<context>
+    <name>PropertycelltypeMirrorRotate</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_ROTATE_AND_FLIP</source>
+        <translation>回転と反転</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetAboutSettingHotKeyPage</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_SETTING_HOT_KEY</source>
+        <translation>ホットキー</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_SETUP</source>
+        <translation>次の機能は、キーボードまたはマウスのボタンですばやく実行できます。</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_DESCRIPTION</source>
+        <translation>設定手順:</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_STEP_1</source>
+        <translation>1. チェックボックスまたは機能名をクリックして、目的の機能を選択します。</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_STEP_2</source>
+        <translation>2. 選択した機能に割り当てるキーを押します。</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_STEP_3</source>
+        <translation>3. 元の設定に戻すには、右側の元に戻すボタンをクリックします。</translation>
+    </message>
+    <message>
+        <source>LAB_LUMISCOPE_HOTKEY_WARNING_TEXT</source>
+        <translation>ホットキーは他のソフトウェアではサポートされていません。</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetAboutSettingNormalPage</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_LANGUAGE</source>
+        <translation>言語</translation>
+    </message>
+    <message>
+        <source>LAB_Global</source>
+        <translation>Global / English</translation>
+    </message>
+    <message>
+        <source>LAB_CHINA</source>
+        <translation>中国 / 简体中文</translation>
+    </message>
+    <message>
+        <source>LAB_CZECH</source>
+        <translation>チェコ (Česká republika) / Česky</translation>
+    </message>
+    <message>
+        <source>LAB_FRANCE</source>
+        <translation>フランス (France) / Français</translation>
+    </message>
+    <message>
+        <source>LAB_GERMANY</source>
+        <translation>ドイツ (Deutschland) / Deutsch</translation>
+    </message>
+    <message>
+        <source>LAB_ITALY</source>
+        <translation>イタリア (Italia) / Italiano</translation>
+    </message>
+    <message>
+        <source>LAB_JAPAN</source>
+        <translation>日本 / 日本語</translation>
+    </message>
+    <message>
+        <source>LAB_NETHERLANDS</source>
+        <translation>オランダ (Nederland) / Nederlands</translation>
+    </message>
+    <message>
+        <source>LAB_POLAND</source>
+        <translation>ポーランド (Polska) / Polski</translation>
+    </message>
+    <message>
+        <source>LAB_RUSSIA</source>
+        <translation>ロシア (Россия) / Русский</translation>
+    </message>
+    <message>
+        <source>LAB_SOUTH</source>
+        <translation>韓国 (대한민국) / 한글</translation>
+    </message>
+    <message>
+        <source>LAB_SPAIN</source>
+        <translation>スペイン (España) / Español</translation>
+    </message>
+    <message>
+        <source>LAB_TAIWAN</source>
+        <translation>台湾 (台灣) / 繁體中文</translation>
+    </message>
+    <message>
+        <source>LAB_THAILAND</source>
+        <translation>タイ (ไทย) / ไทย</translation>
+    </message>
+    <message>
+        <source>LAB_OUTPUT_RESOLUTION</source>
+        <translation>ビデオ共有の解像度</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_OUTPUT_RESOLUTION_CONTENT</source>
+        <translation>他のビデオアプリケーションに表示される解像度を選択します。</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_PATH_DES</source>
+        <translation>スクリーンショットの保存先</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_PATHCHANGE</source>
+        <translation>変更</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_APPEARANCE</source>
+        <translation>外観</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_DARK_MODE</source>
+        <translation>ダークモード</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_LIGHT_MODE</source>
+        <translation>ライトモード</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_DISPLAY_TECHNOLOGY</source>
+        <translation>画像表示技術</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_DISPLAY_VULKAN</source>
+        <translation>Vulkan (AMD または NVidia)</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_DISPLAY_OPENGL</source>
+        <translation>OpenGL (Intel)</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_AI_NOISE</source>
+        <translation>マイクの AI ノイズ低減</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_SW</source>
+        <translation>ソフトウェアバージョン</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_GA</source>
+        <translation>ユーザーエクスペリエンス向上プログラム</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_GA_DES</source>
+        <translation>Lumiscope の改善のため、匿名の使用状況データを共有することに同意します。</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_PRIVACY</source>
+        <translation>プライバシーに関する声明</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_COPYRIGHT</source>
+        <translation>Copyright © Lumiscope. All rights reserved.</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_RESOLUTION</source>
+        <translation>自動</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_FW</source>
+        <translation>ファームウェアバージョン</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetAutoFocus</name>
+    <message>
+        <source>LAB_TAB_FOCUS</source>
+        <translation>フォーカス</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>既定値に戻す</translation>
+    </message>
+    <message>
+        <source>LAB_FOCUS_MODE</source>
+        <translation>フォーカスモード</translation>
+    </message>
+    <message>
+        <source>LAB_MANUAL_FOCUS</source>
+        <translation>マニュアルフォーカス</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_FOCUS</source>
+        <translation>オートフォーカス</translation>
+    </message>
+    <message>
+        <source>LAB_FOCAL_LENGTH</source>
+        <translation>焦点距離</translation>
+    </message>
+    <message>
+        <source>LAB_REFOUCS</source>
+        <translation>再フォーカス</translation>
+    </message>
+    <message>
+        <source>LAB_FIXED_FOCUS</source>
+        <translation>固定フォーカス</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetFace2dItem</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetFilterEffect</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_FILTER</source>
+        <translation>フィルター</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>有効にする</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_SMOOTH</source>
+        <translation>スムージング</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_WHITE</source>
+        <translation>肌のトーン</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_COMPARE</source>
+        <translation>比較</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetKeystoneCorrection</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_KEYSTONE</source>
+        <translation>台形補正</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>既定値に戻す</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>有効にする</translation>
+    </message>
+    <message>
+        <source>LAB_EPTZ_CLOSE</source>
+        <translation>有効にすると ePTZ はオフになります。</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_KEYSTONE</source>
+        <translation>自動台形補正</translation>
+    </message>
+    <message>
+        <source>LAB_VERTICALL</source>
+        <translation>垂直</translation>
+    </message>
+    <message>
+        <source>LAB_HORIZONTAL</source>
+        <translation>水平</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetKeystoneCorrectionV2</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_KEYSTONE</source>
+        <translation>台形補正</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_REFRESH</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>有効にする</translation>
+    </message>
+    <message>
+        <source>LAB_EPTZ_CLOSE</source>
+        <translation>有効にすると ePTZ はオフになります。</translation>
+    </message>
+    <message>
+        <source>LAB_OBJECT_SELECT</source>
+        <translation>補正モード</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_AUTO</source>
+        <translation>自動</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_MANUAL</source>
+        <translation>手動</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_AUTO_DES</source>
+        <translation>対象は自動的に検出されます。</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_DETECTION</source>
+        <translation>対象を検出しました。</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_UNABLE</source>
+        <translation>対象を検出できません。カメラを調整して更新してください。</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_MAN_DES</source>
+        <translation>補正する対象に枠をドラッグしてください。</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_EDIT</source>
+        <translation>編集</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_DONE</source>
+        <translation>完了</translation>
+    </message>
+    <message>
+        <source>LAB_IMAGE_RATIO</source>
+        <translation>縦横比</translation>
+    </message>
+    <message>
+        <source>LAB_DEFAULT</source>
+        <translation>既定</translation>
+    </message>
+    <message>
+        <source>LAB_DOCUMENT_STRAIGHT</source>
+        <translation>文書 (縦)</translation>
+    </message>
+    <message>
+        <source>LAB_DOCUMENT_HORIZONTAL</source>
+        <translation>文書 (横)</translation>
+    </message>
+    <message>
+        <source>LAB_CUSTOM</source>
+        <translation>カスタム</translation>
+    </message>
+    <message>
+        <source>LAB_LENGTH</source>
+        <translation>水平</translation>
+    </message>
+    <message>
+        <source>LAB_WIDTH</source>
+        <translation>垂直</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetPipComposing</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_LAYOUT</source>
+        <translation>レイアウト</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>既定値に戻す</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetProfileItem</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_RENAME</source>
+        <translation>名前を変更</translation>
+    </message>
+    <message>
+        <source>LAB_POPUP_TITLE_COPY_PROFILE</source>
+        <translation>プロファイルをコピー</translation>
+    </message>
+    <message>
+        <source>LAB_POPUP_TITLE_DELETE_PROFILE</source>
+        <translation>プロファイルを削除</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_LIVE_STREAM</source>
+        <translation>ライブ配信</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_VIDEO_CALL</source>
+        <translation>ビデオ通話</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_CONFERENCE_CALL</source>
+        <translation>電話会議</translation>
+    </message>
+    <message>
+        <source>LAB_ELF_IMG_CAST</source>
+        <translation>コンピューターにキャスト</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetProfileSetting</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_PLUGIN_PROFILE</source>
+        <translation>プロファイル</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetProperty</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_VIDEO_ADJUST</source>
+        <translation>ビデオ</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>既定値に戻す</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_BASIC</source>
+        <translation>基本</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_ADVANCED</source>
+        <translation>詳細</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetVideoNoiseReduction</name>
+    <message>
+        <source>LAB_NOISE_REDUCTION</source>
+        <translation>ノイズ低減</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>既定値に戻す</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>有効にする</translation>
+    </message>
+    <message>
+        <source>LAB_NOISE_REDUCTION_LEVEL</source>
+        <translation>ノイズ低減レベル</translation>
+    </message>
+    <message>
+        <source>LAB_LOW</source>
+        <translation>低</translation>
+    </message>
+    <message>
+        <source>LAB_MEDIUM</source>
+        <translation>中</translation>
+    </message>
+    <message>
+        <source>LAB_HIGH</source>
+        <translation>高</translation>
+    </message>
+</context>
+<context>
+    <name>widgetFace2D</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_EFFECT</source>
+        <translation>エフェクト</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_DES</source>
+        <translation>一瞬でキャラクターに変身できます。今すぐエフェクトファイルをダウンロードしてください。</translation>
+    </message>
+    <message>
+        <source>LAB_SELECT_SERVER</source>
+        <translation>サーバーを選択</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLINK_GLOBAL</source>
+        <translation>グローバルサーバー</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLINK_CHINA</source>
+        <translation>中国サーバー</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_DOWNLOAD</source>
+        <translation>今すぐダウンロード</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>有効にする</translation>
+    </message>
+</context>
+<context>
+    <name>widgetHotkeyItem</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_1</source>
+        <translation>ePTZ 仮想カメラのシーン 1 に切り替え</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_2</source>
+        <translation>ePTZ 仮想カメラのシーン 2 に切り替え</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_3</source>
+        <translation>ePTZ 仮想カメラのシーン 3 に切り替え</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_4</source>
+        <translation>ePTZ 仮想カメラのシーン 4 に切り替え</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_5</source>
+        <translation>ePTZ 仮想カメラのシーン 5 に切り替え</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_6</source>
+        <translation>ePTZ 仮想カメラのシーン 6 に切り替え</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_7</source>
+        <translation>ePTZ 仮想カメラのシーン 7 に切り替え</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_8</source>
+        <translation>ePTZ 仮想カメラのシーン 8 に切り替え</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_9</source>
+        <translation>ePTZ 仮想カメラのシーン 9 に切り替え</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_10</source>
+        <translation>ePTZ 仮想カメラのシーン 10 に切り替え</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_AI_NOISE</source>
+        <translation>AI ノイズ低減のオン/オフ</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_FILTER</source>
+        <translation>画像フィルターのオン/オフ</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EFFECT</source>
+        <translation>画像エフェクトのオン/オフ</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_AI_TRACKING</source>
+        <translation>ePTZ のオン/オフ</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_KEYSTONE</source>
+        <translation>台形補正のオン/オフ</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_FOCUS</source>
+        <translation>オートフォーカスのオン/オフ</translation>
+    </message>
+</context>
+<context>
+    <name>widgetRtxSetting</name>
+    <message>
+        <source>LAB_TAB_RTX</source>
+        <translation>バーチャル背景</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>既定値に戻す</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_WELCOME</source>
+        <translation>NVIDIA RTX Virtual Background へようこそ</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_REDETECT</source>
+        <translation>NVIDIA RTX グラフィックカードのみ対応しています。機能を有効にするには Video Effects SDK をインストールしてください。</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_CONFIRM</source>
+        <translation>SDK を使用できません。SDK がサポートするバージョンであることを確認してください。</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_DOWNLOAD</source>
+        <translation>ダウンロード</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_DETECTING</source>
+        <translation>検出中…</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_REFRESH</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>有効にする</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_INFO_README</source>
+        <translation>背景を透明にするには、サードパーティ製ソフトウェアで ARGB 形式を有効にする必要があります。</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_BACKGROUND</source>
+        <translation>背景</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_FILE</source>
+        <translation>ファイル</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_TRANSPARENT</source>
+        <translation>透明</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_COLOR</source>
+        <translation>カラー</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_BLUR</source>
+        <translation>ぼかし</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_FILE_2</source>
+        <translation>ファイル</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_SELECT</source>
+        <translation>選択</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_COLOR_2</source>
+        <translation>カラー</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_SETTING_BLUR</source>
+        <translation>ぼかし</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_AUTO</source>
+        <translation>自動</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_LEVEL</source>
+        <translation>レベル</translation>
+    </message>
+</context>
+<context>
+    <name>FaceEffectItemRadioButton</name>
+    <message>
+        <source>LAB_EFFECT_MODEL_CLASS_ANIMAL</source>
+        <translation>動物</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_CLASS_CUTE</source>
+        <translation>かわいい</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_CLASS_ZZZOTHER</source>
+        <translation>その他</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_SHY01</source>
+        <translation>照れ</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_CAT01</source>
+        <translation>ネコ</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_RABBIT01</source>
+        <translation>ウサギ</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_BEARDED01</source>
+        <translation>ひげ</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_MASK01</source>
+        <translation>マスク</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_MICKEY</source>
+        <translation>ネズミ</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_BOW</source>
+        <translation>リボン</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_DEMON</source>
+        <translation>悪魔</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_BCAT</source>
+        <translation>黒ネコ</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_BHEAD</source>
+        <translation>大きな頭</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_HAT</source>
+        <translation>帽子</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_PIGGY</source>
+        <translation>子ブタ</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_PIPE</source>
+        <translation>パイプ</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_VAMPIRE</source>
+        <translation>吸血鬼</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_ANGRY</source>
+        <translation>怒り</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_PUPPY</source>
+        <translation>子犬</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_CROWN</source>
+        <translation>王冠</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_WREATH</source>
+        <translation>花冠</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetUserLoginInfo</name>
+    <message>
+        <source>LAB_SET_LAB_MEMBERSHIP</source>
+        <translation>メンバーシップ</translation>
+    </message>
+    <message>
+        <source>LAB_SET_NAME</source>
+        <translation>名前</translation>
+    </message>
+    <message>
+        <source>LAB_STREAM_ACCOUNT</source>
+        <translation>アカウント</translation>
+    </message>
+    <message>
+        <source>LAB_STREAM_LOGOUT</source>
+        <translation>ログアウト</translation>
+    </message>
+</context>
+<context>
+    <name>ApLogInWindow</name>
+    <message>
+        <source>LAB_STREAM_LOGIN</source>
+        <translation>ログイン</translation>
+    </message>
+    <message>
+        <source>LAB_LOGIN_MEMBRRSHIP_IFO1</source>
+        <translation>Tessaline メンバーシップにログイン</translation>
+    </message>
+    <message>
+        <source>LAB_LOGIN_MEMBERSHIP_IFO2</source>
+        <translation>メンバーは設定を保持でき、最新のエフェクトをいち早く入手できます。</translation>
+    </message>
+    <message>
+        <source>LAB_SET_ACCOUNT</source>
+        <translation>アカウント</translation>
+    </message>
+    <message>
+        <source>LAB_ENTER_EMAIL</source>
+        <translation>メールアドレスを入力</translation>
+    </message>
+    <message>
+        <source>LAB_FORMAT_ERROR</source>
+        <translation>形式が正しくありません</translation>
+    </message>
+    <message>
+        <source>LAB_STREAM_PASSWORD</source>
+        <translation>パスワード</translation>
+    </message>
+    <message>
+        <source>LAB_FORGET_PASSWORD</source>
+        <translation>パスワードをお忘れですか？</translation>
+    </message>
+    <message>
+        <source>LAB_AT_LEAST_8</source>
+        <translation>6 文字以上</translation>
+    </message>
+    <message>
+        <source>LAB_KEEP_LOGIN</source>
+        <translation>ログインしたままにする</translation>
+    </message>
+    <message>
+        <source>LAB_LOGIN_OTHER_WAY</source>
+        <translation>または次でログイン</translation>
+    </message>
+    <message>
+        <source>LAB_MEMBER_NOT_YET</source>
+        <translation>まだメンバーではありませんか？</translation>
+    </message>
+    <message>
+        <source>LAB_JOIN_MEMBER</source>
+        <translation>今すぐ登録</translation>
+    </message>
+    <message>
+        <source>LAB_EXPERIENCE</source>
+        <translation>今すぐ試す</translation>
+    </message>
+    <message>
+        <source>LAB_NOT_GOOD_ENOUGH</source>
+        <translation>長さが足りません</translation>
+    </message>
+    <message>
+        <source>LAB_TITLE_ACCOUNT_FAIL</source>
+        <translation>アカウントまたはパスワードが無効です</translation>
+    </message>
+    <message>
+        <source>LAB_NETWORK_OR_SERVER_UNRESPONSIVE</source>
+        <translation>ネットワークまたはサーバーから応答がありません</translation>
+    </message>
+</context>
+<context>
+    <name>widgetEptz</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_EPTZ</source>
+        <translation>ePTZ</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>既定値に戻す</translation>
+    </message>
+</context>
+<context>
+    <name>widgetEptzPage</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>有効にする</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_CLOSE</source>
+        <translation>有効にすると台形補正はオフになります。</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_ FRAMING</source>
+        <translation>フレーミング</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_MANUAL</source>
+        <translation>手動</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_AI_EVERYONE</source>
+        <translation>全員に合わせる</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_AI_SPEECH</source>
+        <translation>話者に合わせる</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_CUSTOM</source>
+        <translation>カスタム ePTZ 仮想カメラ</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_REFRESH</source>
+        <translation>サムネイルを更新</translation>
+    </message>
+    <message>
+        <source>LAB_EPTZ_AI_DOWNLOAD</source>
+        <translation>AI フレーミングには AI モデルが必要です。今すぐモデルファイルをダウンロードしてください。</translation>
+    </message>
+    <message>
+        <source>LAB_SELECT_SERVER</source>
+        <translation>サーバーを選択</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLINK_GLOBAL</source>
+        <translation>グローバルサーバー</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLINK_CHINA</source>
+        <translation>中国サーバー</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_DOWNLOAD</source>
+        <translation>今すぐダウンロード</translation>
+    </message>
+</context>
+<context>
+    <name>eptzItem</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_SCENE</source>
+        <translation>シーン</translation>
+    </message>
+    <message>
+        <source>LAB_NONE</source>
+        <translation>なし</translation>
+    </message>
+</context>
+<context>
+    <name>ElfDialog</name>
+    <message>
+        <source>LAB_ELF_POPUP_SELECT_CONTEXT</source>
+        <translation>ステップ 1. 用途を選択</translation>
+    </message>
+    <message>
+        <source>LAB_ELF_POPUP_SELECT_VIDEO_SOURCE</source>
+        <translation>ステップ 2. ビデオソースを選択</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_LIVE_STREAM</source>
+        <translation>ライブ配信</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_VIDEO_CALL</source>
+        <translation>ビデオ通話</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_CONFERENCE_CALL</source>
+        <translation>電話会議</translation>
+    </message>
+    <message>
+        <source>LAB_ELF_IMG_CAST</source>
+        <translation>コンピューターにキャスト</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_NEXT</source>
+        <translation>次へ</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_LAYOUT</source>
+        <translation>レイアウト</translation>
+    </message>
+    <message>
+        <source>LAB_SOURCE</source>
+        <translation>ソース</translation>
+    </message>
+    <message>
+        <source>LAB_NONE</source>
+        <translation>なし</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_DONE</source>
+        <translation>完了</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_REFRESH</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>LAB_BACK</source>
+        <translation>戻る</translation>
+    </message>
+</context>
+</TS>

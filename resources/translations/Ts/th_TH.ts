@@ -1,0 +1,1665 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="th_TH">
+<context>
+    <name>WidgetFunctionBtn</name>
+    <message>
+        <source>LAB_TAB_LAYOUT</source>
+        <translation>เลย์เอาต์</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_VIDEO_ADJUST</source>
+        <translation>วิดีโอ</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_FILTER</source>
+        <translation>ฟิลเตอร์</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_EFFECT</source>
+        <translation>เอฟเฟกต์</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_KEYSTONE</source>
+        <translation>แก้ภาพคางหมู</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_FOCUS</source>
+        <translation>โฟกัส</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_EPTZ</source>
+        <translation>ePTZ</translation>
+    </message>
+    <message>
+        <source>LAB_NOISE_REDUCTION</source>
+        <translation>ลดสัญญาณรบกวน</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_PROFILE</source>
+        <translation>โปรไฟล์</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_MEMBERSHIP</source>
+        <translation>สมาชิก</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_SETING</source>
+        <translation>การตั้งค่า</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_RTX</source>
+        <translation>พื้นหลังเสมือน</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>FunctionController</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetDescription</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>noDeviceMsgWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_MESSAGE_DEVICE_NOT_EXIST_TITLE</source>
+        <translation>ไม่พบอุปกรณ์</translation>
+    </message>
+</context>
+<context>
+    <name>MessageDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>LAB_REMINDERS</source>
+        <translation>ไม่ต้องเตือนอีกในวันนี้</translation>
+    </message>
+</context>
+<context>
+    <name>MessageDialogLarge</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>LAB_REMINDERS</source>
+        <translation>ไม่ต้องเตือนอีกในวันนี้</translation>
+    </message>
+    <message>
+        <source>LAB_OTHER SOLUTIONS</source>
+        <translation>วิธีแก้ไขอื่นๆ</translation>
+    </message>
+</context>
+<context>
+    <name>DialogToast</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+</context>
+<context>
+    <name>DialogWindowsRect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+</context>
+<context>
+    <name>LumiscopeV4</name>
+    <message>
+        <source>LAB_FIXED_MOVING_FRAME</source>
+        <translation>ลากกรอบและวิดีโอ</translation>
+    </message>
+    <message>
+        <source>LAB_FIXED_MOVING_VIDEO</source>
+        <translation>ลากเฉพาะวิดีโอ</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_WINDOWS_MODE</source>
+        <translation>โหมดหน้าต่าง</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_TRANSFORM</source>
+        <translation>แปลงรูป</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_SWAP</source>
+        <translation>สลับแหล่งภาพ</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_CAPTURE</source>
+        <translation>จับภาพ</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_TITLE01</source>
+        <translation>การเชื่อมต่อเครือข่ายผิดปกติ</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_DES01</source>
+        <translation>ตรวจสอบว่าการเชื่อมต่อเครือข่ายและการตั้งค่าทำงานได้ถูกต้อง</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CLOSE</source>
+        <translation>ปิด</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_TITLE02</source>
+        <translation>เซิร์ฟเวอร์ผิดปกติ</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_DES02</source>
+        <translation>เซิร์ฟเวอร์ไม่ว่างในขณะนี้ โปรดลองอีกครั้งในภายหลัง</translation>
+    </message>
+    <message>
+        <source>LAB_OK</source>
+        <translation>ตกลง</translation>
+    </message>
+    <message>
+        <source>LAB_ADD_PROFILE</source>
+        <translation>เพิ่มโปรไฟล์ใหม่</translation>
+    </message>
+    <message>
+        <source>LAB_POPUP_PROFILE_NAME</source>
+        <translation>ชื่อโปรไฟล์</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>ยกเลิก</translation>
+    </message>
+    <message>
+        <source>LAB_RENAME</source>
+        <translation>เปลี่ยนชื่อ</translation>
+    </message>
+    <message>
+        <source>LAB_POPUP_TITLE_DELETE_PROFILE</source>
+        <translation>ลบโปรไฟล์</translation>
+    </message>
+    <message>
+        <source>LAB_MSG_DELETE_SETTING_PROFILE</source>
+        <translation>ต้องการลบโปรไฟล์นี้หรือไม่</translation>
+    </message>
+    <message>
+        <source>LAB_SECURITY_TITLE</source>
+        <translation>ยังไม่ได้เปิดความปลอดภัยและความเป็นส่วนตัว</translation>
+    </message>
+    <message>
+        <source>LAB_SECURITY_CONTENT</source>
+        <translation>ต้องเปิดความปลอดภัยและความเป็นส่วนตัวจึงจะใช้ Lumiscope 4 ได้</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_TITLE</source>
+        <translation>การตั้งค่า</translation>
+    </message>
+    <message>
+        <source>LAB_MUCH_ENERGY</source>
+        <translation>การใช้งาน {0} สูงเกินไป</translation>
+    </message>
+    <message>
+        <source>LAB_SYSTEM_INSTABILITY</source>
+        <translation>การใช้ {0} ที่ {1} อาจทำให้ระบบไม่เสถียร</translation>
+    </message>
+    <message>
+        <source>LAB_SYSTEM_CONTANNT</source>
+        <translation>แอปพลิเคชันอื่นใช้ทรัพยากรมากเกินไป ปิดแอปเหล่านั้นเพื่อลดการใช้งาน</translation>
+    </message>
+    <message>
+        <source>LAB_REMINDERS</source>
+        <translation>ไม่ต้องเตือนอีกในวันนี้</translation>
+    </message>
+    <message>
+        <source>LAB_TOAST_KEYSTONE_HOTKEY</source>
+        <translation>ตั้งค่าการแก้ภาพคางหมูให้เสร็จก่อนจึงจะใช้ปุ่มลัดนี้ได้</translation>
+    </message>
+    <message>
+        <source>LAB_TOAST_PRESS</source>
+        <translation>กด</translation>
+    </message>
+    <message>
+        <source>LAB_TOAST_EXIT</source>
+        <translation>หรือคลิกขวาเพื่อออกจากโหมดหน้าต่าง</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewScreen</name>
+    <message>
+        <source>LAB_SOURCE_COLOR</source>
+        <translation>ตั้งค่าแหล่งภาพ</translation>
+    </message>
+    <message>
+        <source>LAB_CHANGE_SOURCE</source>
+        <translation>เปลี่ยนแหล่งภาพ</translation>
+    </message>
+    <message>
+        <source>LAB_ADD_NEW_SOURCE</source>
+        <translation>เพิ่มแหล่งภาพ</translation>
+    </message>
+    <message>
+        <source>LAB_DELETE_SOURCE</source>
+        <translation>ลบแหล่งภาพ</translation>
+    </message>
+</context>
+<context>
+    <name>SceneManager</name>
+    <message>
+        <source>LAB_DEVICE_USED</source>
+        <translation>ตั้งค่าแหล่งภาพเป็น "Lumiscope" ในแอปพลิเคชัน</translation>
+    </message>
+    <message>
+        <source>LAB_CREATE_NEW_SOURCE</source>
+        <translation>คลิกขวาเพื่อสร้างแหล่งภาพใหม่</translation>
+    </message>
+</context>
+<context>
+    <name>TrayIconController</name>
+    <message>
+        <source>LAB_ENABLE</source>
+        <translation>เปิด</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>เปิดใช้</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CLOSE</source>
+        <translation>ปิด</translation>
+    </message>
+</context>
+<context>
+    <name>SouceSettingWindow</name>
+    <message>
+        <source>LAB_SOURCE_COLOR</source>
+        <translation>ตั้งค่าแหล่งภาพ</translation>
+    </message>
+    <message>
+        <source>LAB_RESOLUTION</source>
+        <translation>ความละเอียดเว็บแคม</translation>
+    </message>
+    <message>
+        <source>LAB_REFRESH_RATE</source>
+        <translation>อัตราเฟรม (FPS)</translation>
+    </message>
+    <message>
+        <source>LAB_OK</source>
+        <translation>ตกลง</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>ยกเลิก</translation>
+    </message>
+</context>
+<context>
+    <name>SourceSelectedWindow</name>
+    <message>
+        <source>LAB_VIDEO_INPUT_SELECTION</source>
+        <translation>เลือกแหล่งสัญญาณเข้า</translation>
+    </message>
+    <message>
+        <source>LAB_DONE</source>
+        <translation>เสร็จสิ้น</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_REFRESH</source>
+        <translation>รีเฟรช</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>ยกเลิก</translation>
+    </message>
+    <message>
+        <source>LAB_MESSAGE_DEVICE_NOT_EXIST_TITLE</source>
+        <translation>ไม่พบอุปกรณ์</translation>
+    </message>
+    <message>
+        <source>LAB_CAMERA</source>
+        <translation>กล้อง</translation>
+    </message>
+    <message>
+        <source>LAB_MOBILE_DEVICE</source>
+        <translation>อุปกรณ์มือถือ</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_NEXT</source>
+        <translation>ถัดไป</translation>
+    </message>
+</context>
+<context>
+    <name>DialogSrtSource</name>
+    <message>
+        <source>LAB_LINK_WAIT</source>
+        <translation>กำลังรอการเชื่อมต่อ</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_STEP_PC</source>
+        <translation>ขั้นตอนที่ 1: พีซี</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_STEP_PC_DESCRRIPTION</source>
+        <translation>[อย่าปิด] หน้าต่างนี้และ [รอ] ให้โทรศัพท์เชื่อมต่อ เมื่อเชื่อมต่อแล้ว หน้าต่างจะปิดและหน้าจอโทรศัพท์จะแสดงใน Lumiscope</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_WAIT_ANIMATION</source>
+        <translation>กำลังรอการเชื่อมต่อ…</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_STEP_PHONE</source>
+        <translation>ขั้นตอนที่ 2: โทรศัพท์</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_STEP_PHONE_DESCRRIPTION_1</source>
+        <translation>1. ดาวน์โหลด Beamcast APP จาก Play/App Store (Android / iOS)</translation>
+    </message>
+    <message>
+        <source>LAB_Android</source>
+        <translation>Android</translation>
+    </message>
+    <message>
+        <source>LAB_iOS</source>
+        <translation>iOS</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_STEP_PHONE_DESCRRIPTION_2</source>
+        <translation>2. เปิด [แคสต์ไปยังคอมพิวเตอร์] เพื่อให้โทรศัพท์เชื่อมต่อกับ Lumiscope</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>ยกเลิก</translation>
+    </message>
+</context>
+<context>
+    <name>DialogMsgForNoRectWindowMode</name>
+    <message>
+        <source>LAB_TOAST_PRESS</source>
+        <translation>กด</translation>
+    </message>
+    <message>
+        <source>LAB_TOAST_EXIT</source>
+        <translation>หรือคลิกขวาที่เมาส์เพื่อออกจากโหมดหน้าต่าง</translation>
+    </message>
+</context>
+<context>
+    <name>DialogMsgForSnapshot</name>
+    <message>
+        <source>LAB_CAM_SETTING_PATH_DES</source>
+        <translation>ที่บันทึกภาพหน้าจอ</translation>
+    </message>
+</context>
+<context>
+    <name>DialogVideoControl</name>
+    <message>
+        <source>LAB_ROTATE_AND_FLIP</source>
+        <translation>หมุนและพลิก</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>คืนค่าเริ่มต้น</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_ROTATE_LEFT</source>
+        <translation>หมุนซ้าย 90°</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_ROTATE_RIGHT</source>
+        <translation>หมุนขวา 90°</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_HORIZONTAL</source>
+        <translation>พลิกแนวนอน</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_VERTICAL</source>
+        <translation>พลิกแนวตั้ง</translation>
+    </message>
+</context>
+<context>
+    <name>SouceSettingWindowDualCam</name>
+    <message>
+        <source>LAB_SOURCE_COLOR</source>
+        <translation>ตั้งค่าแหล่งภาพ</translation>
+    </message>
+    <message>
+        <source>LAB_RESOLUTION</source>
+        <translation>ความละเอียดเว็บแคม</translation>
+    </message>
+    <message>
+        <source>LAB_REFRESH_RATE</source>
+        <translation>อัตราเฟรม (FPS)</translation>
+    </message>
+    <message>
+        <source>LAB_OK</source>
+        <translation>ตกลง</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>ยกเลิก</translation>
+    </message>
+</context>
+<context>
+    <name>ApAboutSettingWindow</name>
+    <message>
+        <source>LAB_SETTING_GENERAL</source>
+        <translation>ทั่วไป</translation>
+    </message>
+    <message>
+        <source>LAB_SETTING_HOT_KEY</source>
+        <translation>ปุ่มลัด</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>คืนค่าเริ่มต้น</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_DONE</source>
+        <translation>เสร็จสิ้น</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_TITLE</source>
+        <translation>การตั้งค่า</translation>
+    </message>
+</context>
+<context>
+    <name>ByHotkeyTextbox</name>
+    <message>
+        <source>LAB_ERROR_ADD_CHARACTERS</source>
+        <translation>เพิ่มปุ่มตัวอักษรในปุ่มลัดที่ป้อน</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_EMPTY_KEY</source>
+        <translation>ป้อนปุ่มลัด</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_ALREADY</source>
+        <translation>ปุ่มลัดนี้ถูกใช้แล้ว</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_CANTNOT_USE</source>
+        <translation>ใช้ปุ่มลัดนี้ไม่ได้ โปรดป้อนปุ่มอื่น</translation>
+    </message>
+</context>
+<context>
+    <name>DialogKeyStoneDes</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_INSTRUCTION</source>
+        <translation>วิธีแก้ภาพคางหมู</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_STEP1</source>
+        <translation>ขั้นตอนที่ 1. ลากสี่เหลี่ยมไปยังวัตถุที่ต้องการแก้ไข</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_STEP2</source>
+        <translation>ขั้นตอนที่ 2. ระบบจะแก้ภาพคางหมูหลังจากคลิก "เสร็จสิ้น"</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CLOSE</source>
+        <translation>ปิด</translation>
+    </message>
+</context>
+<context>
+    <name>DownloadFileDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLOAD</source>
+        <translation>กำลังดาวน์โหลด</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLOAD_2</source>
+        <translation>กำลังดาวน์โหลด…</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>ยกเลิก</translation>
+    </message>
+</context>
+<context>
+    <name>EffectCatalogue</name>
+    <message>
+        <source>LAB_ERROR_TITLE01</source>
+        <translation>การเชื่อมต่อเครือข่ายผิดปกติ</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_DES01</source>
+        <translation>ตรวจสอบว่าการเชื่อมต่อเครือข่ายและการตั้งค่าทำงานได้ถูกต้อง</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLOAD</source>
+        <translation>กำลังดาวน์โหลด</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CLOSE</source>
+        <translation>ปิด</translation>
+    </message>
+</context>
+<context>
+    <name>PropertyCellTypeA</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_AUTO</source>
+        <translation>อัตโนมัติ</translation>
+    </message>
+</context>
+<context>
+    <name>PropertyCellTypeB</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_BRIGHTNESS</source>
+        <translation>ความสว่าง</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_AUTO</source>
+        <translation>อัตโนมัติ</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_CONTRAST</source>
+        <translation>คอนทราสต์</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_HUE</source>
+        <translation>เฉดสี</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_SHARPNESS</source>
+        <translation>ความคมชัด</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_SATURATION</source>
+        <translation>ความอิ่มสี</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_BACKLIGHT_BALANCE</source>
+        <translation>ชดเชยแสงย้อน</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_EXPOSURE</source>
+        <translation>การรับแสง</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_GAIN</source>
+        <translation>เกน</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_GAMMA</source>
+        <translation>แกมมา</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_IRIS</source>
+        <translation>รูรับแสง</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_WHITE_BALANCE</source>
+        <translation>สมดุลแสงขาว</translation>
+    </message>
+</context>
+<context>
+    <name>PropertyCellTypeC</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_BRIGHTNESS</source>
+        <translation>ความสว่าง</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_COLORENABLE</source>
+        <translation>สี</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_LOWLIGHT</source>
+        <translation>ชดเชยแสงน้อย</translation>
+    </message>
+</context>
+<context>
+    <name>PropertyCellTypeD</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_BRIGHTNESS</source>
+        <translation>ความสว่าง</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_POWERLIGHT</source>
+        <translation>ป้องกันภาพกะพริบ</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CLOSE</source>
+        <translation>ปิด</translation>
+    </message>
+</context>
+<context>
+    <name>PropertycelltypeMirrorRotate</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_ROTATE_AND_FLIP</source>
+        <translation>หมุนและพลิก</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetAboutSettingHotKeyPage</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_SETTING_HOT_KEY</source>
+        <translation>ปุ่มลัด</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_SETUP</source>
+        <translation>ฟังก์ชันต่อไปนี้สั่งงานได้อย่างรวดเร็วด้วยแป้นพิมพ์หรือปุ่มเมาส์</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_DESCRIPTION</source>
+        <translation>ขั้นตอนการตั้งค่า:</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_STEP_1</source>
+        <translation>1. คลิกช่องทำเครื่องหมายหรือชื่อฟังก์ชันเพื่อเลือกฟังก์ชันที่ต้องการ</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_STEP_2</source>
+        <translation>2. กดปุ่มที่ต้องการกำหนดให้กับฟังก์ชันที่เลือก</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_STEP_3</source>
+        <translation>3. หากต้องการกลับไปใช้ค่าเดิม ให้คลิกปุ่มเลิกทำทางขวา</translation>
+    </message>
+    <message>
+        <source>LAB_LUMISCOPE_HOTKEY_WARNING_TEXT</source>
+        <translation>ซอฟต์แวร์อื่นไม่รองรับปุ่มลัดเหล่านี้</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetAboutSettingNormalPage</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_LANGUAGE</source>
+        <translation>ภาษา</translation>
+    </message>
+    <message>
+        <source>LAB_Global</source>
+        <translation>Global / English</translation>
+    </message>
+    <message>
+        <source>LAB_CHINA</source>
+        <translation>จีน (中国) / 简体中文</translation>
+    </message>
+    <message>
+        <source>LAB_CZECH</source>
+        <translation>สาธารณรัฐเช็ก (Česká republika) / Česky</translation>
+    </message>
+    <message>
+        <source>LAB_FRANCE</source>
+        <translation>ฝรั่งเศส (France) / Français</translation>
+    </message>
+    <message>
+        <source>LAB_GERMANY</source>
+        <translation>เยอรมนี (Deutschland) / Deutsch</translation>
+    </message>
+    <message>
+        <source>LAB_ITALY</source>
+        <translation>อิตาลี (Italia) / Italiano</translation>
+    </message>
+    <message>
+        <source>LAB_JAPAN</source>
+        <translation>ญี่ปุ่น (日本) / 日本語</translation>
+    </message>
+    <message>
+        <source>LAB_NETHERLANDS</source>
+        <translation>เนเธอร์แลนด์ (Nederland) / Nederlands</translation>
+    </message>
+    <message>
+        <source>LAB_POLAND</source>
+        <translation>โปแลนด์ (Polska) / Polski</translation>
+    </message>
+    <message>
+        <source>LAB_RUSSIA</source>
+        <translation>รัสเซีย (Россия) / Русский</translation>
+    </message>
+    <message>
+        <source>LAB_SOUTH</source>
+        <translation>เกาหลีใต้ (대한민국) / 한글</translation>
+    </message>
+    <message>
+        <source>LAB_SPAIN</source>
+        <translation>สเปน (España) / Español</translation>
+    </message>
+    <message>
+        <source>LAB_TAIWAN</source>
+        <translation>ไต้หวัน (台灣) / 繁體中文</translation>
+    </message>
+    <message>
+        <source>LAB_THAILAND</source>
+        <translation>ประเทศไทย / ไทย</translation>
+    </message>
+    <message>
+        <source>LAB_OUTPUT_RESOLUTION</source>
+        <translation>ความละเอียดการแชร์วิดีโอ</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_OUTPUT_RESOLUTION_CONTENT</source>
+        <translation>เลือกความละเอียดที่แสดงในแอปพลิเคชันวิดีโออื่น</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_PATH_DES</source>
+        <translation>ที่บันทึกภาพหน้าจอ</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_PATHCHANGE</source>
+        <translation>เปลี่ยน</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_APPEARANCE</source>
+        <translation>รูปลักษณ์</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_DARK_MODE</source>
+        <translation>โหมดมืด</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_LIGHT_MODE</source>
+        <translation>โหมดสว่าง</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_DISPLAY_TECHNOLOGY</source>
+        <translation>เทคโนโลยีการแสดงภาพ</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_DISPLAY_VULKAN</source>
+        <translation>Vulkan (AMD หรือ NVidia)</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_DISPLAY_OPENGL</source>
+        <translation>OpenGL (Intel)</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_AI_NOISE</source>
+        <translation>ลดเสียงรบกวนไมโครโฟนด้วย AI</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_SW</source>
+        <translation>เวอร์ชันซอฟต์แวร์</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_GA</source>
+        <translation>โครงการพัฒนาประสบการณ์ผู้ใช้</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_GA_DES</source>
+        <translation>ฉันยินยอมแชร์ข้อมูลการใช้งานแบบไม่ระบุตัวตนเพื่อช่วยปรับปรุง Lumiscope</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_PRIVACY</source>
+        <translation>นโยบายความเป็นส่วนตัว</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_COPYRIGHT</source>
+        <translation>Copyright © Lumiscope. สงวนลิขสิทธิ์</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_RESOLUTION</source>
+        <translation>อัตโนมัติ</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_FW</source>
+        <translation>เวอร์ชันเฟิร์มแวร์</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetAutoFocus</name>
+    <message>
+        <source>LAB_TAB_FOCUS</source>
+        <translation>โฟกัส</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>คืนค่าเริ่มต้น</translation>
+    </message>
+    <message>
+        <source>LAB_FOCUS_MODE</source>
+        <translation>โหมดโฟกัส</translation>
+    </message>
+    <message>
+        <source>LAB_MANUAL_FOCUS</source>
+        <translation>โฟกัสเอง</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_FOCUS</source>
+        <translation>โฟกัสอัตโนมัติ</translation>
+    </message>
+    <message>
+        <source>LAB_FOCAL_LENGTH</source>
+        <translation>ทางยาวโฟกัส</translation>
+    </message>
+    <message>
+        <source>LAB_REFOUCS</source>
+        <translation>โฟกัสใหม่</translation>
+    </message>
+    <message>
+        <source>LAB_FIXED_FOCUS</source>
+        <translation>โฟกัสคงที่</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetFace2dItem</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetFilterEffect</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_FILTER</source>
+        <translation>ฟิลเตอร์</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>เปิดใช้</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_SMOOTH</source>
+        <translation>ผิวเนียน</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_WHITE</source>
+        <translation>โทนผิว</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_COMPARE</source>
+        <translation>เปรียบเทียบ</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetKeystoneCorrection</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_KEYSTONE</source>
+        <translation>แก้ภาพคางหมู</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>คืนค่าเริ่มต้น</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>เปิดใช้</translation>
+    </message>
+    <message>
+        <source>LAB_EPTZ_CLOSE</source>
+        <translation>เมื่อเปิดใช้ ePTZ จะถูกปิด</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_KEYSTONE</source>
+        <translation>แก้ภาพคางหมูอัตโนมัติ</translation>
+    </message>
+    <message>
+        <source>LAB_VERTICALL</source>
+        <translation>แนวตั้ง</translation>
+    </message>
+    <message>
+        <source>LAB_HORIZONTAL</source>
+        <translation>แนวนอน</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetKeystoneCorrectionV2</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_KEYSTONE</source>
+        <translation>แก้ภาพคางหมู</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_REFRESH</source>
+        <translation>รีเฟรช</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>เปิดใช้</translation>
+    </message>
+    <message>
+        <source>LAB_EPTZ_CLOSE</source>
+        <translation>เมื่อเปิดใช้ ePTZ จะถูกปิด</translation>
+    </message>
+    <message>
+        <source>LAB_OBJECT_SELECT</source>
+        <translation>โหมดการแก้ไข</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_AUTO</source>
+        <translation>อัตโนมัติ</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_MANUAL</source>
+        <translation>ปรับเอง</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_AUTO_DES</source>
+        <translation>ระบบจะตรวจจับวัตถุโดยอัตโนมัติ</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_DETECTION</source>
+        <translation>ตรวจพบวัตถุแล้ว</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_UNABLE</source>
+        <translation>ตรวจไม่พบวัตถุ ปรับกล้องแล้วรีเฟรช</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_MAN_DES</source>
+        <translation>ลากกรอบไปยังวัตถุที่ต้องการปรับเทียบ</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_EDIT</source>
+        <translation>แก้ไข</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_DONE</source>
+        <translation>เสร็จสิ้น</translation>
+    </message>
+    <message>
+        <source>LAB_IMAGE_RATIO</source>
+        <translation>สัดส่วนภาพ</translation>
+    </message>
+    <message>
+        <source>LAB_DEFAULT</source>
+        <translation>ค่าเริ่มต้น</translation>
+    </message>
+    <message>
+        <source>LAB_DOCUMENT_STRAIGHT</source>
+        <translation>เอกสาร (แนวตั้ง)</translation>
+    </message>
+    <message>
+        <source>LAB_DOCUMENT_HORIZONTAL</source>
+        <translation>เอกสาร (แนวนอน)</translation>
+    </message>
+    <message>
+        <source>LAB_CUSTOM</source>
+        <translation>กำหนดเอง</translation>
+    </message>
+    <message>
+        <source>LAB_LENGTH</source>
+        <translation>แนวนอน</translation>
+    </message>
+    <message>
+        <source>LAB_WIDTH</source>
+        <translation>แนวตั้ง</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetPipComposing</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_LAYOUT</source>
+        <translation>เลย์เอาต์</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>คืนค่าเริ่มต้น</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetProfileItem</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_RENAME</source>
+        <translation>เปลี่ยนชื่อ</translation>
+    </message>
+    <message>
+        <source>LAB_POPUP_TITLE_COPY_PROFILE</source>
+        <translation>คัดลอกโปรไฟล์</translation>
+    </message>
+    <message>
+        <source>LAB_POPUP_TITLE_DELETE_PROFILE</source>
+        <translation>ลบโปรไฟล์</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_LIVE_STREAM</source>
+        <translation>ไลฟ์สด</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_VIDEO_CALL</source>
+        <translation>วิดีโอคอล</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_CONFERENCE_CALL</source>
+        <translation>ประชุมทางไกล</translation>
+    </message>
+    <message>
+        <source>LAB_ELF_IMG_CAST</source>
+        <translation>แคสต์ไปยังคอมพิวเตอร์</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetProfileSetting</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_PLUGIN_PROFILE</source>
+        <translation>โปรไฟล์</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetProperty</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_VIDEO_ADJUST</source>
+        <translation>วิดีโอ</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>คืนค่าเริ่มต้น</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_BASIC</source>
+        <translation>พื้นฐาน</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_ADVANCED</source>
+        <translation>ขั้นสูง</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetVideoNoiseReduction</name>
+    <message>
+        <source>LAB_NOISE_REDUCTION</source>
+        <translation>ลดสัญญาณรบกวน</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>คืนค่าเริ่มต้น</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>เปิดใช้</translation>
+    </message>
+    <message>
+        <source>LAB_NOISE_REDUCTION_LEVEL</source>
+        <translation>ระดับการลดสัญญาณรบกวน</translation>
+    </message>
+    <message>
+        <source>LAB_LOW</source>
+        <translation>ต่ำ</translation>
+    </message>
+    <message>
+        <source>LAB_MEDIUM</source>
+        <translation>กลาง</translation>
+    </message>
+    <message>
+        <source>LAB_HIGH</source>
+        <translation>สูง</translation>
+    </message>
+</context>
+<context>
+    <name>widgetFace2D</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_EFFECT</source>
+        <translation>เอฟเฟกต์</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_DES</source>
+        <translation>แปลงร่างเป็นตัวการ์ตูนได้ทันที ดาวน์โหลดไฟล์เอฟเฟกต์เลย</translation>
+    </message>
+    <message>
+        <source>LAB_SELECT_SERVER</source>
+        <translation>เลือกเซิร์ฟเวอร์</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLINK_GLOBAL</source>
+        <translation>เซิร์ฟเวอร์สากล</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLINK_CHINA</source>
+        <translation>เซิร์ฟเวอร์จีน</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_DOWNLOAD</source>
+        <translation>ดาวน์โหลดเลย</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>เปิดใช้</translation>
+    </message>
+</context>
+<context>
+    <name>widgetHotkeyItem</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_1</source>
+        <translation>สลับไปฉากที่ 1 ของกล้องเสมือน ePTZ</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_2</source>
+        <translation>สลับไปฉากที่ 2 ของกล้องเสมือน ePTZ</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_3</source>
+        <translation>สลับไปฉากที่ 3 ของกล้องเสมือน ePTZ</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_4</source>
+        <translation>สลับไปฉากที่ 4 ของกล้องเสมือน ePTZ</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_5</source>
+        <translation>สลับไปฉากที่ 5 ของกล้องเสมือน ePTZ</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_6</source>
+        <translation>สลับไปฉากที่ 6 ของกล้องเสมือน ePTZ</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_7</source>
+        <translation>สลับไปฉากที่ 7 ของกล้องเสมือน ePTZ</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_8</source>
+        <translation>สลับไปฉากที่ 8 ของกล้องเสมือน ePTZ</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_9</source>
+        <translation>สลับไปฉากที่ 9 ของกล้องเสมือน ePTZ</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_10</source>
+        <translation>สลับไปฉากที่ 10 ของกล้องเสมือน ePTZ</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_AI_NOISE</source>
+        <translation>เปิด/ปิดการลดเสียงรบกวนด้วย AI</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_FILTER</source>
+        <translation>เปิด/ปิดฟิลเตอร์ภาพ</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EFFECT</source>
+        <translation>เปิด/ปิดเอฟเฟกต์ภาพ</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_AI_TRACKING</source>
+        <translation>เปิด/ปิด ePTZ</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_KEYSTONE</source>
+        <translation>เปิด/ปิดการแก้ภาพคางหมู</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_FOCUS</source>
+        <translation>เปิด/ปิดโฟกัสอัตโนมัติ</translation>
+    </message>
+</context>
+<context>
+    <name>widgetRtxSetting</name>
+    <message>
+        <source>LAB_TAB_RTX</source>
+        <translation>พื้นหลังเสมือน</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>คืนค่าเริ่มต้น</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_WELCOME</source>
+        <translation>ยินดีต้อนรับสู่ NVIDIA RTX Virtual Background</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_REDETECT</source>
+        <translation>รองรับเฉพาะการ์ดจอ NVIDIA RTX โปรดติดตั้ง Video Effects SDK เพื่อเปิดใช้ฟังก์ชันนี้</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_CONFIRM</source>
+        <translation>ใช้ SDK ไม่ได้ ตรวจสอบว่าเป็นเวอร์ชันที่ SDK รองรับ</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_DOWNLOAD</source>
+        <translation>ดาวน์โหลด</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_DETECTING</source>
+        <translation>กำลังตรวจหา…</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_REFRESH</source>
+        <translation>รีเฟรช</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>เปิดใช้</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_INFO_README</source>
+        <translation>หากต้องการให้พื้นหลังโปร่งใส ต้องเปิดรูปแบบ ARGB ในซอฟต์แวร์ของบุคคลที่สาม</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_BACKGROUND</source>
+        <translation>พื้นหลัง</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_FILE</source>
+        <translation>ไฟล์</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_TRANSPARENT</source>
+        <translation>โปร่งใส</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_COLOR</source>
+        <translation>สี</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_BLUR</source>
+        <translation>เบลอ</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_FILE_2</source>
+        <translation>ไฟล์</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_SELECT</source>
+        <translation>เลือก</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_COLOR_2</source>
+        <translation>สี</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_SETTING_BLUR</source>
+        <translation>เบลอ</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_AUTO</source>
+        <translation>อัตโนมัติ</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_LEVEL</source>
+        <translation>ระดับ</translation>
+    </message>
+</context>
+<context>
+    <name>FaceEffectItemRadioButton</name>
+    <message>
+        <source>LAB_EFFECT_MODEL_CLASS_ANIMAL</source>
+        <translation>สัตว์</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_CLASS_CUTE</source>
+        <translation>น่ารัก</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_CLASS_ZZZOTHER</source>
+        <translation>อื่นๆ</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_SHY01</source>
+        <translation>เขินอาย</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_CAT01</source>
+        <translation>แมว</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_RABBIT01</source>
+        <translation>กระต่าย</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_BEARDED01</source>
+        <translation>หนวดเครา</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_MASK01</source>
+        <translation>หน้ากาก</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_MICKEY</source>
+        <translation>หนู</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_BOW</source>
+        <translation>โบว์</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_DEMON</source>
+        <translation>ปีศาจ</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_BCAT</source>
+        <translation>แมวดำ</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_BHEAD</source>
+        <translation>หัวโต</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_HAT</source>
+        <translation>หมวก</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_PIGGY</source>
+        <translation>หมูน้อย</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_PIPE</source>
+        <translation>ไปป์</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_VAMPIRE</source>
+        <translation>แวมไพร์</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_ANGRY</source>
+        <translation>โกรธ</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_PUPPY</source>
+        <translation>ลูกสุนัข</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_CROWN</source>
+        <translation>มงกุฎ</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_WREATH</source>
+        <translation>มาลัย</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetUserLoginInfo</name>
+    <message>
+        <source>LAB_SET_LAB_MEMBERSHIP</source>
+        <translation>สมาชิก</translation>
+    </message>
+    <message>
+        <source>LAB_SET_NAME</source>
+        <translation>ชื่อ</translation>
+    </message>
+    <message>
+        <source>LAB_STREAM_ACCOUNT</source>
+        <translation>บัญชี</translation>
+    </message>
+    <message>
+        <source>LAB_STREAM_LOGOUT</source>
+        <translation>ออกจากระบบ</translation>
+    </message>
+</context>
+<context>
+    <name>ApLogInWindow</name>
+    <message>
+        <source>LAB_STREAM_LOGIN</source>
+        <translation>เข้าสู่ระบบ</translation>
+    </message>
+    <message>
+        <source>LAB_LOGIN_MEMBRRSHIP_IFO1</source>
+        <translation>เข้าสู่ระบบสมาชิก Tessaline</translation>
+    </message>
+    <message>
+        <source>LAB_LOGIN_MEMBERSHIP_IFO2</source>
+        <translation>สมาชิกจะเก็บการตั้งค่าไว้ได้และได้รับเอฟเฟกต์ใหม่ล่าสุดก่อนใคร</translation>
+    </message>
+    <message>
+        <source>LAB_SET_ACCOUNT</source>
+        <translation>บัญชี</translation>
+    </message>
+    <message>
+        <source>LAB_ENTER_EMAIL</source>
+        <translation>ป้อนอีเมล</translation>
+    </message>
+    <message>
+        <source>LAB_FORMAT_ERROR</source>
+        <translation>รูปแบบไม่ถูกต้อง</translation>
+    </message>
+    <message>
+        <source>LAB_STREAM_PASSWORD</source>
+        <translation>รหัสผ่าน</translation>
+    </message>
+    <message>
+        <source>LAB_FORGET_PASSWORD</source>
+        <translation>ลืมรหัสผ่าน</translation>
+    </message>
+    <message>
+        <source>LAB_AT_LEAST_8</source>
+        <translation>อย่างน้อย 6 ตัวอักษร</translation>
+    </message>
+    <message>
+        <source>LAB_KEEP_LOGIN</source>
+        <translation>จดจำการเข้าสู่ระบบ</translation>
+    </message>
+    <message>
+        <source>LAB_LOGIN_OTHER_WAY</source>
+        <translation>หรือเข้าสู่ระบบด้วย</translation>
+    </message>
+    <message>
+        <source>LAB_MEMBER_NOT_YET</source>
+        <translation>ยังไม่เป็นสมาชิกใช่ไหม</translation>
+    </message>
+    <message>
+        <source>LAB_JOIN_MEMBER</source>
+        <translation>สมัครเลย</translation>
+    </message>
+    <message>
+        <source>LAB_EXPERIENCE</source>
+        <translation>ทดลองใช้เลย</translation>
+    </message>
+    <message>
+        <source>LAB_NOT_GOOD_ENOUGH</source>
+        <translation>สั้นเกินไป</translation>
+    </message>
+    <message>
+        <source>LAB_TITLE_ACCOUNT_FAIL</source>
+        <translation>บัญชีหรือรหัสผ่านไม่ถูกต้อง</translation>
+    </message>
+    <message>
+        <source>LAB_NETWORK_OR_SERVER_UNRESPONSIVE</source>
+        <translation>เครือข่ายหรือเซิร์ฟเวอร์ไม่ตอบสนอง</translation>
+    </message>
+</context>
+<context>
+    <name>widgetEptz</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_EPTZ</source>
+        <translation>ePTZ</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>คืนค่าเริ่มต้น</translation>
+    </message>
+</context>
+<context>
+    <name>widgetEptzPage</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>เปิดใช้</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_CLOSE</source>
+        <translation>เมื่อเปิดใช้ การแก้ภาพคางหมูจะถูกปิด</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_ FRAMING</source>
+        <translation>การจัดเฟรม</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_MANUAL</source>
+        <translation>ปรับเอง</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_AI_EVERYONE</source>
+        <translation>จัดเฟรมให้เห็นทุกคน</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_AI_SPEECH</source>
+        <translation>จัดเฟรมตามผู้พูด</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_CUSTOM</source>
+        <translation>กล้องเสมือน ePTZ แบบกำหนดเอง</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_REFRESH</source>
+        <translation>รีเฟรชภาพย่อ</translation>
+    </message>
+    <message>
+        <source>LAB_EPTZ_AI_DOWNLOAD</source>
+        <translation>การจัดเฟรมด้วย AI ต้องใช้โมเดล AI ดาวน์โหลดไฟล์โมเดลเลย</translation>
+    </message>
+    <message>
+        <source>LAB_SELECT_SERVER</source>
+        <translation>เลือกเซิร์ฟเวอร์</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLINK_GLOBAL</source>
+        <translation>เซิร์ฟเวอร์สากล</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLINK_CHINA</source>
+        <translation>เซิร์ฟเวอร์จีน</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_DOWNLOAD</source>
+        <translation>ดาวน์โหลดเลย</translation>
+    </message>
+</context>
+<context>
+    <name>eptzItem</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_SCENE</source>
+        <translation>ฉาก</translation>
+    </message>
+    <message>
+        <source>LAB_NONE</source>
+        <translation>ไม่มี</translation>
+    </message>
+</context>
+<context>
+    <name>ElfDialog</name>
+    <message>
+        <source>LAB_ELF_POPUP_SELECT_CONTEXT</source>
+        <translation>ขั้นตอนที่ 1. เลือกการใช้งาน</translation>
+    </message>
+    <message>
+        <source>LAB_ELF_POPUP_SELECT_VIDEO_SOURCE</source>
+        <translation>ขั้นตอนที่ 2. เลือกแหล่งวิดีโอ</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_LIVE_STREAM</source>
+        <translation>ไลฟ์สด</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_VIDEO_CALL</source>
+        <translation>วิดีโอคอล</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_CONFERENCE_CALL</source>
+        <translation>ประชุมทางไกล</translation>
+    </message>
+    <message>
+        <source>LAB_ELF_IMG_CAST</source>
+        <translation>แคสต์ไปยังคอมพิวเตอร์</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_NEXT</source>
+        <translation>ถัดไป</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_LAYOUT</source>
+        <translation>เลย์เอาต์</translation>
+    </message>
+    <message>
+        <source>LAB_SOURCE</source>
+        <translation>แหล่งภาพ</translation>
+    </message>
+    <message>
+        <source>LAB_NONE</source>
+        <translation>ไม่มี</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_DONE</source>
+        <translation>เสร็จสิ้น</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_REFRESH</source>
+        <translation>รีเฟรช</translation>
+    </message>
+    <message>
+        <source>LAB_BACK</source>
+        <translation>กลับ</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,1665 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>WidgetFunctionBtn</name>
+    <message>
+        <source>LAB_TAB_LAYOUT</source>
+        <translation>布局</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_VIDEO_ADJUST</source>
+        <translation>视频</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_FILTER</source>
+        <translation>滤镜</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_EFFECT</source>
+        <translation>特效</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_KEYSTONE</source>
+        <translation>梯形校正</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_FOCUS</source>
+        <translation>对焦</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_EPTZ</source>
+        <translation>ePTZ</translation>
+    </message>
+    <message>
+        <source>LAB_NOISE_REDUCTION</source>
+        <translation>降噪</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_PROFILE</source>
+        <translation>配置文件</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_MEMBERSHIP</source>
+        <translation>会员</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_SETING</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_RTX</source>
+        <translation>虚拟背景</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>FunctionController</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetDescription</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>noDeviceMsgWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_MESSAGE_DEVICE_NOT_EXIST_TITLE</source>
+        <translation>未检测到设备</translation>
+    </message>
+</context>
+<context>
+    <name>MessageDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>LAB_REMINDERS</source>
+        <translation>今天不再提醒</translation>
+    </message>
+</context>
+<context>
+    <name>MessageDialogLarge</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>LAB_REMINDERS</source>
+        <translation>今天不再提醒</translation>
+    </message>
+    <message>
+        <source>LAB_OTHER SOLUTIONS</source>
+        <translation>其他解决方法</translation>
+    </message>
+</context>
+<context>
+    <name>DialogToast</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+</context>
+<context>
+    <name>DialogWindowsRect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+</context>
+<context>
+    <name>LumiscopeV4</name>
+    <message>
+        <source>LAB_FIXED_MOVING_FRAME</source>
+        <translation>拖动边框和视频</translation>
+    </message>
+    <message>
+        <source>LAB_FIXED_MOVING_VIDEO</source>
+        <translation>仅拖动视频</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_WINDOWS_MODE</source>
+        <translation>窗口模式</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_TRANSFORM</source>
+        <translation>变换</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_SWAP</source>
+        <translation>切换来源</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_CAPTURE</source>
+        <translation>截图</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_TITLE01</source>
+        <translation>网络连接异常</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_DES01</source>
+        <translation>请检查网络连接及其设置是否正常。</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CLOSE</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_TITLE02</source>
+        <translation>服务器异常</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_DES02</source>
+        <translation>服务器繁忙，请稍后重试。</translation>
+    </message>
+    <message>
+        <source>LAB_OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>LAB_ADD_PROFILE</source>
+        <translation>添加新配置文件</translation>
+    </message>
+    <message>
+        <source>LAB_POPUP_PROFILE_NAME</source>
+        <translation>配置文件名称</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>LAB_RENAME</source>
+        <translation>重命名</translation>
+    </message>
+    <message>
+        <source>LAB_POPUP_TITLE_DELETE_PROFILE</source>
+        <translation>删除配置文件</translation>
+    </message>
+    <message>
+        <source>LAB_MSG_DELETE_SETTING_PROFILE</source>
+        <translation>确定要删除此配置文件吗？</translation>
+    </message>
+    <message>
+        <source>LAB_SECURITY_TITLE</source>
+        <translation>未启用安全性与隐私</translation>
+    </message>
+    <message>
+        <source>LAB_SECURITY_CONTENT</source>
+        <translation>需要开启安全性与隐私才能使用 Lumiscope 4。</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_TITLE</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>LAB_MUCH_ENERGY</source>
+        <translation>{0} 使用率过高</translation>
+    </message>
+    <message>
+        <source>LAB_SYSTEM_INSTABILITY</source>
+        <translation>{0} 使用率达 {1}，可能导致系统不稳定</translation>
+    </message>
+    <message>
+        <source>LAB_SYSTEM_CONTANNT</source>
+        <translation>其他应用程序占用过多性能，请关闭它们以降低消耗。</translation>
+    </message>
+    <message>
+        <source>LAB_REMINDERS</source>
+        <translation>今天不再提醒</translation>
+    </message>
+    <message>
+        <source>LAB_TOAST_KEYSTONE_HOTKEY</source>
+        <translation>请先完成梯形校正设置，再使用此快捷键。</translation>
+    </message>
+    <message>
+        <source>LAB_TOAST_PRESS</source>
+        <translation>按</translation>
+    </message>
+    <message>
+        <source>LAB_TOAST_EXIT</source>
+        <translation>或单击右键退出窗口模式</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewScreen</name>
+    <message>
+        <source>LAB_SOURCE_COLOR</source>
+        <translation>来源设置</translation>
+    </message>
+    <message>
+        <source>LAB_CHANGE_SOURCE</source>
+        <translation>更换来源</translation>
+    </message>
+    <message>
+        <source>LAB_ADD_NEW_SOURCE</source>
+        <translation>添加来源</translation>
+    </message>
+    <message>
+        <source>LAB_DELETE_SOURCE</source>
+        <translation>删除来源</translation>
+    </message>
+</context>
+<context>
+    <name>SceneManager</name>
+    <message>
+        <source>LAB_DEVICE_USED</source>
+        <translation>请在应用程序中将来源设置为“Lumiscope”。</translation>
+    </message>
+    <message>
+        <source>LAB_CREATE_NEW_SOURCE</source>
+        <translation>单击右键新建来源。</translation>
+    </message>
+</context>
+<context>
+    <name>TrayIconController</name>
+    <message>
+        <source>LAB_ENABLE</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>启用</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CLOSE</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>SouceSettingWindow</name>
+    <message>
+        <source>LAB_SOURCE_COLOR</source>
+        <translation>来源设置</translation>
+    </message>
+    <message>
+        <source>LAB_RESOLUTION</source>
+        <translation>摄像头分辨率</translation>
+    </message>
+    <message>
+        <source>LAB_REFRESH_RATE</source>
+        <translation>帧率 (FPS)</translation>
+    </message>
+    <message>
+        <source>LAB_OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>SourceSelectedWindow</name>
+    <message>
+        <source>LAB_VIDEO_INPUT_SELECTION</source>
+        <translation>选择输入来源</translation>
+    </message>
+    <message>
+        <source>LAB_DONE</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_REFRESH</source>
+        <translation>刷新</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>LAB_MESSAGE_DEVICE_NOT_EXIST_TITLE</source>
+        <translation>未检测到设备</translation>
+    </message>
+    <message>
+        <source>LAB_CAMERA</source>
+        <translation>摄像头</translation>
+    </message>
+    <message>
+        <source>LAB_MOBILE_DEVICE</source>
+        <translation>移动设备</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_NEXT</source>
+        <translation>下一步</translation>
+    </message>
+</context>
+<context>
+    <name>DialogSrtSource</name>
+    <message>
+        <source>LAB_LINK_WAIT</source>
+        <translation>等待连接</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_STEP_PC</source>
+        <translation>步骤 1：电脑</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_STEP_PC_DESCRRIPTION</source>
+        <translation>[请勿关闭]此窗口，并[等待]手机连接。连接建立后，窗口将关闭，手机画面将显示在 Lumiscope 中。</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_WAIT_ANIMATION</source>
+        <translation>等待连接…</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_STEP_PHONE</source>
+        <translation>步骤 2：手机</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_STEP_PHONE_DESCRRIPTION_1</source>
+        <translation>1. 前往 Play/App Store (Android / iOS) 下载 Beamcast APP。</translation>
+    </message>
+    <message>
+        <source>LAB_Android</source>
+        <translation>Android</translation>
+    </message>
+    <message>
+        <source>LAB_iOS</source>
+        <translation>iOS</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_STEP_PHONE_DESCRRIPTION_2</source>
+        <translation>2. 开启 [投屏到电脑]，让手机与 Lumiscope 连接。</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>DialogMsgForNoRectWindowMode</name>
+    <message>
+        <source>LAB_TOAST_PRESS</source>
+        <translation>按</translation>
+    </message>
+    <message>
+        <source>LAB_TOAST_EXIT</source>
+        <translation>或单击鼠标右键退出窗口模式</translation>
+    </message>
+</context>
+<context>
+    <name>DialogMsgForSnapshot</name>
+    <message>
+        <source>LAB_CAM_SETTING_PATH_DES</source>
+        <translation>截图保存路径</translation>
+    </message>
+</context>
+<context>
+    <name>DialogVideoControl</name>
+    <message>
+        <source>LAB_ROTATE_AND_FLIP</source>
+        <translation>旋转与翻转</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>恢复默认</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_ROTATE_LEFT</source>
+        <translation>向左旋转 90°</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_ROTATE_RIGHT</source>
+        <translation>向右旋转 90°</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_HORIZONTAL</source>
+        <translation>水平镜像</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_VERTICAL</source>
+        <translation>垂直镜像</translation>
+    </message>
+</context>
+<context>
+    <name>SouceSettingWindowDualCam</name>
+    <message>
+        <source>LAB_SOURCE_COLOR</source>
+        <translation>来源设置</translation>
+    </message>
+    <message>
+        <source>LAB_RESOLUTION</source>
+        <translation>摄像头分辨率</translation>
+    </message>
+    <message>
+        <source>LAB_REFRESH_RATE</source>
+        <translation>帧率 (FPS)</translation>
+    </message>
+    <message>
+        <source>LAB_OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>ApAboutSettingWindow</name>
+    <message>
+        <source>LAB_SETTING_GENERAL</source>
+        <translation>常规</translation>
+    </message>
+    <message>
+        <source>LAB_SETTING_HOT_KEY</source>
+        <translation>快捷键</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>恢复默认</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_DONE</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_TITLE</source>
+        <translation>设置</translation>
+    </message>
+</context>
+<context>
+    <name>ByHotkeyTextbox</name>
+    <message>
+        <source>LAB_ERROR_ADD_CHARACTERS</source>
+        <translation>请为输入的快捷键添加字符键。</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_EMPTY_KEY</source>
+        <translation>请输入快捷键。</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_ALREADY</source>
+        <translation>此快捷键已被使用。</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_CANTNOT_USE</source>
+        <translation>无法使用此快捷键，请输入其他快捷键。</translation>
+    </message>
+</context>
+<context>
+    <name>DialogKeyStoneDes</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_INSTRUCTION</source>
+        <translation>梯形校正说明</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_STEP1</source>
+        <translation>步骤 1. 将方框拖到要校正的物体上。</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_STEP2</source>
+        <translation>步骤 2. 单击“完成”后将执行梯形校正。</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CLOSE</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>DownloadFileDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLOAD</source>
+        <translation>正在下载</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLOAD_2</source>
+        <translation>正在下载…</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>EffectCatalogue</name>
+    <message>
+        <source>LAB_ERROR_TITLE01</source>
+        <translation>网络连接异常</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_DES01</source>
+        <translation>请检查网络连接及其设置是否正常。</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLOAD</source>
+        <translation>正在下载</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CLOSE</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>PropertyCellTypeA</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_AUTO</source>
+        <translation>自动</translation>
+    </message>
+</context>
+<context>
+    <name>PropertyCellTypeB</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_BRIGHTNESS</source>
+        <translation>亮度</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_AUTO</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_CONTRAST</source>
+        <translation>对比度</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_HUE</source>
+        <translation>色调</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_SHARPNESS</source>
+        <translation>锐度</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_SATURATION</source>
+        <translation>饱和度</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_BACKLIGHT_BALANCE</source>
+        <translation>背光补偿</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_EXPOSURE</source>
+        <translation>曝光</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_GAIN</source>
+        <translation>增益</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_GAMMA</source>
+        <translation>伽马</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_IRIS</source>
+        <translation>光圈</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_WHITE_BALANCE</source>
+        <translation>白平衡</translation>
+    </message>
+</context>
+<context>
+    <name>PropertyCellTypeC</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_BRIGHTNESS</source>
+        <translation>亮度</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_COLORENABLE</source>
+        <translation>彩色</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_LOWLIGHT</source>
+        <translation>低光补偿</translation>
+    </message>
+</context>
+<context>
+    <name>PropertyCellTypeD</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_BRIGHTNESS</source>
+        <translation>亮度</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_POWERLIGHT</source>
+        <translation>抗闪烁</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CLOSE</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>PropertycelltypeMirrorRotate</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_ROTATE_AND_FLIP</source>
+        <translation>旋转与翻转</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetAboutSettingHotKeyPage</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_SETTING_HOT_KEY</source>
+        <translation>快捷键</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_SETUP</source>
+        <translation>以下功能可通过键盘或鼠标按键快速执行。</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_DESCRIPTION</source>
+        <translation>设置步骤：</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_STEP_1</source>
+        <translation>1. 单击复选框或功能名称，选择所需功能。</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_STEP_2</source>
+        <translation>2. 按下要分配给所选功能的按键。</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_STEP_3</source>
+        <translation>3. 若要恢复原始设置，请单击右侧的撤消按钮。</translation>
+    </message>
+    <message>
+        <source>LAB_LUMISCOPE_HOTKEY_WARNING_TEXT</source>
+        <translation>快捷键在其他软件中不受支持。</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetAboutSettingNormalPage</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_LANGUAGE</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>LAB_Global</source>
+        <translation>Global / English</translation>
+    </message>
+    <message>
+        <source>LAB_CHINA</source>
+        <translation>中国 / 简体中文</translation>
+    </message>
+    <message>
+        <source>LAB_CZECH</source>
+        <translation>捷克 (Česká republika) / Česky</translation>
+    </message>
+    <message>
+        <source>LAB_FRANCE</source>
+        <translation>法国 (France) / Français</translation>
+    </message>
+    <message>
+        <source>LAB_GERMANY</source>
+        <translation>德国 (Deutschland) / Deutsch</translation>
+    </message>
+    <message>
+        <source>LAB_ITALY</source>
+        <translation>意大利 (Italia) / Italiano</translation>
+    </message>
+    <message>
+        <source>LAB_JAPAN</source>
+        <translation>日本 / 日本語</translation>
+    </message>
+    <message>
+        <source>LAB_NETHERLANDS</source>
+        <translation>荷兰 (Nederland) / Nederlands</translation>
+    </message>
+    <message>
+        <source>LAB_POLAND</source>
+        <translation>波兰 (Polska) / Polski</translation>
+    </message>
+    <message>
+        <source>LAB_RUSSIA</source>
+        <translation>俄罗斯 (Россия) / Русский</translation>
+    </message>
+    <message>
+        <source>LAB_SOUTH</source>
+        <translation>韩国 (대한민국) / 한글</translation>
+    </message>
+    <message>
+        <source>LAB_SPAIN</source>
+        <translation>西班牙 (España) / Español</translation>
+    </message>
+    <message>
+        <source>LAB_TAIWAN</source>
+        <translation>中国台湾 (台灣) / 繁體中文</translation>
+    </message>
+    <message>
+        <source>LAB_THAILAND</source>
+        <translation>泰国 (ไทย) / ไทย</translation>
+    </message>
+    <message>
+        <source>LAB_OUTPUT_RESOLUTION</source>
+        <translation>视频共享分辨率</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_OUTPUT_RESOLUTION_CONTENT</source>
+        <translation>选择在其他视频应用程序中显示的分辨率。</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_PATH_DES</source>
+        <translation>截图保存路径</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_PATHCHANGE</source>
+        <translation>更改</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_APPEARANCE</source>
+        <translation>外观</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_DARK_MODE</source>
+        <translation>深色模式</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_LIGHT_MODE</source>
+        <translation>浅色模式</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_DISPLAY_TECHNOLOGY</source>
+        <translation>图像显示技术</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_DISPLAY_VULKAN</source>
+        <translation>Vulkan (AMD 或 NVidia)</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_DISPLAY_OPENGL</source>
+        <translation>OpenGL (Intel)</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_AI_NOISE</source>
+        <translation>麦克风 AI 降噪</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_SW</source>
+        <translation>软件版本</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_GA</source>
+        <translation>用户体验改进计划</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_GA_DES</source>
+        <translation>我同意分享匿名使用数据，以帮助改进 Lumiscope。</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_PRIVACY</source>
+        <translation>隐私声明</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_COPYRIGHT</source>
+        <translation>Copyright © Lumiscope. 保留所有权利。</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_RESOLUTION</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_FW</source>
+        <translation>固件版本</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetAutoFocus</name>
+    <message>
+        <source>LAB_TAB_FOCUS</source>
+        <translation>对焦</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>恢复默认</translation>
+    </message>
+    <message>
+        <source>LAB_FOCUS_MODE</source>
+        <translation>对焦模式</translation>
+    </message>
+    <message>
+        <source>LAB_MANUAL_FOCUS</source>
+        <translation>手动对焦</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_FOCUS</source>
+        <translation>自动对焦</translation>
+    </message>
+    <message>
+        <source>LAB_FOCAL_LENGTH</source>
+        <translation>焦距</translation>
+    </message>
+    <message>
+        <source>LAB_REFOUCS</source>
+        <translation>重新对焦</translation>
+    </message>
+    <message>
+        <source>LAB_FIXED_FOCUS</source>
+        <translation>固定对焦</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetFace2dItem</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetFilterEffect</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_FILTER</source>
+        <translation>滤镜</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>启用</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_SMOOTH</source>
+        <translation>磨皮</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_WHITE</source>
+        <translation>肤色</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_COMPARE</source>
+        <translation>对比</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetKeystoneCorrection</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_KEYSTONE</source>
+        <translation>梯形校正</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>恢复默认</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>启用</translation>
+    </message>
+    <message>
+        <source>LAB_EPTZ_CLOSE</source>
+        <translation>开启后将关闭 ePTZ。</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_KEYSTONE</source>
+        <translation>自动梯形校正</translation>
+    </message>
+    <message>
+        <source>LAB_VERTICALL</source>
+        <translation>垂直</translation>
+    </message>
+    <message>
+        <source>LAB_HORIZONTAL</source>
+        <translation>水平</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetKeystoneCorrectionV2</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_KEYSTONE</source>
+        <translation>梯形校正</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_REFRESH</source>
+        <translation>刷新</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>启用</translation>
+    </message>
+    <message>
+        <source>LAB_EPTZ_CLOSE</source>
+        <translation>开启后将关闭 ePTZ。</translation>
+    </message>
+    <message>
+        <source>LAB_OBJECT_SELECT</source>
+        <translation>校正模式</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_AUTO</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_MANUAL</source>
+        <translation>手动</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_AUTO_DES</source>
+        <translation>将自动检测物体。</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_DETECTION</source>
+        <translation>已检测到物体。</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_UNABLE</source>
+        <translation>无法检测到物体。请调整摄像头后刷新。</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_MAN_DES</source>
+        <translation>将边框拖到要校准的物体上。</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_EDIT</source>
+        <translation>编辑</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_DONE</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>LAB_IMAGE_RATIO</source>
+        <translation>宽高比</translation>
+    </message>
+    <message>
+        <source>LAB_DEFAULT</source>
+        <translation>默认</translation>
+    </message>
+    <message>
+        <source>LAB_DOCUMENT_STRAIGHT</source>
+        <translation>文档（纵向）</translation>
+    </message>
+    <message>
+        <source>LAB_DOCUMENT_HORIZONTAL</source>
+        <translation>文档（横向）</translation>
+    </message>
+    <message>
+        <source>LAB_CUSTOM</source>
+        <translation>自定义</translation>
+    </message>
+    <message>
+        <source>LAB_LENGTH</source>
+        <translation>水平</translation>
+    </message>
+    <message>
+        <source>LAB_WIDTH</source>
+        <translation>垂直</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetPipComposing</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_LAYOUT</source>
+        <translation>布局</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>恢复默认</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetProfileItem</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_RENAME</source>
+        <translation>重命名</translation>
+    </message>
+    <message>
+        <source>LAB_POPUP_TITLE_COPY_PROFILE</source>
+        <translation>复制配置文件</translation>
+    </message>
+    <message>
+        <source>LAB_POPUP_TITLE_DELETE_PROFILE</source>
+        <translation>删除配置文件</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_LIVE_STREAM</source>
+        <translation>直播</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_VIDEO_CALL</source>
+        <translation>视频通话</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_CONFERENCE_CALL</source>
+        <translation>电话会议</translation>
+    </message>
+    <message>
+        <source>LAB_ELF_IMG_CAST</source>
+        <translation>投屏到电脑</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetProfileSetting</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_PLUGIN_PROFILE</source>
+        <translation>配置文件</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetProperty</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_VIDEO_ADJUST</source>
+        <translation>视频</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>恢复默认</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_BASIC</source>
+        <translation>基本</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_ADVANCED</source>
+        <translation>高级</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetVideoNoiseReduction</name>
+    <message>
+        <source>LAB_NOISE_REDUCTION</source>
+        <translation>降噪</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>恢复默认</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>启用</translation>
+    </message>
+    <message>
+        <source>LAB_NOISE_REDUCTION_LEVEL</source>
+        <translation>降噪等级</translation>
+    </message>
+    <message>
+        <source>LAB_LOW</source>
+        <translation>低</translation>
+    </message>
+    <message>
+        <source>LAB_MEDIUM</source>
+        <translation>中</translation>
+    </message>
+    <message>
+        <source>LAB_HIGH</source>
+        <translation>高</translation>
+    </message>
+</context>
+<context>
+    <name>widgetFace2D</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_EFFECT</source>
+        <translation>特效</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_DES</source>
+        <translation>瞬间变身为卡通角色。立即下载特效文件。</translation>
+    </message>
+    <message>
+        <source>LAB_SELECT_SERVER</source>
+        <translation>选择服务器</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLINK_GLOBAL</source>
+        <translation>全球服务器</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLINK_CHINA</source>
+        <translation>中国服务器</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_DOWNLOAD</source>
+        <translation>立即下载</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>启用</translation>
+    </message>
+</context>
+<context>
+    <name>widgetHotkeyItem</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_1</source>
+        <translation>切换到 ePTZ 虚拟摄像头场景 1</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_2</source>
+        <translation>切换到 ePTZ 虚拟摄像头场景 2</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_3</source>
+        <translation>切换到 ePTZ 虚拟摄像头场景 3</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_4</source>
+        <translation>切换到 ePTZ 虚拟摄像头场景 4</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_5</source>
+        <translation>切换到 ePTZ 虚拟摄像头场景 5</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_6</source>
+        <translation>切换到 ePTZ 虚拟摄像头场景 6</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_7</source>
+        <translation>切换到 ePTZ 虚拟摄像头场景 7</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_8</source>
+        <translation>切换到 ePTZ 虚拟摄像头场景 8</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_9</source>
+        <translation>切换到 ePTZ 虚拟摄像头场景 9</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_10</source>
+        <translation>切换到 ePTZ 虚拟摄像头场景 10</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_AI_NOISE</source>
+        <translation>开启/关闭 AI 降噪</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_FILTER</source>
+        <translation>开启/关闭图像滤镜</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EFFECT</source>
+        <translation>开启/关闭图像特效</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_AI_TRACKING</source>
+        <translation>开启/关闭 ePTZ</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_KEYSTONE</source>
+        <translation>开启/关闭梯形校正</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_FOCUS</source>
+        <translation>开启/关闭自动对焦</translation>
+    </message>
+</context>
+<context>
+    <name>widgetRtxSetting</name>
+    <message>
+        <source>LAB_TAB_RTX</source>
+        <translation>虚拟背景</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>恢复默认</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_WELCOME</source>
+        <translation>欢迎使用 NVIDIA RTX Virtual Background</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_REDETECT</source>
+        <translation>仅支持 NVIDIA RTX 显卡。请安装 Video Effects SDK 以启用此功能。</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_CONFIRM</source>
+        <translation>无法使用 SDK。请确认版本受 SDK 支持。</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_DOWNLOAD</source>
+        <translation>下载</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_DETECTING</source>
+        <translation>正在检测…</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_REFRESH</source>
+        <translation>刷新</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>启用</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_INFO_README</source>
+        <translation>若要使背景透明，需要在第三方软件中启用 ARGB 格式。</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_BACKGROUND</source>
+        <translation>背景</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_FILE</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_TRANSPARENT</source>
+        <translation>透明</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_COLOR</source>
+        <translation>颜色</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_BLUR</source>
+        <translation>模糊</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_FILE_2</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_SELECT</source>
+        <translation>选择</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_COLOR_2</source>
+        <translation>颜色</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_SETTING_BLUR</source>
+        <translation>模糊</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_AUTO</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_LEVEL</source>
+        <translation>程度</translation>
+    </message>
+</context>
+<context>
+    <name>FaceEffectItemRadioButton</name>
+    <message>
+        <source>LAB_EFFECT_MODEL_CLASS_ANIMAL</source>
+        <translation>动物</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_CLASS_CUTE</source>
+        <translation>可爱</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_CLASS_ZZZOTHER</source>
+        <translation>其他</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_SHY01</source>
+        <translation>害羞</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_CAT01</source>
+        <translation>猫咪</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_RABBIT01</source>
+        <translation>兔子</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_BEARDED01</source>
+        <translation>大胡子</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_MASK01</source>
+        <translation>面具</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_MICKEY</source>
+        <translation>老鼠</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_BOW</source>
+        <translation>蝴蝶结</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_DEMON</source>
+        <translation>恶魔</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_BCAT</source>
+        <translation>黑猫</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_BHEAD</source>
+        <translation>大头</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_HAT</source>
+        <translation>帽子</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_PIGGY</source>
+        <translation>小猪</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_PIPE</source>
+        <translation>烟斗</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_VAMPIRE</source>
+        <translation>吸血鬼</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_ANGRY</source>
+        <translation>生气</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_PUPPY</source>
+        <translation>小狗</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_CROWN</source>
+        <translation>皇冠</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_WREATH</source>
+        <translation>花环</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetUserLoginInfo</name>
+    <message>
+        <source>LAB_SET_LAB_MEMBERSHIP</source>
+        <translation>会员</translation>
+    </message>
+    <message>
+        <source>LAB_SET_NAME</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>LAB_STREAM_ACCOUNT</source>
+        <translation>账户</translation>
+    </message>
+    <message>
+        <source>LAB_STREAM_LOGOUT</source>
+        <translation>退出登录</translation>
+    </message>
+</context>
+<context>
+    <name>ApLogInWindow</name>
+    <message>
+        <source>LAB_STREAM_LOGIN</source>
+        <translation>登录</translation>
+    </message>
+    <message>
+        <source>LAB_LOGIN_MEMBRRSHIP_IFO1</source>
+        <translation>登录 Tessaline 会员</translation>
+    </message>
+    <message>
+        <source>LAB_LOGIN_MEMBERSHIP_IFO2</source>
+        <translation>会员可保留设置，并抢先获得最新特效。</translation>
+    </message>
+    <message>
+        <source>LAB_SET_ACCOUNT</source>
+        <translation>账户</translation>
+    </message>
+    <message>
+        <source>LAB_ENTER_EMAIL</source>
+        <translation>输入电子邮箱</translation>
+    </message>
+    <message>
+        <source>LAB_FORMAT_ERROR</source>
+        <translation>格式错误</translation>
+    </message>
+    <message>
+        <source>LAB_STREAM_PASSWORD</source>
+        <translation>密码</translation>
+    </message>
+    <message>
+        <source>LAB_FORGET_PASSWORD</source>
+        <translation>忘记密码？</translation>
+    </message>
+    <message>
+        <source>LAB_AT_LEAST_8</source>
+        <translation>至少 6 个字符</translation>
+    </message>
+    <message>
+        <source>LAB_KEEP_LOGIN</source>
+        <translation>保持登录</translation>
+    </message>
+    <message>
+        <source>LAB_LOGIN_OTHER_WAY</source>
+        <translation>或使用以下方式登录</translation>
+    </message>
+    <message>
+        <source>LAB_MEMBER_NOT_YET</source>
+        <translation>还不是会员？</translation>
+    </message>
+    <message>
+        <source>LAB_JOIN_MEMBER</source>
+        <translation>立即加入</translation>
+    </message>
+    <message>
+        <source>LAB_EXPERIENCE</source>
+        <translation>立即体验</translation>
+    </message>
+    <message>
+        <source>LAB_NOT_GOOD_ENOUGH</source>
+        <translation>长度不足</translation>
+    </message>
+    <message>
+        <source>LAB_TITLE_ACCOUNT_FAIL</source>
+        <translation>账户或密码无效</translation>
+    </message>
+    <message>
+        <source>LAB_NETWORK_OR_SERVER_UNRESPONSIVE</source>
+        <translation>网络或服务器无响应</translation>
+    </message>
+</context>
+<context>
+    <name>widgetEptz</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_EPTZ</source>
+        <translation>ePTZ</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>恢复默认</translation>
+    </message>
+</context>
+<context>
+    <name>widgetEptzPage</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>启用</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_CLOSE</source>
+        <translation>开启后将关闭梯形校正。</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_ FRAMING</source>
+        <translation>取景</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_MANUAL</source>
+        <translation>手动</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_AI_EVERYONE</source>
+        <translation>适应所有人</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_AI_SPEECH</source>
+        <translation>适应发言者</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_CUSTOM</source>
+        <translation>自定义 ePTZ 虚拟摄像头</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_REFRESH</source>
+        <translation>刷新缩略图</translation>
+    </message>
+    <message>
+        <source>LAB_EPTZ_AI_DOWNLOAD</source>
+        <translation>AI 取景需要 AI 模型。立即下载模型文件。</translation>
+    </message>
+    <message>
+        <source>LAB_SELECT_SERVER</source>
+        <translation>选择服务器</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLINK_GLOBAL</source>
+        <translation>全球服务器</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLINK_CHINA</source>
+        <translation>中国服务器</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_DOWNLOAD</source>
+        <translation>立即下载</translation>
+    </message>
+</context>
+<context>
+    <name>eptzItem</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_SCENE</source>
+        <translation>场景</translation>
+    </message>
+    <message>
+        <source>LAB_NONE</source>
+        <translation>无</translation>
+    </message>
+</context>
+<context>
+    <name>ElfDialog</name>
+    <message>
+        <source>LAB_ELF_POPUP_SELECT_CONTEXT</source>
+        <translation>步骤 1. 选择用途</translation>
+    </message>
+    <message>
+        <source>LAB_ELF_POPUP_SELECT_VIDEO_SOURCE</source>
+        <translation>步骤 2. 选择视频来源</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_LIVE_STREAM</source>
+        <translation>直播</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_VIDEO_CALL</source>
+        <translation>视频通话</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_CONFERENCE_CALL</source>
+        <translation>电话会议</translation>
+    </message>
+    <message>
+        <source>LAB_ELF_IMG_CAST</source>
+        <translation>投屏到电脑</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_NEXT</source>
+        <translation>下一步</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_LAYOUT</source>
+        <translation>布局</translation>
+    </message>
+    <message>
+        <source>LAB_SOURCE</source>
+        <translation>来源</translation>
+    </message>
+    <message>
+        <source>LAB_NONE</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_DONE</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_REFRESH</source>
+        <translation>刷新</translation>
+    </message>
+    <message>
+        <source>LAB_BACK</source>
+        <translation>返回</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,1665 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_TW">
+<context>
+    <name>WidgetFunctionBtn</name>
+    <message>
+        <source>LAB_TAB_LAYOUT</source>
+        <translation>版面配置</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_VIDEO_ADJUST</source>
+        <translation>視訊</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_FILTER</source>
+        <translation>濾鏡</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_EFFECT</source>
+        <translation>特效</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_KEYSTONE</source>
+        <translation>梯形校正</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_FOCUS</source>
+        <translation>對焦</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_EPTZ</source>
+        <translation>ePTZ</translation>
+    </message>
+    <message>
+        <source>LAB_NOISE_REDUCTION</source>
+        <translation>降噪</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_PROFILE</source>
+        <translation>設定檔</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_MEMBERSHIP</source>
+        <translation>會員</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_SETING</source>
+        <translation>設定</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_RTX</source>
+        <translation>虛擬背景</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>FunctionController</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetDescription</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>noDeviceMsgWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_MESSAGE_DEVICE_NOT_EXIST_TITLE</source>
+        <translation>未偵測到裝置</translation>
+    </message>
+</context>
+<context>
+    <name>MessageDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>LAB_REMINDERS</source>
+        <translation>今天不再提醒</translation>
+    </message>
+</context>
+<context>
+    <name>MessageDialogLarge</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>LAB_REMINDERS</source>
+        <translation>今天不再提醒</translation>
+    </message>
+    <message>
+        <source>LAB_OTHER SOLUTIONS</source>
+        <translation>其他解決方法</translation>
+    </message>
+</context>
+<context>
+    <name>DialogToast</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+</context>
+<context>
+    <name>DialogWindowsRect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+</context>
+<context>
+    <name>LumiscopeV4</name>
+    <message>
+        <source>LAB_FIXED_MOVING_FRAME</source>
+        <translation>拖曳邊框與視訊</translation>
+    </message>
+    <message>
+        <source>LAB_FIXED_MOVING_VIDEO</source>
+        <translation>僅拖曳視訊</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_WINDOWS_MODE</source>
+        <translation>視窗模式</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_TRANSFORM</source>
+        <translation>變形</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_SWAP</source>
+        <translation>切換來源</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_CAPTURE</source>
+        <translation>擷取</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_TITLE01</source>
+        <translation>網路連線異常</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_DES01</source>
+        <translation>請檢查網路連線及其設定是否正常運作。</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CLOSE</source>
+        <translation>關閉</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_TITLE02</source>
+        <translation>伺服器異常</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_DES02</source>
+        <translation>伺服器忙碌中，請稍後再試。</translation>
+    </message>
+    <message>
+        <source>LAB_OK</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>LAB_ADD_PROFILE</source>
+        <translation>新增設定檔</translation>
+    </message>
+    <message>
+        <source>LAB_POPUP_PROFILE_NAME</source>
+        <translation>設定檔名稱</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>LAB_RENAME</source>
+        <translation>重新命名</translation>
+    </message>
+    <message>
+        <source>LAB_POPUP_TITLE_DELETE_PROFILE</source>
+        <translation>刪除設定檔</translation>
+    </message>
+    <message>
+        <source>LAB_MSG_DELETE_SETTING_PROFILE</source>
+        <translation>確定要刪除此設定檔嗎？</translation>
+    </message>
+    <message>
+        <source>LAB_SECURITY_TITLE</source>
+        <translation>未啟用安全性與隱私權</translation>
+    </message>
+    <message>
+        <source>LAB_SECURITY_CONTENT</source>
+        <translation>必須開啟安全性與隱私權才能使用 Lumiscope 4。</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_TITLE</source>
+        <translation>設定</translation>
+    </message>
+    <message>
+        <source>LAB_MUCH_ENERGY</source>
+        <translation>{0} 使用率過高</translation>
+    </message>
+    <message>
+        <source>LAB_SYSTEM_INSTABILITY</source>
+        <translation>{0} 使用率達 {1}，可能導致系統不穩定</translation>
+    </message>
+    <message>
+        <source>LAB_SYSTEM_CONTANNT</source>
+        <translation>其他應用程式佔用過多效能，請關閉它們以降低耗用。</translation>
+    </message>
+    <message>
+        <source>LAB_REMINDERS</source>
+        <translation>今天不再提醒</translation>
+    </message>
+    <message>
+        <source>LAB_TOAST_KEYSTONE_HOTKEY</source>
+        <translation>請先完成梯形校正設定，才能使用此快速鍵。</translation>
+    </message>
+    <message>
+        <source>LAB_TOAST_PRESS</source>
+        <translation>按</translation>
+    </message>
+    <message>
+        <source>LAB_TOAST_EXIT</source>
+        <translation>或按右鍵離開視窗模式</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewScreen</name>
+    <message>
+        <source>LAB_SOURCE_COLOR</source>
+        <translation>來源設定</translation>
+    </message>
+    <message>
+        <source>LAB_CHANGE_SOURCE</source>
+        <translation>變更來源</translation>
+    </message>
+    <message>
+        <source>LAB_ADD_NEW_SOURCE</source>
+        <translation>新增來源</translation>
+    </message>
+    <message>
+        <source>LAB_DELETE_SOURCE</source>
+        <translation>刪除來源</translation>
+    </message>
+</context>
+<context>
+    <name>SceneManager</name>
+    <message>
+        <source>LAB_DEVICE_USED</source>
+        <translation>請在應用程式中將來源設為「Lumiscope」。</translation>
+    </message>
+    <message>
+        <source>LAB_CREATE_NEW_SOURCE</source>
+        <translation>按右鍵以建立新來源。</translation>
+    </message>
+</context>
+<context>
+    <name>TrayIconController</name>
+    <message>
+        <source>LAB_ENABLE</source>
+        <translation>開啟</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>啟用</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CLOSE</source>
+        <translation>關閉</translation>
+    </message>
+</context>
+<context>
+    <name>SouceSettingWindow</name>
+    <message>
+        <source>LAB_SOURCE_COLOR</source>
+        <translation>來源設定</translation>
+    </message>
+    <message>
+        <source>LAB_RESOLUTION</source>
+        <translation>網路攝影機解析度</translation>
+    </message>
+    <message>
+        <source>LAB_REFRESH_RATE</source>
+        <translation>影格速率 (FPS)</translation>
+    </message>
+    <message>
+        <source>LAB_OK</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>SourceSelectedWindow</name>
+    <message>
+        <source>LAB_VIDEO_INPUT_SELECTION</source>
+        <translation>選擇輸入來源</translation>
+    </message>
+    <message>
+        <source>LAB_DONE</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_REFRESH</source>
+        <translation>重新整理</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>LAB_MESSAGE_DEVICE_NOT_EXIST_TITLE</source>
+        <translation>未偵測到裝置</translation>
+    </message>
+    <message>
+        <source>LAB_CAMERA</source>
+        <translation>攝影機</translation>
+    </message>
+    <message>
+        <source>LAB_MOBILE_DEVICE</source>
+        <translation>行動裝置</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_NEXT</source>
+        <translation>下一步</translation>
+    </message>
+</context>
+<context>
+    <name>DialogSrtSource</name>
+    <message>
+        <source>LAB_LINK_WAIT</source>
+        <translation>等待連線</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_STEP_PC</source>
+        <translation>步驟 1：電腦</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_STEP_PC_DESCRRIPTION</source>
+        <translation>[請勿關閉]此視窗，並[等待]手機連線。連線建立後，視窗會關閉，手機畫面將顯示在 Lumiscope 中。</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_WAIT_ANIMATION</source>
+        <translation>等待連線…</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_STEP_PHONE</source>
+        <translation>步驟 2：手機</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_STEP_PHONE_DESCRRIPTION_1</source>
+        <translation>1. 前往 Play/App Store (Android / iOS) 下載 Beamcast APP。</translation>
+    </message>
+    <message>
+        <source>LAB_Android</source>
+        <translation>Android</translation>
+    </message>
+    <message>
+        <source>LAB_iOS</source>
+        <translation>iOS</translation>
+    </message>
+    <message>
+        <source>LAB_LINK_STEP_PHONE_DESCRRIPTION_2</source>
+        <translation>2. 開啟 [投放到電腦]，讓手機與 Lumiscope 連線。</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>DialogMsgForNoRectWindowMode</name>
+    <message>
+        <source>LAB_TOAST_PRESS</source>
+        <translation>按</translation>
+    </message>
+    <message>
+        <source>LAB_TOAST_EXIT</source>
+        <translation>或按滑鼠右鍵離開視窗模式</translation>
+    </message>
+</context>
+<context>
+    <name>DialogMsgForSnapshot</name>
+    <message>
+        <source>LAB_CAM_SETTING_PATH_DES</source>
+        <translation>螢幕截圖儲存路徑</translation>
+    </message>
+</context>
+<context>
+    <name>DialogVideoControl</name>
+    <message>
+        <source>LAB_ROTATE_AND_FLIP</source>
+        <translation>旋轉與翻轉</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>還原預設值</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_ROTATE_LEFT</source>
+        <translation>向左旋轉 90°</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_ROTATE_RIGHT</source>
+        <translation>向右旋轉 90°</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_HORIZONTAL</source>
+        <translation>水平鏡像</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_VERTICAL</source>
+        <translation>垂直鏡像</translation>
+    </message>
+</context>
+<context>
+    <name>SouceSettingWindowDualCam</name>
+    <message>
+        <source>LAB_SOURCE_COLOR</source>
+        <translation>來源設定</translation>
+    </message>
+    <message>
+        <source>LAB_RESOLUTION</source>
+        <translation>網路攝影機解析度</translation>
+    </message>
+    <message>
+        <source>LAB_REFRESH_RATE</source>
+        <translation>影格速率 (FPS)</translation>
+    </message>
+    <message>
+        <source>LAB_OK</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>ApAboutSettingWindow</name>
+    <message>
+        <source>LAB_SETTING_GENERAL</source>
+        <translation>一般</translation>
+    </message>
+    <message>
+        <source>LAB_SETTING_HOT_KEY</source>
+        <translation>快速鍵</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>還原預設值</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_DONE</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_TITLE</source>
+        <translation>設定</translation>
+    </message>
+</context>
+<context>
+    <name>ByHotkeyTextbox</name>
+    <message>
+        <source>LAB_ERROR_ADD_CHARACTERS</source>
+        <translation>請為輸入的快速鍵加上字元鍵。</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_EMPTY_KEY</source>
+        <translation>請輸入快速鍵。</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_ALREADY</source>
+        <translation>此快速鍵已在使用中。</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_CANTNOT_USE</source>
+        <translation>無法使用此快速鍵，請輸入其他快速鍵。</translation>
+    </message>
+</context>
+<context>
+    <name>DialogKeyStoneDes</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_INSTRUCTION</source>
+        <translation>梯形校正說明</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_STEP1</source>
+        <translation>步驟 1. 將方框拖曳到要校正的物體上。</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_STEP2</source>
+        <translation>步驟 2. 按一下「完成」後即會執行梯形校正。</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CLOSE</source>
+        <translation>關閉</translation>
+    </message>
+</context>
+<context>
+    <name>DownloadFileDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLOAD</source>
+        <translation>正在下載</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLOAD_2</source>
+        <translation>正在下載…</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CANCEL</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>EffectCatalogue</name>
+    <message>
+        <source>LAB_ERROR_TITLE01</source>
+        <translation>網路連線異常</translation>
+    </message>
+    <message>
+        <source>LAB_ERROR_DES01</source>
+        <translation>請檢查網路連線及其設定是否正常運作。</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLOAD</source>
+        <translation>正在下載</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CLOSE</source>
+        <translation>關閉</translation>
+    </message>
+</context>
+<context>
+    <name>PropertyCellTypeA</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_AUTO</source>
+        <translation>自動</translation>
+    </message>
+</context>
+<context>
+    <name>PropertyCellTypeB</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_BRIGHTNESS</source>
+        <translation>亮度</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_AUTO</source>
+        <translation>自動</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_CONTRAST</source>
+        <translation>對比</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_HUE</source>
+        <translation>色調</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_SHARPNESS</source>
+        <translation>銳利度</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_SATURATION</source>
+        <translation>飽和度</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_BACKLIGHT_BALANCE</source>
+        <translation>背光補償</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_EXPOSURE</source>
+        <translation>曝光</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_GAIN</source>
+        <translation>增益</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_GAMMA</source>
+        <translation>Gamma</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_IRIS</source>
+        <translation>光圈</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_WHITE_BALANCE</source>
+        <translation>白平衡</translation>
+    </message>
+</context>
+<context>
+    <name>PropertyCellTypeC</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_BRIGHTNESS</source>
+        <translation>亮度</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_COLORENABLE</source>
+        <translation>彩色</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_LOWLIGHT</source>
+        <translation>低光源補償</translation>
+    </message>
+</context>
+<context>
+    <name>PropertyCellTypeD</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_BRIGHTNESS</source>
+        <translation>亮度</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_POWERLIGHT</source>
+        <translation>防閃爍</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_CLOSE</source>
+        <translation>關閉</translation>
+    </message>
+</context>
+<context>
+    <name>PropertycelltypeMirrorRotate</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_ROTATE_AND_FLIP</source>
+        <translation>旋轉與翻轉</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetAboutSettingHotKeyPage</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_SETTING_HOT_KEY</source>
+        <translation>快速鍵</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_SETUP</source>
+        <translation>以下功能可透過鍵盤或滑鼠按鍵快速執行。</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_DESCRIPTION</source>
+        <translation>設定步驟：</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_STEP_1</source>
+        <translation>1. 按一下核取方塊或功能名稱，選擇所需的功能。</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_STEP_2</source>
+        <translation>2. 按下要指派給所選功能的按鍵。</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_STEP_3</source>
+        <translation>3. 若要回到原始設定，請按一下右側的復原按鈕。</translation>
+    </message>
+    <message>
+        <source>LAB_LUMISCOPE_HOTKEY_WARNING_TEXT</source>
+        <translation>快速鍵在其他軟體中不受支援。</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetAboutSettingNormalPage</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_LANGUAGE</source>
+        <translation>語言</translation>
+    </message>
+    <message>
+        <source>LAB_Global</source>
+        <translation>Global / English</translation>
+    </message>
+    <message>
+        <source>LAB_CHINA</source>
+        <translation>中國 (中国) / 简体中文</translation>
+    </message>
+    <message>
+        <source>LAB_CZECH</source>
+        <translation>捷克 (Česká republika) / Česky</translation>
+    </message>
+    <message>
+        <source>LAB_FRANCE</source>
+        <translation>法國 (France) / Français</translation>
+    </message>
+    <message>
+        <source>LAB_GERMANY</source>
+        <translation>德國 (Deutschland) / Deutsch</translation>
+    </message>
+    <message>
+        <source>LAB_ITALY</source>
+        <translation>義大利 (Italia) / Italiano</translation>
+    </message>
+    <message>
+        <source>LAB_JAPAN</source>
+        <translation>日本 / 日本語</translation>
+    </message>
+    <message>
+        <source>LAB_NETHERLANDS</source>
+        <translation>荷蘭 (Nederland) / Nederlands</translation>
+    </message>
+    <message>
+        <source>LAB_POLAND</source>
+        <translation>波蘭 (Polska) / Polski</translation>
+    </message>
+    <message>
+        <source>LAB_RUSSIA</source>
+        <translation>俄羅斯 (Россия) / Русский</translation>
+    </message>
+    <message>
+        <source>LAB_SOUTH</source>
+        <translation>南韓 (대한민국) / 한글</translation>
+    </message>
+    <message>
+        <source>LAB_SPAIN</source>
+        <translation>西班牙 (España) / Español</translation>
+    </message>
+    <message>
+        <source>LAB_TAIWAN</source>
+        <translation>台灣 / 繁體中文</translation>
+    </message>
+    <message>
+        <source>LAB_THAILAND</source>
+        <translation>泰國 (ไทย) / ไทย</translation>
+    </message>
+    <message>
+        <source>LAB_OUTPUT_RESOLUTION</source>
+        <translation>視訊分享解析度</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_OUTPUT_RESOLUTION_CONTENT</source>
+        <translation>選擇在其他視訊應用程式中顯示的解析度。</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_PATH_DES</source>
+        <translation>螢幕截圖儲存路徑</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_PATHCHANGE</source>
+        <translation>變更</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_APPEARANCE</source>
+        <translation>外觀</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_DARK_MODE</source>
+        <translation>深色模式</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_LIGHT_MODE</source>
+        <translation>淺色模式</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_DISPLAY_TECHNOLOGY</source>
+        <translation>影像顯示技術</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_DISPLAY_VULKAN</source>
+        <translation>Vulkan (AMD 或 NVidia)</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_DISPLAY_OPENGL</source>
+        <translation>OpenGL (Intel)</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_AI_NOISE</source>
+        <translation>麥克風 AI 降噪</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_SW</source>
+        <translation>軟體版本</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_GA</source>
+        <translation>使用者體驗改善計畫</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_GA_DES</source>
+        <translation>我同意分享匿名使用資料，以協助改善 Lumiscope。</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_PRIVACY</source>
+        <translation>隱私權聲明</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_COPYRIGHT</source>
+        <translation>Copyright © Lumiscope. 保留所有權利。</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_RESOLUTION</source>
+        <translation>自動</translation>
+    </message>
+    <message>
+        <source>LAB_CAM_SETTING_FW</source>
+        <translation>韌體版本</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetAutoFocus</name>
+    <message>
+        <source>LAB_TAB_FOCUS</source>
+        <translation>對焦</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>還原預設值</translation>
+    </message>
+    <message>
+        <source>LAB_FOCUS_MODE</source>
+        <translation>對焦模式</translation>
+    </message>
+    <message>
+        <source>LAB_MANUAL_FOCUS</source>
+        <translation>手動對焦</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_FOCUS</source>
+        <translation>自動對焦</translation>
+    </message>
+    <message>
+        <source>LAB_FOCAL_LENGTH</source>
+        <translation>焦距</translation>
+    </message>
+    <message>
+        <source>LAB_REFOUCS</source>
+        <translation>重新對焦</translation>
+    </message>
+    <message>
+        <source>LAB_FIXED_FOCUS</source>
+        <translation>定焦</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetFace2dItem</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetFilterEffect</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_FILTER</source>
+        <translation>濾鏡</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>啟用</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_SMOOTH</source>
+        <translation>柔膚</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_WHITE</source>
+        <translation>膚色</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_COMPARE</source>
+        <translation>比較</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetKeystoneCorrection</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_KEYSTONE</source>
+        <translation>梯形校正</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>還原預設值</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>啟用</translation>
+    </message>
+    <message>
+        <source>LAB_EPTZ_CLOSE</source>
+        <translation>開啟後將關閉 ePTZ。</translation>
+    </message>
+    <message>
+        <source>LAB_AUTO_KEYSTONE</source>
+        <translation>自動梯形校正</translation>
+    </message>
+    <message>
+        <source>LAB_VERTICALL</source>
+        <translation>垂直</translation>
+    </message>
+    <message>
+        <source>LAB_HORIZONTAL</source>
+        <translation>水平</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetKeystoneCorrectionV2</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_KEYSTONE</source>
+        <translation>梯形校正</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_REFRESH</source>
+        <translation>重新整理</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>啟用</translation>
+    </message>
+    <message>
+        <source>LAB_EPTZ_CLOSE</source>
+        <translation>開啟後將關閉 ePTZ。</translation>
+    </message>
+    <message>
+        <source>LAB_OBJECT_SELECT</source>
+        <translation>校正模式</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_AUTO</source>
+        <translation>自動</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_MANUAL</source>
+        <translation>手動</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_AUTO_DES</source>
+        <translation>將自動偵測物體。</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_DETECTION</source>
+        <translation>已偵測到物體。</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_UNABLE</source>
+        <translation>無法偵測到物體。請調整攝影機後重新整理。</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_MAN_DES</source>
+        <translation>將邊框拖曳到要校準的物體上。</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_EDIT</source>
+        <translation>編輯</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_DONE</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>LAB_IMAGE_RATIO</source>
+        <translation>長寬比</translation>
+    </message>
+    <message>
+        <source>LAB_DEFAULT</source>
+        <translation>預設</translation>
+    </message>
+    <message>
+        <source>LAB_DOCUMENT_STRAIGHT</source>
+        <translation>文件（直向）</translation>
+    </message>
+    <message>
+        <source>LAB_DOCUMENT_HORIZONTAL</source>
+        <translation>文件（橫向）</translation>
+    </message>
+    <message>
+        <source>LAB_CUSTOM</source>
+        <translation>自訂</translation>
+    </message>
+    <message>
+        <source>LAB_LENGTH</source>
+        <translation>水平</translation>
+    </message>
+    <message>
+        <source>LAB_WIDTH</source>
+        <translation>垂直</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetPipComposing</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_LAYOUT</source>
+        <translation>版面配置</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>還原預設值</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetProfileItem</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_RENAME</source>
+        <translation>重新命名</translation>
+    </message>
+    <message>
+        <source>LAB_POPUP_TITLE_COPY_PROFILE</source>
+        <translation>複製設定檔</translation>
+    </message>
+    <message>
+        <source>LAB_POPUP_TITLE_DELETE_PROFILE</source>
+        <translation>刪除設定檔</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_LIVE_STREAM</source>
+        <translation>直播</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_VIDEO_CALL</source>
+        <translation>視訊通話</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_CONFERENCE_CALL</source>
+        <translation>電話會議</translation>
+    </message>
+    <message>
+        <source>LAB_ELF_IMG_CAST</source>
+        <translation>投放到電腦</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetProfileSetting</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_PLUGIN_PROFILE</source>
+        <translation>設定檔</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetProperty</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_VIDEO_ADJUST</source>
+        <translation>視訊</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>還原預設值</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_BASIC</source>
+        <translation>基本</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_ADVANCED</source>
+        <translation>進階</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetVideoNoiseReduction</name>
+    <message>
+        <source>LAB_NOISE_REDUCTION</source>
+        <translation>降噪</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>還原預設值</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>啟用</translation>
+    </message>
+    <message>
+        <source>LAB_NOISE_REDUCTION_LEVEL</source>
+        <translation>降噪程度</translation>
+    </message>
+    <message>
+        <source>LAB_LOW</source>
+        <translation>低</translation>
+    </message>
+    <message>
+        <source>LAB_MEDIUM</source>
+        <translation>中</translation>
+    </message>
+    <message>
+        <source>LAB_HIGH</source>
+        <translation>高</translation>
+    </message>
+</context>
+<context>
+    <name>widgetFace2D</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_EFFECT</source>
+        <translation>特效</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_DES</source>
+        <translation>瞬間變身為卡通角色。立即下載特效檔案。</translation>
+    </message>
+    <message>
+        <source>LAB_SELECT_SERVER</source>
+        <translation>選擇伺服器</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLINK_GLOBAL</source>
+        <translation>全球伺服器</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLINK_CHINA</source>
+        <translation>中國伺服器</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_DOWNLOAD</source>
+        <translation>立即下載</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>啟用</translation>
+    </message>
+</context>
+<context>
+    <name>widgetHotkeyItem</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_1</source>
+        <translation>切換到 ePTZ 虛擬攝影機場景 1</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_2</source>
+        <translation>切換到 ePTZ 虛擬攝影機場景 2</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_3</source>
+        <translation>切換到 ePTZ 虛擬攝影機場景 3</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_4</source>
+        <translation>切換到 ePTZ 虛擬攝影機場景 4</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_5</source>
+        <translation>切換到 ePTZ 虛擬攝影機場景 5</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_6</source>
+        <translation>切換到 ePTZ 虛擬攝影機場景 6</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_7</source>
+        <translation>切換到 ePTZ 虛擬攝影機場景 7</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_8</source>
+        <translation>切換到 ePTZ 虛擬攝影機場景 8</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_9</source>
+        <translation>切換到 ePTZ 虛擬攝影機場景 9</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EPTZ_10</source>
+        <translation>切換到 ePTZ 虛擬攝影機場景 10</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_AI_NOISE</source>
+        <translation>開啟/關閉 AI 降噪</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_FILTER</source>
+        <translation>開啟/關閉影像濾鏡</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_EFFECT</source>
+        <translation>開啟/關閉影像特效</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_AI_TRACKING</source>
+        <translation>開啟/關閉 ePTZ</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_KEYSTONE</source>
+        <translation>開啟/關閉梯形校正</translation>
+    </message>
+    <message>
+        <source>LAB_HOT_KEY_FOCUS</source>
+        <translation>開啟/關閉自動對焦</translation>
+    </message>
+</context>
+<context>
+    <name>widgetRtxSetting</name>
+    <message>
+        <source>LAB_TAB_RTX</source>
+        <translation>虛擬背景</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>還原預設值</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_WELCOME</source>
+        <translation>歡迎使用 NVIDIA RTX Virtual Background</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_REDETECT</source>
+        <translation>僅支援 NVIDIA RTX 顯示卡。請安裝 Video Effects SDK 以啟用此功能。</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_CONFIRM</source>
+        <translation>無法使用 SDK。請確認版本受 SDK 支援。</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_DOWNLOAD</source>
+        <translation>下載</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_DETECTING</source>
+        <translation>正在偵測…</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_REFRESH</source>
+        <translation>重新整理</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>啟用</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_INFO_README</source>
+        <translation>若要讓背景透明，需在第三方軟體中啟用 ARGB 格式。</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_BACKGROUND</source>
+        <translation>背景</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_FILE</source>
+        <translation>檔案</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_TRANSPARENT</source>
+        <translation>透明</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_COLOR</source>
+        <translation>顏色</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_BLUR</source>
+        <translation>模糊</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_FILE_2</source>
+        <translation>檔案</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_SELECT</source>
+        <translation>選擇</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_COLOR_2</source>
+        <translation>顏色</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_SETTING_BLUR</source>
+        <translation>模糊</translation>
+    </message>
+    <message>
+        <source>LAB_ADJUST_AUTO</source>
+        <translation>自動</translation>
+    </message>
+    <message>
+        <source>LAB_RTX_LEVEL</source>
+        <translation>程度</translation>
+    </message>
+</context>
+<context>
+    <name>FaceEffectItemRadioButton</name>
+    <message>
+        <source>LAB_EFFECT_MODEL_CLASS_ANIMAL</source>
+        <translation>動物</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_CLASS_CUTE</source>
+        <translation>可愛</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_CLASS_ZZZOTHER</source>
+        <translation>其他</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_SHY01</source>
+        <translation>害羞</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_CAT01</source>
+        <translation>貓咪</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_RABBIT01</source>
+        <translation>兔子</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_BEARDED01</source>
+        <translation>大鬍子</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_MASK01</source>
+        <translation>面具</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_MICKEY</source>
+        <translation>老鼠</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_BOW</source>
+        <translation>蝴蝶結</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_DEMON</source>
+        <translation>惡魔</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_BCAT</source>
+        <translation>黑貓</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_BHEAD</source>
+        <translation>大頭</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_HAT</source>
+        <translation>帽子</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_PIGGY</source>
+        <translation>小豬</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_PIPE</source>
+        <translation>菸斗</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_VAMPIRE</source>
+        <translation>吸血鬼</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_ANGRY</source>
+        <translation>生氣</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_PUPPY</source>
+        <translation>小狗</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_CROWN</source>
+        <translation>皇冠</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_MODEL_WREATH</source>
+        <translation>花環</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetUserLoginInfo</name>
+    <message>
+        <source>LAB_SET_LAB_MEMBERSHIP</source>
+        <translation>會員</translation>
+    </message>
+    <message>
+        <source>LAB_SET_NAME</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>LAB_STREAM_ACCOUNT</source>
+        <translation>帳戶</translation>
+    </message>
+    <message>
+        <source>LAB_STREAM_LOGOUT</source>
+        <translation>登出</translation>
+    </message>
+</context>
+<context>
+    <name>ApLogInWindow</name>
+    <message>
+        <source>LAB_STREAM_LOGIN</source>
+        <translation>登入</translation>
+    </message>
+    <message>
+        <source>LAB_LOGIN_MEMBRRSHIP_IFO1</source>
+        <translation>登入 Tessaline 會員</translation>
+    </message>
+    <message>
+        <source>LAB_LOGIN_MEMBERSHIP_IFO2</source>
+        <translation>會員可保留設定，並搶先取得最新特效。</translation>
+    </message>
+    <message>
+        <source>LAB_SET_ACCOUNT</source>
+        <translation>帳戶</translation>
+    </message>
+    <message>
+        <source>LAB_ENTER_EMAIL</source>
+        <translation>輸入電子郵件</translation>
+    </message>
+    <message>
+        <source>LAB_FORMAT_ERROR</source>
+        <translation>格式錯誤</translation>
+    </message>
+    <message>
+        <source>LAB_STREAM_PASSWORD</source>
+        <translation>密碼</translation>
+    </message>
+    <message>
+        <source>LAB_FORGET_PASSWORD</source>
+        <translation>忘記密碼？</translation>
+    </message>
+    <message>
+        <source>LAB_AT_LEAST_8</source>
+        <translation>至少 6 個字元</translation>
+    </message>
+    <message>
+        <source>LAB_KEEP_LOGIN</source>
+        <translation>保持登入</translation>
+    </message>
+    <message>
+        <source>LAB_LOGIN_OTHER_WAY</source>
+        <translation>或使用以下方式登入</translation>
+    </message>
+    <message>
+        <source>LAB_MEMBER_NOT_YET</source>
+        <translation>還不是會員？</translation>
+    </message>
+    <message>
+        <source>LAB_JOIN_MEMBER</source>
+        <translation>立即加入</translation>
+    </message>
+    <message>
+        <source>LAB_EXPERIENCE</source>
+        <translation>立即體驗</translation>
+    </message>
+    <message>
+        <source>LAB_NOT_GOOD_ENOUGH</source>
+        <translation>長度不足</translation>
+    </message>
+    <message>
+        <source>LAB_TITLE_ACCOUNT_FAIL</source>
+        <translation>帳戶或密碼無效</translation>
+    </message>
+    <message>
+        <source>LAB_NETWORK_OR_SERVER_UNRESPONSIVE</source>
+        <translation>網路或伺服器沒有回應</translation>
+    </message>
+</context>
+<context>
+    <name>widgetEptz</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_EPTZ</source>
+        <translation>ePTZ</translation>
+    </message>
+    <message>
+        <source>LAB_RESTORE_DEFAULT</source>
+        <translation>還原預設值</translation>
+    </message>
+</context>
+<context>
+    <name>widgetEptzPage</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_FILTER_ENABLE</source>
+        <translation>啟用</translation>
+    </message>
+    <message>
+        <source>LAB_KEYSTONE_CLOSE</source>
+        <translation>開啟後將關閉梯形校正。</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_ FRAMING</source>
+        <translation>取景</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_MANUAL</source>
+        <translation>手動</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_AI_EVERYONE</source>
+        <translation>涵蓋所有人</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_AI_SPEECH</source>
+        <translation>追蹤發言者</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_CUSTOM</source>
+        <translation>自訂 ePTZ 虛擬攝影機</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_REFRESH</source>
+        <translation>重新整理縮圖</translation>
+    </message>
+    <message>
+        <source>LAB_EPTZ_AI_DOWNLOAD</source>
+        <translation>AI 取景需要 AI 模型。立即下載模型檔案。</translation>
+    </message>
+    <message>
+        <source>LAB_SELECT_SERVER</source>
+        <translation>選擇伺服器</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLINK_GLOBAL</source>
+        <translation>全球伺服器</translation>
+    </message>
+    <message>
+        <source>LAB_DOWNLINK_CHINA</source>
+        <translation>中國伺服器</translation>
+    </message>
+    <message>
+        <source>LAB_EFFECT_DOWNLOAD</source>
+        <translation>立即下載</translation>
+    </message>
+</context>
+<context>
+    <name>eptzItem</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>LAB_ETPZ_SCENE</source>
+        <translation>場景</translation>
+    </message>
+    <message>
+        <source>LAB_NONE</source>
+        <translation>無</translation>
+    </message>
+</context>
+<context>
+    <name>ElfDialog</name>
+    <message>
+        <source>LAB_ELF_POPUP_SELECT_CONTEXT</source>
+        <translation>步驟 1. 選擇用途</translation>
+    </message>
+    <message>
+        <source>LAB_ELF_POPUP_SELECT_VIDEO_SOURCE</source>
+        <translation>步驟 2. 選擇視訊來源</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_LIVE_STREAM</source>
+        <translation>直播</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_VIDEO_CALL</source>
+        <translation>視訊通話</translation>
+    </message>
+    <message>
+        <source>LAB_IMG_CONFERENCE_CALL</source>
+        <translation>電話會議</translation>
+    </message>
+    <message>
+        <source>LAB_ELF_IMG_CAST</source>
+        <translation>投放到電腦</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_NEXT</source>
+        <translation>下一步</translation>
+    </message>
+    <message>
+        <source>LAB_TAB_LAYOUT</source>
+        <translation>版面配置</translation>
+    </message>
+    <message>
+        <source>LAB_SOURCE</source>
+        <translation>來源</translation>
+    </message>
+    <message>
+        <source>LAB_NONE</source>
+        <translation>無</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_DONE</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>LAB_BTN_REFRESH</source>
+        <translation>重新整理</translation>
+    </message>
+    <message>
+        <source>LAB_BACK</source>
+        <translation>返回</translation>
+    </message>
+</context>
+</TS>
