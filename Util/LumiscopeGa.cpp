@@ -20,6 +20,17 @@ QString onOff(bool on)
     return on ? QStringLiteral("On") : QStringLiteral("Off");
 }
 
+// Runs when the application object is destroyed: the sender's network manager works on a
+// thread of Qt's own, which must end before the process's static data is torn down (a request
+// still connecting at exit crashed the program after main returned).
+void destroySingleton()
+{
+    QMutexLocker guard(&m_Lock);
+    delete pLumiscopeGa.exchange(nullptr);
+    delete mGaHeader;
+    mGaHeader = nullptr;
+}
+
 } // namespace
 
 LumiscopeGa* LumiscopeGa::singleton()
@@ -37,6 +48,7 @@ LumiscopeGa* LumiscopeGa::singleton()
         mGaHeader = new GoogleAnalyzeHeader(QStringLiteral("1"), GoogleAnalyzeHeader::storedTrackingId(), cpuName,
                                             gpuName, QString::number(static_cast<int>(memory)), model);
         pLumiscopeGa.store(new LumiscopeGa(mGaHeader, QString(), QCoreApplication::applicationVersion()));
+        qAddPostRoutine(destroySingleton);
     }
     return pLumiscopeGa.load();
 }
