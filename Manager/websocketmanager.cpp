@@ -74,6 +74,24 @@ QString readString(const QJsonObject& request, const QString& key)
     return value.isString() ? value.toString() : QString();
 }
 
+bool isIntegral(const QJsonValue& value)
+{
+    if (!value.isDouble()) {
+        return false;
+    }
+    const double d = value.toDouble();
+    return std::isfinite(d) && std::floor(d) == d && d >= std::numeric_limits<int>::min()
+           && d <= std::numeric_limits<int>::max();
+}
+
+// The message id of a frame: a decimal integer in a JSON string, 0 otherwise.
+int readMessageId(const QJsonValue& value)
+{
+    bool ok = false;
+    const int id = value.isString() ? value.toString().toInt(&ok, 10) : 0;
+    return ok ? id : 0;
+}
+
 QString capped(const QString& text)
 {
     if (text.size() <= WebsocketManager::kLogTextLimit) {
@@ -198,7 +216,7 @@ WebsocketManager::WebsocketManager(quint16 port, QObject* parent) : QObject(pare
 
 WebsocketManager::~WebsocketManager()
 {
-    for (QWebSocket* socket : qAsConst(m_clients)) {
+    for (QWebSocket* socket : m_clients.keys()) {
         socket->disconnect(this);
         socket->abort();
         delete socket;
@@ -227,6 +245,17 @@ void WebsocketManager::setAllowedOrigins(const QStringList& origins)
     m_allowedOrigins = origins;
 }
 
+void WebsocketManager::setRequestRateLimit(int perSecond, int burst)
+{
+    m_requestsPerSecond = qMax(1, perSecond);
+    m_requestBurst = qMax(1, burst);
+}
+
+void WebsocketManager::setIdleTimeout(int ms)
+{
+    m_idleTimeoutMs = qMax(0, ms);
+}
+
 bool WebsocketManager::isLocalPeer(const QHostAddress& address)
 {
     bool mapped = false;
@@ -239,9 +268,14 @@ bool WebsocketManager::isLocalPeer(const QHostAddress& address)
 
 void WebsocketManager::onOriginAuthenticationRequired(QWebSocketCorsAuthenticator* authenticator)
 {
-    // Programs send no origin; a browser always does, and a web page must not drive the camera.
+    // A browser always sends the origin of the page, and a web page must not drive the camera.
+    // Programs send none, or (as common client libraries do) the server's own address, which
+    // no web page can have: this server serves no pages.
     const QString origin = authenticator->origin();
-    const bool allowed = origin.isEmpty() || m_allowedOrigins.contains(origin);
+    const QString port = QString::number(serverPort());
+    const bool ownAddress = origin == QStringLiteral("http://127.0.0.1:") + port
+                            || origin == QStringLiteral("http://localhost:") + port;
+    const bool allowed = origin.isEmpty() || ownAddress || m_allowedOrigins.contains(origin);
     if (!allowed) {
         qCWarning(lcWebsocket) << "refused a connection from the web origin" << capped(origin);
     }
@@ -263,20 +297,77 @@ void WebsocketManager::onNewConnection()
         socket->deleteLater();
         return;
     }
-    if (m_clients.size() >= kMaxClients) {
+    if (m_clients.size() >= kMaxClients && !freeIdlePlace()) {
         qCWarning(lcWebsocket) << "refused a client: already" << m_clients.size() << "clients";
-        socket->close(QWebSocketProtocol::CloseCodeAbnormalDisconnection, QStringLiteral("too many clients"));
+        // A close code that may be sent (1006 may not), so the client reads the reason.
+        socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("too many clients"));
         socket->deleteLater();
         return;
     }
     socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
     socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
-    m_clients.insert(socket);
+    ClientState& state = m_clients[socket];
+    state.lastFrame.start();
+    state.refill.start();
+    state.budget = m_requestBurst;
     connect(socket, &QWebSocket::textMessageReceived, this, &WebsocketManager::onReceiveMessage);
+    connect(socket, &QWebSocket::binaryMessageReceived, this, &WebsocketManager::onReceiveBinaryMessage);
     connect(socket, &QWebSocket::disconnected, this, [this, socket] {
         m_clients.remove(socket);
         socket->deleteLater();
     });
+}
+
+bool WebsocketManager::freeIdlePlace()
+{
+    QWebSocket* idlest = nullptr;
+    qint64 idleMs = -1;
+    for (auto it = m_clients.constBegin(); it != m_clients.constEnd(); ++it) {
+        if (it->lastFrame.elapsed() > idleMs) {
+            idleMs = it->lastFrame.elapsed();
+            idlest = it.key();
+        }
+    }
+    if (!idlest || idleMs < m_idleTimeoutMs) {
+        return false;
+    }
+    qCInfo(lcWebsocket) << "closed the client on port" << idlest->peerPort() << "after" << idleMs / 1000
+                        << "s without a request: its place goes to a new client";
+    m_clients.remove(idlest);
+    idlest->disconnect(this);
+    idlest->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("idle for too long"));
+    idlest->deleteLater();
+    return true;
+}
+
+bool WebsocketManager::admitFrame(QWebSocket* socket, int messageId)
+{
+    const auto it = m_clients.find(socket);
+    if (it == m_clients.end()) {
+        return true; // the slot called directly (tests)
+    }
+    ClientState& state = *it;
+    state.lastFrame.restart();
+    state.budget = qMin<double>(m_requestBurst, state.budget + state.refill.restart() * m_requestsPerSecond / 1000.0);
+    if (state.budget >= 1) {
+        state.budget -= 1;
+        if (state.refused > 0) {
+            qCInfo(lcWebsocket) << "the client on port" << socket->peerPort() << "slowed down;" << state.refused
+                                << "requests were refused";
+            state.refused = 0;
+        }
+        return true;
+    }
+    if (state.refused++ == 0) {
+        qCWarning(lcWebsocket) << "the client on port" << socket->peerPort() << "sends more than" << m_requestsPerSecond
+                               << "requests a second: refusing them until it slows down";
+    }
+    // Answered without the per-reply log line: a flood must not flood the log.
+    socket->sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("message-id"), messageId},
+                                                                        {kStatus, QStringLiteral("error")},
+                                                                        {kError, QStringLiteral("too many requests!")}})
+                                                  .toJson()));
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -306,6 +397,9 @@ const QMap<QString, WebsocketManager::Route>& WebsocketManager::routes()
     constexpr Needs none = Needs::Nothing;
     constexpr Needs source = Needs::Source;
     constexpr Needs anySource = Needs::SourceIfAny;
+    constexpr Input flag = Input::Flag;
+    constexpr Input number = Input::Number;
+    constexpr Input text = Input::Text;
     static const QMap<QString, Route> table = {
         {QStringLiteral("getDeviceList"), {&W::getDeviceList, none}},
         {QStringLiteral("openLumiscopeAp"), {&W::openLumiscopeAp, none}},
@@ -314,51 +408,51 @@ const QMap<QString, WebsocketManager::Route>& WebsocketManager::routes()
         {QStringLiteral("getCurrentDevice"), {&W::getCurrentDevice, anySource}},
         {QStringLiteral("getProfileList"), {&W::getProfileList, none}},
         {QStringLiteral("getCurrentProfile"), {&W::getCurrentProfile, none}},
-        {QStringLiteral("setCurrentProfile"), {&W::setCurrentProfile, none}},
+        {QStringLiteral("setCurrentProfile"), {&W::setCurrentProfile, none, {{QStringLiteral("name"), text}}}},
         {QStringLiteral("getCurrentLayout"), {&W::getCurrentLayout, none}},
-        {QStringLiteral("setCurrentLayout"), {&W::setCurrentLayout, none}},
+        {QStringLiteral("setCurrentLayout"), {&W::setCurrentLayout, none, {{QStringLiteral("index"), number}}}},
         {QStringLiteral("getCurrentLayoutDeviceList"), {&W::getCurrentLayoutDeviceList, none}},
-        {QStringLiteral("setCurrentDevice"), {&W::setCurrentDevice, none}},
+        {QStringLiteral("setCurrentDevice"), {&W::setCurrentDevice, none, {{QStringLiteral("id"), text}}}},
         {QStringLiteral("isSupportFilters"), {support(kFuncBeautyFilter), anySource}},
-        {QStringLiteral("setEnableFilters"), {&W::setEnableFilters, source}},
+        {QStringLiteral("setEnableFilters"), {&W::setEnableFilters, source, {{QStringLiteral("enable"), flag}}}},
         {QStringLiteral("getFiltersValue"), {&W::getFiltersValue, source}},
-        {QStringLiteral("setFiltersValue"), {&W::setFiltersValue, source}},
+        {QStringLiteral("setFiltersValue"), {&W::setFiltersValue, source, {{QStringLiteral("skintone"), number}, {QStringLiteral("smooth"), number}}}},
         {QStringLiteral("isSupportFaceEffect"), {support(kFuncFace2d), anySource}},
-        {QStringLiteral("setEnableFaceEffect"), {&W::setEnableFaceEffect, source}},
+        {QStringLiteral("setEnableFaceEffect"), {&W::setEnableFaceEffect, source, {{QStringLiteral("enable"), flag}}}},
         {QStringLiteral("getSupportEffects"), {&W::getSupportEffects, none}},
         {QStringLiteral("getFaceEffectIndex"), {&W::getFaceEffectIndex, source}},
-        {QStringLiteral("setFaceEffectIndex"), {&W::setFaceEffectIndex, source}},
-        {QStringLiteral("setFlipRotate"), {&W::setFlipRotate, source}},
+        {QStringLiteral("setFaceEffectIndex"), {&W::setFaceEffectIndex, source, {{QStringLiteral("index"), number}}}},
+        {QStringLiteral("setFlipRotate"), {&W::setFlipRotate, source, {{QStringLiteral("action"), text}}}},
         {QStringLiteral("isSupportKeystoneCorrection"), {support(kFuncKeystoneV2), anySource}},
-        {QStringLiteral("setEnableKeystoneCorrection"), {&W::setEnableKeystoneCorrection, source}},
+        {QStringLiteral("setEnableKeystoneCorrection"), {&W::setEnableKeystoneCorrection, source, {{QStringLiteral("enable"), flag}}}},
         {QStringLiteral("isEnableKeystoneCorrection"), {&W::isEnableKeystoneCorrection, source}},
         {QStringLiteral("getZoomValue"), {&W::getZoomValue, source}},
-        {QStringLiteral("setZoomValue"), {&W::setZoomValue, source}},
+        {QStringLiteral("setZoomValue"), {&W::setZoomValue, source, {{QStringLiteral("value"), number}}}},
         {QStringLiteral("getSupportFocusMode"), {&W::getSupportFocusMode, source}},
         {QStringLiteral("getFocusMode"), {&W::getFocusMode, source}},
-        {QStringLiteral("setFocusMode"), {&W::setFocusMode, source}},
+        {QStringLiteral("setFocusMode"), {&W::setFocusMode, source, {{QStringLiteral("mode"), text}}}},
         {QStringLiteral("getManualFocusRange"), {&W::getManualFocusRange, source}},
         {QStringLiteral("getManualFocusValue"), {&W::getManualFocusValue, source}},
-        {QStringLiteral("setManualFocusValue"), {&W::setManualFocusValue, source}},
+        {QStringLiteral("setManualFocusValue"), {&W::setManualFocusValue, source, {{QStringLiteral("value"), number}}}},
         {QStringLiteral("takeSnapshot"), {&W::takeSnapshot, none}},
         {QStringLiteral("swapSource"), {&W::swapSource, none}},
         {QStringLiteral("isSupportEptz"), {support(kFuncEptz), anySource}},
-        {QStringLiteral("setEnableEptz"), {&W::setEnableEptz, source}},
+        {QStringLiteral("setEnableEptz"), {&W::setEnableEptz, source, {{QStringLiteral("enable"), flag}}}},
         {QStringLiteral("getEptzPresetIndex"), {&W::getEptzPresetIndex, source}},
-        {QStringLiteral("setEptzPresetIndex"), {&W::setEptzPresetIndex, source}},
+        {QStringLiteral("setEptzPresetIndex"), {&W::setEptzPresetIndex, source, {{QStringLiteral("index"), number}}}},
         {QStringLiteral("getEptzMode"), {&W::getEptzMode, source}},
-        {QStringLiteral("setEptzMode"), {&W::setEptzMode, source}},
-        {QStringLiteral("getEptzImage"), {&W::getEptzImage, none}},
+        {QStringLiteral("setEptzMode"), {&W::setEptzMode, source, {{QStringLiteral("mode"), text}}}},
+        {QStringLiteral("getEptzImage"), {&W::getEptzImage, none, {{QStringLiteral("index"), number}}}},
         {QStringLiteral("updateEptzImage"), {&W::updateEptzImageRequest, none}},
         {QStringLiteral("getSupportVideoProperty"), {&W::getSupportVideoProperty, source}},
-        {QStringLiteral("getVideoProperty"), {&W::getVideoPropertyRequest, source}},
-        {QStringLiteral("setVideoProperty"), {&W::setVideoPropertyRequest, source}},
+        {QStringLiteral("getVideoProperty"), {&W::getVideoPropertyRequest, source, {{QStringLiteral("name"), text}}}},
+        {QStringLiteral("setVideoProperty"), {&W::setVideoPropertyRequest, source, {{QStringLiteral("name"), text}, {QStringLiteral("value"), number}, {QStringLiteral("auto"), flag}}}},
         {QStringLiteral("restoreVideoProperty"), {&W::restoreVideoPropertyRequest, none}},
         {QStringLiteral("isSupportBackgroundRemove"), {&W::isSupportBackgroundRemove, anySource}},
-        {QStringLiteral("setEnableBackgroundRemove"), {&W::setEnableBackgroundRemove, source}},
+        {QStringLiteral("setEnableBackgroundRemove"), {&W::setEnableBackgroundRemove, source, {{QStringLiteral("enable"), flag}}}},
         {QStringLiteral("getBackgroundRemoveMode"), {&W::getBackgroundRemoveMode, source}},
-        {QStringLiteral("setBackgroundRemoveMode"), {&W::setBackgroundRemoveMode, source}},
-        {QStringLiteral("setEnableAiNoiseReduction"), {&W::setEnableAiNoiseReduction, none}},
+        {QStringLiteral("setBackgroundRemoveMode"), {&W::setBackgroundRemoveMode, source, {{QStringLiteral("mode"), text}}}},
+        {QStringLiteral("setEnableAiNoiseReduction"), {&W::setEnableAiNoiseReduction, none, {{QStringLiteral("enable"), flag}}}},
         {QStringLiteral("isEnableAiNoiseReduction"), {&W::isEnableAiNoiseReduction, none}},
     };
     return table;
@@ -369,9 +463,19 @@ QStringList WebsocketManager::requestTypes()
     return routes().keys();
 }
 
+void WebsocketManager::onReceiveBinaryMessage(const QByteArray& message)
+{
+    auto* socket = qobject_cast<QWebSocket*>(sender());
+    if (!socket || !admitFrame(socket, 0)) {
+        return;
+    }
+    qCWarning(lcWebsocket) << "a binary frame of" << message.size() << "bytes: requests are text frames";
+    QJsonObject reply{{QStringLiteral("message-id"), 0}};
+    sendError(socket, reply, QStringLiteral("binary frames are not read"));
+}
+
 void WebsocketManager::onReceiveMessage(const QString& message)
 {
-    qCInfo(lcWebsocket) << "message = " << capped(message);
     auto* socket = qobject_cast<QWebSocket*>(sender());
     if (!socket) {
         qCWarning(lcWebsocket) << "!socket";
@@ -379,6 +483,10 @@ void WebsocketManager::onReceiveMessage(const QString& message)
     }
 
     QJsonObject request = QJsonDocument::fromJson(message.toUtf8()).object();
+    if (!admitFrame(socket, readMessageId(request.value(QStringLiteral("message-id"))))) {
+        return;
+    }
+    qCDebug(lcWebsocket) << "message = " << capped(message);
     QJsonObject reply;
     if (request.isEmpty()) {
         // Not a JSON object, or an empty one: the client hears why instead of waiting.
@@ -388,10 +496,7 @@ void WebsocketManager::onReceiveMessage(const QString& message)
         return;
     }
 
-    const QJsonValue idValue = request.take(QStringLiteral("message-id"));
-    bool ok = false;
-    const int messageId = idValue.isString() ? idValue.toString().toInt(&ok, 10) : 0;
-    reply.insert(QStringLiteral("message-id"), ok ? messageId : 0);
+    reply.insert(QStringLiteral("message-id"), readMessageId(request.take(QStringLiteral("message-id"))));
 
     if (!request.contains(QStringLiteral("request-type"))) {
         qCWarning(lcWebsocket) << "no request-type";
@@ -407,16 +512,35 @@ void WebsocketManager::onReceiveMessage(const QString& message)
         sendError(socket, reply, QStringLiteral("invalid request"));
         return;
     }
+    m_requestType = type;
     Exchange x{socket, request, reply, SCENE_CHILD_INFO(), false};
     if (it->needs != Needs::Nothing) {
         x.hasSource = currentChild(x.child);
         // The source comes first: a request that needs one names it before anything else.
         if (it->needs == Needs::Source && !x.hasSource) {
             answerError(x, kChildNotFound);
+            m_requestType.clear();
+            return;
+        }
+    }
+    // An input of the wrong kind is refused before anything is done.
+    for (const auto& input : it->inputs) {
+        if (!request.contains(input.first)) {
+            continue;
+        }
+        const QJsonValue value = request.value(input.first);
+        const bool right = input.second == Input::Flag     ? value.isBool()
+                           : input.second == Input::Number ? isIntegral(value)
+                                                           : value.isString();
+        if (!right) {
+            qCWarning(lcWebsocket).noquote() << type << "refused: \"" + input.first + "\" has the wrong type";
+            answerError(x, QStringLiteral("param wrong!"));
+            m_requestType.clear();
             return;
         }
     }
     it->handler(*this, x);
+    m_requestType.clear();
 }
 
 void WebsocketManager::responseWebsocketClient(QWebSocket* socket, QJsonObject reply)
@@ -427,7 +551,11 @@ void WebsocketManager::responseWebsocketClient(QWebSocket* socket, QJsonObject r
     }
     const QString text = QString::fromUtf8(QJsonDocument(reply).toJson());
     socket->sendTextMessage(text);
-    qInfo().noquote() << " onReceiveMessage sendTextMessage = " + capped(text);
+    // One line per request: its type, message id and result, never the data.
+    const QString result = reply.contains(kError) ? QStringLiteral("error: ") + reply.value(kError).toString()
+                                                  : reply.value(kStatus).toString(QStringLiteral("done"));
+    qCInfo(lcWebsocket).noquote() << (m_requestType.isEmpty() ? QStringLiteral("reply") : capped(m_requestType))
+                                  << "#" + QString::number(reply.value(QStringLiteral("message-id")).toInt()) + ":" << result;
 }
 
 void WebsocketManager::sendError(QWebSocket* socket, QJsonObject& reply, const QString& error)
@@ -1106,9 +1234,15 @@ void WebsocketManager::getSupportVideoProperty(Exchange& x)
 
 void WebsocketManager::getVideoPropertyRequest(Exchange& x)
 {
+    const QString name = x.text(QStringLiteral("name"));
+    if (name != kAntiFlicker && !propertyAccessors().contains(name)) {
+        // No such property: there is no value to answer.
+        answerError(x, QStringLiteral("property not found!"));
+        return;
+    }
     int value = -1;
     bool bAuto = false;
-    if (!getVideoProperty(x.text(QStringLiteral("name")), value, bAuto)) {
+    if (!getVideoProperty(name, value, bAuto)) {
         answerError(x, kChildNotFound);
         return;
     }

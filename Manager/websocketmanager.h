@@ -15,14 +15,19 @@
 // thumbnails), and the requests answer from those copies.
 //
 // Safety: the server listens on the loopback interface only, refuses a peer that is not a
-// loopback address, refuses handshakes from web pages (an "Origin" header) unless the origin
-// is listed in the setting "Services/WebSocketAllowedOrigins", limits a frame to
-// kMaxMessageBytes and the clients to kMaxClients, and frees a socket when it disconnects.
+// loopback address, refuses handshakes from web pages (an "Origin" header other than the
+// server's own address, which no web page can have) unless the origin is listed in the setting
+// "Services/WebSocketAllowedOrigins", limits a frame to kMaxMessageBytes and the clients to
+// kMaxClients (a client idle for the idle time-out gives its place up to a newcomer), answers
+// a client past its request rate with an error without acting, checks the type of every input
+// before a request acts, and frees a socket when it disconnects.
 //
 // Everything lives on the main thread; the registry takes no lock.
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QJsonObject>
 #include <QMap>
 #include <QObject>
@@ -78,6 +83,13 @@ public:
     static constexpr int kMaxClients = 16;
     static constexpr qint64 kMaxMessageBytes = 1024 * 1024;
     static constexpr int kLogTextLimit = 512;
+    // A client may send kRequestBurst requests at once and kRequestsPerSecond on average;
+    // past that its requests are answered "too many requests!" and not acted on.
+    static constexpr int kRequestsPerSecond = 100;
+    static constexpr int kRequestBurst = 200;
+    // When every place is taken, a client that has sent nothing for this long is closed so
+    // that a newcomer gets its place.
+    static constexpr int kIdleTimeoutMs = 60000;
     static constexpr int kEptzImageSlots = 10;
 
     // The one instance of the program, created (and listening) on the first call.
@@ -107,6 +119,9 @@ public:
 
     // Origins (exact "Origin" header texts) whose web pages may connect; none by default.
     void setAllowedOrigins(const QStringList& origins);
+    // The request rate of each client and the idle time-out (the tests shorten them).
+    void setRequestRateLimit(int perSecond, int burst);
+    void setIdleTimeout(int ms);
 
     // ---- Registry: values the user interface pushes in ----
     void setFaceEffect(QVector<FACE_EFFECT> effects);
@@ -152,6 +167,7 @@ Q_SIGNALS:
 public Q_SLOTS:
     void onNewConnection();
     void onReceiveMessage(const QString& message);
+    void onReceiveBinaryMessage(const QByteArray& message);
 
 private:
     // One request being answered (its socket, inputs, reply and the selected source).
@@ -159,13 +175,29 @@ private:
     // What a request type needs before its handler runs: nothing, the selected source (else it
     // answers "scene child not found!"), or the selected source when there is one.
     enum class Needs { Nothing, Source, SourceIfAny };
+    // The inputs a request reads, by kind: a present input of another kind is refused with
+    // "param wrong!" before the request acts (a missing one reads false, 0 or "").
+    enum class Input { Flag, Number, Text };
     struct Route {
         std::function<void(WebsocketManager&, Exchange&)> handler;
         Needs needs;
+        QVector<QPair<QString, Input>> inputs;
+    };
+    // What the server keeps of a client: when it last sent a frame, and its request budget.
+    struct ClientState {
+        QElapsedTimer lastFrame;
+        QElapsedTimer refill;
+        double budget = 0;
+        qint64 refused = 0; // requests refused since it went over its rate
     };
     static const QMap<QString, Route>& routes();
 
     void onOriginAuthenticationRequired(QWebSocketCorsAuthenticator* authenticator);
+    // Counts a frame of the client against its rate; false (after answering an error with the
+    // frame's message id) when it is over it.
+    bool admitFrame(QWebSocket* socket, int messageId);
+    // Closes the client that has been idle longest when it has been idle for the time-out.
+    bool freeIdlePlace();
     void sendError(QWebSocket* socket, QJsonObject& reply, const QString& error);
 
     // Replies: "ok" with the given values, an error text, or "ok" after a change the side bar
@@ -257,8 +289,12 @@ private:
     int m_nUiZoomSliderValue = 0;
     std::array<QByteArray, kEptzImageSlots> m_arrEptzImage;
 
-    QSet<QWebSocket*> m_clients;
+    QHash<QWebSocket*, ClientState> m_clients;
     QStringList m_allowedOrigins;
+    int m_requestsPerSecond = kRequestsPerSecond;
+    int m_requestBurst = kRequestBurst;
+    int m_idleTimeoutMs = kIdleTimeoutMs;
+    QString m_requestType; // the request being answered, for the log
     ShellCalls m_shell;
 };
 

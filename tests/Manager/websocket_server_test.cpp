@@ -14,6 +14,9 @@
 #include <QTcpSocket>
 #include <QWebSocket>
 
+#include <algorithm>
+#include <vector>
+
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -55,6 +58,7 @@ public:
         return m_socket.state() == QAbstractSocket::ConnectedState;
     }
     bool waitClosed() { return waitUntil([&] { return m_closed; }, 10000); }
+    bool closed() const { return m_closed; }
     // The reply to the frame (empty when none came within the time-out).
     QString send(const QString& frame)
     {
@@ -211,8 +215,11 @@ TEST_F(Remote, MalformedFramesGetAnErrorAndTheConnectionKeepsWorking)
     }
     EXPECT_EQ(LogCapture::instance().count(QStringLiteral("jsonObjectRequest isEmpty")), 5);
     EXPECT_EQ(LogCapture::instance().count(QStringLiteral("WARNING lumi.websocket no request-type")), 1);
-    // A binary frame is not read; the next request is answered as usual.
+    // A binary frame is not read but answered; the next request is answered as usual.
     client->socket().sendBinaryMessage(QByteArray("\x01\x02", 2));
+    ASSERT_TRUE(waitUntil([&] { return client->replies().size() == cases.size() + 1; }, 10000));
+    EXPECT_EQ(QJsonDocument::fromJson(client->replies().last().toUtf8()).object(),
+              error(QStringLiteral("binary frames are not read"), 0));
     EXPECT_EQ(client->request(QStringLiteral("isLumiscopeGraphRunning"), {}, 9),
               ok(9, {{QStringLiteral("running"), false}}));
 }
@@ -305,7 +312,8 @@ TEST_F(Remote, ApplicationLayoutAndSourceRequestsReachTheSceneManager)
                       QJsonArray{QJsonObject{{QStringLiteral("id"), a}, {QStringLiteral("name"), QStringLiteral("Remote Cam A")}},
                                  QJsonObject{{QStringLiteral("id"), b}, {QStringLiteral("name"), QStringLiteral("Remote Cam B")}}}}}));
 
-    // Layouts: an index that is not an integer reads 0; the scene count is out of range.
+    // Layouts: an index that is not an integer is refused, a missing one reads 0; the scene
+    // count is out of range.
     struct Layout {
         QJsonObject inputs;
         QJsonObject expected;
@@ -315,9 +323,9 @@ TEST_F(Remote, ApplicationLayoutAndSourceRequestsReachTheSceneManager)
     ASSERT_EQ(count, 3);
     const QList<Layout> layouts = {
         {{{QStringLiteral("index"), 2}}, ok(), 2},
-        {{{QStringLiteral("index"), 1.5}}, ok(), 0},
+        {{{QStringLiteral("index"), 1.5}}, error(QStringLiteral("param wrong!")), 2},
         {{{QStringLiteral("index"), 1}}, ok(), 1},
-        {{{QStringLiteral("index"), QStringLiteral("2")}}, ok(), 0},
+        {{{QStringLiteral("index"), QStringLiteral("2")}}, error(QStringLiteral("param wrong!")), 1},
         {{{QStringLiteral("index"), 2}}, ok(), 2},
         {{}, ok(), 0},
         {{{QStringLiteral("index"), count}}, error(QStringLiteral("out of range!")), 0},
@@ -346,7 +354,7 @@ TEST_F(Remote, ApplicationLayoutAndSourceRequestsReachTheSceneManager)
         {{{QStringLiteral("id"), b}}, ok(), b},
         {{{QStringLiteral("id"), QStringLiteral("/dev/no-such-camera")}}, error(QStringLiteral("device not found!")), b},
         {{{QStringLiteral("id"), QString()}}, error(QStringLiteral("out of range!")), b},
-        {{{QStringLiteral("id"), 5}}, error(QStringLiteral("out of range!")), b},
+        {{{QStringLiteral("id"), 5}}, error(QStringLiteral("param wrong!")), b},
         {{{QStringLiteral("id"), a}}, ok(), a},
     };
     for (const Source& s : sources) {
@@ -430,7 +438,7 @@ TEST_F(Remote, FilterFaceEffectAndRotationRequestsChangeTheSelectedChild)
         {QStringLiteral("setFiltersValue"), {{QStringLiteral("smooth"), 30}}, true, 0, 30},
         {QStringLiteral("setFiltersValue"), {{QStringLiteral("smooth"), 150}, {QStringLiteral("skintone"), -5}}, true, 0, 100},
         {QStringLiteral("setFiltersValue"), {{QStringLiteral("smooth"), 20}, {QStringLiteral("skintone"), 70}}, true, 70, 20},
-        {QStringLiteral("setEnableFilters"), {{QStringLiteral("enable"), 1}}, false, 70, 20},
+        {QStringLiteral("setEnableFilters"), {{QStringLiteral("enable"), false}}, false, 70, 20},
     };
     for (const Filter& f : filters) {
         const int updatesBefore = needUpdateTool;
@@ -507,7 +515,11 @@ TEST_F(Remote, KeystoneZoomAndFocusRequests)
     EXPECT_EQ(client->request(QStringLiteral("setEnableKeystoneCorrection"), {{QStringLiteral("enable"), true}}), ok());
     EXPECT_TRUE(store(a)->getKeystoneCorrectionEnableV2());
     EXPECT_EQ(client->request(QStringLiteral("isEnableKeystoneCorrection")), ok(1, {{QStringLiteral("enable"), true}}));
-    EXPECT_EQ(client->request(QStringLiteral("setEnableKeystoneCorrection"), {{QStringLiteral("enable"), QStringLiteral("true")}}), ok());
+    // The text "true" is no boolean: refused, nothing changed.
+    EXPECT_EQ(client->request(QStringLiteral("setEnableKeystoneCorrection"), {{QStringLiteral("enable"), QStringLiteral("true")}}),
+              error(QStringLiteral("param wrong!")));
+    EXPECT_TRUE(store(a)->getKeystoneCorrectionEnableV2());
+    EXPECT_EQ(client->request(QStringLiteral("setEnableKeystoneCorrection"), {}), ok());
     EXPECT_FALSE(store(a)->getKeystoneCorrectionEnableV2());
     EXPECT_EQ(client->request(QStringLiteral("isEnableKeystoneCorrection")), ok(1, {{QStringLiteral("enable"), false}}));
 
@@ -629,16 +641,18 @@ TEST_F(Remote, SnapshotSwapAndEptzRequests)
     };
     const QList<Case> cases = {
         {QStringLiteral("setEnableEptz"), {{QStringLiteral("enable"), true}}, ok(), {QStringLiteral("enable 1")}},
-        {QStringLiteral("setEnableEptz"), {{QStringLiteral("enable"), 1}}, ok(), {QStringLiteral("enable 0")}},
-        {QStringLiteral("setEnableEptz"), {{QStringLiteral("enable"), QStringLiteral("true")}}, ok(), {QStringLiteral("enable 0")}},
+        {QStringLiteral("setEnableEptz"), {{QStringLiteral("enable"), 1}}, error(QStringLiteral("param wrong!")), {}},
+        {QStringLiteral("setEnableEptz"), {{QStringLiteral("enable"), QStringLiteral("true")}}, error(QStringLiteral("param wrong!")), {}},
+        {QStringLiteral("setEnableEptz"), {{QStringLiteral("enable"), false}}, ok(), {QStringLiteral("enable 0")}},
         {QStringLiteral("setEptzMode"), {{QStringLiteral("mode"), QStringLiteral("speakertracking")}}, ok(), {QStringLiteral("mode 2")}},
         {QStringLiteral("setEptzMode"), {{QStringLiteral("mode"), QStringLiteral("autoframing")}}, ok(), {QStringLiteral("mode 1")}},
         {QStringLiteral("setEptzMode"), {{QStringLiteral("mode"), QStringLiteral("Manual")}}, error(QStringLiteral("invalid mode!")), {}},
         {QStringLiteral("setEptzMode"), {{QStringLiteral("mode"), QStringLiteral("auto framing")}}, error(QStringLiteral("invalid mode!")), {}},
         {QStringLiteral("setEptzMode"), {}, error(QStringLiteral("invalid mode!")), {}},
         {QStringLiteral("setEptzPresetIndex"), {{QStringLiteral("index"), 3}}, ok(), {QStringLiteral("preset 3")}},
-        {QStringLiteral("setEptzPresetIndex"), {{QStringLiteral("index"), QStringLiteral("3")}}, ok(), {QStringLiteral("preset 0")}},
-        {QStringLiteral("setEptzPresetIndex"), {{QStringLiteral("index"), 2.5}}, ok(), {QStringLiteral("preset 0")}},
+        {QStringLiteral("setEptzPresetIndex"), {{QStringLiteral("index"), QStringLiteral("3")}}, error(QStringLiteral("param wrong!")), {}},
+        {QStringLiteral("setEptzPresetIndex"), {{QStringLiteral("index"), 2.5}}, error(QStringLiteral("param wrong!")), {}},
+        {QStringLiteral("setEptzPresetIndex"), {}, ok(), {QStringLiteral("preset 0")}},
     };
     for (const Case& c : cases) {
         panel.clear();
@@ -670,7 +684,7 @@ TEST_F(Remote, SnapshotSwapAndEptzRequests)
         }
         return -1;
     };
-    const int replyLine = lineOf(QStringLiteral("sendTextMessage = "));
+    const int replyLine = lineOf(QStringLiteral("updateEptzImage #1: ok"));
     const int refreshLine = lineOf(QStringLiteral("refreshes its thumbnails"));
     EXPECT_GE(replyLine, 0);
     EXPECT_GT(refreshLine, replyLine);
@@ -745,8 +759,8 @@ TEST_F(Remote, CameraPropertyRequestsUseThePublishedTableAndTheStore)
          ok(1, {{QStringLiteral("value"), 1}, {QStringLiteral("auto"), false}}), 1, 2, QStringLiteral("colorEnable")},
         {{{QStringLiteral("name"), QStringLiteral("lowLight")}, {QStringLiteral("value"), 1}, {QStringLiteral("auto"), true}},
          ok(1, {{QStringLiteral("value"), 1}, {QStringLiteral("auto"), false}}), 1, -1, QStringLiteral("lowLight")},
-        {{{QStringLiteral("name"), QStringLiteral("hue")}, {QStringLiteral("value"), 3.5}},
-         ok(1, {{QStringLiteral("value"), 0}, {QStringLiteral("auto"), false}}), 0, 2, QStringLiteral("hue")},
+        {{{QStringLiteral("name"), QStringLiteral("hue")}, {QStringLiteral("value"), 3}},
+         ok(1, {{QStringLiteral("value"), 3}, {QStringLiteral("auto"), false}}), 3, 2, QStringLiteral("hue")},
     };
     for (const Write& w : writes) {
         const int updatesBefore = needUpdateTool;
@@ -763,10 +777,10 @@ TEST_F(Remote, CameraPropertyRequestsUseThePublishedTableAndTheStore)
     EXPECT_EQ(store(a)->getWebCamParameterBrightnessAuto(), 2);
     EXPECT_EQ(store(a)->getWebCamParameterColorEnableAuto(), 2);
     EXPECT_EQ(store(a)->getWebCamParameterLowLight(), 1);
-    // Unknown names: a read answers the preset -1, a write is refused.
+    // Unknown names: a read and a write are refused.
     EXPECT_EQ(client->request(QStringLiteral("getVideoProperty"), {{QStringLiteral("name"), QStringLiteral("Brightness")}}),
-              ok(1, {{QStringLiteral("value"), -1}, {QStringLiteral("auto"), false}}));
-    EXPECT_EQ(client->request(QStringLiteral("getVideoProperty")), ok(1, {{QStringLiteral("value"), -1}, {QStringLiteral("auto"), false}}));
+              error(QStringLiteral("property not found!")));
+    EXPECT_EQ(client->request(QStringLiteral("getVideoProperty")), error(QStringLiteral("property not found!")));
     EXPECT_EQ(client->request(QStringLiteral("setVideoProperty"), {{QStringLiteral("name"), QStringLiteral("Brightness")}, {QStringLiteral("value"), 9}}),
               error(QStringLiteral("property not found!")));
     EXPECT_EQ(store(a)->getWebCamParameterBrightness(), 41);
@@ -1013,6 +1027,193 @@ TEST_F(Remote, EveryRequestTypeIsAnsweredOnceWithoutASelectedSource)
         QCoreApplication::processEvents();
         EXPECT_EQ(client->replies().size(), before + 1) << type.toStdString();
     }
+}
+
+// ---- Inputs of the wrong kind, programs' origins, the request rate and the client places ---
+
+TEST_F(Remote, WrongTypedInputsAreRefusedAndChangeNothing)
+{
+    // Every signal a panel would act on is listened to, so that a request that went through
+    // would show.
+    QStringList emitted;
+    QObject receiver;
+    QObject::connect(server(), &WebsocketManager::eptzEnable, &receiver, [&] { emitted << QStringLiteral("eptzEnable"); });
+    QObject::connect(server(), &WebsocketManager::eptzIndexChange, &receiver, [&] { emitted << QStringLiteral("eptzIndexChange"); });
+    QObject::connect(server(), &WebsocketManager::eptzModeChange, &receiver, [&] { emitted << QStringLiteral("eptzModeChange"); });
+    QObject::connect(server(), &WebsocketManager::zoomValueChange, &receiver, [&] { emitted << QStringLiteral("zoomValueChange"); });
+    QObject::connect(server(), &WebsocketManager::profileChange, &receiver, [&] { emitted << QStringLiteral("profileChange"); });
+    QObject::connect(server(), &WebsocketManager::backgroundRemoveEnable, &receiver, [&] { emitted << QStringLiteral("backgroundRemoveEnable"); });
+    QObject::connect(server(), &WebsocketManager::backgroundRemoveEffectChange, &receiver, [&] { emitted << QStringLiteral("backgroundRemoveEffectChange"); });
+    QObject::connect(server(), &WebsocketManager::noiseReductionChange, &receiver, [&] { emitted << QStringLiteral("noiseReductionChange"); });
+    server()->setFaceEffect({{QStringLiteral("Cat"), QStringLiteral("/effects/cat/config.json")}});
+
+    // What the requests could change, as one text.
+    const auto state = [&] {
+        const SCENE_CHILD_INFO child = selected();
+        DeviceSettingController* settings = store(a);
+        return QStringList{QString::number(scenes->getCurrentSceneIndex()), child.strChildId,
+                           QString::number(child.bBeautyFaceOn), QString::number(child.nBeautyFaceSmooth),
+                           QString::number(child.nBeautyFaceWhite), QString::number(child.bIsFace2dOn),
+                           child.strLastFace2dFilePath, QString::number(child.nRotate), QString::number(child.nFlip),
+                           QString::number(child.bKeystoneCorrectionEnableV2),
+                           QString::number(settings->getWebCamParameterFocus()),
+                           QString::number(settings->getWebCamParameterFocusAuto()),
+                           QString::number(settings->getWebCamParameterHue()),
+                           QString::number(settings->getWebCamParameterHueAuto()),
+                           QString::number(GlobalSettingController::singleton()->getNoiseCancellation()),
+                           GlobalSettingController::singleton()->getCurrentProfile()}
+            .join(QLatin1Char('|'));
+    };
+    struct Case {
+        QString type;
+        QJsonObject inputs;
+    };
+    const QJsonValue text = QStringLiteral("1");
+    const QList<Case> cases = {
+        {QStringLiteral("setCurrentLayout"), {{QStringLiteral("index"), QStringLiteral("x")}}},
+        {QStringLiteral("setCurrentLayout"), {{QStringLiteral("index"), 0.5}}},
+        {QStringLiteral("setCurrentLayout"), {{QStringLiteral("index"), 4294967296.0}}},
+        {QStringLiteral("setCurrentLayout"), {{QStringLiteral("index"), QJsonValue()}}},
+        {QStringLiteral("setCurrentProfile"), {{QStringLiteral("name"), 3}}},
+        {QStringLiteral("setCurrentDevice"), {{QStringLiteral("id"), QJsonArray{b}}}},
+        {QStringLiteral("setEnableFilters"), {{QStringLiteral("enable"), 1}}},
+        {QStringLiteral("setFiltersValue"), {{QStringLiteral("smooth"), 30}, {QStringLiteral("skintone"), text}}},
+        {QStringLiteral("setEnableFaceEffect"), {{QStringLiteral("enable"), QStringLiteral("true")}}},
+        {QStringLiteral("setFaceEffectIndex"), {{QStringLiteral("index"), text}}},
+        {QStringLiteral("setFlipRotate"), {{QStringLiteral("action"), true}}},
+        {QStringLiteral("setEnableKeystoneCorrection"), {{QStringLiteral("enable"), 1}}},
+        {QStringLiteral("setZoomValue"), {{QStringLiteral("value"), text}}},
+        {QStringLiteral("setFocusMode"), {{QStringLiteral("mode"), 1}}},
+        {QStringLiteral("setManualFocusValue"), {{QStringLiteral("value"), 12.5}}},
+        {QStringLiteral("setEnableEptz"), {{QStringLiteral("enable"), text}}},
+        {QStringLiteral("setEptzPresetIndex"), {{QStringLiteral("index"), text}}},
+        {QStringLiteral("setEptzMode"), {{QStringLiteral("mode"), QJsonObject()}}},
+        {QStringLiteral("setVideoProperty"), {{QStringLiteral("name"), QStringLiteral("hue")}, {QStringLiteral("value"), text}}},
+        {QStringLiteral("setVideoProperty"), {{QStringLiteral("name"), QStringLiteral("hue")}, {QStringLiteral("value"), 5}, {QStringLiteral("auto"), text}}},
+        {QStringLiteral("setEnableBackgroundRemove"), {{QStringLiteral("enable"), 0}}},
+        {QStringLiteral("setBackgroundRemoveMode"), {{QStringLiteral("mode"), 2}}},
+        {QStringLiteral("setEnableAiNoiseReduction"), {{QStringLiteral("enable"), QStringLiteral("false")}}},
+    };
+    const QString before = state();
+    int id = 500;
+    for (const Case& c : cases) {
+        ++id;
+        const int updatesBefore = needUpdateTool;
+        EXPECT_EQ(client->request(c.type, c.inputs, id), error(QStringLiteral("param wrong!"), id))
+            << c.type.toStdString() << PrintToString(c.inputs);
+        EXPECT_EQ(needUpdateTool, updatesBefore) << c.type.toStdString();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(emitted, QStringList());
+    // Reads of the wrong kind or of unknown names are refused as well.
+    EXPECT_EQ(client->request(QStringLiteral("getEptzImage"), {{QStringLiteral("index"), text}}), error(QStringLiteral("param wrong!")));
+    EXPECT_EQ(client->request(QStringLiteral("getVideoProperty"), {{QStringLiteral("name"), QStringLiteral("nothing")}}),
+              error(QStringLiteral("property not found!")));
+    // The same requests with inputs of the right kind act.
+    EXPECT_EQ(client->request(QStringLiteral("setCurrentLayout"), {{QStringLiteral("index"), 2}}), ok());
+    EXPECT_EQ(scenes->getCurrentSceneIndex(), 2);
+}
+
+TEST_F(Remote, ProgramsOwnOriginsAreServedWebPagesAreNot)
+{
+    const QString port = QString::number(server()->serverPort());
+    const QString otherPort = QString::number(server()->serverPort() == 1 ? 2 : server()->serverPort() - 1);
+    struct Case {
+        QString origin;
+        bool served;
+    };
+    // The first two are what client libraries send by default (the server's own address).
+    const QList<Case> cases = {
+        {QStringLiteral("http://127.0.0.1:") + port, true},
+        {QStringLiteral("http://localhost:") + port, true},
+        {QStringLiteral("http://example.com"), false},
+        {QStringLiteral("http://127.0.0.1:") + otherPort, false},
+        {QStringLiteral("https://127.0.0.1:") + port, false},
+        {QStringLiteral("http://127.0.0.1:") + port + QStringLiteral(".evil.example"), false},
+        {QStringLiteral("null"), false},
+    };
+    for (const Case& c : cases) {
+        Client program(server()->serverPort(), c.origin);
+        EXPECT_EQ(program.waitConnected(), c.served) << c.origin.toStdString();
+        if (c.served) {
+            EXPECT_EQ(program.request(QStringLiteral("isLumiscopeGraphRunning"), {}, 4),
+                      ok(4, {{QStringLiteral("running"), false}}));
+        }
+    }
+}
+
+TEST_F(Remote, AClientPastItsRequestRateGetsErrorsWhileAnotherIsServed)
+{
+    server()->setRequestRateLimit(1, 20);
+    Client other(server()->serverPort());
+    ASSERT_TRUE(other.waitConnected());
+    const int flood = 100;
+    for (int i = 1; i <= flood; ++i) {
+        client->post(QStringLiteral(R"({"request-type":"getCurrentLayout","message-id":"%1"})").arg(i));
+    }
+    // The other client's requests are served in full meanwhile.
+    for (int i = 1; i <= 5; ++i) {
+        EXPECT_EQ(other.request(QStringLiteral("getCurrentLayout"), {}, 1000 + i), ok(1000 + i, {{QStringLiteral("index"), 1}}));
+    }
+    ASSERT_TRUE(waitUntil([&] { return client->replies().size() >= flood; }, 30000));
+    server()->setRequestRateLimit(WebsocketManager::kRequestsPerSecond, WebsocketManager::kRequestBurst);
+    // One reply per request, in order: the first 20 answered, most of the rest refused.
+    int refused = 0;
+    for (int i = 1; i <= flood; ++i) {
+        const QJsonObject reply = QJsonDocument::fromJson(client->replies().at(i - 1).toUtf8()).object();
+        if (reply == error(QStringLiteral("too many requests!"), i)) {
+            ++refused;
+            EXPECT_GT(i, 20);
+        } else {
+            EXPECT_EQ(reply, ok(i, {{QStringLiteral("index"), 1}})) << i;
+        }
+    }
+    EXPECT_GE(refused, flood / 2);
+    // Within its budget again, it is served.
+    ASSERT_TRUE(waitUntil([&] { return client->request(QStringLiteral("getCurrentLayout"), {}, 7) == ok(7, {{QStringLiteral("index"), 1}}); }, 10000));
+}
+
+TEST_F(Remote, TheSeventeenthClientHearsWhyAndAnIdleClientGivesItsPlaceUp)
+{
+    std::vector<std::unique_ptr<Client>> clients;
+    while (server()->clientCount() < WebsocketManager::kMaxClients) {
+        clients.push_back(std::make_unique<Client>(server()->serverPort()));
+        ASSERT_TRUE(clients.back()->waitConnected());
+        ASSERT_TRUE(waitUntil([&] { return server()->clientCount() == int(clients.size()) + 1; }, 10000));
+    }
+    // All places taken by clients that are not idle: refused with a code that may be sent and
+    // the reason.
+    Client extra(server()->serverPort());
+    ASSERT_TRUE(extra.waitClosed());
+    EXPECT_EQ(extra.socket().closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+    EXPECT_EQ(extra.socket().closeReason(), QStringLiteral("too many clients"));
+    EXPECT_EQ(server()->clientCount(), WebsocketManager::kMaxClients);
+
+    // Once the others have been idle for the time-out, a newcomer takes the place of the one
+    // idle longest; the ones that spoke keep theirs.
+    server()->setIdleTimeout(300);
+    QElapsedTimer idle;
+    idle.start();
+    ASSERT_TRUE(waitUntil([&] { return idle.elapsed() > 600; }, 10000));
+    EXPECT_EQ(client->request(QStringLiteral("getCurrentLayout")), ok(1, {{QStringLiteral("index"), 1}}));
+    Client newcomer(server()->serverPort());
+    EXPECT_TRUE(newcomer.waitConnected());
+    EXPECT_EQ(newcomer.request(QStringLiteral("getCurrentLayout"), {}, 2), ok(2, {{QStringLiteral("index"), 1}}));
+    server()->setIdleTimeout(WebsocketManager::kIdleTimeoutMs);
+    ASSERT_TRUE(waitUntil([&] { return std::any_of(clients.begin(), clients.end(), [](const auto& c) { return c->closed(); }); }, 10000));
+    int closed = 0;
+    for (const auto& c : clients) {
+        if (c->closed()) {
+            ++closed;
+            EXPECT_EQ(c->socket().closeCode(), QWebSocketProtocol::CloseCodeNormal);
+            EXPECT_EQ(c->socket().closeReason(), QStringLiteral("idle for too long"));
+        }
+    }
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(client->closed());
+    EXPECT_EQ(server()->clientCount(), WebsocketManager::kMaxClients);
+    clients.clear();
 }
 
 } // namespace
