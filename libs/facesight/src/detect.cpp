@@ -16,6 +16,11 @@ namespace {
 // The HOG detector's smallest face is about 80 pixels; the fallback scales the frame so that
 // a face of the cascade's minimum size (in processing pixels) reaches that size.
 constexpr int kHogFaceSize = 80;
+// Least HOG detection confidence of a fallback face. dlib's own threshold of 0 is meant for
+// frames at their own size; on a frame enlarged for the minimum face size, lettering, badges
+// and drawn faces reach 0.1 to 0.65, while real faces of at least the minimum size score
+// 0.9 and more.
+constexpr double kHogMinConfidence = 0.75;
 
 void publish(vexaCNN* d) {
     d->faceCount = static_cast<int32_t>(d->faces.size());
@@ -268,7 +273,7 @@ std::vector<FaceBox> vexaDetectByHOG(vexaCNN* d, const cv::Mat& frame) {
     cv::Mat bgr = work.isContinuous() ? work : work.clone();
     dlib::cv_image<dlib::bgr_pixel> view(cvIplImage(bgr));
     std::vector<dlib::rect_detection> found;
-    d->hogDetector(view, found, 0.0);
+    d->hogDetector(view, found, kHogMinConfidence);
     std::vector<FaceBox> out;
     for (const auto& det : found) {
         const dlib::rectangle& r = det.rect;
