@@ -26,6 +26,7 @@ struct Workspace
     std::vector<Quad> candidates;
     std::vector<float> values;
     std::vector<float> outside;
+    std::vector<float> farOutside;
     std::vector<float> chroma;
     std::vector<cv::Point2f> edgePoints;
 };

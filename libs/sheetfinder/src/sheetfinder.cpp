@@ -55,8 +55,9 @@ constexpr double kMaxAreaShare = 0.97;
 constexpr double kMinSide = 12.0;
 constexpr double kMinAngle = 30.0;         // degrees, every corner
 constexpr double kMaxAngle = 150.0;
-constexpr double kBorderMargin = 2.5;      // a side this close to one frame edge runs along it
+constexpr double kBorderMargin = 6.0;      // a side this close to one frame edge runs along it
 constexpr double kMinContrast = 8.0;       // inside lighter than outside, along each side
+constexpr double kFarOutside[] = {10.0, 12.0, 14.0}; // beyond a printed rule, the paper again
 constexpr double kSupportedShare = 0.75;   // of the points along a side
 constexpr double kPaperShare = 0.25;       // of the inside that looks like the paper itself
 constexpr double kMaxTint = 0.15;          // colourfulness (max - min) / max of the paper
@@ -166,6 +167,9 @@ cv::Point2d patchPoint(const Quad& q, double u, double v)
 bool looksLikePaper(const Quad& q, const cv::Mat& blurred, const cv::Mat& bgr, double scale, Workspace& ws)
 {
     const int orientation = orientationOf(q);
+    // A sheet's edge is a step: the desk stays darker than the paper some way out. A ruled
+    // frame printed on a page (a puzzle's grid, a table, a box of text) is a valley: a few
+    // pixels beyond its rule the paper is as light as inside again.
     // Half way between the paper and the desk at the side where the two are darkest: under a
     // lighting gradient or a shadow the paper is nowhere darker than that, its print is.
     float paperFloor = 1e9f;
@@ -178,8 +182,10 @@ bool looksLikePaper(const Quad& q, const cv::Mat& blurred, const cv::Mat& bgr, d
         int supported = 0;
         std::vector<float>& diffs = ws.values;
         std::vector<float>& middles = ws.outside;
+        std::vector<float>& farDiffs = ws.farOutside;
         diffs.clear();
         middles.clear();
+        farDiffs.clear();
         for (int k = 0; k < points; ++k) {
             const double t = 0.1 + 0.8 * (k + 0.5) / points;
             const cv::Point2d p = a + (b - a) * t;
@@ -188,12 +194,17 @@ bool looksLikePaper(const Quad& q, const cv::Mat& blurred, const cv::Mat& bgr, d
                 in += sample(blurred, p.x - n.x * d, p.y - n.y * d);
                 out += sample(blurred, p.x + n.x * d, p.y + n.y * d);
             }
+            float far = 0.0f;
+            for (double d : kFarOutside)
+                far += sample(blurred, p.x + n.x * d, p.y + n.y * d);
             const float diff = (in - out) / 3.0f;
+            const float farDiff = (in - far) / 3.0f;
             diffs.push_back(diff);
+            farDiffs.push_back(farDiff);
             middles.push_back((in + out) / 6.0f);
-            supported += diff >= kMinContrast;
+            supported += diff >= kMinContrast && farDiff >= kMinContrast;
         }
-        if (supported < kSupportedShare * points || median(diffs) < kMinContrast)
+        if (supported < kSupportedShare * points || median(diffs) < kMinContrast || median(farDiffs) < kMinContrast)
             return false;
         paperFloor = std::min(paperFloor, median(middles));
     }
