@@ -79,12 +79,14 @@ TSFORGE_EXPORT int PushEsData(void* es, int64_t t1, int64_t t2, int64_t t3, uint
                               int size);
 TSFORGE_EXPORT int GenerateTsData(void* maker, int64_t time, void* list);
 /* End of input: outputs the access units the parsers hold back, multiplexes everything still
- * queued and appends the partly filled chunk to the list. 0, or the codes of GenerateTsData. */
+ * queued and appends the partly filled chunk to the list. 0, or the codes of GenerateTsData;
+ * -4 when the program goes on without its video only now, at the end (everything is output). */
 TSFORGE_EXPORT int FlushTsMaker(void* maker, void* list);
 /* Ends the maker's input: flushes as FlushTsMaker does, into the maker itself; the next
  * GenerateTsData or FlushTsMaker call hands those chunks over (0). Later PushEsData calls on
- * its streams are refused (-3). 0; -3 for a null or unconfigured maker; otherwise the failure
- * code of the flush, and the maker is not stopped. A second call does nothing and gives 0. */
+ * its streams are refused (-3). 0; -3 for a null or unconfigured maker; -4 as FlushTsMaker
+ * gives it (the maker is stopped); otherwise the failure code of the flush, and the maker is not
+ * stopped. A second call does nothing and gives 0. */
 TSFORGE_EXPORT int StopTsMaker(void* maker);
 TSFORGE_EXPORT int GetTsInfo(void* maker, int kind, uint32_t* out);
 

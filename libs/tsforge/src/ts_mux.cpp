@@ -235,9 +235,13 @@ int CTsMaker::OutputWithoutVideo(TsChunkList& list, int64_t time)
 {
     int result = 0;
     if (!m_videoDropped) {
-        TSF_LOG("no video key frame to start from while %lld s of audio waited: the program goes "
-                "on without its video",
-                static_cast<long long>(kVideoWaitLimit / 90000));
+        if (m_finishing)
+            TSF_LOG("no video key frame to start from by the end of the input: the program goes on "
+                    "without its video");
+        else
+            TSF_LOG("no video key frame to start from while %lld s of audio waited: the program "
+                    "goes on without its video",
+                    static_cast<long long>(kVideoWaitLimit / 90000));
         m_videoDropped = true;
         result = -4;
     }
@@ -697,12 +701,15 @@ int CTsMaker::Flush(TsChunkList& list)
     }
     m_finishing = true;
     const int result = m_audioOnly ? OutputAudioOnlyTsData(list, 0) : GenerateTsData(list, 0);
-    if (result < 0)
+    // -4 here is the notice that the program went on without its video (at the end of the
+    // input GenerateTsData reports nothing else with it): the audio it wrote, the audio still
+    // queued and the partly filled chunk go out all the same.
+    if (result < 0 && result != -4)
         return result;
     DrainAudio(list);
     if (m_chunk && m_chunk->size > 0)
         list.chunks.push_back(std::move(m_chunk));
-    return 0;
+    return result < 0 ? result : 0;
 }
 
 int CTsMaker::Stop()
@@ -710,12 +717,12 @@ int CTsMaker::Stop()
     if (m_stopped)
         return 0;
     const int result = Flush(m_stoppedOutput);
-    if (result != 0)
+    if (result != 0 && result != -4)
         return result;
     m_stopped = true;
     for (auto& parser : m_parsers)
         parser->MarkStopped();
-    return 0;
+    return result;
 }
 
 int CTsMaker::HandOverStopped(TsChunkList& list)

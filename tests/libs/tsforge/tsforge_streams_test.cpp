@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <random>
 #include <set>
 #include <sstream>
@@ -420,7 +421,53 @@ TEST(Streams, AudioGoesOnWhenTheVideoNeverStarts)
             EXPECT_EQ(0u, r.pes.count(200)) << "no video";
             const Probe probe = ProbeOutput("no_key_frame", result.ts);
             EXPECT_NE(std::string::npos, probe.codecs.find("aac")) << probe.codecs;
+            EXPECT_EQ(0, probe.decodeErrors) << probe.firstError;
         }
+    }
+}
+
+// Input that ends before the bound: the program goes on without its video at the end, and
+// every audio byte pushed is in the stream, whole: the decoder gets every frame (1024 samples
+// each) and reports nothing.
+TEST(Streams, AudioIsWholeWhenTheInputEndsBeforeTheVideoStarts)
+{
+    const std::string path = MakeStream(
+        "aac_4s.ts", Mpegts(AudioSource(48000, 4) + " ! voaacenc bitrate=128000 ! aacparse"));
+    ASSERT_FALSE(path.empty());
+    const std::vector<AccessUnit> aac = Demux(path, 0x0F);
+    ASSERT_GT(aac.size(), 180u);
+    const int64_t start = aac.front().pts;
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        // 4 s of garbage "H.264" in 4000-byte pushes at 30 per second.
+        std::mt19937 rng(static_cast<unsigned>(mode + 7));
+        std::vector<AccessUnit> garbage(120);
+        for (size_t i = 0; i < garbage.size(); ++i) {
+            garbage[i].pts = start + static_cast<int64_t>(i) * 3000;
+            garbage[i].bytes.resize(4000);
+            for (uint8_t& b : garbage[i].bytes)
+                b = static_cast<uint8_t>(rng());
+        }
+        TsMakerConfig cfg = DefaultConfig();
+        cfg.transportRate = mode == 2 ? 2000000 : 0;
+        const MuxResult result = Mux(mode, cfg, {{1, garbage}, {2, aac}});
+        // The flush is where the program goes on without its video: it says so, once.
+        EXPECT_EQ(-4, result.flushResult);
+        EXPECT_EQ(0, std::count(result.generateResults.begin(), result.generateResults.end(), -4));
+        const tscheck::Report r = tscheck::Analyze(result.ts);
+        ExpectSoundTransportStream(r, cfg.pcrInterval);
+        EXPECT_EQ(Joined(aac), PesBytes(r, 201)) << "all of the audio";
+        EXPECT_EQ(0u, r.pes.count(200)) << "no video";
+
+        const std::string name = WorkDir() + "/no_video_at_end_" + std::to_string(mode);
+        ASSERT_TRUE(WriteFile(name + ".ts", result.ts));
+        std::string errors;
+        tstest::Run("ffmpeg -nostdin -v error -y -i '" + name + ".ts' -map 0:a -f s16le -ac 1 '" + name + ".pcm' 2>&1",
+            &errors);
+        EXPECT_EQ("", errors);
+        std::ifstream pcm(name + ".pcm", std::ios::binary | std::ios::ate);
+        EXPECT_EQ(static_cast<std::streamoff>(aac.size() * 1024 * 2), static_cast<std::streamoff>(pcm.tellg()))
+            << "samples decoded from " << aac.size() << " frames";
     }
 }
 
