@@ -15,12 +15,15 @@
 // threads included). Sides alternate their order from round to round. The floor's and the
 // copy's first frames are checked against the input (a side that delivers wrong pixels stops
 // the benchmark).
-// Usage: tests/support/run-xvfb.sh bench/bin/bench_glowfilter [frames per run, default 30]
-//        [rounds, default 4]   (GST_PLUGIN_PATH must hold bundle/lib/gstreamer-1.0)
+// Usage: bench/bin/bench_glowfilter [frames per run, default 30] [rounds, default 4], from the
+//        build folder (it finds the bundle's plug-in folder itself and, without DISPLAY, starts
+//        a private Xvfb with Mesa's software renderer)
 // Prints each run, then median and spread of milliseconds per frame of every side and the
 // ratios to the floor. Exit status 1 when beauty's wall time or CPU time is more than twice the
 // floor's (the target; under the software renderer the CPU time is the cost that counts, the
 // wall time hides the renderer's threads).
+#include "BenchEnvironment.h"
+
 #include <gst/check/gstharness.h>
 #include <gst/gst.h>
 #include <png.h>
@@ -231,6 +234,8 @@ std::string loadAverage()
 
 int main(int argc, char** argv)
 {
+    lumi::benchenv::usePluginFolder();
+    const lumi::benchenv::PrivateDisplay display;
     gst_init(&argc, &argv);
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
@@ -281,7 +286,7 @@ int main(int argc, char** argv)
     std::system((std::string("rm -rf '") + folder + "'").c_str());
     for (const Side& side : sides) {
         if (side.wall.empty()) {
-            std::fprintf(stderr, "%s delivered no frames (is glowfilter on GST_PLUGIN_PATH, and an X server there?)\n",
+            std::fprintf(stderr, "%s delivered no frames (is glowfilter in the bundle's plug-in folder, and GL on the X server?)\n",
                          side.name);
             return 2;
         }

@@ -6,10 +6,13 @@
 //   peer:  ximagesrc use-damage=false ! video/x-raw,framerate=30/1 ! fakesink
 //
 // Each run plays 1 s of warm-up (not counted), then counts frames and CPU for the given time.
-// Usage: tests/support/run-xvfb.sh bench/bin/bench_screengrab [seconds per run, default 5]
-//        [rounds, default 4]
+// Usage: bench/bin/bench_screengrab [seconds per run, default 5] [rounds, default 4], from the
+//        build folder (it finds the bundle's plug-in folder itself and, without DISPLAY, starts
+//        a private 1920x1080 Xvfb)
 // Prints each run, then the median and spread of CPU milliseconds per frame of both and the
 // ratio of the medians. Exit status 1 when the ratio is above 1.0 (the target).
+#include "BenchEnvironment.h"
+
 #include <gst/gst.h>
 #include <sys/resource.h>
 
@@ -99,12 +102,14 @@ double median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
+    lumi::benchenv::usePluginFolder();
+    const lumi::benchenv::PrivateDisplay display;
     gst_init(&argc, &argv);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
     const int monitor = firstMonitorId();
     if (monitor < 0) {
-        std::fprintf(stderr, "no monitor (is the screengrab plug-in on GST_PLUGIN_PATH, and an X server there?)\n");
+        std::fprintf(stderr, "no monitor (is the screengrab plug-in in the bundle's plug-in folder, and an X server there?)\n");
         return 2;
     }
     const std::string ours = "screengrabsrc monitor-id=" + std::to_string(monitor)

@@ -31,7 +31,9 @@
 // on both sides, so its own share is the same.
 //
 // Frames are counted where the encoded video leaves the encoder. Warm-up (2 s) is excluded.
-// Usage: tests/support/run-xvfb.sh bench/bin/bench_stream [seconds per run, default 8] [rounds, default 3]
+// Usage: bench/bin/bench_stream [seconds per run, default 8] [rounds, default 3], from the build
+// folder (it finds the bundle's plug-in folder itself and, without DISPLAY or XDG_RUNTIME_DIR,
+// starts a private Xvfb with Mesa's software renderer and makes a private runtime folder)
 // Prints each round, then the medians and spread (lowest to highest) of CPU ms per frame and of
 // the delay of both, and the CPU ratio. Target: at most 1.1 (CPU).
 #include <QCoreApplication>
@@ -261,6 +263,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_NO_GLIB", "1");
     usePluginFolder();
+    const lumi::benchenv::PrivateDisplay display;
+    const lumi::benchenv::PrivateRuntimeFolder runtime;
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? atoi(argv[1]) : 8;
     const int rounds = argc > 2 ? atoi(argv[2]) : 3;

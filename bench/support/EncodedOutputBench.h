@@ -5,6 +5,8 @@
 // sides), medians.
 #pragma once
 
+#include "BenchEnvironment.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
@@ -105,13 +107,10 @@ inline double costPerFrameMs(const Sample& idle, const Sample& busy)
 
 // Our plug-ins (the encoder and sink stand-ins the graph names) are found without a
 // GST_PLUGIN_PATH of the caller's; call before the engine starts GStreamer.
+// The bundle's plug-in folder, found relative to the program (BenchEnvironment.h).
 inline void usePluginFolder()
 {
-#ifdef LUMI_PLUGIN_DIR
-    QByteArray path = qgetenv("GST_PLUGIN_PATH");
-    path = path.isEmpty() ? QByteArray(LUMI_PLUGIN_DIR) : path + ':' + LUMI_PLUGIN_DIR;
-    qputenv("GST_PLUGIN_PATH", path);
-#endif
+    lumi::benchenv::usePluginFolder();
 }
 
 class BenchGraph : public VexaGstPipGraph {
