@@ -98,6 +98,7 @@ WidgetAboutSettingNormalPage::WidgetAboutSettingNormalPage(QWidget* parent)
         title->installEventFilter(this);
     }
     ui->desAllowGa->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ui->desAllowGa->installEventFilter(this);
 
     const int storedResolution = GlobalSettingController::singleton()->getLastPipResolutionIndex();
     const QList<QSize> sizes = SceneManager::singleton()->getSupportPipGraphResolution();
@@ -156,6 +157,15 @@ void WidgetAboutSettingNormalPage::updateFontSizeForMac()
     setPointSize(ui->btnChangePath, 14);
     setPointSize(ui->btnPrivacy, 14);
     setPointSize(ui->titleOutputResolution_2, 13);
+    fitConsentText();
+}
+
+// The consent's description has two lines of its 429x60 row at 15 points; a longer translation
+// (French, Russian), or the taller lines of Chinese, Japanese and Korean, steps down until the
+// wrapped text shows whole.
+void WidgetAboutSettingNormalPage::fitConsentText()
+{
+    button_text::fitWrappedToLabel(ui->desAllowGa, 15, kSmallestTitlePoints);
 }
 
 QList<QLabel*> WidgetAboutSettingNormalPage::sectionTitles() const
@@ -171,6 +181,8 @@ bool WidgetAboutSettingNormalPage::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
         if (auto* title = qobject_cast<QLabel*>(watched); title && sectionTitles().contains(title)) {
             button_text::fitLineToLabel(title, kTitlePoints, kSmallestTitlePoints);
+        } else if (watched == ui->desAllowGa) {
+            fitConsentText();
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -455,6 +467,7 @@ void WidgetAboutSettingNormalPage::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        fitConsentText();
         for (QLabel* title : sectionTitles()) {
             if (title->isVisible()) {
                 button_text::fitLineToLabel(title, kTitlePoints, kSmallestTitlePoints);

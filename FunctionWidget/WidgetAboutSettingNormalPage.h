@@ -59,6 +59,7 @@ public Q_SLOTS:
     void onNoiseReductionChange(bool on);
 
 private:
+    void fitConsentText();
     void updateSwVersion();
     QList<QLabel*> sectionTitles() const;
 

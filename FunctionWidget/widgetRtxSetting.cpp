@@ -46,6 +46,7 @@ widgetRtxSetting::widgetRtxSetting(QWidget* parent)
     ui->setupUi(this);
     updateFontSizeForMac();
     ui->RtxLabel->installEventFilter(this);
+    ui->btnStartDownload->installEventFilter(this);
     ui->rtxNotSupportLabel_3->hide();
     ui->detectingWidget->hide();
     // One of the two pages from the start: until the first refresh with a selected child both
@@ -116,6 +117,11 @@ void widgetRtxSetting::updateFontSizeForMac()
     fitTitle();
 }
 
+void widgetRtxSetting::fitDownloadButtonText()
+{
+    button_text::fitToWidth(ui->btnStartDownload, 15, 9);
+}
+
 void widgetRtxSetting::fitTitle()
 {
     // The title's strip beside the restore button is 175 px wide, less than "Virtual Background"
@@ -128,6 +134,11 @@ bool widgetRtxSetting::eventFilter(QObject* watched, QEvent* event)
     // A new skin puts the title's font back to the size it was given first; it is fitted again.
     if (watched == ui->RtxLabel && event->type() == QEvent::FontChange) {
         fitTitle();
+    }
+    // The download button takes the width its row leaves it; its caption ("Herunterladen" and
+    // the like) steps down until it shows whole there.
+    if (watched == ui->btnStartDownload && event->type() == QEvent::Resize) {
+        fitDownloadButtonText();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -363,6 +374,7 @@ void widgetRtxSetting::changeEvent(QEvent* event)
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
         fitTitle();
+        fitDownloadButtonText();
     }
 }
 

@@ -73,6 +73,7 @@ protected:
 private:
     void updateFontSizeForMac();
     void fitTitle();
+    void fitDownloadButtonText();
     // Reads the selected child, lets change replace one value and hands all eight values to
     // the scene manager; false (nothing stored) without a selected child.
     bool storeChange(const std::function<void(SCENE_CHILD_INFO&)>& change, SCENE_CHILD_INFO* stored = nullptr);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "ButtonTextFit.h"
 #include "DeviceInfoController.h"
 #include "DeviceSettingController.h"
 #include "FixAutoFocusControllerMacOs.h"
@@ -42,6 +43,7 @@ WidgetAutoFocus::WidgetAutoFocus(QWidget* parent)
 {
     ui->setupUi(this);
     updateFontSizeForMac();
+    ui->btnRefocus->installEventFilter(this);
     ui->focusModeWidget->hide();
     ui->focusDistWidget->setEnabled(false);
     ui->focusDistLabelWidget->setEnabled(false);
@@ -551,11 +553,27 @@ void WidgetAutoFocus::resizeEvent(QResizeEvent* event)
     ui->autoFocusWidget->setFixedHeight(height());
 }
 
+bool WidgetAutoFocus::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->btnRefocus && event->type() == QEvent::Resize) {
+        fitRefocusButtonText();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The refocus button is narrower than its caption at 14 points in several languages (German
+// "Neu fokussieren"): the caption steps down until it shows whole.
+void WidgetAutoFocus::fitRefocusButtonText()
+{
+    button_text::fitToWidth(ui->btnRefocus, 14, 9);
+}
+
 void WidgetAutoFocus::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        fitRefocusButtonText();
         SCENE_CHILD_INFO child;
         if (SceneManager::singleton()->getCurrentChildInfo(child)) {
             updateCombobox(child.strChildId);

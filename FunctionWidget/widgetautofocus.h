@@ -63,9 +63,11 @@ public slots:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updateFontSizeForMac();
+    void fitRefocusButtonText();
     void updateCombobox(QString childId);
     void updateCurrentDeviceUi();
     void updateDeviceValue(SCENE_CHILD_INFO* child);

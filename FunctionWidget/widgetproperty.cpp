@@ -6,6 +6,7 @@
 #include <QResizeEvent>
 #include <QSpacerItem>
 
+#include "ButtonTextFit.h"
 #include "GlobalSettingController.h"
 #include "LumiscopeGa.h"
 #include "PropertyCellSupport.h"
@@ -63,6 +64,26 @@ void WidgetProperty::updateFontSizeForMac()
     ui->label->setFont(big);
     ui->rtbNormal->setFont(big);
     ui->rtbAdvance->setFont(big);
+    fitTabTexts();
+}
+
+// The two page tabs are 110 px wide each, narrower than some translations need at 15 points: both
+// captions step down together until each shows whole, clear of its tab's edges, so that the two
+// read alike.
+void WidgetProperty::fitTabTexts()
+{
+    constexpr int kEdge = 4;
+    const auto fits = [&](const QFont& font) {
+        const QFontMetrics metrics(font);
+        for (QAbstractButton* tab : {static_cast<QAbstractButton*>(ui->rtbNormal), static_cast<QAbstractButton*>(ui->rtbAdvance)}) {
+            if (metrics.horizontalAdvance(tab->text()) > tab->width() - 2 * kEdge) {
+                return false;
+            }
+        }
+        return true;
+    };
+    button_text::stepDownUntil(ui->rtbNormal, 15, 9, fits);
+    ui->rtbAdvance->setFont(ui->rtbNormal->font());
 }
 
 QList<QWidget*> WidgetProperty::basicCells() const
@@ -186,6 +207,7 @@ void WidgetProperty::changeEvent(QEvent* event)
         applySkin();
     } else if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        fitTabTexts();
     }
 }
 

@@ -46,6 +46,7 @@ protected:
 
 private:
     void applySkin();
+    void fitTabTexts();
 
     Ui::WidgetProperty* ui = nullptr;
     QWidget* m_pContent;

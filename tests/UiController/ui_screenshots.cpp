@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTest>
 #include <QTextDocument>
 #include <QTranslator>
@@ -27,6 +28,7 @@
 #include <map>
 #include <memory>
 
+#include "ButtonTextFit.h"
 #include "DialogToast.h"
 #include "FakeSideBarServices.h"
 #include "FunctionController.h"
@@ -124,6 +126,33 @@ QRect shownPart(const QWidget* widget, const QWidget* root)
         part &= QRect(up->mapTo(root, QPoint(0, 0)), up->size());
     }
     return part & root->rect();
+}
+
+// The width the text of a button or the shown entry of a combo box takes (0 for other widgets),
+// and the room it has there.
+int textWidth(QWidget* widget)
+{
+    const QFontMetrics metrics(widget->font());
+    if (auto combo = qobject_cast<QComboBox*>(widget)) {
+        return metrics.horizontalAdvance(combo->currentText());
+    }
+    auto button = qobject_cast<QAbstractButton*>(widget);
+    const bool drawsItsText = qobject_cast<QPushButton*>(widget) || widget->inherits("BYRadioBtn");
+    return button && drawsItsText ? metrics.horizontalAdvance(button->text()) : 0;
+}
+
+int textRoom(QWidget* widget)
+{
+    if (auto combo = qobject_cast<QComboBox*>(widget)) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        return combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+    }
+    if (qobject_cast<QPushButton*>(widget)) {
+        return widget->width() - 2 * button_text::kSkinPadding;
+    }
+    return widget->width();
 }
 
 bool isDescendant(const QWidget* widget, const QWidget* ancestor)
@@ -231,18 +260,23 @@ TEST_P(Screenshots, Toast)
     save(toast, QStringLiteral("toast"), skin);
 }
 
-// Every device panel of the side bar in the skin, in English and German.
+// The languages the panels are shot and checked in: English, and those with the longest words
+// and other scripts.
+const char* const kPanelLanguages[] = {"en_US", "de_DE", "fr_FR", "ru_RU", "ja_JP"};
+
+// Every device panel of the side bar in the skin, in each of those languages.
 TEST_P(Screenshots, EveryDevicePanelInTheSkinsColours)
 {
     // The program tells the panels its skin when it loads the skin's style sheet.
     GlobalSettingController::singleton()->setStyleName(skin);
     const bool dark = skin == QLatin1String("Skin00");
-    for (const char* language : {"en_US", "de_DE"}) {
-        QTranslator german;
-        if (QLatin1String(language) == QLatin1String("de_DE")) {
-            const QString qm = qEnvironmentVariable("LUMI_BUNDLE_DIR") + QStringLiteral("/Resources/Ts/de_DE.qm");
-            ASSERT_TRUE(german.load(qm)) << qm.toStdString();
-            QCoreApplication::installTranslator(&german);
+    for (const char* language : kPanelLanguages) {
+        QTranslator translation;
+        if (QLatin1String(language) != QLatin1String("en_US")) {
+            const QString qm =
+                qEnvironmentVariable("LUMI_BUNDLE_DIR") + QStringLiteral("/Resources/Ts/%1.qm").arg(QLatin1String(language));
+            ASSERT_TRUE(translation.load(qm)) << qm.toStdString();
+            QCoreApplication::installTranslator(&translation);
         }
         auto services = std::make_shared<FakeSideBarServices>();
         services->setChild(true, 1, {100, 200, 300, 400, 500, 700, 800, 900});
@@ -322,6 +356,12 @@ TEST_P(Screenshots, EveryDevicePanelInTheSkinsColours)
                             << "text cut: " << what.toStdString();
                     }
                 }
+                // A push button's text fits inside the skin's padding, a tab's (drawn by the
+                // button itself) its width, and a combo box's entry its text field.
+                const int needed = textWidth(widget);
+                if (needed > 0) {
+                    EXPECT_LE(needed, textRoom(widget) + 1) << "text cut: " << what.toStdString() << " (" << widget->font().pointSize() << " points, " << widget->width() << " px)";
+                }
 
                 // A text stands out from what it lies on: clearly while enabled, less while disabled.
                 const bool errorHidden = widget->property("cssClass").toString() == QLatin1String("errorLabel")
@@ -376,9 +416,7 @@ TEST_P(Screenshots, EveryDevicePanelInTheSkinsColours)
             }
         }
         EXPECT_GE(panels, 7);
-        if (QLatin1String(language) == QLatin1String("de_DE")) {
-            QCoreApplication::removeTranslator(&german);
-        }
+        QCoreApplication::removeTranslator(&translation);
     }
 }
 

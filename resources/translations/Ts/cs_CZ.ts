@@ -866,7 +866,7 @@
     </message>
     <message>
         <source>LAB_FOCAL_LENGTH</source>
-        <translation>Ohnisková vzdálenost</translation>
+        <translation>Vzdálenost</translation>
     </message>
     <message>
         <source>LAB_REFOUCS</source>

@@ -858,11 +858,11 @@
     </message>
     <message>
         <source>LAB_MANUAL_FOCUS</source>
-        <translation>Enfoque manual</translation>
+        <translation>Manual</translation>
     </message>
     <message>
         <source>LAB_AUTO_FOCUS</source>
-        <translation>Enfoque automático</translation>
+        <translation>Automático</translation>
     </message>
     <message>
         <source>LAB_FOCAL_LENGTH</source>
@@ -874,7 +874,7 @@
     </message>
     <message>
         <source>LAB_FIXED_FOCUS</source>
-        <translation>Enfoque fijo</translation>
+        <translation>Fijo</translation>
     </message>
 </context>
 <context>

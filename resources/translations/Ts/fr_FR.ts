@@ -854,11 +854,11 @@
     </message>
     <message>
         <source>LAB_FOCUS_MODE</source>
-        <translation>Mode de mise au point</translation>
+        <translation>Mode de MAP</translation>
     </message>
     <message>
         <source>LAB_MANUAL_FOCUS</source>
-        <translation>Mise au point manuelle</translation>
+        <translation>MAP manuelle</translation>
     </message>
     <message>
         <source>LAB_AUTO_FOCUS</source>
@@ -870,11 +870,11 @@
     </message>
     <message>
         <source>LAB_REFOUCS</source>
-        <translation>Refaire la mise au point</translation>
+        <translation>Refaire la MAP</translation>
     </message>
     <message>
         <source>LAB_FIXED_FOCUS</source>
-        <translation>Mise au point fixe</translation>
+        <translation>MAP fixe</translation>
     </message>
 </context>
 <context>
@@ -1168,11 +1168,11 @@
     </message>
     <message>
         <source>LAB_DOWNLINK_GLOBAL</source>
-        <translation>Serveur mondial</translation>
+        <translation>Mondial</translation>
     </message>
     <message>
         <source>LAB_DOWNLINK_CHINA</source>
-        <translation>Serveur en Chine</translation>
+        <translation>Chine</translation>
     </message>
     <message>
         <source>LAB_EFFECT_DOWNLOAD</source>
@@ -1581,11 +1581,11 @@
     </message>
     <message>
         <source>LAB_DOWNLINK_GLOBAL</source>
-        <translation>Serveur mondial</translation>
+        <translation>Mondial</translation>
     </message>
     <message>
         <source>LAB_DOWNLINK_CHINA</source>
-        <translation>Serveur en Chine</translation>
+        <translation>Chine</translation>
     </message>
     <message>
         <source>LAB_EFFECT_DOWNLOAD</source>

@@ -908,7 +908,7 @@
     </message>
     <message>
         <source>LAB_FILTER_COMPARE</source>
-        <translation>Összehasonlítás</translation>
+        <translation>Összevetés</translation>
     </message>
 </context>
 <context>
@@ -1168,11 +1168,11 @@
     </message>
     <message>
         <source>LAB_DOWNLINK_GLOBAL</source>
-        <translation>Globális kiszolgáló</translation>
+        <translation>Globális</translation>
     </message>
     <message>
         <source>LAB_DOWNLINK_CHINA</source>
-        <translation>Kínai kiszolgáló</translation>
+        <translation>Kínai</translation>
     </message>
     <message>
         <source>LAB_EFFECT_DOWNLOAD</source>
@@ -1581,11 +1581,11 @@
     </message>
     <message>
         <source>LAB_DOWNLINK_GLOBAL</source>
-        <translation>Globális kiszolgáló</translation>
+        <translation>Globális</translation>
     </message>
     <message>
         <source>LAB_DOWNLINK_CHINA</source>
-        <translation>Kínai kiszolgáló</translation>
+        <translation>Kínai</translation>
     </message>
     <message>
         <source>LAB_EFFECT_DOWNLOAD</source>

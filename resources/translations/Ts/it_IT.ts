@@ -854,15 +854,15 @@
     </message>
     <message>
         <source>LAB_FOCUS_MODE</source>
-        <translation>Modalità di messa a fuoco</translation>
+        <translation>Modalità fuoco</translation>
     </message>
     <message>
         <source>LAB_MANUAL_FOCUS</source>
-        <translation>Messa a fuoco manuale</translation>
+        <translation>Manuale</translation>
     </message>
     <message>
         <source>LAB_AUTO_FOCUS</source>
-        <translation>Messa a fuoco automatica</translation>
+        <translation>Automatica</translation>
     </message>
     <message>
         <source>LAB_FOCAL_LENGTH</source>
@@ -874,7 +874,7 @@
     </message>
     <message>
         <source>LAB_FIXED_FOCUS</source>
-        <translation>Fuoco fisso</translation>
+        <translation>Fissa</translation>
     </message>
 </context>
 <context>

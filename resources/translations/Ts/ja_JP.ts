@@ -858,7 +858,7 @@
     </message>
     <message>
         <source>LAB_MANUAL_FOCUS</source>
-        <translation>マニュアルフォーカス</translation>
+        <translation>手動フォーカス</translation>
     </message>
     <message>
         <source>LAB_AUTO_FOCUS</source>
@@ -1168,11 +1168,11 @@
     </message>
     <message>
         <source>LAB_DOWNLINK_GLOBAL</source>
-        <translation>グローバルサーバー</translation>
+        <translation>グローバル</translation>
     </message>
     <message>
         <source>LAB_DOWNLINK_CHINA</source>
-        <translation>中国サーバー</translation>
+        <translation>中国</translation>
     </message>
     <message>
         <source>LAB_EFFECT_DOWNLOAD</source>
@@ -1581,11 +1581,11 @@
     </message>
     <message>
         <source>LAB_DOWNLINK_GLOBAL</source>
-        <translation>グローバルサーバー</translation>
+        <translation>グローバル</translation>
     </message>
     <message>
         <source>LAB_DOWNLINK_CHINA</source>
-        <translation>中国サーバー</translation>
+        <translation>中国</translation>
     </message>
     <message>
         <source>LAB_EFFECT_DOWNLOAD</source>

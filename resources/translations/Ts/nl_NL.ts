@@ -858,15 +858,15 @@
     </message>
     <message>
         <source>LAB_MANUAL_FOCUS</source>
-        <translation>Handmatige focus</translation>
+        <translation>Handmatig</translation>
     </message>
     <message>
         <source>LAB_AUTO_FOCUS</source>
-        <translation>Autofocus</translation>
+        <translation>Automatisch</translation>
     </message>
     <message>
         <source>LAB_FOCAL_LENGTH</source>
-        <translation>Brandpuntsafstand</translation>
+        <translation>Focusafstand</translation>
     </message>
     <message>
         <source>LAB_REFOUCS</source>
@@ -874,7 +874,7 @@
     </message>
     <message>
         <source>LAB_FIXED_FOCUS</source>
-        <translation>Vaste focus</translation>
+        <translation>Vast</translation>
     </message>
 </context>
 <context>
@@ -1168,11 +1168,11 @@
     </message>
     <message>
         <source>LAB_DOWNLINK_GLOBAL</source>
-        <translation>Wereldwijde server</translation>
+        <translation>Wereldwijd</translation>
     </message>
     <message>
         <source>LAB_DOWNLINK_CHINA</source>
-        <translation>Server in China</translation>
+        <translation>China</translation>
     </message>
     <message>
         <source>LAB_EFFECT_DOWNLOAD</source>
@@ -1581,11 +1581,11 @@
     </message>
     <message>
         <source>LAB_DOWNLINK_GLOBAL</source>
-        <translation>Wereldwijde server</translation>
+        <translation>Wereldwijd</translation>
     </message>
     <message>
         <source>LAB_DOWNLINK_CHINA</source>
-        <translation>Server in China</translation>
+        <translation>China</translation>
     </message>
     <message>
         <source>LAB_EFFECT_DOWNLOAD</source>

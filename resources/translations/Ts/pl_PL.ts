@@ -870,7 +870,7 @@
     </message>
     <message>
         <source>LAB_REFOUCS</source>
-        <translation>Ustaw ostrość ponownie</translation>
+        <translation>Ustaw ostrość</translation>
     </message>
     <message>
         <source>LAB_FIXED_FOCUS</source>

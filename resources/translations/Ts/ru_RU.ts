@@ -823,7 +823,7 @@
     </message>
     <message>
         <source>LAB_CAM_SETTING_GA_DES</source>
-        <translation>Я согласен передавать анонимные данные об использовании, чтобы помочь улучшить Lumiscope.</translation>
+        <translation>Согласен передавать анонимную статистику использования для улучшения Lumiscope.</translation>
     </message>
     <message>
         <source>LAB_CAM_SETTING_PRIVACY</source>
@@ -854,11 +854,11 @@
     </message>
     <message>
         <source>LAB_FOCUS_MODE</source>
-        <translation>Режим фокусировки</translation>
+        <translation>Режим фокуса</translation>
     </message>
     <message>
         <source>LAB_MANUAL_FOCUS</source>
-        <translation>Ручная фокусировка</translation>
+        <translation>Ручной фокус</translation>
     </message>
     <message>
         <source>LAB_AUTO_FOCUS</source>
@@ -866,15 +866,15 @@
     </message>
     <message>
         <source>LAB_FOCAL_LENGTH</source>
-        <translation>Фокусное расстояние</translation>
+        <translation>Расстояние</translation>
     </message>
     <message>
         <source>LAB_REFOUCS</source>
-        <translation>Перефокусировать</translation>
+        <translation>Навести фокус</translation>
     </message>
     <message>
         <source>LAB_FIXED_FOCUS</source>
-        <translation>Фиксированный фокус</translation>
+        <translation>Без автофокуса</translation>
     </message>
 </context>
 <context>
@@ -1114,7 +1114,7 @@
     </message>
     <message>
         <source>LAB_ADJUST_ADVANCED</source>
-        <translation>Дополнительно</translation>
+        <translation>Расширенные</translation>
     </message>
 </context>
 <context>
@@ -1168,11 +1168,11 @@
     </message>
     <message>
         <source>LAB_DOWNLINK_GLOBAL</source>
-        <translation>Глобальный сервер</translation>
+        <translation>Глобальный</translation>
     </message>
     <message>
         <source>LAB_DOWNLINK_CHINA</source>
-        <translation>Сервер в Китае</translation>
+        <translation>Китайский</translation>
     </message>
     <message>
         <source>LAB_EFFECT_DOWNLOAD</source>
@@ -1581,11 +1581,11 @@
     </message>
     <message>
         <source>LAB_DOWNLINK_GLOBAL</source>
-        <translation>Глобальный сервер</translation>
+        <translation>Глобальный</translation>
     </message>
     <message>
         <source>LAB_DOWNLINK_CHINA</source>
-        <translation>Сервер в Китае</translation>
+        <translation>Китайский</translation>
     </message>
     <message>
         <source>LAB_EFFECT_DOWNLOAD</source>
