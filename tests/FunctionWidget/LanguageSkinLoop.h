@@ -1,5 +1,6 @@
-// Runs a check in English and in German under either skin: the bundle's translation installed
-// and the skin's style sheet on the application, both taken off again afterwards.
+// Runs a check in English, in German and in Russian (the languages with the longest words) under
+// either skin: the bundle's translation installed and the skin's style sheet on the application,
+// both taken off again afterwards.
 #pragma once
 
 #include <functional>
@@ -16,7 +17,7 @@ namespace panels::test {
 
 inline void forEachLanguageAndSkin(const std::function<void()>& check)
 {
-    for (const char* language : {"en_US", "de_DE"}) {
+    for (const char* language : {"en_US", "de_DE", "ru_RU"}) {
         QTranslator translator;
         if (!translator.load(qEnvironmentVariable("LUMI_BUNDLE_DIR") +
                              QStringLiteral("/Resources/Ts/%1.qm").arg(QLatin1String(language)))) {

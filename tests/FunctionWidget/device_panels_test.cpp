@@ -181,8 +181,8 @@ TEST(RtxScales, SliderValuesAndStoredValuesConvertBothWays)
 }
 
 // The panel's title shows whole in its 175-pixel strip beside the restore button (German
-// "Virtueller Hintergrund" is wider than that at 15 points), in English and in German under
-// either skin; a title that fits keeps 15 points.
+// "Virtueller Hintergrund" is wider than that at 15 points), in English, German and Russian
+// under either skin; a title that fits keeps 15 points.
 TEST_F(RtxPanel, TheTitleShowsWholeInItsStrip)
 {
     panels::test::forEachLanguageAndSkin([&] {

@@ -688,7 +688,7 @@ TEST_F(Eptz, ALanguageChangeTranslatesTheFormsTheModeToolTipAndTheHotKeyTexts)
 }
 
 // The manual page's refresh button reads (its text stands out from its own face, whatever lies
-// under the panel) and its text fits in English and in German, in both skins.
+// under the panel) and its text fits in English, German and Russian, in both skins.
 TEST_F(Eptz, ThumbnailRefreshReadsAndFitsInEnglishAndGerman)
 {
     panels::test::forEachLanguageAndSkin([&] {

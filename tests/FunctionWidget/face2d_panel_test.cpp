@@ -318,8 +318,8 @@ TEST_F(Face2D, HotKeyTogglesTheSwitchOncePerBusyTime)
     EXPECT_TRUE(sw->isChecked());
 }
 
-// The download page's button shows its whole text inside the panel, in English and in German
-// under either skin.
+// The download page's button shows its whole text inside the panel, in English, German and
+// Russian under either skin.
 TEST_F(Face2D, DownloadButtonShowsItsWholeText)
 {
     panels::test::forEachLanguageAndSkin([&] {

@@ -1043,7 +1043,7 @@ TEST_F(PropertyPanel, CellsNameTheirOwnControlWithoutACamera)
 
 
 // A title wider than its label wraps, and its cell grows so that the wrapped lines keep clear of
-// the control below (switch, list or buttons), in English and German under either skin, at
+// the control below (switch, list or buttons), in English, German and Russian under either skin, at
 // every title size; a title on one line keeps the cell's own height (the taller one from 220
 // pixels of title on). Titles between the label's width and 220 pixels ran under the switch.
 TEST_F(PropertyPanel, WrappedTitlesKeepClearOfTheirControls)

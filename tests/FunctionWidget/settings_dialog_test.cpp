@@ -303,7 +303,7 @@ TEST(SettingsDialog, OpensOnGeneralAndShowsRestoreOnlyOnTheHotKeyTab)
     delete dialog;
 }
 
-// The pages fit their scroll areas' width under either skin and in either language: no page, and
+// The pages fit their scroll areas' width under either skin and in each language: no page, and
 // nothing on it, reaches past the space the vertical scroll bar leaves, so nothing is cut at the
 // right and the keyboard never scrolls a page sideways.
 TEST(SettingsDialog, PagesFitTheirScrollAreasWidth)
@@ -353,7 +353,7 @@ void forFreshAndLastingDialogs(const std::function<void(ApAboutSettingWindow&)>&
 }
 
 // The General page's section titles show whole on their one line (German ones can be wider than
-// the column at 15 points), in English and in German under either skin, also after the language
+// the column at 15 points), in English, German and Russian under either skin, also after the language
 // changes while the window exists; a title that fits keeps 15 points.
 TEST(SettingsDialog, GeneralSectionTitlesShowWhole)
 {
@@ -374,8 +374,8 @@ TEST(SettingsDialog, GeneralSectionTitlesShowWhole)
     });
 }
 
-// The usage-data consent's description wraps inside its tick box's row, whole lines to the last,
-// in English and in German under either skin.
+// The usage-data consent's description wraps inside its tick box's row, whole lines to the last
+// (a long one at a smaller size), in English, German and Russian under either skin.
 TEST(SettingsDialog, ConsentDescriptionFitsItsRow)
 {
     panels::test::forEachLanguageAndSkin([&] {
@@ -417,7 +417,7 @@ TEST(SettingsDialog, TitleReadsLightOnTheDarkTitleBar)
 }
 
 // The title's line fits the room the title bar's layout leaves it (34 px less its margins), whole
-// from ascent to descent, in English and in German under either skin, also after the language
+// from ascent to descent, in English, German and Russian under either skin, also after the language
 // changes while the window exists.
 TEST(SettingsDialog, TitleShowsWholeInItsTitleBar)
 {
@@ -475,7 +475,7 @@ QList<widgetHotkeyItem*> hotKeyRows(ApAboutSettingWindow& dialog)
 
 // The hot-key rows lie on the settings window's dark face in both skins: the switch's text reads
 // light and the key box has a dark face (not the light skin's dark text, nor Qt's light default
-// box), in English and in German.
+// box), in English, German and Russian.
 TEST(SettingsDialog, HotKeyRowsAreDrawnForTheDarkFace)
 {
     panels::test::forEachLanguageAndSkin([&] {
@@ -497,7 +497,7 @@ TEST(SettingsDialog, HotKeyRowsAreDrawnForTheDarkFace)
 }
 
 // Each hot-key row's switch shows its whole text (German ones are longer than the row at 15
-// points), in English and in German under either skin, also after the language changes while
+// points), in English, German and Russian under either skin, also after the language changes while
 // the window exists; a text that fits keeps 15 points.
 TEST(SettingsDialog, HotKeyRowsShowTheirWholeText)
 {
@@ -523,7 +523,7 @@ TEST(SettingsDialog, HotKeyRowsShowTheirWholeText)
 
 // A key box's message shows whole between the box's left edge and the restore button that lies
 // over its right end (German messages are longer than the box at its regular size), and always
-// from its first letter, in English and in German under either skin; one too long for the box
+// from its first letter, in English, German and Russian under either skin; one too long for the box
 // even at 9 points shows its start at 9 points (the tool tip holds it all). A key shown
 // afterwards has the regular size again.
 TEST(SettingsDialog, HotKeyBoxMessagesShowWholeClearOfTheRestoreButton)
@@ -564,6 +564,45 @@ TEST(SettingsDialog, HotKeyBoxMessagesShowWholeClearOfTheRestoreButton)
         box->SetCurrentKey(Qt::Key_F5, 0);
         EXPECT_EQ(box->font().pointSize(), regularPoints);
     });
+}
+
+// Pictures for a person to look at: the window on either tab, and each page whole, in English,
+// German, French, Russian and Japanese, in both skins:
+// <build>/ui-shots/settings_<tab>-<skin>-<language>.png and settings_<tab>_page-<skin>-<language>.png.
+TEST(SettingsDialog, ScreenshotsOfBothTabsInFiveLanguages)
+{
+    const QString folder = QStringLiteral(LUMI_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    for (const char* language : {"en_US", "de_DE", "fr_FR", "ru_RU", "ja_JP"}) {
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(qEnvironmentVariable("LUMI_BUNDLE_DIR") +
+                                    QStringLiteral("/Resources/Ts/%1.qm").arg(QLatin1String(language))));
+        QCoreApplication::installTranslator(&translator);
+        for (const char* skin : {"Skin00", "Skin01"}) {
+            qApp->setStyleSheet(lumi::builtInStyleSheet(QLatin1String(skin)));
+            ApAboutSettingWindow dialog;
+            Ui::ApAboutSettingWindow* ui = dialog.form();
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            for (const auto& tab : {std::make_pair(ui->tabNormal, "general"), std::make_pair(ui->tabHotkey, "hotkey")}) {
+                ui->aboutSettingTabWidget->setCurrentWidget(tab.first);
+                QCoreApplication::processEvents();
+                QScrollArea* area = tab.first == ui->tabNormal ? ui->scrollAreaNormal : ui->scrollAreaHotkey;
+                const QString name = QStringLiteral("%1/settings_%2%4-%3-%5.png").arg(folder, QLatin1String(tab.second),
+                                                                                      QLatin1String(skin));
+                // The page whole, on the window's face (#1e1e1e in both skins).
+                QPixmap page(area->widget()->size());
+                page.fill(QColor(0x1e, 0x1e, 0x1e));
+                area->widget()->render(&page, QPoint(), QRegion(), QWidget::DrawChildren);
+                for (const auto& shot : {std::make_pair(dialog.grab(), QString()), std::make_pair(page, QStringLiteral("_page"))}) {
+                    const QString file = name.arg(shot.second, QLatin1String(language));
+                    EXPECT_TRUE(shot.first.save(file)) << file.toStdString();
+                }
+            }
+        }
+        qApp->setStyleSheet(QString());
+        QCoreApplication::removeTranslator(&translator);
+    }
 }
 
 TEST(SettingsDialog, RestoreDefaultsResetsEveryHotKeyWithoutAsking)

@@ -172,7 +172,7 @@ TEST_F(MainWindow, ADamagedSkinFileLeavesTheWindowUsableAndTheSettingsWhole)
     window->reloadStyle("Skin00");
 }
 
-TEST_F(MainWindow, LanguageChangeRetranslatesAndScreenshotsInTwoSkinsAndTwoLanguages)
+TEST_F(MainWindow, LanguageChangeRetranslatesAndScreenshotsInTwoSkinsAndFiveLanguages)
 {
     const QString shots = QStringLiteral(LUMI_SCREENSHOT_DIR);
     QDir().mkpath(shots);
@@ -186,7 +186,11 @@ TEST_F(MainWindow, LanguageChangeRetranslatesAndScreenshotsInTwoSkinsAndTwoLangu
         const char* language;
         const char* tip;   // window mode button
         const char* title; // the delete-profile box
-    } languages[] = {{"de_DE", "Fenstermodus", "Profil löschen"}, {"en_US", "Window Mode", "Delete Profile"}};
+    } languages[] = {{"de_DE", "Fenstermodus", "Profil löschen"},
+                     {"fr_FR", "Mode fenêtre", "Supprimer le profil"},
+                     {"ru_RU", "Оконный режим", "Удалить профиль"},
+                     {"ja_JP", "ウィンドウモード", "プロファイルを削除"},
+                     {"en_US", "Window Mode", "Delete Profile"}};
     for (const auto& l : languages) {
         ASSERT_TRUE(lumi::app::applyLanguage(resources(), l.language));
         QCoreApplication::processEvents();
