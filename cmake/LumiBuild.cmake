@@ -39,6 +39,12 @@ set(CMAKE_INSTALL_RPATH "$ORIGIN/../lib;$ORIGIN/..")
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
+# The everyday build (RelWithDebInfo) keeps line tables and function names (-g1: enough for the
+# stacks of a hung test and for perf) but not the full description of every type and local,
+# which took about a third of the compile time and much of the link time. (Debian 12's mold was
+# tried as the linker: it lays out some programs' thread-local data so that they fail to load.)
+add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
+
 option(LUMI_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(LUMI_SANITIZE_THREAD "Build with ThreadSanitizer" OFF)
 if(LUMI_SANITIZE AND LUMI_SANITIZE_THREAD)

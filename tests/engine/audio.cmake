@@ -9,7 +9,7 @@ lumi_add_gtest(engine_audio_chain_test
 lumi_add_gtest(engine_audio_graph_test
   SOURCES ${AUDIO_TEST_DIR}/audio_graph_test.cpp
   LIBS mediaforge PkgConfig::GST PkgConfig::GST_VIDEO Qt5::Core Qt5::Gui Qt5::Test
-  XVFB SERIAL TIMEOUT 900)
+  XVFB HEAVY TIMEOUT 900)
 find_library(GST_APP_LIBRARY gstapp-1.0 REQUIRED)
 foreach(t engine_audio_chain_test engine_audio_graph_test)
   target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_SOURCE_DIR}/tests/engine/helpers)

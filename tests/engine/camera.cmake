@@ -18,7 +18,7 @@ target_include_directories(engine_camera_source_test PRIVATE ${CMAKE_SOURCE_DIR}
 lumi_add_gtest(engine_camera_graph_test NO_MAIN
   SOURCES ${CAMERA_TEST_DIR}/camera_graph_test.cpp
   LIBS mediaforge Qt5::Core Qt5::Gui PkgConfig::GST_VIDEO
-  XVFB SERIAL TIMEOUT 900)
+  XVFB HEAVY TIMEOUT 900)
 target_include_directories(engine_camera_graph_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
 if(TARGET gstlumiplatform)
   foreach(t engine_camera_control_test engine_camera_source_test engine_camera_graph_test)

@@ -10,7 +10,7 @@ lumi_add_gtest(engine_editing_test NO_MAIN
 lumi_add_gtest(engine_editing_media_test NO_MAIN
   SOURCES ${EDITING_TEST_DIR}/editing_media_test.cpp ${EDITING_TEST_DIR}/editing_main.cpp
   LIBS ${EDITING_TEST_LIBS}
-  XVFB SERIAL TIMEOUT 900)
+  XVFB HEAVY TIMEOUT 900)
 foreach(t engine_editing_test engine_editing_media_test)
   # The editing services' headers bring GLib's D-Bus ones, which name members "signals".
   target_compile_definitions(${t} PRIVATE QT_NO_KEYWORDS)

@@ -10,13 +10,13 @@ lumi_add_gtest(engine_encoder_test
 lumi_add_gtest(engine_record_test
   SOURCES ${ENCODER_TEST_DIR}/record_test.cpp
   LIBS mediaforge PkgConfig::GST PkgConfig::GST_VIDEO Qt5::Core Qt5::Gui
-  XVFB SERIAL TIMEOUT 900)
+  XVFB HEAVY TIMEOUT 900)
 # The disk-full test fills a tmpfs of its own: the program starts itself again inside a private
 # mount namespace (tests/support/run-tmpfs.sh; skipped, 77, where none can be made).
 lumi_add_gtest(engine_record_diskfull_test NO_MAIN
   SOURCES ${ENCODER_TEST_DIR}/record_diskfull_test.cpp
   LIBS mediaforge PkgConfig::GST PkgConfig::GST_VIDEO Qt5::Core Qt5::Gui
-  XVFB SERIAL TIMEOUT 600)
+  XVFB HEAVY TIMEOUT 600)
 set_tests_properties(engine_record_diskfull_test PROPERTIES SKIP_RETURN_CODE 77)
 foreach(t engine_encoder_test engine_record_test engine_record_diskfull_test)
   target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_SOURCE_DIR}/tests/engine/helpers ${ENCODER_TEST_DIR})

@@ -13,7 +13,7 @@ lumi_add_gtest(engine_camera_features_test NO_MAIN
   SOURCES ${FEATURES_TEST_DIR}/camera_features_test.cpp ${FEATURES_TEST_DIR}/RecordingFaceFilter.cpp
           ${CMAKE_SOURCE_DIR}/tests/libs/sheetfinder/SyntheticSheet.cpp
   LIBS mediaforge Qt5::Core Qt5::Gui PkgConfig::GST_VIDEO OpenSSL::Crypto opencv_core opencv_imgproc opencv_imgcodecs
-  XVFB SERIAL TIMEOUT 600)
+  XVFB HEAVY TIMEOUT 600)
 target_include_directories(engine_camera_features_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support
   ${CMAKE_SOURCE_DIR}/tests/engine/camera ${CMAKE_SOURCE_DIR}/tests/libs/sheetfinder ${FEATURES_TEST_DIR})
 target_link_libraries(engine_camera_features_test PRIVATE PkgConfig::GST)

@@ -5,7 +5,7 @@ set(MEDIA_TEST_DIR ${CMAKE_CURRENT_LIST_DIR}/media)
 lumi_add_gtest(engine_srt_listener_test
   SOURCES ${MEDIA_TEST_DIR}/srt_listener_test.cpp
   LIBS mediaforge PkgConfig::GST PkgConfig::GST_VIDEO Qt5::Core Qt5::Gui
-  LABELS net XVFB SERIAL TIMEOUT 900)
+  LABELS net XVFB HEAVY TIMEOUT 900)
 foreach(t engine_srt_listener_test)
   target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${MEDIA_TEST_DIR})
   if(TARGET gstlumiplatform)
@@ -16,7 +16,7 @@ endforeach()
 lumi_add_gtest(engine_ts_capture_test NO_MAIN
   SOURCES ${MEDIA_TEST_DIR}/ts_capture_test.cpp
   LIBS mediaforge PkgConfig::GST PkgConfig::GST_VIDEO Qt5::Core Qt5::Gui
-  XVFB SERIAL TIMEOUT 900)
+  XVFB HEAVY TIMEOUT 900)
 target_include_directories(engine_ts_capture_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${MEDIA_TEST_DIR}
   ${CMAKE_SOURCE_DIR}/tests/engine/camera)
 if(TARGET gstlumiplatform)
@@ -35,7 +35,7 @@ set_target_properties(rtsp_test_server PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMA
 lumi_add_gtest(engine_film_network_test
   SOURCES ${MEDIA_TEST_DIR}/film_network_test.cpp
   LIBS mediaforge PkgConfig::GST PkgConfig::GST_VIDEO Qt5::Core Qt5::Gui Qt5::Network
-  LABELS net XVFB SERIAL TIMEOUT 900)
+  LABELS net XVFB HEAVY TIMEOUT 900)
 target_include_directories(engine_film_network_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${MEDIA_TEST_DIR})
 target_compile_definitions(engine_film_network_test PRIVATE
   RTSP_TEST_SERVER="$<TARGET_FILE:rtsp_test_server>")

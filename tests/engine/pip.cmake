@@ -7,7 +7,7 @@ lumi_add_gtest(engine_sources_test
 lumi_add_gtest(engine_pip_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pip/pip_graph_test.cpp
   LIBS mediaforge PkgConfig::GST_VIDEO Qt5::Core Qt5::Gui
-  XVFB SERIAL TIMEOUT 900)
+  XVFB HEAVY TIMEOUT 900)
 # The graph builds the platform's stand-in elements (OpenGL mixer) by name.
 if(TARGET gstlumiplatform)
   add_dependencies(engine_pip_test gstlumiplatform)
@@ -17,7 +17,7 @@ endif()
 lumi_add_gtest(engine_pip_live_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pip/pip_live_test.cpp
   LIBS mediaforge PkgConfig::GST_VIDEO Qt5::Core Qt5::Gui
-  XVFB SERIAL TIMEOUT 900)
+  XVFB HEAVY TIMEOUT 900)
 if(TARGET gstlumiplatform)
   add_dependencies(engine_pip_live_test gstlumiplatform)
 endif()

@@ -8,7 +8,7 @@ find_package(OpenSSL REQUIRED)
 lumi_add_gtest(engine_stream_test
   SOURCES ${STREAM_TEST_DIR}/stream_test.cpp
   LIBS mediaforge PkgConfig::GST PkgConfig::GST_VIDEO Qt5::Core Qt5::Gui Qt5::Network OpenSSL::Crypto
-  LABELS net XVFB SERIAL TIMEOUT 1500)
+  LABELS net XVFB HEAVY TIMEOUT 1500)
 target_include_directories(engine_stream_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support
   ${CMAKE_SOURCE_DIR}/tests/engine/encoders ${STREAM_TEST_DIR})
 foreach(plugin gstlumiplatform gstftlpublish)

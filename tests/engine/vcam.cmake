@@ -32,7 +32,7 @@ lumi_add_gtest(engine_vcam_pip_test NO_MAIN
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/vcam/vcam_pip_test.cpp ${CMAKE_CURRENT_LIST_DIR}/graph/graph_test_main.cpp
   LIBS mediaforge dalrelay Qt5::Core Qt5::Gui Qt5::Widgets PkgConfig::GST PkgConfig::GST_VIDEO PkgConfig::GST_GL
   LABELS unit net
-  XVFB SERIAL TIMEOUT 600)
+  XVFB HEAVY TIMEOUT 600)
 target_include_directories(engine_vcam_pip_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_LIST_DIR}/graph)
 foreach(plugin gstvcamsink gstlumiplatform)
   if(TARGET ${plugin})

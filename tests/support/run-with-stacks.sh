@@ -30,6 +30,9 @@ while true; do
   kill -0 "$pid" 2>/dev/null || break
 done
 kill "$watcher" 2>/dev/null
+# The CPU time the program took (user and system, its children included), for the test
+# command's summary of the slowest programs.
+times | tail -n 1 >"$HOME/cpu-times.txt"
 if ((status > 128)); then
   trap - TERM INT
   kill -s $((status - 128)) $$
