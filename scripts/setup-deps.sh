@@ -8,6 +8,8 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool openbox x11-utils
+  # the suite run beside a full CPU load (scripts/stress-test.sh)
+  stress-ng
   # the stacks of a test program that hangs (tests/support/run-with-stacks.sh)
   gdb
   dbus python3-dbusmock
