@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -185,6 +187,19 @@ qint64 heapBytes()
     malloc_trim(0);
     const struct mallinfo2 info = mallinfo2();
     return static_cast<qint64>(info.uordblks + info.hblkhd);
+}
+
+// The heap in use with the least of the frames on their way through the graph: a graph behind
+// its clock (a loaded machine) holds several more 640x360 frames in its queues at one moment than
+// at another, a few megabytes that say nothing about what the cycles left behind.
+qint64 settledHeapBytes()
+{
+    qint64 least = heapBytes();
+    for (int sample = 0; sample < 15; ++sample) {
+        QThread::msleep(100);
+        least = std::min(least, heapBytes());
+    }
+    return least;
 }
 
 qint64 residentBytes()
@@ -660,15 +675,16 @@ TEST_F(PipGraphTest, FiftyAttachDetachCyclesLeaveNoElementsAndLittleMemory)
     for (int n = 0; n < 10; ++n) {
         ASSERT_TRUE(cycle(n));
     }
-    const qint64 heap = heapBytes();
+    const qint64 heap = settledHeapBytes();
     const qint64 resident = residentBytes();
     for (int n = 0; n < 50; ++n) {
         ASSERT_TRUE(cycle(n)) << "cycle " << n;
         ASSERT_EQ(elementCount(graph->pipeline()), elements) << "cycle " << n;
     }
-    EXPECT_LT(heapBytes() - heap, 5 * 1024 * 1024);
+    const qint64 grown = settledHeapBytes() - heap;
+    EXPECT_LT(grown, 5 * 1024 * 1024);
     std::fprintf(stderr, "50 cycles: heap %+lld KiB, resident %+lld KiB\n",
-                 static_cast<long long>((heapBytes() - heap) / 1024),
+                 static_cast<long long>(grown / 1024),
                  static_cast<long long>((residentBytes() - resident) / 1024));
     const int frames = tap.frames();
     EXPECT_TRUE(waitFor([&] { return tap.frames() > frames + 10; }, 30000));
