@@ -1,6 +1,7 @@
 // The signalling messages both WebRTC ends exchange through the broker: one compact JSON object
 // per message, "request" first, then the members of that request, then "peer", the id the
-// sending end names itself with (ends check it against the peer they expect). Also the two
+// sending end names itself with. "peer" is an addition to the protocol: ends take messages
+// without it and check it against the peer they expect where it is present. Also the two
 // steps both ends take on the WebRTC element: sending a local description once the element has
 // made it, and sending each local ICE candidate.
 //

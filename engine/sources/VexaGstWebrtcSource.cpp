@@ -304,7 +304,10 @@ void VexaGstWebrtcSource::onMessageArrived(QString text)
     if (!handled) {
         return;
     }
-    if (message.peer != expectedPeerId()) {
+    // "peer" is ours on top of the protocol: a message without it is taken (what a peer speaking
+    // the plain protocol sends; the topic and the broker's access rules are what keep strangers
+    // out), one that names another peer is not.
+    if (!message.peer.isEmpty() && message.peer != expectedPeerId()) {
         VEXA_LOG(kTag, LOG_LEVEL_WARNING, "\"%s\" from an unknown peer \"%s\" ignored",
                  message.request.toUtf8().constData(), logText(message.peer).constData());
         return;

@@ -66,7 +66,8 @@ inline void attachDecoder(GstElement* pipeline, GstPad* pad, SampleCallback onVi
 
 class WebrtcTestPeer : public QObject {
 public:
-    // `peerId` is what the peer writes into "peer"; the topics follow the session id.
+    // `peerId` is what the peer writes into "peer" (empty: no "peer", the plain protocol); the
+    // topics follow the session id.
     WebrtcTestPeer(const QString& uri, const QString& session, const QString& peerId,
                    const VexaMqtt::Credentials& credentials = {"rovik", "rovik", ""})
         : m_session(session), m_peerId(peerId), m_mqtt(this)
@@ -150,9 +151,16 @@ private:
     {
         return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
     }
+    QString signedText(QJsonObject object) const
+    {
+        if (!m_peerId.isEmpty()) {
+            object.insert(QStringLiteral("peer"), m_peerId);
+        }
+        return compact(object);
+    }
     void probe()
     {
-        send(compact({{QStringLiteral("request"), QStringLiteral("areyouready")}, {QStringLiteral("peer"), m_peerId}}));
+        send(signedText({{QStringLiteral("request"), QStringLiteral("areyouready")}}));
     }
 
     void onMessage(const QString& text)
@@ -166,7 +174,7 @@ private:
         if (request == QLatin1String("ready")) {
             m_probe.stop();
             if (m_autoStart) {
-                send(compact({{QStringLiteral("request"), QStringLiteral("start")}, {QStringLiteral("peer"), m_peerId}}));
+                send(signedText({{QStringLiteral("request"), QStringLiteral("start")}}));
             }
         } else if (request == QLatin1String("offer") && m_answering) {
             const QByteArray sdpText = message.value(QStringLiteral("sdp")).toString().toUtf8();
@@ -200,10 +208,9 @@ private:
         }
         g_signal_emit_by_name(self->m_webrtc, "set-local-description", answer, nullptr);
         gchar* sdp = gst_sdp_message_as_text(answer->sdp);
-        self->send(compact({{QStringLiteral("request"), QStringLiteral("answer")},
-                            {QStringLiteral("type"), 3},
-                            {QStringLiteral("sdp"), QString::fromUtf8(sdp)},
-                            {QStringLiteral("peer"), self->m_peerId}}));
+        self->send(self->signedText({{QStringLiteral("request"), QStringLiteral("answer")},
+                                     {QStringLiteral("type"), 3},
+                                     {QStringLiteral("sdp"), QString::fromUtf8(sdp)}}));
         g_free(sdp);
         gst_webrtc_session_description_free(answer);
     }
@@ -211,10 +218,9 @@ private:
     static void onIceCandidate(GstElement*, guint mline, gchar* candidate, gpointer data)
     {
         auto* self = static_cast<WebrtcTestPeer*>(data);
-        self->send(compact({{QStringLiteral("request"), QStringLiteral("trickle")},
-                            {QStringLiteral("mlineindex"), static_cast<int>(mline)},
-                            {QStringLiteral("candidate"), QString::fromUtf8(candidate)},
-                            {QStringLiteral("peer"), self->m_peerId}}));
+        self->send(self->signedText({{QStringLiteral("request"), QStringLiteral("trickle")},
+                                     {QStringLiteral("mlineindex"), static_cast<int>(mline)},
+                                     {QStringLiteral("candidate"), QString::fromUtf8(candidate)}}));
     }
 
     static void onPadAdded(GstElement*, GstPad* pad, gpointer data)

@@ -347,7 +347,6 @@ TEST_F(WebrtcCallTest, OnlyTheExpectedPeerStartsTheCallAndMalformedMessagesChang
             QStringLiteral("not json {"),
             QStringLiteral("[1,2]"),
             QStringLiteral("{\"request\":\"Start\",\"peer\":\"alice\"}"),
-            QStringLiteral("{\"request\":\"start\"}"),
             QStringLiteral("{\"request\":\"start\",\"peer\":\"Alice\"}"),
             QStringLiteral("{\"request\":7,\"peer\":\"alice\"}"),
             QStringLiteral("{\"request\":\"answer\",\"type\":3,\"sdp\":\"garbage\",\"peer\":\"alice\"}"),
@@ -369,6 +368,24 @@ TEST_F(WebrtcCallTest, OnlyTheExpectedPeerStartsTheCallAndMalformedMessagesChang
     {
         WebrtcTestPeer alice(m_broker.uri(), QStringLiteral("t2"), QStringLiteral("alice"));
         ASSERT_TRUE(waitEvents([&] { return alice.videoFrames() >= 10; }, 60000)) << "the expected peer got no call";
+    }
+    removeSender(sink, encoder);
+}
+
+// A callee speaking the plain protocol (no "peer" member in anything it sends) gets the call.
+TEST_F(WebrtcCallTest, ACalleeWithoutPeerIdsGetsTheCall)
+{
+    const int encoder = m_graph->addEncoder(passThroughOpusProfile());
+    VexaGstWebrtcParam p = param(encoder, QStringLiteral("t7"));
+    const int sink = addSender(p);
+    {
+        WebrtcTestPeer plain(m_broker.uri(), QStringLiteral("t7"), QString());
+        ASSERT_TRUE(waitEvents([&] { return plain.videoFrames() >= 10; }, 60000)) << "a plain callee got no call";
+        int width = 0;
+        int height = 0;
+        const QByteArray frame = plain.lastFrame(width, height);
+        expectColourBars(frame, width, height);
+        EXPECT_EQ(plain.requestsReceived().count(QStringLiteral("offer")), 1);
     }
     removeSender(sink, encoder);
 }
@@ -597,6 +614,9 @@ TEST_F(WebrtcCallTest, TheReceiverProbesUntilItsCallerIsReadyAndIgnoresStrangers
     ASSERT_TRUE(listener->publish(QStringLiteral("to-callee/p1"),
                                   QStringLiteral("{\"request\":\"ready\",\"peer\":\"caller_p1\"}")));
     ASSERT_TRUE(waitEvents([&] { return count(start) == 1; }, 10000));
+    // So does a "ready" of the plain protocol, without "peer": every "ready" gets its "start".
+    ASSERT_TRUE(listener->publish(QStringLiteral("to-callee/p1"), QStringLiteral("{\"request\":\"ready\"}")));
+    ASSERT_TRUE(waitEvents([&] { return count(start) == 2; }, 10000)) << "a plain \"ready\" was refused";
     before = count(probe);
     pumpEvents(4500);
     EXPECT_EQ(count(probe), before) << "the probe went on after the caller was ready";
