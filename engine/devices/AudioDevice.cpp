@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPair>
+#include <cstring>
 #include <sys/utsname.h>
 
 #include "VexaGstLog.h"
@@ -163,14 +164,25 @@ void AudioSystemBackend::setInstance(std::shared_ptr<AudioSystemBackend> backend
 
 // --- AudioDevice ---------------------------------------------------------------------------
 
-// The I/O unit bound to a device: its buffer size, client format and callback. Audio is read
-// through GStreamer's PulseAudio elements on this platform; the unit does not render.
+// The I/O unit bound to a device: its buffer size, client format and callback, and, while it
+// is started, the device's stream on the audio service.
 struct AudioDevice::Unit {
     unsigned int frameSize = 512;
     AudioStreamBasicDescription format;
     AudioDeviceRenderProc callback = nullptr;
     void* clientData = nullptr;
+    std::unique_ptr<AudioSystemBackend::IoStream> stream;
 };
+
+AudioSystemBackend::IoStream::~IoStream() = default;
+
+std::unique_ptr<AudioSystemBackend::IoStream> AudioSystemBackend::openStream(bool, unsigned int,
+                                                                            const AudioStreamBasicDescription&,
+                                                                            unsigned int, IoBlock)
+{
+    VEXA_LOG(kTag, LOG_LEVEL_ERROR, "the audio service cannot stream");
+    return nullptr;
+}
 
 AudioDevice::AudioDevice(DEVICE_TYPE type, unsigned int id) : m_type(type), m_id(id) {}
 
@@ -283,6 +295,7 @@ int AudioDevice::closeDevice()
     if (!m_unit) {
         return -1;
     }
+    stop();
     delete m_unit;
     m_unit = nullptr;
     return 0;
@@ -387,15 +400,45 @@ int AudioDevice::getMute(bool& mute)
 
 int AudioDevice::start()
 {
-    if (!m_unit) {
+    if (!m_unit || m_unit->stream) {
         return 0;
     }
-    VEXA_LOG(kTag, LOG_LEVEL_ERROR, "the audio unit does not render on this platform");
-    return -1;
+    // The callback, its data and the format as they are now: the stream's thread never reads
+    // the unit, which its owner may change meanwhile.
+    const AudioDeviceRenderProc callback = m_unit->callback;
+    void* const clientData = m_unit->clientData;
+    const AudioStreamBasicDescription format = m_unit->format;
+    const bool input = isInput();
+    auto sampleTime = std::make_shared<double>(0.0);
+    auto io = [callback, clientData, format, input, sampleTime](void* data, unsigned int frames) {
+        AudioBufferList list;
+        list.mNumberBuffers = 1;
+        list.mBuffers[0].mNumberChannels = format.mChannelsPerFrame;
+        list.mBuffers[0].mDataByteSize = frames * format.mBytesPerFrame;
+        list.mBuffers[0].mData = data;
+        if (callback) {
+            unsigned int flags = 0;
+            const double time = *sampleTime;
+            callback(clientData, &flags, &time, input ? 1 : 0, frames, &list);
+        } else if (!input) {
+            std::memset(data, 0, list.mBuffers[0].mDataByteSize); // a unit without a callback plays silence
+        }
+        *sampleTime += frames;
+    };
+    const unsigned int frames = m_unit->frameSize > 0 ? m_unit->frameSize : 512;
+    m_unit->stream = backend()->openStream(input, m_id, format, frames, io);
+    if (!m_unit->stream) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to start the audio unit");
+        return -1;
+    }
+    return 0;
 }
 
 int AudioDevice::stop()
 {
+    if (m_unit) {
+        m_unit->stream.reset();
+    }
     return 0;
 }
 

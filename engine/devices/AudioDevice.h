@@ -1,9 +1,10 @@
 // One audio device of the machine's audio service, by its number: names and unique ids, the
 // stream format and the formats it can be read in, mute, liveness and listeners, and an I/O
-// unit bound to it. On Linux the service is PulseAudio (PipeWire serves the same API): device
-// numbers are PulseAudio source (input) and sink (output) indexes, the unique id is the
-// PulseAudio name. PulseAudio converts for every client, so committing a stream format is the
-// choice of this process: it is what getStreamFormat reports from then on.
+// unit bound to it that renders to (output) or captures from (input) the device. On Linux the
+// service is PulseAudio (PipeWire serves the same API): device numbers are PulseAudio source
+// (input) and sink (output) indexes, the unique id is the PulseAudio name. PulseAudio converts
+// for every client, so committing a stream format is the choice of this process: it is what
+// getStreamFormat reports from then on.
 //
 // AudioSystemBackend is the service itself; tests install a fake.
 #pragma once
@@ -40,12 +41,25 @@ struct AudioStreamRangedDescription {
 static_assert(sizeof(AudioStreamBasicDescription) == 40, "stream format record layout");
 static_assert(sizeof(AudioStreamRangedDescription) == 56, "ranged stream format record layout");
 
+// The buffers an I/O unit's callback fills (output) or finds filled (input), laid out as the
+// engine has always exchanged them. Units run interleaved: one buffer holding every channel.
+struct AudioBuffer {
+    uint32_t mNumberChannels = 0;
+    uint32_t mDataByteSize = 0;
+    void* mData = nullptr;
+};
+struct AudioBufferList {
+    uint32_t mNumberBuffers = 0;
+    AudioBuffer mBuffers[1];
+};
+
 namespace AudioFormatCodes {
 constexpr uint32_t kLinearPcm = 0x6C70636Du; // 'lpcm'
 constexpr uint32_t kIsFloat = 1u << 0;
 constexpr uint32_t kIsBigEndian = 1u << 1;
 constexpr uint32_t kIsSignedInteger = 1u << 2;
 constexpr uint32_t kIsPacked = 1u << 3;
+constexpr uint32_t kIsNonInterleaved = 1u << 5;
 // Property selectors of getUID.
 constexpr unsigned int kDeviceUid = 0x75696420u; // 'uid '
 constexpr unsigned int kModelUid = 0x6D756964u;  // 'muid'
@@ -81,6 +95,20 @@ public:
     // Called when the device of that kind and number changes or goes away.
     virtual int addDeviceListener(bool input, unsigned int id, std::function<void()> listener) = 0;
     virtual void removeListener(int key) = 0;
+
+    // A running stream of one device for an I/O unit. Its thread calls `io` with each block of
+    // `frames` frames in `format` (interleaved): an output block to fill, an input block that
+    // was captured. After the stream is destroyed `io` is not called any more; do not destroy it
+    // from `io`.
+    class IoStream {
+    public:
+        virtual ~IoStream();
+    };
+    using IoBlock = std::function<void(void* data, unsigned int frames)>;
+    // Null when the service cannot stream that device in that format (logged). The base form
+    // cannot stream at all.
+    virtual std::unique_ptr<IoStream> openStream(bool input, unsigned int id, const AudioStreamBasicDescription& format,
+                                                 unsigned int frames, IoBlock io);
 
     // The process-wide service: PulseAudio unless a test installed another.
     static std::shared_ptr<AudioSystemBackend> instance();
@@ -134,6 +162,10 @@ public:
     int getAvailableStreamFormat(AudioStreamRangedDescription** formats, int& count) const;
     int setMute(bool mute);
     int getMute(bool& mute);
+    // Starts the unit: the device's stream runs and the callback is called for each block of
+    // the frame size (output: it fills mBuffers[0]; input: mBuffers[0] holds what was
+    // captured), on the stream's own thread. After stop returns the callback is not called any
+    // more; do not stop a unit from its own callback.
     int start();
     int stop();
     Unit* getUnit() const { return m_unit; }

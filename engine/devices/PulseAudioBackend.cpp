@@ -11,6 +11,10 @@
 #include "AudioDevice.h"
 #include "VexaGstLog.h"
 
+std::unique_ptr<AudioSystemBackend::IoStream> openPulseAudioStream(bool input, const QString& device,
+                                                                   const AudioStreamBasicDescription& format,
+                                                                   unsigned int frames, AudioSystemBackend::IoBlock io);
+
 namespace {
 const char* kTag = "PulseAudio";
 constexpr int kConnectTimeoutMs = 3000;
@@ -70,6 +74,17 @@ public:
                 },
                 &query);
         }) && query.found;
+    }
+
+    std::unique_ptr<IoStream> openStream(bool input, unsigned int id, const AudioStreamBasicDescription& format,
+                                         unsigned int frames, IoBlock io) override
+    {
+        DeviceInfo info;
+        if (!deviceInfo(input, id, info)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "no audio device %u to stream", id);
+            return nullptr;
+        }
+        return openPulseAudioStream(input, info.name, format, frames, std::move(io));
     }
 
     int indexOfName(bool input, const QString& name) override

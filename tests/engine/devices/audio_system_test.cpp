@@ -1,10 +1,19 @@
-// Audio devices of the audio service, the default-output monitor and the system queries.
+// Audio devices of the audio service, the default-output monitor and the system queries; the
+// I/O units against a private PulseAudio server.
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QThread>
+#include <atomic>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <vector>
 
 #include "DeviceTestSupport.h"
 #include "EngineTestSupport.h"
+#include "PulseAudioServer.h"
 
 namespace {
 
@@ -77,6 +86,8 @@ TEST_F(AudioDeviceTest, ADeviceNeverOpenedAndCopiesHaveNoUnit)
 
     ASSERT_EQ(mic.openDevice(), 0);
     EXPECT_NE(mic.getUnit(), nullptr);
+    // A service that cannot stream refuses the start.
+    EXPECT_EQ(mic.start(), -1);
     EXPECT_EQ(mic.setFrameSize(256), 0);
     EXPECT_EQ(mic.getFrameSize(), 256u);
     AudioDevice copy = mic;
@@ -155,6 +166,178 @@ TEST(SystemQueriesTest, ProcessNames)
     QString other = QStringLiteral("unchanged");
     EXPECT_FALSE(RunningApplicationHelper::getProcessName(0x3FFFFFFF, other));
     EXPECT_EQ(other, QStringLiteral("unchanged"));
+}
+
+// --- I/O units on PulseAudio -------------------------------------------------------------
+
+// A sine of the given frequency and amplitude written into float or 16-bit interleaved mono
+// blocks, counting what it rendered.
+struct ToneState {
+    double frequency = 1000;
+    double amplitude = 0.5;
+    bool isFloat = true;
+    double phase = 0;
+    std::atomic<long> frames{0};
+};
+
+int renderTone(void* clientData, unsigned int*, const void*, unsigned int bus, unsigned int frames, void* buffers)
+{
+    auto* tone = static_cast<ToneState*>(clientData);
+    auto* list = static_cast<AudioBufferList*>(buffers);
+    if (bus != 0 || list->mNumberBuffers != 1 || list->mBuffers[0].mNumberChannels != 1) {
+        return -1;
+    }
+    for (unsigned int i = 0; i < frames; ++i) {
+        const double v = tone->amplitude * std::sin(tone->phase);
+        tone->phase += 2 * M_PI * tone->frequency / 48000.0;
+        if (tone->isFloat) {
+            static_cast<float*>(list->mBuffers[0].mData)[i] = static_cast<float>(v);
+        } else {
+            static_cast<int16_t*>(list->mBuffers[0].mData)[i] = static_cast<int16_t>(v * 32767);
+        }
+    }
+    tone->frames += frames;
+    return 0;
+}
+
+// What an input unit captured (16-bit mono).
+struct Capture {
+    QMutex lock;
+    std::vector<int16_t> samples;
+    std::atomic<int> wrongBus{0};
+};
+
+int takeCapture(void* clientData, unsigned int*, const void*, unsigned int bus, unsigned int frames, void* buffers)
+{
+    auto* capture = static_cast<Capture*>(clientData);
+    const auto* list = static_cast<const AudioBufferList*>(buffers);
+    if (bus != 1 || list->mBuffers[0].mDataByteSize != frames * 2) {
+        ++capture->wrongBus;
+        return -1;
+    }
+    const auto* data = static_cast<const int16_t*>(list->mBuffers[0].mData);
+    QMutexLocker locker(&capture->lock);
+    capture->samples.insert(capture->samples.end(), data, data + frames);
+    return 0;
+}
+
+double rmsOf(const std::vector<int16_t>& samples)
+{
+    double sum = 0;
+    for (int16_t s : samples) {
+        sum += double(s) * s;
+    }
+    return samples.empty() ? 0 : std::sqrt(sum / samples.size());
+}
+
+// Sign changes per second at 48 kHz: twice the frequency of a pure tone.
+double crossingsPerSecond(const std::vector<int16_t>& samples)
+{
+    int crossings = 0;
+    for (size_t i = 1; i < samples.size(); ++i) {
+        crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+    }
+    return samples.size() < 2 ? 0 : crossings * 48000.0 / (samples.size() - 1);
+}
+
+// The last `count` samples of the sink's monitor, read by PulseAudio's own recorder (16-bit
+// mono 48 kHz); empty when they did not come within the time-out.
+std::vector<int16_t> recordMonitor(const QString& monitor, size_t count)
+{
+    QProcess parec;
+    parec.start(QStringLiteral("parec"), {QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
+                                          QStringLiteral("--rate=48000"), QStringLiteral("--channels=1"),
+                                          QStringLiteral("-d"), monitor});
+    QByteArray bytes;
+    QElapsedTimer timer;
+    timer.start();
+    // Half a second more than wanted: the first part may be the silence before the stream ran.
+    const int wanted = static_cast<int>((count + 24000) * 2);
+    while (bytes.size() < wanted && timer.elapsed() < 30000 && parec.state() != QProcess::NotRunning) {
+        parec.waitForReadyRead(500);
+        bytes += parec.readAllStandardOutput();
+    }
+    parec.kill();
+    parec.waitForFinished(5000);
+    if (bytes.size() < wanted) {
+        return {};
+    }
+    const auto* data = reinterpret_cast<const int16_t*>(bytes.constData() + bytes.size() - count * 2);
+    return std::vector<int16_t>(data, data + count);
+}
+
+TEST(AudioUnitTest, AnOutputUnitPlaysItsToneAndAnInputUnitHandsOverWhatItCaptures)
+{
+    lumi::test::ensureEngine();
+    lumi::test::PulseAudioServer server;
+    ASSERT_TRUE(server.start({QStringLiteral("lumi_out:1"), QStringLiteral("lumi_loop:1")}));
+    AudioSystemBackend::setInstance(nullptr); // the real service
+
+    // Output: a 1000 Hz tone at half scale in 32-bit float reaches the sink's monitor.
+    const int outIndex = AudioDevice::indexOfName(AudioDevice::OUTPUT, QStringLiteral("lumi_out"));
+    ASSERT_GE(outIndex, 0);
+    AudioDevice speaker(AudioDevice::OUTPUT, static_cast<unsigned int>(outIndex));
+    ASSERT_EQ(speaker.openDevice(), 0);
+    AudioStreamBasicDescription floatMono = makePcmDescription(48000, 1, 32, true);
+    ASSERT_EQ(speaker.setFormat(&floatMono, 0), 0);
+    ASSERT_EQ(speaker.setFrameSize(480), 0);
+    ToneState tone;
+    ASSERT_EQ(speaker.setRenderCallback(renderTone, &tone), 0);
+    ASSERT_EQ(speaker.start(), 0);
+    const std::vector<int16_t> heard = recordMonitor(QStringLiteral("lumi_out.monitor"), 24000);
+    ASSERT_EQ(heard.size(), 24000u) << "nothing came out of the sink";
+    EXPECT_NEAR(rmsOf(heard), 0.5 / std::sqrt(2.0) * 32767, 2000);
+    EXPECT_NEAR(crossingsPerSecond(heard), 2000, 60);
+    EXPECT_EQ(speaker.stop(), 0);
+    const long rendered = tone.frames.load();
+    EXPECT_GT(rendered, 24000);
+    EXPECT_EQ(rendered % 480, 0) << "blocks of another size than the frame size";
+
+    // Input: a 16-bit unit on a monitor gets what a second output unit plays into that sink.
+    const int loopIndex = AudioDevice::indexOfName(AudioDevice::OUTPUT, QStringLiteral("lumi_loop"));
+    const int micIndex = AudioDevice::indexOfName(AudioDevice::INPUT, QStringLiteral("lumi_loop.monitor"));
+    ASSERT_GE(loopIndex, 0);
+    ASSERT_GE(micIndex, 0);
+    AudioDevice player(AudioDevice::OUTPUT, static_cast<unsigned int>(loopIndex));
+    ASSERT_EQ(player.openDevice(), 0);
+    AudioStreamBasicDescription shortMono = makePcmDescription(48000, 1, 16, false);
+    ASSERT_EQ(player.setFormat(&shortMono, 0), 0);
+    ToneState low;
+    low.frequency = 500;
+    low.isFloat = false;
+    ASSERT_EQ(player.setRenderCallback(renderTone, &low), 0);
+    AudioDevice mic(AudioDevice::INPUT, static_cast<unsigned int>(micIndex));
+    ASSERT_EQ(mic.openDevice(), 0);
+    ASSERT_EQ(mic.setFormat(&shortMono, 1), 0);
+    ASSERT_EQ(mic.setFrameSize(256), 0);
+    Capture capture;
+    ASSERT_EQ(mic.setRenderCallback(takeCapture, &capture), 0);
+    ASSERT_EQ(mic.start(), 0);
+    ASSERT_EQ(player.start(), 0);
+    QElapsedTimer timer;
+    timer.start();
+    auto captured = [&] {
+        QMutexLocker locker(&capture.lock);
+        return capture.samples.size();
+    };
+    // A second and a half: the tail is the tone once it is flowing.
+    while (captured() < 72000 && timer.elapsed() < 30000) {
+        QThread::msleep(20);
+    }
+    EXPECT_EQ(player.closeDevice(), 0);
+    EXPECT_EQ(mic.closeDevice(), 0);
+    const size_t total = captured();
+    ASSERT_GE(total, 72000u) << "the input unit handed over too little";
+    EXPECT_EQ(total % 256, 0u);
+    EXPECT_EQ(capture.wrongBus.load(), 0);
+    std::vector<int16_t> tail;
+    {
+        QMutexLocker locker(&capture.lock);
+        tail.assign(capture.samples.end() - 24000, capture.samples.end());
+    }
+    EXPECT_NEAR(rmsOf(tail), 0.5 / std::sqrt(2.0) * 32767, 2000);
+    EXPECT_NEAR(crossingsPerSecond(tail), 1000, 40);
+    AudioSystemBackend::setInstance(nullptr);
 }
 
 } // namespace
