@@ -321,18 +321,31 @@ gboolean UriDecodePipeline::busMessageCb(GstBus* bus, GstMessage* message, void*
 
 void UriDecodePipeline::pushSample(GstElement* sink, const char* action, VEXA_MEDIA_TYPE type)
 {
-    GstSample* sample = nullptr;
-    g_signal_emit_by_name(sink, action, &sample);
+    GstSample* sample = getFrame(sink, action);
     if (!sample) {
         return;
     }
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    pushFrame(sample, type);
+    gst_sample_unref(sample);
+}
+
+GstSample* UriDecodePipeline::getFrame(GstElement* sink, const char* action)
+{
+    if (!sink || !action) {
+        return nullptr;
+    }
+    GstSample* sample = nullptr;
+    g_signal_emit_by_name(sink, action, &sample);
+    return sample;
+}
+
+void UriDecodePipeline::pushFrame(GstSample* sample, VEXA_MEDIA_TYPE type)
+{
+    GstBuffer* buffer = sample ? gst_sample_get_buffer(sample) : nullptr;
     QMutexLocker locker(&m_callbackMutex);
     if (buffer && m_frameCallback) {
         m_frameCallback(type, buffer, gst_sample_get_caps(sample), m_callbackUserData);
     }
-    locker.unlock();
-    gst_sample_unref(sample);
 }
 
 GstFlowReturn UriDecodePipeline::videoFrameCb(GstElement* sink, void* data)

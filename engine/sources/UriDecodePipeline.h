@@ -52,6 +52,11 @@ public:
     bool saveLastSampleToImage(IMAGE_FORMAT format, const QString& path);
     void deletePipeline();
     bool isPrerollable() const { return m_prerollable.load(); }
+    // The sample that emitting the action signal ("pull-sample", "pull-preroll") on an appsink
+    // yields; the caller owns it (null when there is none).
+    static GstSample* getFrame(GstElement* sink, const char* action);
+    // Hands the sample's buffer and caps to the frame callback; the sample stays the caller's.
+    void pushFrame(GstSample* sample, VEXA_MEDIA_TYPE type);
 
 Q_SIGNALS:
     void ready(bool result);

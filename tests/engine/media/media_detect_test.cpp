@@ -1,6 +1,6 @@
 // Media type detection, the film codec check and the media information parser on files made
 // by the test with gst-launch-1.0, and on damaged files: every start ends with one result, a
-// damaged file with a failure within its bound.
+// damaged file with a failure within its bound. Also the decode pipeline's frame hand-over.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -11,6 +11,7 @@
 #include "MediaFixtures.h"
 #include "MediaTestSupport.h"
 #include "MediaTypeParser.h"
+#include "UriDecodePipeline.h"
 #include "VexaGstLog.h"
 #include "VexaGstMediaInfo.h"
 
@@ -295,6 +296,62 @@ namespace {
 
 // The fuzz target over damaged copies of generated films: cut at many points and with bytes
 // flipped (a fixed seed, so that a failure repeats).
+// The decode pipeline's frame hand-over: getFrame pulls what an appsink holds (the caller owns
+// it), pushFrame gives its buffer and caps to the frame callback and leaves the sample alone.
+TEST_F(MediaDetectTest, FramesArePulledFromASinkAndHandedToTheFrameCallback)
+{
+    GstElement* pipeline = gst_parse_launch(
+        "videotestsrc num-buffers=1 pattern=red ! video/x-raw,format=RGB,width=8,height=6,framerate=10/1 ! "
+        "appsink name=out",
+        nullptr);
+    ASSERT_NE(pipeline, nullptr);
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    EXPECT_EQ(UriDecodePipeline::getFrame(sink, "pull-sample"), nullptr) << "a stopped sink gave a frame";
+    ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PAUSED), GST_STATE_CHANGE_FAILURE);
+    ASSERT_EQ(gst_element_get_state(pipeline, nullptr, nullptr, 10 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
+    GstSample* sample = UriDecodePipeline::getFrame(sink, "pull-preroll");
+    ASSERT_NE(sample, nullptr);
+
+    struct Seen {
+        int calls = 0;
+        int type = -1;
+        GstBuffer* buffer = nullptr;
+        QByteArray pixel;
+        QString caps;
+    } seen;
+    UriDecodePipeline decoder(QUrl(QStringLiteral("file:///nowhere.mp4")));
+    decoder.pushFrame(sample, VEXA_MEDIA_TYPE_VIDEO); // no callback yet: nothing happens
+    decoder.setCallback(nullptr,
+                        [](VEXA_MEDIA_TYPE type, GstBuffer* buffer, GstCaps* caps, void* data) {
+                            auto* s = static_cast<Seen*>(data);
+                            ++s->calls;
+                            s->type = type;
+                            s->buffer = buffer;
+                            GstMapInfo map;
+                            if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                                s->pixel = QByteArray(reinterpret_cast<const char*>(map.data), 3);
+                                gst_buffer_unmap(buffer, &map);
+                            }
+                            gchar* text = gst_caps_to_string(caps);
+                            s->caps = QString::fromUtf8(text);
+                            g_free(text);
+                        },
+                        &seen);
+    decoder.pushFrame(sample, VEXA_MEDIA_TYPE_VIDEO);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.type, VEXA_MEDIA_TYPE_VIDEO);
+    EXPECT_EQ(seen.buffer, gst_sample_get_buffer(sample));
+    EXPECT_EQ(seen.pixel, QByteArray("\xff\x00\x00", 3)) << "not the red frame";
+    EXPECT_TRUE(seen.caps.contains(QStringLiteral("width=(int)8"))) << qPrintable(seen.caps);
+    // The sample is still the caller's: its buffer is readable after the hand-over.
+    EXPECT_EQ(GST_MINI_OBJECT_REFCOUNT_VALUE(sample), 1);
+    EXPECT_NE(gst_sample_get_buffer(sample), nullptr);
+    gst_sample_unref(sample);
+    gst_object_unref(sink);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+}
+
 TEST_F(MediaDetectTest, TheFuzzTargetSurvivesDamagedFilms)
 {
     QRandomGenerator random(20261214);
