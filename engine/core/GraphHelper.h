@@ -24,6 +24,15 @@ struct GraphDotFileParam {
     const char* fileName;
 };
 
+class VexaGstDeviceMonitor;
+class VexaGstEncodingProfile;
+namespace Medora {
+namespace Encoder {
+class VideoEncodingProfile;
+class AudioEncodingProfile;
+} // namespace Encoder
+} // namespace Medora
+
 class MEDIAFORGE_EXPORT GraphHelper {
 public:
     GraphHelper() = delete;
@@ -141,9 +150,13 @@ public:
     // New H.264 stream formats (owned by the caller), null where the output names none.
     static InputFormat* getInputFormat(FILE_FORMAT format, MEDIA_CODEC codec);
     static InputFormat* getInputFormat(VexaGstStreamParam& param, MEDIA_CODEC codec);
-    // The encoding-profile rules, on the values an encoding profile holds. The forms taking
-    // Medora::Encoder::VideoEncodingProfile*, AudioEncodingProfile* and
-    // VexaGstEncodingProfile& forward to these once the encoding profiles exist.
+    // The encoding-profile rules. The forms taking the profile objects read their values and
+    // forward to the forms on those values (a null profile: false or null).
+    static bool isHdrEncode(Medora::Encoder::VideoEncodingProfile* profile);
+    static GstCaps* getVideoCaps(Medora::Encoder::VideoEncodingProfile* profile);
+    static GstCaps* getAudioCaps(Medora::Encoder::AudioEncodingProfile* profile);
+    // The first video and the first audio profile decide (either may be missing).
+    static bool checkEncodeParam(const VexaGstEncodingProfile& profile, FILE_FORMAT format);
     static bool isHdrEncode(int videoEncoder, bool hdr);
     static GstCaps* getVideoCaps(int videoEncoder, int h264Profile, const QSize& size,
                                  const VexaGstFrameRate& frameRate);
@@ -194,10 +207,15 @@ public:
         product = static_cast<Product>(value);
         return true;
     }
-    // Public-path lookups over a device list, in list order, case-sensitive. The
-    // VexaGstDeviceMonitor forms (getVideoDevicePath / getAudioDevicePath with the monitor and
-    // a path, isVideoDeviceBuiltIn, isFaceTime) are these over the monitor's video and audio
-    // lists, added once the monitor hands out its device records.
+    // Public-path lookups in the monitor's video or audio input list, in list order,
+    // case-sensitive: the path becomes the device's real path (true), or stays (false).
+    static bool getVideoDevicePath(VexaGstDeviceMonitor* monitor, QString& path);
+    static bool getAudioDevicePath(VexaGstDeviceMonitor* monitor, QString& path);
+    // The built-in flag of the first video device with that public path (false without one);
+    // isFaceTime answers the same (the machine's built-in camera).
+    static bool isVideoDeviceBuiltIn(VexaGstDeviceMonitor* monitor, const QString& publicPath);
+    static bool isFaceTime(VexaGstDeviceMonitor* monitor, const QString& publicPath);
+    // The same over any device list.
     struct DeviceRecordView {
         QString publicPath;
         QString realPath;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "FormatHelper.h"
+#include "VexaGstEncodingProfile.h"
 #include "VexaGstLog.h"
 
 namespace {
@@ -431,6 +432,36 @@ InputFormat* GraphHelper::getInputFormat(VexaGstStreamParam& param, MEDIA_CODEC 
 }
 
 // --- Encoding profiles ---------------------------------------------------------------------
+
+bool GraphHelper::isHdrEncode(Medora::Encoder::VideoEncodingProfile* profile)
+{
+    auto* h264 = dynamic_cast<Medora::Encoder::H264EncodingProfile*>(profile);
+    return h264 && isHdrEncode(h264->getEncoder(), h264->getHdr());
+}
+
+GstCaps* GraphHelper::getVideoCaps(Medora::Encoder::VideoEncodingProfile* profile)
+{
+    if (!profile) {
+        return nullptr;
+    }
+    auto* h264 = dynamic_cast<Medora::Encoder::H264EncodingProfile*>(profile);
+    return getVideoCaps(profile->getEncoder(), h264 ? h264->getProfile() : H264_PROFILE_HIGH, profile->getResolution(),
+                        profile->getFrameRate());
+}
+
+GstCaps* GraphHelper::getAudioCaps(Medora::Encoder::AudioEncodingProfile* profile)
+{
+    return profile ? getAudioCaps(profile->getEncoder(), profile->getSampleRate(), profile->getChannel()) : nullptr;
+}
+
+bool GraphHelper::checkEncodeParam(const VexaGstEncodingProfile& profile, FILE_FORMAT format)
+{
+    Medora::Encoder::VideoEncodingProfile* video = profile.getVideoProfile(0);
+    Medora::Encoder::AudioEncodingProfile* audio = profile.getAudioProfile(0);
+    return checkEncodeParam(video ? static_cast<int>(video->getEncoder()) : -1,
+                            audio ? static_cast<int>(audio->getEncoder()) : -1, audio ? audio->getSampleRate() : 0,
+                            format);
+}
 
 bool GraphHelper::isHdrEncode(int videoEncoder, bool hdr)
 {

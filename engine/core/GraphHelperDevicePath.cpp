@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "VexaGstDevice.h"
+#include "VexaGstDeviceMonitor.h"
 #include "VexaGstProductIds.h"
 
 namespace {
@@ -120,6 +122,44 @@ bool GraphHelper::findBuiltInDevice(int count, const DeviceRecordAt& deviceAt, c
         }
     }
     return false;
+}
+
+namespace {
+GraphHelper::DeviceRecordAt videoRecords(VexaGstDeviceMonitor* monitor)
+{
+    return [monitor](int index) {
+        const VexaGstVideoDevice device = monitor->videoDevice(index);
+        return GraphHelper::DeviceRecordView{device.getPath(), device.realPath, device.builtIn};
+    };
+}
+} // namespace
+
+bool GraphHelper::getVideoDevicePath(VexaGstDeviceMonitor* monitor, QString& path)
+{
+    return monitor && findRealDevicePath(monitor->videoDeviceSize(), videoRecords(monitor), path);
+}
+
+bool GraphHelper::getAudioDevicePath(VexaGstDeviceMonitor* monitor, QString& path)
+{
+    if (!monitor) {
+        return false;
+    }
+    return findRealDevicePath(monitor->audioDeviceSize(),
+                              [monitor](int index) {
+                                  const VexaGstAudioDevice device = monitor->audioDevice(index);
+                                  return DeviceRecordView{device.getPath(), device.realPath, device.builtIn};
+                              },
+                              path);
+}
+
+bool GraphHelper::isVideoDeviceBuiltIn(VexaGstDeviceMonitor* monitor, const QString& publicPath)
+{
+    return monitor && findBuiltInDevice(monitor->videoDeviceSize(), videoRecords(monitor), publicPath);
+}
+
+bool GraphHelper::isFaceTime(VexaGstDeviceMonitor* monitor, const QString& publicPath)
+{
+    return isVideoDeviceBuiltIn(monitor, publicPath);
 }
 
 bool GraphHelper::isVexaUvcSrcSource(const int& vendorId, const int& productId, const VIDEO_FORMAT& format)

@@ -150,11 +150,18 @@ TEST_F(DeviceMonitorTest, ListsTheTestCamerasWithModesIdsAndPaths)
     EXPECT_EQ(byId.getPath(), first.getPath());
     EXPECT_FALSE(monitor->getVideoDeviceById(VexaGstDevice::AUDIO_SOURCE, first.id, byId));
     QString path = first.getPath();
-    const auto recordAt = [this](int i) {
-        const VexaGstVideoDevice d = monitor->videoDevice(i);
-        return GraphHelper::DeviceRecordView{d.getPath(), d.realPath, d.builtIn};
-    };
-    ASSERT_TRUE(GraphHelper::findRealDevicePath(monitor->videoDeviceSize(), recordAt, path));
+    ASSERT_TRUE(GraphHelper::getVideoDevicePath(monitor, path));
+    EXPECT_EQ(path, first.realPath);
+    QString other = first.getPath().toLower(); // differs only in letter case
+    EXPECT_FALSE(GraphHelper::getVideoDevicePath(monitor, other));
+    EXPECT_EQ(other, first.getPath().toLower());
+    QString notAudio = first.getPath();
+    EXPECT_FALSE(GraphHelper::getAudioDevicePath(monitor, notAudio)) << "a camera found among the microphones";
+    EXPECT_FALSE(GraphHelper::getVideoDevicePath(nullptr, other));
+    // Test cameras are not the machine's built-in camera; unknown paths are not either.
+    EXPECT_FALSE(GraphHelper::isVideoDeviceBuiltIn(monitor, first.getPath()));
+    EXPECT_FALSE(GraphHelper::isFaceTime(monitor, first.getPath()));
+    EXPECT_FALSE(GraphHelper::isVideoDeviceBuiltIn(monitor, QStringLiteral("nobody")));
     int product = -1, index = -1, vendor = -1, productId = -1;
     unsigned int location = 0;
     ASSERT_TRUE(GraphHelper::getVideoDevicePath(path, product, index, vendor, productId, location));

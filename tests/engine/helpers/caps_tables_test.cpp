@@ -7,6 +7,7 @@
 #include "CapsPads.h"
 #include "GraphHelper.h"
 #include "LogCapture.h"
+#include "VexaGstEncodingProfile.h"
 
 using lumi::test::LogCapture;
 
@@ -410,6 +411,67 @@ TEST(CapsTables, EncodingProfileCaps)
         EXPECT_EQ(GraphHelper::isHdrEncode(e, true), h264) << e;
         EXPECT_FALSE(GraphHelper::isHdrEncode(e, false)) << e;
     }
+}
+
+// The forms on profile objects read the profile's own values.
+TEST(CapsTables, EncodingProfileObjects)
+{
+    using namespace Medora::Encoder;
+    SoftwareH264EncodingProfile h264;
+    h264.setResolution(QSize(640, 360));
+    h264.setFrameRate(VexaGstFrameRate(25, 1));
+    h264.setProfile(H264_PROFILE_MAIN);
+    GstCaps* caps = GraphHelper::getVideoCaps(&h264);
+    ASSERT_NE(caps, nullptr);
+    GstCaps* expected = gst_caps_from_string("video/x-h264, width=640, height=360, framerate=25/1, profile=main");
+    EXPECT_TRUE(gst_caps_is_equal(caps, expected)) << gst_caps_to_string(caps);
+    gst_caps_unref(expected);
+    gst_caps_unref(caps);
+    EXPECT_FALSE(GraphHelper::isHdrEncode(&h264));
+    ASSERT_TRUE(h264.setProfile(H264_PROFILE_HIGH_10));
+    ASSERT_TRUE(h264.setHdr(true));
+    EXPECT_TRUE(GraphHelper::isHdrEncode(&h264));
+    VaapiH265EncodingProfile h265;
+    h265.setHdr(true);
+    EXPECT_EQ(GraphHelper::getVideoCaps(&h265), nullptr); // VAAPI H.265: no caps
+    EXPECT_FALSE(GraphHelper::isHdrEncode(&h265));
+    EXPECT_EQ(GraphHelper::getVideoCaps(nullptr), nullptr);
+    EXPECT_FALSE(GraphHelper::isHdrEncode(nullptr));
+
+    Mp3EncodingProfile mp3;
+    mp3.setSampleRate(44100);
+    mp3.setChannel(1);
+    caps = GraphHelper::getAudioCaps(&mp3);
+    ASSERT_NE(caps, nullptr);
+    expected = gst_caps_from_string("audio/mpeg, mpegversion=1, layer=3, rate=44100, channels=1");
+    EXPECT_TRUE(gst_caps_is_equal(caps, expected)) << gst_caps_to_string(caps);
+    gst_caps_unref(expected);
+    gst_caps_unref(caps);
+    EXPECT_EQ(GraphHelper::getAudioCaps(nullptr), nullptr);
+
+    // The container check takes the first video and the first audio profile.
+    VexaGstEncodingProfile empty;
+    EXPECT_TRUE(GraphHelper::checkEncodeParam(empty, FILE_FORMAT_AVI));
+    VexaGstEncodingProfile flv;
+    ASSERT_TRUE(flv.addVideoProfile(&h264));
+    mp3.setSampleRate(48000);
+    ASSERT_TRUE(flv.addAudioProfile(&mp3));
+    {
+        LogCapture log;
+        EXPECT_FALSE(GraphHelper::checkEncodeParam(flv, FILE_FORMAT_FLV));
+        EXPECT_EQ(log.texts(QStringLiteral("ERROR"), QStringLiteral("GraphHelper")),
+                  QStringList{QStringLiteral("Sample rate [48000] does not support")});
+    }
+    EXPECT_TRUE(GraphHelper::checkEncodeParam(flv, FILE_FORMAT_MP4));
+    VtencH265EncodingProfile hevc;
+    VexaGstEncodingProfile avi;
+    ASSERT_TRUE(avi.addVideoProfile(&hevc));
+    ASSERT_TRUE(avi.addVideoProfile(&h264)); // the second one is not asked
+    EXPECT_FALSE(GraphHelper::checkEncodeParam(avi, FILE_FORMAT_AVI));
+    PassThroughVideoEncodingProfile passThrough;
+    VexaGstEncodingProfile copied;
+    ASSERT_TRUE(copied.addVideoProfile(&passThrough));
+    EXPECT_TRUE(GraphHelper::checkEncodeParam(copied, FILE_FORMAT_AVI));
 }
 
 TEST(CapsTables, ProfileFitsContainer)
