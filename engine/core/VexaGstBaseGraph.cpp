@@ -383,12 +383,18 @@ void VexaGstBaseGraph::stopGraph()
     m_previewSink = nullptr;
     m_previewDrawElement = nullptr;
     m_videoFakeSink = nullptr;
-    if (!m_ownsPreviewBin) {
-        m_previewBin = nullptr;
+    // Bins of a deferred start whose picture never came are still the graph's own.
+    if (m_ownsPreviewBin && m_previewBin) {
+        gst_object_unref(m_previewBin);
     }
-    if (!m_ownsVideoFakeSinkBin) {
-        m_videoFakeSinkBin = nullptr;
+    m_previewBin = nullptr;
+    m_ownsPreviewBin = false;
+    if (m_ownsVideoFakeSinkBin && m_videoFakeSinkBin) {
+        gst_object_unref(m_videoFakeSinkBin);
     }
+    m_videoFakeSinkBin = nullptr;
+    m_ownsVideoFakeSinkBin = false;
+    m_deferredStart = false;
     m_hasAudio = false;
     m_audioMixer = nullptr;
     m_audioSilence = nullptr;

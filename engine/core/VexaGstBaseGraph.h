@@ -729,6 +729,13 @@ protected:
     // Preview branch and fake sinks.
     bool connectPreviewSink();
     bool connectVideoPreviewSink();
+    // The deferred start of a single or simple graph with one film or network stream: its
+    // preview and video fake sink bins, made before the picture exists and linked behind the
+    // picture's tee once it is found.
+    bool prepareDeferredPreview();
+    bool linkDeferredPreview(GstElement* tee);
+    // Frame counting for getDisplayFps on m_framePad (once per pipeline).
+    void startFrameStatistics();
     bool createVideoPreviewSinkBin();
     bool connectAudioFakeSinkBin();
     bool reconnectAudioFakeSinkBin();

@@ -14,13 +14,16 @@
 //            m_reconnectLock held from its start until its completion (or given back at once
 //            when it cannot start)
 #include <QThread>
+#include <functional>
 
 #include "AudioCaptureSource.h"
 #include "AudioControl.h"
 #include "AudioDevice.h"
+#include "FilmSource.h"
 #include "GraphHelper.h"
-#include "VexaGstBaseGraph.h"
 #include "MediaSource.h"
+#include "UriMediaSource.h"
+#include "VexaGstBaseGraph.h"
 #include "VexaGstDevice.h"
 #include "VexaGstDeviceMonitor.h"
 #include "VexaGstLog.h"
@@ -1312,11 +1315,24 @@ void VexaGstBaseGraph::onSystemAudioChanged()
         QMutexLocker locker(&m_sourceListLock);
         for (Source* source : qAsConst(m_graphSources)) {
             const SOURCE_TYPE type = source->getType();
+            if (type == SOURCE_TYPE_SERVER) {
+                auto* listener = dynamic_cast<Medora::Source2::MediaSource*>(source);
+                if (listener && listener->isSystemAudioOutput()) {
+                    ids.append(source->getId());
+                }
+                continue;
+            }
             if (type != SOURCE_TYPE_AUDIO_CAPTURE && type != SOURCE_TYPE_FILM && type != SOURCE_TYPE_NETWORK) {
                 continue;
             }
             AudioControl* control = audioControlOf(source);
-            if (control && control->isSystemAudioOutput()) {
+            if (!control || !control->isSystemAudioOutput()) {
+                continue;
+            }
+            // A paused film carries no sound: its re-link (made when data passes) would hold
+            // every other change until it plays again; PulseAudio moves its stream anyway.
+            auto* film = type == SOURCE_TYPE_FILM ? dynamic_cast<FilmSource*>(source) : nullptr;
+            if (!film || film->getFilmState() == FILM_STATE_PLAYING) {
                 ids.append(source->getId());
             }
         }
@@ -1373,8 +1389,32 @@ bool VexaGstBaseGraph::startMonitorReconnect(int sourceId)
         return false;
     }
     // A source detached or deleted while it waited is skipped.
-    auto* source = dynamic_cast<AudioCaptureSource*>(getSourceFromGraph(sourceId));
-    if (!source) {
+    Source* source = getSourceFromGraph(sourceId);
+    QObject* reporter = nullptr;
+    std::function<bool()> start;
+    if (auto* microphone = source && source->getType() == SOURCE_TYPE_AUDIO_CAPTURE
+                               ? dynamic_cast<AudioCaptureSource*>(source)
+                               : nullptr) {
+        reporter = microphone;
+        start = [microphone] { return microphone->reconnectAudioMonitor(); };
+    } else if (auto* media = source && (source->getType() == SOURCE_TYPE_FILM || source->getType() == SOURCE_TYPE_NETWORK)
+                                 ? dynamic_cast<UriMediaSource*>(source)
+                                 : nullptr) {
+        reporter = media;
+        start = [media] { return media->reconnectAudioMonitor(); };
+    } else if (auto* listener = source && source->getType() == SOURCE_TYPE_SERVER
+                                    ? dynamic_cast<Medora::Source2::MediaSource*>(source)
+                                    : nullptr) {
+        reporter = listener;
+        start = [listener] {
+            listener->reconnectAudioMonitor(); // reports its end in every case
+            return true;
+        };
+    }
+    if (!reporter) {
+        if (source) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "unknown type %d", static_cast<int>(source->getType()));
+        }
         m_reconnectLock.unlock();
         return false;
     }
@@ -1382,13 +1422,12 @@ bool VexaGstBaseGraph::startMonitorReconnect(int sourceId)
         QMutexLocker locker(&m_monitorReconnectLock);
         m_monitorReconnectCurrent = sourceId;
     }
-    connect(source, &AudioCaptureSource::reconnectAudioMonitorCompleted, this,
-            &VexaGstBaseGraph::onReconnectAudioMonitorCompleted,
+    connect(reporter, SIGNAL(reconnectAudioMonitorCompleted(int)), this, SLOT(onReconnectAudioMonitorCompleted(int)),
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
-    if (!source->reconnectAudioMonitor()) {
+    if (!start()) {
         // It cannot start: no completion will come, the lock goes back now.
-        disconnect(source, &AudioCaptureSource::reconnectAudioMonitorCompleted, this,
-                   &VexaGstBaseGraph::onReconnectAudioMonitorCompleted);
+        disconnect(reporter, SIGNAL(reconnectAudioMonitorCompleted(int)), this,
+                   SLOT(onReconnectAudioMonitorCompleted(int)));
         {
             QMutexLocker locker(&m_monitorReconnectLock);
             m_monitorReconnectCurrent = -1;
@@ -1401,9 +1440,11 @@ bool VexaGstBaseGraph::startMonitorReconnect(int sourceId)
 
 void VexaGstBaseGraph::onReconnectAudioMonitorCompleted(int sourceId)
 {
-    if (auto* source = dynamic_cast<AudioCaptureSource*>(findSource(sourceId, SOURCE_TYPE_AUDIO_CAPTURE))) {
-        disconnect(source, &AudioCaptureSource::reconnectAudioMonitorCompleted, this,
-                   &VexaGstBaseGraph::onReconnectAudioMonitorCompleted);
+    Source* source =
+        findSource(sourceId, SOURCE_TYPE_AUDIO_CAPTURE | SOURCE_TYPE_FILM | SOURCE_TYPE_NETWORK | SOURCE_TYPE_SERVER);
+    if (auto* reporter = dynamic_cast<QObject*>(source)) {
+        disconnect(reporter, SIGNAL(reconnectAudioMonitorCompleted(int)), this,
+                   SLOT(onReconnectAudioMonitorCompleted(int)));
     }
     {
         QMutexLocker locker(&m_monitorReconnectLock);

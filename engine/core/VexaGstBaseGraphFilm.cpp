@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "FilmSource.h"
+#include "GraphHelper.h"
 #include "NetworkSource.h"
 #include "VexaGstBaseGraph.h"
 #include "VexaGstLog.h"
@@ -21,6 +22,8 @@ int VexaGstBaseGraph::onCreateFilmSource(bool async, QString path, FILM_PLAY_MOD
                                          QString monitorPath, bool monitor)
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
+    checkFilmSourceParam(autoPlay);
+    startSystemAudioMonitor(); // its sound's monitor follows the default output
     VEXA_LOG(kTag, LOG_LEVEL_INFO, "path: %s, mode: %d, auto play: %d", path.toUtf8().constData(),
              static_cast<int>(mode), autoPlay);
     if (async) {
@@ -74,6 +77,7 @@ int VexaGstBaseGraph::onCreateNetworkSource(bool async, const QUrl& url, QString
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "invalid network url [scheme: %s]", url.scheme().toUtf8().constData());
         return -1;
     }
+    startSystemAudioMonitor();
     const int id = takeSourceId();
     auto* stream = new NetworkSource(id);
     stream->setMrl(url);
@@ -127,6 +131,16 @@ void VexaGstBaseGraph::finishMediaAttach(int sourceId, bool ok)
         }
     }
     VEXA_LOG(kTag, LOG_LEVEL_INFO, "media source %d is %s", sourceId, ok ? "ready" : "not ready");
+    if (m_deferredStart && !m_running && !m_stopping && m_pipeline) {
+        // The graph of one film or stream starts with its media (or fails with it).
+        if (ok && !GraphHelper::changePipelineState(m_pipeline, GST_STATE_PLAYING)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to change pipeline to playing");
+            ok = false;
+        } else if (ok) {
+            m_running = true;
+        }
+        Q_EMIT runGraphStatus(ok ? RUN_GRAPH_OK : RUN_GRAPH_FAILED);
+    }
     if (!listed || !ok) {
         Q_EMIT addSourceStatus(ok ? ADD_SOURCE_OK : ADD_SOURCE_FAILED, sourceId);
     }

@@ -9,6 +9,7 @@
 #include "GlslRepository.h"
 #include "GraphHelper.h"
 #include "PreviewSink.h"
+#include "Source.h"
 #include "VexaGstBaseGraph.h"
 #include "VexaGstLog.h"
 #include "VexaGstRenderer.h"
@@ -50,9 +51,7 @@ bool VexaGstBaseGraph::connectVideoPreviewSink()
 {
     GstElement* sourceTee = m_videoTee ? m_videoTee : m_captureVideoTee;
     if (!sourceTee) {
-        // Graphs whose output element is made once their media is known link their preview
-        // then; the simple graph's deferred start comes with its film and network sources.
-        return true;
+        return prepareDeferredPreview();
     }
     if (m_previewEnabled) {
         if (!createVideoPreviewSinkBin()) {
@@ -87,6 +86,12 @@ bool VexaGstBaseGraph::connectVideoPreviewSink()
         return false;
     }
 
+    startFrameStatistics();
+    return true;
+}
+
+void VexaGstBaseGraph::startFrameStatistics()
+{
     m_frameCount = 0;
     m_lastFpsFrameCount = 0;
     m_lastFpsElapsed = 0;
@@ -94,10 +99,82 @@ bool VexaGstBaseGraph::connectVideoPreviewSink()
     m_lastReadFpsElapsed = -1;
     m_displayFps = 0.0;
     m_frameTimer.start();
-    if (m_framePad) {
+    if (m_framePad && m_frameProbeId == 0) {
         m_frameProbeId = gst_pad_add_probe(m_framePad, GST_PAD_PROBE_TYPE_BUFFER, videoFrameProbeCallback, this, nullptr);
     }
+}
+
+// A single or simple graph whose one source is a film or a network stream has no picture
+// before the media is found: the graph starts then (deferred start), and the preview and video
+// fake sink branches made here are linked when the picture comes (linkDeferredPreview).
+bool VexaGstBaseGraph::prepareDeferredPreview()
+{
+    if (getType() != GRAPH_TYPE_SINGLE && getType() != GRAPH_TYPE_SIMPLE) {
+        return true;
+    }
+    int films = 0;
+    int streams = 0;
+    {
+        QMutexLocker locker(&m_sourceListLock);
+        for (Source* source : qAsConst(m_graphSources)) {
+            films += source->getType() == SOURCE_TYPE_FILM ? 1 : 0;
+            streams += source->getType() == SOURCE_TYPE_NETWORK ? 1 : 0;
+        }
+    }
+    if (films != 1 && !(films == 0 && streams == 1)) {
+        return true;
+    }
+    m_deferredStart = true;
+    if (m_previewEnabled && m_videoOutput != VIDEO_OUTPUT_VULKAN) {
+        if (!createVideoPreviewSinkBin()) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create preview sink bin");
+            return false;
+        }
+        if (m_previewBin) {
+            gst_object_ref_sink(m_previewBin);
+            m_ownsPreviewBin = true;
+        }
+    }
+    if (!createVideoFakeSinkBin()) {
+        if (m_ownsPreviewBin && m_previewBin) {
+            gst_object_unref(m_previewBin);
+            m_previewBin = nullptr;
+        }
+        m_ownsPreviewBin = false;
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get video fakesink bin");
+        return false;
+    }
+    gst_object_ref_sink(m_videoFakeSinkBin);
+    m_ownsVideoFakeSinkBin = true;
     return true;
+}
+
+bool VexaGstBaseGraph::linkDeferredPreview(GstElement* tee)
+{
+    bool ok = true;
+    const auto attach = [&](GstElement*& bin, bool& owned, const char* failure) {
+        if (!bin || !owned) {
+            return;
+        }
+        owned = false;
+        const bool added = gst_bin_add(GST_BIN(m_pipeline), bin);
+        gst_object_unref(bin); // the pipeline holds it now (or nobody)
+        if (!added || !gst_element_link(tee, bin)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "%s", failure);
+            if (!added) {
+                bin = nullptr;
+            }
+            ok = false;
+            return;
+        }
+        gst_element_sync_state_with_parent(bin);
+    };
+    attach(m_previewBin, m_ownsPreviewBin, "failed to link to preview sink bin");
+    attach(m_videoFakeSinkBin, m_ownsVideoFakeSinkBin, "failed to link to video fakesink bin");
+    if (ok) {
+        startFrameStatistics();
+    }
+    return ok;
 }
 
 bool VexaGstBaseGraph::createVideoPreviewSinkBin()
@@ -296,7 +373,14 @@ gboolean VexaGstBaseGraph::onVulkanWindowResize(GstElement*, void* data)
     return TRUE;
 }
 
-void VexaGstBaseGraph::onWindownResize() {}
+void VexaGstBaseGraph::onWindownResize()
+{
+    // The drawers' line widths follow the window's current size (as the window callbacks do).
+    const QSize size = m_renderer ? m_renderer->getSize() : QSize();
+    if (size.width() > 0 && size.height() > 0) {
+        updateDrawers(size);
+    }
+}
 
 gboolean VexaGstBaseGraph::onGlMouseMove(GstElement*, unsigned x, unsigned y, void* data)
 {

@@ -1,6 +1,8 @@
-// Snapshots: one still picture of the composed output, or of a camera, written to a JPEG or PNG
-// file. The output snapshot takes the next frame on the frame pad (the probe only wraps the
-// buffer), writes it on the engine's GLib thread and reports takeSnapshotStatus(status, -1).
+// Snapshots: one still picture of the composed output or of one source, written to a JPEG or
+// PNG file. A camera saves its next decoded frame and reports later; films, network streams and
+// SRT listeners write their last decoded frame at once and report before takeSnapshot returns.
+// The output snapshot takes the next frame on the frame pad (the probe only wraps the buffer),
+// writes it on the engine's GLib thread and reports takeSnapshotStatus(status, -1).
 // It always ends: with the written file, with status 1 on a failure, when no frame comes within
 // kSnapshotTimeoutMs (a stopped or stalled graph), or when the graph stops.
 #include <QMutexLocker>
@@ -11,6 +13,8 @@
 #include "VexaGstBaseGraph.h"
 #include "VexaGstLog.h"
 #include "VexaGstStreamCore.h"
+#include "MediaSource.h"
+#include "UriMediaSource.h"
 #include "VideoCaptureSource.h"
 
 namespace {
@@ -107,14 +111,35 @@ bool VexaGstBaseGraph::takeSnapshot(int sourceId, IMAGE_FORMAT format, QString p
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
             return false;
         }
-        auto* camera = source->getType() == SOURCE_TYPE_VIDEO_CAPTURE ? dynamic_cast<VideoCaptureSource*>(source)
-                                                                      : nullptr;
-        // Films, network streams and SRT listeners are not built on this platform yet.
-        if (!camera || !camera->takeSnapshot(format, path)) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to take snapshot");
-            return false;
+        switch (source->getType()) {
+        case SOURCE_TYPE_VIDEO_CAPTURE: {
+            auto* camera = dynamic_cast<VideoCaptureSource*>(source);
+            if (!camera || !camera->takeSnapshot(format, path)) {
+                VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to take snapshot");
+                return false;
+            }
+            return true; // the camera reports through takeSnapshotStatus, relayed by the graph
         }
-        return true; // the camera reports through takeSnapshotStatus, relayed by the graph
+        case SOURCE_TYPE_FILM:
+        case SOURCE_TYPE_NETWORK: {
+            // The last decoded frame, written at once.
+            auto* media = dynamic_cast<UriMediaSource*>(source);
+            if (!media || !media->takeSnapshot(format, path)) {
+                VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to take snapshot");
+                return false;
+            }
+            Q_EMIT takeSnapshotStatus(SNAPSHOT_OK, sourceId);
+            return true;
+        }
+        default: {
+            auto* listener = dynamic_cast<Medora::Source2::MediaSource*>(source);
+            if (!listener || !listener->takeSnapshot(0, format, path)) {
+                return false;
+            }
+            Q_EMIT takeSnapshotStatus(SNAPSHOT_OK, sourceId);
+            return true;
+        }
+        }
     }
 
     QMutexLocker locker(&m_snapshotLock);

@@ -24,6 +24,7 @@ int VexaGstBaseGraph::onCreateServerSource(bool async, SERVER_SOURCE_TYPE type, 
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "invalid server source [type: %d, port: %d]", static_cast<int>(type), port);
         return -1;
     }
+    startSystemAudioMonitor(); // its tracks' monitors follow the default output
     const int id = takeSourceId();
     auto* source = new ServerSource(type, id, port, addTrackCb, this, audio.outputDevice, m_audioSampleRate,
                                     m_audioChannels);

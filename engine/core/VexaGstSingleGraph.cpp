@@ -4,9 +4,13 @@
 
 #include "AudioCaptureSource.h"
 #include "ElementDescriptor.h"
+#include "FilmSource.h"
 #include "GlslRepository.h"
 #include "GraphHelper.h"
+#include "NetworkSource.h"
 #include "Source.h"
+#include "UriMediaSource.h"
+#include "VexaGstBgRemovalParam.h"
 #include "VexaGstLog.h"
 #include "VideoCaptureSource.h"
 
@@ -56,9 +60,14 @@ bool VexaGstSingleGraph::getCaptureElement(GstElement* pipeline, GstElement** vi
         sources = m_graphSources;
     }
     VideoCaptureSource* camera = nullptr;
+    Source* media = nullptr;
     for (Source* source : sources) {
         if ((camera = asCamera(source))) {
             break;
+        }
+        const SOURCE_TYPE type = source->getType();
+        if (!media && (type == SOURCE_TYPE_FILM || type == SOURCE_TYPE_NETWORK)) {
+            media = source;
         }
     }
     if (camera) {
@@ -74,9 +83,9 @@ bool VexaGstSingleGraph::getCaptureElement(GstElement* pipeline, GstElement** vi
             if (!connectFaceLandmark(camera, last, &last, false)) {
                 return false;
             }
-            if (needBeautyface(camera->getId())) {
-                // The GPU beauty stage is not built on this platform: the picture goes on without it.
-                VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to create beautyface bin");
+            camera->connectFaceDetectionSignal(true);
+            if (needBeautyface(camera->getId()) && !connectBeautyface(camera, last, &last)) {
+                return false;
             }
             if (camera->isHdrSource()) {
                 if (!createHdrSourceGraph(last, video)) {
@@ -88,11 +97,132 @@ bool VexaGstSingleGraph::getCaptureElement(GstElement* pipeline, GstElement** vi
                 return false;
             }
         }
+    } else if (media && !startMediaSource(media)) {
+        return false;
     }
     if (!getAudioCaptureElement(pipeline, audio)) {
         VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to create audio source graph");
         return false;
     }
+    return true;
+}
+
+bool VexaGstSingleGraph::connectBeautyface(VideoCaptureSource* camera, GstElement* previous, GstElement** last)
+{
+    GstElement* bin = nullptr;
+    GstElement* beauty = nullptr;
+    if (!createPreprocessorBin(&bin, &beauty, nullptr)) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to create beautyface bin");
+        return false;
+    }
+    if (!gst_bin_add(GST_BIN(m_pipeline), bin)) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to create beautyface bin");
+        gst_object_unref(gst_object_ref_sink(bin));
+        return false;
+    }
+    if (!gst_element_link(previous, bin)) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to link to beautyface bin");
+        return false;
+    }
+    camera->setBeautyfaceElement(beauty);
+    m_animationElement = beauty;
+    camera->updateBeautyFaceParam();
+    camera->updateFaceEffectParam();
+    updateEffectCfgFiles();
+    *last = bin;
+    return true;
+}
+
+bool VexaGstSingleGraph::createPreprocessorBin(GstElement** bin, GstElement** beauty, GstCaps* caps)
+{
+    QList<ElementDescriptor> list;
+    list << ElementDescriptor(GraphHelper::getMixerUploadName(m_videoOutput))
+         << ElementDescriptor(GraphHelper::getGpuColorConvertName(m_videoOutput))
+         << ElementDescriptor(GraphHelper::getBeautyfaceName(m_videoOutput))
+         << ElementDescriptor(GraphHelper::getGpuColorConvertName(m_videoOutput))
+         << ElementDescriptor(GraphHelper::getMixerDownloadName(m_videoOutput));
+    ElementDescriptor filter(QStringLiteral("capsfilter"));
+    gchar* text = caps ? gst_caps_to_string(caps) : nullptr;
+    filter.addProperty(QStringLiteral("caps"), text ? text : "video/x-raw");
+    g_free(text);
+    list << filter;
+    if (!GraphHelper::createTransformElement(bin, list) || !*bin) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to create beautyface bin");
+        return false;
+    }
+    *beauty = list.at(2).getElement();
+    if (m_completeEffectHandlerId && m_animationElement) {
+        g_signal_handler_disconnect(m_animationElement, m_completeEffectHandlerId);
+    }
+    m_completeEffectHandlerId = g_signal_connect(*beauty, "complete-effect", G_CALLBACK(completeEffect), this);
+    return true;
+}
+
+// --- Film and network sources ----------------------------------------------------------------
+
+bool VexaGstSingleGraph::startMediaSource(Source* source)
+{
+    auto* media = dynamic_cast<UriMediaSource*>(source);
+    if (!media) {
+        return false;
+    }
+    media->setMediaCallback(mediaFoundCb, this);
+    connectFilmSignals(source);
+    if (!source->createGraph(m_pipeline)) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to create video source graph");
+        source->removeGraph(m_pipeline);
+        return false;
+    }
+    return true;
+}
+
+bool VexaGstSingleGraph::mediaFoundCb(VEXA_MEDIA_TYPE type, GstPad* pad, void* graph, GstPad** outPad,
+                                      MultipleOutputSource* source)
+{
+    auto* self = static_cast<VexaGstSingleGraph*>(graph);
+    const SOURCE_TYPE kind = source ? source->getType() : SOURCE_TYPE_VIDEO_CAPTURE;
+    if (kind == SOURCE_TYPE_FILM || kind == SOURCE_TYPE_NETWORK) {
+        return self->onFilmMediaFound(type, pad, outPad, source);
+    }
+    return false;
+}
+
+bool VexaGstSingleGraph::onFilmMediaFound(VEXA_MEDIA_TYPE type, GstPad* pad, GstPad** outPad,
+                                          MultipleOutputSource* source)
+{
+    if (outPad) {
+        *outPad = nullptr;
+    }
+    if (type == VEXA_MEDIA_TYPE_AUDIO) {
+        GstElement* convert = nullptr;
+        if (!m_audioMixer || !connectPadToAudioMixer(pad, &convert)) {
+            // The single graph has no mixer: the film's sound stays with its own monitor.
+            VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to connect to audio mixer");
+            return true;
+        }
+        source->setConvertAudioBin(convert);
+        source->setAudioSourceLastElement(convert);
+        gst_element_sync_state_with_parent(convert);
+        return true;
+    }
+    if (type != VEXA_MEDIA_TYPE_VIDEO) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "unknown media type %d", static_cast<int>(type));
+        return true;
+    }
+    GstElement* tee = GraphHelper::addElementToPipeline(m_pipeline, "tee", nullptr);
+    if (!tee) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to create tee element");
+        return true;
+    }
+    // Outputs come and go behind it: a moment without any must not stop the picture.
+    g_object_set(tee, "allow-not-linked", TRUE, nullptr);
+    gst_element_sync_state_with_parent(tee);
+    m_captureVideoTee = tee;
+    if (!GraphHelper::connect(pad, tee)) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to connect to tee element");
+        return true;
+    }
+    linkDeferredPreview(tee);
     return true;
 }
 
@@ -370,10 +500,125 @@ bool VexaGstSingleGraph::needBeautyface(int sourceId)
             break;
         }
     }
-    // The camera's own beauty and face effects are not built on this platform: only the
-    // graph's animation switch decides.
-    (void)camera;
-    return m_animationEnabled;
+    if (!camera || m_animationEnabled) {
+        return m_animationEnabled;
+    }
+    return camera->needBeautyface()
+           || (camera->isEnableRemoveBackground()
+               && camera->getRemoveBackgroundType() == Medora::BG_REMOVAL_TYPE_CHROMA_KEY);
+}
+
+// --- The beauty stage while running --------------------------------------------------------------
+
+void VexaGstSingleGraph::reconnectBeautyface(Source* source)
+{
+    reconnectPreprocessorBin(source);
+}
+
+void VexaGstSingleGraph::reconnectAnimation()
+{
+    Source* camera = nullptr;
+    {
+        QMutexLocker locker(&m_sourceListLock);
+        for (Source* source : qAsConst(m_graphSources)) {
+            if (asCamera(source)) {
+                camera = source;
+                break;
+            }
+        }
+    }
+    if (camera) {
+        reconnectPreprocessorBin(camera);
+    }
+}
+
+void VexaGstSingleGraph::reconnectRemoveBackground(Source* source)
+{
+    auto* camera = asCamera(source);
+    if (!camera) {
+        return;
+    }
+    if (camera->getRemoveBackgroundType() == Medora::BG_REMOVAL_TYPE_RTX) {
+        reconnectRtxBackgroundRemovalBin(source);
+        return;
+    }
+    if (!camera->isEnableRemoveBackground() && needBeautyface(source->getId())) {
+        return; // the stage stays for the beauty or face effects
+    }
+    reconnectPreprocessorBin(source);
+}
+
+void VexaGstSingleGraph::reconnectRtxBackgroundRemovalBin(Source*) {}
+
+void VexaGstSingleGraph::reconnectPreprocessorBin(Source* source)
+{
+    m_reconnectLock.lock();
+    GstElement* landmark = source ? source->getFaceLandmarkElement() : nullptr;
+    if (!landmark) {
+        // No camera branch with a landmark stage (preview off): nothing to change.
+        m_reconnectLock.unlock();
+        return;
+    }
+    if (GstElement* beauty = source->getBeautyfaceElement()) {
+        g_object_set(landmark, "enable-face-landmark-detection", FALSE, nullptr);
+        source->setBeautyfaceElement(nullptr);
+        if (m_completeEffectHandlerId && m_animationElement) {
+            g_signal_handler_disconnect(m_animationElement, m_completeEffectHandlerId);
+        }
+        m_completeEffectHandlerId = 0;
+        m_animationElement = nullptr;
+        GstObject* parent = gst_object_get_parent(GST_OBJECT(beauty));
+        if (!parent || !GST_IS_BIN(parent) || GST_ELEMENT(parent) == m_pipeline) {
+            if (parent) {
+                gst_object_unref(parent);
+            }
+            m_reconnectLock.unlock();
+            return;
+        }
+        // Without a callback the completion gives back m_reconnectLock.
+        replaceElement(GST_ELEMENT(parent), nullptr, m_pipeline, nullptr, nullptr);
+        gst_object_unref(parent);
+        return;
+    }
+    GstPad* src = gst_element_get_static_pad(landmark, "src");
+    GstCaps* caps = src ? gst_pad_get_current_caps(src) : nullptr;
+    if (src) {
+        gst_object_unref(src);
+    }
+    GstElement* bin = nullptr;
+    GstElement* beauty = nullptr;
+    const bool made = createPreprocessorBin(&bin, &beauty, caps);
+    if (caps) {
+        gst_caps_unref(caps);
+    }
+    if (!made) {
+        m_reconnectLock.unlock();
+        return;
+    }
+    source->setBeautyfaceElement(beauty);
+    m_animationElement = beauty;
+    insertElement(landmark, bin, m_pipeline, replaceBeautyfaceCb, new BeautyChange{this, source});
+}
+
+void VexaGstSingleGraph::replaceBeautyfaceCb(bool ok, void* record)
+{
+    auto* change = static_cast<BeautyChange*>(record);
+    Source* source = change->source;
+    if (!ok) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to reconnect beautyface");
+    }
+    auto* camera = asCamera(source);
+    if (camera && source->getBeautyfaceElement()) {
+        if (ok) {
+            camera->updateBeautyFaceParam();
+            camera->updateFaceEffectParam();
+        }
+        if (camera->isEnableFaceEffect() || camera->isEnableFaceDetection()) {
+            g_object_set(source->getFaceLandmarkElement(), "enable-face-landmark-detection", TRUE, nullptr);
+        }
+    }
+    change->graph->m_reconnectLock.unlock();
+    delete change;
 }
 
 // The one source is built with the graph: while it runs, nothing joins or leaves (said so

@@ -3,13 +3,16 @@
 // mixer. The single graph (kind 0) takes the sound of its one audio source as it is; the simple
 // graph (kind 1) derives from it and lets audio sources come and go through the audio mixer.
 //
-//   camera -> [decode] -> face landmarks -> (HDR: tee -> GPU HDR-to-SDR chain) -> video tee
-//   (preview off: the camera's decode output is the video element)
+//   camera -> [decode] -> face landmarks -> [beauty bin] -> (HDR: tee -> GPU HDR-to-SDR chain)
+//          -> video tee                (preview off: the camera's decode output is the video element)
+//   film or network stream -> appsrc -> tee -> preview bin / video fake sink bin
+//          (made before the run, linked when the picture is found; the graph starts then)
 #pragma once
 
 #include "VexaGstBaseGraph.h"
 
 class MultipleOutputSource;
+class VideoCaptureSource;
 
 class MEDIAFORGE_EXPORT VexaGstSingleGraph : public VexaGstBaseGraph {
     Q_OBJECT
@@ -30,6 +33,11 @@ public:
     bool isBeautyFaceEnabled() const override { return true; }
     // Whether the camera (-1: the first one) needs the GPU beauty stage.
     bool needBeautyface(int sourceId) override;
+    void reconnectBeautyface(Source* source) override;
+    void reconnectRemoveBackground(Source* source) override;
+    void reconnectAnimation() override;
+    // The hardware-model background removal stage of a camera (nothing in this graph).
+    virtual void reconnectRtxBackgroundRemovalBin(Source* source);
 
 protected:
     bool getCaptureElement(GstElement* pipeline, GstElement** video, GstElement** audio) override;
@@ -45,6 +53,25 @@ protected:
     VexaGstSourceInfo* getSourceInfo();
     // The camera's face landmark stage behind its decode output; the new last element.
     bool connectFaceLandmark(Source* source, GstElement* previous, GstElement** last, bool forBody);
+    // The GPU beauty stage: upload, colour conversion, face effect element, colour conversion,
+    // download and a caps filter (the caps given, or any raw video); the face effect element is
+    // handed out and reports its effects through completeEffect.
+    bool createPreprocessorBin(GstElement** bin, GstElement** beauty, GstCaps* caps);
+    bool connectBeautyface(VideoCaptureSource* camera, GstElement* previous, GstElement** last);
+    // Takes the camera's beauty stage out, or puts one in behind its face landmark element.
+    void reconnectPreprocessorBin(Source* source);
+    // The record of a beauty stage change: replaceBeautyfaceCb frees it and gives back
+    // m_reconnectLock.
+    struct BeautyChange {
+        VexaGstSingleGraph* graph;
+        Source* source;
+    };
+    static void replaceBeautyfaceCb(bool ok, void* record);
+    // A film or network stream: its decoding starts, its picture and sound are linked when found.
+    bool startMediaSource(Source* source);
+    static bool mediaFoundCb(VEXA_MEDIA_TYPE type, GstPad* pad, void* graph, GstPad** outPad,
+                             MultipleOutputSource* source);
+    bool onFilmMediaFound(VEXA_MEDIA_TYPE type, GstPad* pad, GstPad** outPad, MultipleOutputSource* source);
 
     GstElement* m_hdrTee = nullptr;
 };

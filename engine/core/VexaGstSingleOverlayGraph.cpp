@@ -5,6 +5,8 @@
 #include "ElementDescriptor.h"
 #include "GraphHelper.h"
 #include "Source.h"
+#include "VexaGstCompletionLock.h"
+#include "VexaGstBgRemovalParam.h"
 #include "VexaGstKeystoneCorrectionParam.h"
 #include "VexaGstLog.h"
 #include "VideoCaptureSource.h"
@@ -18,6 +20,18 @@ struct KeystoneChange {
     VexaGstSingleOverlayGraph* graph;
     VexaGstCompletionLock* lock;
 };
+
+bool hasProperty(GstElement* element, const char* name)
+{
+    return element && g_object_class_find_property(G_OBJECT_GET_CLASS(element), name) != nullptr;
+}
+
+// The transformation element of the back end: the Vulkan one, or our OpenGL stand-in, which
+// places by crop and orientation but draws no rotation keystone and no grid.
+const char* transformationName(VIDEO_OUTPUT output)
+{
+    return output == VIDEO_OUTPUT_VULKAN ? "vexavulkantransformation" : "vexagltransformation";
+}
 } // namespace
 
 VexaGstSingleOverlayGraph::VexaGstSingleOverlayGraph(QSize overlaySize, bool previewEnabled)
@@ -80,6 +94,20 @@ bool VexaGstSingleOverlayGraph::getCaptureElement(GstElement* pipeline, GstEleme
                 return false;
             }
             m_uploadTail = out;
+            auto* capture = dynamic_cast<VideoCaptureSource*>(camera);
+            if (capture && needBeautyface(camera->getId())) {
+                if (!connectBeautyFace(pipeline, camera, out, &out)) {
+                    VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to link to beauty face.");
+                    return false;
+                }
+            }
+            Medora::VexaGstKeystoneCorrectionBaseParam* keystone = camera->getKeystoneCorrectionParam();
+            if (keystone && keystone->getType() == Medora::KEYSTONE_CORRECTION_PERSPECTIVE) {
+                if (!connectPerspectiveKeystoneCorrection(camera, keystone, &out)) {
+                    VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to link to keystone correction.");
+                    return false;
+                }
+            }
             GstElement* transformation = nullptr;
             if (!connectOverlay(pipeline, out, &out, &transformation)) {
                 VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to link to overlay.");
@@ -88,8 +116,11 @@ bool VexaGstSingleOverlayGraph::getCaptureElement(GstElement* pipeline, GstEleme
             camera->setRotateElement(transformation);
             camera->setFlipElement(transformation);
             setOverlayInfo(camera, camera->getOverlayParam());
-            m_mixerOutputInVulkanMemory = true;
-            auto* capture = dynamic_cast<VideoCaptureSource*>(camera);
+            if (m_videoOutput == VIDEO_OUTPUT_VULKAN) {
+                m_mixerOutputInVulkanMemory = true;
+            } else {
+                m_mixerOutputInGlMemory = true;
+            }
             if (capture && capture->isHdrSource()) {
                 if (!createHdrSourceGraph(out, video)) {
                     VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create HDR source graph.");
@@ -147,17 +178,92 @@ bool VexaGstSingleOverlayGraph::connectGpuUpload(GstElement* pipeline, Source* s
     return true;
 }
 
+GstElement* VexaGstSingleOverlayGraph::createBeautyFace(Source* source)
+{
+    auto* camera = dynamic_cast<VideoCaptureSource*>(source);
+    if (!camera) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Unsupported source type %d.", static_cast<int>(source->getType()));
+        return nullptr;
+    }
+    const QByteArray name = GraphHelper::getBeautyfaceName(m_videoOutput).toUtf8();
+    GstElement* element = gst_element_factory_make(name.constData(), nullptr);
+    if (!element) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to add beauty face element.");
+        return nullptr;
+    }
+    if (m_completeEffectHandlerId && m_animationElement) {
+        g_signal_handler_disconnect(m_animationElement, m_completeEffectHandlerId);
+    }
+    m_completeEffectHandlerId = g_signal_connect(element, "complete-effect", G_CALLBACK(completeEffect), this);
+    camera->setBeautyfaceElement(element);
+    m_animationElement = element;
+    camera->updateBeautyFaceParam();
+    camera->updateFaceEffectParam();
+    updateEffectCfgFiles();
+    return element;
+}
+
+bool VexaGstSingleOverlayGraph::connectBeautyFace(GstElement* pipeline, Source* source, GstElement* previous,
+                                                  GstElement** out)
+{
+    GstElement* element = createBeautyFace(source);
+    if (!element) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create beauty face element.");
+        return false;
+    }
+    if (!gst_bin_add(GST_BIN(pipeline), element)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to add beauty face element to pipeline.");
+        source->setBeautyfaceElement(nullptr);
+        m_animationElement = nullptr;
+        m_completeEffectHandlerId = 0;
+        gst_object_unref(gst_object_ref_sink(element));
+        return false;
+    }
+    if (!gst_element_link(previous, element)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to link to beauty face element.");
+        source->setBeautyfaceElement(nullptr);
+        m_animationElement = nullptr;
+        m_completeEffectHandlerId = 0;
+        GraphHelper::removeElement(pipeline, &element);
+        return false;
+    }
+    *out = element;
+    return true;
+}
+
+bool VexaGstSingleOverlayGraph::connectPerspectiveKeystoneCorrection(Source* source,
+                                                                     Medora::VexaGstKeystoneCorrectionBaseParam* param,
+                                                                     GstElement** out)
+{
+    GstElement* element = createKeystoneCorrectionElement(param);
+    if (!element) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create keystone element");
+        return false;
+    }
+    if (!gst_bin_add(GST_BIN(m_pipeline), element)) {
+        gst_object_unref(gst_object_ref_sink(element));
+        return false;
+    }
+    if (!gst_element_link(*out, element)) {
+        GraphHelper::removeElement(m_pipeline, &element);
+        return false;
+    }
+    *out = element;
+    source->setKeystone(element);
+    source->updateKeystoneCorrection(param);
+    return true;
+}
+
 bool VexaGstSingleOverlayGraph::connectOverlay(GstElement* pipeline, GstElement* previous, GstElement** out,
                                                GstElement** transformation)
 {
-    m_transformation = GraphHelper::addElementToPipeline(pipeline, "vexavulkantransformation", nullptr);
+    m_transformation = GraphHelper::addElementToPipeline(pipeline, transformationName(m_videoOutput), nullptr);
     if (!m_transformation) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to add overlay element.");
         return false;
     }
     setBackground(m_videoMixerParam.background);
-    g_object_set(m_transformation, "keystone-correction-horizontal", static_cast<double>(m_keystoneHorizontal),
-                 "keystone-correction-vertical", static_cast<double>(m_keystoneVertical), nullptr);
+    applyKeystoneCorrection();
     setShowGrid(isShowGrid());
     const QByteArray capsText = QStringLiteral("video/x-raw(%1), width=%2, height=%3")
                                     .arg(GraphHelper::getMixerMemoryName(m_videoOutput))
@@ -203,8 +309,13 @@ void VexaGstSingleOverlayGraph::setOverlayInfo(Source* source, const VexaGstOver
     if (!element) {
         return;
     }
-    g_object_set(element, "flip-method", getTransformationValue(param.rotate, param.flip), "xpos", param.xpos, "ypos",
-                 param.ypos, "alpha", param.alpha, "width", param.width, "height", param.height, nullptr);
+    if (hasProperty(element, "flip-method")) {
+        g_object_set(element, "flip-method", getTransformationValue(param.rotate, param.flip), "xpos", param.xpos,
+                     "ypos", param.ypos, "alpha", param.alpha, "width", param.width, "height", param.height, nullptr);
+    } else {
+        // The OpenGL stand-in fills the canvas with the picture: orientation and crop only.
+        g_object_set(element, "method", getTransformationValue(param.rotate, param.flip), nullptr);
+    }
     g_object_set(element, "crop-top", param.crop.top, "crop-left", param.crop.left, "crop-bottom", param.crop.bottom,
                  "crop-right", param.crop.right, nullptr);
 }
@@ -275,16 +386,29 @@ bool VexaGstSingleOverlayGraph::getKeystoneCorrectionSetting(int, float& horizon
 
 void VexaGstSingleOverlayGraph::applyKeystoneCorrection()
 {
-    if (m_transformation) {
-        g_object_set(m_transformation, "keystone-correction-horizontal", static_cast<double>(m_keystoneHorizontal),
-                     "keystone-correction-vertical", static_cast<double>(m_keystoneVertical), nullptr);
+    if (!m_transformation) {
+        return;
     }
+    if (!hasProperty(m_transformation, "keystone-correction-horizontal")) {
+        if (m_keystoneHorizontal != 0.0F || m_keystoneVertical != 0.0F) {
+            VEXA_LOG(kTag, LOG_LEVEL_WARNING, "the OpenGL transformation draws no rotation keystone correction");
+        }
+        return;
+    }
+    g_object_set(m_transformation, "keystone-correction-horizontal", static_cast<double>(m_keystoneHorizontal),
+                 "keystone-correction-vertical", static_cast<double>(m_keystoneVertical), nullptr);
 }
 
 bool VexaGstSingleOverlayGraph::setShowGrid(bool show)
 {
     if (!m_transformation) {
         return true; // applied when the branch is built
+    }
+    if (!hasProperty(m_transformation, "draw-grid")) {
+        if (show) {
+            VEXA_LOG(kTag, LOG_LEVEL_WARNING, "the OpenGL transformation draws no grid");
+        }
+        return true; // kept for a branch that can draw it
     }
     GstStructure* uniforms = gst_structure_new(
         "uniforms", "enable", G_TYPE_INT, show ? 1 : 0, "width", G_TYPE_DOUBLE,
@@ -310,11 +434,88 @@ void VexaGstSingleOverlayGraph::reconnectKeystoneCorrection(Source* source,
         replaceElement(keystone, nullptr, m_pipeline, replaceKeystoneCb, change);
         return;
     }
-    // Nothing to remove, and the keystone element cannot be made here without a parameter (nor
-    // on this platform with one): the caller is released at once.
-    delete param; // handed over by the caller, and not used
-    VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create keystone element");
-    m_reconnectLock.unlock();
+    GstElement* element = createKeystoneCorrectionElement(param);
+    if (!element || !source) {
+        // Nothing to remove and nothing to make: the caller is released at once.
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create keystone element");
+        if (element) {
+            gst_object_unref(gst_object_ref_sink(element));
+        }
+        delete param;
+        m_reconnectLock.unlock();
+        return;
+    }
+    // Its place: behind the face effect element, else behind the removal stage, else behind
+    // the upload stage.
+    auto* camera = dynamic_cast<VideoCaptureSource*>(source);
+    GstElement* after = source->getBeautyfaceElement();
+    if (!after && camera) {
+        after = camera->getRemoveBgElement();
+    }
+    if (!after) {
+        after = m_uploadTail;
+    }
+    if (!after) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create keystone element");
+        gst_object_unref(gst_object_ref_sink(element));
+        delete param;
+        m_reconnectLock.unlock();
+        return;
+    }
+    source->setKeystone(element);
+    source->setKeystoneCorrection(param);
+    source->updateKeystoneCorrection(param);
+    insertElement(after, element, m_pipeline, replaceKeystoneCb, new KeystoneChange{this, &m_reconnectLock});
+}
+
+void VexaGstSingleOverlayGraph::reconnectBeautyface(Source* source)
+{
+    m_reconnectLock.lock();
+    GstElement* element = source ? source->getBeautyfaceElement() : nullptr;
+    if (element) {
+        if (GstElement* landmark = source->getFaceLandmarkElement()) {
+            g_object_set(landmark, "enable-face-landmark-detection", FALSE, nullptr);
+        }
+        source->setBeautyfaceElement(nullptr);
+        if (m_completeEffectHandlerId && m_animationElement) {
+            g_signal_handler_disconnect(m_animationElement, m_completeEffectHandlerId);
+        }
+        m_completeEffectHandlerId = 0;
+        m_animationElement = nullptr;
+        // Without a callback the completion gives back m_reconnectLock.
+        replaceElement(element, nullptr, m_pipeline, nullptr, nullptr);
+        return;
+    }
+    auto* camera = dynamic_cast<VideoCaptureSource*>(source);
+    GstElement* after = m_uploadTail;
+    if (camera && camera->isEnableRemoveBackground()
+        && camera->getRemoveBackgroundType() != Medora::BG_REMOVAL_TYPE_CHROMA_KEY && camera->getRemoveBgElement()) {
+        after = camera->getRemoveBgElement();
+    }
+    GstElement* made = after && source ? createBeautyFace(source) : nullptr;
+    if (!made) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create beauty face element.");
+        m_reconnectLock.unlock();
+        return;
+    }
+    insertElement(after, made, m_pipeline, replaceBeautyfaceCb, new BeautyChange{this, source});
+}
+
+void VexaGstSingleOverlayGraph::reconnectAnimation()
+{
+    Source* camera = nullptr;
+    {
+        QMutexLocker locker(&m_sourceListLock);
+        for (Source* source : qAsConst(m_graphSources)) {
+            if (source->getType() == SOURCE_TYPE_VIDEO_CAPTURE) {
+                camera = source;
+                break;
+            }
+        }
+    }
+    if (camera) {
+        reconnectBeautyface(camera);
+    }
 }
 
 void VexaGstSingleOverlayGraph::replaceKeystoneCb(bool ok, void* data)

@@ -1,8 +1,12 @@
 // The single-source overlay graph (graph kind 4): one camera processed on the GPU and placed on
-// a canvas of fixed size by one transformation element of the Vulkan back end, which also draws
-// the background, the rotation keystone values and the grid. Exported; no program of the system
-// builds it. The Vulkan transformation element is not available on this platform, so the graph
-// builds only without its processing chain (preview off) and refuses the rest with its messages.
+// a canvas of fixed size by one transformation element, which also draws the background (and,
+// on the Vulkan back end, the rotation keystone values and the grid). Exported; no program of
+// the system builds it. On OpenGL the transformation is our stand-in "vexagltransformation":
+// orientation, crop and background, the picture filling the canvas (placement is refused, as on
+// every OpenGL graph of this kind; rotation keystone values and the grid are kept, not drawn).
+//
+//   camera -> face landmarks -> GPU upload -> [face effect] -> [perspective keystone]
+//          -> transformation -> caps filter (canvas size) -> video tee
 #pragma once
 
 #include <QSize>
@@ -34,6 +38,10 @@ public:
     // Exchanges the camera's keystone element; without a parameter and without an element there
     // is nothing to do (released at once, with an ERROR line).
     void reconnectKeystoneCorrection(Source* source, Medora::VexaGstKeystoneCorrectionBaseParam* param) override;
+    // The face effect element comes or goes behind the upload stage (or the hardware-model
+    // removal stage when that is on); the animation effects live on the first camera's.
+    void reconnectBeautyface(Source* source) override;
+    void reconnectAnimation() override;
 
 protected:
     bool getCaptureElement(GstElement* pipeline, GstElement** video, GstElement** audio) override;
@@ -41,6 +49,10 @@ protected:
     void setOverlayInfo(Source* source, const VexaGstOverlayParam& param);
     bool connectGpuUpload(GstElement* pipeline, Source* source, GstElement* previous, GstElement** out);
     bool connectOverlay(GstElement* pipeline, GstElement* previous, GstElement** out, GstElement** transformation);
+    GstElement* createBeautyFace(Source* source);
+    bool connectBeautyFace(GstElement* pipeline, Source* source, GstElement* previous, GstElement** out);
+    bool connectPerspectiveKeystoneCorrection(Source* source, Medora::VexaGstKeystoneCorrectionBaseParam* param,
+                                              GstElement** out);
     void setBackground(const Medora::VexaGstBackground& background);
     static void replaceKeystoneCb(bool ok, void* record);
 

@@ -22,7 +22,9 @@
 #include "VexaGstLog.h"
 #include "VexaGstPipGraph.h"
 #include "VexaGstProductIds.h"
+#include "VexaGstRenderer.h"
 #include "VexaGstSingleOverlayGraph.h"
+#include "VexaGstSingleGraph.h"
 #include "VideoCaptureSource.h"
 
 namespace {
@@ -672,6 +674,8 @@ class OneCameraGraph : public Graph {
 public:
     using Graph::Graph;
     GstElement* captureTee() const { return this->m_captureVideoTee; }
+    GstElement* videoTee() const { return this->m_videoTee; }
+    GstElement* pipeline() const { return this->m_pipeline; }
     int addCamera(const QString& name, QSize size)
     {
         const VexaGstVideoDevice device = cameraNamed(name);
@@ -699,6 +703,56 @@ void runsWithOneCamera(Graph& graph, int& cameraId)
     ASSERT_NE(graph.captureTee(), nullptr);
     OutputTap tap(graph.captureTee());
     EXPECT_TRUE(waitFor([&] { return tap.frames() > 5; }, 30000));
+}
+
+// The single graph's beauty stage: there from the start when the camera's beauty filter is on,
+// taken out and put back while the graph runs, the picture flowing all along.
+TEST_F(CameraGraphTest, TheSingleGraphsBeautyStageFollowsTheCamerasBeautyFilter)
+{
+    OneCameraGraph<VexaGstSingleGraph> graph(GRAPH_TYPE_SINGLE, true);
+    const int camera = graph.addCamera(QStringLiteral("Only YUY2"), QSize(320, 240));
+    ASSERT_GE(camera, 0);
+    ASSERT_TRUE(graph.addSourceToGraphSync(camera));
+    EXPECT_FALSE(graph.needBeautyface(camera));
+    VexaGstBeautyFaceParam beauty(60, 40);
+    ASSERT_TRUE(graph.enableBeautyFace(camera, true, &beauty));
+    EXPECT_TRUE(graph.needBeautyface(camera));
+    EXPECT_TRUE(graph.needBeautyface(-1));
+    EXPECT_FALSE(graph.needBeautyface(camera + 100)); // no such camera: the animation switch
+
+    std::atomic<int> status{-1};
+    QObject::connect(
+        &graph, &VexaGstBaseGraph::runGraphStatus, &graph, [&](RUN_GRAPH_STATUS s) { status = s; },
+        Qt::DirectConnection);
+    VexaGstQWidgetRenderer renderer(nullptr); // the window sink makes its own window
+    ASSERT_TRUE(graph.runGraph(&renderer));
+    ASSERT_TRUE(waitFor([&] { return status.load() >= 0; }, 20000));
+    ASSERT_EQ(status.load(), static_cast<int>(RUN_GRAPH_OK));
+    auto stages = [&] {
+        QList<GstElement*> found = elementsOf(graph.pipeline(), "glowfilter");
+        const int count = found.size();
+        release(found);
+        return count;
+    };
+    EXPECT_EQ(stages(), 1);
+    ASSERT_NE(graph.videoTee(), nullptr);
+    {
+        OutputTap tap(graph.videoTee());
+        EXPECT_TRUE(waitFor([&] { return tap.frames() > 5; }, 30000)) << "nothing passed the beauty stage";
+    }
+    ASSERT_TRUE(graph.enableBeautyFace(camera, false, nullptr));
+    EXPECT_EQ(stages(), 0);
+    {
+        OutputTap tap(graph.videoTee());
+        EXPECT_TRUE(waitFor([&] { return tap.frames() > 5; }, 30000)) << "the picture stopped with the stage";
+    }
+    ASSERT_TRUE(graph.enableBeautyFace(camera, true, &beauty));
+    EXPECT_EQ(stages(), 1);
+    {
+        OutputTap tap(graph.videoTee());
+        EXPECT_TRUE(waitFor([&] { return tap.frames() > 5; }, 30000)) << "the picture stopped with the new stage";
+    }
+    graph.stopGraph();
 }
 
 TEST_F(CameraGraphTest, SimpleAndOverlayGraphsRunWithOneCameraAndRefuseWhatTheyCannotDo)
@@ -757,15 +811,49 @@ TEST_F(CameraGraphTest, SimpleAndOverlayGraphsRunWithOneCameraAndRefuseWhatTheyC
         graph.stopGraph();
     }
     {
-        // With its processing chain, the overlay graph needs the Vulkan transformation element.
-        Medora::Graph::VexaGstSingleOverlayGraph graph(QSize(640, 360), true);
-        const VexaGstVideoDevice device = cameraNamed(QStringLiteral("Only YUY2"));
-        const int camera = graph.createVideoCaptureDeviceSync(device.getPath(), QSize(320, 240), VIDEO_FORMAT_YUY2,
-                                                              VexaGstFrameRate(30, 1), false, false,
-                                                              VIDEO_DECODER_SOFTWARE, QString(), false);
+        // With its processing chain on OpenGL: the face effect element behind the upload, the
+        // OpenGL transformation placing the picture on the canvas, frames of the canvas size.
+        OneCameraGraph<Medora::Graph::VexaGstSingleOverlayGraph> graph(QSize(640, 360), true);
+        graph.setVideoOutput(VIDEO_OUTPUT_OPENGL);
+        const int camera = graph.addCamera(QStringLiteral("Only YUY2"), QSize(320, 240));
         ASSERT_GE(camera, 0);
         ASSERT_TRUE(graph.addSourceToGraphSync(camera));
-        EXPECT_FALSE(graph.runGraph());
+        VexaGstBeautyFaceParam beauty;
+        ASSERT_TRUE(graph.enableBeautyFace(camera, true, &beauty));
+        std::atomic<int> status{-1};
+        QObject::connect(
+            &graph, &VexaGstBaseGraph::runGraphStatus, &graph, [&](RUN_GRAPH_STATUS s) { status = s; },
+            Qt::DirectConnection);
+        VexaGstQWidgetRenderer renderer(nullptr);
+        ASSERT_TRUE(graph.runGraph(&renderer));
+        ASSERT_TRUE(waitFor([&] { return status.load() >= 0; }, 20000));
+        ASSERT_EQ(status.load(), static_cast<int>(RUN_GRAPH_OK));
+        for (const char* factory : {"vexagltransformation", "glowfilter", "facesight"}) {
+            QList<GstElement*> found = elementsOf(graph.pipeline(), factory);
+            EXPECT_EQ(found.size(), 1) << factory;
+            release(found);
+        }
+        ASSERT_NE(graph.videoTee(), nullptr);
+        OutputTap tap(graph.videoTee());
+        EXPECT_TRUE(waitFor([&] { return tap.frames() > 5; }, 30000)) << "no picture on the canvas";
+        GstPad* pad = gst_element_get_static_pad(graph.videoTee(), "sink");
+        GstCaps* caps = gst_pad_get_current_caps(pad);
+        ASSERT_NE(caps, nullptr);
+        int width = 0;
+        int height = 0;
+        const GstStructure* structure = gst_caps_get_structure(caps, 0);
+        gst_structure_get_int(structure, "width", &width);
+        gst_structure_get_int(structure, "height", &height);
+        EXPECT_EQ(QSize(width, height), QSize(640, 360));
+        gst_caps_unref(caps);
+        gst_object_unref(pad);
+        // The face effect element goes and comes back while the picture flows.
+        ASSERT_TRUE(graph.enableBeautyFace(camera, false, nullptr));
+        QList<GstElement*> gone = elementsOf(graph.pipeline(), "glowfilter");
+        EXPECT_TRUE(gone.isEmpty());
+        release(gone);
+        const int frames = tap.frames();
+        EXPECT_TRUE(waitFor([&] { return tap.frames() > frames + 5; }, 30000)) << "the picture stopped";
         graph.stopGraph();
     }
     {

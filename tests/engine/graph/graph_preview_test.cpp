@@ -504,6 +504,14 @@ TEST_F(GraphPreview, QuadAndImageComeAndGoInThePreviewChain)
     EXPECT_EQ(uniformOf(shaders.first(), "enable"), 1.0F);
     EXPECT_FLOAT_EQ(uniformOf(shaders.first(), "x1"), 100.0F / W);
     EXPECT_FLOAT_EQ(uniformOf(shaders.first(), "x2"), 300.0F / W);
+    // Re-reading the window size sets the line widths for the widget's size again.
+    GstStructure* stale = gst_structure_new("uniforms", "enable", G_TYPE_INT, 1, "line_width", G_TYPE_FLOAT, 0.0F,
+                                            nullptr);
+    g_object_set(shaders.first(), "uniforms", stale, nullptr);
+    gst_structure_free(stale);
+    graph.onWindownResize();
+    EXPECT_FLOAT_EQ(uniformOf(shaders.first(), "line_width"), 2.0F / widget.width());
+    EXPECT_FLOAT_EQ(uniformOf(shaders.first(), "x1"), 100.0F / W);
     graph.stopDrawRect();
     EXPECT_EQ(uniformOf(shaders.first(), "enable"), 0.0F);
     unrefAll(shaders);

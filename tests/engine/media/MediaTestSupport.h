@@ -1,12 +1,14 @@
 // What the media source tests share: the Qt application and engine set-up, a wait that serves
 // the graph's queued reports, a free loopback port, fixtures made with gst-launch-1.0, and a
-// child process (a gst-launch sender, a local server) that ends with the test.
+// child process (a gst-launch sender, a local server) that ends with the test, and the check of
+// a source snapshot.
 #pragma once
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -18,10 +20,12 @@
 #include <sys/socket.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 #include <unistd.h>
 
 #include "EngineTestSupport.h"
 #include "PulseAudioServer.h"
+#include "VexaGstBaseGraph.h"
 
 namespace lumi::test {
 
@@ -168,5 +172,34 @@ public:
 private:
     QProcess m_process;
 };
+
+// A snapshot of a film, network stream or SRT listener showing a red picture: written at once,
+// its status (0, id) reported before takeSnapshot returns, the file a PNG of the source's size
+// red in the middle; BMP is refused without a report.
+inline void expectRedSourceSnapshot(VexaGstBaseGraph* graph, int id, const QSize& size)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<std::pair<int, int>> reports;
+    const QMetaObject::Connection connection = QObject::connect(
+        graph, &VexaGstBaseGraph::takeSnapshotStatus, graph,
+        [&reports](SNAPSHOT_STATUS status, int source) { reports.emplace_back(static_cast<int>(status), source); },
+        Qt::DirectConnection);
+    const QString bmp = dir.filePath(QStringLiteral("source.bmp"));
+    EXPECT_FALSE(graph->takeSnapshot(id, IMAGE_FORMAT_BMP, bmp));
+    const QString png = dir.filePath(QStringLiteral("source.png"));
+    const bool taken = graph->takeSnapshot(id, IMAGE_FORMAT_PNG, png);
+    const auto seen = reports;
+    QObject::disconnect(connection);
+    ASSERT_TRUE(taken);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.front(), std::make_pair(0, id));
+    EXPECT_FALSE(QFile::exists(bmp));
+    const QImage image(png);
+    ASSERT_FALSE(image.isNull()) << "no picture written";
+    EXPECT_EQ(image.size(), size);
+    const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
+    EXPECT_TRUE(c.red() > 180 && c.green() < 80 && c.blue() < 80) << qPrintable(c.name());
+}
 
 } // namespace lumi::test

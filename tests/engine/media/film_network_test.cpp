@@ -5,6 +5,7 @@
 // mixer) with a private PulseAudio server (the sound's monitor outputs).
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QTcpServer>
 #include <QUrl>
 #include <atomic>
@@ -15,7 +16,9 @@
 #include "MediaFixtures.h"
 #include "MediaTestSupport.h"
 #include "VexaGstLog.h"
+#include "FilmSource.h"
 #include "VexaGstPipGraph.h"
+#include "VexaGstSingleGraph.h"
 
 using lumi::test::ChildProcess;
 using lumi::test::MediaFixtures;
@@ -144,6 +147,7 @@ TEST_F(FilmNetworkTest, AFilmPlaysOnceAndEndsOnce)
     ASSERT_TRUE(m_graph->getFilmDuration(id, duration));
     EXPECT_NEAR(duration, MediaFixtures::kFilmMs, 50);
     EXPECT_TRUE(waitEvents([&] { return isRed(m_tap->lastFrame()); }, 20000)) << "the film is not shown";
+    lumi::test::expectRedSourceSnapshot(m_graph.get(), id, QSize(320, 240));
     ASSERT_TRUE(waitEvents([&] { return m_filmEnds.load() == 1; }, 30000)) << "no end";
     EXPECT_EQ(state(id), FILM_STATE_STOPPED);
     // One end only, and the graph goes on (the flushed film leaves the canvas).
@@ -265,6 +269,98 @@ TEST_F(FilmNetworkTest, TheMediaCheckAndTheRefusals)
 
 // --- Network streams ---------------------------------------------------------------------------
 
+// A single or simple graph whose one source is a film starts with the film's picture: the run
+// is reported once the media is found, the film plays though it was created without auto-play,
+// and the output carries the film's frames.
+TEST_F(FilmNetworkTest, SingleAndSimpleGraphsOfOneFilmStartWithItsPicture)
+{
+    const QString path = MediaFixtures::instance().path(QStringLiteral("film.mp4"));
+    ASSERT_FALSE(path.isEmpty());
+    for (GRAPH_TYPE kind : {GRAPH_TYPE_SINGLE, GRAPH_TYPE_SIMPLE}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        std::unique_ptr<VexaGstSingleGraph> graph;
+        if (kind == GRAPH_TYPE_SINGLE) {
+            graph = std::make_unique<VexaGstSingleGraph>(GRAPH_TYPE_SINGLE, false);
+        } else {
+            graph = std::make_unique<VexaGstSimpleGraph>(false);
+        }
+        graph->setAudioMixerOutputProperty(48000, 2);
+        std::atomic<int> runs{0};
+        std::atomic<int> status{-1};
+        std::atomic<int> snapshot{-1};
+        QObject::connect(graph.get(), &VexaGstBaseGraph::runGraphStatus, graph.get(),
+                         [&](RUN_GRAPH_STATUS s) {
+                             status = s;
+                             ++runs;
+                         },
+                         Qt::DirectConnection);
+        QObject::connect(graph.get(), &VexaGstBaseGraph::takeSnapshotStatus, graph.get(),
+                         [&](SNAPSHOT_STATUS s, int) { snapshot = s; }, Qt::DirectConnection);
+        const int id = graph->createFilmSourceSync(path, FILM_PLAY_REPEAT, false, QStringLiteral("default"), false);
+        ASSERT_GE(id, 0);
+        ASSERT_TRUE(graph->addSourceToGraphSync(id));
+        ASSERT_TRUE(graph->runGraph());
+        ASSERT_TRUE(waitEvents([&] { return status.load() >= 0; }, 30000)) << "no run report";
+        EXPECT_EQ(status.load(), static_cast<int>(RUN_GRAPH_OK));
+        EXPECT_TRUE(graph->isGraphRunning());
+        FILM_STATE state = FILM_STATE_STOPPED;
+        EXPECT_TRUE(graph->getFilmState(id, state));
+        EXPECT_EQ(state, FILM_STATE_PLAYING);
+
+        QTemporaryDir dir;
+        const QString png = dir.filePath(QStringLiteral("output.png"));
+        ASSERT_TRUE(graph->takeSnapshot(-1, IMAGE_FORMAT_PNG, png));
+        ASSERT_TRUE(waitEvents([&] { return snapshot.load() >= 0; }, 20000)) << "no frame reached the output";
+        EXPECT_EQ(snapshot.load(), static_cast<int>(SNAPSHOT_OK));
+        const QImage image(png);
+        EXPECT_EQ(image.size(), QSize(320, 240));
+        EXPECT_TRUE(isRed(image)) << "not the film's picture";
+        EXPECT_EQ(runs.load(), 1);
+        graph->stopGraph();
+    }
+}
+
+// A change of the default output re-attaches the monitor of a film that plays on it, in a graph
+// without any microphone.
+TEST_F(FilmNetworkTest, AFilmsMonitorFollowsAChangeOfTheDefaultOutput)
+{
+    run();
+    const QString path = MediaFixtures::instance().path(QStringLiteral("film.mp4"));
+    const int id = m_graph->createFilmSourceSync(path, FILM_PLAY_REPEAT, true, QStringLiteral("default"), true);
+    ASSERT_GE(id, 0);
+    placeFull(id);
+    ASSERT_TRUE(m_graph->addSourceToGraphSync(id));
+    EXPECT_TRUE(waitEvents([&] { return isRed(m_tap->lastFrame()); }, 20000)) << "the film is not shown";
+    auto* film = dynamic_cast<FilmSource*>(m_graph->findFilmSource(id));
+    ASSERT_NE(film, nullptr);
+    std::atomic<int> completions{0};
+    QMetaObject::Connection counting = QObject::connect(
+        film, &UriMediaSource::reconnectAudioMonitorCompleted, film,
+        [&](int source) {
+            if (source == id) {
+                ++completions;
+            }
+        },
+        Qt::DirectConnection);
+
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                          QStringLiteral("sink_name=lumi_other")});
+    ASSERT_TRUE(pactl.waitForFinished(10000));
+    const QString module = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("set-default-sink"), QStringLiteral("lumi_other")});
+    ASSERT_TRUE(pactl.waitForFinished(10000));
+    EXPECT_TRUE(waitEvents([&] { return completions.load() >= 1; }, 20000)) << "the film's monitor was not re-attached";
+    EXPECT_EQ(completions.load(), 1);
+    EXPECT_TRUE(waitEvents([&] { return isRed(m_tap->lastFrame()); }, 20000)) << "the film stopped";
+    QObject::disconnect(counting);
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("set-default-sink"), QStringLiteral("lumi_spk")});
+    pactl.waitForFinished(10000);
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module});
+    pactl.waitForFinished(10000);
+    EXPECT_TRUE(m_graph->removeSourceFromGraphSync(id));
+}
+
 TEST_F(FilmNetworkTest, AnMp4OverHttpAndALiveRtspStreamReachTheMixer)
 {
     const QString film = MediaFixtures::instance().path(QStringLiteral("faststart.mp4"));
@@ -296,6 +392,7 @@ TEST_F(FilmNetworkTest, AnMp4OverHttpAndALiveRtspStreamReachTheMixer)
     VexaGstSourceInfo info;
     ASSERT_TRUE(m_graph->getSourceInfo(web, info));
     EXPECT_EQ(info.getSize(), QSize(320, 240));
+    lumi::test::expectRedSourceSnapshot(m_graph.get(), web, QSize(320, 240));
     ASSERT_TRUE(m_graph->removeSourceFromGraphSync(web));
     EXPECT_TRUE(m_graph->deleteSource(web));
     EXPECT_TRUE(waitEvents([&] { return isBlack(m_tap->lastFrame()); }, 10000));

@@ -174,6 +174,7 @@ TEST_F(SrtListenerTest, APhoneCastsLeavesAndASecondPhoneIsAcceptedUnderTheSameId
     ASSERT_TRUE(phone.launch(callerPipeline(m_port)));
     ASSERT_TRUE(waitEvents([&] { return m_reports.joined.load() == 1; }, 30000)) << "no clientStatus(id, 0)";
     expectCasting();
+    lumi::test::expectRedSourceSnapshot(m_graph.get(), m_id, QSize(320, 240));
 
     const int framesBefore = m_tap->frames();
     phone.stop();
