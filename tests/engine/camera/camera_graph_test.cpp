@@ -19,6 +19,7 @@
 #include "GraphOutputTap.h"
 #include "PipTestSupport.h"
 #include "VexaGstDeviceMonitor.h"
+#include "VexaGstKeystoneCorrectionParam.h"
 #include "VexaGstLog.h"
 #include "VexaGstPipGraph.h"
 #include "VexaGstProductIds.h"
@@ -854,6 +855,26 @@ TEST_F(CameraGraphTest, SimpleAndOverlayGraphsRunWithOneCameraAndRefuseWhatTheyC
         release(gone);
         const int frames = tap.frames();
         EXPECT_TRUE(waitFor([&] { return tap.frames() > frames + 5; }, 30000)) << "the picture stopped";
+        // A perspective keystone element joins behind the upload stage and leaves again.
+        auto shaders = [&] {
+            QList<GstElement*> found = elementsOf(graph.pipeline(), "glshader");
+            const int count = found.size();
+            release(found);
+            return count;
+        };
+        const int before = shaders();
+        Medora::VexaGstQuad quad;
+        quad.topLeft = QPoint(10, 10);
+        quad.topRight = QPoint(300, 20);
+        quad.bottomLeft = QPoint(20, 230);
+        quad.bottomRight = QPoint(310, 220);
+        Medora::VexaGstKeystoneCorrectionPerspectiveParam perspective(quad, QRect(0, 0, 320, 240));
+        ASSERT_TRUE(graph.enableKeystoneCorrection(camera, &perspective));
+        EXPECT_EQ(shaders(), before + 1);
+        const int keyed = tap.frames();
+        EXPECT_TRUE(waitFor([&] { return tap.frames() > keyed + 5; }, 30000)) << "the picture stopped at the keystone";
+        ASSERT_TRUE(graph.disableKeystoneCorrection(camera));
+        EXPECT_EQ(shaders(), before);
         graph.stopGraph();
     }
     {

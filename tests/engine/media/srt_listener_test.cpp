@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QProcess>
 #include <QThread>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -17,6 +18,7 @@
 #include <memory>
 
 #include "GraphOutputTap.h"
+#include "MediaSource.h"
 #include "MediaTestSupport.h"
 #include "VexaGstLog.h"
 #include "VexaGstPipGraph.h"
@@ -175,6 +177,28 @@ TEST_F(SrtListenerTest, APhoneCastsLeavesAndASecondPhoneIsAcceptedUnderTheSameId
     ASSERT_TRUE(waitEvents([&] { return m_reports.joined.load() == 1; }, 30000)) << "no clientStatus(id, 0)";
     expectCasting();
     lumi::test::expectRedSourceSnapshot(m_graph.get(), m_id, QSize(320, 240));
+    // A change of the default output re-attaches the monitors of the listener's tracks.
+    {
+        auto* listener = dynamic_cast<Medora::Source2::MediaSource*>(m_graph->findSource(m_id, SOURCE_TYPE_SERVER));
+        ASSERT_NE(listener, nullptr);
+        std::atomic<int> completions{0};
+        const QMetaObject::Connection counting = QObject::connect(
+            listener, &Medora::Source2::MediaSource::reconnectAudioMonitorCompleted, listener,
+            [&](int id) { completions += id == m_id ? 1 : 0; }, Qt::DirectConnection);
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                              QStringLiteral("sink_name=lumi_other")});
+        ASSERT_TRUE(pactl.waitForFinished(10000));
+        const QString module = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("set-default-sink"), QStringLiteral("lumi_other")});
+        ASSERT_TRUE(pactl.waitForFinished(10000));
+        EXPECT_TRUE(waitEvents([&] { return completions.load() >= 1; }, 20000)) << "the listener was not re-attached";
+        QObject::disconnect(counting);
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("set-default-sink"), QStringLiteral("lumi_spk")});
+        pactl.waitForFinished(10000);
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module});
+        pactl.waitForFinished(10000);
+    }
 
     const int framesBefore = m_tap->frames();
     phone.stop();
