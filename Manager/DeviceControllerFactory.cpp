@@ -27,6 +27,10 @@ Factory defaultFactory()
         if (productName == QLatin1String("QM65")) {
             return std::make_unique<VexaGstQM65DeviceController>();
         }
+        // Any other camera: the standard UVC controls, as far as the camera reports them.
+        if (productName == QLatin1String("UVC")) {
+            return std::make_unique<VexaGstDeviceController>();
+        }
         return nullptr;
     };
 }

@@ -141,6 +141,12 @@ bool DeviceManager::familyMatches(const QString& vidPid, QString* family)
 
 bool DeviceManager::checkIsInListDevice(VexaGstVideoDevice device)
 {
+    // The program's own virtual camera (its v4l2loopback node, once written, reads as a
+    // camera) would feed the picture back into itself: whatever family matches, it is refused.
+    if (device.product == VexaGstDevice::PRODUCT_LUMISCOPE) {
+        qCInfo(lcDeviceManager) << "own virtual camera, not managed:" << device.name;
+        return false;
+    }
     const QString vidPid = DeviceInfoController::vidPidFromDeviceId(device.id);
     if (vidPid.isEmpty()) {
         DeviceInfoController dump(device.id, false); // writes the debug dump when asked for
@@ -155,8 +161,18 @@ QString DeviceManager::getDevicePnPid(const QString& strDeviceId)
     if (vidPid.isEmpty()) {
         return QString();
     }
+    // The family whose profile the device takes: the longest name that the key holds. With
+    // the family of any other camera ("vid_", in every key) listed first, the first match
+    // would name that family for the maker's cameras too, and the first-use wizard would
+    // no longer find their product ids.
+    QMutexLocker locker(&m_lockLists);
     QString family;
-    return familyMatches(vidPid, &family) ? family : QString();
+    for (const QString& name : m_listSupportDevice) {
+        if (vidPid.contains(name, Qt::CaseInsensitive) && name.size() > family.size()) {
+            family = name;
+        }
+    }
+    return family;
 }
 
 void DeviceManager::onDeviceChanges(DEVICE_EVENT event, VexaGstDevice::TYPE type, QString id)

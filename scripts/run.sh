@@ -14,8 +14,9 @@ fi
 if ! ls /dev/video* >/dev/null 2>&1 && [ -z "${LUMISCOPE_TEST_CAMERAS:-}" ] \
     && [ -z "${LUMISCOPE_TEST_CAMERAS_FILE:-}" ]; then
   echo "Lumiscope: no camera found, the test camera stands in." >&2
-  # Announced as a maker camera (the QM61 family) so that the device manager manages it.
-  export LUMISCOPE_TEST_CAMERAS="Lumiscope Test Camera:3d71:0402:YUY2/1280x720@30,JPEG/1920x1080@30"
+  # An ordinary webcam (not one of the maker's ids): it takes the capability file's family of
+  # any other camera.
+  export LUMISCOPE_TEST_CAMERAS="Lumiscope Test Camera:1234:5678:YUY2/1280x720@30,JPEG/1920x1080@30"
 fi
 if [ -n "${DISPLAY:-}" ]; then
   # The engine draws into X11 windows: on a Wayland desktop the program runs through XWayland.

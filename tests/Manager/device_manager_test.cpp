@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+
+#include <algorithm>
 #include <QMutex>
 #include <QStandardPaths>
 
@@ -201,6 +203,59 @@ TEST_F(DeviceManagerTest, ListsListedFamiliesAndSignalsEachArrivalAndRemovalOnce
     // No QM65 arrived, so no worker asked any camera for its firmware.
     EXPECT_TRUE(manager.firmwareReads().isEmpty());
     manager.stopDeviceMonitor();
+}
+
+// A capability file with a family in every key ("vid_", the shipped file's family of any other
+// camera) put in place of the bundle's for one test, the fixture back afterwards.
+class CatchAllCapabilityFile {
+public:
+    CatchAllCapabilityFile()
+    {
+        QFile file(path());
+        if (file.open(QIODevice::ReadOnly)) {
+            m_saved = file.readAll();
+        }
+        write("[GuiSetting]\nEasingCurve=23\n\n[vid_]\nProductName=UVC\n\n"
+              "[vid_3d71&pid_0405]\nProductName=TransferModeCam\n");
+    }
+    ~CatchAllCapabilityFile() { write(m_saved); }
+
+private:
+    static QString path() { return QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/deviceInfoINI"); }
+    static void write(const QByteArray& text)
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+    QByteArray m_saved;
+};
+
+// Every camera of the catch-all family is managed, and the maker's camera still gets its own
+// family's name; the program's own virtual camera (the maker's id 3d71:0f01) never is, although
+// "vid_" matches its key too.
+TEST_F(DeviceManagerTest, AnyOtherCameraIsManagedButNotTheOwnVirtualCamera)
+{
+    const CatchAllCapabilityFile capabilities;
+    setTestCameras(cameras({"Desk Webcam:046d:085e:YUY2/1280x720@30", "Own Virtual Camera:3d71:0f01:YUY2/1280x720@30",
+                            kQm65Old}));
+    ASSERT_TRUE(waitUntil([] { return VexaGstDeviceMonitor::instance()->videoDeviceSize() == 3; }, 10000));
+    const QString desk = cameraPath(QStringLiteral("Desk Webcam"));
+    const QString own = cameraPath(QStringLiteral("Own Virtual Camera"));
+    const QString maker = cameraPath(QStringLiteral("Transfer Cam Old"));
+    ASSERT_FALSE(desk.isEmpty());
+    ASSERT_FALSE(own.isEmpty());
+
+    ScriptedDeviceManager manager;
+    manager.startDeviceMonitor();
+    ASSERT_TRUE(waitUntil([&] { return manager.getDeviceList().size() == 2; }, 10000));
+    waitUntil([] { return false; }, 500); // a late third arrival would show now
+    QStringList names = listedNames(manager);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Desk Webcam"), QStringLiteral("Transfer Cam Old")}));
+    EXPECT_FALSE(manager.isInDeviceList(own));
+    EXPECT_EQ(manager.getDevicePnPid(idOfPath(manager, desk)), QStringLiteral("vid_"));
+    EXPECT_EQ(manager.getDevicePnPid(idOfPath(manager, maker)), QStringLiteral("vid_3d71&pid_0405"));
 }
 
 TEST_F(DeviceManagerTest, FormatsFollowThePriorityOrderLargestSizeFirst)

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <limits>
 #include <tuple>
+#include <typeinfo>
 #include <memory>
 
 #include "GlobalSettingController.h"
@@ -302,7 +303,8 @@ bool makes(const device_controllers::Factory& factory, const char* product)
 }
 
 // The program's factory: the maker's webcams get their model's controller, a KT42 the KT42
-// controller, everything else none (names compared exactly).
+// controller, the family of any other camera the plain UVC controller, everything else none
+// (names compared exactly).
 TEST(DeviceControllerFactory, MakesTheModelsControllerByProductName)
 {
     const auto factory = device_controllers::defaultFactory();
@@ -314,7 +316,10 @@ TEST(DeviceControllerFactory, MakesTheModelsControllerByProductName)
     EXPECT_TRUE(makes<VexaGstKT42DeviceController>(factory, "KT42"));
     // The QM61's own controller (it caps its exposure range), not another model's.
     EXPECT_FALSE(makes<VexaGstQM62DeviceController>(factory, "QM61"));
-    for (const char* none : {"qm61", "QM64", "KT40", "KT41", "KX80", "KR22", "", "QM61 "}) {
+    const std::unique_ptr<VexaGstDeviceController> uvc = factory(QStringLiteral("UVC"));
+    ASSERT_NE(uvc, nullptr);
+    EXPECT_EQ(typeid(*uvc), typeid(VexaGstDeviceController));
+    for (const char* none : {"qm61", "QM64", "KT40", "KT41", "KX80", "KR22", "", "QM61 ", "uvc", "Unknown"}) {
         EXPECT_EQ(factory(QString::fromLatin1(none)), nullptr) << none;
     }
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include <QDir>
 #include <QDirIterator>
@@ -66,14 +67,22 @@ TEST(ShippedCapabilityFile, EveryDeviceFamilyHasItsProfile)
     }
     EXPECT_TRUE(DeviceInfoController(deviceId(kMakerUsbVendor, 0x0405, "x"), false).mSupportFunction.contains(900));
 
-    // A device of no family reads the group "Unknown".
-    const DeviceInfoController other(deviceId(0x1234, 0x5678, "x"), false);
-    EXPECT_EQ(other.mDeviceProductName, QStringLiteral("Unknown"));
+    // Any other camera takes the family of every camera, "vid_", and no maker family: the
+    // functions done in the program (keystone included) and the camera's own UVC controls.
+    for (const auto& id : {std::make_pair(0x046d, 0x085e), std::make_pair(0x1234, 0x5678), std::make_pair(kMakerUsbVendor, 0x0f00)}) {
+        const DeviceInfoController other(deviceId(id.first, id.second, "x"), false);
+        EXPECT_EQ(other.mDeviceProductName, QStringLiteral("UVC")) << id.first << ":" << id.second;
+        EXPECT_EQ(other.mSupportFunction, (QList<int>{700, 610, 600, 500, 400, 300, 200, 100, 0}));
+        EXPECT_EQ(other.mCameraCount, 1);
+        EXPECT_EQ(other.mVideoFormat, 9);
+    }
+    QStringList matching;
     for (const QString& family : DeviceInfoController::getDeviceSupportList()) {
-        if (family != QLatin1String("GuiSetting") && family != QLatin1String("Unknown")) {
-            EXPECT_FALSE(QStringLiteral("vid_1234&pid_5678").contains(family, Qt::CaseInsensitive)) << family.toStdString();
+        if (QStringLiteral("vid_1234&pid_5678").contains(family, Qt::CaseInsensitive)) {
+            matching << family;
         }
     }
+    EXPECT_EQ(matching, QStringList{QStringLiteral("vid_")});
     EXPECT_EQ(DeviceInfoController::getDeviceSupportList().mid(0, 2),
               (QStringList{QStringLiteral("GuiSetting"), QStringLiteral("Unknown")}));
 }
