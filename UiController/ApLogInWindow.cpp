@@ -381,7 +381,7 @@ void ApLogInWindow::doTessalineLogin(QString strEmail, QString strPassword)
     qCInfo(lcLogIn) << "TessalineLogin function";
     QList<QPair<QString, QString>> fields{{QStringLiteral("email"), strEmail}, {QStringLiteral("password"), strPassword}};
     if (!clientForm(fields)) {
-        showLoginErrorMsg(LOGIN_NETWORK_FAIL, 0);
+        showLoginNotConfigured();
         return;
     }
     const QByteArray body = formBody(fields);
@@ -398,6 +398,9 @@ void ApLogInWindow::doRequestId(const QVariant& param, bool isLogin, bool isRetr
     }
     QList<QPair<QString, QString>> fields;
     if (!clientForm(fields)) {
+        if (isLogin && !isRetry) {
+            showLoginNotConfigured();
+        }
         return;
     }
     const QByteArray body = formBody(fields);
@@ -680,6 +683,15 @@ void ApLogInWindow::showLoginErrorMsg(LoginMessage message, int errorNumber)
         break;
     }
     }
+}
+
+void ApLogInWindow::showLoginNotConfigured()
+{
+    setLoggedIn(false);
+    emit sendResult(LOGIN_NETWORK_FAIL);
+    emit checkFinished();
+    ui->des03_NumberOrLoginError->setText(translated("LAB_LOGIN_NOT_CONFIGURED"));
+    setErrorLabelShown(ui->des03_NumberOrLoginError, true);
 }
 
 bool ApLogInWindow::onCheckNetworkConnect()

@@ -150,6 +150,9 @@ private:
                                       bool isLogin = false);
     // Form fields with the client registration first; false when it is not configured.
     bool clientForm(QList<QPair<QString, QString>>& fields);
+    // A log-in the user asked for that cannot go out because this installation has no client
+    // registration: failed like an unreached service (1153), but saying why.
+    void showLoginNotConfigured();
     // Runs next after the 3000 ms wait; the reply lives (and counts as running) until then.
     void retryAfterWait(QNetworkReply* reply, std::function<void()> next);
     bool openPage(const QUrl& url);

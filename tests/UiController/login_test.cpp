@@ -412,16 +412,20 @@ TEST_F(LogIn, TokenRenewalLogsInWithTheRefreshToken)
 
 TEST_F(LogIn, NothingIsSentToARefusedAddressOrWithoutTheClientRegistration)
 {
+    // Without the client registration the message says that log-in is not set up here
+    // rather than sending the user to look at the network.
+    const QString notConfigured = QStringLiteral("Log-in is not configured on this installation");
     const struct {
         const char* name;
         const char* key;
         QVariant value;
+        QString message;
     } cases[] = {
-        {"plain http to another host", "MemberServiceUrl", QStringLiteral("http://member.example.com")},
-        {"plain http to loopback without the test switch", "AllowLoopbackHttp", false},
-        {"another scheme", "MemberServiceUrl", QStringLiteral("ftp://127.0.0.1/")},
-        {"no client id", "MemberClientId", QString()},
-        {"no client secret", "MemberClientSecret", QString()},
+        {"plain http to another host", "MemberServiceUrl", QStringLiteral("http://member.example.com"), kNoResponse},
+        {"plain http to loopback without the test switch", "AllowLoopbackHttp", false, kNoResponse},
+        {"another scheme", "MemberServiceUrl", QStringLiteral("ftp://127.0.0.1/"), kNoResponse},
+        {"no client id", "MemberClientId", QString(), notConfigured},
+        {"no client secret", "MemberClientSecret", QString(), notConfigured},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -435,18 +439,20 @@ TEST_F(LogIn, NothingIsSentToARefusedAddressOrWithoutTheClientRegistration)
         // Refused at once: a failed log-in without an error number.
         ASSERT_EQ(results.size(), 1);
         EXPECT_EQ(results[0][0].toInt(), 1153);
-        EXPECT_EQ(dialog.form()->des03_NumberOrLoginError->text(), kNoResponse);
+        EXPECT_EQ(dialog.form()->des03_NumberOrLoginError->text(), c.message);
         // The renewal ends at once and keeps the stored log-in.
         finished.clear();
         dialog.doTessalineAccesTokenLogin(QStringLiteral("old-a"), QStringLiteral("old-r"));
         EXPECT_EQ(finished.size(), 1);
         EXPECT_EQ(readStore().access, QStringLiteral("old-a"));
-        // The Facebook log-in does not start.
+        // The Facebook log-in does not start; without the registration it says why.
+        dialog.form()->des03_NumberOrLoginError->clear();
         dialog.form()->btnFacebookLogin->click();
         QTest::qWait(200);
         EXPECT_TRUE(service.requests().isEmpty());
         EXPECT_TRUE(opened.isEmpty());
         EXPECT_FALSE(UserAccountController::singleton()->bIsLogin);
+        EXPECT_EQ(dialog.form()->des03_NumberOrLoginError->text(), c.message == notConfigured ? notConfigured : QString());
     }
 }
 

@@ -1517,6 +1517,10 @@
         <source>LAB_NETWORK_OR_SERVER_UNRESPONSIVE</source>
         <translation>Keine Antwort von Netzwerk oder Server</translation>
     </message>
+    <message>
+        <source>LAB_LOGIN_NOT_CONFIGURED</source>
+        <translation>Die Anmeldung ist in dieser Installation nicht eingerichtet</translation>
+    </message>
 </context>
 <context>
     <name>widgetEptz</name>

@@ -1502,6 +1502,10 @@
         <source>LAB_NETWORK_OR_SERVER_UNRESPONSIVE</source>
         <translation>No Response from Network or Server</translation>
     </message>
+    <message>
+        <source>LAB_LOGIN_NOT_CONFIGURED</source>
+        <translation>Log-in is not configured on this installation</translation>
+    </message>
 </context>
 <context>
     <name>widgetEptz</name>
