@@ -17,12 +17,14 @@
 #include "VexaGstProductIds.h"
 #include "VexaThread.h"
 #include "VirtualCameraProtocol.h"
+#include "dalrelay/LoopbackDevices.h"
 #include "dalrelay/VcamWire.h"
 
 namespace Medora::Lumiscope {
 
 using namespace CMIO::DPA::VEXAVideo;
 using namespace vcam::wire;
+using namespace CMIO::DPA::VEXAVideo::Server;
 
 namespace {
 const char* kTag = "Lumiscope::MacDeviceManager";
@@ -34,6 +36,13 @@ constexpr int kAcceptPauseMs = 100;
 constexpr int kMaxConnectionsPerProcess = 32;
 static_assert(kMessageBase == VexaGstProductIds::kUsbVendorId,
               "the protocol's message ids start at the maker's USB vendor id");
+
+// The v4l2loopback node counts as one reader that never stops (client ids start at 1): video
+// call programs list such a node as a camera only while it is written.
+constexpr uint32_t kLoopbackReader = 0;
+
+QMutex g_loopbackRootsLock;
+LoopbackRoots g_loopbackRoots;
 
 const QSize kResolutions[20] = {
     {320, 180}, {320, 240}, {424, 240}, {480, 360}, {640, 360}, {640, 480}, {720, 480},
@@ -258,7 +267,7 @@ void MacDeviceManager::republishDevices()
             continue;
         }
         std::unique_ptr<VexaDeviceFormat[]> freeFormats(formats);
-        VexaDeviceFormat current = formats[count - 1];
+        VexaDeviceFormat current = formats[0];
         {
             QMutexLocker locker(&m_formatMutex);
             current = m_currentFormats.value(old->getGuid(), current);
@@ -276,7 +285,14 @@ void MacDeviceManager::republishDevices()
             QMutexLocker locker(&m_formatMutex);
             m_currentFormats.insert(guid, current);
         }
+        const QString loopback = m_loopbackNodes.value(id);
+        if (!loopback.isEmpty()) {
+            m_assistant->SetLoopbackNode(guid, loopback.toStdString());
+        }
         addDevice(device); // replaces and deletes the old record
+        if (!loopback.isEmpty()) {
+            startLoopbackReader(id);
+        }
     }
 }
 
@@ -540,16 +556,80 @@ bool MacDeviceManager::createVirtualDevice(const QString& id, const QString& nam
     deviceId = QString::fromUtf8(unique);
     auto* device = new MacDevice(deviceId, guid);
     device->addProperty(property);
+    const QString loopback = loopbackNodeForNewDevice();
+    if (!loopback.isEmpty()) {
+        m_assistant->SetLoopbackNode(guid, loopback.toStdString());
+        m_loopbackNodes.insert(deviceId, loopback);
+    }
     {
+        // A client first reads the first mode offered: the publisher lists its preferred mode
+        // first (the program its mixer's size at 30 frames a second); the others are there for
+        // clients that ask for them.
         QMutexLocker locker(&m_formatMutex);
-        m_currentFormats.insert(guid, formats[count - 1]);
+        m_currentFormats.insert(guid, formats[0]);
     }
     {
         QMutexLocker locker(&m_clientMutex);
         m_streamCounts.insert(deviceId, {});
     }
     addDevice(device);
+    if (!loopback.isEmpty()) {
+        startLoopbackReader(deviceId);
+    }
     return true;
+}
+
+void MacDeviceManager::setLoopbackRoots(const LoopbackRoots& roots)
+{
+    QMutexLocker locker(&g_loopbackRootsLock);
+    g_loopbackRoots = roots;
+}
+
+QString MacDeviceManager::loopbackNodeForNewDevice()
+{
+    // The user's choice first; else the node sysfs shows (one per program: a node already
+    // given to a device of this process is not taken twice).
+    const QByteArray chosen = qgetenv("LUMISCOPE_V4L2LOOPBACK_DEVICE");
+    if (!chosen.isEmpty()) {
+        VEXA_LOG(kTag, LOG_LEVEL_INFO, "v4l2loopback device %s (LUMISCOPE_V4L2LOOPBACK_DEVICE).", chosen.constData());
+        return QString::fromLocal8Bit(chosen);
+    }
+    LoopbackRoots roots;
+    {
+        QMutexLocker locker(&g_loopbackRootsLock);
+        roots = g_loopbackRoots;
+    }
+    std::vector<LoopbackNode> nodes = listLoopbackNodes(roots, static_cast<int>(getpid()));
+    nodes.erase(std::remove_if(nodes.begin(), nodes.end(),
+                               [](const LoopbackNode& n) { return isOwnLoopbackNode(n.node); }),
+                nodes.end());
+    const std::string node = chooseLoopbackNode(nodes);
+    if (!node.empty()) {
+        VEXA_LOG(kTag, LOG_LEVEL_INFO, "v4l2loopback device %s: the virtual camera is written to it.", node.c_str());
+        return QString::fromStdString(node);
+    }
+    if (!m_loopbackMissingLogged.exchange(true)) {
+        VEXA_LOG(kTag, LOG_LEVEL_WARNING,
+                 "No free v4l2loopback device (driver %s): programs that read cameras through V4L2 do not see the "
+                 "virtual camera. Install v4l2loopback-dkms and load it with: modprobe v4l2loopback "
+                 "exclusive_caps=1 card_label=\"Lumiscope Virtual Camera\"",
+                 isLoopbackDriverLoaded(roots) ? "loaded" : "not loaded");
+    }
+    return QString();
+}
+
+void MacDeviceManager::startLoopbackReader(const QString& deviceId)
+{
+    QMutexLocker locker(&m_clientMutex);
+    auto it = m_streamCounts.find(deviceId);
+    if (it == m_streamCounts.end() || it->contains(kLoopbackReader)) {
+        return;
+    }
+    const bool first = it->isEmpty();
+    it->insert(kLoopbackReader, 1);
+    if (first) {
+        Q_EMIT streamStart(deviceId);
+    }
 }
 
 bool MacDeviceManager::destroyVirtualDevice(const QString& deviceId)
@@ -580,6 +660,7 @@ bool MacDeviceManager::destroyVirtualDevice(const QString& deviceId)
         QMutexLocker locker(&m_formatMutex);
         m_currentFormats.remove(guid);
     }
+    m_loopbackNodes.remove(deviceId);
     removeDevice(deviceId);
     return true;
 }

@@ -4,6 +4,7 @@
 //                                                        (VirtualCameraProtocol)  │
 //   watchdog thread: drops clients whose connection closed                         ▼
 //   vexavirtualvideosink ──PushDataToDeviceInputStream──▶ Assistant ──▶ shared-memory ring
+//                                                                    └──▶ v4l2loopback node
 //
 // On Linux the service listens on a Unix socket in $XDG_RUNTIME_DIR (0700), accepts only
 // peers of the same user and takes a client's process id from the socket (SO_PEERCRED).
@@ -18,6 +19,7 @@
 
 #include "DeviceManager.h"
 #include "dalrelay/Assistant.h"
+#include "dalrelay/LoopbackDevices.h"
 
 class VexaThread;
 
@@ -54,6 +56,14 @@ public:
     // The socket the service listens on (empty while stopped).
     QString socketPath() const;
 
+    // Where v4l2loopback nodes are looked for (sysfs, /proc, /dev); tests give a tree of their
+    // own. A device published later takes LUMISCOPE_V4L2LOOPBACK_DEVICE where that is set, else
+    // the node the roots show (LoopbackDevices.h), which then counts as a reader for as long as
+    // the device is published.
+    static void setLoopbackRoots(const CMIO::DPA::VEXAVideo::Server::LoopbackRoots& roots);
+    // The node the device's frames go to as well (empty: none).
+    QString loopbackNode(const QString& deviceId) const { return m_loopbackNodes.value(deviceId); }
+
 Q_SIGNALS:
     // Emitted (on the stopping thread) before the assistant goes: whoever holds the assistant
     // pointer lets go of it before returning.
@@ -74,6 +84,8 @@ private:
     QString deviceIdOfGuid(uint64_t guid);
     void republishDevices();
     void countStreamDown(uint32_t client, const QString& deviceId);
+    QString loopbackNodeForNewDevice();
+    void startLoopbackReader(const QString& deviceId);
 
     std::atomic<bool> m_running{false};
     VexaThread* m_serverThread = nullptr;
@@ -88,6 +100,9 @@ private:
     QRecursiveMutex m_clientMutex;
     // Open streams per device and client: a client can only stop what it started.
     QMap<QString, QMap<uint32_t, int>> m_streamCounts;
+    // Device id -> the v4l2loopback node its frames are written to.
+    QMap<QString, QString> m_loopbackNodes;
+    std::atomic<bool> m_loopbackMissingLogged{false};
 };
 
 } // namespace Medora::Lumiscope

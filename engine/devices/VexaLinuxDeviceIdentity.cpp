@@ -7,6 +7,9 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 
+#include "VexaGstProductIds.h"
+#include "dalrelay/LoopbackDevices.h"
+
 namespace {
 
 QMutex s_sourceMutex;
@@ -257,6 +260,13 @@ bool VexaLinuxDeviceIdentity::applyVideo(GstStructure* s)
         const bool loopback = stringField(s, "v4l2.device.driver").contains(QLatin1String("loopback"));
         transport = static_cast<int>(loopback ? kTransportVirtual : kTransportBuiltIn);
         builtIn = !loopback;
+        // The program's own virtual camera (the node it writes, or one labelled for it) takes the
+        // ids under which the virtual camera is known, so that it is never taken for a camera.
+        if (loopback && (CMIO::DPA::VEXAVideo::Server::isOwnLoopbackNode(node.toStdString())
+                         || stringField(s, "v4l2.device.card").contains(QLatin1String("Lumiscope"), Qt::CaseInsensitive))) {
+            vendor = VexaGstProductIds::kUsbVendorId;
+            product = VexaGstProductIds::kVirtualCameraProductId;
+        }
     }
     const QByteArray vendorText = hexText(static_cast<unsigned int>(vendor), 4).toUtf8();
     const QByteArray productText = hexText(static_cast<unsigned int>(product), 4).toUtf8();

@@ -150,12 +150,17 @@ TEST_F(SceneOutputs, ClientStreamAddsTheSinkFormatChangeRestartsTheMixerStopRemo
     EXPECT_EQ(QString::fromStdString(states[0].uniqueId), scenes->virtualDeviceId());
     const uint64_t guid = states[0].guid;
 
-    // The client picks 1920x1080 at 30 (the output's own mode) before it reads: no sink yet,
-    // so the commands only set the values of the next start.
+    // The device reads first in the first mode published, the output's own: 1920x1080 at 30.
+    EXPECT_EQ(QSize(states[0].width, states[0].height), QSize(1920, 1080));
+    EXPECT_EQ(VexaGstFrameRate(states[0].frameRateNumerator, states[0].frameRateDenominator), VexaGstFrameRate(30, 1));
+
+    // The client tries 60 and comes back to 30 before it reads: no sink yet, so the commands
+    // only set the values of the next start.
     const int changesBefore = LogCapture::instance().count(QStringLiteral("VIRTUAL_DEVICE_COMMAND_TYPE_CHANGE"));
     const int bgra1080 = Medora::Lumiscope::MacDeviceManager::formatIndexOf(VIDEO_FORMAT_BGRA, QSize(1920, 1080));
     ASSERT_GE(bgra1080, 0);
     ASSERT_EQ(client.setFormatIndex(guid, uint32_t(bgra1080)), 0);
+    ASSERT_EQ(client.setFrameRate(guid, 60.0), 0);
     ASSERT_EQ(client.setFrameRate(guid, 30.0), 0);
     ASSERT_TRUE(waitUntil([&] {
         return LogCapture::instance().count(QStringLiteral("VIRTUAL_DEVICE_COMMAND_TYPE_CHANGE")) >= changesBefore + 2

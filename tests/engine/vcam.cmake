@@ -1,7 +1,7 @@
 # Virtual camera records, service, protocol and client.
 lumi_add_gtest(engine_vcam_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/vcam/virtual_device_test.cpp ${CMAKE_CURRENT_LIST_DIR}/vcam/vcam_service_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/vcam/vcam_hostile_client_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/vcam/vcam_hostile_client_test.cpp ${CMAKE_CURRENT_LIST_DIR}/vcam/loopback_devices_test.cpp
   LIBS mediaforge dalrelay Qt5::Core
   LABELS unit net
   TIMEOUT 120)

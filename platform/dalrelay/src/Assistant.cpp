@@ -1,7 +1,9 @@
 #include "dalrelay/Assistant.h"
+#include "dalrelay/LoopbackDevices.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <poll.h>
@@ -101,13 +103,26 @@ struct Assistant::Device {
     uint64_t sequence = 0;
     uint64_t ringGeneration = 0;
     std::unique_ptr<Ring> ring;
+    // The v4l2loopback node written (empty: LUMISCOPE_V4L2LOOPBACK_DEVICE, if set), its open
+    // descriptor and the mode it was set to.
+    std::string loopbackPath;
     int loopbackFd = -1;
     bool loopbackFailed = false;
+    VexaDeviceFormat loopbackMode{};
+    uint64_t loopbackFrameSize = 0;
 
-    ~Device()
+    void closeLoopback()
     {
         if (loopbackFd >= 0) {
             close(loopbackFd);
+            loopbackFd = -1;
+        }
+    }
+    ~Device()
+    {
+        closeLoopback();
+        if (!loopbackPath.empty()) {
+            markOwnLoopbackNode(loopbackPath, false);
         }
     }
 };
@@ -158,7 +173,7 @@ bool Assistant::CreateDevice(const char* uniqueId, const char* name, const VexaD
     device->uniqueId = uniqueId;
     device->name = name ? name : "";
     device->formats.assign(formats, formats + count);
-    device->current = formats[count - 1];
+    device->current = formats[0]; // the first mode offered, the publisher's preferred one
     guid = device->guid;
     m_devices.emplace(guid, std::move(device));
     return true;
@@ -481,13 +496,37 @@ void Assistant::sendFrameNotice(Client& client, Device& device, uint32_t slot, u
     }
 }
 
+bool Assistant::SetLoopbackNode(uint64_t guid, const std::string& node)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Device* device = findDevice(guid);
+    if (!device) {
+        return false;
+    }
+    device->closeLoopback();
+    if (!device->loopbackPath.empty()) {
+        markOwnLoopbackNode(device->loopbackPath, false);
+    }
+    device->loopbackPath = node;
+    device->loopbackFailed = false;
+    if (!node.empty()) {
+        markOwnLoopbackNode(node, true);
+    }
+    return true;
+}
+
 void Assistant::writeLoopback(Device& device, const uint8_t* data, uint64_t size)
 {
+    // A client that switched the device to another mode: the node is set up again for it.
+    if (device.loopbackFd >= 0 && std::memcmp(&device.loopbackMode, &device.current, sizeof(device.current)) != 0) {
+        device.closeLoopback();
+    }
     if (device.loopbackFailed) {
         return;
     }
     if (device.loopbackFd < 0) {
-        const char* path = std::getenv("LUMISCOPE_V4L2LOOPBACK_DEVICE");
+        const char* path = device.loopbackPath.empty() ? std::getenv("LUMISCOPE_V4L2LOOPBACK_DEVICE")
+                                                       : device.loopbackPath.c_str();
         if (!path || !*path) {
             device.loopbackFailed = true;
             return;
@@ -516,10 +555,14 @@ void Assistant::writeLoopback(Device& device, const uint8_t* data, uint64_t size
         }
         ioctl(fd, VIDIOC_STREAMON, &type); // v4l2loopback accepts writes either way
         device.loopbackFd = fd;
+        device.loopbackMode = device.current;
+        device.loopbackFrameSize = fmt.fmt.pix.sizeimage;
+    }
+    if (size != device.loopbackFrameSize) {
+        return; // a frame of the previous mode, still on its way
     }
     if (write(device.loopbackFd, data, size) < 0 && errno != EAGAIN) {
-        close(device.loopbackFd);
-        device.loopbackFd = -1;
+        device.closeLoopback();
         device.loopbackFailed = true;
     }
 }

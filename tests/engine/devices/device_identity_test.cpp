@@ -10,6 +10,7 @@
 #include "UsbMacIoInfo.h"
 #include "VexaGstDeviceMonitor.h"
 #include "VexaGstProductIds.h"
+#include "dalrelay/LoopbackDevices.h"
 
 using lumi::test::b64;
 using lumi::test::makeDevice;
@@ -130,6 +131,35 @@ TEST_F(IdentityTest, CameraNotOnUsbGetsAnIdOfItsNode)
     EXPECT_EQ(record.id, b64(QStringLiteral("0-0-fe000000")));
     EXPECT_EQ(record.realPath, QStringLiteral("0&&0&&0&&0&&%1").arg(0xFE000000u));
     EXPECT_TRUE(record.builtIn);
+}
+
+// v4l2loopback nodes: another program's is a camera of no vendor; the program's own (the node
+// it writes, or one labelled for it) takes the virtual camera's ids, which the device manager
+// never manages.
+TEST_F(IdentityTest, LoopbackNodesAreCamerasUnlessTheyAreTheProgramsOwnVirtualCamera)
+{
+    using CMIO::DPA::VEXAVideo::Server::markOwnLoopbackNode;
+    auto loopback = [&](int node, const char* label) {
+        GstStructure* props = v4l2Properties(node, "/sys/devices/virtual/video4linux/video9");
+        gst_structure_set(props, "v4l2.device.driver", G_TYPE_STRING, "v4l2 loopback", "v4l2.device.card", G_TYPE_STRING,
+                          label, nullptr);
+        return parseVideo(makeDevice(label, "Video/Source", nullptr, props));
+    };
+    const VexaGstVideoDevice other = loopback(9, "OBS Virtual Camera");
+    EXPECT_EQ(other.vendorId, 0);
+    EXPECT_EQ(other.product, VexaGstDevice::PRODUCT_UNKNOWN);
+    EXPECT_TRUE(other.virtualDevice);
+
+    const VexaGstVideoDevice labelled = loopback(9, "Lumiscope Virtual Camera");
+    EXPECT_EQ(labelled.vendorId, VexaGstProductIds::kUsbVendorId);
+    EXPECT_EQ(labelled.productId, VexaGstProductIds::kVirtualCameraProductId);
+    EXPECT_EQ(labelled.product, VexaGstDevice::PRODUCT_LUMISCOPE);
+
+    markOwnLoopbackNode("/dev/video9", true);
+    const VexaGstVideoDevice written = loopback(9, "Dummy video device (0x0000)");
+    markOwnLoopbackNode("/dev/video9", false);
+    EXPECT_EQ(written.product, VexaGstDevice::PRODUCT_LUMISCOPE);
+    EXPECT_EQ(loopback(9, "Dummy video device (0x0000)").product, VexaGstDevice::PRODUCT_UNKNOWN);
 }
 
 TEST_F(IdentityTest, ModelsAreRecognisedByIdsOrByName)

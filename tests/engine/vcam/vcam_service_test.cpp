@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <thread>
@@ -149,6 +150,46 @@ TEST_F(VcamService, PublishingRules)
     EXPECT_EQ(f, VIDEO_FORMAT_YUY2);
     EXPECT_EQ(s, QSize(1280, 720));
     EXPECT_FALSE(manager->getCurrentFormat(QStringLiteral("abc"), f, s, r));
+}
+
+// The program's publication order (size, then rate): a client first reads the first mode
+// offered, and asking for another switches the device to it while every mode stays offered.
+TEST_F(VcamService, TheFirstModeOfferedIsCurrentUntilAClientAsksForAnother)
+{
+    Medora::VideoProperty property;
+    for (const QSize& size : {QSize(1920, 1080), QSize(1280, 720), QSize(3840, 2160)}) {
+        for (const VexaGstFrameRate& rate : {VexaGstFrameRate(30, 1), VexaGstFrameRate(60, 1)}) {
+            property.addSupportedProperty(VIDEO_FORMAT_BGRA, size, rate);
+        }
+    }
+    QString id;
+    ASSERT_TRUE(manager->createDevice(QStringLiteral("modes"), QStringLiteral("Modes"), property, id));
+    VIDEO_FORMAT format;
+    QSize size;
+    VexaGstFrameRate rate;
+    ASSERT_TRUE(manager->getCurrentFormat(id, format, size, rate));
+    EXPECT_EQ(format, VIDEO_FORMAT_BGRA);
+    EXPECT_EQ(size, QSize(1920, 1080));
+    EXPECT_EQ(rate.getFrameRateN(), 30);
+    EXPECT_EQ(rate.getFrameRateD(), 1);
+
+    auto c = client();
+    std::vector<vcam::DeviceState> states;
+    ASSERT_EQ(c->getDeviceStates(states), 0);
+    const auto it = std::find_if(states.begin(), states.end(), [&](const vcam::DeviceState& s) { return s.name == "Modes"; });
+    ASSERT_NE(it, states.end());
+    EXPECT_EQ(it->width, 1920);
+    EXPECT_EQ(it->height, 1080);
+    EXPECT_EQ(it->frameRateNumerator, 30);
+    EXPECT_EQ(it->frameRateDenominator, 1);
+
+    ASSERT_EQ(c->setFrameRate(it->guid, 60.0), 0);
+    ASSERT_TRUE(log->waitFor(QStringLiteral("format %1 1920x1080 60/1").arg(VIDEO_FORMAT_BGRA), 5000));
+    ASSERT_TRUE(manager->getCurrentFormat(id, format, size, rate));
+    EXPECT_EQ(size, QSize(1920, 1080));
+    EXPECT_EQ(rate.getFrameRateN(), 60);
+    c.reset();
+    EXPECT_TRUE(manager->destroyDevice(id));
 }
 
 TEST_F(VcamService, RefusesWhileStoppedAndWhenTheNameIsServed)

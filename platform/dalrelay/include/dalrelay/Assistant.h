@@ -1,7 +1,7 @@
 // Our stand-in for the virtual camera assistant: it holds the published virtual camera
 // devices and the connected clients, and delivers each pushed frame to every client that
-// streams the device (through a shared-memory ring) and, where configured, to a v4l2loopback
-// device (LUMISCOPE_V4L2LOOPBACK_DEVICE=/dev/videoN). Readers get the ring read-only and
+// streams the device (through a shared-memory ring) and to the device's v4l2loopback node, if
+// it has one (SetLoopbackNode; LoopbackDevices.h finds them). Readers get the ring read-only and
 // sealed: they can neither write it nor resize it.
 #pragma once
 
@@ -88,6 +88,11 @@ public:
     bool IsConnectionClosed(uint32_t client);
     bool GetProcessId(uint32_t client, int32_t& pid);
     void GetStreamDevices(uint32_t client, std::vector<std::string>& uniqueIds);
+
+    // The v4l2loopback node (/dev/videoN) that the device's frames are also written to, set up
+    // for the device's current mode (again whenever a client switches it); empty for none.
+    // Without a call the node of LUMISCOPE_V4L2LOOPBACK_DEVICE is used, where that is set.
+    bool SetLoopbackNode(uint64_t guid, const std::string& node);
 
     // Copies one frame to every client streaming the device; done with `data` on return.
     int PushDataToDeviceInputStream(uint64_t guid, const uint8_t* data, uint64_t size);
