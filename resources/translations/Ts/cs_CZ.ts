@@ -1517,6 +1517,10 @@
         <source>LAB_NETWORK_OR_SERVER_UNRESPONSIVE</source>
         <translation>Síť nebo server neodpovídá</translation>
     </message>
+    <message>
+        <source>LAB_LOGIN_NOT_CONFIGURED</source>
+        <translation>Přihlášení není v této instalaci nastaveno</translation>
+    </message>
 </context>
 <context>
     <name>widgetEptz</name>

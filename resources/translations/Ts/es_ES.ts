@@ -1517,6 +1517,10 @@
         <source>LAB_NETWORK_OR_SERVER_UNRESPONSIVE</source>
         <translation>La red o el servidor no responden</translation>
     </message>
+    <message>
+        <source>LAB_LOGIN_NOT_CONFIGURED</source>
+        <translation>El inicio de sesión no está configurado en esta instalación</translation>
+    </message>
 </context>
 <context>
     <name>widgetEptz</name>

@@ -1517,6 +1517,10 @@
         <source>LAB_NETWORK_OR_SERVER_UNRESPONSIVE</source>
         <translation>Pas de réponse du réseau ou du serveur</translation>
     </message>
+    <message>
+        <source>LAB_LOGIN_NOT_CONFIGURED</source>
+        <translation>La connexion n'est pas configurée sur cette installation</translation>
+    </message>
 </context>
 <context>
     <name>widgetEptz</name>

@@ -1517,6 +1517,10 @@
         <source>LAB_NETWORK_OR_SERVER_UNRESPONSIVE</source>
         <translation>A hálózat vagy a kiszolgáló nem válaszol</translation>
     </message>
+    <message>
+        <source>LAB_LOGIN_NOT_CONFIGURED</source>
+        <translation>A bejelentkezés nincs beállítva ebben a telepítésben</translation>
+    </message>
 </context>
 <context>
     <name>widgetEptz</name>

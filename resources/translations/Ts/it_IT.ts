@@ -1517,6 +1517,10 @@
         <source>LAB_NETWORK_OR_SERVER_UNRESPONSIVE</source>
         <translation>Nessuna risposta dalla rete o dal server</translation>
     </message>
+    <message>
+        <source>LAB_LOGIN_NOT_CONFIGURED</source>
+        <translation>L'accesso non è configurato in questa installazione</translation>
+    </message>
 </context>
 <context>
     <name>widgetEptz</name>

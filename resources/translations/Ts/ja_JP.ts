@@ -1517,6 +1517,10 @@
         <source>LAB_NETWORK_OR_SERVER_UNRESPONSIVE</source>
         <translation>ネットワークまたはサーバーから応答がありません</translation>
     </message>
+    <message>
+        <source>LAB_LOGIN_NOT_CONFIGURED</source>
+        <translation>このインストールではログインが設定されていません</translation>
+    </message>
 </context>
 <context>
     <name>widgetEptz</name>

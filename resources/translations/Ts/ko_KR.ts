@@ -1517,6 +1517,10 @@
         <source>LAB_NETWORK_OR_SERVER_UNRESPONSIVE</source>
         <translation>네트워크 또는 서버 응답 없음</translation>
     </message>
+    <message>
+        <source>LAB_LOGIN_NOT_CONFIGURED</source>
+        <translation>이 설치에는 로그인이 구성되어 있지 않습니다</translation>
+    </message>
 </context>
 <context>
     <name>widgetEptz</name>

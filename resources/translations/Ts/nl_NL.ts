@@ -1517,6 +1517,10 @@
         <source>LAB_NETWORK_OR_SERVER_UNRESPONSIVE</source>
         <translation>Geen reactie van netwerk of server</translation>
     </message>
+    <message>
+        <source>LAB_LOGIN_NOT_CONFIGURED</source>
+        <translation>Aanmelden is in deze installatie niet ingesteld</translation>
+    </message>
 </context>
 <context>
     <name>widgetEptz</name>

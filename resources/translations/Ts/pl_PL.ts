@@ -1517,6 +1517,10 @@
         <source>LAB_NETWORK_OR_SERVER_UNRESPONSIVE</source>
         <translation>Brak odpowiedzi sieci lub serwera</translation>
     </message>
+    <message>
+        <source>LAB_LOGIN_NOT_CONFIGURED</source>
+        <translation>Logowanie nie jest skonfigurowane w tej instalacji</translation>
+    </message>
 </context>
 <context>
     <name>widgetEptz</name>

@@ -1517,6 +1517,10 @@
         <source>LAB_NETWORK_OR_SERVER_UNRESPONSIVE</source>
         <translation>A rede ou o servidor não responde</translation>
     </message>
+    <message>
+        <source>LAB_LOGIN_NOT_CONFIGURED</source>
+        <translation>O início de sessão não está configurado nesta instalação</translation>
+    </message>
 </context>
 <context>
     <name>widgetEptz</name>

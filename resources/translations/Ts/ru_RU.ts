@@ -1517,6 +1517,10 @@
         <source>LAB_NETWORK_OR_SERVER_UNRESPONSIVE</source>
         <translation>Сеть или сервер не отвечает</translation>
     </message>
+    <message>
+        <source>LAB_LOGIN_NOT_CONFIGURED</source>
+        <translation>Вход не настроен в этой установке</translation>
+    </message>
 </context>
 <context>
     <name>widgetEptz</name>

@@ -1517,6 +1517,10 @@
         <source>LAB_NETWORK_OR_SERVER_UNRESPONSIVE</source>
         <translation>เครือข่ายหรือเซิร์ฟเวอร์ไม่ตอบสนอง</translation>
     </message>
+    <message>
+        <source>LAB_LOGIN_NOT_CONFIGURED</source>
+        <translation>ยังไม่ได้ตั้งค่าการเข้าสู่ระบบในการติดตั้งนี้</translation>
+    </message>
 </context>
 <context>
     <name>widgetEptz</name>

@@ -1517,6 +1517,10 @@
         <source>LAB_NETWORK_OR_SERVER_UNRESPONSIVE</source>
         <translation>网络或服务器无响应</translation>
     </message>
+    <message>
+        <source>LAB_LOGIN_NOT_CONFIGURED</source>
+        <translation>此安装未配置登录</translation>
+    </message>
 </context>
 <context>
     <name>widgetEptz</name>

@@ -1517,6 +1517,10 @@
         <source>LAB_NETWORK_OR_SERVER_UNRESPONSIVE</source>
         <translation>網路或伺服器沒有回應</translation>
     </message>
+    <message>
+        <source>LAB_LOGIN_NOT_CONFIGURED</source>
+        <translation>此安裝未設定登入</translation>
+    </message>
 </context>
 <context>
     <name>widgetEptz</name>
