@@ -26,9 +26,13 @@ GstCaps* lumi_test_camera_parse_modes(const gchar* modes);
 
 /* The modes of the camera with that device index (a new reference), NULL when there is none. */
 GstCaps* lumi_test_camera_lookup(gint device_index);
-/* The still picture the camera with that device index shows instead of the test pattern
- * (LUMISCOPE_TEST_CAMERA_PICTURES, "Name=path" entries separated by ";"), or NULL; g_free it. */
+/* The still picture the camera with that device index shows instead of the test pattern (its
+ * entry's ":picture=" option, else LUMISCOPE_TEST_CAMERA_PICTURES, "Name=path" entries
+ * separated by ";"), or NULL; g_free it. */
 gchar* lumi_test_camera_lookup_picture(gint device_index);
+/* The film the camera plays instead of the test pattern (its entry's ":film=" option), or
+ * NULL; g_free it. */
+gchar* lumi_test_camera_lookup_film(gint device_index);
 /* The transport stream file a camera in a transport-stream mode sends
  * (LUMISCOPE_TEST_CAMERA_STREAMS, "Name=path" entries separated by ";"), or NULL; g_free it. */
 gchar* lumi_test_camera_lookup_stream(gint device_index);

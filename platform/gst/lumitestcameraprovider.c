@@ -25,6 +25,13 @@
  *            camera's file in LUMISCOPE_TEST_CAMERA_STREAMS, "Name=/path/a.ts;Other=...").
  *   Lumiscope Test Camera:1234:5678:YUY2/1280x720@30,JPEG/1920x1080@30|15
  *
+ * An entry may end in one option, after the modes, that puts something real in front of the
+ * camera instead of the test pattern (the rest of the entry is the file's path):
+ *   :picture=PATH  a still picture (PNG or JPEG), shown live, scaled to the mode
+ *   :film=PATH     a film (any container and codec Debian's GStreamer decodes), played in
+ *                  real time, scaled and retimed to the mode, from the start again at its end
+ *   Document Camera:1234:5679:YUY2/1920x1080@30:picture=/data/page.jpg
+ *
  * Cameras are numbered by slot (the lowest free one when a camera is added): device index
  * 1000 + slot, unique id "lumitestcamera:<device index>", USB location id 0xFA000000 + slot + 1.
  *
@@ -60,6 +67,8 @@ typedef struct {
     guint product_id;
     GstCaps* caps;
     CameraOrigin origin;
+    gchar* picture;    /* the entry's ":picture=" file, or NULL */
+    gchar* film;       /* the entry's ":film=" file, or NULL */
     gint running;      /* source elements in PAUSED or PLAYING */
     GstDevice* device; /* our reference to the announced device while the provider runs */
 } TestCamera;
@@ -218,10 +227,42 @@ GstCaps* lumi_test_camera_parse_modes(const gchar* modes)
     return caps;
 }
 
+/* Cuts the entry's option (":picture=PATH" or ":film=PATH") off `entry`; FALSE when the
+ * option names no file. */
+static gboolean take_option(gchar* entry, gchar** picture, gchar** film)
+{
+    static const struct {
+        const gchar* key;
+        gboolean is_film;
+    } options[] = {{":picture=", FALSE}, {":film=", TRUE}};
+    for (guint i = 0; i < G_N_ELEMENTS(options); i++) {
+        gchar* at = strstr(entry, options[i].key);
+        if (!at)
+            continue;
+        const gchar* path = at + strlen(options[i].key);
+        if (*path == '\0')
+            return FALSE;
+        *(options[i].is_film ? film : picture) = g_strdup(path);
+        *at = '\0';
+        return TRUE;
+    }
+    return TRUE;
+}
+
 static TestCamera* parse_entry(const gchar* text, CameraOrigin origin)
 {
     gchar* entry = g_strstrip(g_strdup(text));
-    gchar** parts = g_strsplit(entry, ":", -1);
+    gchar* picture = NULL;
+    gchar* film = NULL;
+    gchar* modes_part = g_strdup(entry);
+    if (!take_option(modes_part, &picture, &film)) {
+        GST_WARNING("test camera entry refused (an option without a file): %s", entry);
+        g_free(modes_part);
+        g_free(entry);
+        return NULL;
+    }
+    gchar** parts = g_strsplit(modes_part, ":", -1);
+    g_free(modes_part);
     const guint n = g_strv_length(parts);
     TestCamera* camera = NULL;
     guint vendor, product;
@@ -232,6 +273,8 @@ static TestCamera* parse_entry(const gchar* text, CameraOrigin origin)
         GST_WARNING("test camera entry refused: %s", entry);
         g_strfreev(parts);
         g_free(entry);
+        g_free(picture);
+        g_free(film);
         return NULL;
     }
     gchar* last = parts[n - 3];
@@ -243,6 +286,8 @@ static TestCamera* parse_entry(const gchar* text, CameraOrigin origin)
     camera->vendor_id = vendor;
     camera->product_id = product;
     camera->caps = caps;
+    camera->picture = picture;
+    camera->film = film;
     camera->origin = origin;
     g_strfreev(parts);
     return camera;
@@ -253,6 +298,8 @@ static void camera_free(TestCamera* camera)
     if (camera->device)
         gst_object_unref(camera->device);
     gst_caps_unref(camera->caps);
+    g_free(camera->picture);
+    g_free(camera->film);
     g_free(camera->name);
     g_free(camera->entry);
     g_free(camera);
@@ -645,9 +692,28 @@ static gchar* lookup_named(gint device_index, const gchar* variable)
     return found;
 }
 
+/* The entry's option file of the camera (film or picture), or NULL. */
+static gchar* lookup_option(gint device_index, gboolean film)
+{
+    gchar* path = NULL;
+    g_mutex_lock(&table.lock);
+    load_config_locked();
+    const TestCamera* camera = find_camera(device_index);
+    if (camera)
+        path = g_strdup(film ? camera->film : camera->picture);
+    g_mutex_unlock(&table.lock);
+    return path;
+}
+
 gchar* lumi_test_camera_lookup_picture(gint device_index)
 {
-    return lookup_named(device_index, "LUMISCOPE_TEST_CAMERA_PICTURES");
+    gchar* picture = lookup_option(device_index, FALSE);
+    return picture ? picture : lookup_named(device_index, "LUMISCOPE_TEST_CAMERA_PICTURES");
+}
+
+gchar* lumi_test_camera_lookup_film(gint device_index)
+{
+    return lookup_option(device_index, TRUE);
 }
 
 gchar* lumi_test_camera_lookup_stream(gint device_index)

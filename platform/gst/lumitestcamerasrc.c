@@ -13,8 +13,16 @@
  * and counts the camera as running until it is back in READY (the provider's
  * "camera-in-use" answer).
  *
- * A camera named in LUMISCOPE_TEST_CAMERA_PICTURES ("Name=/path/picture.png;Other=/path/b.jpg")
- * shows that still picture (PNG or JPEG), scaled to the mode, instead of the test pattern.
+ * A camera whose entry ends in ":picture=PATH", or that is named in
+ * LUMISCOPE_TEST_CAMERA_PICTURES ("Name=/path/picture.png;Other=/path/b.jpg"), shows that still
+ * picture (PNG or JPEG), scaled to the mode, instead of the test pattern. A camera whose entry
+ * ends in ":film=PATH" plays that film instead: a private pipeline decodes it in real time and
+ * starts it again where it ends, and hands each picture, scaled and retimed to the mode, to the
+ * camera's live source:
+ *
+ *   filesrc -> decodebin -> videoconvert -> videoscale -> videorate -> capsfilter -> appsink
+ *      (private pipeline; at its end a flushing seek to the start)              |
+ *   appsrc (live, timestamped on arrival) <-------------------------------------+
  * A camera in a transport-stream mode sends the file named for it in
  * LUMISCOPE_TEST_CAMERA_STREAMS ("Name=/path/capture.ts"), live, and ends its stream where the
  * file ends; without such a file it fails to start ("The test camera has no stream.").
@@ -22,6 +30,9 @@
  *   LUMISCOPE_TEST_CAMERAS="Test:1234:5678:YUY2/1280x720@30,JPEG/1920x1080@30" \
  *     gst-launch-1.0 lumitestcamerasrc device-index=1000 ! image/jpeg ! jpegdec ! fakesink
  */
+#include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
+
 #include "lumisrcchain.h"
 #include "lumitestcamera.h"
 
@@ -38,6 +49,7 @@ struct _LumiTestCameraSrc {
     gint device_index; /* object lock */
     GList* chain;      /* elements of the running mode */
     gboolean running;
+    GstElement* film;  /* the private pipeline that plays the camera's film, or NULL */
 };
 
 static GstStaticPadTemplate src_template = GST_STATIC_PAD_TEMPLATE(
@@ -106,8 +118,134 @@ static GstElement* make_picture(LumiTestCameraSrc* self, const gchar* path)
     return freeze;
 }
 
+/* --- The film ------------------------------------------------------------------------ */
+
+static void film_pad_added(GstElement* decoder, GstPad* pad, gpointer convert)
+{
+    (void)decoder;
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (!caps)
+        caps = gst_pad_query_caps(pad, NULL);
+    const gboolean video = caps && gst_caps_get_size(caps) > 0
+                           && g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "video/");
+    if (caps)
+        gst_caps_unref(caps);
+    GstPad* sink = gst_element_get_static_pad(GST_ELEMENT(convert), "sink");
+    if (video && !gst_pad_is_linked(sink) && gst_pad_link(pad, sink) != GST_PAD_LINK_OK)
+        GST_WARNING("the film's video could not be linked");
+    gst_object_unref(sink);
+}
+
+static void film_restart(GstElement* pipeline, gpointer data)
+{
+    (void)data;
+    if (!gst_element_seek_simple(pipeline, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT, 0))
+        GST_WARNING("the film could not be started again");
+}
+
+static void film_eos(GstAppSink* sink, gpointer appsrc)
+{
+    (void)appsrc;
+    /* Not on the streaming thread that just ended: the seek waits for it. */
+    GstObject* pipeline = gst_object_get_parent(GST_OBJECT(sink));
+    if (pipeline) {
+        gst_element_call_async(GST_ELEMENT(pipeline), film_restart, NULL, NULL);
+        gst_object_unref(pipeline);
+    }
+}
+
+static GstFlowReturn film_sample(GstAppSink* sink, gpointer appsrc)
+{
+    GstSample* sample = gst_app_sink_pull_sample(sink);
+    if (!sample)
+        return GST_FLOW_OK;
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    if (buffer) {
+        /* The camera's clock stamps it as it arrives, as a camera's driver would. */
+        buffer = gst_buffer_make_writable(gst_buffer_ref(buffer));
+        GST_BUFFER_PTS(buffer) = GST_CLOCK_TIME_NONE;
+        GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
+        GST_BUFFER_OFFSET(buffer) = GST_BUFFER_OFFSET_NONE;
+        gst_app_src_push_buffer(GST_APP_SRC(appsrc), buffer);
+    }
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
+}
+
+static GstBusSyncReply film_bus(GstBus* bus, GstMessage* message, gpointer data)
+{
+    (void)bus;
+    (void)data;
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+        GError* error = NULL;
+        gst_message_parse_error(message, &error, NULL);
+        GST_WARNING("the film stopped: %s", error ? error->message : "unknown error");
+        g_clear_error(&error);
+    }
+    return GST_BUS_DROP; /* nobody reads the private pipeline's bus */
+}
+
+/* The live source of a film in `caps` (raw), fed by a private pipeline that is running when
+ * this returns; NULL when the film cannot be played. */
+static GstElement* make_film(LumiTestCameraSrc* self, const gchar* path, GstCaps* caps)
+{
+    GstElement* pipeline = gst_pipeline_new("lumitestcamera-film");
+    GstElement* file = gst_element_factory_make("filesrc", NULL);
+    GstElement* decoder = gst_element_factory_make("decodebin", NULL);
+    GstElement* convert = gst_element_factory_make("videoconvert", NULL);
+    GstElement* scale = gst_element_factory_make("videoscale", NULL);
+    GstElement* rate = gst_element_factory_make("videorate", NULL);
+    GstElement* filter = gst_element_factory_make("capsfilter", NULL);
+    GstElement* sink = gst_element_factory_make("appsink", NULL);
+    GstElement* elements[] = {file, decoder, convert, scale, rate, filter, sink};
+    for (guint i = 0; i < G_N_ELEMENTS(elements); i++) {
+        if (!elements[i]) {
+            GST_ELEMENT_ERROR(self, CORE, MISSING_PLUGIN, ("The film cannot be played: an element is missing."), (NULL));
+            for (guint j = 0; j < G_N_ELEMENTS(elements); j++)
+                if (elements[j])
+                    gst_object_unref(gst_object_ref_sink(elements[j]));
+            gst_object_unref(pipeline);
+            return NULL;
+        }
+        gst_bin_add(GST_BIN(pipeline), elements[i]);
+    }
+    GstElement* appsrc = make(self, "appsrc");
+    if (!appsrc || !gst_element_link(file, decoder) || !gst_element_link_many(convert, scale, rate, filter, sink, NULL)) {
+        gst_object_unref(pipeline);
+        return NULL;
+    }
+    g_object_set(file, "location", path, NULL);
+    g_object_set(filter, "caps", caps, NULL);
+    g_object_set(sink, "sync", TRUE, "max-buffers", 2, "drop", TRUE, NULL);
+    g_object_set(appsrc, "caps", caps, "format", GST_FORMAT_TIME, "do-timestamp", TRUE, "max-buffers", (guint64)2,
+                 NULL);
+    gst_util_set_object_arg(G_OBJECT(appsrc), "leaky-type", "upstream");
+    g_signal_connect(decoder, "pad-added", G_CALLBACK(film_pad_added), convert);
+    GstAppSinkCallbacks callbacks = {.eos = film_eos, .new_sample = film_sample};
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, gst_object_ref(appsrc), gst_object_unref);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    gst_bus_set_sync_handler(bus, film_bus, NULL, NULL);
+    gst_object_unref(bus);
+    self->film = pipeline;
+    if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        GST_ELEMENT_ERROR(self, RESOURCE, OPEN_READ, ("The test camera's film cannot be played."), ("%s", path));
+        return NULL;
+    }
+    return appsrc;
+}
+
+static void stop_film(LumiTestCameraSrc* self)
+{
+    if (self->film) {
+        gst_element_set_state(self->film, GST_STATE_NULL);
+        gst_object_unref(self->film);
+        self->film = NULL;
+    }
+}
+
 static void teardown(LumiTestCameraSrc* self)
 {
+    stop_film(self);
     lumi_src_chain_clear(GST_BIN(self), &self->chain, self->srcpad);
     if (self->running) {
         lumi_test_camera_set_running(get_device_index(self), FALSE);
@@ -174,19 +312,21 @@ static gboolean build_chain(LumiTestCameraSrc* self)
         }
         return TRUE;
     }
-    gchar* picture = lumi_test_camera_lookup_picture(index);
-    GstElement* source = picture ? make_picture(self, picture) : make(self, "videotestsrc");
+    GstCaps* planar = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT, width,
+                                          "height", G_TYPE_INT, height, "framerate", GST_TYPE_FRACTION, num, den, NULL);
+    gchar* film = lumi_test_camera_lookup_film(index);
+    gchar* picture = film ? NULL : lumi_test_camera_lookup_picture(index);
+    GstElement* source = film      ? make_film(self, film, raw ? mode : planar)
+                         : picture ? make_picture(self, picture)
+                                   : make(self, "videotestsrc");
+    g_free(film);
     g_free(picture);
     if (source) {
         g_object_set(source, "is-live", TRUE, NULL);
         if (raw) {
             last = make_filter(self, mode);
         } else {
-            GstCaps* planar = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT,
-                                                  width, "height", G_TYPE_INT, height, "framerate", GST_TYPE_FRACTION,
-                                                  num, den, NULL);
             GstElement* filter = make_filter(self, planar);
-            gst_caps_unref(planar);
             const gboolean h264 = g_str_equal(media, "video/x-h264");
             GstElement* encoder = filter ? make(self, h264 ? "x264enc" : "jpegenc") : NULL;
             if (encoder && h264)
@@ -196,6 +336,7 @@ static gboolean build_chain(LumiTestCameraSrc* self)
             last = encoder ? make_filter(self, mode) : NULL;
         }
     }
+    gst_caps_unref(planar);
     gst_caps_unref(mode);
     if (!last) {
         teardown(self);
