@@ -268,8 +268,10 @@ TEST_F(Program, TerminationSignalsEndTheProgramInOrder)
     }
 }
 
+// An ordinary webcam (no model of the maker's) is all there is: it is shown and published.
 TEST_F(Program, TheWindowShowsTheLivePictureAndTheVirtualCameraServesIt)
 {
+    m_env.insert("LUMISCOPE_TEST_CAMERAS", "Desk Webcam:046d:085e:YUY2/1280x720@30");
     startFirst({});
     ASSERT_TRUE(waitForLog("the graph runs, window hidden = false", 120000)) << log().toStdString();
 
@@ -314,7 +316,7 @@ TEST_F(Program, TheWindowShowsTheLivePictureAndTheVirtualCameraServesIt)
     QProcess client;
     client.setProcessEnvironment(m_env);
     const QString frame = m_tmp.path() + "/frame.raw";
-    // Up to 60 s for a few frames: the first one of a 4K output is slow on a loaded machine.
+    // Up to 60 s for a few frames: the first one is slow on a loaded machine.
     client.start(QStringLiteral(LUMI_VCAM_CLIENT), {"--seconds", "60", "--frames", "5", "--save", frame});
     ASSERT_TRUE(client.waitForFinished(90000));
     const QString out = QString::fromUtf8(client.readAllStandardOutput());
@@ -325,6 +327,8 @@ TEST_F(Program, TheWindowShowsTheLivePictureAndTheVirtualCameraServesIt)
     EXPECT_GT(frames.captured(1).toInt(), 0);
     const int w = device.captured(1).toInt();
     const int h = device.captured(2).toInt();
+    // The virtual camera's first mode, the output's own.
+    EXPECT_EQ(QSize(w, h), QSize(1920, 1080));
     QFile file(frame);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray data = file.readAll();
