@@ -22,8 +22,8 @@ echo "test.sh: the tests took $(($(date +%s) - started)) s; the ten slowest prog
 sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) \.+.* ([0-9.]+) sec$/\2 \1/p' "$log" \
   | sort -rn | head -n 10 | while read -r seconds name; do
     # tests/support/run-with-stacks.sh leaves the program's user and system time ("1m2.5s 0m3.1s").
-    cpu=$(awk '{ t = 0; for (i = 1; i <= 2; ++i) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] }
-                 printf "%.1f", t }' "test-home/$name/cpu-times.txt" 2>/dev/null || true)
+    cpu=$(awk 'NR == 2 { t = 0; for (i = 1; i <= 2; ++i) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] }
+                         printf "%.1f", t }' "test-home/$name/cpu-times.txt" 2>/dev/null || true)
     printf '  %8.1f s  %8s s  %s\n' "$seconds" "${cpu:-?}" "$name"
   done
 if ((status != 0)); then

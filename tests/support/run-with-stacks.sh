@@ -30,9 +30,10 @@ while true; do
   kill -0 "$pid" 2>/dev/null || break
 done
 kill "$watcher" 2>/dev/null
-# The CPU time the program took (user and system, its children included), for the test
-# command's summary of the slowest programs.
-times | tail -n 1 >"$HOME/cpu-times.txt"
+# The CPU time the program took (the second line: user and system time of this script's
+# children, the program's own children included), for the test command's summary of the slowest
+# programs. (Not through a pipe: a pipe's subshell has no children of its own.)
+times >"$HOME/cpu-times.txt"
 if ((status > 128)); then
   trap - TERM INT
   kill -s $((status - 128)) $$
