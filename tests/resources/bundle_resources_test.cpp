@@ -72,7 +72,7 @@ TEST(ShippedCapabilityFile, EveryDeviceFamilyHasItsProfile)
     for (const auto& id : {std::make_pair(0x046d, 0x085e), std::make_pair(0x1234, 0x5678), std::make_pair(kMakerUsbVendor, 0x0f00)}) {
         const DeviceInfoController other(deviceId(id.first, id.second, "x"), false);
         EXPECT_EQ(other.mDeviceProductName, QStringLiteral("UVC")) << id.first << ":" << id.second;
-        EXPECT_EQ(other.mSupportFunction, (QList<int>{700, 610, 600, 500, 400, 300, 200, 100, 0}));
+        EXPECT_EQ(other.mSupportFunction, (QList<int>{700, 610, 500, 400, 300, 200, 100, 0}));
         EXPECT_EQ(other.mCameraCount, 1);
         EXPECT_EQ(other.mVideoFormat, 9);
     }
