@@ -41,6 +41,9 @@ constexpr float kNoisePresenceLow = 1.5f, kNoisePresenceHigh = 3.0f;   // holds 
 constexpr float kOnsetPosterior = 5.0f;
 constexpr float kGainPresenceLow = 1.5f, kGainPresenceHigh = 2.6f;     // opens the gain
 
+// Bins below this one (under 75 Hz) hold no voice: they always take the floor gain.
+constexpr int kFirstVoiceBin = 2;
+
 // Gains
 constexpr float kDecisionDirected = 0.7f;
 constexpr float kMinimumPrioriSnr = 0.0015f;  // -28 dB
@@ -215,7 +218,7 @@ struct DenoiseState {
             previousGain[k] = wiener;
             previousPosterior[k] = post;
 
-            const float presence = std::clamp((localSnr[k] - kGainPresenceLow) / (kGainPresenceHigh - kGainPresenceLow), 0.0f, 1.0f);
+            const float presence = k < kFirstVoiceBin ? 0.0f : std::clamp((localSnr[k] - kGainPresenceLow) / (kGainPresenceHigh - kGainPresenceLow), 0.0f, 1.0f);
             const float gain = std::max(std::pow(wiener, 0.35f * presence) * std::pow(kGainFloor, 1.0f - presence), kGainFloor);
             spectrum[k][0] *= gain;
             spectrum[k][1] *= gain;

@@ -72,7 +72,7 @@ std::vector<float> whiteNoise(size_t n, float level, unsigned seed)
     return v;
 }
 
-std::vector<float> pinkNoise(size_t n, int rate, float level, unsigned seed)
+std::vector<float> pinkNoise(size_t n, int rate, float level, unsigned seed, double lowCutHz)
 {
     std::mt19937 gen(seed);
     std::normal_distribution<double> dist(0.0, 1.0);
@@ -90,8 +90,8 @@ std::vector<float> pinkNoise(size_t n, int rate, float level, unsigned seed)
         x = static_cast<float>(b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362);
         b6 = w * 0.115926;
     }
-    const double a = std::exp(-2.0 * M_PI * 80.0 / rate);
-    for (int pass = 0; pass < 2; ++pass) {
+    const double a = std::exp(-2.0 * M_PI * lowCutHz / rate);
+    for (int pass = 0; pass < (lowCutHz > 0 ? 2 : 0); ++pass) {
         double px = 0, py = 0;
         for (auto &x : v) {
             const double y = a * (py + x - px);

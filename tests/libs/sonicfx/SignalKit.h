@@ -12,8 +12,9 @@ namespace signalkit {
 const std::vector<float> &speech(int rate);
 
 std::vector<float> whiteNoise(size_t n, float rms, unsigned seed = 1);
-// Pink (1/f) noise with the low cut of a voice microphone (80 Hz, 12 dB per octave).
-std::vector<float> pinkNoise(size_t n, int rate, float rms, unsigned seed = 2);
+// Pink (1/f) noise with the low cut of a voice microphone (80 Hz, 12 dB per octave), or with
+// lowCutHz 0 none: pink down to a few hertz, as a noise generator makes it.
+std::vector<float> pinkNoise(size_t n, int rate, float rms, unsigned seed = 2, double lowCutHz = 80.0);
 std::vector<float> sine(size_t n, int rate, double hz, float amplitude, double phase = 0.0);
 
 double rms(const std::vector<float> &v, size_t from = 0, size_t to = static_cast<size_t>(-1));

@@ -30,7 +30,9 @@ struct Handle {
 
 // ---- speech in noise ----
 
-enum class Noise { White, Pink, Hum };
+// Pink is cut below 80 Hz as by a voice microphone; FullPink reaches down to a few hertz, with
+// most of its power below 100 Hz, as a noise generator makes it.
+enum class Noise { White, Pink, Hum, FullPink };
 
 // Mains hum: 50 Hz and its odd harmonics up to 1 kHz, falling 3 dB per harmonic, scaled to
 // the given RMS.
@@ -85,6 +87,7 @@ struct NoisyFile {
         case Noise::White: noise = signalkit::whiteNoise(clean.size(), speechRms, 5); break;
         case Noise::Pink: noise = signalkit::pinkNoise(clean.size(), rate, speechRms, 5); break;
         case Noise::Hum: noise = hum(clean.size(), rate, speechRms); break;
+        case Noise::FullPink: noise = signalkit::pinkNoise(clean.size(), rate, speechRms, 5, 0.0); break;
         }
     }
     std::vector<float> noisy() const
@@ -145,18 +148,21 @@ struct NoiseCase {
     int type;
     int rate;
     Noise noise;
+    int block = 0; // samples per call; 0: 10 ms
 };
 
 std::string caseName(const testing::TestParamInfo<NoiseCase> &info)
 {
-    static const char *const names[] = {"White", "Pink", "Hum"};
+    static const char *const names[] = {"White", "Pink", "Hum", "FullPink"};
     return std::string(info.param.type == kSpeex ? "Speex" : "Neural") + std::to_string(info.param.rate) +
-           names[static_cast<int>(info.param.noise)];
+           names[static_cast<int>(info.param.noise)] +
+           (info.param.block ? "Block" + std::to_string(info.param.block) : std::string());
 }
 
 class SpeechInNoise : public testing::TestWithParam<NoiseCase> {};
 
-// Speech in noise at 0 dB SNR, processed in 10 ms blocks and measured over the whole file,
+// Speech in noise at 0 dB SNR, processed in 10 ms blocks (the neural suppressor at 44.1 and
+// 48 kHz also in blocks of 64 and 4096 samples) and measured over the whole file,
 // its first second of noise alone included: the noise in the pauses (10 ms frames of digital
 // silence with 50 ms of silence on either side) at least 10 dB (speex) or 15 dB (neural)
 // down; the level of active speech (frames within 20 dB of the loudest), taken as the output
@@ -167,10 +173,13 @@ TEST_P(SpeechInNoise, NoiseInPausesDropsWhileSpeechKeepsItsLevel)
     const NoisyFile file(c.rate, c.noise);
     ASSERT_GT(file.clean.size(), size_t(c.rate) * 3);
     std::vector<float> out = file.noisy();
-    Handle h(c.type, file.frame, c.rate);
+    const int block = c.block ? c.block : file.frame;
+    Handle h(c.type, block, c.rate);
     ASSERT_NE(h.h, nullptr);
-    for (size_t f = 0; (f + 1) * file.frame <= out.size(); ++f)
-        ASSERT_TRUE(NoiseSuppressProcessFloat(h.h, c.type, out.data() + f * file.frame, AUDIO_CHANNEL_0, file.frame));
+    for (size_t at = 0; at < out.size(); at += size_t(block)) {
+        const int n = static_cast<int>(std::min(out.size() - at, size_t(block))); // the last may be short
+        ASSERT_TRUE(NoiseSuppressProcessFloat(h.h, c.type, out.data() + at, AUDIO_CHANNEL_0, n));
+    }
 
     const int delay = signalkit::bestDelay(file.clean, out, c.rate / 20, c.rate);
     const Reduction r = measure(file, out, delay);
@@ -188,6 +197,13 @@ std::vector<NoiseCase> noiseCases()
         for (int rate : {8000, 16000, 44100, 48000, 96000})
             for (Noise noise : {Noise::White, Noise::Pink, Noise::Hum})
                 cases.push_back({type, rate, noise});
+    // Pink noise reaching down to a few hertz, and other block sizes, for the neural suppressor.
+    for (int rate : {8000, 16000, 44100, 48000, 96000})
+        cases.push_back({kNeural, rate, Noise::FullPink});
+    for (int rate : {44100, 48000})
+        for (Noise noise : {Noise::White, Noise::Pink, Noise::Hum, Noise::FullPink})
+            for (int block : {64, 4096})
+                cases.push_back({kNeural, rate, noise, block});
     return cases;
 }
 
