@@ -54,8 +54,10 @@ PACKAGES=(
   opencv-doc
   # audio
   libjansson-dev libsoundtouch-dev libspeexdsp-dev libfftw3-dev sox espeak-ng
-  # fonts of the program (Noto Sans; Liberation Sans stands in for Arial)
-  fonts-noto-core fonts-liberation2
+  # fonts of the program (Noto Sans; Liberation Sans stands in for Arial); the scripts Noto Sans
+  # lacks come from fontconfig's fallback: Thai from fonts-noto-core, Chinese, Japanese and Korean
+  # from Noto Sans CJK
+  fonts-noto-core fonts-liberation2 fonts-noto-cjk
   # logging
   libspdlog-dev libfmt-dev
 )

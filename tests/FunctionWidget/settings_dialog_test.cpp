@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -662,6 +663,19 @@ TEST(SettingsDialog, DragsByItsTitleBarOnly)
     const QPoint dropped = dialog.pos();
     sendMouse(&dialog, QEvent::MouseMove, QPoint(10, 10));
     EXPECT_EQ(dialog.pos(), dropped);
+}
+
+// The language box names the languages in their own scripts and the translations are written in
+// them: the system has a font for each script, which Qt falls back to through fontconfig, so no
+// text shows as empty boxes.
+TEST(SettingsDialog, EveryScriptOfTheLanguagesHasAFont)
+{
+    const QFontDatabase fonts;
+    for (QFontDatabase::WritingSystem script :
+         {QFontDatabase::Latin, QFontDatabase::Cyrillic, QFontDatabase::SimplifiedChinese,
+          QFontDatabase::TraditionalChinese, QFontDatabase::Japanese, QFontDatabase::Korean, QFontDatabase::Thai}) {
+        EXPECT_FALSE(fonts.families(script).isEmpty()) << QFontDatabase::writingSystemName(script).toStdString();
+    }
 }
 
 // Last (its own suite, defined last): it installs translations while its pages live.
