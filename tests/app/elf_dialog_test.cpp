@@ -506,13 +506,14 @@ TEST_F(ElfDialogTest, LanguageChange)
     EXPECT_EQ(ui->labMetting->text(), "Conference call");
 }
 
-// The use captions show whole in their fixed boxes in both languages: a caption that wraps to
+// The use captions show whole in their fixed boxes in every language: a caption that wraps to
 // more lines than its box holds ("Conference call") or has a word wider than it
 // ("Konferenzanruf") is drawn smaller; one that fits keeps the design's size.
 TEST_F(ElfDialogTest, UseCaptionsShowWholeInEveryLanguage)
 {
     dialog->show();
-    for (const char* language : {"en_US", "de_DE"}) {
+    for (const char* language : {"en_US", "fr_FR", "es_ES", "it_IT", "pt_PT", "nl_NL", "pl_PL", "cs_CZ", "hu_HU", "ru_RU",
+                                 "ja_JP", "ko_KR", "zh_CN", "zh_TW", "th_TH", "de_DE"}) {
         SCOPED_TRACE(language);
         ASSERT_TRUE(lumi::app::applyLanguage(resources(), QString::fromLatin1(language)));
         QApplication::processEvents();
