@@ -1459,7 +1459,7 @@
     </message>
     <message>
         <source>LAB_LOGIN_MEMBERSHIP_IFO2</source>
-        <translation>メンバーは設定を保持でき、最新のエフェクトをいち早く入手できます。</translation>
+        <translation>設定の保持や最新エフェクトの先行入手ができます。</translation>
     </message>
     <message>
         <source>LAB_SET_ACCOUNT</source>
@@ -1491,11 +1491,11 @@
     </message>
     <message>
         <source>LAB_LOGIN_OTHER_WAY</source>
-        <translation>または次でログイン</translation>
+        <translation>他の方法でログイン</translation>
     </message>
     <message>
         <source>LAB_MEMBER_NOT_YET</source>
-        <translation>まだメンバーではありませんか？</translation>
+        <translation>未登録の方は</translation>
     </message>
     <message>
         <source>LAB_JOIN_MEMBER</source>

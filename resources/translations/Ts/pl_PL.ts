@@ -1495,7 +1495,7 @@
     </message>
     <message>
         <source>LAB_MEMBER_NOT_YET</source>
-        <translation>Nie masz jeszcze konta?</translation>
+        <translation>Brak konta?</translation>
     </message>
     <message>
         <source>LAB_JOIN_MEMBER</source>
