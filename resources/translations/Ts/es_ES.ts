@@ -1619,7 +1619,7 @@
     </message>
     <message>
         <source>LAB_ELF_POPUP_SELECT_VIDEO_SOURCE</source>
-        <translation>Paso 2. Seleccionar fuente de vídeo</translation>
+        <translation>Paso 2. Fuente de vídeo</translation>
     </message>
     <message>
         <source>LAB_IMG_LIVE_STREAM</source>

@@ -1615,11 +1615,11 @@
     <name>ElfDialog</name>
     <message>
         <source>LAB_ELF_POPUP_SELECT_CONTEXT</source>
-        <translation>1. lépés: Felhasználás kiválasztása</translation>
+        <translation>1. lépés: Mire használja?</translation>
     </message>
     <message>
         <source>LAB_ELF_POPUP_SELECT_VIDEO_SOURCE</source>
-        <translation>2. lépés: Videóforrás kiválasztása</translation>
+        <translation>2. lépés: Videóforrás</translation>
     </message>
     <message>
         <source>LAB_IMG_LIVE_STREAM</source>

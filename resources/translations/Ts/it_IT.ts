@@ -1619,7 +1619,7 @@
     </message>
     <message>
         <source>LAB_ELF_POPUP_SELECT_VIDEO_SOURCE</source>
-        <translation>Passo 2. Seleziona la sorgente video</translation>
+        <translation>Passo 2. Sorgente video</translation>
     </message>
     <message>
         <source>LAB_IMG_LIVE_STREAM</source>

@@ -1619,7 +1619,7 @@
     </message>
     <message>
         <source>LAB_ELF_POPUP_SELECT_VIDEO_SOURCE</source>
-        <translation>Passo 2. Selecionar fonte de vídeo</translation>
+        <translation>Passo 2. Fonte de vídeo</translation>
     </message>
     <message>
         <source>LAB_IMG_LIVE_STREAM</source>

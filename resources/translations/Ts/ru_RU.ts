@@ -1619,7 +1619,7 @@
     </message>
     <message>
         <source>LAB_ELF_POPUP_SELECT_VIDEO_SOURCE</source>
-        <translation>Шаг 2. Выберите источник видео</translation>
+        <translation>Шаг 2. Источник видео</translation>
     </message>
     <message>
         <source>LAB_IMG_LIVE_STREAM</source>
