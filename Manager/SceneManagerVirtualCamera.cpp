@@ -81,6 +81,18 @@ bool SceneManager::createVirtualDevice()
         mVirtualDeviceId = deviceId;
     }
     qCInfo(lcScene) << "mVirtualDeviceId = " << deviceId;
+    // Programs that read cameras through V4L2 see the virtual camera only through a
+    // v4l2loopback device: say once which one, or how to get one.
+    if (auto* mac = qobject_cast<Medora::Lumiscope::MacDeviceManager*>(service)) {
+        const QString node = mac->loopbackNode(deviceId);
+        if (!node.isEmpty()) {
+            qCInfo(lcScene) << "the virtual camera is also written to the v4l2loopback device" << node;
+        } else {
+            qCWarning(lcScene) << "no free v4l2loopback device: programs that read cameras through V4L2 do not "
+                                  "see the virtual camera (install v4l2loopback-dkms and load it with: modprobe "
+                                  "v4l2loopback exclusive_caps=1 card_label=\"Lumiscope Virtual Camera\")";
+        }
+    }
     m_bIsExistVirtualDevice = true;
     return true;
 }

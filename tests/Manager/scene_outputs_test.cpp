@@ -131,9 +131,11 @@ TEST_F(SceneOutputs, OfferedVirtualCameraModes)
         EXPECT_EQ(SceneManager::isOfferedVirtualCameraMode(c.size, VexaGstFrameRate(c.n, c.d)), c.offered)
             << c.size.width() << "x" << c.size.height() << " " << c.n << "/" << c.d;
     }
-    // Published once, however often asked.
+    // Published once, however often asked; the log names its v4l2loopback device, or says how
+    // to get one, once.
     EXPECT_TRUE(scenes->createVirtualDevice());
     EXPECT_GE(LogCapture::instance().count(QStringLiteral("m_bIsExistVirtualDevice")), 1);
+    EXPECT_EQ(LogCapture::instance().count(QStringLiteral("v4l2loopback device")), 1);
 }
 
 TEST_F(SceneOutputs, ClientStreamAddsTheSinkFormatChangeRestartsTheMixerStopRemovesIt)
