@@ -23,6 +23,8 @@ PACKAGES=(
   nginx-light libnginx-mod-rtmp srt-tools
   # the WebRTC signalling broker of the tests (mosquitto, mosquitto_passwd) and their TLS certificates
   mosquitto openssl
+  # the browser callee of the WebRTC test (headless)
+  chromium
   # a private PulseAudio server for the audio tests (pulseaudio-utils: pactl)
   pulseaudio pulseaudio-utils
   mesa-utils libgl1-mesa-dri libegl-mesa0 libyuv-dev hyperfine ffmpeg

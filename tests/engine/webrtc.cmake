@@ -19,3 +19,22 @@ target_include_directories(engine_webrtc_call_test PRIVATE ${CMAKE_SOURCE_DIR}/t
 if(TARGET gstlumiplatform)
   add_dependencies(engine_webrtc_call_test gstlumiplatform)
 endif()
+
+# The browser callee: Debian's chromium loads a page that speaks the signalling protocol with the
+# mqtt npm client through the broker's WebSocket listener. The client is installed from the npm
+# registry into the build folder, beside the page.
+set(WEBRTC_BROWSER_DIR ${CMAKE_BINARY_DIR}/tests/webrtc-browser)
+set(WEBRTC_MQTT_VERSION 5.17.0)
+find_program(LUMI_NPM npm)
+configure_file(${WEBRTC_TEST_DIR}/browser/callee.html ${WEBRTC_BROWSER_DIR}/callee.html COPYONLY)
+if(LUMI_NPM)
+  add_custom_command(
+    OUTPUT ${WEBRTC_BROWSER_DIR}/node_modules/mqtt/dist/mqtt.min.js
+    COMMAND ${LUMI_NPM} install --prefix ${WEBRTC_BROWSER_DIR} --no-audit --no-fund --no-save
+            mqtt@${WEBRTC_MQTT_VERSION} > ${WEBRTC_BROWSER_DIR}/npm.log 2>&1
+    COMMENT "Installing the mqtt npm client for the browser WebRTC test"
+    VERBATIM)
+  add_custom_target(webrtc_browser_client DEPENDS ${WEBRTC_BROWSER_DIR}/node_modules/mqtt/dist/mqtt.min.js)
+  add_dependencies(engine_webrtc_call_test webrtc_browser_client)
+endif()
+target_compile_definitions(engine_webrtc_call_test PRIVATE WEBRTC_BROWSER_DIR="${WEBRTC_BROWSER_DIR}")

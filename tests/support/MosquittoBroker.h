@@ -24,15 +24,26 @@ public:
         bool tls = false;
         QString userName; // with a password file when set (anonymous clients refused)
         QString password;
+        bool webSockets = false; // a second listener speaking MQTT over WebSocket (browsers)
     };
 
     MosquittoBroker() : MosquittoBroker(Options()) {}
-    explicit MosquittoBroker(Options options) : m_options(std::move(options)) { m_port = freeLoopbackPort(); }
+    explicit MosquittoBroker(Options options) : m_options(std::move(options))
+    {
+        m_port = freeLoopbackPort();
+        if (m_options.webSockets) {
+            do {
+                m_webSocketPort = freeLoopbackPort();
+            } while (m_webSocketPort == m_port);
+        }
+    }
     ~MosquittoBroker() { stop(); }
     MosquittoBroker(const MosquittoBroker&) = delete;
     MosquittoBroker& operator=(const MosquittoBroker&) = delete;
 
     int port() const { return m_port; }
+    // The WebSocket listener's port (0 without one).
+    int webSocketPort() const { return m_webSocketPort; }
     // "tcp://127.0.0.1:<port>", or "ssl://localhost:<port>" with TLS (the certificate names
     // localhost).
     QString uri() const
@@ -171,6 +182,10 @@ private:
                           .arg(m_dir.filePath(QStringLiteral("ca.pem")), m_dir.filePath(QStringLiteral("server.pem")),
                                m_dir.filePath(QStringLiteral("server.key")));
         }
+        if (m_options.webSockets) {
+            // The broker opens it beside the plain listener (2.0 refuses a WebSocket listener alone).
+            config += QStringLiteral("listener %1 127.0.0.1\nprotocol websockets\n").arg(m_webSocketPort);
+        }
         QFile file(m_dir.filePath(QStringLiteral("mosquitto.conf")));
         if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0) {
             return false;
@@ -183,6 +198,7 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     int m_port = 0;
+    int m_webSocketPort = 0;
     bool m_configured = false;
 };
 

@@ -2,10 +2,18 @@
 // sending graph has an H.264 test camera (colour bars) and a microphone playing a 440 Hz tone (a
 // private PulseAudio server); the other end is the test's own webrtcbin callee. A call shows
 // the bars and carries the tone; only the expected peer can start it; malformed messages and a
-// broker that goes away leave the graph running; ten calls leave nothing behind.
+// broker that goes away leave the graph running; ten calls leave nothing behind. A headless
+// Chromium callee, speaking the protocol through the broker's WebSocket listener, shows the bars.
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QMutex>
+#include <QFile>
+#include <QUrl>
+#include <QTemporaryDir>
+#include <QStandardPaths>
+#include <QProcess>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <memory>
@@ -231,7 +239,14 @@ protected:
         EXPECT_EQ(m_log->deletedCount(DELETE_SINK_OK, sink), 1);
     }
 
-    MosquittoBroker m_broker;
+    static MosquittoBroker::Options brokerOptions()
+    {
+        MosquittoBroker::Options options;
+        options.webSockets = true; // for the browser callee
+        return options;
+    }
+
+    MosquittoBroker m_broker{brokerOptions()};
     std::unique_ptr<SinkTone> m_tone;
     std::unique_ptr<CallGraph> m_graph;
     std::unique_ptr<StatusLog> m_log;
@@ -387,6 +402,90 @@ TEST_F(WebrtcCallTest, ACalleeWithoutPeerIdsGetsTheCall)
         expectColourBars(frame, width, height);
         EXPECT_EQ(plain.requestsReceived().count(QStringLiteral("offer")), 1);
     }
+    removeSender(sink, encoder);
+}
+
+// A browser is the callee: headless Chromium loads a page that speaks the signalling protocol
+// (no "peer" member) with the mqtt npm client through the broker's WebSocket listener, and
+// reports what its video element shows: the camera's colour bars.
+TEST_F(WebrtcCallTest, ABrowserCalleeShowsTheBars)
+{
+    const QString page = QStringLiteral(WEBRTC_BROWSER_DIR "/callee.html");
+    const QString client = QStringLiteral(WEBRTC_BROWSER_DIR "/node_modules/mqtt/dist/mqtt.min.js");
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty() || !QFile::exists(client)) {
+        GTEST_SKIP() << "needs chromium and the mqtt npm client (" << client.toStdString() << ")";
+    }
+    const int encoder = m_graph->addEncoder(passThroughOpusProfile());
+    ASSERT_GE(encoder, 0);
+    VexaGstWebrtcParam p = param(encoder, QStringLiteral("b1"));
+    const int sink = addSender(p);
+
+    // The test hears what the page reports.
+    QMutex lock;
+    QByteArray report;
+    auto listener = std::make_unique<VexaMqtt>(nullptr);
+    VexaMqtt* mqtt = listener.get();
+    QObject::connect(mqtt, &VexaMqtt::connected, mqtt, [mqtt](bool error) {
+        if (!error) {
+            mqtt->subscribe(QStringLiteral("browser-result/b1"));
+        }
+    });
+    QObject::connect(mqtt, &VexaMqtt::messageArrived, mqtt, [&](const QString& text) {
+        QMutexLocker locker(&lock);
+        report = text.toUtf8();
+    }, Qt::DirectConnection);
+    mqtt->setCredentials({"rovik", "rovik", ""});
+    mqtt->connect(m_broker.uri(), QStringLiteral("browser-observer"));
+
+    QTemporaryDir profile;
+    ASSERT_TRUE(profile.isValid());
+    QProcess browser;
+    browser.setProcessChannelMode(QProcess::MergedChannels);
+    browser.setStandardOutputFile(profile.filePath(QStringLiteral("chromium.log")));
+    const QString url = QUrl::fromLocalFile(page).toString() +
+                        QStringLiteral("?port=%1&session=b1").arg(m_broker.webSocketPort());
+    browser.start(chromium, {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                             QStringLiteral("--no-first-run"), QStringLiteral("--user-data-dir=") + profile.path(),
+                             QStringLiteral("--autoplay-policy=no-user-gesture-required"),
+                             QStringLiteral("--allow-loopback-in-peer-connection"),
+                             QStringLiteral("--disable-features=WebRtcHideLocalIpsWithMdns"), url});
+    ASSERT_TRUE(browser.waitForStarted(20000));
+    auto barsShown = [&] {
+        QByteArray text;
+        {
+            QMutexLocker locker(&lock);
+            text = report;
+        }
+        const QJsonObject result = QJsonDocument::fromJson(text).object();
+        const QJsonArray pixels = result.value(QStringLiteral("pixels")).toArray();
+        if (result.value(QStringLiteral("width")).toInt() != kCameraSize.width()
+            || result.value(QStringLiteral("height")).toInt() != kCameraSize.height() || pixels.size() != 7) {
+            return false;
+        }
+        const bool lit[7][3] = {{true, true, true},  {true, true, false}, {false, true, true}, {false, true, false},
+                                {true, false, true}, {true, false, false}, {false, false, true}};
+        for (int bar = 0; bar < 7; ++bar) {
+            const QJsonArray rgb = pixels.at(bar).toArray();
+            for (int c = 0; c < 3; ++c) {
+                const int value = rgb.at(c).toInt(-1);
+                if (lit[bar][c] ? value < 150 : (value < 0 || value > 60)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    const bool shown = waitEvents(barsShown, 90000);
+    browser.kill();
+    browser.waitForFinished(10000);
+    QByteArray last;
+    {
+        QMutexLocker locker(&lock);
+        last = report;
+    }
+    EXPECT_TRUE(shown) << "last report: " << last.constData();
+    listener.reset();
     removeSender(sink, encoder);
 }
 
