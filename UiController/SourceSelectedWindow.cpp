@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QTabBar>
 
+#include "ButtonTextFit.h"
 #include "DialogSrtSource.h"
 #include "SceneChildInfo.h"
 #include "SourceWindowServices.h"
@@ -23,6 +24,9 @@ SourceSelectedWindow::SourceSelectedWindow(QWidget* parent)
     updateFontSizeForMac();
     ui->sourceSelectedTabWidget->tabBar()->hide();
     ui->sourceSelectedTopWidget->installEventFilter(this);
+    for (QPushButton* button : buttons()) {
+        button->installEventFilter(this);
+    }
     ui->rbtnScreen->hide();
     ui->rbtnWindow->hide();
     ui->noDeviseTxt->hide();
@@ -39,7 +43,7 @@ void SourceSelectedWindow::updateFontSizeForMac()
     f.setPointSize(17);
     ui->label->setFont(f);
     ui->noDeviseTxt->setFont(f);
-    f.setPointSize(14);
+    f.setPointSize(kButtonPoints);
     ui->btnFinished->setFont(f);
     ui->btnRefreshDeviceList->setFont(f);
     ui->btnCancel_2->setFont(f);
@@ -130,7 +134,24 @@ bool SourceSelectedWindow::eventFilter(QObject* watched, QEvent* event)
     if (TitleBarDrag::filter(this, ui->sourceSelectedTopWidget, watched, event, m_PressPoint, m_bPressed)) {
         return true;
     }
+    if (event->type() == QEvent::Resize && buttons().contains(qobject_cast<QPushButton*>(watched))) {
+        fitButtonTexts();
+    }
     return QDialog::eventFilter(watched, event);
+}
+
+QList<QPushButton*> SourceSelectedWindow::buttons() const
+{
+    return {ui->btnFinished, ui->btnRefreshDeviceList, ui->btnCancel_2};
+}
+
+// The three buttons share the row of a window of fixed width; a caption wider than its button at
+// 14 points (German "Aktualisieren", Russian "Обновить") steps down until it shows whole.
+void SourceSelectedWindow::fitButtonTexts()
+{
+    for (QPushButton* button : buttons()) {
+        button_text::fitToWidth(button, kButtonPoints, 9);
+    }
 }
 
 void SourceSelectedWindow::mouseMoveEvent(QMouseEvent* event)
@@ -144,5 +165,6 @@ void SourceSelectedWindow::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        fitButtonTexts();
     }
 }

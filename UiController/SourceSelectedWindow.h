@@ -12,6 +12,7 @@
 #include "DeviceManager.h"
 
 class DialogSrtSource;
+class QPushButton;
 
 namespace Ui {
 class SourceSelectedWindow;
@@ -44,6 +45,10 @@ private Q_SLOTS:
     void on_btnNext_clicked();
 
 private:
+    static constexpr int kButtonPoints = 14;
+    QList<QPushButton*> buttons() const;
+    void fitButtonTexts();
+
     Ui::SourceSelectedWindow* ui;
     QPoint m_PressPoint;
     bool m_bPressed = false;

@@ -6,6 +6,7 @@
 // (ring frames, cancel, closing on the phone's arrival, dragging).
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QTranslator>
 
 #include "BYRadioBtn.h"
+#include "ButtonTextFit.h"
 #include "DialogSrtSource.h"
 #include "FakeSourceWindowServices.h"
 #include "GlobalSettingController.h"
@@ -25,6 +27,7 @@
 #include "SouceSettingWindow.h"
 #include "SouceSettingWindowDualCam.h"
 #include "SourceSelectedWindow.h"
+#include "UiResources.h"
 #include "UiTestSupport.h"
 #include "ui_DialogSrtSource.h"
 #include "ui_SouceSettingWindow.h"
@@ -747,6 +750,43 @@ TEST(PreviewMenu, OffersTheSourceWindowsAndOpensThem)
     trigger(preview->actionSourceSetting());
     EXPECT_EQ(opened.name, QStringLiteral("SouceSettingWindowDualCam"));
     EXPECT_EQ(items(preview->sourceSettingWindowDualCam()->form()->cbxResolution_2), QStringList({"1280x720", "640x480"}));
+}
+
+// The selection window's three buttons share the row of a window of fixed width: in every
+// language each caption shows whole inside the skin's padding (German "Aktualisieren" and Russian
+// "Обновить" are wider than a button at 14 points and step down); one that fits keeps 14 points.
+TEST(SourceSelection, ButtonsShowTheirWholeCaptionInEveryLanguage)
+{
+    FakeSourceWindowServices fake;
+    oneScene(fake, {child(QStringLiteral("cam-buttons"))});
+    qApp->setStyleSheet(lumi::builtInStyleSheet(QStringLiteral("Skin00")));
+    SourceSelectedWindow selection(nullptr);
+    selection.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&selection));
+    for (const char* language : {"en_US", "de_DE", "fr_FR", "es_ES", "it_IT", "pt_PT", "nl_NL", "pl_PL", "cs_CZ",
+                                 "hu_HU", "ru_RU", "ja_JP", "ko_KR", "zh_CN", "zh_TW", "th_TH"}) {
+        SCOPED_TRACE(language);
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(qEnvironmentVariable("LUMI_BUNDLE_DIR") +
+                                    QStringLiteral("/Resources/Ts/%1.qm").arg(QLatin1String(language))));
+        QCoreApplication::installTranslator(&translator);
+        QCoreApplication::processEvents();
+        for (QPushButton* button : {selection.form()->btnFinished, selection.form()->btnRefreshDeviceList,
+                                    selection.form()->btnCancel_2}) {
+            SCOPED_TRACE(button->text().toStdString());
+            ASSERT_FALSE(button->text().startsWith(QLatin1String("LAB_")));
+            const int room = button->width() - 2 * button_text::kSkinPadding;
+            EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(button->text()), room)
+                << button->font().pointSize() << " points";
+            QFont larger = button->font();
+            larger.setPointSize(larger.pointSize() + 1);
+            EXPECT_TRUE(button->font().pointSize() == 14 ||
+                        QFontMetrics(larger).horizontalAdvance(button->text()) > room);
+        }
+        QCoreApplication::removeTranslator(&translator);
+    }
+    selection.hide();
+    qApp->setStyleSheet(QString());
 }
 
 // A language whose texts are the ids with a mark, for the windows' own contexts.
