@@ -355,7 +355,7 @@
     </message>
     <message>
         <source>LAB_LINK_WAIT_ANIMATION</source>
-        <translation>Ожидание подключения…</translation>
+        <translation>Ожидание…</translation>
     </message>
     <message>
         <source>LAB_LINK_STEP_PHONE</source>
