@@ -46,6 +46,18 @@ VexaGstSingleGraph::~VexaGstSingleGraph()
 
 void VexaGstSingleGraph::stopGraph()
 {
+    // A film or stream is decoded outside the pipeline: it stops first, so that nothing pushes
+    // into the pipeline's appsrc elements once they are released.
+    QList<Source*> media;
+    {
+        QMutexLocker locker(&m_kindListLock);
+        media = m_filmSources + m_networkSources;
+    }
+    for (Source* source : qAsConst(media)) {
+        if (auto* uri = dynamic_cast<UriMediaSource*>(source)) {
+            uri->stopDecoding();
+        }
+    }
     VexaGstBaseGraph::stopGraph();
     m_hdrTee = nullptr; // it went with the pipeline
 }
@@ -209,16 +221,25 @@ bool VexaGstSingleGraph::onFilmMediaFound(VEXA_MEDIA_TYPE type, GstPad* pad, Gst
         VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "unknown media type %d", static_cast<int>(type));
         return true;
     }
+    // A decoded film may come in a format the preview cannot upload (10-bit 4:4:4, say): a
+    // converter in front of the tee gives every branch a format it takes (it passes through
+    // what they take as it is).
+    GstElement* convert = GraphHelper::addElementToPipeline(m_pipeline, "videoconvert", nullptr);
     GstElement* tee = GraphHelper::addElementToPipeline(m_pipeline, "tee", nullptr);
-    if (!tee) {
+    if (!convert || !tee) {
         VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to create tee element");
         return true;
     }
     // Outputs come and go behind it: a moment without any must not stop the picture.
     g_object_set(tee, "allow-not-linked", TRUE, nullptr);
+    if (!gst_element_link(convert, tee)) {
+        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to link to tee element");
+        return true;
+    }
     gst_element_sync_state_with_parent(tee);
+    gst_element_sync_state_with_parent(convert);
     m_captureVideoTee = tee;
-    if (!GraphHelper::connect(pad, tee)) {
+    if (!GraphHelper::connect(pad, convert)) {
         VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to connect to tee element");
         return true;
     }

@@ -18,6 +18,7 @@
 #include "VexaGstLog.h"
 #include "FilmSource.h"
 #include "VexaGstPipGraph.h"
+#include "VexaGstRenderer.h"
 #include "VexaGstSingleGraph.h"
 
 using lumi::test::ChildProcess;
@@ -276,14 +277,19 @@ TEST_F(FilmNetworkTest, SingleAndSimpleGraphsOfOneFilmStartWithItsPicture)
 {
     const QString path = MediaFixtures::instance().path(QStringLiteral("film.mp4"));
     ASSERT_FALSE(path.isEmpty());
-    for (GRAPH_TYPE kind : {GRAPH_TYPE_SINGLE, GRAPH_TYPE_SIMPLE}) {
-        SCOPED_TRACE(static_cast<int>(kind));
+    struct Case {
+        GRAPH_TYPE kind;
+        bool preview; // with a window sink (its own window under xvfb-run)
+    };
+    for (const Case& c : {Case{GRAPH_TYPE_SINGLE, false}, Case{GRAPH_TYPE_SIMPLE, false}, Case{GRAPH_TYPE_SIMPLE, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.kind) * 10 + (c.preview ? 1 : 0));
         std::unique_ptr<VexaGstSingleGraph> graph;
-        if (kind == GRAPH_TYPE_SINGLE) {
-            graph = std::make_unique<VexaGstSingleGraph>(GRAPH_TYPE_SINGLE, false);
+        if (c.kind == GRAPH_TYPE_SINGLE) {
+            graph = std::make_unique<VexaGstSingleGraph>(GRAPH_TYPE_SINGLE, c.preview);
         } else {
-            graph = std::make_unique<VexaGstSimpleGraph>(false);
+            graph = std::make_unique<VexaGstSimpleGraph>(c.preview);
         }
+        graph->setVideoOutput(VIDEO_OUTPUT_OPENGL);
         graph->setAudioMixerOutputProperty(48000, 2);
         std::atomic<int> runs{0};
         std::atomic<int> status{-1};
@@ -299,7 +305,8 @@ TEST_F(FilmNetworkTest, SingleAndSimpleGraphsOfOneFilmStartWithItsPicture)
         const int id = graph->createFilmSourceSync(path, FILM_PLAY_REPEAT, false, QStringLiteral("default"), false);
         ASSERT_GE(id, 0);
         ASSERT_TRUE(graph->addSourceToGraphSync(id));
-        ASSERT_TRUE(graph->runGraph());
+        VexaGstQWidgetRenderer renderer(nullptr);
+        ASSERT_TRUE(c.preview ? graph->runGraph(&renderer) : graph->runGraph());
         ASSERT_TRUE(waitEvents([&] { return status.load() >= 0; }, 30000)) << "no run report";
         EXPECT_EQ(status.load(), static_cast<int>(RUN_GRAPH_OK));
         EXPECT_TRUE(graph->isGraphRunning());
