@@ -111,6 +111,7 @@ NoiseSuppressor::NoiseSuppressor(int type, int frameSize, int sampleRate)
     , m_sampleRate(sampleRate)
     , m_direct(sampleRate == kInternalRate)
     , m_frameCount(frameSize)
+    , m_wholeFrames(m_direct && frameSize % kFrame == 0)
 {
 }
 
@@ -143,7 +144,7 @@ void NoiseSuppressor::finishSetup(int algorithmDelay48)
         static_cast<int>((static_cast<long long>(kFrame + 2) * m_sampleRate + kInternalRate - 1) / kInternalRate);
     // The lead of silence: a block may complete no frame while it brings up to a frame's worth
     // of samples, and must still take as many out.
-    const int lead = m_direct ? kFrame : streamFrame + 3;
+    const int lead = m_direct ? (m_wholeFrames ? 0 : kFrame) : streamFrame + 3;
     m_back.assign(static_cast<size_t>(streamFrame) + 8, 0.0f);
     double delay = lead + algorithmDelay48 * static_cast<double>(m_sampleRate) / kInternalRate;
     for (Channel &c : m_channels) {
@@ -186,6 +187,13 @@ bool NoiseSuppressor::NoiseSuppressProcess(float *samples, AUDIO_CHANNEL channel
         return false;
     m_frameCount = count;
     Channel &c = m_channels[channel];
+    if (m_wholeFrames) {
+        if (count % kFrame == 0) {
+            processWhole(channel, samples, count);
+            return true;
+        }
+        endWholeFrames();
+    }
     if (m_direct && count < kFrame - c.fill) {
         // No frame completes (tiny blocks, mostly): kept short, as it may run for every sample.
         exchange(samples, c.frame.data() + c.fill, c.ready.data() + c.fill, count);
@@ -212,13 +220,18 @@ bool NoiseSuppressor::NoiseSuppressProcess(short *samples, AUDIO_CHANNEL channel
         return false;
     m_frameCount = count;
     Channel &c = m_channels[channel];
+    if (m_wholeFrames && count % kFrame != 0)
+        endWholeFrames();
     // Through the float path: s / 32768 and back x 32768 are exact, so processed samples are
-    // only truncated and saturated once.
-    for (int offset = 0; offset < count; offset += kSlice) {
-        const int n = std::min(kSlice, count - offset);
+    // only truncated and saturated once. Slices of whole frames keep whole frames whole.
+    constexpr int kShortSlice = kSlice / kFrame * kFrame;
+    for (int offset = 0; offset < count; offset += kShortSlice) {
+        const int n = std::min(kShortSlice, count - offset);
         for (int i = 0; i < n; ++i)
             m_shortScratch[i] = detail::fromShort(samples[offset + i]);
-        if (m_direct)
+        if (m_wholeFrames)
+            processWhole(channel, m_shortScratch.data(), n);
+        else if (m_direct)
             processDirect(c, channel, m_shortScratch.data(), n);
         else
             processSlice(c, channel, m_shortScratch.data(), n);
@@ -243,6 +256,27 @@ void NoiseSuppressor::processDirect(Channel &c, int channel, float *samples, int
             c.fill = 0;
         }
     }
+}
+
+void NoiseSuppressor::processWhole(int channel, float *samples, int count)
+{
+    for (int i = 0; i < count; i += kFrame) {
+        float *frame = samples + i;
+        // A NaN or an infinity would stay in the suppressors' memories for good: such samples
+        // go in as silence.
+        for (int k = 0; k < kFrame; ++k)
+            if (!std::isfinite(frame[k]))
+                frame[k] = 0.0f;
+        processFrame(channel, frame);
+    }
+}
+
+void NoiseSuppressor::endWholeFrames()
+{
+    // Every channel's `ready` frame is still the silence made at set-up and no frame is being
+    // filled: the usual path goes on from here with that silence as its lead.
+    m_wholeFrames = false;
+    m_latency += kFrame;
 }
 
 void NoiseSuppressor::processSlice(Channel &c, int channel, float *samples, int count)

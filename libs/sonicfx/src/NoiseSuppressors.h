@@ -10,7 +10,10 @@
 // resamplers' rounding), so that every block takes out exactly as many samples as it brought
 // in, always delayed by the same amount (latencySamples()). At 48 kHz the resamplers and both
 // queues are left out: each sample swaps places with the processed sample one frame before it
-// (processDirect), just what the queue would give. Buffers are made at creation; processing
+// (processDirect), just what the queue would give. At 48 kHz with blocks of whole frames (the
+// voice engine's 10 ms) no lead is needed: each frame goes through in place (processWhole), so
+// the delay is the library's own frame alone; the first block that is not whole frames ends
+// that for good, one frame of silence then making the lead (the delay grows by a frame once). Buffers are made at creation; processing
 // allocates nothing.
 #pragma once
 
@@ -101,8 +104,10 @@ public:
     int type() const { return m_type; }
     int frameCount() const { return m_frameCount; }
     int sampleRate() const { return m_sampleRate; }
-    // Delay from input to output in samples at the stream rate: one frame of queueing, the
-    // resamplers' filters and the suppressor's own delay. The same for every block size.
+    // Delay from input to output in samples at the stream rate: one frame of queueing (none
+    // while blocks of whole frames come at 48 kHz), the resamplers' filters and the
+    // suppressor's own delay. The same for every block size from the first block that is not
+    // whole frames on.
     int latencySamples() const { return m_latency; }
     bool valid() const { return m_valid; }
 
@@ -141,6 +146,10 @@ private:
     // At 48 kHz, any number of samples: each one swaps places with the processed sample one
     // frame before it; the frame is processed as it fills.
     void processDirect(Channel &c, int channel, float *samples, int count);
+    // At 48 kHz while no lead is used: whole frames, each processed in place.
+    void processWhole(int channel, float *samples, int count);
+    // The first block that is not whole frames: from now on with a lead of one frame.
+    void endWholeFrames();
     // Up to kSlice samples: in through the pipeline, out of the output queue.
     void processSlice(Channel &c, int channel, float *samples, int count);
     void completeFrame(Channel &c, int channel);
@@ -155,6 +164,8 @@ private:
     const bool m_direct;
     int m_frameCount;
     int m_latency = 0;
+    // At 48 kHz, created for blocks of whole frames and none other has come yet: no lead.
+    bool m_wholeFrames = false;
     std::array<Channel, 2> m_channels;
     std::vector<float> m_back;               // one frame at the stream rate, resampled back
     std::array<float, kSlice> m_shortScratch{};

@@ -591,7 +591,8 @@ TEST(ChainEffects, EachWrapperGivesWhatItsBlockGives)
             fx = std::make_unique<NoiseSuppressionEffect>(-40);
         else
             fx = std::make_unique<AINoiseSuppressionEffect>();
-        void *h = CreateNoiseSuppression(type, F, R);
+        // Made as the wrapper makes its own: for blocks of any size.
+        void *h = CreateNoiseSuppression(type, 1, R);
         SetNoiseSuppressVolume(h, type, -40);
         EXPECT_EQ(runEffect(*fx, R, F, N), runDirect([&](int c, float *s, int n) {
                       NoiseSuppressProcessFloat(h, type, s, static_cast<AUDIO_CHANNEL>(c), n);
@@ -617,8 +618,8 @@ TEST(ChainEffects, EachWrapperGivesWhatItsBlockGives)
 TEST(ChainEffects, SuppressorsTakeBlocksOfChangingLength)
 {
     // A stereo stream of 480-sample blocks, then 1024, 7 and 4096: the chain's suppressors
-    // give what one handle gives on the same stream in 10 ms blocks, without a click where
-    // the length changes.
+    // give what one handle made for blocks of any size gives on the same stream in 10 ms
+    // blocks, without a click where the length changes.
     const int rate = 48000;
     const std::vector<int> lengths = {480, 480, 1024, 1024, 7, 4096, 480, 1000, 1};
     size_t total = 0;
@@ -644,7 +645,7 @@ TEST(ChainEffects, SuppressorsTakeBlocksOfChangingLength)
             outRight.insert(outRight.end(), b.buffers[1].begin(), b.buffers[1].end());
             at += n;
         }
-        void *h = CreateNoiseSuppression(type, 480, rate);
+        void *h = CreateNoiseSuppression(type, 1, rate);
         SetNoiseSuppressVolume(h, type, -40);
         std::vector<float> refLeft(left.begin(), left.end()), refRight(right.begin(), right.end());
         for (size_t k = 0; k + 480 <= refLeft.size(); k += 480) {

@@ -295,8 +295,10 @@ class AnyBlockSize : public testing::TestWithParam<std::tuple<int, int>> {};
 // Speech in white noise at 0 dB SNR, in mono and in stereo beside a silent channel, in blocks
 // of 1, 7, 441, 479, 480, 1000 and 4096 samples and of sizes changing from call to call. Every
 // run gives the very samples of the run in 10 ms blocks: output as long as the input, no gap,
-// no click, the same latency whatever the blocks. The latency is the one the handle reports,
-// no sample jumps further than the clean speech does, and the silent channel stays silent.
+// no click, the same latency whatever the blocks, except at 48 kHz, where blocks of whole
+// 10 ms frames need no lead and every other block size gets the same samples one frame later
+// (after a frame of silence). The latency is the one the handle reports, no sample jumps
+// further than the clean speech does, and the silent channel stays silent.
 TEST_P(AnyBlockSize, OutputDoesNotDependOnTheBlocks)
 {
     const auto [type, rate] = GetParam();
@@ -311,10 +313,10 @@ TEST_P(AnyBlockSize, OutputDoesNotDependOnTheBlocks)
     const int latency = GetNoiseSuppressLatency(reference.h, type);
     const int measured = signalkit::bestDelay(file.clean, expected, rate / 20, rate);
     EXPECT_NEAR(measured, latency, 2 + rate / 24000);
-    // A frame of queueing and the suppressor's own frame (20 ms), and at other rates than
-    // 48 kHz at most 7 ms more for the resampling filters.
-    EXPECT_GE(latency, rate / 50);
-    EXPECT_LE(latency, rate * (rate == 48000 ? 20 : 27) / 1000);
+    // At 48 kHz in 10 ms blocks the suppressor's own frame alone (10 ms); at other rates a
+    // frame of queueing as well, and at most 7 ms more for the resampling filters.
+    EXPECT_GE(latency, rate == 48000 ? rate / 100 : rate / 50);
+    EXPECT_LE(latency, rate * (rate == 48000 ? 10 : 27) / 1000);
     // No click: no step larger than the unbroken input's.
     EXPECT_LE(largestStep(expected, latency), largestStep(input, 0));
     // The first samples are the lead of silence, the rest all come from the suppressor.
@@ -325,11 +327,16 @@ TEST_P(AnyBlockSize, OutputDoesNotDependOnTheBlocks)
         Handle mono(type, pattern ? pattern : 480, rate);
         std::vector<float> out = input;
         runBlocks(mono.h, type, out, AUDIO_CHANNEL_0, pattern);
-        ASSERT_EQ(GetNoiseSuppressLatency(mono.h, type), latency);
-        double worst = 0;
-        for (size_t i = 0; i < out.size(); ++i)
-            worst = std::max(worst, std::fabs(double(out[i]) - expected[i]));
-        EXPECT_LE(worst, 1e-6);
+        const size_t shift = rate == 48000 && pattern != 480 ? 480 : 0;
+        ASSERT_EQ(GetNoiseSuppressLatency(mono.h, type), latency + static_cast<int>(shift));
+        // The reference's samples, `shift` later: silence before them.
+        const auto deviation = [&](const std::vector<float> &v) {
+            double worst = 0;
+            for (size_t i = 0; i < v.size(); ++i)
+                worst = std::max(worst, std::fabs(double(v[i]) - (i >= shift ? expected[i - shift] : 0.0)));
+            return worst;
+        };
+        EXPECT_LE(deviation(out), 1e-6);
 
         // Stereo, the left channel silent: right as in mono, left untouched by the right.
         Handle stereo(type, pattern ? pattern : 480, rate);
@@ -344,10 +351,7 @@ TEST_P(AnyBlockSize, OutputDoesNotDependOnTheBlocks)
         EXPECT_EQ(signalkit::rms(left), 0.0);
         EXPECT_EQ(*std::max_element(left.begin(), left.end()), 0.0f);
         EXPECT_EQ(*std::min_element(left.begin(), left.end()), 0.0f);
-        worst = 0;
-        for (size_t i = 0; i < right.size(); ++i)
-            worst = std::max(worst, std::fabs(double(right[i]) - expected[i]));
-        EXPECT_LE(worst, 1e-6);
+        EXPECT_LE(deviation(right), 1e-6);
     }
 }
 
@@ -563,9 +567,40 @@ TEST(NoiseSuppressionInterface, RefusalsLeaveTheBlockUntouched)
     EXPECT_FALSE(SetNoiseSuppressVolume(nullptr, kSpeex, -45));
     EXPECT_EQ(GetNoiseSuppressLatency(nullptr, kSpeex), -1);
     EXPECT_EQ(GetNoiseSuppressLatency(speex.h, kNeural), -1);
-    // At 48 kHz: one frame of queueing and the preprocessor's own frame.
-    EXPECT_EQ(GetNoiseSuppressLatency(speex.h, kSpeex), 960);
-    EXPECT_EQ(GetNoiseSuppressLatency(neural.h, kNeural), 960);
+    // At 48 kHz in blocks of whole 10 ms frames: the suppressor's own frame alone; in other
+    // blocks one frame of queueing as well.
+    EXPECT_EQ(GetNoiseSuppressLatency(speex.h, kSpeex), 480);
+    EXPECT_EQ(GetNoiseSuppressLatency(neural.h, kNeural), 480);
+    for (int type : {kSpeex, kNeural}) {
+        Handle whole(type, 960, 48000), other(type, 441, 48000);
+        EXPECT_EQ(GetNoiseSuppressLatency(whole.h, type), 480);
+        EXPECT_EQ(GetNoiseSuppressLatency(other.h, type), 960);
+        // A block that is not whole frames on a handle made for whole ones: a frame more.
+        std::vector<float> block(100, 0.0f);
+        ASSERT_TRUE(NoiseSuppressProcessFloat(whole.h, type, block.data(), AUDIO_CHANNEL_0, 100));
+        EXPECT_EQ(GetNoiseSuppressLatency(whole.h, type), 960);
+
+        // Twenty whole frames, then blocks of 100: the output of a run in whole frames up to
+        // there, a frame of silence, then the same output one frame later.
+        const auto noise = signalkit::whiteNoise(48000, 0.1f, 9);
+        Handle reference(type, 480, 48000), mixed(type, 480, 48000);
+        std::vector<float> expected = noise, out = noise;
+        for (size_t at = 0; at < expected.size(); at += 480)
+            ASSERT_TRUE(NoiseSuppressProcessFloat(reference.h, type, expected.data() + at, AUDIO_CHANNEL_0, 480));
+        const size_t change = 20 * 480;
+        for (size_t at = 0; at < out.size();) {
+            const int n = at < change ? 480 : static_cast<int>(std::min<size_t>(100, out.size() - at));
+            ASSERT_TRUE(NoiseSuppressProcessFloat(mixed.h, type, out.data() + at, AUDIO_CHANNEL_0, n));
+            at += static_cast<size_t>(n);
+        }
+        double worst = 0;
+        for (size_t i = 0; i < out.size(); ++i) {
+            const double want = i < change ? expected[i] : i < change + 480 ? 0.0 : expected[i - 480];
+            worst = std::max(worst, std::fabs(out[i] - want));
+        }
+        EXPECT_LE(worst, 1e-6) << "type " << type;
+        EXPECT_GT(signalkit::rms(out, change + 480), 1e-4);
+    }
     DisposeNoiseSuppression(kSpeex, nullptr);
 }
 

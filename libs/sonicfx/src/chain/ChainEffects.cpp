@@ -172,10 +172,19 @@ NoiseSuppressionEffect::~NoiseSuppressionEffect()
     DisposeNoiseSuppression(kSpeex, m_handle);
 }
 
+namespace {
+
+// A chain's blocks may change length from call to call without a new instance: its
+// suppressors are made for blocks of any size (frame size 1), so that they keep their lead of
+// a frame from the start and a change of length never costs a frame of silence.
+constexpr int kAnyBlockSize = 1;
+
+} // namespace
+
 void NoiseSuppressionEffect::createInstance(AudioTrack *track)
 {
     DisposeNoiseSuppression(kSpeex, m_handle);
-    m_handle = CreateNoiseSuppression(kSpeex, track->frames, track->sampleRate);
+    m_handle = CreateNoiseSuppression(kSpeex, kAnyBlockSize, track->sampleRate);
     SetNoiseSuppressVolume(m_handle, kSpeex, m_level);
 }
 
@@ -203,7 +212,7 @@ AINoiseSuppressionEffect::~AINoiseSuppressionEffect()
 void AINoiseSuppressionEffect::createInstance(AudioTrack *track)
 {
     DisposeNoiseSuppression(kNeural, m_handle);
-    m_handle = CreateNoiseSuppression(kNeural, track->frames, track->sampleRate);
+    m_handle = CreateNoiseSuppression(kNeural, kAnyBlockSize, track->sampleRate);
 }
 
 void AINoiseSuppressionEffect::process(AudioTrack *track)
