@@ -2,10 +2,14 @@
 // opens (an asynchronous spdlog file sink). Every log site tests its level before it builds
 // the line, so disabled levels (DEBUG by default) cost one atomic read.
 //
-// File:  <folder>/<prefix>.g3log.<YYYYMMDD-HHMMSS>.log, one per start
+// File:  <folder>/<prefix>.g3log.<YYYYMMDD-HHMMSS>.log, one per start; past kMaxFileBytes it
+//        moves to <...>.1.log (older ones one number up, kMaxFiles kept) and a new one starts
 // Line:  YYYY/MM/DD hh:mm:ss uuuuuu<TAB>LEVEL [file->function:line]<TAB>text
 //
-// Lines written before the log is opened (or after it is closed) go to standard error.
+// A line repeated in a row is written once, followed by one line with the same head saying
+// how many more times it came ("(the line above came N more times)").
+// Lines written before the log is opened go to standard error and, when it opens, first into
+// the file; lines after it is closed go to standard error.
 #pragma once
 
 #include <QByteArray>
@@ -24,9 +28,13 @@ const char* levelText(int level);
 bool enabled(int level);
 void setEnabled(int level, bool on);
 
+constexpr size_t kMaxFileBytes = size_t(10) << 20;
+constexpr size_t kMaxFiles = 3;
+
 // Opens the log file in `folder` and makes it the target of every log site. False (with a
 // line on standard error) when the file cannot be created: lines then go to standard error.
-bool initialize(const QString& folder, const QString& prefix);
+bool initialize(const QString& folder, const QString& prefix, size_t maxFileBytes = kMaxFileBytes,
+                size_t maxFiles = kMaxFiles);
 // Flushes and closes the file; later lines go to standard error.
 void shutdown();
 bool isInitialized();

@@ -75,6 +75,8 @@ void initLanguage()
 
 int run(int argc, char** argv)
 {
+    // Nothing reaches standard error that does not reach the log file too.
+    LogManager::routeMessagesToLog();
     LOG(INFO) << "+";
     // Step 2: the single-instance gate. The semaphore makes "probe, then listen" one step as
     // seen from other starts.

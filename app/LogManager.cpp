@@ -4,6 +4,9 @@
 
 #include <QDir>
 
+#include <glib.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,10 +48,54 @@ void routeQtMessage(QtMsgType type, const QMessageLogContext& context, const QSt
     }
 }
 
+// GLib's messages (GLib, GStreamer and their plug-ins) would go to standard error alone.
+GLogWriterOutput routeGLibMessage(GLogLevelFlags flags, const GLogField* fields, gsize count, gpointer)
+{
+    const int level = (flags & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL)) ? lumi::log::ERR
+                      : (flags & G_LOG_LEVEL_WARNING)                        ? lumi::log::WARNING
+                      : (flags & (G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO))   ? lumi::log::INFO
+                                                                             : lumi::log::DEBUG;
+    if (!lumi::log::enabled(level)) {
+        return G_LOG_WRITER_HANDLED;
+    }
+    std::string domain = "glib";
+    std::string text;
+    for (gsize i = 0; i < count; ++i) {
+        const char* value = static_cast<const char*>(fields[i].value);
+        if (!value) {
+            continue;
+        }
+        const std::string field = fields[i].length < 0 ? std::string(value) : std::string(value, size_t(fields[i].length));
+        if (std::strcmp(fields[i].key, "MESSAGE") == 0) {
+            text = field;
+        } else if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0) {
+            domain = field;
+        }
+    }
+    lumi::log::write(level, "glib", 0, domain.c_str(), text);
+    return G_LOG_WRITER_HANDLED;
+}
+
+void routeGLibMessages()
+{
+    // GLib takes one writer per process.
+    static std::atomic<bool> installed{false};
+    if (!installed.exchange(true)) {
+        g_log_set_writer_func(routeGLibMessage, nullptr, nullptr);
+    }
+}
+
 } // namespace
+
+void LogManager::routeMessagesToLog()
+{
+    routeGLibMessages();
+    qInstallMessageHandler(routeQtMessage);
+}
 
 LogManager::LogManager(const QString& folder)
 {
+    routeGLibMessages();
     const QString logFolder = folder.isEmpty() ? QDir::tempPath() : folder;
     lumi::log::setEnabled(lumi::log::DEBUG, false);
     if (!lumi::log::initialize(logFolder, filePrefix())) {

@@ -2,7 +2,8 @@
 // temporary folder ("LumiscopeV4Log.g3log.<YYYYMMDD-HHMMSS>.log"), DEBUG lines disabled.
 // main() holds one by value from the engine start until after the event loop.
 // While it lives, the toolkit's messages (the scene manager's and device manager's logging
-// categories among them) go into the same file, at their own levels, as "[category] text".
+// categories among them) go into the same file, at their own levels, as "[category] text",
+// and so do GLib's (GStreamer's warnings among them) as "[glib->domain:0] text".
 #pragma once
 
 #include <QString>
@@ -17,6 +18,10 @@ public:
     LogManager& operator=(const LogManager&) = delete;
 
     static QString filePrefix() { return QStringLiteral("LumiscopeV4Log"); }
+
+    // Sends the toolkit's and GLib's messages into the program's log from now on, also before
+    // a LogManager opens the file (they are kept for it); the program calls it first thing.
+    static void routeMessagesToLog();
 
 private:
     QtMessageHandler m_previousHandler = nullptr;
