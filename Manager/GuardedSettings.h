@@ -11,16 +11,27 @@
 // of its own holding what the target held, so the write lands there and the target stays as
 // it was. QSettings also fails silently (the user's change would be lost at exit without a
 // word): after every write its status is checked and a failure is logged.
+//
+// Reads: a file that is not text at all (control characters, or more than one byte in a
+// hundred that is not UTF-8) would be parsed into whatever keys QSettings makes out of the
+// bytes and written back so. The first handle on a file in a run checks it: such a file is logged once, set aside as
+// "<name>.unreadable-<YYYYMMDD-HHMMSS>" and the settings start from their defaults. A text
+// file with lines QSettings cannot parse (one cut short, say) keeps every key it could read.
+// QSettings' status keeps such a parse error for good; only an access error means that a
+// write failed.
 #pragma once
 
+#include <QDateTime>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryFile>
+#include <QTextCodec>
 
 #include <cstdio>
 
@@ -65,16 +76,63 @@ inline bool replaceSettingsLink(const QString& fileName)
     return true;
 }
 
+// Sets `fileName` aside when QSettings cannot parse it (once per file and run, before the
+// first handle reads it); returns `fileName`.
+inline QString setAsideUnreadableSettings(const QString& fileName)
+{
+    static QMutex lock;
+    static QSet<QString> checked;
+    const QString path = QFileInfo(fileName).absoluteFilePath();
+    QMutexLocker locker(&lock);
+    if (checked.contains(path)) {
+        return fileName;
+    }
+    checked.insert(path);
+    if (!QFileInfo(path).isFile()) {
+        return fileName;
+    }
+    // Only the bytes are looked at: a QSettings reading it here would leave its parse in
+    // QSettings' shared cache, decoded without the handles' codec.
+    QByteArray bytes;
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return fileName;
+        }
+        bytes = file.read(16 * 1024 * 1024);
+    }
+    // Text: no control characters but tab and line ends, and (a few letters of another
+    // encoding aside) UTF-8.
+    bool control = false;
+    for (const char c : qAsConst(bytes)) {
+        control = control || (uchar(c) < 0x20 && c != '\t' && c != '\n' && c != '\r');
+    }
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (!control && state.invalidChars <= bytes.size() / 100) {
+        return fileName;
+    }
+    const QString aside =
+        path + QStringLiteral(".unreadable-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0) {
+        qCWarning(settingsFileLog) << "The settings file" << path << "could not be read; it is kept as" << aside
+                                   << "and the settings start from their defaults";
+    } else {
+        qCWarning(settingsFileLog) << "The settings file" << path
+                                   << "could not be read and could not be set aside; the settings start from what could be read";
+    }
+    return fileName;
+}
+
 // Logs a failed write of `handle`. QSettings keeps the first error it met, so once a write
 // has failed every later write is reported too. True when no error is known.
 inline bool reportSettingsStatus(const QSettings& handle)
 {
-    if (handle.status() == QSettings::NoError) {
-        return true;
+    if (handle.status() != QSettings::AccessError) {
+        return true; // a parse error of the file as it was read is no failed write
     }
     qCWarning(settingsFileLog) << "Could not write the settings file" << handle.fileName()
-                               << (handle.status() == QSettings::AccessError ? "(access error)" : "(format error)")
-                               << "; changes are kept only until the program ends";
+                               << "(access error); changes are kept only until the program ends";
     return false;
 }
 
@@ -92,7 +150,7 @@ inline bool syncSettings(QSettings* handle)
 class GuardedSettings : public QSettings {
 public:
     GuardedSettings(const QString& fileName, QMutex* lock)
-        : QSettings(fileName, QSettings::IniFormat), m_lock(lock)
+        : QSettings(setAsideUnreadableSettings(fileName), QSettings::IniFormat), m_lock(lock)
     {
     }
     ~GuardedSettings() override
