@@ -20,6 +20,7 @@ static const LumiPlatformRegisterFunc register_funcs[] = {
     lumi_register_vexartmpsink,
     lumi_register_vexacurlhttpsink,
     lumi_register_tsfilesrc,
+    lumi_register_vexabackgroundremove,
     NULL, /* keeps the table valid while it is empty */
 };
 

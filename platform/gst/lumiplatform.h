@@ -24,5 +24,6 @@ gboolean lumi_register_vexaperfecttime(GstPlugin* plugin);
 gboolean lumi_register_vexartmpsink(GstPlugin* plugin);
 gboolean lumi_register_vexacurlhttpsink(GstPlugin* plugin);
 gboolean lumi_register_tsfilesrc(GstPlugin* plugin);
+gboolean lumi_register_vexabackgroundremove(GstPlugin* plugin);
 
 G_END_DECLS

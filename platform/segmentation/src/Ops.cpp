@@ -1,0 +1,339 @@
+// Inner loops run along the channels, the innermost axis of NHWC, so that the compiler can
+// vectorise them without reordering sums (this file is built with -O3).
+#include "lumiseg/Ops.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace lumiseg {
+
+namespace {
+
+inline float activate(float v, Activation act)
+{
+    switch (act) {
+    case Activation::Relu:
+        return v < 0.0F ? 0.0F : v;
+    case Activation::Relu6:
+        return std::min(std::max(v, 0.0F), 6.0F);
+    case Activation::None:
+        break;
+    }
+    return v;
+}
+
+void activateAll(float* data, int n, Activation act)
+{
+    if (act == Activation::Relu) {
+        for (int i = 0; i < n; ++i) {
+            data[i] = data[i] < 0.0F ? 0.0F : data[i];
+        }
+    } else if (act == Activation::Relu6) {
+        for (int i = 0; i < n; ++i) {
+            data[i] = std::min(std::max(data[i], 0.0F), 6.0F);
+        }
+    }
+}
+
+// Offset of an element of a broadcast input: axes of size one stay at index 0.
+template <typename Op>
+void broadcast(const float* a, Dims ad, const float* b, Dims bd, float* out, Dims od, Activation act, Op op)
+{
+    if (ad == od && bd == od) {
+        const int n = od.size();
+        for (int i = 0; i < n; ++i) {
+            out[i] = op(a[i], b[i]);
+        }
+    } else {
+        for (int y = 0; y < od.h; ++y) {
+            for (int x = 0; x < od.w; ++x) {
+                const float* ra = a + ((ad.h == 1 ? 0 : y) * ad.w + (ad.w == 1 ? 0 : x)) * ad.c;
+                const float* rb = b + ((bd.h == 1 ? 0 : y) * bd.w + (bd.w == 1 ? 0 : x)) * bd.c;
+                float* ro = out + (y * od.w + x) * od.c;
+                if (ad.c == od.c && bd.c == od.c) {
+                    for (int c = 0; c < od.c; ++c) {
+                        ro[c] = op(ra[c], rb[c]);
+                    }
+                } else {
+                    for (int c = 0; c < od.c; ++c) {
+                        ro[c] = op(ra[ad.c == 1 ? 0 : c], rb[bd.c == 1 ? 0 : c]);
+                    }
+                }
+            }
+        }
+    }
+    activateAll(out, od.size(), act);
+}
+
+} // namespace
+
+int windowOutputSize(int in, int kernel, int stride, int dilation, Padding padding)
+{
+    const int effective = (kernel - 1) * dilation + 1;
+    if (padding == Padding::Same) {
+        return (in + stride - 1) / stride;
+    }
+    return (in - effective + stride) / stride;
+}
+
+int windowPadBefore(int in, int out, int kernel, int stride, int dilation)
+{
+    const int effective = (kernel - 1) * dilation + 1;
+    const int total = std::max(0, (out - 1) * stride + effective - in);
+    return total / 2;
+}
+
+std::vector<float> packConvWeights(const float* ohwi, int co, int kh, int kw, int ci)
+{
+    std::vector<float> packed(static_cast<size_t>(co) * kh * kw * ci);
+    for (int o = 0; o < co; ++o) {
+        for (int y = 0; y < kh; ++y) {
+            for (int x = 0; x < kw; ++x) {
+                for (int i = 0; i < ci; ++i) {
+                    packed[((static_cast<size_t>(y) * kw + x) * ci + i) * co + o] = ohwi[((o * kh + y) * kw + x) * ci + i];
+                }
+            }
+        }
+    }
+    return packed;
+}
+
+void conv2d(const float* in, Dims inDims, const float* weights, const float* bias, int kh, int kw, float* out,
+            Dims outDims, int strideH, int strideW, int dilationH, int dilationW, Padding padding, Activation act)
+{
+    const int ci = inDims.c;
+    const int co = outDims.c;
+    const int padTop = padding == Padding::Same ? windowPadBefore(inDims.h, outDims.h, kh, strideH, dilationH) : 0;
+    const int padLeft = padding == Padding::Same ? windowPadBefore(inDims.w, outDims.w, kw, strideW, dilationW) : 0;
+    for (int oy = 0; oy < outDims.h; ++oy) {
+        for (int ox = 0; ox < outDims.w; ++ox) {
+            float* __restrict acc = out + (static_cast<size_t>(oy) * outDims.w + ox) * co;
+            if (bias) {
+                std::memcpy(acc, bias, sizeof(float) * co);
+            } else {
+                std::fill(acc, acc + co, 0.0F);
+            }
+            for (int ky = 0; ky < kh; ++ky) {
+                const int iy = oy * strideH - padTop + ky * dilationH;
+                if (iy < 0 || iy >= inDims.h) {
+                    continue;
+                }
+                for (int kx = 0; kx < kw; ++kx) {
+                    const int ix = ox * strideW - padLeft + kx * dilationW;
+                    if (ix < 0 || ix >= inDims.w) {
+                        continue;
+                    }
+                    const float* src = in + (static_cast<size_t>(iy) * inDims.w + ix) * ci;
+                    const float* __restrict wk = weights + (static_cast<size_t>(ky) * kw + kx) * ci * co;
+                    for (int i = 0; i < ci; ++i) {
+                        const float v = src[i];
+                        const float* __restrict row = wk + static_cast<size_t>(i) * co;
+                        for (int o = 0; o < co; ++o) {
+                            acc[o] += v * row[o];
+                        }
+                    }
+                }
+            }
+            for (int o = 0; o < co; ++o) {
+                acc[o] = activate(acc[o], act);
+            }
+        }
+    }
+}
+
+void depthwiseConv2d(const float* in, Dims inDims, const float* weights, const float* bias, int kh, int kw,
+                     float* out, Dims outDims, int strideH, int strideW, int dilationH, int dilationW, Padding padding,
+                     Activation act)
+{
+    const int c = inDims.c;
+    const int padTop = padding == Padding::Same ? windowPadBefore(inDims.h, outDims.h, kh, strideH, dilationH) : 0;
+    const int padLeft = padding == Padding::Same ? windowPadBefore(inDims.w, outDims.w, kw, strideW, dilationW) : 0;
+    for (int oy = 0; oy < outDims.h; ++oy) {
+        for (int ox = 0; ox < outDims.w; ++ox) {
+            float* __restrict acc = out + (static_cast<size_t>(oy) * outDims.w + ox) * c;
+            if (bias) {
+                std::memcpy(acc, bias, sizeof(float) * c);
+            } else {
+                std::fill(acc, acc + c, 0.0F);
+            }
+            for (int ky = 0; ky < kh; ++ky) {
+                const int iy = oy * strideH - padTop + ky * dilationH;
+                if (iy < 0 || iy >= inDims.h) {
+                    continue;
+                }
+                for (int kx = 0; kx < kw; ++kx) {
+                    const int ix = ox * strideW - padLeft + kx * dilationW;
+                    if (ix < 0 || ix >= inDims.w) {
+                        continue;
+                    }
+                    const float* __restrict src = in + (static_cast<size_t>(iy) * inDims.w + ix) * c;
+                    const float* __restrict wk = weights + (static_cast<size_t>(ky) * kw + kx) * c;
+                    for (int i = 0; i < c; ++i) {
+                        acc[i] += src[i] * wk[i];
+                    }
+                }
+            }
+            for (int i = 0; i < c; ++i) {
+                acc[i] = activate(acc[i], act);
+            }
+        }
+    }
+}
+
+void transposeConv2d(const float* in, Dims inDims, const float* weights, const float* bias, int kh, int kw,
+                     float* out, Dims outDims, int strideH, int strideW, Padding padding)
+{
+    const int ci = inDims.c;
+    const int co = outDims.c;
+    int padTop = 0;
+    int padLeft = 0;
+    if (padding == Padding::Same) {
+        padTop = std::max(0, (inDims.h - 1) * strideH + kh - outDims.h) / 2;
+        padLeft = std::max(0, (inDims.w - 1) * strideW + kw - outDims.w) / 2;
+    }
+    for (int p = 0; p < outDims.h * outDims.w; ++p) {
+        for (int o = 0; o < co; ++o) {
+            out[static_cast<size_t>(p) * co + o] = bias ? bias[o] : 0.0F;
+        }
+    }
+    for (int iy = 0; iy < inDims.h; ++iy) {
+        for (int ix = 0; ix < inDims.w; ++ix) {
+            const float* __restrict src = in + (static_cast<size_t>(iy) * inDims.w + ix) * ci;
+            for (int ky = 0; ky < kh; ++ky) {
+                const int oy = iy * strideH - padTop + ky;
+                if (oy < 0 || oy >= outDims.h) {
+                    continue;
+                }
+                for (int kx = 0; kx < kw; ++kx) {
+                    const int ox = ix * strideW - padLeft + kx;
+                    if (ox < 0 || ox >= outDims.w) {
+                        continue;
+                    }
+                    float* dst = out + (static_cast<size_t>(oy) * outDims.w + ox) * co;
+                    for (int o = 0; o < co; ++o) {
+                        const float* __restrict wk = weights + ((static_cast<size_t>(o) * kh + ky) * kw + kx) * ci;
+                        float sum = 0.0F;
+                        for (int i = 0; i < ci; ++i) {
+                            sum += src[i] * wk[i];
+                        }
+                        dst[o] += sum;
+                    }
+                }
+            }
+        }
+    }
+}
+
+void add(const float* a, Dims ad, const float* b, Dims bd, float* out, Dims od, Activation act)
+{
+    broadcast(a, ad, b, bd, out, od, act, [](float x, float y) { return x + y; });
+}
+
+void mul(const float* a, Dims ad, const float* b, Dims bd, float* out, Dims od, Activation act)
+{
+    broadcast(a, ad, b, bd, out, od, act, [](float x, float y) { return x * y; });
+}
+
+void relu(const float* in, float* out, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        out[i] = in[i] < 0.0F ? 0.0F : in[i];
+    }
+}
+
+void hardSwish(const float* in, float* out, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const float x = in[i];
+        out[i] = x * std::min(std::max(x + 3.0F, 0.0F), 6.0F) * (1.0F / 6.0F);
+    }
+}
+
+void logistic(const float* in, float* out, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        out[i] = 1.0F / (1.0F + std::exp(-in[i]));
+    }
+}
+
+void meanHw(const float* in, Dims inDims, float* out)
+{
+    const int c = inDims.c;
+    std::vector<float> sum(static_cast<size_t>(c), 0.0F);
+    const int n = inDims.h * inDims.w;
+    for (int p = 0; p < n; ++p) {
+        const float* __restrict src = in + static_cast<size_t>(p) * c;
+        for (int i = 0; i < c; ++i) {
+            sum[i] += src[i];
+        }
+    }
+    for (int i = 0; i < c; ++i) {
+        out[i] = sum[i] / static_cast<float>(n);
+    }
+}
+
+void resizeBilinear(const float* in, Dims inDims, float* out, Dims outDims, bool alignCorners, bool halfPixelCenters)
+{
+    auto scale = [alignCorners](int inSize, int outSize) {
+        if (alignCorners && outSize > 1) {
+            return static_cast<float>(inSize - 1) / static_cast<float>(outSize - 1);
+        }
+        return static_cast<float>(inSize) / static_cast<float>(outSize);
+    };
+    const float sy = scale(inDims.h, outDims.h);
+    const float sx = scale(inDims.w, outDims.w);
+    const int c = inDims.c;
+    for (int y = 0; y < outDims.h; ++y) {
+        const float fy = halfPixelCenters ? (static_cast<float>(y) + 0.5F) * sy - 0.5F : static_cast<float>(y) * sy;
+        const int y0 = std::max(static_cast<int>(std::floor(fy)), 0);
+        const int y1 = std::min(static_cast<int>(std::ceil(fy)), inDims.h - 1);
+        const float dy = fy - static_cast<float>(y0);
+        for (int x = 0; x < outDims.w; ++x) {
+            const float fx = halfPixelCenters ? (static_cast<float>(x) + 0.5F) * sx - 0.5F : static_cast<float>(x) * sx;
+            const int x0 = std::max(static_cast<int>(std::floor(fx)), 0);
+            const int x1 = std::min(static_cast<int>(std::ceil(fx)), inDims.w - 1);
+            const float dx = fx - static_cast<float>(x0);
+            const float* __restrict p00 = in + (static_cast<size_t>(y0) * inDims.w + x0) * c;
+            const float* __restrict p01 = in + (static_cast<size_t>(y0) * inDims.w + x1) * c;
+            const float* __restrict p10 = in + (static_cast<size_t>(y1) * inDims.w + x0) * c;
+            const float* __restrict p11 = in + (static_cast<size_t>(y1) * inDims.w + x1) * c;
+            float* __restrict dst = out + (static_cast<size_t>(y) * outDims.w + x) * c;
+            for (int i = 0; i < c; ++i) {
+                dst[i] = p00[i] * (1.0F - dy) * (1.0F - dx) + p10[i] * dy * (1.0F - dx) + p01[i] * (1.0F - dy) * dx
+                    + p11[i] * dy * dx;
+            }
+        }
+    }
+}
+
+float halfToFloat(uint16_t h)
+{
+    const uint32_t sign = static_cast<uint32_t>(h & 0x8000U) << 16;
+    uint32_t exponent = (h >> 10) & 0x1FU;
+    uint32_t mantissa = h & 0x3FFU;
+    uint32_t bits = 0;
+    if (exponent == 0) {
+        if (mantissa == 0) {
+            bits = sign;
+        } else {
+            // Subnormal: normalise it.
+            exponent = 127 - 15 + 1;
+            while ((mantissa & 0x400U) == 0) {
+                mantissa <<= 1;
+                --exponent;
+            }
+            mantissa &= 0x3FFU;
+            bits = sign | (exponent << 23) | (mantissa << 13);
+        }
+    } else if (exponent == 0x1F) {
+        bits = sign | 0x7F800000U | (mantissa << 13);
+    } else {
+        bits = sign | ((exponent + 127 - 15) << 23) | (mantissa << 13);
+    }
+    float value = 0.0F;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+} // namespace lumiseg
