@@ -9,6 +9,7 @@
 #include "ClassDescriptionHelper.h"
 #include "GlslRepository.h"
 #include "Source.h"
+#include "RemoveBackground.h"
 #include "StickerEffectCfgParser.h"
 #include "VexaGstBaseGraph.h"
 #include "VexaGstLog.h"
@@ -638,7 +639,9 @@ bool VexaGstBaseGraph::getKeystoneCorrectionSetting(int, float&, float&)
 bool VexaGstBaseGraph::isSupportNvidiaRtxBackgroundRemovalFunction(const QString& modelPath)
 {
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "RTX model path: %s", modelPath.toUtf8().constData());
-    return false;
+    // The model-based removal is our person segmentation: available when its element has read
+    // the folder's model.
+    return Medora::VideoProcessing::RemoveBackground::isModelFolderUsable(modelPath);
 }
 
 bool VexaGstBaseGraph::setRtxBackgroundRemovalModelFolder(int sourceId, const QString& folder)
@@ -666,11 +669,25 @@ bool VexaGstBaseGraph::enableRemoveBackground(int sourceId, const Medora::VexaGs
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Source ID %d is not found.", sourceId);
         return false;
     }
+    if (param->getType() == Medora::BG_REMOVAL_TYPE_RTX
+        && !Medora::VideoProcessing::RemoveBackground::isModelFolderUsable(camera->getRtxBackgroundRemovalModelFolder())) {
+        // Nothing would remove the background: refused rather than reported as working.
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "The background removal model in \"%s\" cannot be used.",
+                 camera->getRtxBackgroundRemovalModelFolder().toUtf8().constData());
+        return false;
+    }
     camera->enableRemoveBackground(param);
     if (m_running && getSourceFromGraph(sourceId)) {
         if (!camera->getRemoveBgElement()) {
             reconnectRemoveBackground(camera);
             waitReconnect();
+        }
+        if (!camera->getRemoveBgElement()) {
+            // The stage could not join the branch: the removal is not on.
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Background removal of source ID %d could not be inserted.", sourceId);
+            camera->disableRemoveBackground();
+            camera->removeRemoveBgParam();
+            return false;
         }
         camera->updateRemoveBgParam();
     }

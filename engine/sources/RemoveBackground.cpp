@@ -57,7 +57,6 @@ bool RemoveBackground::createRemoveBackground(VIDEO_OUTPUT output, BG_REMOVAL_TY
         }
         GstElement* bin = nullptr;
         if (!GraphHelper::createTransformElement(&bin, list) || !bin) {
-            // The maker's model-based removal is not available on this platform.
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create background removal bin");
             return false;
         }
@@ -162,6 +161,24 @@ void RemoveBackground::removeElement()
     }
     m_element = nullptr;
     m_target = nullptr;
+}
+
+bool RemoveBackground::isModelFolderUsable(const QString& folder)
+{
+    if (folder.isEmpty()) {
+        return false;
+    }
+    GstElement* probe = gst_element_factory_make("vexabackgroundremove", nullptr);
+    if (!probe) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "the background removal element is not installed");
+        return false;
+    }
+    gst_object_ref_sink(probe);
+    g_object_set(probe, "background-remove-model", folder.toUtf8().constData(), nullptr);
+    gboolean ready = FALSE;
+    g_object_get(probe, "model-ready", &ready, nullptr);
+    gst_object_unref(probe);
+    return ready;
 }
 
 void RemoveBackground::setRtxBackgroundRemovalModelFolder(const QString& folder)

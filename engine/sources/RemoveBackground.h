@@ -1,7 +1,8 @@
 // The background removal stage of a camera branch: one element built for a removal kind and a
 // video back end, and the removal parameters turned into that element's properties. Chroma key
-// is a "glshader" with the chroma-key shader; the model-based kind is a bin around the maker's
-// "vexabackgroundremove" element, which this platform does not have (building it fails).
+// is a "glshader" with the chroma-key shader; the model-based kind is a bin around
+// "vexabackgroundremove" (our person segmentation element, platform/gst), which needs the
+// segmentation model in its model folder.
 #pragma once
 
 #include <QString>
@@ -36,6 +37,9 @@ public:
     // keeps it alive).
     void removeElement();
     void setRtxBackgroundRemovalModelFolder(const QString& folder);
+    // Whether the model-based removal can run with the model of a folder: the removal element
+    // exists and has read the folder's model.
+    static bool isModelFolderUsable(const QString& folder);
     int getType() const { return m_type; }
     const VexaGstBgRemovalBaseParam* getParam() const { return m_param; }
 

@@ -252,6 +252,7 @@ public:
     void destroyRemoveBg();
     void setRtxBackgroundRemovalModelFolder(const QString& folder);
     void updateRtxBackgroundRemovalModelFolder();
+    QString getRtxBackgroundRemovalModelFolder() const;
     // Digital pan, tilt and zoom (sources made with transformation enabled).
     bool setTransformationParam(const Medora::VexaGstTransformationParam& param);
     bool getTransformationParam(Medora::VexaGstTransformationParam& param);

@@ -622,6 +622,11 @@ void VideoCaptureSource::setRtxBackgroundRemovalModelFolder(const QString& folde
     }
 }
 
+QString VideoCaptureSource::getRtxBackgroundRemovalModelFolder() const
+{
+    return m_features->modelFolder;
+}
+
 void VideoCaptureSource::updateRtxBackgroundRemovalModelFolder()
 {
     if (m_features->removal) {

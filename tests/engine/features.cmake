@@ -17,6 +17,9 @@ lumi_add_gtest(engine_camera_features_test NO_MAIN
 target_include_directories(engine_camera_features_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support
   ${CMAKE_SOURCE_DIR}/tests/engine/camera ${CMAKE_SOURCE_DIR}/tests/libs/sheetfinder ${FEATURES_TEST_DIR})
 target_link_libraries(engine_camera_features_test PRIVATE PkgConfig::GST)
+# The person segmentation runs the shipped model on people photographs Debian ships.
+target_compile_definitions(engine_camera_features_test PRIVATE LUMI_MODEL_DIR="${LUMI_MODEL_DIR}"
+  LUMI_PORTRAIT="/usr/lib/python3/dist-packages/skimage/data/astronaut.png")
 if(TARGET gstlumiplatform)
   add_dependencies(engine_camera_features_test gstlumiplatform)
 endif()

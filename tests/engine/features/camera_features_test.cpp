@@ -7,6 +7,7 @@
 // driven and taken out again. Bodies and faces found in a branch reach the graph's signals,
 // once each (a camera shows part of opencv-doc's photograph of a footballer).
 #include <QCoreApplication>
+#include <atomic>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -42,14 +43,14 @@ public:
     GstElement* pipeline() const { return m_pipeline; }
     GstElement* videoTee() const { return m_videoTee; }
 
-    int addCamera(const QString& name, QSize size, VIDEO_FORMAT format)
+    int addCamera(const QString& name, QSize size, VIDEO_FORMAT format, bool transformation = false)
     {
         VexaGstDeviceMonitor* monitor = VexaGstDeviceMonitor::instance();
         for (int i = 0; i < monitor->videoDeviceSize(); ++i) {
             const VexaGstVideoDevice device = monitor->videoDevice(i);
             if (device.name == name) {
-                return createVideoCaptureDeviceSync(device.getPath(), size, format, VexaGstFrameRate(30, 1), false,
-                                                    false, VIDEO_DECODER_SOFTWARE, QString(), false);
+                return createVideoCaptureDeviceSync(device.getPath(), size, format, VexaGstFrameRate(30, 1),
+                                                    transformation, false, VIDEO_DECODER_SOFTWARE, QString(), false);
             }
         }
         return -1;
@@ -71,7 +72,7 @@ QString engineLog()
 // Keeps the latest buffer of a pad (any memory) for reading as RGBA.
 class PadTap {
 public:
-    explicit PadTap(GstElement* element) : m_pad(gst_element_get_static_pad(element, "src"))
+    explicit PadTap(GstElement* element, const char* pad = "src") : m_pad(gst_element_get_static_pad(element, pad))
     {
         m_probe = gst_pad_add_probe(m_pad, GST_PAD_PROBE_TYPE_BUFFER, onBuffer, this, nullptr);
     }
@@ -83,6 +84,7 @@ public:
             gst_buffer_unref(m_last);
         }
     }
+    int buffers() const { return m_buffers.load(); }
     QImage last()
     {
         GstBuffer* buffer = nullptr;
@@ -121,8 +123,10 @@ private:
             gst_buffer_unref(self->m_last);
         }
         self->m_last = gst_buffer_ref(GST_PAD_PROBE_INFO_BUFFER(info));
+        ++self->m_buffers;
         return GST_PAD_PROBE_OK;
     }
+    std::atomic<int> m_buffers{0};
     GstPad* m_pad;
     gulong m_probe = 0;
     QMutex m_lock;
@@ -293,11 +297,28 @@ TEST_F(FeatureTest, ChromaKeyClearsTheKeyColourAndSwitchesWithoutStoppingTheOutp
         },
         30000));
 
-    // The model-based kind is not available here: stored, but the branch stays as it is.
+    // The model-based kind without a usable model (no folder, a folder without it, a file that
+    // is no model) is refused: nothing stored, the branch as it was.
     Medora::VexaGstBgRemovalRtxParam model;
     ASSERT_TRUE(model.setEffect(&transparent));
+    QTemporaryDir empty;
+    QTemporaryDir broken;
+    ASSERT_TRUE(lumi::test::writeFile(broken.path() + QStringLiteral("/selfie_segmentation_landscape.tflite"),
+                                      QByteArray(4096, 'x')));
     EXPECT_FALSE(graph->isSupportNvidiaRtxBackgroundRemovalFunction(QStringLiteral("/any/model")));
-    EXPECT_TRUE(graph->enableRemoveBackground(id, &model));
+    EXPECT_FALSE(graph->isSupportNvidiaRtxBackgroundRemovalFunction(broken.path()));
+    EXPECT_TRUE(graph->isSupportNvidiaRtxBackgroundRemovalFunction(QStringLiteral(LUMI_MODEL_DIR)));
+    for (const QString& folder : {QString(), empty.path(), broken.path()}) {
+        SCOPED_TRACE(folder.toStdString());
+        if (!folder.isEmpty()) {
+            ASSERT_TRUE(graph->setRtxBackgroundRemovalModelFolder(id, folder));
+        }
+        EXPECT_FALSE(graph->enableRemoveBackground(id, &model));
+        ASSERT_TRUE(graph->getBackgroundRemovalStatus(id, enabled, kind));
+        EXPECT_FALSE(enabled);
+        EXPECT_EQ(static_cast<int>(kind), -1);
+    }
+    EXPECT_TRUE(engineLog().contains(QStringLiteral("cannot be used")));
     EXPECT_EQ(countElements(graph->pipeline(), "glshader"), shaders);
     EXPECT_EQ(countElements(graph->pipeline(), "vexabackgroundremove"), 0);
     const int last = tap.frames();
@@ -452,6 +473,207 @@ TEST_F(FeatureTest, FacesOfTheFootballersPhotographReachFaceDetected)
     graph->stopGraph();
 }
 
+// People photographs for the person segmentation, as the cameras show them: scikit-image's
+// "astronaut" (its top 512 x 288, at 640 x 360) and the part of opencv-doc's footballer photograph
+// from (130, 40), 240 x 150, at 768 x 480. Regions without a person are marked by hand, in
+// camera pixels: the flag and the wall in the astronaut's top corners, the crowd in the
+// footballer's.
+struct PeoplePhoto {
+    const char* camera;
+    QSize size;
+    QList<QRect> background;
+};
+const PeoplePhoto kPeople[] = {
+    {"Astronaut Camera", QSize(640, 360), {QRect(0, 0, 85, 135), QRect(575, 0, 65, 150)}},
+    {"Footballer Camera", QSize(768, 480), {QRect(0, 0, 128, 128), QRect(608, 0, 160, 192)}},
+};
+
+GstElement* findElement(GstElement* bin, const char* factory)
+{
+    GstElement* found = nullptr;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
+    GValue item = G_VALUE_INIT;
+    while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* made = gst_element_get_factory(element);
+        if (made && g_str_equal(GST_OBJECT_NAME(made), factory)) {
+            found = element;
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return found;
+}
+
+// Share of a region's pixels that a predicate holds for.
+template <typename Pred>
+double share(const QImage& image, const QRect& region, Pred pred)
+{
+    const QRect r = region.intersected(image.rect());
+    int hits = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            hits += pred(x, y) ? 1 : 0;
+        }
+    }
+    return r.isEmpty() ? 0.0 : double(hits) / double(r.width() * r.height());
+}
+
+// Mean absolute difference of the colour channels of two pictures over a region.
+double meanDifference(const QImage& a, const QImage& b, const QRect& region)
+{
+    const QRect r = region.intersected(a.rect());
+    double sum = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return sum / (3.0 * r.width() * r.height());
+}
+
+TEST_F(FeatureTest, PersonSegmentationRemovesTheBackgroundOfPeoplePhotographs)
+{
+    for (const PeoplePhoto& photo : kPeople) {
+        SCOPED_TRACE(photo.camera);
+        auto graph = makeGraph(photo.size);
+        ASSERT_TRUE(run(*graph));
+        lumi::test::OutputTap tap(graph->videoTee());
+        const int id = graph->addCamera(QLatin1String(photo.camera), photo.size, VIDEO_FORMAT_YUY2, true);
+        ASSERT_GE(id, 0);
+        ASSERT_TRUE(lumi::test::attachAndWaitForFrames(*graph, id));
+
+        // The faces the landmark element finds in the same branch.
+        QList<QRect> faces;
+        QObject::connect(graph.get(), &VexaGstBaseGraph::faceDetected, [&](int, QList<VexaGstFaceLandmark> found) {
+            if (faces.isEmpty()) {
+                for (const VexaGstFaceLandmark& face : found) {
+                    faces << face.face;
+                }
+            }
+        });
+        ASSERT_TRUE(graph->enableFaceDetection(id, true));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                QCoreApplication::processEvents();
+                return !faces.isEmpty();
+            },
+            60000));
+        EXPECT_TRUE(graph->enableFaceDetection(id, false));
+        ASSERT_EQ(faces.size(), 1);
+
+        ASSERT_TRUE(graph->setRtxBackgroundRemovalModelFolder(id, QStringLiteral(LUMI_MODEL_DIR)));
+        Medora::VexaGstBgRemovalRtxParam param;
+        Medora::VexaGstBgRemovalTransparencyEffect transparent;
+        ASSERT_TRUE(param.setEffect(&transparent));
+        ASSERT_TRUE(graph->enableRemoveBackground(id, &param));
+        bool enabled = false;
+        Medora::BG_REMOVAL_TYPE kind = Medora::BG_REMOVAL_TYPE_CHROMA_KEY;
+        ASSERT_TRUE(graph->getBackgroundRemovalStatus(id, enabled, kind));
+        EXPECT_TRUE(enabled);
+        EXPECT_EQ(kind, Medora::BG_REMOVAL_TYPE_RTX);
+        GstElement* removal = findElement(graph->pipeline(), "vexabackgroundremove");
+        ASSERT_NE(removal, nullptr);
+        EXPECT_EQ(countElements(graph->pipeline(), "vexabackgroundremove"), 1);
+
+        PadTap in(removal, "sink");
+        PadTap out(removal);
+        QImage before;
+        QImage after;
+        auto settled = [&](int buffers) {
+            return waitFor(
+                [&] {
+                    before = in.last();
+                    after = out.last();
+                    return out.buffers() > buffers + 5 && !after.isNull() && after.size() == photo.size;
+                },
+                60000);
+        };
+        ASSERT_TRUE(settled(0));
+
+        // Transparent: alpha is the mask. The face and the body below it are kept, the regions
+        // without a person are not.
+        auto person = [&](int x, int y) { return qAlpha(after.pixel(x, y)) >= 128; };
+        const QRect face = faces.first();
+        const QRect body(face.left(), face.bottom() + face.height() / 5, face.width(), face.height());
+        EXPECT_GE(share(after, face, person), 0.9) << face.x() << "," << face.y() << " " << face.width();
+        EXPECT_GE(share(after, body, person), 0.9);
+        for (const QRect& region : photo.background) {
+            EXPECT_LE(share(after, region, person), 0.05) << region.x() << "," << region.y();
+        }
+
+        // Blur: the background changes, the face stays within a small error, all opaque.
+        Medora::VexaGstBgRemovalBlurEffect blur;
+        blur.setLevel(100);
+        ASSERT_TRUE(param.setEffect(&blur));
+        ASSERT_TRUE(graph->enableRemoveBackground(id, &param));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return settled(out.buffers()) && qAlpha(after.pixel(5, 5)) == 255;
+            },
+            60000));
+        EXPECT_LE(meanDifference(before, after, face.adjusted(face.width() / 6, face.height() / 6, -face.width() / 6,
+                                                              -face.height() / 6)),
+                  3.0);
+        for (const QRect& region : photo.background) {
+            EXPECT_GE(meanDifference(before, after, region), 4.0) << region.x() << "," << region.y();
+        }
+        EXPECT_EQ(share(after, after.rect(), [&](int x, int y) { return qAlpha(after.pixel(x, y)) == 255; }), 1.0);
+
+        // Colour and picture: transparent again, the transformation lays them behind.
+        ASSERT_TRUE(param.setEffect(&transparent));
+        ASSERT_TRUE(graph->enableRemoveBackground(id, &param));
+        const QImage source = before;
+        QTemporaryDir folder;
+        const QString picture = folder.path() + QStringLiteral("/blue.png");
+        QImage blue(photo.size, QImage::Format_RGB32);
+        blue.fill(QColor(0, 0, 255));
+        ASSERT_TRUE(blue.save(picture));
+        struct Backdrop {
+            Medora::VexaGstBackground::COLOR choice;
+            QColor expected;
+        };
+        for (const Backdrop& backdrop : {Backdrop{Medora::VexaGstBackground::COLOR_CUSTOM, QColor(255, 0, 0)},
+                                         Backdrop{Medora::VexaGstBackground::COLOR_IMAGE, QColor(0, 0, 255)}}) {
+            Medora::VexaGstBackground background;
+            background.color = backdrop.choice;
+            background.customColor = QColor(255, 0, 0);
+            background.imagePath = picture;
+            ASSERT_TRUE(graph->setVideoSourceBackground(id, background));
+            auto near = [&](QRgb p, QColor c) {
+                return std::abs(qRed(p) - c.red()) + std::abs(qGreen(p) - c.green()) + std::abs(qBlue(p) - c.blue()) < 60;
+            };
+            QImage mixed;
+            EXPECT_TRUE(waitFor(
+                [&] {
+                    mixed = tap.lastFrame();
+                    if (mixed.size() != photo.size) {
+                        return false;
+                    }
+                    for (const QRect& region : photo.background) {
+                        if (share(mixed, region, [&](int x, int y) { return near(mixed.pixel(x, y), backdrop.expected); })
+                            < 0.95) {
+                            return false;
+                        }
+                    }
+                    return true;
+                },
+                60000))
+                << backdrop.expected.name().toStdString();
+            const QRect inner = face.adjusted(face.width() / 6, face.height() / 6, -face.width() / 6, -face.height() / 6);
+            EXPECT_LE(meanDifference(source.convertToFormat(QImage::Format_RGB32), mixed.convertToFormat(QImage::Format_RGB32),
+                                     inner),
+                      12.0);
+        }
+        ASSERT_TRUE(graph->disableRemoveBackground(id));
+        EXPECT_EQ(countElements(graph->pipeline(), "vexabackgroundremove"), 0);
+        graph->stopGraph();
+    }
+}
+
 // The still pictures the test cameras show.
 void writePictures(const QString& folder)
 {
@@ -475,6 +697,11 @@ void writePictures(const QString& folder)
     const cv::Mat footballer = cv::imread("/usr/share/doc/opencv-doc/examples/data/messi5.jpg");
     if (!footballer.empty()) {
         cv::imwrite((folder + QStringLiteral("/face.png")).toStdString(), footballer(cv::Rect(150, 30, 180, 150)));
+        cv::imwrite((folder + QStringLiteral("/footballer.png")).toStdString(), footballer(cv::Rect(130, 40, 240, 150)));
+    }
+    const cv::Mat astronaut = cv::imread(LUMI_PORTRAIT);
+    if (!astronaut.empty()) {
+        cv::imwrite((folder + QStringLiteral("/astronaut.png")).toStdString(), astronaut(cv::Rect(0, 0, 512, 288)));
     }
 }
 
@@ -486,7 +713,9 @@ int main(int argc, char** argv)
     g_pictures = &pictures;
     writePictures(pictures.path());
     qputenv("LUMISCOPE_STICKER_KEY", lumi::test::stickerTestKey());
-    qputenv("LUMISCOPE_TEST_CAMERA_PICTURES", QStringLiteral("Sheet Camera=%1/sheet.png;Key Camera=%1/key.png;Photo Camera=%1/face.png")
+    qputenv("LUMISCOPE_TEST_CAMERA_PICTURES", QStringLiteral("Sheet Camera=%1/sheet.png;Key Camera=%1/key.png;Photo Camera=%1/face.png;"
+                                                             "Astronaut Camera=%1/astronaut.png;"
+                                                             "Footballer Camera=%1/footballer.png")
                                                   .arg(pictures.path())
                                                   .toUtf8());
     gst_init(&argc, &argv);
@@ -494,5 +723,6 @@ int main(int argc, char** argv)
     return lumi::test::runWithTestCameras(
         argc, argv,
         "Sheet Camera:1234:5701:YUY2/960x540@30;Key Camera:1234:5702:BGRA/640x360@30;"
-        "Face Camera:1234:5703:YUY2/640x360@30;Photo Camera:1234:5704:YUY2/720x600@30");
+        "Face Camera:1234:5703:YUY2/640x360@30;Photo Camera:1234:5704:YUY2/720x600@30;"
+        "Astronaut Camera:1234:5705:YUY2/640x360@30;Footballer Camera:1234:5706:YUY2/768x480@30");
 }
