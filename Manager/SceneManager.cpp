@@ -3038,16 +3038,25 @@ void SceneManager::onGlMouseMove(int x, int y)
     emit glMouseMove(x, y);
 }
 
+QString SceneManager::backgroundRemovalModelFolder()
+{
+    // The bundle keeps the segmentation models among its resources (Resources/models).
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/models");
+}
+
 void SceneManager::checkSupportRtxBackgroundRemove(bool bForce)
 {
-    const QString models = QCoreApplication::applicationDirPath() + QStringLiteral("/models");
     if (m_bIsRtxSupportKnown && !bForce) {
         return;
     }
-    // GPU background removal needs a maker library this platform does not have; the answer
-    // does not depend on the graph, so no graph is touched here.
-    Q_UNUSED(models);
-    m_bIsSupportRtxBackgroundRemove = false;
+    VexaGstPipGraph* graph = m_pGraph;
+    if (!graph) {
+        // Asked again once there is a graph to ask.
+        return;
+    }
+    // The model-based removal is the engine's person segmentation: supported when its element
+    // has read the bundle's model.
+    m_bIsSupportRtxBackgroundRemove = graph->isSupportNvidiaRtxBackgroundRemovalFunction(backgroundRemovalModelFolder());
     qInfo() << "checkSupportRtxBackgroundRemove" << " isRtxCard = " << (m_bIsSupportRtxBackgroundRemove ? "true" : "false");
     m_bIsRtxSupportKnown = true;
 }

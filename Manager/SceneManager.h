@@ -265,6 +265,8 @@ public:
     bool getEnableFace2DStatus(QString childId, bool& bEnable);
     // The blur level of background removal for a blur strength of 0.0 to 1.0.
     static int backgroundBlurLevel(float fraction);
+    // The folder of the background removal's segmentation model.
+    static QString backgroundRemovalModelFolder();
     // Takes a new preset picture of the device's camera (only when it has none, unless
     // bForce); true when a new picture was loaded. A failed snapshot keeps the old picture.
     bool refreshEptzSnapshot(QString childId, bool bForce);

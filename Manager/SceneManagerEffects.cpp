@@ -257,7 +257,7 @@ bool SceneManager::updateSceneChildRtxBackgroundRemove(QString childId, bool bEn
     }
     Medora::VexaGstBgRemovalRtxParam param;
     param.setAlphaThreshold(bIsEnableRtxAutoLevel ? -1 : int(fLevel));
-    if (!graph->setRtxBackgroundRemovalModelFolder(source, QCoreApplication::applicationDirPath() + "/models")) {
+    if (!graph->setRtxBackgroundRemovalModelFolder(source, backgroundRemovalModelFolder())) {
         qCWarning(lcScene) << "setRtxBackgroundRemovalModelFolder fail!";
         return false;
     }

@@ -1289,8 +1289,19 @@ void WebsocketManager::isSupportBackgroundRemove(Exchange& x)
 
 void WebsocketManager::setEnableBackgroundRemove(Exchange& x)
 {
-    forwardToPanel(x, "backgroundRemoveEnable(bool)", QStringLiteral("the background removal panel"),
-                   [&] { emit backgroundRemoveEnable(x.flag(QStringLiteral("enable"))); });
+    const bool enable = x.flag(QStringLiteral("enable"));
+    if (!receiverConnected(x, "backgroundRemoveEnable(bool)", QStringLiteral("the background removal panel"))) {
+        return;
+    }
+    // The panel's handlers run inside the emit: a switch-on that the selected source did not
+    // take (no model, or the engine refused it) is answered as such, not as done.
+    emit backgroundRemoveEnable(enable);
+    SCENE_CHILD_INFO after;
+    if (enable && (!currentChild(after) || !after.bIsEnableRtxBackgroundRemove)) {
+        answerError(x, QStringLiteral("background removal could not be switched on"));
+        return;
+    }
+    answerOk(x);
 }
 
 void WebsocketManager::getBackgroundRemoveMode(Exchange& x)

@@ -225,6 +225,25 @@ TEST_F(RtxPanel, ARefreshShowsTheDefaultChildAndStoresTheShownSliderValues)
     EXPECT_FLOAT_EQ(store(info.strChildId)->getRtxBackgroundRemoveBlur(), 0.29f);
 }
 
+// This test bundle has no segmentation model: the support check says so, the panel shows the
+// requirements page, and a switch-on is refused and recorded off.
+TEST_F(RtxPanel, WithoutTheModelRemovalIsRefusedAndThePanelShowsTheRequirements)
+{
+    SceneManager* scenes = SceneManager::singleton();
+    scenes->checkSupportRtxBackgroundRemove(true);
+    EXPECT_FALSE(scenes->isSupportRtxBackgroundRemove());
+    panel->onUiUpdated();
+    EXPECT_TRUE(child<QWidget>(panel.get(), "gridWidgetRtx")->isHidden());
+    EXPECT_FALSE(child<QWidget>(panel.get(), "layoutWidgetRtxNotSupport")->isHidden());
+
+    const QString camera = id("Plain Focus");
+    // (The child has no engine source here: the choice is only recorded, and recorded off.)
+    scenes->updateSceneChildRtxBackgroundRemove(camera, true, true, 75.0f, 3, 0.2941f, Qt::green, QString());
+    EXPECT_FALSE(selected().bIsEnableRtxBackgroundRemove);
+    EXPECT_EQ(selected().nRtxType, 3);
+    EXPECT_FALSE(store(camera)->getIsEnableRtxBackgroundRemove());
+}
+
 TEST_F(RtxPanel, EachBackgroundModeReachesTheSceneManagerWithItsRows)
 {
     SceneManager::singleton()->checkSupportRtxBackgroundRemove(false);

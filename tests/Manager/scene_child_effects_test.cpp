@@ -276,19 +276,19 @@ TEST_F(SceneChildEffects, BackgroundRemovalChoicesReachTheCamera)
             ASSERT_NE(effect, nullptr);
             EXPECT_EQ(static_cast<Medora::VexaGstBgRemovalBlurEffect*>(effect)->getLevel(), c.blurLevel);
         }
-        // This machine has no hardware-model removal: the choice is recorded as off, with
-        // every other value as passed, in every scene and in the settings.
+        // The bundle has the segmentation model: the choice is recorded as on, with every other
+        // value as passed, in every scene and in the settings.
         for (int scene = 0; scene < 3; ++scene) {
             const SCENE_CHILD_INFO record = records(a)[scene];
-            EXPECT_FALSE(record.bIsEnableRtxBackgroundRemove) << scene;
+            EXPECT_TRUE(record.bIsEnableRtxBackgroundRemove) << scene;
             EXPECT_EQ(record.nRtxType, c.type) << scene;
             EXPECT_FLOAT_EQ(record.fRtxBackgroundRemoveBlur, c.blur) << scene;
             EXPECT_EQ(record.strRtxBackgroundRemoveImage, c.image) << scene;
             EXPECT_EQ(stored(scene, a, QStringLiteral("RtxType")).toInt(), c.type) << scene;
         }
     }
-    EXPECT_FALSE(scenes->isSupportRtxBackgroundRemove());
-    EXPECT_FALSE(stored(0, a, QStringLiteral("IsEnableRtxBackgroundRemove")).toBool());
+    EXPECT_TRUE(scenes->isSupportRtxBackgroundRemove());
+    EXPECT_TRUE(stored(0, a, QStringLiteral("IsEnableRtxBackgroundRemove")).toBool());
     EXPECT_EQ(stored(1, a, QStringLiteral("RtxBackgroundRemoveColor_r")).toInt(), 255);
     EXPECT_EQ(stored(1, a, QStringLiteral("RtxBackgroundRemoveColor_g")).toInt(), 20);
     EXPECT_EQ(stored(1, a, QStringLiteral("RtxBackgroundRemoveColor_b")).toInt(), 147);

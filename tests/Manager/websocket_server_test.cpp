@@ -830,7 +830,9 @@ TEST_F(Remote, BackgroundRemovalAndNoiseReductionRequests)
         QStringList emitted;
     };
     const QList<Case> cases = {
-        {QStringLiteral("setEnableBackgroundRemove"), {{QStringLiteral("enable"), true}}, ok(), {QStringLiteral("enable 1")}},
+        // The receiver here switches nothing on: the request says so rather than "ok".
+        {QStringLiteral("setEnableBackgroundRemove"), {{QStringLiteral("enable"), true}},
+         error(QStringLiteral("background removal could not be switched on")), {QStringLiteral("enable 1")}},
         {QStringLiteral("setEnableBackgroundRemove"), {}, ok(), {QStringLiteral("enable 0")}},
         {QStringLiteral("setBackgroundRemoveMode"), {{QStringLiteral("mode"), QStringLiteral("transparency")}}, ok(), {QStringLiteral("type 1")}},
         {QStringLiteral("setBackgroundRemoveMode"), {{QStringLiteral("mode"), QStringLiteral("file")}}, ok(), {QStringLiteral("type 0")}},
