@@ -4,14 +4,19 @@
 //              OpenGL, preview off)
 //   keystone:  the same camera with perspective keystone correction on (a tilted quadrilateral)
 //   chromakey: the same camera with chroma-key background removal on
+//   segment:   the same camera with the model-based removal, background transparent (the kind
+//              that colour and picture replacement use; they are laid behind it later)
+//   segblur:   the same camera with the model-based removal, background blurred
 //
 // Each round switches the one running camera to a configuration, lets it settle for 1 s, then
 // measures for kMeasureMs the process's CPU time (user + system) per frame leaving the mixer.
 // The order of the configurations turns every round; the first two rounds are warm-up; medians
-// and the spread (minimum, maximum) are printed, with each stage's median over the plain one.
+// and the spread (minimum, maximum) are printed, with each stage's median over the plain one,
+// and the share of the camera's frames that reach the mixer ("kept").
 //
 // Usage: tests/support/run-xvfb.sh bench/bin/bench_camera_features [rounds, default 8]
-// Target: each stage at most 1.3x the plain camera's CPU per frame.
+// Targets: keystone and chroma key at most 1.3x the plain camera's CPU per frame, the
+// segmentation kinds at most 2.0x.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -27,6 +32,7 @@
 #include "VexaGstKeystoneCorrectionParam.h"
 #include "VexaGstPipGraph.h"
 #include "VexaGstStreamCore.h"
+#include "VideoCaptureSource.h"
 
 namespace {
 
@@ -35,8 +41,9 @@ constexpr int kSettleMs = 1000;
 constexpr int kMeasureMs = 3000;
 const QSize kSize(1920, 1080);
 
-enum Config { kPlain = 0, kKeystone = 1, kChromaKey = 2, kConfigs = 3 };
-const char* kNames[kConfigs] = {"plain", "keystone", "chromakey"};
+enum Config { kPlain = 0, kKeystone = 1, kChromaKey = 2, kSegment = 3, kSegmentBlur = 4, kConfigs = 5 };
+const char* kNames[kConfigs] = {"plain", "keystone", "chromakey", "segment", "segblur"};
+const double kTargets[kConfigs] = {1.0, 1.3, 1.3, 2.0, 2.0};
 
 double cpuMs()
 {
@@ -53,10 +60,12 @@ public:
 };
 
 std::atomic<int> g_frames{0};
+std::atomic<int> g_cameraFrames{0};
+std::atomic<int> g_mixedFrames{0};
 
-GstPadProbeReturn countFrame(GstPad*, GstPadProbeInfo*, gpointer)
+GstPadProbeReturn countFrame(GstPad*, GstPadProbeInfo*, gpointer counter)
 {
-    ++g_frames;
+    ++*static_cast<std::atomic<int>*>(counter);
     return GST_PAD_PROBE_OK;
 }
 
@@ -78,6 +87,19 @@ bool apply(BenchGraph& graph, int id, Config config)
         Medora::VexaGstBgRemovalTransparencyEffect effect;
         param.setEffect(&effect);
         return graph.enableRemoveBackground(id, &param);
+    }
+    if (config == kSegment || config == kSegmentBlur) {
+        Medora::VexaGstBgRemovalRtxParam param;
+        Medora::VexaGstBgRemovalTransparencyEffect transparent;
+        Medora::VexaGstBgRemovalBlurEffect blur;
+        blur.setLevel(50);
+        if (config == kSegmentBlur) {
+            param.setEffect(&blur);
+        } else {
+            param.setEffect(&transparent);
+        }
+        return graph.setRtxBackgroundRemovalModelFolder(id, QStringLiteral(LUMI_MODEL_DIR))
+               && graph.enableRemoveBackground(id, &param);
     }
     return true;
 }
@@ -135,10 +157,24 @@ int main(int argc, char** argv)
         return 1;
     }
     GstPad* pad = gst_element_get_static_pad(graph.videoTee(), "sink");
-    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, countFrame, nullptr, nullptr);
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, countFrame, &g_frames, nullptr);
     QThread::msleep(2000);
+    // Frames the camera delivers (in front of the branch's leaky queue) and frames that reach
+    // the mixer.
+    auto* camera = dynamic_cast<VideoCaptureSource*>(graph.findVideoSource(id));
+    GstPad* cameraPad = camera && camera->getFaceLandmarkElement()
+                            ? gst_element_get_static_pad(camera->getFaceLandmarkElement(), "src")
+                            : nullptr;
+    GstPad* mixerPad = camera ? camera->getMixerSinkPad() : nullptr;
+    if (!cameraPad || !mixerPad) {
+        std::fprintf(stderr, "the camera's branch has not the expected pads\n");
+        return 1;
+    }
+    gst_pad_add_probe(cameraPad, GST_PAD_PROBE_TYPE_BUFFER, countFrame, &g_cameraFrames, nullptr);
+    gst_pad_add_probe(mixerPad, GST_PAD_PROBE_TYPE_BUFFER, countFrame, &g_mixedFrames, nullptr);
 
     QVector<double> perFrame[kConfigs];
+    QVector<double> kept[kConfigs];
     for (int round = 0; round < rounds; ++round) {
         for (int k = 0; k < kConfigs; ++k) {
             const auto config = static_cast<Config>((round + k) % kConfigs);
@@ -149,16 +185,22 @@ int main(int argc, char** argv)
             QThread::msleep(kSettleMs);
             const double cpuStart = cpuMs();
             const int framesStart = g_frames.load();
+            const int cameraStart = g_cameraFrames.load();
+            const int mixedStart = g_mixedFrames.load();
             QThread::msleep(kMeasureMs);
             const int frames = g_frames.load() - framesStart;
+            const int cameraFrames = g_cameraFrames.load() - cameraStart;
+            const int mixedFrames = g_mixedFrames.load() - mixedStart;
             const double cpu = cpuMs() - cpuStart;
             if (round >= kWarmUp && frames > 0) {
                 perFrame[config].append(cpu / frames);
+                kept[config].append(cameraFrames > 0 ? 100.0 * mixedFrames / cameraFrames : 0.0);
             }
         }
     }
     graph.stopGraph();
     gst_object_unref(pad);
+    gst_object_unref(cameraPad);
 
     const double plain = median(perFrame[kPlain]);
     std::printf("CPU per output frame, 1920x1080 camera at 30/1, %d measured rounds of %d ms\n", rounds - kWarmUp,
@@ -166,11 +208,13 @@ int main(int argc, char** argv)
     for (int c = 0; c < kConfigs; ++c) {
         const auto& values = perFrame[c];
         const double m = median(values);
-        std::printf("  %-10s median %7.2f ms  spread %7.2f .. %7.2f ms  ratio %.2f\n", kNames[c], m,
-                    values.isEmpty() ? 0.0 : *std::min_element(values.begin(), values.end()),
-                    values.isEmpty() ? 0.0 : *std::max_element(values.begin(), values.end()),
-                    plain > 0 ? m / plain : 0.0);
+        std::printf("  %-10s median %7.2f ms  spread %7.2f .. %7.2f ms  ratio %.2f (target %.1f)  kept %5.1f%% "
+                    "(spread %5.1f .. %5.1f)\n",
+                    kNames[c], m, values.isEmpty() ? 0.0 : *std::min_element(values.begin(), values.end()),
+                    values.isEmpty() ? 0.0 : *std::max_element(values.begin(), values.end()), plain > 0 ? m / plain : 0.0,
+                    kTargets[c], median(kept[c]),
+                    kept[c].isEmpty() ? 0.0 : *std::min_element(kept[c].begin(), kept[c].end()),
+                    kept[c].isEmpty() ? 0.0 : *std::max_element(kept[c].begin(), kept[c].end()));
     }
-    std::printf("target: keystone and chromakey at most 1.30 x plain\n");
     return 0;
 }

@@ -6,9 +6,88 @@
 #include <cmath>
 #include <cstring>
 
+// The convolutions are compiled twice, for x86-64-v3 (AVX2 and FMA) and for the baseline, and
+// the processor's kind picks one when the library is loaded.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#define LUMISEG_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define LUMISEG_CLONES
+#endif
+
 namespace lumiseg {
 
 namespace {
+
+typedef float Vec8 __attribute__((vector_size(32)));
+
+inline Vec8 load8(const float* p)
+{
+    Vec8 v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+inline void store8(float* p, Vec8 v)
+{
+    std::memcpy(p, &v, sizeof(v));
+}
+
+inline Vec8 activate8(Vec8 v, Activation act)
+{
+    const Vec8 zero = {};
+    if (act == Activation::Relu) {
+        v = v < zero ? zero : v;
+    } else if (act == Activation::Relu6) {
+        const Vec8 six = zero + 6.0F;
+        v = v < zero ? zero : v;
+        v = v > six ? six : v;
+    }
+    return v;
+}
+
+// 1x1 convolution of stride 1 with a multiple of 8 output channels: a matrix product of the
+// pixels (rows of ci) with the weights ([ci][co]), four pixels and eight channels at a time held
+// in registers.
+LUMISEG_CLONES
+void pointwise(const float* in, int pixels, int ci, const float* weights, const float* bias, int co, float* out,
+               Activation act)
+{
+    int p = 0;
+    for (; p + 4 <= pixels; p += 4) {
+        const float* r0 = in + static_cast<size_t>(p) * ci;
+        const float* r1 = r0 + ci;
+        const float* r2 = r1 + ci;
+        const float* r3 = r2 + ci;
+        for (int o = 0; o < co; o += 8) {
+            const Vec8 b = bias ? load8(bias + o) : Vec8{};
+            Vec8 a0 = b, a1 = b, a2 = b, a3 = b;
+            const float* w = weights + o;
+            for (int i = 0; i < ci; ++i, w += co) {
+                const Vec8 wv = load8(w);
+                a0 += r0[i] * wv;
+                a1 += r1[i] * wv;
+                a2 += r2[i] * wv;
+                a3 += r3[i] * wv;
+            }
+            float* dst = out + static_cast<size_t>(p) * co + o;
+            store8(dst, activate8(a0, act));
+            store8(dst + co, activate8(a1, act));
+            store8(dst + 2 * co, activate8(a2, act));
+            store8(dst + 3 * co, activate8(a3, act));
+        }
+    }
+    for (; p < pixels; ++p) {
+        const float* r = in + static_cast<size_t>(p) * ci;
+        for (int o = 0; o < co; o += 8) {
+            Vec8 a = bias ? load8(bias + o) : Vec8{};
+            const float* w = weights + o;
+            for (int i = 0; i < ci; ++i, w += co) {
+                a += r[i] * load8(w);
+            }
+            store8(out + static_cast<size_t>(p) * co + o, activate8(a, act));
+        }
+    }
+}
 
 inline float activate(float v, Activation act)
 {
@@ -99,11 +178,17 @@ std::vector<float> packConvWeights(const float* ohwi, int co, int kh, int kw, in
     return packed;
 }
 
+LUMISEG_CLONES
 void conv2d(const float* in, Dims inDims, const float* weights, const float* bias, int kh, int kw, float* out,
             Dims outDims, int strideH, int strideW, int dilationH, int dilationW, Padding padding, Activation act)
 {
     const int ci = inDims.c;
     const int co = outDims.c;
+    if (kh == 1 && kw == 1 && strideH == 1 && strideW == 1 && co % 8 == 0 && inDims.h == outDims.h
+        && inDims.w == outDims.w) {
+        pointwise(in, inDims.h * inDims.w, ci, weights, bias, co, out, act);
+        return;
+    }
     const int padTop = padding == Padding::Same ? windowPadBefore(inDims.h, outDims.h, kh, strideH, dilationH) : 0;
     const int padLeft = padding == Padding::Same ? windowPadBefore(inDims.w, outDims.w, kw, strideW, dilationW) : 0;
     for (int oy = 0; oy < outDims.h; ++oy) {
@@ -142,6 +227,7 @@ void conv2d(const float* in, Dims inDims, const float* weights, const float* bia
     }
 }
 
+LUMISEG_CLONES
 void depthwiseConv2d(const float* in, Dims inDims, const float* weights, const float* bias, int kh, int kw,
                      float* out, Dims outDims, int strideH, int strideW, int dilationH, int dilationW, Padding padding,
                      Activation act)

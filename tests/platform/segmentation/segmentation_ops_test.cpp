@@ -94,6 +94,8 @@ TEST(SegmentationOps, ConvolutionMatchesDirectSums)
     const Case cases[] = {
         {{9, 11, 3}, 16, 3, 2, Padding::Same, Activation::None},  // the network's first layer, odd size
         {{8, 8, 5}, 7, 1, 1, Padding::Same, Activation::Relu},    // 1x1 projection
+        {{5, 7, 12}, 16, 1, 1, Padding::Same, Activation::Relu6}, // 1x1, eight channels at a time, 35 pixels
+        {{1, 1, 16}, 8, 1, 1, Padding::Valid, Activation::None},  // one pixel (the squeeze layers)
         {{7, 6, 4}, 3, 3, 1, Padding::Valid, Activation::Relu6},  // valid window
         {{6, 10, 2}, 5, 5, 2, Padding::Same, Activation::None},   // padding on both sides
     };
