@@ -264,6 +264,12 @@ TEST_F(SceneChildEffects, BackgroundRemovalChoicesReachTheCamera)
         EXPECT_EQ(background.color, c.choice);
         EXPECT_EQ(background.customColor, pink);
         EXPECT_EQ(background.imagePath, c.image);
+        // The camera's removal is on, of the model-based kind.
+        bool on = false;
+        Medora::BG_REMOVAL_TYPE kind = Medora::BG_REMOVAL_TYPE_CHROMA_KEY;
+        ASSERT_TRUE(graph->getBackgroundRemovalStatus(source, on, kind));
+        EXPECT_TRUE(on);
+        EXPECT_EQ(kind, Medora::BG_REMOVAL_TYPE_RTX);
         Medora::VexaGstBgRemovalBaseParam* param = nullptr;
         ASSERT_TRUE(graph->getBackgroundRemovalSettings(source, &param));
         std::unique_ptr<Medora::VexaGstBgRemovalBaseParam> owned(param);
