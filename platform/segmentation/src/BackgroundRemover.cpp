@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Clones.h"
 #include "lumiseg/TfliteModel.h"
 #include "lumiseg/lumiseg.h"
 
@@ -132,7 +133,22 @@ Axis makeAxis(int outSize, int inSize)
     return axis;
 }
 
-// Area average of the frame by a whole factor.
+// The frame shrunk by a whole factor: each guide pixel is the mean of the 2x2 pixels at the
+// middle of its block (the whole block would cost four times the reads for a guide that the
+// filters smooth anyway).
+LUMISEG_CLONES
+void shrinkRow(const uint8_t* top, const uint8_t* bottom, int step, int guideWidth, float* out)
+{
+    const float scale = 1.0F / (4.0F * 255.0F);
+    for (int gx = 0; gx < guideWidth; ++gx) {
+        const uint8_t* p = top + static_cast<size_t>(gx) * step * 4;
+        const uint8_t* q = bottom + static_cast<size_t>(gx) * step * 4;
+        for (int ch = 0; ch < 3; ++ch) {
+            out[gx * 3 + ch] = static_cast<float>(p[ch] + p[4 + ch] + q[ch] + q[4 + ch]) * scale;
+        }
+    }
+}
+
 void shrink(const uint8_t* rgba, int stride, int width, int height, Guide& guide)
 {
     const int factor = std::max(1, (width + kGuideWidth / 2) / kGuideWidth);
@@ -140,31 +156,91 @@ void shrink(const uint8_t* rgba, int stride, int width, int height, Guide& guide
     guide.width = std::max(1, width / factor);
     guide.height = std::max(1, height / factor);
     guide.rgb.resize(static_cast<size_t>(guide.width) * guide.height * 3);
-    const float scale = 1.0F / (255.0F * static_cast<float>(factor * factor));
-    std::vector<uint32_t> acc(static_cast<size_t>(guide.width) * 3);
-    for (int gy = 0; gy < guide.height; ++gy) {
-        std::fill(acc.begin(), acc.end(), 0U);
-        for (int dy = 0; dy < factor; ++dy) {
-            const uint8_t* row = rgba + static_cast<size_t>(gy * factor + dy) * stride;
-            for (int gx = 0; gx < guide.width; ++gx) {
-                const uint8_t* p = row + static_cast<size_t>(gx) * factor * 4;
-                uint32_t r = 0;
-                uint32_t g = 0;
-                uint32_t b = 0;
-                for (int dx = 0; dx < factor; ++dx) {
-                    r += p[dx * 4];
-                    g += p[dx * 4 + 1];
-                    b += p[dx * 4 + 2];
+    if (factor == 1) {
+        for (int y = 0; y < guide.height; ++y) {
+            const uint8_t* row = rgba + static_cast<size_t>(y) * stride;
+            float* dst = guide.rgb.data() + static_cast<size_t>(y) * guide.width * 3;
+            for (int x = 0; x < guide.width; ++x) {
+                for (int ch = 0; ch < 3; ++ch) {
+                    dst[x * 3 + ch] = static_cast<float>(row[x * 4 + ch]) * (1.0F / 255.0F);
                 }
-                acc[gx * 3] += r;
-                acc[gx * 3 + 1] += g;
-                acc[gx * 3 + 2] += b;
             }
         }
-        float* dst = guide.rgb.data() + static_cast<size_t>(gy) * guide.width * 3;
-        for (int i = 0; i < guide.width * 3; ++i) {
-            dst[i] = static_cast<float>(acc[i]) * scale;
+        return;
+    }
+    const int first = factor / 2 - 1;
+    for (int gy = 0; gy < guide.height; ++gy) {
+        const uint8_t* top = rgba + static_cast<size_t>(gy * factor + first) * stride + static_cast<size_t>(first) * 4;
+        shrinkRow(top, top + stride, factor, guide.width, guide.rgb.data() + static_cast<size_t>(gy) * guide.width * 3);
+    }
+}
+
+// One row of guide-size values spread to full width (bilinear, the axis' positions).
+LUMISEG_CLONES
+void expandRow(const float* in, const Axis& ax, int width, float* out)
+{
+    const int* i0 = ax.i0.data();
+    const int* i1 = ax.i1.data();
+    const float* t = ax.t.data();
+    for (int x = 0; x < width; ++x) {
+        const float a = in[i0[x]];
+        out[x] = a + t[x] * (in[i1[x]] - a);
+    }
+}
+
+// Linear blend of two rows.
+LUMISEG_CLONES
+void lerpRow(const float* r0, const float* r1, float t, int width, float* out)
+{
+    for (int x = 0; x < width; ++x) {
+        out[x] = r0[x] + t * (r1[x] - r0[x]);
+    }
+}
+
+// Alpha of one full-size row from the guided filter's coefficients: a * grey + b, clipped,
+// then moved by the threshold (when one is set).
+LUMISEG_CLONES
+void alphaRow(const uint8_t* rgba, const float* a, const float* b, int width, int threshold, float* alpha)
+{
+    const float kr = 0.299F / 255.0F;
+    const float kg = 0.587F / 255.0F;
+    const float kb = 0.114F / 255.0F;
+    for (int x = 0; x < width; ++x) {
+        const float grey = kr * rgba[4 * x] + kg * rgba[4 * x + 1] + kb * rgba[4 * x + 2];
+        const float v = a[x] * grey + b[x];
+        alpha[x] = std::min(std::max(v, 0.0F), 1.0F);
+    }
+    if (threshold >= 0) {
+        // A ramp 64 levels wide centred on the threshold.
+        const float shift = 0.5F - static_cast<float>(threshold) / 64.0F;
+        for (int x = 0; x < width; ++x) {
+            alpha[x] = std::min(std::max(alpha[x] * (255.0F / 64.0F) + shift, 0.0F), 1.0F);
         }
+    }
+}
+
+LUMISEG_CLONES
+void storeAlpha(uint8_t* rgba, const float* alpha, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        rgba[4 * x + 3] = static_cast<uint8_t>(alpha[x] * 255.0F + 0.5F);
+    }
+}
+
+// The picture over the blurred background (its channels as full-width rows, 0 to 1).
+LUMISEG_CLONES
+void blendRow(uint8_t* rgba, const float* alpha, const float* br, const float* bg, const float* bb, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const float k = alpha[x];
+        uint8_t* p = rgba + 4 * x;
+        const float r = br[x] * 255.0F;
+        const float g = bg[x] * 255.0F;
+        const float b = bb[x] * 255.0F;
+        p[0] = static_cast<uint8_t>(r + k * (static_cast<float>(p[0]) - r) + 0.5F);
+        p[1] = static_cast<uint8_t>(g + k * (static_cast<float>(p[1]) - g) + 0.5F);
+        p[2] = static_cast<uint8_t>(b + k * (static_cast<float>(p[2]) - b) + 0.5F);
+        p[3] = 255;
     }
 }
 
@@ -324,72 +400,89 @@ struct BackgroundRemover::Impl {
         }
     }
 
-    static float level(float alpha, int threshold)
-    {
-        if (threshold < 0) {
-            return alpha;
+    // Full-width copies of guide rows, each guide row spread once and kept while output rows
+    // between it and its neighbour are made.
+    struct RowCache {
+        int index[2] = {-1, -1};
+        std::vector<float> rows[2];
+        // The full-width row of guide row i of a plane of planes interleaved values.
+        const float* get(int i, const float* plane, int planes, int channel, int guideWidth, const Axis& axis,
+                         int width, std::vector<float>& scratch)
+        {
+            for (int k = 0; k < 2; ++k) {
+                if (index[k] == i) {
+                    return rows[k].data();
+                }
+            }
+            // Replace the row that is not the other one asked for next (rows go down).
+            const int k = index[0] < index[1] ? 0 : 1;
+            index[k] = i;
+            rows[k].resize(static_cast<size_t>(width));
+            scratch.resize(static_cast<size_t>(guideWidth));
+            const float* src = plane + static_cast<size_t>(i) * guideWidth * planes + channel;
+            for (int x = 0; x < guideWidth; ++x) {
+                scratch[x] = src[static_cast<size_t>(x) * planes];
+            }
+            expandRow(scratch.data(), axis, width, rows[k].data());
+            return rows[k].data();
         }
-        // A ramp 64 levels wide centred on the threshold.
-        const float v = (alpha * 255.0F - static_cast<float>(threshold)) / 64.0F + 0.5F;
-        return std::min(std::max(v, 0.0F), 1.0F);
-    }
+        void reset() { index[0] = index[1] = -1; }
+    };
 
     void compose(uint8_t* rgba, int stride, int width, int height, const Coefficients& c,
                  const RemovalSettings& settings)
     {
-        const Axis ax = makeAxis(width, c.width);
+        if (axisWidth != width || axisSource != c.width) {
+            ax = makeAxis(width, c.width);
+            axisWidth = width;
+            axisSource = c.width;
+        }
         const Axis ay = makeAxis(height, c.height);
         const bool blur = settings.mode == RemovalMode::Blur;
         if (blur) {
             blurGuide(guide, settings.blurStrength);
         }
-        std::vector<float> rowA(static_cast<size_t>(c.width)), rowB(static_cast<size_t>(c.width));
-        std::vector<float> rowBg(static_cast<size_t>(c.width) * 3);
+        const size_t w = static_cast<size_t>(width);
+        rows.resize(w * 6);
+        float* fullA = rows.data();
+        float* fullB = fullA + w;
+        float* alpha = fullB + w;
+        float* fullBg[3] = {alpha + w, alpha + 2 * w, alpha + 3 * w};
+        for (RowCache& cache : caches) {
+            cache.reset();
+        }
         for (int y = 0; y < height; ++y) {
             const float ty = ay.t[y];
-            const float* a0 = c.a.data() + static_cast<size_t>(ay.i0[y]) * c.width;
-            const float* a1 = c.a.data() + static_cast<size_t>(ay.i1[y]) * c.width;
-            const float* b0 = c.b.data() + static_cast<size_t>(ay.i0[y]) * c.width;
-            const float* b1 = c.b.data() + static_cast<size_t>(ay.i1[y]) * c.width;
-            for (int x = 0; x < c.width; ++x) {
-                rowA[x] = a0[x] + ty * (a1[x] - a0[x]);
-                rowB[x] = b0[x] + ty * (b1[x] - b0[x]);
-            }
-            if (blur) {
-                const float* g0 = blurred.data() + static_cast<size_t>(ay.i0[y]) * c.width * 3;
-                const float* g1 = blurred.data() + static_cast<size_t>(ay.i1[y]) * c.width * 3;
-                for (int x = 0; x < c.width * 3; ++x) {
-                    rowBg[x] = (g0[x] + ty * (g1[x] - g0[x])) * 255.0F;
-                }
-            }
+            const int i0 = ay.i0[y];
+            const int i1 = ay.i1[y];
+            const float* a0 = caches[0].get(i0, c.a.data(), 1, 0, c.width, ax, width, rowScratch);
+            const float* a1 = caches[0].get(i1, c.a.data(), 1, 0, c.width, ax, width, rowScratch);
+            const float* b0 = caches[1].get(i0, c.b.data(), 1, 0, c.width, ax, width, rowScratch);
+            const float* b1 = caches[1].get(i1, c.b.data(), 1, 0, c.width, ax, width, rowScratch);
+            lerpRow(a0, a1, ty, width, fullA);
+            lerpRow(b0, b1, ty, width, fullB);
             uint8_t* p = rgba + static_cast<size_t>(y) * stride;
-            for (int x = 0; x < width; ++x, p += 4) {
-                const int i0 = ax.i0[x];
-                const int i1 = ax.i1[x];
-                const float tx = ax.t[x];
-                const float A = rowA[i0] + tx * (rowA[i1] - rowA[i0]);
-                const float B = rowB[i0] + tx * (rowB[i1] - rowB[i0]);
-                const float r = p[0];
-                const float g = p[1];
-                const float b = p[2];
-                float alpha = A * grey(r, g, b) * (1.0F / 255.0F) + B;
-                alpha = level(std::min(std::max(alpha, 0.0F), 1.0F), settings.threshold);
-                if (blur) {
-                    const float* q0 = rowBg.data() + static_cast<size_t>(i0) * 3;
-                    const float* q1 = rowBg.data() + static_cast<size_t>(i1) * 3;
-                    const float br = q0[0] + tx * (q1[0] - q0[0]);
-                    const float bg = q0[1] + tx * (q1[1] - q0[1]);
-                    const float bb = q0[2] + tx * (q1[2] - q0[2]);
-                    p[0] = static_cast<uint8_t>(br + alpha * (r - br) + 0.5F);
-                    p[1] = static_cast<uint8_t>(bg + alpha * (g - bg) + 0.5F);
-                    p[2] = static_cast<uint8_t>(bb + alpha * (b - bb) + 0.5F);
-                    p[3] = 255;
-                } else {
-                    p[3] = static_cast<uint8_t>(alpha * 255.0F + 0.5F);
-                }
+            alphaRow(p, fullA, fullB, width, settings.threshold, alpha);
+            if (!blur) {
+                storeAlpha(p, alpha, width);
+                continue;
             }
+            for (int ch = 0; ch < 3; ++ch) {
+                const float* g0 = caches[2 + ch].get(i0, blurred.data(), 3, ch, c.width, ax, width, rowScratch);
+                const float* g1 = caches[2 + ch].get(i1, blurred.data(), 3, ch, c.width, ax, width, rowScratch);
+                lerpRow(g0, g1, ty, width, fullBg[ch]);
+            }
+            blendRow(p, alpha, fullBg[0], fullBg[1], fullBg[2], width);
         }
     }
+
+    // Composition buffers of the streaming thread.
+    RowCache caches[5]; // a, b and the blurred background's three channels
+    std::vector<float> rowScratch;
+    Axis ax;
+    int axisWidth = 0;
+    int axisSource = 0;
+    std::vector<float> rows;
 };
 
 const char* BackgroundRemover::modelFileName()
