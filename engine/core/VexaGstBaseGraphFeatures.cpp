@@ -678,7 +678,11 @@ bool VexaGstBaseGraph::enableRemoveBackground(int sourceId, const Medora::VexaGs
     }
     camera->enableRemoveBackground(param);
     if (m_running && getSourceFromGraph(sourceId)) {
-        if (!camera->getRemoveBgElement()) {
+        // A branch held up for a moment (another stage's first frame) gets a second bounded try.
+        for (int attempt = 0; attempt < 2 && !camera->getRemoveBgElement(); ++attempt) {
+            if (attempt > 0) {
+                VEXA_LOG(kTag, LOG_LEVEL_WARNING, "Background removal of source ID %d: inserting again.", sourceId);
+            }
             reconnectRemoveBackground(camera);
             waitReconnect();
         }

@@ -24,8 +24,6 @@ constexpr int kGuideWidth = 480;
 constexpr float kTemporalWeight = 0.6F;
 // Guided filter regularisation (on a 0-1 grey guide).
 constexpr float kGuidedEps = 0.004F;
-// How long the first frame waits for its mask.
-constexpr auto kFirstMaskWait = std::chrono::seconds(5);
 
 // A picture at guide size: RGB floats 0-1, interleaved.
 struct Guide {
@@ -254,7 +252,6 @@ struct BackgroundRemover::Impl {
     // Worker state, guarded by lock.
     std::mutex lock;
     std::condition_variable wake;
-    std::condition_variable published;
     std::thread worker;
     bool stopping = false;
     bool pending = false;
@@ -292,7 +289,7 @@ struct BackgroundRemover::Impl {
     }
 
     // Guided filter (He et al.) of the mask with the guide's grey as guide.
-    std::shared_ptr<Coefficients> refine(const Guide& g, const std::vector<float>& mask)
+    std::shared_ptr<Coefficients> refine(const Guide& g, const std::vector<float>& mask, std::vector<float>& scratch)
     {
         const int w = g.width;
         const int h = g.height;
@@ -345,36 +342,37 @@ struct BackgroundRemover::Impl {
                     smoothed[i] += kTemporalWeight * (mask[i] - smoothed[i]);
                 }
             }
-            std::shared_ptr<const Coefficients> result = refine(g, smoothed);
+            std::shared_ptr<const Coefficients> result = refine(g, smoothed, scratch);
             locker.lock();
             coef = std::move(result);
             pending = false;
-            published.notify_all();
         }
     }
 
-    // Hands the frame's guide to the worker when it is idle; answers the coefficients to use
-    // (waiting for the first ones of this size).
+    // Hands the frame's guide to the worker when it is idle and answers the coefficients to use.
+    // Without any of this size yet (the first frame, a new size) the frame gets its own, made
+    // here: no frame leaves unsegmented, and the branch never waits on the other thread.
     std::shared_ptr<const Coefficients> exchange(const Guide& g)
     {
-        std::unique_lock<std::mutex> locker(lock);
-        if (!pending) {
-            work = g;
-            pending = true;
-            wake.notify_one();
-        }
-        auto fits = [this, &g] { return coef && coef->width == g.width && coef->height == g.height; };
-        if (!fits()) {
-            published.wait_for(locker, kFirstMaskWait, [&] { return fits() || !pending; });
-            if (!fits() && !pending) {
-                // The worker finished an older size; this frame's guide goes next.
-                work = g;
-                pending = true;
-                wake.notify_one();
-                published.wait_for(locker, kFirstMaskWait, fits);
+        {
+            std::lock_guard<std::mutex> locker(lock);
+            if (coef && coef->width == g.width && coef->height == g.height) {
+                if (!pending) {
+                    work = g;
+                    pending = true;
+                    wake.notify_one();
+                }
+                return coef;
             }
         }
-        return fits() ? coef : nullptr;
+        // (The worker is not given this frame as well: it would hold the network meanwhile.)
+        std::vector<float> ownScratch;
+        std::shared_ptr<const Coefficients> own = refine(g, segment(g), ownScratch);
+        std::lock_guard<std::mutex> locker(lock);
+        if (!coef || coef->width != g.width || coef->height != g.height) {
+            coef = own;
+        }
+        return own;
     }
 
     void blurGuide(const Guide& g, float strength)
@@ -544,7 +542,8 @@ std::vector<uint8_t> BackgroundRemover::personMask(const uint8_t* rgba, int stri
     Guide g;
     shrink(rgba, stride, width, height, g);
     const std::vector<float> mask = m_impl->segment(g);
-    std::shared_ptr<Coefficients> c = m_impl->refine(g, mask);
+    std::vector<float> scratch;
+    std::shared_ptr<Coefficients> c = m_impl->refine(g, mask, scratch);
     // Alpha of a copy of the frame composed transparent is the mask.
     std::vector<uint8_t> copy(static_cast<size_t>(width) * height * 4);
     for (int y = 0; y < height; ++y) {

@@ -10,7 +10,8 @@
 // copy of the frame, as often as it can keep up: every frame when it is fast enough, otherwise
 // every second or third, the latest mask being carried forward meanwhile. The mask is smoothed
 // over time and its edges refined at full size by a guided filter whose guide is the frame
-// itself. The first frame waits for its own mask, so no frame leaves unsegmented.
+// itself. A frame with no mask of its size yet (the first) is segmented on the calling thread,
+// so no frame leaves unsegmented and the caller never waits on the worker.
 #pragma once
 
 #include <cstdint>
