@@ -11,6 +11,9 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QPainter>
+#include <QPolygonF>
+#include <QSettings>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -259,7 +262,7 @@ TEST_F(Program, TerminationSignalsEndTheProgramInOrder)
         EXPECT_TRUE(lastRunLine.match(text, quit.capturedEnd()).hasMatch()) << text.toStdString();
 
         // The signal is not the user's Close from the tray.
-        QDirIterator configs(m_tmp.path() + "/home", {"config.ini"}, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator configs(m_tmp.path() + "/home", {"config.ini"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (configs.hasNext()) {
             QFile config(configs.next());
             ASSERT_TRUE(config.open(QIODevice::ReadOnly));
@@ -339,6 +342,108 @@ TEST_F(Program, TheWindowShowsTheLivePictureAndTheVirtualCameraServesIt)
     for (int i = 0; i < 7; ++i) {
         EXPECT_GE(seen[i], 500) << "bar " << i << " in the virtual camera's frame";
     }
+}
+
+// A document camera (an ordinary webcam looking at a page from an angle, a photograph played by
+// the test camera): with the page's corners as the stored, finished keystone frame of its
+// child, the program straightens the page over the whole virtual camera picture.
+TEST_F(Program, KeystoneStraightensTheDocumentInTheVirtualCamerasPicture)
+{
+    // The page: a light quadrilateral on a dark desk, corners in picture fractions.
+    const QPointF corners[4] = {{0.26, 0.18}, {0.77, 0.26}, {0.18, 0.83}, {0.84, 0.89}}; // tl tr bl br
+    QImage photo(1280, 720, QImage::Format_RGB32);
+    photo.fill(QColor(50, 60, 70));
+    {
+        QPainter painter(&photo);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(245, 245, 245));
+        auto at = [&](const QPointF& c) { return QPointF(c.x() * photo.width(), c.y() * photo.height()); };
+        painter.drawPolygon(QPolygonF({at(corners[0]), at(corners[1]), at(corners[3]), at(corners[2])}));
+        // A blue mark at the page's middle, where its diagonals cross: straightened, it is the
+        // middle of the picture.
+        const QPointF a = at(corners[0]), b = at(corners[3]), c = at(corners[1]), d = at(corners[2]);
+        const double t = ((c.x() - a.x()) * (d.y() - c.y()) - (c.y() - a.y()) * (d.x() - c.x()))
+                         / ((b.x() - a.x()) * (d.y() - c.y()) - (b.y() - a.y()) * (d.x() - c.x()));
+        painter.setBrush(QColor(20, 40, 220));
+        painter.drawEllipse(a + t * (b - a), 30, 30);
+    }
+    const QString page = m_tmp.path() + "/page.png";
+    ASSERT_TRUE(photo.save(page));
+    m_env.insert("LUMISCOPE_TEST_CAMERAS", "Document Camera:046d:085e:YUY2/1280x720@30:picture=" + page);
+
+    // A virtual camera frame as a picture.
+    auto frame = [&](const QString& name) {
+        QProcess client;
+        client.setProcessEnvironment(m_env);
+        const QString file = m_tmp.path() + "/" + name;
+        client.start(QStringLiteral(LUMI_VCAM_CLIENT), {"--seconds", "60", "--frames", "5", "--save", file});
+        EXPECT_TRUE(client.waitForFinished(90000));
+        QFile raw(file);
+        if (!raw.open(QIODevice::ReadOnly) || raw.size() != qint64(1920) * 1080 * 4) {
+            return QImage();
+        }
+        const QByteArray data = raw.readAll();
+        return QImage(reinterpret_cast<const uchar*>(data.constData()), 1920, 1080, 1920 * 4, QImage::Format_ARGB32).copy();
+    };
+    // The share of a grid over the picture's middle 80 percent that shows the page.
+    auto pageShare = [](const QImage& picture) {
+        int light = 0, all = 0;
+        for (int y = 108; y < 972; y += 24) {
+            for (int x = 192; x < 1728; x += 24) {
+                ++all;
+                light += qGray(picture.pixel(x, y)) > 200 ? 1 : 0;
+            }
+        }
+        return double(light) / all;
+    };
+
+    // First start: the profile and its child are made; the page lies at an angle.
+    startFirst({});
+    ASSERT_TRUE(waitForLog("the graph runs", 120000)) << log().toStdString();
+    const QImage before = frame("before.raw");
+    ASSERT_FALSE(before.isNull());
+    EXPECT_LT(pageShare(before), 0.75);
+    m_first.terminate();
+    ASSERT_TRUE(m_first.waitForFinished(30000));
+
+    // The stored keystone frame of the camera's child in the current scene: on and done.
+    QString config;
+    for (QDirIterator it(m_tmp.path() + "/home", {"config.ini"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        config = it.next();
+    }
+    ASSERT_FALSE(config.isEmpty());
+    {
+        QSettings settings(config, QSettings::IniFormat);
+        const QString profile = settings.value("Global/CurrentProfile").toString();
+        const QString scene = settings.value("Global/" + profile + "/CurrentScene", 0).toString();
+        const QString child = QString::fromLatin1(QByteArray("1133-2142-fa000001").toBase64());
+        const QString group = "Profile/" + profile + "/" + scene + "/" + child + "/";
+        ASSERT_TRUE(settings.contains(group + "KeystoneCorrectionEnableV2")) << group.toStdString();
+        settings.setValue(group + "KeystoneCorrectionEnableV2", true);
+        settings.setValue(group + "KeystoneCorrectionModeV2", false);
+        settings.setValue(group + "KeystoneCorrectionV2_bIsDone", true);
+        settings.setValue(group + "KeystoneCorrectionV2_topLeft", corners[0]);
+        settings.setValue(group + "KeystoneCorrectionV2_topRight", corners[1]);
+        settings.setValue(group + "KeystoneCorrectionV2_bottomLeft", corners[2]);
+        settings.setValue(group + "KeystoneCorrectionV2_bottomRight", corners[3]);
+    }
+    QFile::remove(logDir() + "/" + logFiles().value(0));
+
+    // Second start: the page fills the picture.
+    startFirst({});
+    ASSERT_TRUE(waitForLog("the graph runs", 120000)) << log().toStdString();
+    QImage after;
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        after = frame("after.raw");
+    } while (timer.elapsed() < 60000 && (after.isNull() || pageShare(after) < 0.95));
+    ASSERT_FALSE(after.isNull());
+    after.save(QStringLiteral(LUMI_SCREENSHOT_DIR) + "/lumiscope_vcam_keystone.png");
+    EXPECT_GE(pageShare(after), 0.95);
+    const QRgb middle = after.pixel(960, 540);
+    EXPECT_TRUE(qBlue(middle) > 150 && qRed(middle) < 100) << QColor(middle).name().toStdString();
 }
 
 } // namespace
