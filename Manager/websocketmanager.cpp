@@ -351,13 +351,16 @@ bool WebsocketManager::admitFrame(QWebSocket* socket, int messageId)
     state.budget = qMin<double>(m_requestBurst, state.budget + state.refill.restart() * m_requestsPerSecond / 1000.0);
     if (state.budget >= 1) {
         state.budget -= 1;
-        if (state.refused > 0) {
+        // "Slowed down" once it has kept within its rate for a second, not at every request
+        // its refilling budget lets through.
+        if (state.refused > 0 && state.lastRefusal.elapsed() >= 1000) {
             qCInfo(lcWebsocket) << "the client on port" << socket->peerPort() << "slowed down;" << state.refused
                                 << "requests were refused";
             state.refused = 0;
         }
         return true;
     }
+    state.lastRefusal.start();
     if (state.refused++ == 0) {
         qCWarning(lcWebsocket) << "the client on port" << socket->peerPort() << "sends more than" << m_requestsPerSecond
                                << "requests a second: refusing them until it slows down";

@@ -189,6 +189,7 @@ private:
         QElapsedTimer refill;
         double budget = 0;
         qint64 refused = 0; // requests refused since it went over its rate
+        QElapsedTimer lastRefusal;
     };
     static const QMap<QString, Route>& routes();
 
