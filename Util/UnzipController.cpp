@@ -364,6 +364,9 @@ bool UnzipController::extractArchive(const QString& archivePath, const QString& 
         }
         zip.close();
         if (!QFileInfo::exists(target)) {
+            // A temporary folder is made for its owner alone; the target is an ordinary one.
+            QFile::setPermissions(fresh.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                    QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
             if (!renameOver(fresh.path(), target)) {
                 fresh.remove();
                 cleanUp();

@@ -85,6 +85,8 @@ TEST_F(Unzip, LinksAreNeverWrittenWhateverSystemMadeTheArchive)
         EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
         EXPECT_FALSE(QFileInfo(folder.path() + QStringLiteral("/OFFICIAL/pack/lnk")).isSymLink());
         EXPECT_EQ(readAll(folder.path() + QStringLiteral("/OFFICIAL/pack/lnk/planted.txt")), QByteArray("evil"));
+        // The pack's folder is an ordinary one, not the owner-only temporary folder it began as.
+        EXPECT_TRUE(QFileInfo(folder.path() + QStringLiteral("/OFFICIAL/pack")).permission(QFile::ReadOther));
     }
 }
 
