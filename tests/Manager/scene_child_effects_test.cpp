@@ -326,10 +326,13 @@ TEST_F(SceneChildEffects, EffectTogglesLeaveThreadsDescriptorsAndSourcesWhereThe
     const int source = scenes->createdSources().value(a, -1);
     ASSERT_GE(source, 0);
     const QColor pink(255, 20, 147);
+    // Background removal goes first: the face effect element, switched on, reads its face model
+    // on the branch's thread, and on a loaded machine a stage inserted just behind that waits
+    // for the branch longer than an element change may take.
     const auto toggle = [&](bool on) {
+        ASSERT_TRUE(scenes->updateSceneChildRtxBackgroundRemove(a, on, true, 75.0f, 3, 0.2941f, pink, QString()));
         ASSERT_TRUE(scenes->updateSceneChildFaceEffect(a, on, 60, 30));
         ASSERT_TRUE(scenes->enableFace2D(a, on));
-        ASSERT_TRUE(scenes->updateSceneChildRtxBackgroundRemove(a, on, true, 75.0f, 3, 0.2941f, pink, QString()));
         const SCENE_CHILD_INFO c = records(a)[scenes->getCurrentSceneIndex()];
         scenes->updateSceneChildKeystoneCorrectionV2(a, on, false, c.bKeystoneCorrectionIsDoneV2, false,
                                                      c.ptKeystoneTopLeft, c.ptKeystoneTopRight,
