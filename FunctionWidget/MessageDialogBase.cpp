@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QLayout>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -207,5 +208,16 @@ void MessageDialogBase::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
     if (m_parts.title) {
         showFullTitle();
+    }
+}
+
+// A box that asks for a name opens ready for typing: the field holds the keyboard focus with
+// its text selected, so typing replaces the suggested name.
+void MessageDialogBase::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_mode == MSG_TEXT_INPUT && m_parts.input && !event->spontaneous()) {
+        m_parts.input->setFocus(Qt::PopupFocusReason);
+        m_parts.input->selectAll();
     }
 }

@@ -186,6 +186,41 @@ TEST(MessageBox, TextInputAcceptsOnlyANewNameNotInTheRefusedList)
     EXPECT_FALSE(fresh.form()->btnRed->isEnabled());
 }
 
+// A name box opens ready for typing: the field holds the focus, its suggested name selected,
+// so keys typed at once replace it. Both sizes, opened twice (the second time from another
+// field's focus).
+template <typename Dialog>
+void expectNameFieldTakesTheTyping(Dialog& box)
+{
+    box.setMode(Mode::MSG_TEXT_INPUT);
+    box.setButtonInfo(true, QStringLiteral("OK"), true, QStringLiteral("Cancel"));
+    for (const QString& typed : {QStringLiteral("Work"), QStringLiteral("Home")}) {
+        box.setInitInputString(QStringLiteral("Profile 1"));
+        QString inFocus;
+        const int result = ui::test::execAndAct(&box, [&] {
+            // The box's own focus widget: the one the window system's keys reach while the box
+            // is active.
+            QWidget* focus = box.focusWidget();
+            ASSERT_EQ(focus, box.form()->msgLineEdit);
+            QTest::keyClicks(focus, typed);
+            inFocus = box.form()->msgLineEdit->text();
+            QTest::mouseClick(box.form()->btnRed, Qt::LeftButton);
+        });
+        EXPECT_EQ(inFocus, typed);
+        EXPECT_EQ(result, QDialog::Accepted);
+        EXPECT_EQ(box.getTextBoxString(), typed);
+        box.form()->btnRed->setFocus();
+    }
+}
+
+TEST(MessageBox, NameFieldHasTheKeyboardFocusWhenTheBoxOpens)
+{
+    MessageDialog box;
+    expectNameFieldTakesTheTyping(box);
+    MessageDialogLarge large;
+    expectNameFieldTakesTheTyping(large);
+}
+
 TEST(MessageBox, ActionModeLeftButtonReportsAndStaysOpenAndCloseReportsOnce)
 {
     MessageDialog box;
