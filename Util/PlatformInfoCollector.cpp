@@ -79,7 +79,7 @@ double PlatformInfoCollector::getCpuClockSpeed()
     sleep(1);
     const unsigned long long after = __rdtsc();
     const double ghz = static_cast<double>(after - before) / 1000000000.0;
-    qInfo("getCpuClockSpeed %f", ghz);
+    qDebug("getCpuClockSpeed %f", ghz); // for the log at debug level, not every start
     return ghz;
 #else
     return -1.0;

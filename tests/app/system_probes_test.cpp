@@ -204,6 +204,28 @@ TEST(PlatformProbes, MemoryFromByteCounts)
     }
 }
 
+QList<QPair<QtMsgType, QString>> g_probeMessages;
+
+void keepProbeMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    g_probeMessages.append({type, text});
+}
+
+TEST(PlatformProbes, ClockSpeedIsLoggedAtDebugLevelOnly)
+{
+    g_probeMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepProbeMessage);
+    const double ghz = PlatformInfoCollector().getCpuClockSpeed();
+    qInstallMessageHandler(previous);
+    for (const auto& message : g_probeMessages) {
+        EXPECT_EQ(message.first, QtDebugMsg) << message.second.toStdString();
+    }
+    if (ghz > 0) {
+        ASSERT_EQ(g_probeMessages.size(), 1);
+        EXPECT_TRUE(g_probeMessages.first().second.startsWith(QLatin1String("getCpuClockSpeed ")));
+    }
+}
+
 TEST(PlatformProbes, OperatingSystemNameAndVersion)
 {
     EXPECT_EQ(platformTool::osTypeFor("debian", "linux"), "Linux");

@@ -242,6 +242,9 @@ TEST(MainProgramTranslations, EnglishHasTheIdsLookedUpAtRunTime)
         {"ElfDialog", "LAB_ELF_POPUP_SELECT_CONTEXT", "Step 1. Select Use"},
         {"ElfDialog", "LAB_ELF_POPUP_SELECT_VIDEO_SOURCE", "Step 2. Select Video Source"},
         {"ElfDialog", "LAB_NONE", "None"},
+        {"WidgetAutoFocus", "LAB_FOCUS_MODE", "Focus Mode"},
+        {"WidgetAboutSettingHotKeyPage", "LAB_HOT_KEY_STEP_1",
+         "1. Click the check box or function title to select the function you want."},
     };
     for (const auto& t : texts) {
         EXPECT_EQ(english.translate(t.context, t.id), QString::fromUtf8(t.text)) << t.context << " " << t.id;

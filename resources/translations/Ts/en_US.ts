@@ -673,7 +673,7 @@
     </message>
     <message>
         <source>LAB_HOT_KEY_STEP_1</source>
-        <translation>1. Click the check box or fuction title to select the function you want.</translation>
+        <translation>1. Click the check box or function title to select the function you want.</translation>
     </message>
     <message>
         <source>LAB_HOT_KEY_STEP_2</source>
@@ -839,7 +839,7 @@
     </message>
     <message>
         <source>LAB_FOCUS_MODE</source>
-        <translation>Foucs Mode</translation>
+        <translation>Focus Mode</translation>
     </message>
     <message>
         <source>LAB_MANUAL_FOCUS</source>
