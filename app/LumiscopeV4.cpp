@@ -470,6 +470,11 @@ void LumiscopeV4::onUiDeviceTabUpdated()
                 currentChild = i;
             }
         }
+        // The pages live on between rebuilds, so their keyboard order is that of their first
+        // use; it follows the tabs again.
+        for (int i = 1; i < ui->tabWidget->count(); ++i) {
+            QWidget::setTabOrder(ui->tabWidget->widget(i - 1), ui->tabWidget->widget(i));
+        }
         if (currentChild >= 0 && currentChild < ui->tabWidget->count()) {
             ui->tabWidget->setCurrentIndex(currentChild);
         }

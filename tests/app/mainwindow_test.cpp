@@ -378,6 +378,38 @@ TEST_F(MainWindow, DeviceTabsFollowTheScene)
     EXPECT_EQ(ui->tabWidget->count(), 0);
 }
 
+// The pages live on between profiles; a profile whose children come in another order (a
+// placeholder first, the camera pages reversed) gets the keyboard order of its tabs.
+TEST_F(MainWindow, DeviceTabsKeepTheirKeyboardOrderAfterAProfileSwitch)
+{
+    const QList<QList<QPair<QString, int>>> profiles = {
+        {{"/dev/video-k1", 1}, {"/dev/video-k2", 1}},
+        {{"/dev/video-k2", 1}, {"/dev/video-k1", 1}},
+        {{"/dev/gone-k", 3}, {"/dev/video-k1", 1}, {"/dev/video-k2", 1}},
+        {{"/dev/video-k2", 1}, {"/dev/gone-k", 3}, {"/dev/video-k1", 1}},
+    };
+    for (const auto& children : profiles) {
+        graph->setScene(children);
+        graph->childIndex = 0;
+        QMetaObject::invokeMethod(window, "onUiDeviceTabUpdated");
+        const int count = ui->tabWidget->count();
+        ASSERT_EQ(count, children.size());
+        // Walking the focus chain from the first page meets the others in tab order.
+        QList<QWidget*> met;
+        QWidget* w = ui->tabWidget->widget(0);
+        for (int steps = 0; w && steps < 10000 && met.size() < count; ++steps, w = w->nextInFocusChain()) {
+            if (ui->tabWidget->indexOf(w) >= 0) {
+                met << w;
+            }
+        }
+        QList<QWidget*> tabs;
+        for (int i = 0; i < count; ++i) {
+            tabs << ui->tabWidget->widget(i);
+        }
+        EXPECT_EQ(met, tabs) << children.first().first.toStdString();
+    }
+}
+
 TEST(ZoomDecisions, ApplyCasesAndResyncTargets)
 {
     const int keystonePanel = 610;
