@@ -927,6 +927,63 @@ TEST_F(PropertyPanel, RestoreAndListChoicesReportToAnalytics)
     EXPECT_EQ(events.count(QStringLiteral("Ap/BtnClickEvent/RestoreDefaults_Property")), 1) << events.join(QLatin1Char(' ')).toStdString();
 }
 
+// The panel shows a cell for each control the camera offers and none for the others: an
+// ordinary webcam without controls gets an empty panel (no slider, switch or empty list).
+TEST_F(PropertyPanel, PanelShowsOnlyTheControlsTheCameraOffers)
+{
+    const struct {
+        QStringList offered;
+        bool lowLight;
+    } cases[] = {
+        {{}, false},
+        {{"Brightness", "PowerLineFrequency"}, false},
+        {{"Contrast", "Exposure"}, true},
+    };
+    for (const auto& c : cases) {
+        fakeA()->reset();
+        fakeA()->lowLight = c.lowLight;
+        for (const QString& name : c.offered) {
+            fakeA()->controls[name] = control(0, 2, 1, 1, 2, 2, 1);
+        }
+        WidgetProperty panel;
+        panel.show();
+        select(a);
+        QStringList shown;
+        for (QWidget* cell : panel.findChildren<QWidget*>()) {
+            QString name;
+            if (auto* b = qobject_cast<PropertyCellTypeB*>(cell)) {
+                name = QString::number(b->propertyType());
+            } else if (auto* sw = qobject_cast<PropertyCellTypeC*>(cell)) {
+                name = QString::number(sw->propertyType());
+            } else if (auto* list = qobject_cast<PropertyCellTypeD*>(cell)) {
+                name = QString::number(list->propertyType());
+                if (!cell->isHidden()) {
+                    EXPECT_GT(part<QComboBox>(cell, "comboBox")->count(), 0) << "an empty list shows";
+                }
+            } else {
+                continue;
+            }
+            if (!cell->isHidden()) {
+                shown << name;
+            }
+        }
+        QStringList expected;
+        const std::map<QString, int> types = {{"Brightness", CamPropertyType::Brightness},
+                                              {"Contrast", CamPropertyType::Contrast},
+                                              {"Exposure", CamPropertyType::Exposure},
+                                              {"PowerLineFrequency", CamPropertyType::PowerLineFrequency}};
+        for (const QString& name : c.offered) {
+            expected << QString::number(types.at(name));
+        }
+        if (c.lowLight) {
+            expected << QString::number(CamPropertyType::LowLight);
+        }
+        shown.sort();
+        expected.sort();
+        EXPECT_EQ(shown, expected) << c.offered.join(',').toStdString();
+    }
+}
+
 TEST_F(PropertyPanel, NothingChangesWithoutAControlObject)
 {
     fakeA()->controls[QStringLiteral("Brightness")] = control(0, 255, 128, 1, 2, 2, 128);
