@@ -1,5 +1,6 @@
 #include "SouceSettingWindow.h"
 
+#include "ComboDropDown.h"
 #include "TitleBarDrag.h"
 
 #include <QEvent>
@@ -28,6 +29,8 @@ SouceSettingWindow::SouceSettingWindow(QWidget* parent)
     ui->sourceSettingTopWidget->installEventFilter(this);
     ui->cbxResolution->setItemDelegate(new QStyledItemDelegate(ui->cbxResolution));
     ui->cbxFps->setItemDelegate(new QStyledItemDelegate(ui->cbxFps));
+    ComboDropDown::attach(ui->cbxResolution);
+    ComboDropDown::attach(ui->cbxFps);
 }
 
 SouceSettingWindow::~SouceSettingWindow()

@@ -1,5 +1,6 @@
 #include "SouceSettingWindowDualCam.h"
 
+#include "ComboDropDown.h"
 #include "TitleBarDrag.h"
 
 #include <QComboBox>
@@ -41,6 +42,7 @@ SouceSettingWindowDualCam::SouceSettingWindowDualCam(QWidget* parent)
     ui->sourceSettingTopWidget->installEventFilter(this);
     for (QComboBox* box : {ui->cbxResolution, ui->cbxFps, ui->cbxResolution_2, ui->cbxFps_2}) {
         box->setItemDelegate(new QStyledItemDelegate(box));
+        ComboDropDown::attach(box);
     }
     m_Right.resolutionBox = ui->cbxResolution;
     m_Right.fpsBox = ui->cbxFps;

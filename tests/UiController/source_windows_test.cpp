@@ -294,6 +294,32 @@ TEST(SourceFormatDialog, DraggingTheTitleStripMovesTheDialog)
     EXPECT_EQ(dialog.pos(), after);
 }
 
+// Each list drops down under its own box, wherever the dialog stands.
+TEST(SourceFormatDialog, ListsOpenUnderTheirBoxes)
+{
+    FakeSourceWindowServices fake;
+    const QString id = QStringLiteral("cam-popup");
+    oneScene(fake, {child(id)});
+    fake.formats[id] = cameraFormats();
+    SouceSettingWindow dialog(nullptr);
+    dialog.InitDeviceInfo();
+    dialog.move(300, 200);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (QComboBox* combo : {dialog.form()->cbxResolution, dialog.form()->cbxFps}) {
+        combo->setCurrentIndex(combo->count() - 1);
+        combo->showPopup();
+        QTRY_VERIFY_WITH_TIMEOUT(combo->view()->isVisible(), 5000);
+        const QRect box(combo->mapToGlobal(QPoint(0, 0)), combo->size());
+        const QRect list = combo->view()->window()->geometry();
+        EXPECT_NEAR(list.left(), box.left(), 2) << combo->objectName().toStdString();
+        EXPECT_NEAR(list.top(), box.bottom() + 1, 2) << combo->objectName().toStdString();
+        EXPECT_GE(list.width(), box.width() - 2);
+        combo->hidePopup();
+        QTRY_VERIFY_WITH_TIMEOUT(!combo->view()->isVisible(), 5000);
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Dual-sensor dialog
 
