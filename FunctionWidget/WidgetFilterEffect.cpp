@@ -8,6 +8,7 @@
 #include "GlobalSettingController.h"
 #include "PanelHotKey.h"
 #include "PanelSceneCalls.h"
+#include "ResourceCheckRequest.h"
 #include "SceneChildInfo.h"
 #include "ui_WidgetFilterEffect.h"
 
@@ -23,6 +24,12 @@ WidgetFilterEffect::WidgetFilterEffect(QWidget* parent)
     , ui(new Ui::WidgetFilterEffect())
 {
     ui->setupUi(this);
+    // The user's switch-on asks the resource watchdog for an immediate check.
+    connect(ui->enableFilterCheckbox, &QAbstractButton::clicked, this, [](bool on) {
+        if (on) {
+            ResourceCheckRequest::requestNow("filter");
+        }
+    });
     updateFontSizeForMac();
     PanelSceneCalls* calls = PanelSceneCalls::instance();
     if (QObject* scene = calls->sceneNotifier()) {

@@ -14,6 +14,7 @@
 #include "GlobalSettingController.h"
 #include "PanelHotKey.h"
 #include "PanelSceneCalls.h"
+#include "ResourceCheckRequest.h"
 #include "ui_WidgetKeystoneCorrectionV2.h"
 
 Q_LOGGING_CATEGORY(lcDocumentKeystone, "lumiscope.panels.keystonev2")
@@ -178,6 +179,7 @@ void WidgetKeystoneCorrectionV2::on_enableKeystoneCorrectionCheckbox_clicked(boo
 {
     PanelSceneCalls* calls = PanelSceneCalls::instance();
     if (checked) {
+        ResourceCheckRequest::requestNow("keystone correction");
         GlobalSettingController* settings = GlobalSettingController::singleton();
         if (settings->getFirstTimeUseKeystone()) {
             settings->setFirstTimeUseKeystone(false);

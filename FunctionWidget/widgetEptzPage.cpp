@@ -12,6 +12,7 @@
 #include "HotkeyActions.h"
 #include "PanelHotKey.h"
 #include "PanelSceneCalls.h"
+#include "ResourceCheckRequest.h"
 #include "SceneChildInfo.h"
 #include "eptzItem.h"
 #include "ui_widgetEptzPage.h"
@@ -42,6 +43,12 @@ widgetEptzPage::widgetEptzPage(QWidget* parent)
     m_pButtonGroup->setExclusive(true);
 
     ui->setupUi(this);
+    // The user's switch-on asks the resource watchdog for an immediate check.
+    connect(ui->enableSwitch, &QAbstractButton::clicked, this, [](bool on) {
+        if (on) {
+            ResourceCheckRequest::requestNow("EPTZ");
+        }
+    });
     updateFontSizeForMac();
     ui->btnRefreshEptzImage->installEventFilter(this);
     setFixedHeight(kPageHeight);
@@ -179,6 +186,8 @@ void widgetEptzPage::setSwitchForce(bool on)
 
 void widgetEptzPage::eptzComboBoxIndexChanged(int mode)
 {
+    // Another mode may cost more: the resource watchdog checks at once.
+    ResourceCheckRequest::requestNow("EPTZ mode");
     PanelSceneCalls* calls = PanelSceneCalls::instance();
     SCENE_CHILD_INFO child;
     if (calls->getCurrentChildInfo(child)) {

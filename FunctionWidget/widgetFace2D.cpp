@@ -14,6 +14,7 @@
 #include "GlobalSettingController.h"
 #include "PanelHotKey.h"
 #include "PanelSceneCalls.h"
+#include "ResourceCheckRequest.h"
 #include "WidgetFace2dItem.h"
 #include "ui_widgetFace2D.h"
 #include "websocketmanager.h"
@@ -35,6 +36,12 @@ widgetFace2D::widgetFace2D(QWidget* parent)
       m_pGroup(new QButtonGroup(this))
 {
     ui->setupUi(this);
+    // The user's switch-on asks the resource watchdog for an immediate check.
+    connect(ui->enableSwitch, &QAbstractButton::clicked, this, [](bool on) {
+        if (on) {
+            ResourceCheckRequest::requestNow("face effects");
+        }
+    });
     updateFontSizeForMac();
     ui->btnStartDownload->installEventFilter(this);
 

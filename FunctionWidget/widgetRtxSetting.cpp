@@ -14,6 +14,7 @@
 
 #include "ButtonTextFit.h"
 #include "LumiscopeGa.h"
+#include "ResourceCheckRequest.h"
 #include "SceneManager.h"
 #include "ServiceSettings.h"
 #include "ui_widgetRtxSetting.h"
@@ -24,12 +25,6 @@ namespace {
 // The GPU vendor's SDK resources page; a setting, with this value while it is absent.
 const char kSdkPageKey[] = "BackgroundRemovalSdkPage";
 const char kSdkPageDefault[] = "https://www.nvidia.com/en-us/geforce/broadcasting/broadcast-sdk/resources/";
-
-widgetRtxSetting::CheckNowRequest& checkNowRequest()
-{
-    static widgetRtxSetting::CheckNowRequest request;
-    return request;
-}
 
 void setPointSize(QWidget* widget, const QFont& base, int points)
 {
@@ -74,7 +69,7 @@ widgetRtxSetting::~widgetRtxSetting()
 
 void widgetRtxSetting::setCheckNowRequest(CheckNowRequest request)
 {
-    checkNowRequest() = std::move(request);
+    ResourceCheckRequest::install(std::move(request));
 }
 
 float widgetRtxSetting::sliderToLevel(int value)
@@ -234,11 +229,7 @@ void widgetRtxSetting::on_enableRtxCheckbox_clicked(bool checked)
     if (!checked) {
         return;
     }
-    if (!checkNowRequest()) {
-        qCInfo(lcRtxPanel) << "the resource watchdog is not reachable: no immediate check";
-        return;
-    }
-    checkNowRequest()();
+    ResourceCheckRequest::requestNow("background removal");
 }
 
 void widgetRtxSetting::on_rtxEffectComboBox_currentIndexChanged(int index)

@@ -27,7 +27,8 @@ public:
 
     // What a user's switch-on asks of the main window: that its resource watchdog samples at
     // once (the watchdog's check-now flag). The main window installs it; while none is
-    // installed the request is logged and dropped.
+    // installed the request is logged and dropped. The same request serves every panel that
+    // asks for the check (ResourceCheckRequest::install).
     using CheckNowRequest = std::function<void()>;
     static void setCheckNowRequest(CheckNowRequest request);
 

@@ -35,6 +35,7 @@
 #include "FakePanelSceneCalls.h"
 #include "GlobalSettingController.h"
 #include "LanguageSkinLoop.h"
+#include "ResourceCheckRequest.h"
 #include "UiResources.h"
 #include "UiTestSupport.h"
 #include "eptzItem.h"
@@ -917,3 +918,20 @@ int main(int argc, char** argv)
 }
 
 #include "eptz_panel_test.moc"
+
+// The user's switch-on and every change of the mode ask the resource watchdog for an
+// immediate check; a switch-off does not.
+TEST_F(Eptz, SwitchOnAndModeChangesAskForAnImmediateResourceCheck)
+{
+    int requests = 0;
+    ResourceCheckRequest::install([&] { ++requests; });
+    auto panel = panelFor(childWith("cam", false, 0, 2));
+    Ui::widgetEptzPage* form = panel->page()->form();
+    form->enableSwitch->click(); // on
+    EXPECT_EQ(requests, 1);
+    form->eptzComboBox->setCurrentIndex(1);
+    EXPECT_EQ(requests, 2);
+    form->enableSwitch->click(); // off
+    EXPECT_EQ(requests, 2);
+    ResourceCheckRequest::install({});
+}

@@ -23,6 +23,7 @@
 #include "FaceEffectItemRadioButton.h"
 #include "GlobalSettingController.h"
 #include "PanelSceneCalls.h"
+#include "ResourceCheckRequest.h"
 #include "LanguageSkinLoop.h"
 #include "UiResources.h"
 #include "UiTestSupport.h"
@@ -433,3 +434,19 @@ int main(int argc, char** argv)
 }
 
 #include "face2d_panel_test.moc"
+
+TEST_F(Face2D, TheUsersSwitchOnAsksForAnImmediateResourceCheck)
+{
+    int requests = 0;
+    ResourceCheckRequest::install([&] { ++requests; });
+    installTwo();
+    widgetFace2D panel;
+    panel.form()->enableSwitch->setChecked(true); // a re-read: no request
+    panel.form()->enableSwitch->setChecked(false);
+    EXPECT_EQ(requests, 0);
+    panel.form()->enableSwitch->click(); // on
+    EXPECT_EQ(requests, 1);
+    panel.form()->enableSwitch->click(); // off
+    EXPECT_EQ(requests, 1);
+    ResourceCheckRequest::install({});
+}

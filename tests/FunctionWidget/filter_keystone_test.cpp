@@ -15,6 +15,7 @@
 #include "FakePanelSceneCalls.h"
 #include "GlobalSettingController.h"
 #include "PanelShellCalls.h"
+#include "ResourceCheckRequest.h"
 #include "UiTestSupport.h"
 #include "WidgetFilterEffect.h"
 #include "WidgetKeystoneCorrection.h"
@@ -424,4 +425,27 @@ TEST(BuiltInPanelCalls, MainWindowIsFoundByItsClassAndItsZoomSliderReachedThroug
 int main(int argc, char** argv)
 {
     return ui::test::runWidgetTests(argc, argv);
+}
+
+// The filter's and the document keystone correction's switch-on by the user asks the resource
+// watchdog for an immediate check; a re-read or a switch-off does not.
+TEST_F(Panels, TheUsersSwitchOnAsksForAnImmediateResourceCheck)
+{
+    GlobalSettingController::singleton()->setFirstTimeUseKeystone(false); // no instructions box
+    int requests = 0;
+    ResourceCheckRequest::install([&] { ++requests; });
+    WidgetFilterEffect filter(nullptr);
+    WidgetKeystoneCorrectionV2 keystone(nullptr);
+    for (QCheckBox* box : {find<QCheckBox>(&filter, "enableFilterCheckbox"),
+                           find<QCheckBox>(&keystone, "enableKeystoneCorrectionCheckbox")}) {
+        requests = 0;
+        box->setChecked(true);
+        box->setChecked(false);
+        EXPECT_EQ(requests, 0) << box->objectName().toStdString();
+        box->click(); // on
+        EXPECT_EQ(requests, 1) << box->objectName().toStdString();
+        box->click(); // off
+        EXPECT_EQ(requests, 1) << box->objectName().toStdString();
+    }
+    ResourceCheckRequest::install({});
 }
