@@ -336,6 +336,9 @@ public:
 
 Q_SIGNALS:
     void needUpdateTool();
+    // The automatic keystone detection changed what the main window's zoom row shows of the
+    // selected child (it looks for the sheet, found none or applied one): re-synchronise it.
+    void needUpdateZoomSlider();
     void updateKeystoneCorrectionAdjustRect();
     void updateKeystoneCorrectionUI(QString strChildId, int eCurState);
     void updateEptzImage();

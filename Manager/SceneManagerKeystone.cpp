@@ -602,6 +602,7 @@ void SceneManager::keystoneTick(KeyStoneAutoCorrectionTimer* timer)
     VexaGstPipGraph* graph = m_pGraph;
     switch (timer->eCurState) {
     case KeyStoneAutoCorrectionTimer::KEY_STONE_STATE_DETECT: {
+        emit needUpdateZoomSlider();
         VexaGstSourceInfo info;
         if (!graph->getSourceInfo(source, info)) {
             qInfo().noquote() << "keystoneTimeOutExecute" << "[fail][getSourceInfo] => " + id;
@@ -621,6 +622,7 @@ void SceneManager::keystoneTick(KeyStoneAutoCorrectionTimer* timer)
             disableKeystoneIfEnabled(source);
             emit updateKeystoneCorrectionAdjustRect();
             timer->eCurState = KeyStoneAutoCorrectionTimer::KEY_STONE_STATE_DETECT_FAIL_WAIT;
+            emit needUpdateZoomSlider();
             timer->nWaitCount = 0;
             emit timer->detectStateChanged(id, KeyStoneAutoCorrectionTimer::KEY_STONE_STATE_DETECT_FAIL_WAIT);
             return;
@@ -646,6 +648,7 @@ void SceneManager::keystoneTick(KeyStoneAutoCorrectionTimer* timer)
                 << q.bottomRight;
         graph->stopDrawQuad();
         setRecord(true, &q);
+        emit needUpdateZoomSlider();
         timer->eCurState = KeyStoneAutoCorrectionTimer::KEY_STONE_STATE_TRACK;
         return;
     }

@@ -246,6 +246,8 @@ void LumiscopeV4::initUi()
     Tool::singleton()->checkAndCreateFace2DFolder();
 
     connect(graph(), &PreviewGraph::needUpdateTool, this, &LumiscopeV4::onUiDeviceTabUpdated, Qt::QueuedConnection);
+    connect(graph(), &PreviewGraph::needUpdateZoomSlider, this, &LumiscopeV4::updateZoomSliderPos,
+            Qt::QueuedConnection);
     connect(m_pTimerZoomSubstract, &QTimer::timeout, this, &LumiscopeV4::substractZoomValue);
     connect(m_pTimerZoomAdd, &QTimer::timeout, this, &LumiscopeV4::addZoomValue);
     connect(this, &LumiscopeV4::updateKeystoneRect, preview, &PreviewScreen::updateKeystoneCorrectionRect);
@@ -1295,6 +1297,7 @@ void LumiscopeV4::on_hideRectyPushButton_clicked()
         return;
     }
     m_bNoRectMode = true;
+    graph()->setWindowMode(true);
     // Sizes before the hidden parts are laid out again.
     const int windowWidth = width();
     const int windowHeight = height();
@@ -1320,6 +1323,7 @@ void LumiscopeV4::showRectUpdosnLeftRight()
         return;
     }
     m_bNoRectMode = false;
+    graph()->setWindowMode(false);
     for (QWidget* widget : windowModeWidgets()) {
         if (widget->isHidden()) {
             widget->show();

@@ -87,6 +87,9 @@ public:
     virtual void stopDrawPositionRect() {}
     // Whether zoom operations send their analytics (off while the zoom handle is held).
     virtual void setAllowGaZoomSize(bool) {}
+    // The window mode is on (title and tool bars hidden): no position rectangle is drawn on
+    // the preview, also when a rebuild, a scene switch or a remote request would draw one.
+    virtual void setWindowMode(bool) {}
 
 signals:
     // A virtual camera client started before the permission flow had run.
@@ -95,4 +98,6 @@ signals:
     void deviceRemove(QString strDeviceId);
     void graphRun();
     void needUpdateTool();
+    // The zoom row must follow the selected child again (automatic keystone detection).
+    void needUpdateZoomSlider();
 };

@@ -12,6 +12,8 @@ SceneManagerPreviewGraph::SceneManagerPreviewGraph()
     connect(scenes, &SceneManager::initUi, this, &PreviewGraph::initUi, Qt::QueuedConnection);
     connect(scenes, &SceneManager::graphRun, this, &SceneManagerPreviewGraph::onGraphRun, Qt::QueuedConnection);
     connect(scenes, &SceneManager::needUpdateTool, this, &PreviewGraph::needUpdateTool, Qt::QueuedConnection);
+    connect(scenes, &SceneManager::needUpdateZoomSlider, this, &PreviewGraph::needUpdateZoomSlider,
+            Qt::QueuedConnection);
     DeviceManager* devices = DeviceManager::singleton();
     connect(devices, &DeviceManager::deviceInsert, this, &PreviewGraph::deviceInsert, Qt::QueuedConnection);
     connect(devices, &DeviceManager::deviceRemove, this, &PreviewGraph::deviceRemove, Qt::QueuedConnection);
@@ -174,4 +176,9 @@ void SceneManagerPreviewGraph::stopDrawPositionRect()
 void SceneManagerPreviewGraph::setAllowGaZoomSize(bool allow)
 {
     SceneManager::singleton()->m_bIsSendGaZoomSize = allow;
+}
+
+void SceneManagerPreviewGraph::setWindowMode(bool on)
+{
+    SceneManager::singleton()->m_bNoRectMode = on;
 }

@@ -38,6 +38,7 @@ public:
     void updateOverlayTextLang() override;
     void stopDrawPositionRect() override;
     void setAllowGaZoomSize(bool allow) override;
+    void setWindowMode(bool on) override;
 
 private:
     void onGraphRun();

@@ -4,6 +4,7 @@
 // the sheet has moved (a new picture, the camera's source built again) the correction follows.
 // Manual mode and off hand the correction back.
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -152,9 +153,12 @@ TEST_F(SceneKeystone, AutomaticModeSettlesOnTheSheetAndFollowsItWhenItMoves)
                                                              c.ptKeystoneTopRight, c.ptKeystoneBottomLeft,
                                                              c.ptKeystoneBottomRight, 0, 0, false));
     KeyStoneAutoCorrectionTimer* timer = scenes->getCurrentChildKeystoneCorectionTimerObject(sheet);
+    QSignalSpy zoomResyncs(scenes, &SceneManager::needUpdateZoomSlider);
     // Detected and applied within a few ticks of 500 ms (generous for a loaded machine).
     ASSERT_TRUE(waitUntil([&] { return timer->eCurState == KeyStoneAutoCorrectionTimer::KEY_STONE_STATE_TRACK; },
                           30000));
+    // The detection tick and the applied correction each re-synchronise the zoom row.
+    EXPECT_GE(zoomResyncs.count(), 2);
     Medora::VexaGstQuad applied;
     ASSERT_TRUE(activeCorrection(sheet, applied));
     EXPECT_TRUE(near(applied, g_firstCorners, 4.0));

@@ -69,6 +69,7 @@ public:
         return snapshotWritten;
     }
     void setAllowGaZoomSize(bool allow) override { calls << (allow ? "allowGaZoom(true)" : "allowGaZoom(false)"); }
+    void setWindowMode(bool on) override { calls << (on ? "setWindowMode(true)" : "setWindowMode(false)"); }
 
     // One scene whose children have these ids and states.
     void setScene(const QList<QPair<QString, int>>& children)

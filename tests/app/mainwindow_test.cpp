@@ -526,6 +526,18 @@ TEST_F(MainWindow, ZoomSliderCallsDetentRepeatAndRelease)
     EXPECT_TRUE(shell->calls.contains("showTargetDisplayOnly(true,)"));
 }
 
+// The automatic keystone detection asks for a re-synchronisation of the zoom row: the slider
+// follows the selected child's zoom.
+TEST_F(MainWindow, KeystoneDetectionReSynchronisesTheZoomRow)
+{
+    graph->setScene({{"/dev/video-a", 1}});
+    graph->childIndex = 0;
+    ui->zoomSlider->setValue(100);
+    graph->scenes[0].childList[0].nEptzOrginalZoomSize = 240;
+    emit graph->needUpdateZoomSlider();
+    EXPECT_TRUE(waitUntil([&] { return ui->zoomSlider->value() == 240; }, 10000));
+}
+
 // Without a selected child (the window is built before a profile's scene is loaded) the zoom
 // row moves but asks the scene manager for nothing: there is no child to zoom.
 TEST_F(MainWindow, ZoomWithoutASelectedChildAsksNothing)
@@ -585,6 +597,8 @@ TEST_F(MainWindow, WindowModeHidesEightPartsAndComesBack)
     ASSERT_EQ(parts.size(), 8);
     ui->hideRectyPushButton->click();
     EXPECT_TRUE(window->m_bNoRectMode);
+    // The scene manager is told, so that no rebuild draws the position rectangle meanwhile.
+    EXPECT_EQ(graph->calls.count("setWindowMode(true)"), 1);
     for (QWidget* w : parts) {
         EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
     }
@@ -594,6 +608,7 @@ TEST_F(MainWindow, WindowModeHidesEightPartsAndComesBack)
     // Escape on the preview leaves the mode.
     QTest::keyRelease(ui->screenWidget, Qt::Key_Escape);
     EXPECT_FALSE(window->m_bNoRectMode);
+    EXPECT_EQ(graph->calls.count("setWindowMode(false)"), 1);
     for (QWidget* w : parts) {
         EXPECT_FALSE(w->isHidden()) << w->objectName().toStdString();
     }
@@ -606,6 +621,8 @@ TEST_F(MainWindow, WindowModeHidesEightPartsAndComesBack)
     EXPECT_TRUE(window->m_bNoRectMode);
     QTest::mousePress(ui->screenWidget, Qt::RightButton);
     EXPECT_FALSE(window->m_bNoRectMode);
+    EXPECT_EQ(graph->calls.count("setWindowMode(true)"), 2);
+    EXPECT_EQ(graph->calls.count("setWindowMode(false)"), 2);
     window->hide();
 }
 
