@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLoggingCategory>
@@ -415,7 +416,13 @@ void PreviewScreen::onMainUiStateChanged(MAIN_UI_STATE nState)
     setAttribute(Qt::WA_UpdatesDisabled, false);
     noDeviceWidget->show();
     noDeviceWidget->raise();
-    // The source windows are not part of this build: none can be open.
+    // A source window left open would stay over the overlay with a child that is gone.
+    for (QDialog* window : std::initializer_list<QDialog*>{mSourceSettingWindow, mSourceSettingWindowDualCam,
+                                                           mSourceSelectedWindow}) {
+        if (window && window->isVisible()) {
+            window->close();
+        }
+    }
 }
 
 void PreviewScreen::onFunctionControllerSelectTypeChange(WidgetFunctionBtn::FuncBtnType type)

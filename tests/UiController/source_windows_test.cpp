@@ -778,6 +778,56 @@ TEST(PreviewMenu, OffersTheSourceWindowsAndOpensThem)
     EXPECT_EQ(items(preview->sourceSettingWindowDualCam()->form()->cbxResolution_2), QStringList({"1280x720", "640x480"}));
 }
 
+// Leaving the normal state (the last camera left, the graph failed) closes the open source
+// windows, a modal one too; the normal state leaves them open.
+TEST(PreviewMenu, LeavingTheNormalStateClosesTheOpenSourceWindows)
+{
+    FakeSourceWindowServices fake;
+    const QString id = QStringLiteral("cam-gone");
+    oneScene(fake, {child(id, 1)});
+    fake.formats[id] = cameraFormats();
+    QWidget parent;
+    PreviewScreen* preview = new PreviewScreen(&parent);
+    const QList<QDialog*> windows{preview->sourceSettingWindow(), preview->sourceSettingWindowDualCam(),
+                                  preview->sourceSelectedWindow()};
+    for (MAIN_UI_STATE state : {MAIN_UI_STATE_NO_DEVICE, MAIN_UI_STATE_GRAPH_FAILED}) {
+        for (QDialog* window : windows) {
+            window->show();
+            ASSERT_TRUE(window->isVisible());
+            preview->onMainUiStateChanged(MAIN_UI_STATE_NORMAL);
+            EXPECT_TRUE(window->isVisible()) << window->objectName().toStdString();
+            preview->onMainUiStateChanged(state);
+            EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString() << " " << int(state);
+        }
+    }
+
+    // "Source Settings" run from the menu: the state change ends its modal loop.
+    emit preview->menu()->aboutToShow();
+    bool closedByState = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() == preview->sourceSettingWindow()) {
+            poll.stop();
+            closedByState = true;
+            preview->onMainUiStateChanged(MAIN_UI_STATE_NO_DEVICE);
+        }
+    });
+    poll.start();
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        closedByState = false;
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            dialog->reject();
+        }
+    });
+    guard.start(15000);
+    emit preview->menu()->triggered(preview->actionSourceSetting());
+    EXPECT_TRUE(closedByState);
+    EXPECT_FALSE(preview->sourceSettingWindow()->isVisible());
+}
+
 // The selection window's three buttons share the row of a window of fixed width: in every
 // language each caption shows whole inside the skin's padding (German "Aktualisieren" and Russian
 // "Обновить" are wider than a button at 14 points and step down); one that fits keeps 14 points.
