@@ -520,7 +520,6 @@ protected:
     int onCreateVideoTestSource(bool async, VIDEO_PATTERN pattern, const QSize& size, const VexaGstFrameRate& frameRate);
     int onCreateMarqueeSource(bool async, VexaGstTextParam& text, VexaGstMarqueeParam& marquee);
     int onCreateTextSource(bool async, VexaGstTextParam& text);
-    int refuseSourceKind(const char* kind);
     int takeSourceId();
     void listSource(QList<Source*>& list, Source* source);
     Source* findInList(QList<Source*>& list, int sourceId, bool remove);

@@ -97,12 +97,6 @@ void VexaGstBaseGraph::listSource(QList<Source*>& list, Source* source)
     list.append(source);
 }
 
-int VexaGstBaseGraph::refuseSourceKind(const char* kind)
-{
-    VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create %s source: this kind of source is not available", kind);
-    return -1;
-}
-
 bool VexaGstBaseGraph::beginBlockingCall(const char* call)
 {
     // An earlier blocking call whose wait gave up keeps the lock until its work ends, and that
