@@ -23,11 +23,19 @@ public:
     // The address the link opens: the maker's webcam support page.
     static QUrl supportPageUrl();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private slots:
     void on_btnLink_clicked();
 
 private:
     void updateFontSizeForMac();
+    void fitHeightToPage();
+
+    QSize m_baseSize;     // the form's size, grown from at every showing
+    int m_baseTabHeight = 0;
+    int m_baseButtonsY = 0;
 
     Ui::MessageDialogLarge* ui;
 };

@@ -614,7 +614,11 @@ void LumiscopeV4::resetMsgBox()
             b.box->setTextInputBoxTitle(text(b.line));
         }
     }
-    m_pMsgLarge->setTitle(text("LAB_MUCH_ENERGY"));
+    // An open resource warning keeps its title with the resource named; the next warning sets
+    // it anew.
+    if (!m_pMsgLarge->isVisible()) {
+        m_pMsgLarge->setTitle(text("LAB_MUCH_ENERGY"));
+    }
     m_pMsgLarge->setButtonInfo(true, text("LAB_OK"), false, QString());
     m_pMsgLarge->setMode(MessageDialogBase::MSG_CHECK_BOX);
 }

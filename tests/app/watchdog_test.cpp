@@ -27,6 +27,7 @@
 #include "LumiscopeV4.h"
 #include "MainWindowTestSupport.h"
 #include "MessageDialogLarge.h"
+#include "ui_MessageDialogLarge.h"
 #include "UiResources.h"
 #include "WorkerThread.h"
 
@@ -287,6 +288,66 @@ TEST_F(Warnings, ShownWindowGetsTheBoxAndTheTickSilencesUntilMidnight)
     window->hide();
     window->showResourceWarningMessage("CPU", 95);
     EXPECT_FALSE(window->m_pBalloonMsg->isVisible());
+}
+
+// The warning's texts and its check box keep clear of its buttons, and each text shows whole.
+TEST_F(Warnings, TheBoxsTextsKeepClearOfItsButtons)
+{
+    window->initUi();
+    window->show();
+    QStringList overlaps;
+    QImage shot;
+    lumi::test::whileModal(window->m_pMsgLarge, [&] {
+        MessageDialogLarge* box = window->m_pMsgLarge;
+        QCoreApplication::processEvents();
+        shot = box->grab().toImage();
+        // A language change while it is open keeps the resource in its title.
+        QEvent language(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(window, &language);
+        EXPECT_EQ(box->form()->title->text(), QStringLiteral("CPU usage is too high"));
+        const auto rectIn = [box](QWidget* w) { return QRect(w->mapTo(box, QPoint(0, 0)), w->size()); };
+        QList<QWidget*> texts;
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->isVisible() && !label->text().isEmpty()) {
+                texts << label;
+            }
+        }
+        for (QCheckBox* check : box->findChildren<QCheckBox*>()) {
+            if (check->isVisible()) {
+                texts << check;
+            }
+        }
+        for (QPushButton* button : box->findChildren<QPushButton*>()) {
+            if (!button->isVisible() || button->text().isEmpty()) {
+                continue;
+            }
+            for (QWidget* text : texts) {
+                if (rectIn(text).intersects(rectIn(button))) {
+                    overlaps << text->objectName() + " / " + button->objectName();
+                }
+            }
+        }
+        // Each text lies whole inside the page's visible part.
+        for (QWidget* text : texts) {
+            QWidget* viewport = text->parentWidget();
+            while (viewport && viewport->objectName() != QLatin1String("qt_scrollarea_viewport")) {
+                viewport = viewport->parentWidget();
+            }
+            if (viewport && !rectIn(viewport).contains(rectIn(text))) {
+                overlaps << text->objectName() + " out of sight";
+            }
+        }
+        for (QWidget* text : texts) {
+            if (auto* label = qobject_cast<QLabel*>(text); label && label->wordWrap()) {
+                if (label->heightForWidth(label->width()) > label->height()) {
+                    overlaps << label->objectName() + " cut";
+                }
+            }
+        }
+        box->reject();
+    }, [&] { window->showResourceWarningMessage("CPU", 90); });
+    EXPECT_TRUE(overlaps.isEmpty()) << overlaps.join(", ").toStdString();
+    window->hide();
 }
 
 TEST_F(Warnings, ClosingTheBoxOrOkWithoutTheTickSilencesNothing)
