@@ -200,7 +200,7 @@ TEST_F(CameraGraphTest, JpegAndH264CardsAreDecodedAndMixedSideBySide)
             output = tap.lastFrame();
             return output.size() == QSize(1280, 480) && barsIn(output, 0) && barsIn(output, 1);
         },
-        30000));
+        90000)); // beside a full CPU load the H.264 card's first whole picture took over 30 s
     ASSERT_EQ(output.size(), QSize(1280, 480));
     EXPECT_TRUE(barsIn(output, 0)) << "JPEG card";
     EXPECT_TRUE(barsIn(output, 1)) << "H.264 card";
