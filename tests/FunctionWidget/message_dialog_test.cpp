@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QLabel>
@@ -17,7 +18,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTranslator>
 
+#include "DialogBalloonMsg.h"
+#include "GlobalSettingController.h"
 #include "MessageDialog.h"
 #include "MessageDialogLarge.h"
 #include "UiResources.h"
@@ -397,6 +401,75 @@ TEST(MessageBox, TextPageScrollsOnlyWhenItsTextsDoNotFit)
 {
     checkTextPageScrollBar<MessageDialog, Ui::MessageDialog>("MessageDialog");
     checkTextPageScrollBar<MessageDialogLarge, Ui::MessageDialogLarge>("MessageDialogLarge");
+}
+
+// The balloon: 452 x 272 with the icon, the close cross and the link; it fades in from almost
+// transparent to opaque; the cross and the second button close it without silencing; the link
+// opens the support page and the balloon stays; a notice while the pointer rests on it is
+// dropped; it goes to the lower right of the available area.
+TEST(Balloon, FadesInOffersTheCrossAndTheLinkAndHoldsWhileThePointerRests)
+{
+    GlobalSettingController::singleton()->setResourceMsgAllowTime(0);
+    DialogBalloonMsg balloon;
+    EXPECT_EQ(balloon.size(), QSize(452, 272));
+    EXPECT_EQ(balloon.container()->geometry(), QRect(1, 1, 450, 270));
+    EXPECT_EQ(balloon.iconButton()->size(), QSize(50, 50));
+    EXPECT_EQ(balloon.closeButton()->size(), QSize(24, 24));
+    for (const auto& language : {std::pair<const char*, const char*>{"en_US", "Other solutions"},
+                                 {"de_DE", "Weitere L\u00f6sungen"}}) {
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(qEnvironmentVariable("LUMI_BUNDLE_DIR")
+                                    + QStringLiteral("/Resources/Ts/%1.qm").arg(QLatin1String(language.first))));
+        QCoreApplication::installTranslator(&translator); // a language change translates the link
+        const QString expected = QString::fromUtf8(language.second);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return balloon.linkButton()->text() == expected; }, 10000))
+            << language.first << ": " << balloon.linkButton()->text().toStdString();
+        QCoreApplication::removeTranslator(&translator);
+    }
+    EXPECT_TRUE(balloon.linkButton()->font().underline());
+    EXPECT_LT(balloon.windowOpacity(), 0.01);
+
+    auto show = [&](const QString& title) {
+        return balloon.showMsg(title, QStringLiteral("line"), QString(), QString(), true, QStringLiteral("OK"), true,
+                               QStringLiteral("Later"));
+    };
+    ASSERT_TRUE(show(QStringLiteral("first")));
+    EXPECT_TRUE(balloon.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return balloon.windowOpacity() > 0.999; }, 20000));
+
+    balloon.reminderBox()->setChecked(true);
+    QTest::mouseClick(balloon.closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(balloon.isVisible());
+    EXPECT_EQ(GlobalSettingController::singleton()->getResourceMsgAllowTime(), 0) << "the cross silences nothing";
+    ASSERT_TRUE(show(QStringLiteral("second")));
+    EXPECT_FALSE(balloon.reminderBox()->isChecked());
+    balloon.reminderBox()->setChecked(true);
+    QTest::mouseClick(balloon.cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(balloon.isVisible());
+    EXPECT_EQ(GlobalSettingController::singleton()->getResourceMsgAllowTime(), 0);
+
+    ASSERT_TRUE(show(QStringLiteral("third")));
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+    QTest::mouseClick(balloon.linkButton(), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    ASSERT_EQ(recorder.urls.size(), 1);
+    EXPECT_EQ(recorder.urls[0].path(), QStringLiteral("/Webcam-Support"));
+    EXPECT_TRUE(balloon.isVisible()) << "the balloon stays";
+
+    // The pointer on the balloon holds it: the next notice is dropped until it leaves.
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(balloon.container(), &enter);
+    EXPECT_FALSE(show(QStringLiteral("dropped")));
+    EXPECT_EQ(balloon.title(), QStringLiteral("third"));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(balloon.container(), &leave);
+    EXPECT_TRUE(show(QStringLiteral("fourth")));
+    EXPECT_EQ(balloon.title(), QStringLiteral("fourth"));
+    balloon.hide();
+
+    EXPECT_EQ(DialogBalloonMsg::placement(QRect(0, 25, 1440, 875), QSize(452, 272), QPoint(5, 5)), QPoint(988, 603));
+    EXPECT_EQ(DialogBalloonMsg::placement(QRect(0, 0, 452, 900), QSize(452, 272), QPoint(5, 5)), QPoint(5, 5));
 }
 
 } // namespace

@@ -108,6 +108,13 @@
     </message>
 </context>
 <context>
+    <name>DialogBalloonMsg</name>
+    <message>
+        <source>LAB_OTHER SOLUTIONS</source>
+        <translation>Otras soluciones</translation>
+    </message>
+</context>
+<context>
     <name>DialogToast</name>
     <message>
         <source>Dialog</source>
