@@ -925,6 +925,12 @@ bool VexaGstPipGraph::addDynamicSource(int sourceId, bool async)
         QMutexLocker locker(&m_kindListLock);
         m_detachingSources.insert(sourceId);
     }
+    // The end of stream that drains the branch is ours, not the device's: reported as the
+    // camera stopping, it had the caller put a no-device picture over the child while the
+    // caller's retry built the camera's next source, which then ran on untracked.
+    if (auto* camera = asCamera(source)) {
+        QObject::disconnect(camera, SIGNAL(deviceStopped(int)), nullptr, nullptr);
+    }
     InternalDetach detach;
     disconnectSourceToMixer(m_pipeline, source, onInternalDetach, &detach);
     detach.done.acquire();

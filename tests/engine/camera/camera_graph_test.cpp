@@ -478,6 +478,58 @@ TEST_F(CameraGraphTest, ACameraStartingAfterItsDrainSendsNothingIntoTheDrainedBr
     graph->stopGraph();
 }
 
+// A camera whose first frame misses the synchronous attach's bound is taken out whole: none of
+// its branch stays in the pipeline, it reads as free again, and the end of stream that drains its
+// branch is not reported as the camera stopping (a caller would put its no-device picture over a
+// child whose next source it is making). The camera's output is held, as a slow start holds it.
+TEST_F(CameraGraphTest, ACameraMissingTheAttachBoundLeavesNothingBehindAndReportsNoStop)
+{
+    auto graph = makeGraph(QSize(640, 480));
+    ASSERT_TRUE(run(*graph));
+    std::atomic<int> graphStops{0};
+    QObject::connect(graph.get(), &VexaGstBaseGraph::sourceStopped, graph.get(), [&](int) { ++graphStops; },
+                     Qt::DirectConnection);
+    const int id = graph->addCamera(QStringLiteral("Only YUY2"), QSize(320, 240), VIDEO_FORMAT_YUY2, 30);
+    ASSERT_GE(id, 0);
+    struct CameraHold {
+        GstPad* pad = nullptr;
+        gulong probe = 0;
+    } cameraHold;
+    const gulong added = g_signal_connect(
+        graph->pipeline(), "deep-element-added",
+        G_CALLBACK(+[](GstBin*, GstBin*, GstElement* element, gpointer data) {
+            GstElementFactory* factory = gst_element_get_factory(element);
+            auto* hold = static_cast<CameraHold*>(data);
+            if (!hold->pad && factory && g_str_equal(GST_OBJECT_NAME(factory), "lumicamerasrc")) {
+                hold->pad = gst_element_get_static_pad(element, "src");
+                hold->probe = hold->pad ? gst_pad_add_probe(hold->pad,
+                                                            static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK
+                                                                                         | GST_PAD_PROBE_TYPE_DATA_DOWNSTREAM),
+                                                            [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; },
+                                                            nullptr, nullptr)
+                                        : 0;
+            }
+        }),
+        &cameraHold);
+    EXPECT_FALSE(graph->addSourceToGraphSync(id));
+    g_signal_handler_disconnect(graph->pipeline(), added);
+    ASSERT_NE(cameraHold.probe, 0u);
+    gst_pad_remove_probe(cameraHold.pad, cameraHold.probe);
+    gst_object_unref(cameraHold.pad);
+
+    EXPECT_EQ(graph->getSourceFromGraph(id), nullptr);
+    QList<GstElement*> cameras = elementsOf(graph->pipeline(), "lumicamerasrc");
+    EXPECT_TRUE(cameras.isEmpty()) << "the camera element stayed in the pipeline";
+    release(cameras);
+    const VexaGstVideoDevice device = cameraNamed(QStringLiteral("Only YUY2"));
+    bool available = false;
+    EXPECT_TRUE(VexaGstDeviceMonitor::instance()->isDeviceAvailable(VexaGstDevice::VIDEO_SOURCE, device.id, available));
+    EXPECT_TRUE(available) << "the camera is still held";
+    EXPECT_EQ(graphStops.load(), 0) << "the drain of the branch was reported as the camera stopping";
+    EXPECT_TRUE(graph->deleteSource(id));
+    graph->stopGraph();
+}
+
 // The platform camera's frames are stamped with the running position of the mixer chain's own
 // source (1x1 black at the mixer's 30/1): every frame leaving the camera element carries a
 // time on that source's 1/30 s grid, near its position at that moment, even from a camera
