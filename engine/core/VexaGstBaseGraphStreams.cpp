@@ -465,7 +465,8 @@ int VexaGstBaseGraph::addRtspStream(VexaGstRtspStreamParam& param, VexaGstRecord
     // A stream that cannot be mounted is no output: everything made for it is undone.
     auto mount = [&]() {
         if (!server->addStream(path, graphVideo, videoCodec, sink->getVideoSinkPath(), graphAudio, audioCodec,
-                               sink->getAudioClockRate(), sink->getAudioConfig(), sink->getAudioSinkPath())) {
+                               sink->getAudioClockRate(), sink->getAudioConfig(), sink->getAudioSinkPath(),
+                               sink->getVideoPayloader())) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to mount the RTSP stream [sink id: %d]", sinkId);
             return false;
         }

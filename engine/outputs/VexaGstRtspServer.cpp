@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <gst/rtsp-server/rtsp-server.h>
+#include <gst/video/video.h>
 #include <sys/stat.h>
 
 #include "VexaGstLog.h"
@@ -149,8 +150,70 @@ GstPadProbeReturn copyOutOfSharedMemory(GstPad*, GstPadProbeInfo* info, gpointer
     return GST_PAD_PROBE_OK;
 }
 
-void onMediaConfigure(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer)
+// --- Every client from a key frame --------------------------------------------------------------
+//
+// A client's media joins the output's stream wherever the encoder is: between two key frames it
+// gets pictures it cannot decode, and a client that finds no key frame (and so no picture size)
+// while it looks at the stream records the sound alone. The output's payloader is asked for a
+// key frame when a client's media is made, when it is prepared and when it starts playing; the
+// request goes upstream from the payloader to the encoder. The payloader is held weakly: a media
+// may outlive its output.
+struct KeyFrameSource {
+    GWeakRef payloader;
+};
+
+void requestKeyFrame(KeyFrameSource* source)
 {
+    auto* payloader = static_cast<GstElement*>(g_weak_ref_get(&source->payloader));
+    if (!payloader) {
+        return;
+    }
+    GstPad* pad = gst_element_get_static_pad(payloader, "src");
+    if (pad) {
+        if (!gst_pad_send_event(pad, gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0))) {
+            VEXA_LOG(kTag, LOG_LEVEL_WARNING, "a key frame for a new client was not taken upstream");
+        }
+        gst_object_unref(pad);
+    }
+    gst_object_unref(payloader);
+}
+
+void freeKeyFrameSource(gpointer data, GClosure*)
+{
+    auto* source = static_cast<KeyFrameSource*>(data);
+    g_weak_ref_clear(&source->payloader);
+    delete source;
+}
+
+void onMediaPrepared(GstRTSPMedia*, gpointer data)
+{
+    requestKeyFrame(static_cast<KeyFrameSource*>(data));
+}
+
+void onMediaNewState(GstRTSPMedia*, gint state, gpointer data)
+{
+    if (state == GST_STATE_PLAYING) {
+        requestKeyFrame(static_cast<KeyFrameSource*>(data));
+    }
+}
+
+void onMediaConfigure(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data)
+{
+    if (data) {
+        auto* source = static_cast<KeyFrameSource*>(data);
+        // The factory's data outlives none of its medias' handlers: each media gets its own.
+        auto* own = new KeyFrameSource;
+        g_weak_ref_init(&own->payloader, nullptr);
+        auto* payloader = static_cast<GObject*>(g_weak_ref_get(&source->payloader));
+        g_weak_ref_set(&own->payloader, payloader);
+        if (payloader) {
+            g_object_unref(payloader);
+        }
+        g_signal_connect_data(media, "prepared", G_CALLBACK(onMediaPrepared), own, nullptr, GConnectFlags(0));
+        g_signal_connect_data(media, "new-state", G_CALLBACK(onMediaNewState), own, freeKeyFrameSource,
+                              GConnectFlags(0));
+        requestKeyFrame(own);
+    }
     GstElement* element = gst_rtsp_media_get_element(media);
     GstObject* pipeline = element ? gst_object_get_parent(GST_OBJECT(element)) : nullptr;
     if (pipeline) {
@@ -278,12 +341,12 @@ QString VexaGstRtspServer::launchLine(bool hasVideo, MEDIA_CODEC videoCodec, con
     if (hasVideo) {
         if (videoCodec == MEDIA_CODEC_H264) {
             video = QStringLiteral("shmsrc socket-path=%1 do-timestamp=true ! application/x-rtp,clock-rate=90000 ! "
-                                   "rtph264depay ! h264parse ! rtph264pay name=pay%2 pt=96")
+                                   "rtph264depay ! h264parse ! rtph264pay name=pay%2 pt=96 config-interval=-1")
                         .arg(videoSocketPath)
                         .arg(0);
         } else if (videoCodec == MEDIA_CODEC_H265) {
             video = QStringLiteral("shmsrc socket-path=%1 do-timestamp=true ! application/x-rtp,clock-rate=90000 ! "
-                                   "rtph265depay ! h265parse ! rtph265pay name=pay%2 pt=96")
+                                   "rtph265depay ! h265parse ! rtph265pay name=pay%2 pt=96 config-interval=-1")
                         .arg(videoSocketPath)
                         .arg(0);
         } else {
@@ -316,7 +379,7 @@ QString VexaGstRtspServer::launchLine(bool hasVideo, MEDIA_CODEC videoCodec, con
 
 bool VexaGstRtspServer::addStream(QString path, bool hasVideo, MEDIA_CODEC videoCodec, QString videoSocketPath,
                                   bool hasAudio, MEDIA_CODEC audioCodec, int audioClockRate, QString audioConfig,
-                                  QString audioSocketPath)
+                                  QString audioSocketPath, GstElement* videoPayloader)
 {
     if (hasVideo && videoCodec != MEDIA_CODEC_H264 && videoCodec != MEDIA_CODEC_H265) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "video codec not supported [codec: %d]", static_cast<int>(videoCodec));
@@ -339,7 +402,13 @@ bool VexaGstRtspServer::addStream(QString path, bool hasVideo, MEDIA_CODEC video
                                     audioConfig, audioSocketPath);
     GstRTSPMediaFactory* factory = gst_rtsp_media_factory_new();
     gst_rtsp_media_factory_set_launch(factory, line.toUtf8().constData());
-    g_signal_connect(factory, "media-configure", G_CALLBACK(onMediaConfigure), nullptr);
+    KeyFrameSource* keyFrames = nullptr;
+    if (hasVideo && videoPayloader) {
+        keyFrames = new KeyFrameSource;
+        g_weak_ref_init(&keyFrames->payloader, videoPayloader);
+    }
+    g_signal_connect_data(factory, "media-configure", G_CALLBACK(onMediaConfigure), keyFrames,
+                          keyFrames ? freeKeyFrameSource : nullptr, GConnectFlags(0));
     if (!m_access.userName.isEmpty()) {
         gst_rtsp_media_factory_add_role(factory, kRole, GST_RTSP_PERM_MEDIA_FACTORY_ACCESS, G_TYPE_BOOLEAN, TRUE,
                                         GST_RTSP_PERM_MEDIA_FACTORY_CONSTRUCT, G_TYPE_BOOLEAN, TRUE, nullptr);

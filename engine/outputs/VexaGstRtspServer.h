@@ -42,8 +42,12 @@ public:
     int getId() const { return m_id; }
     int getPort() const { return m_port; }
     int getStreamCount();
+    // Mounts a stream under the path. With the output's video payloader given, every client's
+    // media asks it for a key frame (made, prepared, playing), so each client's video starts
+    // with a picture it can decode.
     bool addStream(QString path, bool hasVideo, MEDIA_CODEC videoCodec, QString videoSocketPath, bool hasAudio,
-                   MEDIA_CODEC audioCodec, int audioClockRate, QString audioConfig, QString audioSocketPath);
+                   MEDIA_CODEC audioCodec, int audioClockRate, QString audioConfig, QString audioSocketPath,
+                   GstElement* videoPayloader = nullptr);
     void removeStream(QString path);
     bool isStreamPathExist(QString path);
     // Keeps the shared-memory readers ("shmsrc") of a pipeline connected: a reader that its

@@ -32,6 +32,8 @@ public:
     int getAudioClockRate() const { return m_audioClockRate; }
     QString getAudioConfig() const { return m_audioConfig; }
     VexaGstRtspServer* getServer() const { return m_server; }
+    // The video payloader (null without video): the server asks it for key frames for new clients.
+    GstElement* getVideoPayloader() const { return m_videoPayloader; }
     QString getRequestPath() const;
     // Set by the graph once the stream is mounted on the server; the stop unmounts it.
     void setMounted(bool mounted) { m_mounted = mounted; }

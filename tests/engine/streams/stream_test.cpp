@@ -396,6 +396,48 @@ TEST_F(StreamTest, RtspServesTwoClientsAndRefusesAWrongPath)
     EXPECT_FALSE(m_graph->deleteRtspServer(server));
 }
 
+// A client that joins between two key frames records the picture from a key frame made for it:
+// with one key frame a minute, a client that comes after the stream's first one would otherwise
+// find no picture (no size) while it looks at the stream and record the sound alone.
+TEST_F(StreamTest, AnRtspClientJoiningBetweenKeyFramesGetsThePicture)
+{
+    const int port = freePort();
+    const int server = m_graph->addRtspServer(port);
+    ASSERT_GE(server, 0);
+    const int encoder = m_graph->addEncoder(h264AacProfile(kSize, 1000, 1800));
+    VexaGstRtspStreamParam param;
+    param.setRtspStream(QStringLiteral("/late"));
+    const int sink = m_graph->addRtspStream(param, encoder, server);
+    ASSERT_GE(sink, 0);
+    pumpEvents(1500); // the stream's own first key frame has gone by
+
+    const QString file = m_dir.filePath(QStringLiteral("late.mkv"));
+    TestProcess client;
+    client.process().setStandardOutputFile(file + QStringLiteral(".log"));
+    ASSERT_TRUE(client.start(QStringLiteral("ffmpeg"),
+                             {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("level+debug"),
+                              QStringLiteral("-rtsp_transport"), QStringLiteral("tcp"), QStringLiteral("-i"),
+                              QStringLiteral("rtsp://127.0.0.1:%1/late").arg(port), QStringLiteral("-t"),
+                              QStringLiteral("4"), QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-y"),
+                              file}));
+    const bool finished = waitEvents([&] { return !client.running(); }, 60000);
+    client.stop();
+    EXPECT_TRUE(finished && client.process().exitCode() == 0) << "the RTSP client failed; its log: "
+                                                              << (file + QStringLiteral(".log")).toStdString();
+    const ProbedFile probed = probeFile(file);
+    ASSERT_TRUE(probed.ok);
+    SCOPED_TRACE(probed.describe());
+    EXPECT_EQ(probed.videoCodec, QStringLiteral("h264"));
+    EXPECT_EQ(probed.width, kSize.width());
+    EXPECT_EQ(probed.height, kSize.height());
+    EXPECT_EQ(probed.audioCodec, QStringLiteral("aac"));
+    if (probed.videoDuration >= 0.0) {
+        EXPECT_GE(probed.videoDuration, 2.0);
+    }
+    remove(sink, encoder);
+    EXPECT_TRUE(m_graph->deleteRtspServer(server));
+}
+
 TEST_F(StreamTest, AFailedRtspMountLeavesNothingAttached)
 {
     const int server = m_graph->addRtspServer(freePort());
