@@ -85,11 +85,20 @@ SceneManager::SceneManager(QObject* parent) : QObject(parent), mVirtualDeviceId(
 
     connect(DeviceManager::singleton(), &DeviceManager::deviceInsert, this, &SceneManager::onDeviceInsert);
     connect(DeviceManager::singleton(), &DeviceManager::deviceRemove, this, &SceneManager::onDeviceRemove);
+    m_controllerReaper = std::thread([this] { controllerReaperLoop(); });
 }
 
 SceneManager::~SceneManager()
 {
     stopGraph();
+    {
+        std::lock_guard<std::mutex> reaper(m_reaperLock);
+        m_reaperStop = true;
+    }
+    m_reaperWake.notify_all();
+    if (m_controllerReaper.joinable()) {
+        m_controllerReaper.join();
+    }
     purgeRetiredControllers(true);
     // Detached helper threads (rebuild loop, panel refresh countdown) use this object.
     while (m_rebuildThreadsAlive.load() > 0) {
@@ -513,11 +522,15 @@ bool SceneManager::stopGraphLocked()
         const QMap<QString, std::shared_ptr<VexaGstDeviceController>> controllers = m_mapDeviceController;
         m_mapDeviceController.clear();
         for (const auto& controller : controllers) {
-            m_retiredDeviceController.append({controller, QDateTime::currentMSecsSinceEpoch()});
+            m_retiredDeviceController.append({controller, std::chrono::steady_clock::now()});
         }
     }
     // Removed controllers are kept for their grace time, the ones of this stop included.
-    purgeRetiredControllers(false);
+    {
+        std::lock_guard<std::mutex> reaper(m_reaperLock);
+        m_reaperKicked = true;
+    }
+    m_reaperWake.notify_all();
     m_tableGraphControl.clear();
     m_tableGraphSinkSource.clear();
     m_tableGraphAction.clear();
@@ -641,10 +654,18 @@ void SceneManager::rebuildLoop(int generation)
             if (!wanted()) {
                 break;
             }
-            if (child.nState != 1 && devices->isInDeviceList(child.strChildId)
-                && devices->isDeviceAvailable(child.strChildId)) {
-                rebuildSceneChild(child.strChildId, nullptr, false);
+            if (child.nState == 1 || !devices->isInDeviceList(child.strChildId)
+                || !devices->isDeviceAvailable(child.strChildId)) {
+                continue;
             }
+            // The copy may be old by now: a source made meanwhile (its attach was under way
+            // when the copy was taken) is not torn down for a second one.
+            std::lock_guard<std::recursive_timed_mutex> rebuild(m_lockRebuildSceneChild);
+            SCENE_CHILD_INFO now;
+            if (!findCurrentChild(child.strChildId, &now) || now.nState == 1) {
+                continue;
+            }
+            rebuildSceneChild(child.strChildId, nullptr, false);
         }
     }
 }
@@ -1553,11 +1574,11 @@ void SceneManager::deleteSceneChild(int nIndex)
             std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
             m_listRemovingSourceId.append(attached);
         }
-        if (!m_pGraph->removeSourceFromGraphSync(attached)) {
-            qCWarning(lcScene) << "removeSourceFromGraphSync fail!";
-        } else {
-            onSourceRemoved(REMOVE_SOURCE_OK, attached);
-            removeSourceHandler(attached);
+        // A detach that outlasts its wait still ends: the child is gone, so its source is
+        // forgotten and deleted then, not left listed for a child that no longer exists.
+        if (!detachSource(attached)) {
+            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            m_listRemovingSourceId.removeAll(attached);
         }
     }
     emitNeedUpdateUi();
@@ -2540,15 +2561,45 @@ void SceneManager::retireController(std::shared_ptr<VexaGstDeviceController> con
 {
     {
         std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
-        m_retiredDeviceController.append({std::move(controller), QDateTime::currentMSecsSinceEpoch()});
+        m_retiredDeviceController.append({std::move(controller), std::chrono::steady_clock::now()});
     }
-    // A later pass closes and frees it once its grace time is over, on a ring thread (whose
-    // event loop runs for the life of this object).
-    QMetaObject::invokeMethod(this, [this] {
-        // A precise timer: a coarse one may fire a little early, before the grace time is over,
-        // and then nothing would free the controller until the next device event.
-        QTimer::singleShot(kControllerGraceMs + 50, Qt::PreciseTimer, this, [this] { purgeRetiredControllers(false); });
-    }, Qt::QueuedConnection);
+    {
+        std::lock_guard<std::mutex> reaper(m_reaperLock);
+        m_reaperKicked = true;
+    }
+    m_reaperWake.notify_all();
+}
+
+void SceneManager::controllerReaperLoop()
+{
+    const auto grace = std::chrono::milliseconds(kControllerGraceMs);
+    std::unique_lock<std::mutex> lock(m_reaperLock);
+    while (!m_reaperStop) {
+        bool any = false;
+        std::chrono::steady_clock::time_point due;
+        {
+            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            for (const RetiredController& retired : m_retiredDeviceController) {
+                if (!any || retired.retiredAt + grace < due) {
+                    due = retired.retiredAt + grace;
+                    any = true;
+                }
+            }
+        }
+        if (any && due <= std::chrono::steady_clock::now()) {
+            lock.unlock();
+            purgeRetiredControllers(false); // closing talks to the camera: no lock of ours held
+            lock.lock();
+            continue;
+        }
+        auto woken = [this] { return m_reaperStop || m_reaperKicked; };
+        if (any) {
+            m_reaperWake.wait_until(lock, due, woken);
+        } else {
+            m_reaperWake.wait(lock, woken);
+        }
+        m_reaperKicked = false;
+    }
 }
 
 void SceneManager::purgeRetiredControllers(bool all)
@@ -2556,9 +2607,9 @@ void SceneManager::purgeRetiredControllers(bool all)
     QList<std::shared_ptr<VexaGstDeviceController>> expired;
     {
         std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const auto now = std::chrono::steady_clock::now();
         for (auto it = m_retiredDeviceController.begin(); it != m_retiredDeviceController.end();) {
-            if (all || now - it->retiredAtMs >= kControllerGraceMs) {
+            if (all || now - it->retiredAt >= std::chrono::milliseconds(kControllerGraceMs)) {
                 expired.append(it->controller);
                 it = m_retiredDeviceController.erase(it);
             } else {

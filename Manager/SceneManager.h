@@ -40,6 +40,8 @@
 #include <memory>
 #include <functional>
 #include <mutex>
+#include <thread>
+#include <chrono>
 
 #include "CaptureFormatChoice.h"
 #include "ChildAnimation.h"
@@ -501,9 +503,18 @@ private:
     QMap<QString, std::shared_ptr<VexaGstDeviceController>> m_mapDeviceController;
     struct RetiredController {
         std::shared_ptr<VexaGstDeviceController> controller;
-        qint64 retiredAtMs = 0;
+        std::chrono::steady_clock::time_point retiredAt;
     };
     QList<RetiredController> m_retiredDeviceController;
+    // Closes and frees retired controllers once their grace time is over. A thread of its own:
+    // a timer on a ring thread fired only when that thread's event loop was free again, which
+    // a storm of device reports (each waiting its turn for the hot-plug lock) put off for minutes.
+    std::thread m_controllerReaper;
+    std::mutex m_reaperLock;
+    std::condition_variable m_reaperWake;
+    bool m_reaperKicked = false;
+    bool m_reaperStop = false;
+    void controllerReaperLoop();
     device_controllers::Factory m_controllerFactory;
     std::mutex m_lockDeviceSetting;
     QMap<QString, DeviceSettingController*> m_mapDeviceSetting;
