@@ -68,6 +68,7 @@ public:
     uint64_t modifierFlags() const { return modifierFlags_; }
     bool isRegistered() const { return registered_; }
     uint32_t hotKeyID() const { return hotKeyID_; }
+    const KzqTask& task() const { return task_; }
 
 private:
     friend class KzqHotKeyCenter;
