@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QThread>
+#include <QWaitCondition>
 #include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -203,6 +204,7 @@ int renderTone(void* clientData, unsigned int*, const void*, unsigned int bus, u
 // What an input unit captured (16-bit mono).
 struct Capture {
     QMutex lock;
+    QWaitCondition grown; // woken at every captured block
     std::vector<int16_t> samples;
     std::atomic<int> wrongBus{0};
 };
@@ -218,6 +220,7 @@ int takeCapture(void* clientData, unsigned int*, const void*, unsigned int bus, 
     const auto* data = static_cast<const int16_t*>(list->mBuffers[0].mData);
     QMutexLocker locker(&capture->lock);
     capture->samples.insert(capture->samples.end(), data, data + frames);
+    capture->grown.wakeAll();
     return 0;
 }
 
@@ -321,8 +324,11 @@ TEST(AudioUnitTest, AnOutputUnitPlaysItsToneAndAnInputUnitHandsOverWhatItCapture
         return capture.samples.size();
     };
     // A second and a half: the tail is the tone once it is flowing.
-    while (captured() < 72000 && timer.elapsed() < 30000) {
-        QThread::msleep(20);
+    {
+        QMutexLocker locker(&capture.lock);
+        while (capture.samples.size() < 72000 && timer.elapsed() < 30000) {
+            capture.grown.wait(&capture.lock, 1000);
+        }
     }
     EXPECT_EQ(player.closeDevice(), 0);
     EXPECT_EQ(mic.closeDevice(), 0);
