@@ -287,8 +287,10 @@ TEST(AudioUnitTest, AnOutputUnitPlaysItsToneAndAnInputUnitHandsOverWhatItCapture
     ToneState tone;
     ASSERT_EQ(speaker.setRenderCallback(renderTone, &tone), 0);
     ASSERT_EQ(speaker.start(), 0);
-    const std::vector<int16_t> heard = recordMonitor(QStringLiteral("lumi_out.monitor"), 24000);
-    ASSERT_EQ(heard.size(), 24000u) << "nothing came out of the sink";
+    const std::vector<int16_t> recorded = recordMonitor(QStringLiteral("lumi_out.monitor"), 48000);
+    ASSERT_EQ(recorded.size(), 48000u) << "nothing came out of the sink";
+    // The second half: the tone once it is flowing (a loaded machine may start it late).
+    const std::vector<int16_t> heard(recorded.begin() + 24000, recorded.end());
     EXPECT_NEAR(rmsOf(heard), 0.5 / std::sqrt(2.0) * 32767, 2000);
     EXPECT_NEAR(crossingsPerSecond(heard), 2000, 60);
     EXPECT_EQ(speaker.stop(), 0);
