@@ -15,6 +15,7 @@ namespace {
 const char kTag[] = "DeviceCtrl";
 #define CTRL_ERROR(...) VEXA_LOG(kTag, LOG_LEVEL_ERROR, __VA_ARGS__)
 #define CTRL_WARNING(...) VEXA_LOG(kTag, LOG_LEVEL_WARNING, __VA_ARGS__)
+#define CTRL_INFO(...) VEXA_LOG(kTag, LOG_LEVEL_INFO, __VA_ARGS__)
 
 // Processing-unit selectors.
 constexpr int PU_BACKLIGHT = 1;
@@ -152,7 +153,20 @@ bool VexaGstDeviceController::open(const QString& path)
         } else {
             product = parsedProduct;
             locationId = location;
-            if (!VexaUvcControl::open(location, &controlHandle)) {
+            if (opensWithoutControls()) {
+                // Any camera: one without a video node (a test camera, a camera reached
+                // otherwise) simply has no controls. Said once here; every control call then
+                // refuses quietly, and the controller is not opened again and again.
+                std::shared_ptr<VexaUvcTransport> transport = VexaUvcControl::findTransport(location);
+                if (!transport) {
+                    CTRL_INFO("the camera at location 0x%08x has no V4L2 node: it offers no controls", location);
+                    opened = true;
+                } else if (!VexaUvcControl::open(std::move(transport), &controlHandle)) {
+                    CTRL_ERROR("failed to open device");
+                } else {
+                    opened = true;
+                }
+            } else if (!VexaUvcControl::open(location, &controlHandle)) {
                 CTRL_ERROR("failed to open device");
             } else {
                 opened = true;
@@ -430,6 +444,9 @@ bool VexaGstDeviceController::getPowerLineFreqSetting(int& minimum, int& maximum
 
 bool VexaGstDeviceController::getPowerLineFreqSettingMode(CONTROL_FLAG& flag)
 {
+    if (!hasTransport()) {
+        return false;
+    }
     int minimum = 0, maximum = 0, defaultValue = 0, step = 0;
     if (!getPowerLineFreqSetting(minimum, maximum, defaultValue, step)) {
         CTRL_ERROR("failed to get power line frequency setting");
@@ -441,6 +458,9 @@ bool VexaGstDeviceController::getPowerLineFreqSettingMode(CONTROL_FLAG& flag)
 
 bool VexaGstDeviceController::getPowerLineFreqMode(CONTROL_FLAG& flag)
 {
+    if (!hasTransport()) {
+        return false;
+    }
     int value = 0;
     if (!getControlValue(PU_POWER_LINE, value)) {
         CTRL_ERROR("failed to get power line frequency");
@@ -452,6 +472,9 @@ bool VexaGstDeviceController::getPowerLineFreqMode(CONTROL_FLAG& flag)
 
 bool VexaGstDeviceController::setPowerLineFreqMode(CONTROL_FLAG flag)
 {
+    if (!hasTransport()) {
+        return false;
+    }
     int minimum = 0, maximum = 0, defaultValue = 0, step = 0;
     if (!getPowerLineFreqSetting(minimum, maximum, defaultValue, step)) {
         CTRL_ERROR("failed to get power line frequency setting");
@@ -471,6 +494,9 @@ bool VexaGstDeviceController::setPowerLineFreqMode(CONTROL_FLAG flag)
 
 bool VexaGstDeviceController::getPowerLineFreqValue(int& value)
 {
+    if (!hasTransport()) {
+        return false;
+    }
     if (!getControlValue(PU_POWER_LINE, value)) {
         CTRL_ERROR("failed to get power line frequency");
         return false;
@@ -480,6 +506,9 @@ bool VexaGstDeviceController::getPowerLineFreqValue(int& value)
 
 bool VexaGstDeviceController::setPowerLineFreqValue(int value)
 {
+    if (!hasTransport()) {
+        return false;
+    }
     if (!setControlValue(PU_POWER_LINE, value)) {
         CTRL_ERROR("failed to set power line frequency [%d]", value);
         return false;
@@ -512,7 +541,7 @@ bool VexaGstDeviceController::getCameraControlValue(int selector, int& value)
 bool VexaGstDeviceController::setCameraControlValue(int selector, int value)
 {
     const int index = cameraTerminalIndex(selector);
-    if (index < 0) {
+    if (index < 0 || !controlHandle) {
         return false;
     }
     if (VexaUvcControl::setValue(controlHandle, static_cast<UVC_CONTROL>(index), value)) {
@@ -584,6 +613,9 @@ bool VexaGstDeviceController::setCameraControlMode(int selector, CONTROL_FLAG fl
 {
     switch (selector) {
     case CT_EXPOSURE: {
+        if (!controlHandle) {
+            return false; // camera-terminal controls need the device transport
+        }
         if (!VexaUvcControl::getSetting(controlHandle, UVC_CONTROL_AUTO_EXPOSURE, nullptr, nullptr, nullptr, nullptr)) {
             CTRL_ERROR("failed to get auto exposure setting");
             return false;

@@ -28,7 +28,9 @@ public:
     VexaGstDeviceController& operator=(const VexaGstDeviceController&) = delete;
 
     virtual ~VexaGstDeviceController();
-    // Opens the camera of a public device path through the device transport.
+    // Opens the camera of a public device path through the device transport. The standard
+    // controller opens a camera without a video node too: it logs once that the camera has
+    // no controls, and every control operation returns false.
     virtual bool open(const QString& path);
     virtual void close();
 
@@ -138,6 +140,10 @@ public:
     VexaGstDevice::PRODUCT getProduct() const { return product; }
 
 protected:
+    // Whether open(path) takes a camera without a reachable video node, as a controller with
+    // no controls (true for the standard controller of any camera); the maker's models need
+    // their device and refuse the open.
+    virtual bool opensWithoutControls() const { return true; }
     // The transports, for the model controllers' extension-unit requests.
     VexaUvcTransport* handleTransport() const { return uvcTransport.get(); }
     void* deviceControl() const { return controlHandle; }
@@ -146,6 +152,8 @@ protected:
 
 private:
     bool hasHandle() const { return uvcTransport != nullptr; }
+    // Either transport: without one every control call is refused quietly.
+    bool hasTransport() const { return uvcTransport != nullptr || controlHandle != nullptr; }
     bool isPictureControlRefused() const;
     // One request over the handle transport to the first processing unit.
     bool handleRequest(int code, int selector, int& value, bool write);

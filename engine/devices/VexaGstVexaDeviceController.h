@@ -39,6 +39,8 @@ public:
     int getInputColorSpace(unsigned char* status);
 
 protected:
+    // The maker's devices are reached through their device transport or not at all.
+    bool opensWithoutControls() const override { return false; }
     // GET_CUR and SET_CUR of a whole block.
     bool readBlock(int unit, int selector, unsigned char* buffer, int length)
     {

@@ -8,6 +8,7 @@
 
 #include "CameraControlFixture.h"
 #include "VexaGstDeviceController.h"
+#include "VexaGstQM6xDeviceController.h"
 
 using namespace lumi::test;
 using Flag = VexaGstDeviceController::CONTROL_FLAG;
@@ -308,11 +309,58 @@ TEST_F(CameraControlTest, OpenFailsWithoutACamera)
     EXPECT_TRUE(engineLogContains(QStringLiteral("failed to convert virtual path to real path")));
     EXPECT_FALSE(controller.isOpened());
 
-    // Listed, but no camera answers at its location.
+    // Listed, but no camera answers at its location: a model of the maker's refuses it.
     VexaUvcControl::setTransportFinder([](unsigned int) { return nullptr; });
-    EXPECT_FALSE(controller.open(path));
+    VexaGstQM60DeviceController model;
+    EXPECT_FALSE(model.open(path));
     EXPECT_TRUE(engineLogContains(QStringLiteral("failed to open device")));
+    EXPECT_FALSE(model.isOpened());
+}
+
+// Any other camera without a video node (a test camera): the standard controller takes it as
+// a camera without controls, says so once in the engine log, and refuses every control call
+// without a line of its own, on stderr or in the log.
+TEST_F(CameraControlTest, StandardControllerOpensACameraWithoutNodeAsOneWithoutControls)
+{
+    VexaUvcControl::setTransportFinder([](unsigned int) { return nullptr; });
+    VexaGstLog::flush();
+    QFile log(engineLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const qint64 before = log.size();
+    testing::internal::CaptureStderr();
+
+    VexaGstDeviceController controller;
+    ASSERT_TRUE(controller.open(path));
     EXPECT_FALSE(controller.isOpened());
+    int value = 7, minimum = 7, maximum = 7, defaultValue = 7, step = 7;
+    Flag flag = Flag::CONTROL_FLAG_AUTO;
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_FALSE(controller.getBrightnessSetting(minimum, maximum, defaultValue, step));
+        EXPECT_FALSE(controller.getBrightness(value));
+        EXPECT_FALSE(controller.setBrightness(10));
+        EXPECT_FALSE(controller.getContrast(value));
+        EXPECT_FALSE(controller.setWhiteBalanceMode(Flag::CONTROL_FLAG_MANUAL));
+        EXPECT_FALSE(controller.getWhiteBalanceMode(flag));
+        EXPECT_FALSE(controller.getExposureSetting(minimum, maximum, defaultValue, step));
+        EXPECT_FALSE(controller.setExposure(100));
+        EXPECT_FALSE(controller.setExposureMode(Flag::CONTROL_FLAG_MANUAL));
+        EXPECT_FALSE(controller.getFocus(value));
+        EXPECT_FALSE(controller.setZoom(120));
+        EXPECT_FALSE(controller.getPowerLineFrequency(value));
+        EXPECT_FALSE(controller.setPowerLineFrequency(1));
+        EXPECT_FALSE(controller.getLowLightCompensation(value));
+    }
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(minimum, 7);
+    EXPECT_EQ(flag, Flag::CONTROL_FLAG_AUTO);
+
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors.find("CameraControl"), std::string::npos) << errors;
+    VexaGstLog::flush();
+    ASSERT_TRUE(log.seek(before));
+    const QString added = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(added.count(QStringLiteral("DeviceCtrl")), 1) << added.toStdString();
+    EXPECT_EQ(added.count(QStringLiteral("has no V4L2 node: it offers no controls")), 1) << added.toStdString();
 }
 
 // The handle transport: a borrowed handle of the capture element.
