@@ -162,8 +162,11 @@ void WidgetKeystoneCorrectionV2::on_enableKeystoneCorrectionCheckbox_toggled(boo
     PanelSceneCalls* calls = PanelSceneCalls::instance();
     SCENE_CHILD_INFO child;
     if (calls->getCurrentChildInfo(child)) {
-        const bool detect = needsDetection(child);
-        updateKeystone(child, checked, false, child.bKeystoneCorrectionIsDoneV2, false, false);
+        // The switch keeps the stored mode; in the automatic mode the scene manager finds the
+        // corners itself, so only a manual frame that was never set is detected here.
+        const bool automatic = child.bKeystoneCorrectionModeV2;
+        const bool detect = !automatic && needsDetection(child);
+        updateKeystone(child, checked, automatic, child.bKeystoneCorrectionIsDoneV2, false, false);
         if (detect) {
             on_btnRefreshDetectResult_clicked();
         }
@@ -339,7 +342,10 @@ void WidgetKeystoneCorrectionV2::on_cbbAdjustModeSetting_currentIndexChanged(int
     }
     calls->updateKeystoneCorrectionV2Mode(child.strChildId, mode, ui->adjustWidthSliderbar->value(),
                                           ui->adjustHeightSliderbar->value());
-    updateKeystone(child, child.bKeystoneCorrectionEnableV2, false, child.bKeystoneCorrectionIsDoneV2, false, false);
+    // The aspect ratio applies in either mode and keeps the stored one (every re-read of the
+    // child passes here, so passing manual would drop the automatic mode at each start).
+    updateKeystone(child, child.bKeystoneCorrectionEnableV2, child.bKeystoneCorrectionModeV2,
+                   child.bKeystoneCorrectionIsDoneV2, false, false);
 }
 
 void WidgetKeystoneCorrectionV2::customSizeChanged()
@@ -351,7 +357,11 @@ void WidgetKeystoneCorrectionV2::customSizeChanged()
     }
     calls->updateKeystoneCorrectionV2Mode(child.strChildId, kCustomMode, ui->adjustWidthSliderbar->value(),
                                           ui->adjustHeightSliderbar->value());
-    updateKeystone(child, child.bKeystoneCorrectionEnableV2, false, true, true, false);
+    // A new size finishes a manual frame; the automatic mode stays automatic, its manual frame
+    // as it was.
+    const bool automatic = child.bKeystoneCorrectionModeV2;
+    updateKeystone(child, child.bKeystoneCorrectionEnableV2, automatic,
+                   automatic ? child.bKeystoneCorrectionIsDoneV2 : true, true, false);
 }
 
 void WidgetKeystoneCorrectionV2::on_adjustWidthSliderbar_valueChanged(int)

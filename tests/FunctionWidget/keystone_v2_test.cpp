@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QMovie>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -58,6 +59,13 @@ SCENE_CHILD_INFO unset(bool on)
     SCENE_CHILD_INFO child;
     child.strChildId = QStringLiteral("cam");
     child.bKeystoneCorrectionEnableV2 = on;
+    return child;
+}
+
+// A child in the automatic mode.
+SCENE_CHILD_INFO automatic(SCENE_CHILD_INFO child)
+{
+    child.bKeystoneCorrectionModeV2 = true;
     return child;
 }
 
@@ -162,6 +170,17 @@ TEST_F(DocumentKeystone, EachActionPassesItsFlagsAndCorners)
          {"mode(cam,99,100,95)", v2(true, false, true, true, kDraggedFrame)}, 0},
         {"plus button at the top", dragged(true, true, 99), {},
          [](D* t) { t->find<QPushButton>("btnAdjustWidthPlus")->click(); }, {}, 0},
+        // The actions that do not choose the mode keep the automatic one, and the switch leaves
+        // finding the corners to the automatic detection.
+        {"switch on, automatic, corners unset", automatic(unset(false)), {},
+         [](D* t) { t->panel->setSwitchForce(true); },
+         {v2(true, true, false, false, kUnsetFrame), "gaOnOff(cam,FunctionOnOff_KeyStoneCorrection,1)"}, 0},
+        {"aspect ratio, automatic", automatic(dragged(true, false)), {},
+         [](D* t) { t->find<QComboBox>("cbbAdjustModeSetting")->setCurrentIndex(1); },
+         {"mode(cam,1,100,100)", v2(true, true, false, false, kDraggedFrame)}, 0},
+        {"custom size, automatic", automatic(dragged(true, false, 99)), {},
+         [](D* t) { t->find<QSlider>("adjustWidthSliderbar")->setValue(70); },
+         {"mode(cam,99,70,100)", v2(true, true, false, true, kDraggedFrame)}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -288,6 +307,31 @@ TEST_F(DocumentKeystone, ReReadFollowsTheStoredStateOfTheSelectedChild)
     emit calls->notifier.needUpdateTool();
     QTest::qWait(100);
     EXPECT_TRUE(calls->log.isEmpty());
+}
+
+// A child stored in the automatic mode (as the program reads it at its start): the re-read
+// passes the automatic mode in every update call, so the stored flag stays automatic.
+TEST_F(DocumentKeystone, ReReadKeepsTheAutomaticMode)
+{
+    SCENE_CHILD_INFO child = automatic(unset(true));
+    child.nKeystoneCorrectionV2AdjustMode = 99;
+    child.nKeystoneCorrectionV2AdjustWidthPersent = 60;
+    child.nKeystoneCorrectionV2AdjustHeightPersent = 70;
+    calls->child = child;
+    emit calls->notifier.needUpdateTool();
+    auto updates = [&] { return calls->log.filter(QStringLiteral("v2(")).size(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updates() >= 5; }, 10000));
+    EXPECT_EQ(takeWithoutZoom(), (QStringList{v2(true, true, false, false, kUnsetFrame), "gaKeystoneMode(cam,1)",
+                                              v2(true, true, false, false, kUnsetFrame),
+                                              "gaOnOff(cam,FunctionOnOff_KeyStoneCorrection,1)",
+                                              "mode(cam,99,100,70)", v2(true, true, false, true, kUnsetFrame),
+                                              "mode(cam,99,60,70)", v2(true, true, false, true, kUnsetFrame),
+                                              "mode(cam,99,60,70)", v2(true, true, false, false, kUnsetFrame)}));
+    ASSERT_TRUE(calls->child.has_value());
+    EXPECT_TRUE(calls->child->bKeystoneCorrectionModeV2);
+    EXPECT_TRUE(calls->child->bKeystoneCorrectionEnableV2);
+    EXPECT_FALSE(calls->child->bKeystoneCorrectionIsDoneV2);
+    EXPECT_TRUE(find<QRadioButton>("rbtnAuto")->isChecked());
 }
 
 TEST_F(DocumentKeystone, FirstUserSwitchOnOpensTheInstructionsOnce)
