@@ -50,6 +50,12 @@ bool insideFolder(const QString& folder, const QString& relative)
     return joined.startsWith(base + QLatin1Char('/'));
 }
 
+QString& systemModelFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 EffectCatalogue::MessagePresenter& messagePresenter()
 {
     static EffectCatalogue::MessagePresenter presenter;
@@ -102,7 +108,10 @@ void EffectUpdateInfo::setData(const QJsonObject& entry)
     nSize = number(entry, "size");
 }
 
-EffectCatalogue::EffectCatalogue(QObject* parent) : QObject(parent), m_pNetwork(new QNetworkAccessManager(this)) {}
+EffectCatalogue::EffectCatalogue(QObject* parent, ModelKind modelKind)
+    : QObject(parent), m_pNetwork(new QNetworkAccessManager(this)), m_modelKind(modelKind)
+{
+}
 
 EffectCatalogue::~EffectCatalogue() = default;
 
@@ -126,7 +135,32 @@ QString EffectCatalogue::serverBaseUrl(const QString& region)
     while (base.endsWith(QLatin1Char('/'))) {
         base.chop(1);
     }
-    return base;
+    return base.isEmpty() ? ServiceSettings::bundledEffectServerUrl() : base;
+}
+
+bool EffectCatalogue::isBundledServer(const QString& region)
+{
+    const QString bundled = ServiceSettings::bundledEffectServerUrl();
+    return !bundled.isEmpty() && serverBaseUrl(region) == bundled;
+}
+
+QString EffectCatalogue::faceLandmarkModelPath()
+{
+    const QString name = QLatin1String(kFaceLandmarkModelFile);
+    const QString folder = modelFolder();
+    QStringList candidates;
+    if (!folder.isEmpty()) {
+        candidates << folder + QLatin1Char('/') + name;
+    }
+    const QString system = systemModelFolder().isEmpty() ? QStringLiteral(LUMI_DLIB_MODEL_DIR) : systemModelFolder();
+    candidates << system + QLatin1Char('/') + name;
+    for (const QString& path : qAsConst(candidates)) {
+        const QFileInfo file(path);
+        if (file.isFile() && file.isReadable() && file.size() > 0) {
+            return file.absoluteFilePath();
+        }
+    }
+    return QString();
 }
 
 QString EffectCatalogue::modelUrl() const
@@ -177,6 +211,11 @@ void EffectCatalogue::onCatalogueReply(QNetworkReply* reply)
             for (const QJsonValue& value : entries) {
                 EffectUpdateInfo info;
                 info.setData(value.toObject());
+                // A package address relative to the catalogue (the bundled one's are).
+                const QUrl package(info.strUrl, QUrl::TolerantMode);
+                if (!info.strUrl.isEmpty() && package.isRelative()) {
+                    info.strUrl = reply->url().resolved(package).toString();
+                }
                 list.append(info);
             }
             if (!list.isEmpty()) {
@@ -259,6 +298,26 @@ bool EffectCatalogue::checkAiModelExist()
     return archive.isFile() && archive.size() == kAiModelArchiveSize;
 }
 
+void EffectCatalogue::setSystemModelFolder(const QString& folder)
+{
+    systemModelFolder() = folder;
+}
+
+bool EffectCatalogue::checkModelExist()
+{
+    if (m_modelKind == ModelKind::AiModel) {
+        return checkAiModelExist();
+    }
+    const QString path = faceLandmarkModelPath();
+    qCInfo(lcEffects) << "face landmark model" << (path.isEmpty() ? QStringLiteral("missing") : path);
+    return !path.isEmpty();
+}
+
+bool EffectCatalogue::modelCanBeDownloaded() const
+{
+    return !modelUrl().isEmpty() && !isBundledServer(m_strDownloadRegion);
+}
+
 bool EffectCatalogue::packageNames(const QString& url, QString* archiveName, QString* packageName)
 {
     // The name the downloader saves the file under: the path's last segment, decoded (a query
@@ -286,7 +345,9 @@ QList<downloadItem> EffectCatalogue::getNeedUpdateList()
     QList<downloadItem> list;
     Tool::singleton()->checkAndCreateFace2DFolder();
     const QString root = effectRoot();
-    if (!checkAiModelExist()) {
+    if (!checkModelExist() && !modelCanBeDownloaded()) {
+        qCInfo(lcEffects) << "the model is missing and the bundled catalogue does not hold it";
+    } else if (!checkModelExist()) {
         downloadItem model(modelUrl());
         model.strSavePath = root;
         model.strUnzipFolder = QStringLiteral("params");
@@ -324,7 +385,9 @@ int EffectCatalogue::runDownload(QWidget* parent, int serverIndex)
         return kResultNoFolder;
     }
     m_strDownloadRegion = serverIndex != 0 ? QStringLiteral("China") : QStringLiteral("World");
-    if (serverBaseUrl(m_strDownloadRegion).isEmpty()) {
+    // The bundled catalogue has no AI model: for a panel that needs it, that is no server.
+    if (serverBaseUrl(m_strDownloadRegion).isEmpty() ||
+        (m_modelKind == ModelKind::AiModel && !modelCanBeDownloaded() && !checkAiModelExist())) {
         qCWarning(lcEffects).noquote() << "download refused: no effect download server configured for"
                                        << m_strDownloadRegion << "(setting Services/EffectServer" + m_strDownloadRegion
                                        << "in config.ini)";

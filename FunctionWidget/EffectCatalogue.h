@@ -11,9 +11,17 @@
 //
 // The download servers' base addresses are the settings "Services/EffectServerWorld" and
 // "Services/EffectServerChina" of config.ini (scheme, host and any leading path, for instance
-// "https://effects.example.com/lumiscope"); empty, the default, means not configured: no
-// catalogue request is sent and a download refuses with a message. Addresses must be https
-// (http to 127.0.0.1 only with "Services/AllowLoopbackHttp", for tests).
+// "https://effects.example.com/lumiscope"). While a region's setting is empty, its server is
+// the catalogue that ships in the bundle (a file: address of Resources/EffectCatalogue, which
+// holds face-effect packages but no AI model); without that either, the server is not
+// configured: no catalogue request is sent and a download refuses with a message. Addresses
+// must be https (http to 127.0.0.1 only with "Services/AllowLoopbackHttp", for tests) or name
+// a file of the bundled catalogue. Package addresses in a catalogue may be relative to it.
+//
+// The model a panel needs: the auto framing panel's AI model is the archive of its exact
+// size; the face effect panel's is what the face landmark stage reads, dlib's 68-point shape
+// predictor (in "params", else Debian's libdlib-data), so that panel works without the
+// archive, and says so when the predictor is nowhere.
 //
 // GUI thread only.
 #pragma once
@@ -77,6 +85,10 @@ public:
     static constexpr int kResultNoFolder = -5;      // the effect folders could not be made
     static constexpr qint64 kAiModelArchiveSize = 166995224;
 
+    // Which model the panel's functions need (see the top of this file).
+    enum class ModelKind { AiModel, FaceLandmarks };
+    static constexpr const char* kFaceLandmarkModelFile = "shape_predictor_68_face_landmarks.dat";
+
     // What the catalogue asks its panel's user to read.
     enum class Message {
         NetworkError,       // "Network Connection Anomaly" (download results -2 and -3)
@@ -84,7 +96,7 @@ public:
     };
     using MessagePresenter = std::function<void(QWidget* parent, Message message)>;
 
-    explicit EffectCatalogue(QObject* parent = nullptr);
+    explicit EffectCatalogue(QObject* parent = nullptr, ModelKind modelKind = ModelKind::AiModel);
     ~EffectCatalogue() override;
 
     // "World" until a download picks a server; "China" (any text holding it) selects the China
@@ -99,8 +111,17 @@ public:
     static QString effectRoot();
     // The unpacked model folder the engine reads (absolute <effect root>/params).
     static QString modelFolder();
-    // The configured base address of a region's server; empty when not configured.
+    // The base address of a region's server: the configured one, else the bundled
+    // catalogue's; empty when there is neither.
     static QString serverBaseUrl(const QString& region);
+    // Whether a region's server is the bundled catalogue (no address configured).
+    static bool isBundledServer(const QString& region);
+    // The face landmark model the face stage reads: "params"' predictor, else the system's;
+    // empty when there is none.
+    static QString faceLandmarkModelPath();
+    // The folder where the system keeps the landmark model: the build's (Debian's libdlib-data
+    // folder) until set; an empty text restores it. Tests use a folder of their own.
+    static void setSystemModelFolder(const QString& folder);
     // The model archive and the catalogue of the current region's server; empty when the
     // server is not configured.
     QString modelUrl() const;
@@ -119,11 +140,17 @@ public:
     QVector<FACE_EFFECT> faceEffects() const;
     // True when the "params" folder holds data and the model archive has its exact size.
     bool checkAiModelExist();
+    // The test of this panel's model: checkAiModelExist, or for the face landmark kind
+    // whether faceLandmarkModelPath() names a file.
+    bool checkModelExist();
+    // Whether a download can bring the missing model: not from the bundled catalogue.
+    bool modelCanBeDownloaded() const;
     // Sum of the plain file sizes below a folder (symbolic links are not followed); 0 when
     // the folder is missing.
     static qint64 getDirSize(const QString& folder);
-    // The files still needed: the model first when missing, then the catalogue's packages
-    // whose archive or folder is missing or whose archive size differs, in catalogue order.
+    // The files still needed: the model first when missing (and it can be downloaded), then
+    // the catalogue's packages whose archive or folder is missing or whose archive size
+    // differs, in catalogue order.
     // Entries whose address does not end in a plain archive name are skipped (logged).
     QList<downloadItem> getNeedUpdateList();
     // The archive name of a package address and its package folder name; false when the
@@ -150,4 +177,5 @@ private:
     static void present(QWidget* parent, Message message);
 
     QNetworkAccessManager* m_pNetwork = nullptr;
+    ModelKind m_modelKind = ModelKind::AiModel;
 };

@@ -29,7 +29,7 @@ constexpr int kFunctionFace2D = 300; // WidgetFunctionBtn::FUNC_BTN_FACE_2D
 widgetFace2D::widgetFace2D(QWidget* parent)
     : QWidget(parent),
       ui(new Ui::widgetFace2D),
-      m_pCatalogue(new EffectCatalogue(this)),
+      m_pCatalogue(new EffectCatalogue(this, EffectCatalogue::ModelKind::FaceLandmarks)),
       m_pGridContent(new QWidget),
       m_pTileHolder(new QWidget),
       m_pContentLayout(new QVBoxLayout(m_pGridContent)),
@@ -99,7 +99,8 @@ void widgetFace2D::updateEffectDetialList()
 
 bool widgetFace2D::checkFaceDetectModelExist()
 {
-    return m_pCatalogue->checkAiModelExist();
+    // What the face stage reads here: the 68-point landmark model (see EffectCatalogue.h).
+    return m_pCatalogue->checkModelExist();
 }
 
 QList<downloadItem> widgetFace2D::getNeedUpdateList()
@@ -114,12 +115,35 @@ void widgetFace2D::choosePage()
 {
     checkUpdateEffectList();
     updateEffectDetialList();
-    if (checkFaceDetectModelExist() && !m_pCatalogue->m_listEffectItemInfo.isEmpty()) {
+    showPageForContent();
+}
+
+void widgetFace2D::showPageForContent()
+{
+    const bool model = checkFaceDetectModelExist();
+    m_bModelMissing = !model;
+    if (model && !m_pCatalogue->m_listEffectItemInfo.isEmpty()) {
         refreshFace2DItem();
         ui->face2dEffectTabWidget->setCurrentWidget(ui->faceEffectPage);
     } else {
         ui->face2dEffectTabWidget->setCurrentWidget(ui->beforeDownloadPage);
     }
+    updateDownloadPage();
+}
+
+void widgetFace2D::updateDownloadPage()
+{
+    // Without the landmark model no download helps unless a configured server offers one:
+    // the page says what is missing and how to get it instead of offering the download.
+    const bool offerDownload = !m_bModelMissing || m_pCatalogue->modelCanBeDownloaded();
+    if (m_bModelMissing) {
+        ui->des01->setText(tr("LAB_EFFECT_NO_FACE_MODEL"));
+    } else {
+        ui->des01->setText(tr("LAB_EFFECT_DES"));
+    }
+    ui->des02->setVisible(offerDownload);
+    ui->hWidget_DownloadBtn_2->setVisible(offerDownload);
+    ui->hWidget_DownloadBtn->setVisible(offerDownload);
 }
 
 void widgetFace2D::refreshFace2DItem()
@@ -201,12 +225,7 @@ void widgetFace2D::on_btnStartDownload_clicked()
         return;
     }
     updateEffectDetialList();
-    if (checkFaceDetectModelExist() && !m_pCatalogue->m_listEffectItemInfo.isEmpty()) {
-        refreshFace2DItem();
-        ui->face2dEffectTabWidget->setCurrentWidget(ui->faceEffectPage);
-    } else {
-        ui->face2dEffectTabWidget->setCurrentWidget(ui->beforeDownloadPage);
-    }
+    showPageForContent();
     PanelSceneCalls* services = PanelSceneCalls::instance();
     const QVector<SCENE_INFO> scenes = services->getSceneInfo();
     if (scenes.isEmpty()) {
@@ -277,6 +296,7 @@ void widgetFace2D::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange && ui) {
         ui->retranslateUi(this);
+        updateDownloadPage();
         for (WidgetFace2dItem* tile : qAsConst(m_listItems)) {
             tile->updateFaceEffectText();
         }

@@ -65,6 +65,11 @@ private:
     void fitDownloadButtonText();
     // Shows the effect page when the model and a package are installed, else the download page.
     void choosePage();
+    // Shows the page the installed content allows: the effect page, else the download page,
+    // which tells when the face landmark model is missing.
+    void showPageForContent();
+    // The download page's text and controls for the model's state.
+    void updateDownloadPage();
     void globalKeyPressedHandler(int key, bool shift, bool alt, bool keypad);
 
     bool m_bIsBusy = false;
@@ -77,4 +82,5 @@ private:
     QList<WidgetFace2dItem*> m_listItems;
     QButtonGroup* m_pGroup;
     bool m_bUpdating = false;
+    bool m_bModelMissing = false; // the face landmark model was not found at the last test
 };

@@ -1,5 +1,7 @@
 #include "ServiceSettings.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextCodec>
@@ -63,6 +65,33 @@ QString effectCatalogueUrl()
 bool allowLoopbackHttp()
 {
     return value(QStringLiteral("AllowLoopbackHttp"), false).toBool();
+}
+
+QString bundledEffectCatalogueFolder()
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/EffectCatalogue");
+    if (!QFileInfo(folder + QStringLiteral("/interaction/face/facelist.json")).isFile()) {
+        return QString();
+    }
+    return QFileInfo(folder).canonicalFilePath();
+}
+
+QString bundledEffectServerUrl()
+{
+    const QString folder = bundledEffectCatalogueFolder();
+    return folder.isEmpty() ? QString() : QUrl::fromLocalFile(folder).toString();
+}
+
+bool isInsideBundledEffectCatalogue(const QUrl& url)
+{
+    if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty()) {
+        return false;
+    }
+    const QString folder = bundledEffectCatalogueFolder();
+    // The real path: neither ".." nor a link leads out of the folder.
+    const QString file = QFileInfo(url.toLocalFile()).canonicalFilePath();
+    return !folder.isEmpty() && !file.isEmpty() && file.startsWith(folder + QLatin1Char('/')) &&
+           QFileInfo(file).isFile();
 }
 
 } // namespace ServiceSettings

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 
 namespace ServiceSettings {
@@ -23,6 +24,17 @@ QString discoveryIdentifier();
 QString effectCatalogueUrl();
 // Downloads over plain http to 127.0.0.1 (tests' local servers); https only otherwise.
 bool allowLoopbackHttp();
+
+// The face-effect catalogue that ships in the bundle, laid out as a download server serves it
+// (<folder>/interaction/face/facelist.json and its packages): the absolute, canonical folder
+// (<program folder>/../Resources/EffectCatalogue), or empty when the bundle has none.
+QString bundledEffectCatalogueFolder();
+// The same folder as a file: address (the effect panels' server base while no server is
+// configured), or empty.
+QString bundledEffectServerUrl();
+// Whether a file: address names a file inside the bundled catalogue (the only local files
+// a download may read).
+bool isInsideBundledEffectCatalogue(const QUrl& url);
 
 // A raw value of the group (tests and the readers above).
 QVariant value(const QString& key, const QVariant& defaultValue);

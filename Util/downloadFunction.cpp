@@ -74,6 +74,10 @@ bool downloadFunction::isAllowedUrl(const QUrl& url)
         return false;
     }
     const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("file")) {
+        // The catalogue that ships in the bundle, and nothing else on the disk.
+        return ServiceSettings::isInsideBundledEffectCatalogue(url);
+    }
     if (scheme == QLatin1String("https")) {
         return !url.host().isEmpty();
     }

@@ -85,7 +85,8 @@ public:
 
     // The batch with its progress fields (a copy).
     QList<downloadItem> downloadList();
-    // Whether an address may be fetched (https, or http to 127.0.0.1 when allowed).
+    // Whether an address may be fetched (https, http to 127.0.0.1 when allowed, or a file of
+    // the catalogue that ships in the bundle).
     static bool isAllowedUrl(const QUrl& url);
 
 Q_SIGNALS:

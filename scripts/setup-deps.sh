@@ -49,7 +49,7 @@ PACKAGES=(
   libxcb-randr0-dev libxcb-shm0-dev libxcb-keysyms1-dev libxcb-xkb-dev libdbus-1-dev
   # vision
   libopencv-dev libdlib-dev libdlib-data libssl-dev libassimp-dev libpng-dev libstb-dev
-  libglm-dev apngasm apngdis
+  libglm-dev apngasm apngdis zlib1g-dev
   # the background removal element's model reader (a FlatBuffers reader generated with flatc);
   # npm fetches its segmentation models (scripts/fetch-models.sh)
   flatbuffers-compiler libflatbuffers-dev npm

@@ -9,10 +9,12 @@
 #include <QComboBox>
 #include <QFontMetricsF>
 #include <QGridLayout>
+#include <QLabel>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
 #include <QPushButton>
@@ -129,23 +131,34 @@ protected:
         EffectCatalogue::setMessagePresenter([this](QWidget*, EffectCatalogue::Message) { ++messages; });
         unconfigureServers(); // the panel sends no catalogue request
         clearEffectRoot();
+        // The panel's model is the face landmark model: here only what the test puts in "params".
+        EffectCatalogue::setSystemModelFolder(m_noSystemModel.path());
     }
     void TearDown() override
     {
         PanelSceneCalls::install(nullptr);
         EffectCatalogue::setMessagePresenter({});
+        EffectCatalogue::setSystemModelFolder(QString());
         clearEffectRoot();
+    }
+    // The face landmark model where the face stage reads it first (its content is not read).
+    void installLandmarkModel()
+    {
+        writeFile(EffectCatalogue::effectRoot() + QStringLiteral("/params/") +
+                      QLatin1String(EffectCatalogue::kFaceLandmarkModelFile),
+                  QByteArray(64, 'p'));
     }
     // Model plus two packages, "a" first and "b" second in the panel's scan order.
     void installTwo()
     {
-        installModel(EffectCatalogue::kAiModelArchiveSize, 10);
+        installLandmarkModel();
         installPackage(QStringLiteral("a"), indexJson(QStringLiteral("Alpha"), QString(), QStringLiteral("a.json")));
         installPackage(QStringLiteral("b"), indexJson(QStringLiteral("Beta"), QString(), QStringLiteral("b.json")));
     }
     std::shared_ptr<RecordingServices> installed = std::make_shared<RecordingServices>();
     RecordingServices& services = *installed;
     int messages = 0;
+    QTemporaryDir m_noSystemModel;
 };
 
 } // namespace
@@ -161,17 +174,36 @@ TEST_F(Face2D, PageAndTilesFollowWhatIsInstalled)
         EXPECT_TRUE(services.published.isEmpty());
         EXPECT_TRUE(panel.form()->face2dEffectTabWidget->tabBar()->isHidden());
     }
-    // Packages without the model: still the download page.
+    // Packages without the landmark model, and the AI model archive (which the face stage
+    // does not read here): still the download page, which says that the model is missing and
+    // offers no download, since no configured server could bring it.
     installPackage(QStringLiteral("a"), indexJson(QStringLiteral("Alpha"), QString(), QStringLiteral("a.json")));
+    installModel(EffectCatalogue::kAiModelArchiveSize, 10);
     {
         widgetFace2D panel;
         EXPECT_EQ(panel.form()->face2dEffectTabWidget->currentWidget(), panel.form()->beforeDownloadPage);
+        EXPECT_EQ(panel.form()->des01->text(), QStringLiteral("LAB_EFFECT_NO_FACE_MODEL"));
+        EXPECT_TRUE(panel.form()->hWidget_DownloadBtn->isHidden());
+        EXPECT_TRUE(panel.form()->hWidget_DownloadBtn_2->isHidden());
+        EXPECT_TRUE(panel.form()->des02->isHidden());
+    }
+    // The system's model alone is enough.
+    {
+        QTemporaryDir system;
+        writeFile(system.path() + QLatin1Char('/') + QLatin1String(EffectCatalogue::kFaceLandmarkModelFile),
+                  QByteArray(64, 'p'));
+        EffectCatalogue::setSystemModelFolder(system.path());
+        widgetFace2D panel;
+        EXPECT_EQ(panel.form()->face2dEffectTabWidget->currentWidget(), panel.form()->faceEffectPage);
+        EffectCatalogue::setSystemModelFolder(m_noSystemModel.path());
     }
     clearEffectRoot();
     installTwo();
     services.published.clear();
     widgetFace2D panel;
     EXPECT_EQ(panel.form()->face2dEffectTabWidget->currentWidget(), panel.form()->faceEffectPage);
+    EXPECT_EQ(panel.form()->des01->text(), QStringLiteral("LAB_EFFECT_DES"));
+    EXPECT_FALSE(panel.form()->hWidget_DownloadBtn->isHidden());
     ASSERT_EQ(panel.tiles().size(), 2);
     const QList<EffectItemInfo> scanned = panel.catalogue()->m_listEffectItemInfo;
     for (int i = 0; i < 2; ++i) {
@@ -319,10 +351,35 @@ TEST_F(Face2D, HotKeyTogglesTheSwitchOncePerBusyTime)
     EXPECT_TRUE(sw->isChecked());
 }
 
+// Without the landmark model the download page says so, translated, in full, with the
+// package to install, and offers no download (no server is configured that could bring it).
+TEST_F(Face2D, TheMissingModelIsToldInTheLanguageShown)
+{
+    panels::test::forEachLanguageAndSkin([&] {
+        widgetFace2D panel;
+        panel.resize(220, 600);
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel.form()->face2dEffectTabWidget->currentWidget(), panel.form()->beforeDownloadPage);
+        QLabel* text = panel.form()->des01;
+        ASSERT_TRUE(text->isVisible());
+        EXPECT_FALSE(text->text().startsWith(QLatin1String("LAB_"))) << text->text().toStdString();
+        EXPECT_TRUE(text->text().contains(QLatin1String("libdlib-data"))) << text->text().toStdString();
+        EXPECT_TRUE(text->wordWrap());
+        const QRect onPage(text->mapTo(panel.form()->beforeDownloadPage, QPoint(0, 0)),
+                           QSize(text->width(), text->heightForWidth(text->width())));
+        EXPECT_LE(onPage.bottom(), panel.form()->beforeDownloadPage->height() - 1);
+        EXPECT_LE(text->heightForWidth(text->width()), text->height()) << text->text().toStdString();
+        EXPECT_FALSE(panel.form()->btnStartDownload->isVisible());
+    });
+}
+
 // The download page's button shows its whole text inside the panel, in English, German and
 // Russian under either skin.
 TEST_F(Face2D, DownloadButtonShowsItsWholeText)
 {
+    installLandmarkModel();
     panels::test::forEachLanguageAndSkin([&] {
         widgetFace2D panel;
         panel.resize(220, 600);

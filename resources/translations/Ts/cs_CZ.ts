@@ -1170,6 +1170,10 @@
         <translation>Proměňte se okamžitě v postavičku. Stáhněte si soubor s efekty hned teď.</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_FACE_MODEL</source>
+        <translation>Efekty obličeje potřebují model obličejových bodů, který v tomto počítači není nainstalován. Nainstalujte balíček libdlib-data a poté tento panel otevřete znovu.</translation>
+    </message>
+    <message>
         <source>LAB_SELECT_SERVER</source>
         <translation>Vyberte server</translation>
     </message>

@@ -1170,6 +1170,10 @@
         <translation>Verwandeln Sie sich im Handumdrehen in eine Figur. Laden Sie jetzt die Effektdatei herunter.</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_FACE_MODEL</source>
+        <translation>Gesichtseffekte benötigen das Modell der Gesichtsmerkmale, das auf diesem Computer nicht installiert ist. Installieren Sie das Paket libdlib-data und öffnen Sie diesen Bereich dann erneut.</translation>
+    </message>
+    <message>
         <source>LAB_SELECT_SERVER</source>
         <translation>Server auswählen</translation>
     </message>

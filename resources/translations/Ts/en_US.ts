@@ -1155,6 +1155,10 @@
         <translation>Lets you instantly transform into a character. Download the effects file now.</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_FACE_MODEL</source>
+        <translation>Face effects need the face landmark model, which is not installed on this computer. Install the package libdlib-data, then open this panel again.</translation>
+    </message>
+    <message>
         <source>LAB_SELECT_SERVER</source>
         <translation>Select Server</translation>
     </message>

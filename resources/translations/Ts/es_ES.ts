@@ -1170,6 +1170,10 @@
         <translation>Transfórmese en un personaje al instante. Descargue ahora el archivo de efectos.</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_FACE_MODEL</source>
+        <translation>Los efectos faciales necesitan el modelo de puntos faciales, que no está instalado en este equipo. Instale el paquete libdlib-data y vuelva a abrir este panel.</translation>
+    </message>
+    <message>
         <source>LAB_SELECT_SERVER</source>
         <translation>Seleccionar servidor</translation>
     </message>

@@ -1170,6 +1170,10 @@
         <translation>Transformez-vous en personnage en un instant. Téléchargez le fichier d'effets maintenant.</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_FACE_MODEL</source>
+        <translation>Les effets de visage ont besoin du modèle des points du visage, qui n'est pas installé sur cet ordinateur. Installez le paquet libdlib-data, puis rouvrez ce panneau.</translation>
+    </message>
+    <message>
         <source>LAB_SELECT_SERVER</source>
         <translation>Choisir le serveur</translation>
     </message>

@@ -1170,6 +1170,10 @@
         <translation>Változzon át egy szereplővé egy pillanat alatt. Töltse le most az effektfájlt.</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_FACE_MODEL</source>
+        <translation>Az arceffektusokhoz szükség van az arcpontmodellre, amely nincs telepítve ezen a számítógépen. Telepítse a libdlib-data csomagot, majd nyissa meg újra ezt a panelt.</translation>
+    </message>
+    <message>
         <source>LAB_SELECT_SERVER</source>
         <translation>Kiszolgáló kiválasztása</translation>
     </message>

@@ -1170,6 +1170,10 @@
         <translation>Trasformati in un personaggio in un attimo. Scarica ora il file degli effetti.</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_FACE_MODEL</source>
+        <translation>Gli effetti del viso richiedono il modello dei punti del viso, che non è installato su questo computer. Installa il pacchetto libdlib-data, poi riapri questo pannello.</translation>
+    </message>
+    <message>
         <source>LAB_SELECT_SERVER</source>
         <translation>Seleziona server</translation>
     </message>

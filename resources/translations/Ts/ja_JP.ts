@@ -1170,6 +1170,10 @@
         <translation>一瞬でキャラクターに変身できます。今すぐエフェクトファイルをダウンロードしてください。</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_FACE_MODEL</source>
+        <translation>顔エフェクトには顔ランドマークモデルが必要ですが、このコンピューターにはインストールされていません。libdlib-data パッケージをインストールしてから、このパネルを開き直してください。</translation>
+    </message>
+    <message>
         <source>LAB_SELECT_SERVER</source>
         <translation>サーバーを選択</translation>
     </message>

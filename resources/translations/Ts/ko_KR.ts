@@ -1170,6 +1170,10 @@
         <translation>순식간에 캐릭터로 변신해 보세요. 지금 효과 파일을 다운로드하세요.</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_FACE_MODEL</source>
+        <translation>얼굴 효과에는 얼굴 랜드마크 모델이 필요하지만 이 컴퓨터에 설치되어 있지 않습니다. libdlib-data 패키지를 설치한 후 이 패널을 다시 여십시오.</translation>
+    </message>
+    <message>
         <source>LAB_SELECT_SERVER</source>
         <translation>서버 선택</translation>
     </message>

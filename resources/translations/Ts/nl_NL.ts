@@ -1170,6 +1170,10 @@
         <translation>Verander in een handomdraai in een personage. Download nu het effectbestand.</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_FACE_MODEL</source>
+        <translation>Gezichtseffecten hebben het model van gezichtspunten nodig, dat niet op deze computer is geïnstalleerd. Installeer het pakket libdlib-data en open dit paneel daarna opnieuw.</translation>
+    </message>
+    <message>
         <source>LAB_SELECT_SERVER</source>
         <translation>Server kiezen</translation>
     </message>

@@ -1170,6 +1170,10 @@
         <translation>Zmień się w postać w mgnieniu oka. Pobierz teraz plik efektów.</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_FACE_MODEL</source>
+        <translation>Efekty twarzy wymagają modelu punktów twarzy, który nie jest zainstalowany na tym komputerze. Zainstaluj pakiet libdlib-data, a następnie ponownie otwórz ten panel.</translation>
+    </message>
+    <message>
         <source>LAB_SELECT_SERVER</source>
         <translation>Wybierz serwer</translation>
     </message>

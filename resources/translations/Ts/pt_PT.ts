@@ -1170,6 +1170,10 @@
         <translation>Transforme-se numa personagem num instante. Transfira já o ficheiro de efeitos.</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_FACE_MODEL</source>
+        <translation>Os efeitos de rosto precisam do modelo de pontos do rosto, que não está instalado neste computador. Instale o pacote libdlib-data e volte a abrir este painel.</translation>
+    </message>
+    <message>
         <source>LAB_SELECT_SERVER</source>
         <translation>Selecionar servidor</translation>
     </message>

@@ -1170,6 +1170,10 @@
         <translation>Мгновенно превратитесь в персонажа. Скачайте файл эффектов прямо сейчас.</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_FACE_MODEL</source>
+        <translation>Для эффектов лица нужна модель ключевых точек лица, которая не установлена на этом компьютере. Установите пакет libdlib-data и снова откройте эту панель.</translation>
+    </message>
+    <message>
         <source>LAB_SELECT_SERVER</source>
         <translation>Выбор сервера</translation>
     </message>

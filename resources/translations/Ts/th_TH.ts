@@ -1170,6 +1170,10 @@
         <translation>แปลงร่างเป็นตัวการ์ตูนได้ทันที ดาวน์โหลดไฟล์เอฟเฟกต์เลย</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_FACE_MODEL</source>
+        <translation>เอฟเฟกต์ใบหน้าต้องใช้โมเดลจุดสำคัญของใบหน้า ซึ่งไม่ได้ติดตั้งไว้ในคอมพิวเตอร์เครื่องนี้ ติดตั้งแพ็กเกจ libdlib-data แล้วเปิดแผงนี้อีกครั้ง</translation>
+    </message>
+    <message>
         <source>LAB_SELECT_SERVER</source>
         <translation>เลือกเซิร์ฟเวอร์</translation>
     </message>

@@ -1170,6 +1170,10 @@
         <translation>瞬间变身为卡通角色。立即下载特效文件。</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_FACE_MODEL</source>
+        <translation>人脸特效需要人脸关键点模型，但此电脑上未安装该模型。请安装 libdlib-data 软件包，然后重新打开此面板。</translation>
+    </message>
+    <message>
         <source>LAB_SELECT_SERVER</source>
         <translation>选择服务器</translation>
     </message>

@@ -1170,6 +1170,10 @@
         <translation>瞬間變身為卡通角色。立即下載特效檔案。</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_FACE_MODEL</source>
+        <translation>臉部特效需要臉部特徵點模型，但此電腦上未安裝該模型。請安裝 libdlib-data 套件，然後重新開啟此面板。</translation>
+    </message>
+    <message>
         <source>LAB_SELECT_SERVER</source>
         <translation>選擇伺服器</translation>
     </message>
