@@ -50,12 +50,6 @@ bool insideFolder(const QString& folder, const QString& relative)
     return joined.startsWith(base + QLatin1Char('/'));
 }
 
-QString& systemModelFolder()
-{
-    static QString folder;
-    return folder;
-}
-
 EffectCatalogue::MessagePresenter& messagePresenter()
 {
     static EffectCatalogue::MessagePresenter presenter;
@@ -146,21 +140,7 @@ bool EffectCatalogue::isBundledServer(const QString& region)
 
 QString EffectCatalogue::faceLandmarkModelPath()
 {
-    const QString name = QLatin1String(kFaceLandmarkModelFile);
-    const QString folder = modelFolder();
-    QStringList candidates;
-    if (!folder.isEmpty()) {
-        candidates << folder + QLatin1Char('/') + name;
-    }
-    const QString system = systemModelFolder().isEmpty() ? QStringLiteral(LUMI_DLIB_MODEL_DIR) : systemModelFolder();
-    candidates << system + QLatin1Char('/') + name;
-    for (const QString& path : qAsConst(candidates)) {
-        const QFileInfo file(path);
-        if (file.isFile() && file.isReadable() && file.size() > 0) {
-            return file.absoluteFilePath();
-        }
-    }
-    return QString();
+    return Tool::singleton()->faceLandmarkModelPath();
 }
 
 QString EffectCatalogue::modelUrl() const
@@ -300,7 +280,7 @@ bool EffectCatalogue::checkAiModelExist()
 
 void EffectCatalogue::setSystemModelFolder(const QString& folder)
 {
-    systemModelFolder() = folder;
+    Tool::singleton()->setSystemLandmarkModelFolder(folder);
 }
 
 bool EffectCatalogue::checkModelExist()

@@ -35,6 +35,7 @@
 
 #include <functional>
 
+#include "Tool.h"
 #include "downloadFunction.h"
 
 // The web-socket server's record of one offered face effect (websocketmanager.h). Only
@@ -87,7 +88,7 @@ public:
 
     // Which model the panel's functions need (see the top of this file).
     enum class ModelKind { AiModel, FaceLandmarks };
-    static constexpr const char* kFaceLandmarkModelFile = "shape_predictor_68_face_landmarks.dat";
+    static constexpr const char* kFaceLandmarkModelFile = Tool::kFaceLandmarkModelFile;
 
     // What the catalogue asks its panel's user to read.
     enum class Message {
@@ -116,11 +117,9 @@ public:
     static QString serverBaseUrl(const QString& region);
     // Whether a region's server is the bundled catalogue (no address configured).
     static bool isBundledServer(const QString& region);
-    // The face landmark model the face stage reads: "params"' predictor, else the system's;
-    // empty when there is none.
+    // The face landmark model the face stage reads (Tool::faceLandmarkModelPath).
     static QString faceLandmarkModelPath();
-    // The folder where the system keeps the landmark model: the build's (Debian's libdlib-data
-    // folder) until set; an empty text restores it. Tests use a folder of their own.
+    // Tool::setSystemLandmarkModelFolder (tests).
     static void setSystemModelFolder(const QString& folder);
     // The model archive and the catalogue of the current region's server; empty when the
     // server is not configured.

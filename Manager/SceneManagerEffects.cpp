@@ -99,7 +99,9 @@ bool SceneManager::enableFace2D(QString childId, bool bEnable)
         qCWarning(lcScene) << "getFaceEffectStatus fail!";
         return false;
     }
-    if (!Tool::singleton()->checkAiModelExist()) {
+    // The face stage here reads dlib's landmark model, not the AI model archive.
+    if (Tool::singleton()->faceLandmarkModelPath().isEmpty()) {
+        qCWarning(lcScene) << "enableFace2D: no face landmark model" << Tool::kFaceLandmarkModelFile;
         return false;
     }
     if (current != bEnable) {

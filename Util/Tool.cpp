@@ -119,6 +119,35 @@ bool Tool::checkAiModelExist()
     }
 }
 
+QString Tool::faceLandmarkModelPath()
+{
+    const QString name = QLatin1String(kFaceLandmarkModelFile);
+    QStringList candidates;
+    const QString appData = appDataFolder();
+    if (!appData.isEmpty()) {
+        candidates << appData + QStringLiteral("/EffectResource/params/") + name;
+    }
+    QString system;
+    {
+        QMutexLocker locker(&m_Lock);
+        system = m_strSystemLandmarkModelFolder;
+    }
+    candidates << (system.isEmpty() ? QStringLiteral(LUMI_DLIB_MODEL_DIR) : system) + QLatin1Char('/') + name;
+    for (const QString& path : qAsConst(candidates)) {
+        const QFileInfo file(path);
+        if (file.isFile() && file.isReadable() && file.size() > 0) {
+            return file.absoluteFilePath();
+        }
+    }
+    return QString();
+}
+
+void Tool::setSystemLandmarkModelFolder(const QString& folder)
+{
+    QMutexLocker locker(&m_Lock);
+    m_strSystemLandmarkModelFolder = folder;
+}
+
 qint64 Tool::getDirSize(const QString& path)
 {
     QDir dir(path);

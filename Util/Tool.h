@@ -29,6 +29,15 @@ public:
     bool checkAndCreateFace2DFolder();
     // True when the model folder holds data and the archive has exactly the model's size.
     bool checkAiModelExist();
+    // The model the face effects' landmark stage reads on this system, dlib's 68-point shape
+    // predictor: the model folder's when it has one, else the system's (Debian's libdlib-data,
+    // the folder the face landmark element falls back to); empty when neither exists. The
+    // face effects need this, not the AI model archive.
+    QString faceLandmarkModelPath();
+    // The folder where the system keeps that model; an empty text restores the build's.
+    // Tests use a folder of their own.
+    void setSystemLandmarkModelFolder(const QString& folder);
+    static constexpr const char* kFaceLandmarkModelFile = "shape_predictor_68_face_landmarks.dat";
     // Total size of the plain files below a folder; symbolic links to folders are not followed.
     qint64 getDirSize(const QString& path);
     // Largest first: by width, equal widths by height; stable.
@@ -43,4 +52,5 @@ public:
 
 private:
     Tool();
+    QString m_strSystemLandmarkModelFolder; // empty: the build's
 };

@@ -69,6 +69,29 @@ TEST(Tool, AiModelIsInstalledOnlyWithDataAndAnArchiveOfExactlyTheModelsSize)
     tool->checkAndCreateFace2DFolder();
 }
 
+// The face landmark model: the model folder's first, else the system's; an empty file or
+// neither is none.
+TEST(Tool, FaceLandmarkModelIsTheModelFoldersElseTheSystems)
+{
+    Tool* tool = Tool::singleton();
+    const QString system = appDataFolder() + QStringLiteral("/system-models");
+    const QString own = appDataFolder() + QStringLiteral("/EffectResource/params/") +
+                        QLatin1String(Tool::kFaceLandmarkModelFile);
+    QDir().mkpath(system);
+    tool->setSystemLandmarkModelFolder(system);
+    EXPECT_TRUE(tool->faceLandmarkModelPath().isEmpty());
+    writeFile(system + QLatin1Char('/') + QLatin1String(Tool::kFaceLandmarkModelFile), 0);
+    EXPECT_TRUE(tool->faceLandmarkModelPath().isEmpty()); // empty: no model
+    writeFile(system + QLatin1Char('/') + QLatin1String(Tool::kFaceLandmarkModelFile), 100);
+    EXPECT_EQ(tool->faceLandmarkModelPath(),
+              QFileInfo(system + QLatin1Char('/') + QLatin1String(Tool::kFaceLandmarkModelFile)).absoluteFilePath());
+    writeFile(own, 100);
+    EXPECT_EQ(tool->faceLandmarkModelPath(), QFileInfo(own).absoluteFilePath());
+    QFile::remove(own);
+    ASSERT_TRUE(QDir(system).removeRecursively());
+    tool->setSystemLandmarkModelFolder(QString());
+}
+
 TEST(Tool, DirSizeCountsHiddenFilesAndStopsAtFolderLinks)
 {
     Tool* tool = Tool::singleton();

@@ -15,6 +15,7 @@
 #include <QPolygonF>
 #include <QSettings>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -444,6 +445,119 @@ TEST_F(Program, KeystoneStraightensTheDocumentInTheVirtualCamerasPicture)
     EXPECT_GE(pageShare(after), 0.95);
     const QRgb middle = after.pixel(960, 540);
     EXPECT_TRUE(qBlue(middle) > 150 && qRed(middle) < 100) << QColor(middle).name().toStdString();
+}
+
+// A face sticker of the catalogue that ships in the bundle, through the whole program: a
+// webcam shows a portrait photograph (scikit-image's astronaut, enlarged so that the face is
+// about 200 pixels wide); the mask package is installed where the face effect panel's download
+// puts it, and the camera's child has face effects on with that sticker. The virtual camera's
+// picture then shows the mask's purple on the face: inside the face's box, known from the
+// photograph (not found by the program), and not elsewhere.
+TEST_F(Program, AFaceStickerOfTheBundledCatalogueLandsOnTheFaceInTheVirtualCamerasPicture)
+{
+    const QImage portrait(QStringLiteral(LUMI_PORTRAIT));
+    ASSERT_FALSE(portrait.isNull()) << LUMI_PORTRAIT;
+    // The astronaut's face in the 512 x 512 photograph; the part (100, 0, 320, 320) around it is
+    // shown at 720 x 720 in the middle of the camera's 1280 x 720 picture.
+    const QRect faceInPhoto(180, 80, 92, 100);
+    const QRect part(100, 0, 320, 320);
+    const double scale = 720.0 / part.width();
+    QImage photo(1280, 720, QImage::Format_RGB32);
+    photo.fill(QColor(40, 40, 40));
+    {
+        QPainter painter(&photo);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(280, 0, 720, 720), portrait.copy(part));
+    }
+    const QString picture = m_tmp.path() + "/portrait.png";
+    ASSERT_TRUE(photo.save(picture));
+    // The face's box in the virtual camera's 1920 x 1080 picture (the camera's x 1.5).
+    const QRectF face((280 + (faceInPhoto.x() - part.x()) * scale) * 1.5, (faceInPhoto.y() - part.y()) * scale * 1.5,
+                      faceInPhoto.width() * scale * 1.5, faceInPhoto.height() * scale * 1.5);
+    m_env.insert("LUMISCOPE_TEST_CAMERAS", "Face Camera:046d:085e:YUY2/1280x720@30:picture=" + picture);
+
+    auto frame = [&](const QString& name) {
+        QProcess client;
+        client.setProcessEnvironment(m_env);
+        const QString file = m_tmp.path() + "/" + name;
+        client.start(QStringLiteral(LUMI_VCAM_CLIENT), {"--seconds", "60", "--frames", "5", "--save", file});
+        EXPECT_TRUE(client.waitForFinished(90000));
+        QFile raw(file);
+        if (!raw.open(QIODevice::ReadOnly) || raw.size() != qint64(1920) * 1080 * 4) {
+            return QImage();
+        }
+        const QByteArray data = raw.readAll();
+        return QImage(reinterpret_cast<const uchar*>(data.constData()), 1920, 1080, 1920 * 4, QImage::Format_ARGB32).copy();
+    };
+    // Pixels of the mask's purple (160, 32, 240) inside and outside a box.
+    auto purple = [](const QImage& image, const QRectF& box, bool inside) {
+        int count = 0;
+        for (int y = 0; y < image.height(); y += 2) {
+            for (int x = 0; x < image.width(); x += 2) {
+                if (box.contains(x, y) != inside) {
+                    continue;
+                }
+                const QRgb c = image.pixel(x, y);
+                count += qBlue(c) > 170 && qRed(c) > 100 && qRed(c) < 220 && qGreen(c) < 90 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    const QRectF around = face.adjusted(-face.width() * 0.15, -face.height() * 0.15, face.width() * 0.15,
+                                        face.height() * 0.15);
+
+    // First start: the child is made; no purple anywhere.
+    startFirst({});
+    ASSERT_TRUE(waitForLog("the graph runs", 120000)) << log().toStdString();
+    const QImage before = frame("before.raw");
+    ASSERT_FALSE(before.isNull());
+    EXPECT_EQ(purple(before, QRectF(), false), 0);
+    m_first.terminate();
+    ASSERT_TRUE(m_first.waitForFinished(30000));
+
+    // The mask package, unpacked into the effect folder as the download does.
+    QString config;
+    for (QDirIterator it(m_tmp.path() + "/home", {"config.ini"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        config = it.next();
+    }
+    ASSERT_FALSE(config.isEmpty());
+    const QString official = QFileInfo(config).absolutePath() + "/EffectResource/OFFICIAL";
+    const QString catalogue = QFileInfo(QStringLiteral(LUMI_PROGRAM)).absolutePath() + "/../Resources/EffectCatalogue";
+    QProcess unzip;
+    unzip.start(QStringLiteral("python3"), {"-m", "zipfile", "-e", catalogue + "/interaction/face/packs/mask.zip",
+                                            official + "/mask"});
+    ASSERT_TRUE(unzip.waitForFinished(60000));
+    ASSERT_EQ(unzip.exitCode(), 0) << unzip.readAllStandardError().toStdString();
+    const QString sticker = official + "/mask/mask.cfg";
+    ASSERT_TRUE(QFileInfo::exists(sticker));
+    {
+        QSettings settings(config, QSettings::IniFormat);
+        const QString profile = settings.value("Global/CurrentProfile").toString();
+        const QString scene = settings.value("Global/" + profile + "/CurrentScene", 0).toString();
+        const QString child = QString::fromLatin1(QByteArray("1133-2142-fa000001").toBase64());
+        const QString group = "Profile/" + profile + "/" + scene + "/" + child + "/";
+        ASSERT_TRUE(settings.contains(group + "KeystoneCorrectionEnableV2")) << group.toStdString();
+        settings.setValue(group + "Face2D_OnOff", true);
+        settings.setValue(group + "LastFace2dFilePath", sticker);
+    }
+    QFile::remove(logDir() + "/" + logFiles().value(0));
+
+    // Second start: the mask is on the face.
+    startFirst({});
+    ASSERT_TRUE(waitForLog("the graph runs", 120000)) << log().toStdString();
+    QImage after;
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        after = frame("after.raw");
+    } while (timer.elapsed() < 90000 && (after.isNull() || purple(after, around, true) < 2000));
+    ASSERT_FALSE(after.isNull());
+    after.save(QStringLiteral(LUMI_SCREENSHOT_DIR) + "/lumiscope_vcam_face_sticker.png");
+    const int onFace = purple(after, around, true);
+    EXPECT_GE(onFace, 2000) << "face box " << face.x() << "," << face.y() << " " << face.width() << "x" << face.height();
+    EXPECT_LE(purple(after, around, false), onFace / 50);
+    // The mask covers the eyes: its purple lies in the upper half of the face.
+    EXPECT_GT(purple(after, QRectF(face.x(), face.y(), face.width(), face.height() / 2), true), onFace / 2);
 }
 
 } // namespace
