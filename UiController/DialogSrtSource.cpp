@@ -2,8 +2,12 @@
 
 #include "TitleBarDrag.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QIcon>
+#include <QLabel>
+#include <QLayout>
+#include <QMap>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
 
@@ -62,6 +66,121 @@ void DialogSrtSource::updateFontSizeForMac()
     ui->label_34->setFont(f);
     f.setPointSize(14);
     ui->label->setFont(f);
+}
+
+namespace {
+// A text's whole in its label: one line within the width, or, word-wrapped, within the label's
+// contents (a word too long for a line counts as not fitting).
+bool showsWhole(const QLabel* label)
+{
+    const QRect room = label->contentsRect();
+    const QFontMetrics metrics(label->font());
+    if (!label->wordWrap()) {
+        return metrics.horizontalAdvance(label->text()) <= room.width();
+    }
+    const QRect needed = metrics.boundingRect(QRect(0, 0, room.width(), 100000),
+                                              int(label->alignment()) | Qt::TextWordWrap, label->text());
+    return needed.width() <= room.width() && needed.height() <= room.height();
+}
+
+// Whether a widget lies within each of its ancestors up to the top one, at the bottom: a strip
+// of fixed or largest height does not cut it off.
+bool insideItsStrips(const QWidget* widget, const QWidget* top)
+{
+    for (const QWidget* w = widget; w != top && w->parentWidget(); w = w->parentWidget()) {
+        if (w->geometry().bottom() >= w->parentWidget()->height()) {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+void DialogSrtSource::fitTexts()
+{
+    updateFontSizeForMac();
+    if (!isVisible()) {
+        return; // the places are known once laid out
+    }
+    constexpr int kSmallestPoints = 9;
+    const QList<QLabel*> texts{ui->label,    ui->label_2,  ui->label_3,  ui->label_5,
+                               ui->label_33, ui->label_32, ui->label_34};
+    QMap<QLabel*, int> regular;
+    for (QLabel* label : texts) {
+        regular.insert(label, label->font().pointSize());
+    }
+    auto setPoints = [](QLabel* label, int points) {
+        QFont font = label->font();
+        font.setPointSize(points);
+        label->setFont(font);
+    };
+    // Lays the dialog out and names the texts that do not show whole (in their label and in
+    // every strip around it), and those that push a part of fixed size out of its place.
+    auto crowded = [this, &texts] {
+        // A word-wrapped text asks for the height its lines take at its fixed width (the
+        // layouts would give it no more than a guess of its own).
+        for (QLabel* label : texts) {
+            if (label->wordWrap()) {
+                const QMargins margins = label->contentsMargins();
+                const int width = label->contentsRect().width();
+                const QRect needed = QFontMetrics(label->font()).boundingRect(
+                    QRect(0, 0, width, 100000), int(label->alignment()) | Qt::TextWordWrap, label->text());
+                label->setMinimumHeight(needed.height() + margins.top() + margins.bottom());
+            }
+        }
+        // The nested layouts follow changed texts at once, inner ones first.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ui->containerWidget->layout()->activate();
+        QList<QLabel*> found;
+        for (QLabel* label : texts) {
+            if (!showsWhole(label) || !insideItsStrips(label, ui->containerWidget)) {
+                found << label;
+            }
+        }
+        // Everything at its least height fits the dialog (else the layout squeezes the
+        // download codes' page and the strips below), and the last text fits its block above
+        // the connection picture.
+        if (ui->containerWidget->layout()->totalMinimumSize().height() > ui->containerWidget->height()) {
+            found << ui->label_3 << ui->label_32 << ui->label_34;
+        }
+        if (ui->widget_7->layout()->totalMinimumSize().height() > ui->widget_7->maximumHeight()) {
+            found << ui->label_34;
+        }
+        return found;
+    };
+    // One point at a time off the largest crowded text, until none is crowded (or all are at
+    // the floor)...
+    for (;;) {
+        QLabel* largest = nullptr;
+        for (QLabel* label : crowded()) {
+            const int points = label->font().pointSize();
+            if (points > kSmallestPoints && (!largest || points > largest->font().pointSize())) {
+                largest = label;
+            }
+        }
+        if (!largest) {
+            break;
+        }
+        setPoints(largest, largest->font().pointSize() - 1);
+    }
+    // ...then, while the dialog was crowded others were too, so each text takes back a point at
+    // a time towards its regular size as long as everything still fits.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (QLabel* label : texts) {
+            const int points = label->font().pointSize();
+            if (points >= regular.value(label)) {
+                continue;
+            }
+            setPoints(label, points + 1);
+            if (crowded().isEmpty()) {
+                grew = true;
+            } else {
+                setPoints(label, points);
+            }
+        }
+    }
+    crowded(); // the layout of the sizes kept
 }
 
 QString DialogSrtSource::ringFramePath(const QString& skin, int index)
@@ -125,12 +244,14 @@ void DialogSrtSource::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        fitTexts();
     }
 }
 
 void DialogSrtSource::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    fitTexts();
     m_pAnimation->start();
 }
 

@@ -28,6 +28,11 @@ public:
     int imageIndex() const { return m_nImageIndex; }
     void setImageIndex(int index);
     void updateFontSizeForMac();
+    // Every text of the dialog shows whole in its place: the dialog has a fixed size, so a text
+    // longer than its place (a long translation, and the first step's text in every language)
+    // steps its size down from the regular one as far as it must. Runs while shown (the places
+    // are the laid-out ones), at each show and language change.
+    void fitTexts();
 
     // The child whose cast is pending; a cancel withdraws that child's cast even when the
     // selection has changed meanwhile. Empty: the selected child's.

@@ -1,10 +1,11 @@
 // Screenshots of the function side bar, the message boxes of every kind and the toast in both
 // skins, in English, for a person to look at: <build>/ui-shots/<name>-<skin>.png. The test
 // checks that every picture was written and is not blank. Every device panel of the side bar is
-// also shot in both skins, in English and German (panel<type>-<skin>-<language>.png), and its
-// picture is checked: the skin's background, readable texts, combo boxes and their lists and
-// scroll bars of the skin's kind, nothing beyond the panel's visible width and no overlapping
-// rows.
+// also shot in both skins, in English, German, French, Russian and Japanese
+// (panel<type>-<skin>-<language>.png), and its picture is checked: the skin's background,
+// readable texts, combo boxes and their lists and scroll bars of the skin's kind, nothing beyond
+// the panel's visible width and no overlapping rows. The phone cast dialog is shot and checked
+// in the same languages (phonecast-<skin>-<language>.png).
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -29,8 +30,10 @@
 #include <memory>
 
 #include "ButtonTextFit.h"
+#include "DialogSrtSource.h"
 #include "DialogToast.h"
 #include "FakeSideBarServices.h"
+#include "FakeSourceWindowServices.h"
 #include "FunctionController.h"
 #include "GlobalSettingController.h"
 #include "MessageDialog.h"
@@ -163,6 +166,83 @@ bool isDescendant(const QWidget* widget, const QWidget* ancestor)
         }
     }
     return false;
+}
+
+// What a part of a window shows (texts, combo boxes, buttons, sliders), checked in a shot of the
+// whole window root: nothing reaches beyond the width its ancestors show, every text fits its
+// widget and stands out from what it lies on, and no two of them lie over each other.
+void checkShownControls(QWidget* root, QWidget* area, const QImage& shot)
+{
+        QList<QWidget*> shown;
+    for (QWidget* child : area->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QLabel*>(child) || qobject_cast<QComboBox*>(child)
+            || qobject_cast<QAbstractButton*>(child) || qobject_cast<QSlider*>(child);
+        if (control && child->isVisible() && !shownPart(child, root).isEmpty()) {
+            shown << child;
+        }
+    }
+    ASSERT_FALSE(shown.isEmpty());
+
+    for (QWidget* widget : shown) {
+        const QString what = describe(widget);
+        const QRect part = shownPart(widget, root);
+        auto label = qobject_cast<QLabel*>(widget);
+        // Nothing reaches beyond the width its ancestors show, up to the panel: of a label,
+        // the place its text takes.
+        QRect whole(widget->mapTo(root, QPoint(0, 0)), widget->size());
+        if (label && !label->text().isEmpty() && !label->wordWrap() && !Qt::mightBeRichText(label->text())) {
+            const QSize text(QFontMetrics(label->font()).horizontalAdvance(label->text()), 1);
+            const QRect room = label->contentsRect();
+            const QRect placed = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                                     text.boundedTo(room.size()), room);
+            whole = QRect(label->mapTo(root, placed.topLeft()), QSize(placed.width(), widget->height()));
+        }
+        EXPECT_LE(part.left(), whole.left()) << "cut at the left: " << what.toStdString();
+        EXPECT_GE(part.right(), whole.right()) << "cut at the right: " << what.toStdString();
+
+        if (label && !label->text().isEmpty() && !Qt::mightBeRichText(label->text())) {
+            // The whole text fits the label.
+            const QRect room = label->contentsRect();
+            const QFontMetrics metrics(label->font());
+            if (label->wordWrap()) {
+                const QRect needed = metrics.boundingRect(QRect(0, 0, room.width(), 100000),
+                                                          int(label->alignment()) | Qt::TextWordWrap, label->text());
+                EXPECT_LE(needed.height(), room.height() + 1) << "text cut: " << what.toStdString();
+            } else {
+                EXPECT_LE(metrics.horizontalAdvance(label->text()), room.width() + 1)
+                    << "text cut: " << what.toStdString();
+            }
+        }
+        // A push button's text fits inside the skin's padding, a tab's (drawn by the
+        // button itself) its width, and a combo box's entry its text field.
+        const int needed = textWidth(widget);
+        if (needed > 0) {
+            EXPECT_LE(needed, textRoom(widget) + 1) << "text cut: " << what.toStdString() << " (" << widget->font().pointSize() << " points, " << widget->width() << " px)";
+        }
+
+        // A text stands out from what it lies on: clearly while enabled, less while disabled.
+        const bool errorHidden = widget->property("cssClass").toString() == QLatin1String("errorLabel")
+            && !widget->isEnabled();
+        const bool hasText = (label && !label->text().trimmed().isEmpty())
+            || qobject_cast<QComboBox*>(widget)
+            || (qobject_cast<QPushButton*>(widget) && !static_cast<QAbstractButton*>(widget)->text().isEmpty());
+        if (hasText && !errorHidden) {
+            const int contrast = strongestContrast(shot, part);
+            EXPECT_GE(contrast, widget->isEnabled() ? 90 : 35) << "text contrast: " << what.toStdString();
+        }
+    }
+
+    // Rows do not lie over each other.
+    for (int i = 0; i < shown.size(); ++i) {
+        for (int j = i + 1; j < shown.size(); ++j) {
+            if (isDescendant(shown[i], shown[j]) || isDescendant(shown[j], shown[i])) {
+                continue;
+            }
+            const QRect overlap = shownPart(shown[i], root) & shownPart(shown[j], root);
+            EXPECT_FALSE(overlap.width() > 2 && overlap.height() > 2)
+                << "overlap: " << describe(shown[i]).toStdString() << " and " << describe(shown[j]).toStdString();
+        }
+    }
 }
 
 class Screenshots : public ::testing::TestWithParam<const char*> {
@@ -315,77 +395,7 @@ TEST_P(Screenshots, EveryDevicePanelInTheSkinsColours)
                 EXPECT_GT(ground, 200) << "panel background";
             }
 
-            // What the panel shows: texts, combo boxes, buttons, sliders and scroll bars.
-            QList<QWidget*> shown;
-            for (QWidget* child : panel->findChildren<QWidget*>()) {
-                const bool control = qobject_cast<QLabel*>(child) || qobject_cast<QComboBox*>(child)
-                    || qobject_cast<QAbstractButton*>(child) || qobject_cast<QSlider*>(child);
-                if (control && child->isVisible() && !shownPart(child, &bar).isEmpty()) {
-                    shown << child;
-                }
-            }
-            ASSERT_FALSE(shown.isEmpty());
-
-            for (QWidget* widget : shown) {
-                const QString what = describe(widget);
-                const QRect part = shownPart(widget, &bar);
-                auto label = qobject_cast<QLabel*>(widget);
-                // Nothing reaches beyond the width its ancestors show, up to the panel: of a label,
-                // the place its text takes.
-                QRect whole(widget->mapTo(&bar, QPoint(0, 0)), widget->size());
-                if (label && !label->text().isEmpty() && !label->wordWrap() && !Qt::mightBeRichText(label->text())) {
-                    const QSize text(QFontMetrics(label->font()).horizontalAdvance(label->text()), 1);
-                    const QRect room = label->contentsRect();
-                    const QRect placed = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
-                                                             text.boundedTo(room.size()), room);
-                    whole = QRect(label->mapTo(&bar, placed.topLeft()), QSize(placed.width(), widget->height()));
-                }
-                EXPECT_LE(part.left(), whole.left()) << "cut at the left: " << what.toStdString();
-                EXPECT_GE(part.right(), whole.right()) << "cut at the right: " << what.toStdString();
-
-                if (label && !label->text().isEmpty() && !Qt::mightBeRichText(label->text())) {
-                    // The whole text fits the label.
-                    const QRect room = label->contentsRect();
-                    const QFontMetrics metrics(label->font());
-                    if (label->wordWrap()) {
-                        const QRect needed = metrics.boundingRect(QRect(0, 0, room.width(), 100000),
-                                                                  int(label->alignment()) | Qt::TextWordWrap, label->text());
-                        EXPECT_LE(needed.height(), room.height() + 1) << "text cut: " << what.toStdString();
-                    } else {
-                        EXPECT_LE(metrics.horizontalAdvance(label->text()), room.width() + 1)
-                            << "text cut: " << what.toStdString();
-                    }
-                }
-                // A push button's text fits inside the skin's padding, a tab's (drawn by the
-                // button itself) its width, and a combo box's entry its text field.
-                const int needed = textWidth(widget);
-                if (needed > 0) {
-                    EXPECT_LE(needed, textRoom(widget) + 1) << "text cut: " << what.toStdString() << " (" << widget->font().pointSize() << " points, " << widget->width() << " px)";
-                }
-
-                // A text stands out from what it lies on: clearly while enabled, less while disabled.
-                const bool errorHidden = widget->property("cssClass").toString() == QLatin1String("errorLabel")
-                    && !widget->isEnabled();
-                const bool hasText = (label && !label->text().trimmed().isEmpty())
-                    || qobject_cast<QComboBox*>(widget)
-                    || (qobject_cast<QPushButton*>(widget) && !static_cast<QAbstractButton*>(widget)->text().isEmpty());
-                if (hasText && !errorHidden) {
-                    const int contrast = strongestContrast(shot, part);
-                    EXPECT_GE(contrast, widget->isEnabled() ? 90 : 35) << "text contrast: " << what.toStdString();
-                }
-            }
-
-            // Rows do not lie over each other.
-            for (int i = 0; i < shown.size(); ++i) {
-                for (int j = i + 1; j < shown.size(); ++j) {
-                    if (isDescendant(shown[i], shown[j]) || isDescendant(shown[j], shown[i])) {
-                        continue;
-                    }
-                    const QRect overlap = shownPart(shown[i], &bar) & shownPart(shown[j], &bar);
-                    EXPECT_FALSE(overlap.width() > 2 && overlap.height() > 2)
-                        << "overlap: " << describe(shown[i]).toStdString() << " and " << describe(shown[j]).toStdString();
-                }
-            }
+            checkShownControls(&bar, panel, shot);
 
             // Combo boxes and their lists, and scroll bars, have the skin's face.
             for (QComboBox* combo : panel->findChildren<QComboBox*>()) {
@@ -416,6 +426,46 @@ TEST_P(Screenshots, EveryDevicePanelInTheSkinsColours)
             }
         }
         EXPECT_GE(panels, 7);
+        QCoreApplication::removeTranslator(&translation);
+    }
+}
+
+// The phone cast dialog in the skin, in each of those languages: every text shows whole, none
+// runs past the strip it stands in (at the bottom too: the dialog has a fixed size), and
+// nothing lies over anything else.
+TEST_P(Screenshots, PhoneCastDialogInEveryCheckedLanguage)
+{
+    FakeSourceWindowServices services;
+    services.skin = skin;
+    for (const char* language : kPanelLanguages) {
+        SCOPED_TRACE(language);
+        QTranslator translation;
+        if (QLatin1String(language) != QLatin1String("en_US")) {
+            const QString qm =
+                qEnvironmentVariable("LUMI_BUNDLE_DIR") + QStringLiteral("/Resources/Ts/%1.qm").arg(QLatin1String(language));
+            ASSERT_TRUE(translation.load(qm)) << qm.toStdString();
+            QCoreApplication::installTranslator(&translation);
+        }
+        DialogSrtSource dialog(nullptr);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.imageIndex() > 0, 10000); // the ring has drawn a frame
+        const QImage shot = dialog.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QString file = QStringLiteral("%1/phonecast-%2-%3.png").arg(kFolder, skin, QLatin1String(language));
+        QFile::remove(file);
+        EXPECT_TRUE(shot.save(file)) << file.toStdString();
+        EXPECT_EQ(dialog.size(), QSize(600, 686));
+
+        checkShownControls(&dialog, &dialog, shot);
+        // A text label shows its whole height too: no strip of the dialog cuts it at the bottom.
+        for (QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty()) {
+                continue;
+            }
+            const QRect whole(label->mapTo(&dialog, QPoint(0, 0)), label->size());
+            EXPECT_EQ(shownPart(label, &dialog), whole) << "cut: " << describe(label).toStdString();
+        }
+        dialog.hide();
         QCoreApplication::removeTranslator(&translation);
     }
 }
