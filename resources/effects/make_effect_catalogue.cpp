@@ -3,14 +3,17 @@
 // file: address:
 //
 //   <out>/interaction/face/facelist.json    the catalogue (package addresses relative to it)
-//   <out>/interaction/face/packs/<name>.zip one package each: index.json, icon.png, the
-//                                           sticker file (enciphered with the build's sticker
-//                                           key) and its animated PNG (enciphered with the
-//                                           entry's own key)
+//   <out>/interaction/face/packs/<name>.zip one package each: index.json, icon.png and
+//                                           - for a sticker, the sticker file (enciphered with
+//                                             the build's sticker key) and its animated PNG
+//                                             (enciphered with the entry's own key);
+//                                           - for the 3D effect, its plain effect file, the
+//                                             model (Wavefront OBJ with its material) and its
+//                                             texture.
 //
-// Every picture is drawn here with QPainter; the animated PNGs are assembled from Qt's PNG
-// output (acTL, fcTL, fdAT chunks). Nothing is read from outside: the output depends only on
-// this file and the key.
+// Every picture is drawn here with QPainter and the model is computed here; the animated PNGs
+// are assembled from Qt's PNG output (acTL, fcTL, fdAT chunks). Nothing is read from outside:
+// the output depends only on this file and the key.
 //
 //   make_effect_catalogue <out folder> <16-character sticker key>
 #include <QBuffer>
@@ -25,6 +28,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QString>
 #include <QVector>
 #include <QtEndian>
@@ -134,20 +138,6 @@ void drawCrown(QPainter& p, const QSizeF& s, int frame)
     }
 }
 
-// A pink pig's snout on the nose that sniffs (grows a little and shrinks again).
-void drawSnout(QPainter& p, const QSizeF& s, int frame)
-{
-    const double w = s.width(), h = s.height();
-    const double grow = frame % 2 == 0 ? 0.0 : 0.04;
-    QPainterPath snout;
-    snout.addEllipse(QPointF(0.5 * w, 0.5 * h), (0.46 + grow) * w, (0.44 + grow) * h);
-    p.fillPath(snout, QColor(250, 150, 180));
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(150, 50, 80));
-    p.drawEllipse(QPointF(0.33 * w, 0.5 * h), 0.08 * w, 0.16 * h);
-    p.drawEllipse(QPointF(0.67 * w, 0.5 * h), 0.08 * w, 0.16 * h);
-}
-
 QVector<Sticker> stickers()
 {
     return {
@@ -157,9 +147,74 @@ QVector<Sticker> stickers()
          "flm27", -130, -235, 260, 140, 4, 200, drawCatEars},
         {"crown", "Crown", "LAB_EFFECT_MODEL_CROWN", "Other", "LAB_EFFECT_MODEL_CLASS_ZZZOTHER", "LumiscopeCrown03",
          "flm27", -90, -250, 180, 110, 3, 250, drawCrown},
-        {"piggy", "Piggy", "LAB_EFFECT_MODEL_PIGGY", "Animal", "LAB_EFFECT_MODEL_CLASS_ANIMAL", "LumiscopePiggy04",
-         "flm30", -40, -30, 80, 56, 2, 400, drawSnout},
     };
+}
+
+// ---- the 3D pig's snout ----------------------------------------------------------------
+
+// A short cylinder along the view axis, 32 sides, its two caps the snout's face with the
+// nostrils (texture coordinates mapped flat across the cap), its side the plain pink of the
+// texture's corner. Every triangle is written in both windings, so neither culling nor the
+// model's facing hides it.
+QByteArray snoutModel()
+{
+    constexpr int kSides = 32;
+    constexpr double kHalfDepth = 0.3;
+    // The material names the texture: without one, the reader's default grey would win.
+    QByteArray obj("# pig's snout\nmtllib snout.mtl\nusemtl snout\n");
+    for (double z : {kHalfDepth, -kHalfDepth}) {
+        obj += QByteArray("v 0 0 ") + QByteArray::number(z) + '\n';
+        for (int i = 0; i < kSides; ++i) {
+            const double a = 2.0 * M_PI * i / kSides;
+            obj += "v " + QByteArray::number(std::cos(a), 'f', 5) + ' ' + QByteArray::number(std::sin(a), 'f', 5) + ' ' +
+                   QByteArray::number(z) + '\n';
+        }
+    }
+    obj += "vt 0.5 0.5\n";
+    for (int i = 0; i < kSides; ++i) {
+        const double a = 2.0 * M_PI * i / kSides;
+        obj += "vt " + QByteArray::number(0.5 + 0.5 * std::cos(a), 'f', 5) + ' ' +
+               QByteArray::number(0.5 + 0.5 * std::sin(a), 'f', 5) + '\n';
+    }
+    obj += "vt 0.5 0.02\n"; // the side's pink
+    const int side = kSides + 2;
+    auto both = [&obj](int a, int ta, int b, int tb, int c, int tc) {
+        auto corner = [](int v, int t) { return QByteArray::number(v) + '/' + QByteArray::number(t); };
+        obj += "f " + corner(a, ta) + ' ' + corner(b, tb) + ' ' + corner(c, tc) + '\n';
+        obj += "f " + corner(c, tc) + ' ' + corner(b, tb) + ' ' + corner(a, ta) + '\n';
+    };
+    for (int cap = 0; cap < 2; ++cap) {
+        const int centre = 1 + cap * (kSides + 1);
+        for (int i = 0; i < kSides; ++i) {
+            const int j = (i + 1) % kSides;
+            both(centre, 1, centre + 1 + i, 2 + i, centre + 1 + j, 2 + j);
+        }
+    }
+    for (int i = 0; i < kSides; ++i) {
+        const int j = (i + 1) % kSides;
+        const int a = 2 + i, b = 2 + j, c = kSides + 3 + j, d = kSides + 3 + i;
+        both(a, side, b, side, c, side);
+        both(a, side, c, side, d, side);
+    }
+    return obj;
+}
+
+// The snout's texture: pink, a darker rim and the two nostrils.
+QImage snoutTexture()
+{
+    QImage image(256, 256, QImage::Format_ARGB32);
+    image.fill(QColor(250, 150, 180));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(225, 115, 150), 14));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(128, 128), 120, 120);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(150, 50, 80));
+    p.drawEllipse(QPointF(84, 128), 22, 40);
+    p.drawEllipse(QPointF(172, 128), 22, 40);
+    p.end();
+    return image;
 }
 
 QImage drawFrame(const Sticker& sticker, int frame, const QSize& size)
@@ -395,6 +450,64 @@ int main(int argc, char** argv)
                                      {"name", sticker.name},
                                      {"preview-url", ""},
                                      {"url", QStringLiteral("packs/%1.zip").arg(QLatin1String(sticker.package))},
+                                     {"date", "2026-12-17"},
+                                     {"size", int(QFileInfo(archive).size())}});
+    }
+    {
+        // The 3D effect: a pig's snout on the nose tip, as wide as 0.4 of the face.
+        const QJsonObject position{{"anchor", "flm30"}, {"left", 0}, {"top", 0}, {"scale-width", 0.4},
+                                   {"scale-height", 0.3}};
+        const QJsonObject entry{{"type", "face"},
+                                {"model", "snout.obj"},
+                                {"uvmap", "snout.png"},
+                                {"decrypt-key", "LumiscopePiggy04"},
+                                {"position", position}};
+        const QByteArray config = QJsonDocument(QJsonObject{{"effect3d", QJsonArray{entry}}}).toJson();
+        QByteArray texture;
+        {
+            QBuffer buffer(&texture);
+            buffer.open(QIODevice::WriteOnly);
+            snoutTexture().save(&buffer, "PNG");
+        }
+        QImage icon(186, 150, QImage::Format_ARGB32);
+        icon.fill(Qt::transparent);
+        {
+            QPainter painter(&icon);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath round;
+            round.addEllipse(QPointF(93, 75), 60, 46);
+            painter.setClipPath(round);
+            painter.drawImage(QRectF(33, 29, 120, 92), snoutTexture());
+        }
+        QByteArray iconPng;
+        {
+            QBuffer buffer(&iconPng);
+            buffer.open(QIODevice::WriteOnly);
+            icon.save(&buffer, "PNG");
+        }
+        const QJsonObject index{{"effect", QJsonObject{{"category", "Animal"},
+                                                      {"category-term", "LAB_EFFECT_MODEL_CLASS_ANIMAL"},
+                                                      {"name", "Piggy"},
+                                                      {"name-term", "LAB_EFFECT_MODEL_PIGGY"},
+                                                      {"icon", "icon.png"},
+                                                      {"effect-file", "piggy.cfg"},
+                                                      {"version", 1}}}};
+        const QString archive = packs + QStringLiteral("/piggy.zip");
+        if (texture.isEmpty() || iconPng.isEmpty() ||
+            !writeZip(archive, {{QStringLiteral("index.json"), QJsonDocument(index).toJson()},
+                                {QStringLiteral("icon.png"), iconPng},
+                                {QStringLiteral("piggy.cfg"), config},
+                                {QStringLiteral("snout.obj"), snoutModel()},
+                                {QStringLiteral("snout.mtl"), QByteArray("newmtl snout\nKd 1 1 1\nmap_Kd snout.png\n")},
+                                {QStringLiteral("snout.png"), texture}})) {
+            std::fprintf(stderr, "make_effect_catalogue: cannot write %s\n", qPrintable(archive));
+            return 1;
+        }
+        catalogue.append(QJsonObject{{"category", "Animal"},
+                                     {"name", "Piggy"},
+                                     {"preview-url", ""},
+                                     {"url", QStringLiteral("packs/piggy.zip")},
                                      {"date", "2026-12-17"},
                                      {"size", int(QFileInfo(archive).size())}});
     }

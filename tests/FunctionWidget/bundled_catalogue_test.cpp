@@ -2,7 +2,8 @@
 // bundle folder): it is the download server while none is configured, a configured one
 // replaces it, its packages install through the real download dialog with no network, and
 // the downloader reads no local file outside it. The package contents are checked from the
-// disk: index.json, the icon, and the sticker file deciphered here with the build's key.
+// disk: index.json, the icon, the sticker files deciphered here with the build's key, and the
+// 3D effect's model and texture.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -157,11 +158,22 @@ TEST_F(Bundled, TheFaceEffectsInstallFromTheBundleWithNoServer)
         const QImage icon(official + package + QLatin1Char('/') + effect["icon"].toString());
         EXPECT_FALSE(icon.isNull()) << package.toStdString();
         EXPECT_TRUE(icon.hasAlphaChannel());
+        const QByteArray effectFile = readAll(official + package + QLatin1Char('/') + effect["effect-file"].toString());
+        if (package == QLatin1String("piggy")) {
+            // The 3D effect: a plain "effect3d" list whose model and texture are files of the
+            // package, the model a mesh of vertices, texture coordinates and faces.
+            const QJsonArray models = QJsonDocument::fromJson(effectFile).object()["effect3d"].toArray();
+            ASSERT_EQ(models.size(), 1) << effectFile.toStdString();
+            const QJsonObject model = models.first().toObject();
+            EXPECT_EQ(model["position"].toObject()["anchor"].toString(), QStringLiteral("flm30"));
+            const QByteArray obj = readAll(official + package + QLatin1Char('/') + model["model"].toString());
+            EXPECT_TRUE(obj.contains("\nv ") && obj.contains("\nvt ") && obj.contains("\nf ")) << obj.left(200).toStdString();
+            EXPECT_FALSE(QImage(official + package + QLatin1Char('/') + model["uvmap"].toString()).isNull());
+            continue;
+        }
         // The sticker file: an enciphered "effect" list of face stickers on a landmark, each
         // naming an image of its package (enciphered too: no PNG signature in the clear).
-        const QByteArray plain =
-            decipher(readAll(official + package + QLatin1Char('/') + effect["effect-file"].toString()),
-                     QByteArray(LUMI_STICKER_KEY));
+        const QByteArray plain = decipher(effectFile, QByteArray(LUMI_STICKER_KEY));
         const QJsonArray entries = QJsonDocument::fromJson(plain).object()["effect"].toArray();
         ASSERT_EQ(entries.size(), 1) << package.toStdString() << plain.toStdString();
         const QJsonObject entry = entries.first().toObject();
