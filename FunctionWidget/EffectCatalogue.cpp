@@ -406,7 +406,7 @@ void EffectCatalogue::present(QWidget* parent, Message message)
         box.setText(tr("LAB_ERROR_DES01"), QString(), QString());
     } else {
         box.setTitle(tr("LAB_DOWNLOAD"));
-        box.setText(tr("No download server is configured for the chosen region."), QString(), QString());
+        box.setText(tr("LAB_EFFECT_NO_SERVER"), QString(), QString());
     }
     box.setButtonInfo(false, QString(), true, tr("LAB_BTN_CLOSE"));
     box.exec();

@@ -556,6 +556,10 @@
         <translation>Stahování</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_SERVER</source>
+        <translation>Pro zvolenou oblast není nastaven žádný server pro stahování.</translation>
+    </message>
+    <message>
         <source>LAB_BTN_CLOSE</source>
         <translation>Zavřít</translation>
     </message>

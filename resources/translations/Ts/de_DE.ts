@@ -556,6 +556,10 @@
         <translation>Wird heruntergeladen</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_SERVER</source>
+        <translation>Für die gewählte Region ist kein Download-Server eingerichtet.</translation>
+    </message>
+    <message>
         <source>LAB_BTN_CLOSE</source>
         <translation>Schließen</translation>
     </message>

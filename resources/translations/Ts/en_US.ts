@@ -541,6 +541,10 @@
         <translation>Downloading</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_SERVER</source>
+        <translation>No download server is configured for the chosen region.</translation>
+    </message>
+    <message>
         <source>LAB_BTN_CLOSE</source>
         <translation>Close</translation>
     </message>

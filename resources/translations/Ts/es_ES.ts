@@ -556,6 +556,10 @@
         <translation>Descargando</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_SERVER</source>
+        <translation>No hay ningún servidor de descarga configurado para la región elegida.</translation>
+    </message>
+    <message>
         <source>LAB_BTN_CLOSE</source>
         <translation>Cerrar</translation>
     </message>

@@ -556,6 +556,10 @@
         <translation>Téléchargement</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_SERVER</source>
+        <translation>Aucun serveur de téléchargement n'est configuré pour la région choisie.</translation>
+    </message>
+    <message>
         <source>LAB_BTN_CLOSE</source>
         <translation>Fermer</translation>
     </message>

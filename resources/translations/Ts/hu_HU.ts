@@ -556,6 +556,10 @@
         <translation>Letöltés</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_SERVER</source>
+        <translation>A kiválasztott régióhoz nincs letöltési kiszolgáló beállítva.</translation>
+    </message>
+    <message>
         <source>LAB_BTN_CLOSE</source>
         <translation>Bezárás</translation>
     </message>

@@ -556,6 +556,10 @@
         <translation>Download in corso</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_SERVER</source>
+        <translation>Nessun server di download è configurato per la regione scelta.</translation>
+    </message>
+    <message>
         <source>LAB_BTN_CLOSE</source>
         <translation>Chiudi</translation>
     </message>

@@ -556,6 +556,10 @@
         <translation>ダウンロード中</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_SERVER</source>
+        <translation>選択した地域のダウンロードサーバーが設定されていません。</translation>
+    </message>
+    <message>
         <source>LAB_BTN_CLOSE</source>
         <translation>閉じる</translation>
     </message>

@@ -556,6 +556,10 @@
         <translation>다운로드 중</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_SERVER</source>
+        <translation>선택한 지역에 대해 구성된 다운로드 서버가 없습니다.</translation>
+    </message>
+    <message>
         <source>LAB_BTN_CLOSE</source>
         <translation>닫기</translation>
     </message>

@@ -556,6 +556,10 @@
         <translation>Downloaden</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_SERVER</source>
+        <translation>Er is geen downloadserver ingesteld voor de gekozen regio.</translation>
+    </message>
+    <message>
         <source>LAB_BTN_CLOSE</source>
         <translation>Sluiten</translation>
     </message>

@@ -556,6 +556,10 @@
         <translation>Pobieranie</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_SERVER</source>
+        <translation>Dla wybranego regionu nie skonfigurowano serwera pobierania.</translation>
+    </message>
+    <message>
         <source>LAB_BTN_CLOSE</source>
         <translation>Zamknij</translation>
     </message>

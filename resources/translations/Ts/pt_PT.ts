@@ -556,6 +556,10 @@
         <translation>A transferir</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_SERVER</source>
+        <translation>Não está configurado nenhum servidor de transferência para a região escolhida.</translation>
+    </message>
+    <message>
         <source>LAB_BTN_CLOSE</source>
         <translation>Fechar</translation>
     </message>

@@ -556,6 +556,10 @@
         <translation>Загрузка</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_SERVER</source>
+        <translation>Для выбранного региона не настроен сервер загрузки.</translation>
+    </message>
+    <message>
         <source>LAB_BTN_CLOSE</source>
         <translation>Закрыть</translation>
     </message>

@@ -556,6 +556,10 @@
         <translation>กำลังดาวน์โหลด</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_SERVER</source>
+        <translation>ไม่ได้ตั้งค่าเซิร์ฟเวอร์ดาวน์โหลดสำหรับภูมิภาคที่เลือก</translation>
+    </message>
+    <message>
         <source>LAB_BTN_CLOSE</source>
         <translation>ปิด</translation>
     </message>

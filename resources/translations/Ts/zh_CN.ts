@@ -556,6 +556,10 @@
         <translation>正在下载</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_SERVER</source>
+        <translation>未为所选地区配置下载服务器。</translation>
+    </message>
+    <message>
         <source>LAB_BTN_CLOSE</source>
         <translation>关闭</translation>
     </message>

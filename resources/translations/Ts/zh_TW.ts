@@ -556,6 +556,10 @@
         <translation>正在下載</translation>
     </message>
     <message>
+        <source>LAB_EFFECT_NO_SERVER</source>
+        <translation>未為所選地區設定下載伺服器。</translation>
+    </message>
+    <message>
         <source>LAB_BTN_CLOSE</source>
         <translation>關閉</translation>
     </message>
