@@ -380,6 +380,7 @@ bool SceneManager::startGraphLocked(QWidget* pWidget)
         m_threadGraph.start(QThread::InheritPriority);
     }
     m_pGraph = graph;
+    graph->setPreviewShown(m_bPreviewShown);
     graph->setVideoMixerOutputProperty(mixer);
     graph->setAudioMixerOutputProperty(48000, 2);
     graph->setVideoOutput(output);
@@ -575,6 +576,15 @@ void SceneManager::startPreview(bool bResumeRender)
         startRebuildThread();
     } catch (...) {
         qCCritical(lcScene) << "startPreview exception";
+    }
+}
+
+void SceneManager::setPreviewShown(bool shown)
+{
+    m_bPreviewShown = shown;
+    // As the preview's start and stop: the graph takes it on any thread.
+    if (VexaGstPipGraph* graph = m_pGraph) {
+        graph->setPreviewShown(shown);
     }
 }
 

@@ -115,6 +115,8 @@ public:
     bool isGraphExist();
     void startPreview(bool bResumeRender);
     void stopPreview();
+    // Whether the window shows the preview; kept for the graphs built later.
+    void setPreviewShown(bool shown);
     void startRebuildThread();
     void stopRebuildThread();
     void resetRebuildThreadCount();
@@ -460,6 +462,7 @@ private:
     std::atomic<bool> m_bIsGeneratingDefaultProfiles{false};
     std::atomic<bool> m_bIsExistVirtualDevice{false};
     std::atomic<bool> m_bIsStartPreview{false};
+    std::atomic<bool> m_bPreviewShown{true};
     QString m_strCurrentProfile;
     qint64 m_nVirtualSinkStartTime = 0;
     QSize m_RunningGraphResolution{-1, -1};

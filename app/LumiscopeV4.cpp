@@ -554,9 +554,21 @@ void LumiscopeV4::closeEvent(QCloseEvent* event)
     hide();
 }
 
+void LumiscopeV4::updatePreviewShown()
+{
+    graph()->setPreviewShown(isVisible() && !isMinimized());
+}
+
+void LumiscopeV4::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    updatePreviewShown();
+}
+
 void LumiscopeV4::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    updatePreviewShown();
     if (m_bIgnoreNextShowEvent) {
         m_bIgnoreNextShowEvent = false;
         return;
@@ -866,6 +878,7 @@ void LumiscopeV4::on_btnCloseWindow_MacOs_clicked()
 bool LumiscopeV4::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowStateChange) {
+        updatePreviewShown();
         const auto* change = static_cast<QWindowStateChangeEvent*>(event);
         if (change->oldState() & Qt::WindowMinimized) {
             const Qt::WindowStates now = windowState();

@@ -172,6 +172,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    // Tells the graph whether the preview can be seen (shown and not minimised).
+    void updatePreviewShown();
     void changeEvent(QEvent* event) override;
 
 private:

@@ -68,6 +68,10 @@ public:
     // A client reads the virtual camera.
     virtual bool isVirtualCameraStreaming() { return false; }
     virtual void setSuspend(bool) {}
+    // Whether the preview can be seen (the window shown and not minimised): a hidden one is not
+    // drawn, and the graph composes nothing that no output takes. A driver without a preview of
+    // its own has nothing to change.
+    virtual void setPreviewShown(bool) {}
     // Starts the virtual camera's usage time when a client streams (after a wake-up).
     virtual void markVirtualUsingTimeStarted() {}
 

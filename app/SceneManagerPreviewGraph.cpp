@@ -110,6 +110,11 @@ void SceneManagerPreviewGraph::setSuspend(bool suspended)
     SceneManager::singleton()->m_bIsSuspend = suspended;
 }
 
+void SceneManagerPreviewGraph::setPreviewShown(bool shown)
+{
+    SceneManager::singleton()->setPreviewShown(shown);
+}
+
 void SceneManagerPreviewGraph::markVirtualUsingTimeStarted()
 {
     // The scene manager starts the usage time itself when its sink comes back with the graph.

@@ -25,6 +25,7 @@ public:
     bool isGraphRunReported() override;
     bool isVirtualCameraStreaming() override;
     void setSuspend(bool suspended) override;
+    void setPreviewShown(bool shown) override;
     void markVirtualUsingTimeStarted() override;
 
     void loadProfileIfNone() override;

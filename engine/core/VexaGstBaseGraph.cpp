@@ -285,6 +285,17 @@ void VexaGstBaseGraph::stopGraph()
     cancelElementChanges();
     cancelSnapshot();
     disconnectWindowHandlers();
+    {
+        // The mixer's pad goes with the pipeline; a later run rests again as its preview asks.
+        QMutexLocker rest(&m_restLock);
+        if (m_restPad) {
+            gst_object_unref(m_restPad);
+            m_restPad = nullptr;
+        }
+        m_restProbeId = 0;
+        m_atRest = false;
+        m_previewStarted = false;
+    }
 
     delete m_runThread; // waits for a start in progress (its delay and wait)
     m_runThread = nullptr;
@@ -537,6 +548,8 @@ void VexaGstBaseGraph::deleteSinkNow(VexaGstSink* sink)
     delete sink->getSinkCallbackData();
     delete sink;
     Q_EMIT deleteSinkStatus(takeRemovalStatus(id), id);
+    // The last output gone, a hidden preview's mixer rests again.
+    updateRest();
 }
 
 bool VexaGstBaseGraph::deleteSink(int sinkId)

@@ -95,6 +95,13 @@ public:
     void stopPreview();
     bool setPreviewResolution(QSize size);
     bool setPreviewLatency(qint64 milliseconds);
+    // Whether anyone can see the preview (its window shown, not minimised). A hidden preview
+    // draws nothing; while it is hidden and no output takes the composed picture (no virtual
+    // camera, recording, stream or call), the mixer rests: it takes its inputs but composes
+    // nothing. An output attached meanwhile wakes it first. Kept across runs.
+    void setPreviewShown(bool shown);
+    // True while the mixer rests (see setPreviewShown).
+    bool isComposingAtRest() const;
     // The sink id of an additional preview output, or -1.
     int addPrevew(VexaGstRenderer* renderer);
     void onWindownResize();
@@ -746,6 +753,14 @@ protected:
     void onGetVideoFrame();
     void updateFpsInfo();
     static void stopPreviewThread(void* graph);
+    // The element whose source pad carries the composed picture (the mixer), or null.
+    virtual GstElement* composingElement() const { return nullptr; }
+    // Rests the mixer when nothing takes its picture, or wakes it (see setPreviewShown).
+    void updateRest();
+    // Wakes a resting mixer before an output is attached.
+    void leaveRest();
+    void applyPreviewRendering();
+    static GstPadProbeReturn restEventProbe(GstPad* pad, GstPadProbeInfo* info, void* data);
     static GstPadProbeReturn onRemovePreview(GstPad* pad, GstPadProbeInfo* info, void* graph);
     static gboolean onGlWindowResize(GstElement* sink, void* context, unsigned width, unsigned height, void* graph);
     static gboolean onVulkanWindowResize(GstElement* sink, void* graph);
@@ -928,6 +943,14 @@ protected:
     qint64 m_previewLatency = 0;
     GstElement* m_previewSink = nullptr;
     GstElement* m_previewDrawElement = nullptr;
+    // The preview's visibility and the mixer's rest (m_restLock): see setPreviewShown.
+    mutable QMutex m_restLock;
+    bool m_previewShown = true;
+    bool m_previewStarted = false;
+    bool m_atRest = false;
+    GstPad* m_restPad = nullptr;
+    gulong m_restProbeId = 0;
+    guint32 m_restSeqnum = 0;
     VexaThread* m_audioReadyThread = nullptr;
     // Default-output watcher and the queue of monitors still to re-link (m_monitorReconnectLock).
     Medora::System::SystemAudioOutputMonitor* m_systemAudioMonitor = nullptr;

@@ -119,6 +119,8 @@ struct VexaGstBaseGraph::RecordData {
 
 int VexaGstBaseGraph::addEncoder(const VexaGstEncodingProfile& profile)
 {
+    // An output needs the composed picture: a resting mixer composes again first.
+    leaveRest();
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
     if (profile.getVideoProfileCount() == 0 && profile.getAudioProfileCount() == 0) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "No encoding profile.");
@@ -909,6 +911,8 @@ bool VexaGstBaseGraph::checkRecordParam(VexaGstRecordParam& param, int encoderId
 
 int VexaGstBaseGraph::addRecord(VexaGstRecordParam& param, int encoderId)
 {
+    // An output needs the composed picture: a resting mixer composes again first.
+    leaveRest();
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "%s, encoder id: %d", param.toString().toUtf8().constData(), encoderId);
     if (!m_running) {
         VEXA_LOG(kTag, LOG_LEVEL_WARNING, "graph is not running");

@@ -320,9 +320,12 @@ void VexaGstBaseGraph::startPreview()
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "no renderer found");
         return;
     }
-    if (hasProperty(m_previewSink, "do-render")) {
-        g_object_set(m_previewSink, "do-render", TRUE, nullptr);
+    {
+        QMutexLocker locker(&m_restLock);
+        m_previewStarted = true;
     }
+    applyPreviewRendering();
+    updateRest();
     VEXA_LOG(kTag, LOG_LEVEL_INFO, "start previewing");
 }
 
@@ -331,10 +334,128 @@ void VexaGstBaseGraph::stopPreview()
     if (!m_running || !m_renderer) {
         return;
     }
-    if (hasProperty(m_previewSink, "do-render")) {
-        g_object_set(m_previewSink, "do-render", FALSE, nullptr);
+    {
+        QMutexLocker locker(&m_restLock);
+        m_previewStarted = false;
     }
+    applyPreviewRendering();
     VEXA_LOG(kTag, LOG_LEVEL_INFO, "stop previewing");
+}
+
+void VexaGstBaseGraph::applyPreviewRendering()
+{
+    bool draw = false;
+    {
+        QMutexLocker locker(&m_restLock);
+        draw = m_previewStarted && m_previewShown;
+    }
+    if (m_running && hasProperty(m_previewSink, "do-render")) {
+        g_object_set(m_previewSink, "do-render", draw ? TRUE : FALSE, nullptr);
+    }
+}
+
+// --- Rest: nobody takes the composed picture -------------------------------------------------
+//
+// A live mixer composes a frame at every period whether or not its inputs bring new ones, so
+// holding back its inputs saves nothing. At rest it is told, as a late sink would tell it, that
+// every frame before a time far ahead is too late: it then drops each frame before composing
+// it (no drawing, nothing pushed) while it goes on taking its inputs at their pace, and once
+// woken it composes the next frame at once, with no backlog. Quality-of-service reports of the
+// outputs are held back at the mixer meanwhile, so that none of them wakes it.
+
+namespace {
+// Far enough ahead never to be reached, small enough to add nothing that overflows.
+constexpr GstClockTime kRestUntil = G_MAXINT64 / 4;
+} // namespace
+
+void VexaGstBaseGraph::setPreviewShown(bool shown)
+{
+    {
+        QMutexLocker locker(&m_restLock);
+        if (m_previewShown == shown) {
+            return;
+        }
+        m_previewShown = shown;
+    }
+    VEXA_LOG(kTag, LOG_LEVEL_INFO, "the preview is %s", shown ? "shown" : "hidden");
+    applyPreviewRendering();
+    updateRest();
+}
+
+bool VexaGstBaseGraph::isComposingAtRest() const
+{
+    QMutexLocker locker(&m_restLock);
+    return m_atRest;
+}
+
+GstPadProbeReturn VexaGstBaseGraph::restEventProbe(GstPad*, GstPadProbeInfo* info, void* data)
+{
+    auto* graph = static_cast<VexaGstBaseGraph*>(data);
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (event && GST_EVENT_TYPE(event) == GST_EVENT_QOS && gst_event_get_seqnum(event) != graph->m_restSeqnum) {
+        return GST_PAD_PROBE_DROP;
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+void VexaGstBaseGraph::updateRest()
+{
+    bool outputs = false;
+    {
+        QMutexLocker locker(&m_outputLock);
+        outputs = !m_sinks.isEmpty();
+    }
+    outputs = outputs || m_snapshotPending;
+    QMutexLocker locker(&m_restLock);
+    const bool rest = m_running && m_previewStarted && !m_previewShown && !outputs;
+    if (rest == m_atRest) {
+        return;
+    }
+    if (!rest) {
+        locker.unlock();
+        leaveRest();
+        return;
+    }
+    GstElement* mixer = composingElement();
+    GstPad* pad = mixer ? gst_element_get_static_pad(mixer, "src") : nullptr;
+    if (!pad) {
+        return;
+    }
+    GstEvent* qos = gst_event_new_qos(GST_QOS_TYPE_UNDERFLOW, 1.0, 0, kRestUntil);
+    m_restSeqnum = gst_event_get_seqnum(qos);
+    m_restProbeId = gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, restEventProbe, this, nullptr);
+    if (!gst_pad_send_event(pad, qos)) {
+        VEXA_LOG(kTag, LOG_LEVEL_WARNING, "the mixer refused to rest: it keeps composing");
+        gst_pad_remove_probe(pad, m_restProbeId);
+        m_restProbeId = 0;
+        gst_object_unref(pad);
+        return;
+    }
+    m_restPad = pad;
+    m_atRest = true;
+    VEXA_LOG(kTag, LOG_LEVEL_INFO, "nobody sees the composed picture: the mixer rests");
+}
+
+void VexaGstBaseGraph::leaveRest()
+{
+    QMutexLocker locker(&m_restLock);
+    if (!m_atRest) {
+        return;
+    }
+    m_atRest = false;
+    GstPad* pad = m_restPad;
+    m_restPad = nullptr;
+    if (m_restProbeId) {
+        gst_pad_remove_probe(pad, m_restProbeId);
+        m_restProbeId = 0;
+    }
+    // Every frame is in time again: the next period is composed.
+    GstEvent* qos = gst_event_new_qos(GST_QOS_TYPE_UNDERFLOW, 1.0, 0, 0);
+    if (!gst_pad_send_event(pad, qos)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "the mixer did not take the end of its rest");
+    }
+    gst_object_unref(pad);
+    VEXA_LOG(kTag, LOG_LEVEL_INFO, "the mixer composes again");
 }
 
 bool VexaGstBaseGraph::setPreviewResolution(QSize size)
@@ -431,6 +552,8 @@ GstPadProbeReturn VexaGstBaseGraph::onRemovePreview(GstPad* pad, GstPadProbeInfo
 
 int VexaGstBaseGraph::addPrevew(VexaGstRenderer* renderer)
 {
+    // An output needs the composed picture: a resting mixer composes again first.
+    leaveRest();
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "Enter");
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "%s", Medora::ClassDescriptionHelper::toString(renderer).toUtf8().constData());
     if (!m_running) {

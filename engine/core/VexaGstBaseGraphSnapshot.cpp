@@ -73,6 +73,8 @@ struct VexaGstBaseGraph::OutputSnapshot {
             }
             owner->m_snapshotPending = false;
         }
+        // Taken (or given up): a hidden preview's mixer rests again.
+        owner->updateRest();
         Q_EMIT owner->takeSnapshotStatus(status, -1);
     }
 };
@@ -149,6 +151,14 @@ bool VexaGstBaseGraph::takeSnapshot(int sourceId, IMAGE_FORMAT format, QString p
     }
     if (!m_framePad || !m_running) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Graph is not running.");
+        return false;
+    }
+    locker.unlock();
+    // The snapshot takes the next composed frame: a resting mixer composes again first.
+    leaveRest();
+    locker.relock();
+    if (m_snapshot) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "snapshot is ongoing, try it later");
         return false;
     }
     auto job = std::make_shared<OutputSnapshot>();

@@ -195,6 +195,8 @@ int VexaGstBaseGraph::addStream(VexaGstStreamParam& param, VexaGstRecordParam& b
 
 int VexaGstBaseGraph::addStream(VexaGstStreamParam& param, VexaGstRecordParam* backup, int encoderId)
 {
+    // An output needs the composed picture: a resting mixer composes again first.
+    leaveRest();
     if (!m_running) {
         VEXA_LOG(kTag, LOG_LEVEL_WARNING, "graph is not running");
         return -1;
@@ -411,6 +413,8 @@ int VexaGstBaseGraph::addRtspStream(VexaGstRtspStreamParam& param, VexaGstRecord
 int VexaGstBaseGraph::addRtspStream(VexaGstRtspStreamParam& param, VexaGstRecordParam* backup, int encoderId,
                                     int serverId)
 {
+    // An output needs the composed picture: a resting mixer composes again first.
+    leaveRest();
     if (!m_running) {
         VEXA_LOG(kTag, LOG_LEVEL_WARNING, "graph is not running");
         return -1;

@@ -16,6 +16,8 @@ thread_local QList<VexaGstSink*>* t_deferredDeletes = nullptr;
 
 int VexaGstBaseGraph::addVirtualVideoSink(const QString& deviceId)
 {
+    // An output needs the composed picture: a resting mixer composes again first.
+    leaveRest();
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
     const QByteArray id = deviceId.toUtf8();
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "The virtual video device ID is \"%s\".", id.constData());

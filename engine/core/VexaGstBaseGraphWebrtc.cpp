@@ -29,6 +29,8 @@ const char* kTag = "BaseGraph";
 
 int VexaGstBaseGraph::addWebrtc(VexaGstWebrtcParam& param)
 {
+    // An output needs the composed picture: a resting mixer composes again first.
+    leaveRest();
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "%s", param.toString().toUtf8().constData());
     if (!m_running) {
         VEXA_LOG(kTag, LOG_LEVEL_WARNING, "graph is not running");

@@ -59,6 +59,7 @@ public:
     static constexpr int kMaxZOrder = 10000;
 
 protected:
+    GstElement* composingElement() const override { return m_videoMixer; }
     bool getCaptureElement(GstElement* pipeline, GstElement** video, GstElement** audio) override;
     bool getVideoCaptureElement(GstElement* pipeline, GstElement** video);
     void removeSourceData() override;

@@ -249,6 +249,102 @@ TEST_F(GraphPreview, DrawingStartsOffAndFollowsStartAndStop)
     EXPECT_FALSE(render);
 }
 
+// A graph whose picture comes out of an OpenGL mixer, as the application's does.
+class MixerGraph : public TestGraph {
+public:
+    MixerGraph()
+        : TestGraph(true, QStringLiteral("videotestsrc name=camera is-live=true pattern=smpte ! capsfilter "
+                                         "caps=video/x-raw,width=320,height=240,framerate=30/1 ! glupload ! "
+                                         "glvideomixer name=mixer ! gldownload"))
+    {
+    }
+
+protected:
+    GstElement* composingElement() const override
+    {
+        GstElement* mixer = m_pipeline ? gst_bin_get_by_name(GST_BIN(m_pipeline), "mixer") : nullptr;
+        if (mixer) {
+            gst_object_unref(mixer); // the pipeline keeps it
+        }
+        return mixer;
+    }
+};
+
+// Counts the buffers through a pad.
+struct PadCounter {
+    std::atomic<int> buffers{0};
+    void attach(GstPad* pad)
+    {
+        gst_pad_add_probe(
+            pad, GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad*, GstPadProbeInfo*, gpointer self) {
+                ++static_cast<PadCounter*>(self)->buffers;
+                return GST_PAD_PROBE_OK;
+            },
+            this, nullptr);
+        gst_object_unref(pad);
+    }
+};
+
+TEST_F(GraphPreview, HiddenPreviewDrawsNothingAndItsMixerRestsUntilShownOrAnOutputNeedsIt)
+{
+    MixerGraph graph;
+    VexaGstQWidgetRenderer renderer(&widget);
+    ASSERT_TRUE(runAndWait(graph, &renderer));
+    graph.startPreview();
+    GstElement* sink = graph.previewSink();
+    ASSERT_NE(sink, nullptr);
+    GstElement* camera = gst_bin_get_by_name(GST_BIN(graph.pipeline()), "camera");
+    GstElement* mixer = gst_bin_get_by_name(GST_BIN(graph.pipeline()), "mixer");
+    ASSERT_TRUE(camera && mixer);
+    PadCounter captured, composed;
+    captured.attach(gst_element_get_static_pad(camera, "src"));
+    composed.attach(gst_element_get_static_pad(mixer, "src"));
+    gst_object_unref(camera);
+    gst_object_unref(mixer);
+    const auto drawing = [&] {
+        gboolean render = FALSE;
+        g_object_get(sink, "do-render", &render, nullptr);
+        return render == TRUE;
+    };
+    ASSERT_TRUE(waitUntil([&] { return composed.buffers > 5; }, 20000));
+    EXPECT_TRUE(drawing());
+    EXPECT_FALSE(graph.isComposingAtRest());
+
+    graph.setPreviewShown(false);
+    EXPECT_FALSE(drawing());
+    EXPECT_TRUE(graph.isComposingAtRest());
+    // The camera goes on (60 more frames) while at most the frames already under way come out.
+    int atRest = composed.buffers;
+    int from = captured.buffers;
+    ASSERT_TRUE(waitUntil([&] { return captured.buffers >= from + 60; }, 30000));
+    EXPECT_LE(composed.buffers - atRest, 2);
+
+    // A snapshot of the picture wakes the mixer, is written, and the mixer rests again.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rest.png"));
+    std::atomic<int> snapshot{-1};
+    QObject::connect(
+        &graph, &VexaGstBaseGraph::takeSnapshotStatus, &graph,
+        [&](SNAPSHOT_STATUS status, int) { snapshot = status; }, Qt::DirectConnection);
+    ASSERT_TRUE(graph.takeSnapshot(-1, IMAGE_FORMAT_PNG, path));
+    ASSERT_TRUE(waitUntil([&] { return snapshot >= 0; }, 20000));
+    EXPECT_EQ(snapshot, SNAPSHOT_OK);
+    EXPECT_EQ(QImage(path).size(), QSize(320, 240));
+    EXPECT_TRUE(graph.isComposingAtRest());
+    atRest = composed.buffers;
+    from = captured.buffers;
+    ASSERT_TRUE(waitUntil([&] { return captured.buffers >= from + 60; }, 30000));
+    EXPECT_LE(composed.buffers - atRest, 2);
+
+    // Shown again: drawn, and composed from the next frame on.
+    graph.setPreviewShown(true);
+    EXPECT_TRUE(drawing());
+    EXPECT_FALSE(graph.isComposingAtRest());
+    atRest = composed.buffers;
+    EXPECT_TRUE(waitUntil([&] { return composed.buffers >= atRest + 30; }, 20000));
+}
+
 TEST_F(GraphPreview, PointerMovesOverTheWindowAreSignalled)
 {
     TestGraph graph(true, QString::fromLatin1(kBars));
