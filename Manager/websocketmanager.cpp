@@ -186,7 +186,11 @@ WebsocketManager* WebsocketManager::singleton()
 {
     QMutexLocker locker(&m_Lock);
     if (!pWebsocketManager) {
-        pWebsocketManager = new WebsocketManager(kDefaultPort);
+        // The service setting "ControlServerPort" moves the server off its well-known port (0:
+        // a free port the system picks, for programs that run side by side under test).
+        bool valid = false;
+        const int port = ServiceSettings::value(QStringLiteral("ControlServerPort"), kDefaultPort).toInt(&valid);
+        pWebsocketManager = new WebsocketManager(valid && port >= 0 && port <= 65535 ? quint16(port) : kDefaultPort);
     }
     return pWebsocketManager;
 }
