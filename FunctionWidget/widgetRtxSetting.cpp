@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QLoggingCategory>
 #include <QResizeEvent>
@@ -22,9 +23,12 @@
 Q_LOGGING_CATEGORY(lcRtxPanel, "lumi.panels.background")
 
 namespace {
-// The GPU vendor's SDK resources page; a setting, with this value while it is absent.
+// Where the removal's model comes from: the page of the model package that the installation
+// takes it from (the version it pins); a setting, with this value while it is absent.
 const char kSdkPageKey[] = "BackgroundRemovalSdkPage";
-const char kSdkPageDefault[] = "https://www.nvidia.com/en-us/geforce/broadcasting/broadcast-sdk/resources/";
+const char kSdkPageDefault[] = "https://www.npmjs.com/package/@mediapipe/selfie_segmentation/v/0.1.1675465747";
+// The model file the removal needs, in the bundle's model folder.
+const char kModelFile[] = "selfie_segmentation_landscape.tflite";
 
 void setPointSize(QWidget* widget, const QFont& base, int points)
 {
@@ -44,6 +48,7 @@ widgetRtxSetting::widgetRtxSetting(QWidget* parent)
     ui->btnStartDownload->installEventFilter(this);
     ui->rtxNotSupportLabel_3->hide();
     ui->detectingWidget->hide();
+    showModelPath();
     // One of the two pages from the start: until the first refresh with a selected child both
     // would share the panel's height, and their rows would be squeezed over each other.
     showSupportedPage(SceneManager::singleton()->isSupportRtxBackgroundRemove());
@@ -332,7 +337,7 @@ void widgetRtxSetting::on_btnStartDownload_clicked()
 {
     const QUrl page(ServiceSettings::value(QLatin1String(kSdkPageKey), QLatin1String(kSdkPageDefault)).toString());
     if (!page.isValid() || page.scheme() != QLatin1String("https")) {
-        qCWarning(lcRtxPanel) << "-, the SDK page is not an https address:" << page.toString();
+        qCWarning(lcRtxPanel) << "-, the model page is not an https address:" << page.toString();
         return;
     }
     QDesktopServices::openUrl(page);
@@ -364,9 +369,17 @@ void widgetRtxSetting::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        showModelPath();
         fitTitle();
         fitDownloadButtonText();
     }
+}
+
+void widgetRtxSetting::showModelPath()
+{
+    // The requirement's text names the folder; its tool tip gives the file's full path.
+    const QString file = QDir::cleanPath(SceneManager::backgroundRemovalModelFolder() + QLatin1Char('/') + QLatin1String(kModelFile));
+    ui->rtxNotSupportLabel_2->setToolTip(QDir::toNativeSeparators(file));
 }
 
 void widgetRtxSetting::showSupportedPage(bool supported)

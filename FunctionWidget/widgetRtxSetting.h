@@ -2,8 +2,9 @@
 // background removal of the selected scene child and chooses what replaces the background
 // (an image file, transparency, a colour or a blur) with its removal level. Every change is
 // written through SceneManager::updateSceneChildRtxBackgroundRemove; every refresh re-reads
-// the selected child. Without the GPU vendor's hardware model the panel shows the
-// requirements page, with a download link and a re-detection.
+// the selected child. Without a readable segmentation model in the bundle's model folder the
+// panel shows the requirements page (what is needed and where), with a link to the model's
+// package and a re-detection.
 #pragma once
 
 #include <QColor>
@@ -80,6 +81,7 @@ private:
     bool storeChange(const std::function<void(SCENE_CHILD_INFO&)>& change, SCENE_CHILD_INFO* stored = nullptr);
     void showLevelRows(bool show);
     void showSupportedPage(bool supported);
+    void showModelPath();
 
     Ui::widgetRtxSetting* ui;
     bool m_bIsRedetect = false;

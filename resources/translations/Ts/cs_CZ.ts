@@ -1281,15 +1281,15 @@
     </message>
     <message>
         <source>LAB_RTX_WELCOME</source>
-        <translation>Vítá vás NVIDIA RTX Virtual Background</translation>
+        <translation>Vítá vás Virtuální pozadí</translation>
     </message>
     <message>
         <source>LAB_RTX_REDETECT</source>
-        <translation>Podporuje pouze grafické karty NVIDIA RTX. Pro zapnutí funkce nainstalujte Video Effects SDK.</translation>
+        <translation>Vyžaduje model, který odděluje osoby od pozadí, ve složce models v prostředcích Lumiscope. Přeinstalujte Lumiscope nebo model stáhněte do této složky a klikněte na Obnovit.</translation>
     </message>
     <message>
         <source>LAB_RTX_CONFIRM</source>
-        <translation>SDK nelze použít. Ověřte, že jde o verzi, kterou SDK podporuje.</translation>
+        <translation>Model nelze načíst. Ověřte, že je soubor úplný a čitelný.</translation>
     </message>
     <message>
         <source>LAB_RTX_DOWNLOAD</source>

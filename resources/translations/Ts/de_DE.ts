@@ -1281,15 +1281,15 @@
     </message>
     <message>
         <source>LAB_RTX_WELCOME</source>
-        <translation>Willkommen bei NVIDIA RTX Virtual Background</translation>
+        <translation>Willkommen beim virtuellen Hintergrund</translation>
     </message>
     <message>
         <source>LAB_RTX_REDETECT</source>
-        <translation>Nur für NVIDIA RTX-Grafikkarten. Bitte installieren Sie das Video Effects SDK, um die Funktion zu aktivieren.</translation>
+        <translation>Benötigt das Modell, das Personen vom Hintergrund trennt, im Ordner „models“ der Ressourcen von Lumiscope. Installieren Sie Lumiscope neu oder laden Sie das Modell in diesen Ordner herunter und klicken Sie dann auf Aktualisieren.</translation>
     </message>
     <message>
         <source>LAB_RTX_CONFIRM</source>
-        <translation>Das SDK kann nicht verwendet werden. Stellen Sie sicher, dass es sich um eine vom SDK unterstützte Version handelt.</translation>
+        <translation>Das Modell kann nicht gelesen werden. Stellen Sie sicher, dass die Datei vollständig und lesbar ist.</translation>
     </message>
     <message>
         <source>LAB_RTX_DOWNLOAD</source>

@@ -1266,15 +1266,15 @@
     </message>
     <message>
         <source>LAB_RTX_WELCOME</source>
-        <translation>Welcome to NVIDIA RTX Virtual Background</translation>
+        <translation>Welcome to Virtual Background</translation>
     </message>
     <message>
         <source>LAB_RTX_REDETECT</source>
-        <translation>Supports NVIDIA RTX graphics card only. Please install Video Effects SDK to enable the function.</translation>
+        <translation>Needs the model that separates people from the background, in the models folder of Lumiscope's resources. Reinstall Lumiscope or download the model into that folder, then click Refresh.</translation>
     </message>
     <message>
         <source>LAB_RTX_CONFIRM</source>
-        <translation>The SDK cannot be used. Make sure it is a version supported by the SDK.</translation>
+        <translation>The model cannot be read. Make sure the file is whole and readable.</translation>
     </message>
     <message>
         <source>LAB_RTX_DOWNLOAD</source>

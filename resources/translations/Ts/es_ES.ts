@@ -1281,15 +1281,15 @@
     </message>
     <message>
         <source>LAB_RTX_WELCOME</source>
-        <translation>Le damos la bienvenida a NVIDIA RTX Virtual Background</translation>
+        <translation>Le damos la bienvenida a Fondo virtual</translation>
     </message>
     <message>
         <source>LAB_RTX_REDETECT</source>
-        <translation>Solo admite tarjetas gráficas NVIDIA RTX. Instale el Video Effects SDK para activar la función.</translation>
+        <translation>Necesita el modelo que separa a las personas del fondo, en la carpeta models de los recursos de Lumiscope. Reinstale Lumiscope o descargue el modelo en esa carpeta y haga clic en Actualizar.</translation>
     </message>
     <message>
         <source>LAB_RTX_CONFIRM</source>
-        <translation>No se puede usar el SDK. Asegúrese de que es una versión compatible con el SDK.</translation>
+        <translation>No se puede leer el modelo. Asegúrese de que el archivo está completo y se puede leer.</translation>
     </message>
     <message>
         <source>LAB_RTX_DOWNLOAD</source>

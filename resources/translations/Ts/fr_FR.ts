@@ -1281,15 +1281,15 @@
     </message>
     <message>
         <source>LAB_RTX_WELCOME</source>
-        <translation>Bienvenue dans NVIDIA RTX Virtual Background</translation>
+        <translation>Bienvenue dans Arrière-plan virtuel</translation>
     </message>
     <message>
         <source>LAB_RTX_REDETECT</source>
-        <translation>Compatible uniquement avec les cartes graphiques NVIDIA RTX. Installez le Video Effects SDK pour activer la fonction.</translation>
+        <translation>Nécessite le modèle qui sépare les personnes de l'arrière-plan, dans le dossier models des ressources de Lumiscope. Réinstallez Lumiscope ou téléchargez le modèle dans ce dossier, puis cliquez sur Actualiser.</translation>
     </message>
     <message>
         <source>LAB_RTX_CONFIRM</source>
-        <translation>Le SDK est inutilisable. Vérifiez qu'il s'agit d'une version prise en charge par le SDK.</translation>
+        <translation>Le modèle est illisible. Vérifiez que le fichier est complet et lisible.</translation>
     </message>
     <message>
         <source>LAB_RTX_DOWNLOAD</source>

@@ -1281,15 +1281,15 @@
     </message>
     <message>
         <source>LAB_RTX_WELCOME</source>
-        <translation>Üdvözli az NVIDIA RTX Virtual Background</translation>
+        <translation>Üdvözli a Virtuális háttér</translation>
     </message>
     <message>
         <source>LAB_RTX_REDETECT</source>
-        <translation>Csak NVIDIA RTX videokártyákat támogat. A funkció bekapcsolásához telepítse a Video Effects SDK-t.</translation>
+        <translation>Szükséges hozzá a személyeket a háttértől elválasztó modell a Lumiscope erőforrásainak models mappájában. Telepítse újra a Lumiscope-ot, vagy töltse le a modellt ebbe a mappába, majd kattintson a Frissítés gombra.</translation>
     </message>
     <message>
         <source>LAB_RTX_CONFIRM</source>
-        <translation>Az SDK nem használható. Ellenőrizze, hogy az SDK által támogatott verzióról van-e szó.</translation>
+        <translation>A modell nem olvasható. Ellenőrizze, hogy a fájl teljes és olvasható-e.</translation>
     </message>
     <message>
         <source>LAB_RTX_DOWNLOAD</source>

@@ -1281,15 +1281,15 @@
     </message>
     <message>
         <source>LAB_RTX_WELCOME</source>
-        <translation>Benvenuto in NVIDIA RTX Virtual Background</translation>
+        <translation>Benvenuto in Sfondo virtuale</translation>
     </message>
     <message>
         <source>LAB_RTX_REDETECT</source>
-        <translation>Supporta solo schede grafiche NVIDIA RTX. Installa il Video Effects SDK per attivare la funzione.</translation>
+        <translation>Richiede il modello che separa le persone dallo sfondo, nella cartella models delle risorse di Lumiscope. Reinstalla Lumiscope o scarica il modello in quella cartella, poi fai clic su Aggiorna.</translation>
     </message>
     <message>
         <source>LAB_RTX_CONFIRM</source>
-        <translation>Impossibile usare l'SDK. Assicurati che sia una versione supportata dall'SDK.</translation>
+        <translation>Impossibile leggere il modello. Assicurati che il file sia completo e leggibile.</translation>
     </message>
     <message>
         <source>LAB_RTX_DOWNLOAD</source>

@@ -1281,15 +1281,15 @@
     </message>
     <message>
         <source>LAB_RTX_WELCOME</source>
-        <translation>NVIDIA RTX Virtual Background へようこそ</translation>
+        <translation>バーチャル背景へようこそ</translation>
     </message>
     <message>
         <source>LAB_RTX_REDETECT</source>
-        <translation>NVIDIA RTX グラフィックカードのみ対応しています。機能を有効にするには Video Effects SDK をインストールしてください。</translation>
+        <translation>Lumiscope のリソースの models フォルダーに、人物を背景から切り分けるモデルが必要です。Lumiscope を再インストールするか、モデルをそのフォルダーにダウンロードしてから「更新」をクリックしてください。</translation>
     </message>
     <message>
         <source>LAB_RTX_CONFIRM</source>
-        <translation>SDK を使用できません。SDK がサポートするバージョンであることを確認してください。</translation>
+        <translation>モデルを読み込めません。ファイルが完全で読み取り可能であることを確認してください。</translation>
     </message>
     <message>
         <source>LAB_RTX_DOWNLOAD</source>

@@ -1281,15 +1281,15 @@
     </message>
     <message>
         <source>LAB_RTX_WELCOME</source>
-        <translation>NVIDIA RTX Virtual Background에 오신 것을 환영합니다</translation>
+        <translation>가상 배경에 오신 것을 환영합니다</translation>
     </message>
     <message>
         <source>LAB_RTX_REDETECT</source>
-        <translation>NVIDIA RTX 그래픽 카드만 지원합니다. 기능을 사용하려면 Video Effects SDK를 설치하세요.</translation>
+        <translation>Lumiscope 리소스의 models 폴더에 사람을 배경과 분리하는 모델이 필요합니다. Lumiscope를 다시 설치하거나 모델을 해당 폴더에 다운로드한 다음 새로 고침을 클릭하세요.</translation>
     </message>
     <message>
         <source>LAB_RTX_CONFIRM</source>
-        <translation>SDK를 사용할 수 없습니다. SDK가 지원하는 버전인지 확인하세요.</translation>
+        <translation>모델을 읽을 수 없습니다. 파일이 완전하고 읽을 수 있는지 확인하세요.</translation>
     </message>
     <message>
         <source>LAB_RTX_DOWNLOAD</source>

@@ -1281,15 +1281,15 @@
     </message>
     <message>
         <source>LAB_RTX_WELCOME</source>
-        <translation>Welkom bij NVIDIA RTX Virtual Background</translation>
+        <translation>Welkom bij Virtuele achtergrond</translation>
     </message>
     <message>
         <source>LAB_RTX_REDETECT</source>
-        <translation>Alleen voor NVIDIA RTX-videokaarten. Installeer de Video Effects SDK om de functie in te schakelen.</translation>
+        <translation>Vereist het model dat personen van de achtergrond scheidt, in de map models van de bronnen van Lumiscope. Installeer Lumiscope opnieuw of download het model naar die map en klik daarna op Vernieuwen.</translation>
     </message>
     <message>
         <source>LAB_RTX_CONFIRM</source>
-        <translation>De SDK kan niet worden gebruikt. Controleer of het een door de SDK ondersteunde versie is.</translation>
+        <translation>Het model kan niet worden gelezen. Controleer of het bestand volledig en leesbaar is.</translation>
     </message>
     <message>
         <source>LAB_RTX_DOWNLOAD</source>

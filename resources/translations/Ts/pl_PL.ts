@@ -1281,15 +1281,15 @@
     </message>
     <message>
         <source>LAB_RTX_WELCOME</source>
-        <translation>Witamy w NVIDIA RTX Virtual Background</translation>
+        <translation>Witamy w Wirtualnym tle</translation>
     </message>
     <message>
         <source>LAB_RTX_REDETECT</source>
-        <translation>Obsługiwane są tylko karty graficzne NVIDIA RTX. Zainstaluj Video Effects SDK, aby włączyć tę funkcję.</translation>
+        <translation>Wymaga modelu, który oddziela osoby od tła, w folderze models zasobów Lumiscope. Zainstaluj ponownie Lumiscope lub pobierz model do tego folderu, a następnie kliknij Odśwież.</translation>
     </message>
     <message>
         <source>LAB_RTX_CONFIRM</source>
-        <translation>Nie można użyć SDK. Upewnij się, że to wersja obsługiwana przez SDK.</translation>
+        <translation>Nie można odczytać modelu. Upewnij się, że plik jest kompletny i czytelny.</translation>
     </message>
     <message>
         <source>LAB_RTX_DOWNLOAD</source>

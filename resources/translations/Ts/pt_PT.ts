@@ -1281,15 +1281,15 @@
     </message>
     <message>
         <source>LAB_RTX_WELCOME</source>
-        <translation>Bem-vindo ao NVIDIA RTX Virtual Background</translation>
+        <translation>Bem-vindo ao Fundo virtual</translation>
     </message>
     <message>
         <source>LAB_RTX_REDETECT</source>
-        <translation>Suporta apenas placas gráficas NVIDIA RTX. Instale o Video Effects SDK para ativar a função.</translation>
+        <translation>Requer o modelo que separa as pessoas do fundo, na pasta models dos recursos do Lumiscope. Reinstale o Lumiscope ou transfira o modelo para essa pasta e clique em Atualizar.</translation>
     </message>
     <message>
         <source>LAB_RTX_CONFIRM</source>
-        <translation>Não é possível utilizar o SDK. Certifique-se de que é uma versão suportada pelo SDK.</translation>
+        <translation>Não é possível ler o modelo. Certifique-se de que o ficheiro está completo e pode ser lido.</translation>
     </message>
     <message>
         <source>LAB_RTX_DOWNLOAD</source>

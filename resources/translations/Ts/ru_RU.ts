@@ -1281,15 +1281,15 @@
     </message>
     <message>
         <source>LAB_RTX_WELCOME</source>
-        <translation>Добро пожаловать в NVIDIA RTX Virtual Background</translation>
+        <translation>Добро пожаловать в Виртуальный фон</translation>
     </message>
     <message>
         <source>LAB_RTX_REDETECT</source>
-        <translation>Поддерживаются только видеокарты NVIDIA RTX. Установите Video Effects SDK, чтобы включить функцию.</translation>
+        <translation>Нужна модель, отделяющая людей от фона, в папке models ресурсов Lumiscope. Переустановите Lumiscope или скачайте модель в эту папку, затем нажмите «Обновить».</translation>
     </message>
     <message>
         <source>LAB_RTX_CONFIRM</source>
-        <translation>Невозможно использовать SDK. Убедитесь, что версия поддерживается SDK.</translation>
+        <translation>Не удаётся прочитать модель. Убедитесь, что файл целый и доступен для чтения.</translation>
     </message>
     <message>
         <source>LAB_RTX_DOWNLOAD</source>

@@ -1281,15 +1281,15 @@
     </message>
     <message>
         <source>LAB_RTX_WELCOME</source>
-        <translation>ยินดีต้อนรับสู่ NVIDIA RTX Virtual Background</translation>
+        <translation>ยินดีต้อนรับสู่พื้นหลังเสมือน</translation>
     </message>
     <message>
         <source>LAB_RTX_REDETECT</source>
-        <translation>รองรับเฉพาะการ์ดจอ NVIDIA RTX โปรดติดตั้ง Video Effects SDK เพื่อเปิดใช้ฟังก์ชันนี้</translation>
+        <translation>ต้องมีโมเดลที่แยกบุคคลออกจากพื้นหลังในโฟลเดอร์ models ของทรัพยากร Lumiscope ติดตั้ง Lumiscope ใหม่หรือดาวน์โหลดโมเดลไปไว้ในโฟลเดอร์นั้น แล้วคลิก รีเฟรช</translation>
     </message>
     <message>
         <source>LAB_RTX_CONFIRM</source>
-        <translation>ใช้ SDK ไม่ได้ ตรวจสอบว่าเป็นเวอร์ชันที่ SDK รองรับ</translation>
+        <translation>อ่านโมเดลไม่ได้ ตรวจสอบว่าไฟล์สมบูรณ์และอ่านได้</translation>
     </message>
     <message>
         <source>LAB_RTX_DOWNLOAD</source>

@@ -1281,15 +1281,15 @@
     </message>
     <message>
         <source>LAB_RTX_WELCOME</source>
-        <translation>欢迎使用 NVIDIA RTX Virtual Background</translation>
+        <translation>欢迎使用虚拟背景</translation>
     </message>
     <message>
         <source>LAB_RTX_REDETECT</source>
-        <translation>仅支持 NVIDIA RTX 显卡。请安装 Video Effects SDK 以启用此功能。</translation>
+        <translation>需要 Lumiscope 资源中 models 文件夹里的人像与背景分离模型。请重新安装 Lumiscope，或将模型下载到该文件夹，然后点击“刷新”。</translation>
     </message>
     <message>
         <source>LAB_RTX_CONFIRM</source>
-        <translation>无法使用 SDK。请确认版本受 SDK 支持。</translation>
+        <translation>无法读取模型。请确认文件完整且可读。</translation>
     </message>
     <message>
         <source>LAB_RTX_DOWNLOAD</source>

@@ -1281,15 +1281,15 @@
     </message>
     <message>
         <source>LAB_RTX_WELCOME</source>
-        <translation>歡迎使用 NVIDIA RTX Virtual Background</translation>
+        <translation>歡迎使用虛擬背景</translation>
     </message>
     <message>
         <source>LAB_RTX_REDETECT</source>
-        <translation>僅支援 NVIDIA RTX 顯示卡。請安裝 Video Effects SDK 以啟用此功能。</translation>
+        <translation>需要 Lumiscope 資源中 models 資料夾裡的人像與背景分離模型。請重新安裝 Lumiscope，或將模型下載到該資料夾，然後按一下「重新整理」。</translation>
     </message>
     <message>
         <source>LAB_RTX_CONFIRM</source>
-        <translation>無法使用 SDK。請確認版本受 SDK 支援。</translation>
+        <translation>無法讀取模型。請確認檔案完整且可讀取。</translation>
     </message>
     <message>
         <source>LAB_RTX_DOWNLOAD</source>
