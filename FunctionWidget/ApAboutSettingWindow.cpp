@@ -14,6 +14,7 @@
 
 namespace {
 constexpr int kSmallestTitlePoints = 11;
+constexpr int kButtonWidth = 110; // the buttons' least width
 
 void setPointSize(QWidget* widget, int points)
 {
@@ -50,8 +51,18 @@ void ApAboutSettingWindow::updateFontSizeForMac()
     setPointSize(ui->aboutTitle, 17);
     fitTitleToBar();
     setPointSize(ui->aboutSettingTabWidget, 15);
-    setPointSize(ui->btnRestoreDefault, 15);
-    setPointSize(ui->btnFinished, 15);
+    fitButtons();
+}
+
+void ApAboutSettingWindow::fitButtons()
+{
+    // The button row shares its width between the two buttons: Done first, then Restore
+    // Defaults with what is left (its French and Russian captions are wider than 110 pixels).
+    const int row = ui->buttonLayout->parentWidget()->width();
+    const int spacing = ui->buttonLayout->spacing();
+    button_text::widenToCaption(ui->btnFinished, kButtonWidth, (row - spacing) / 2, 15, 9);
+    button_text::widenToCaption(ui->btnRestoreDefault, kButtonWidth, row - spacing - ui->btnFinished->minimumWidth(),
+                                15, 9);
 }
 
 void ApAboutSettingWindow::fitTitleToBar()
@@ -90,6 +101,7 @@ void ApAboutSettingWindow::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        fitButtons();
     }
 }
 

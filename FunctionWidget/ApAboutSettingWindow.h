@@ -39,6 +39,8 @@ private Q_SLOTS:
 
 private:
     void fitTitleToBar();
+    // Each button of the row as wide as its caption, Done first (the row has a fixed width).
+    void fitButtons();
 
     Ui::ApAboutSettingWindow* ui;
     QPoint m_dragPosition;

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace button_text {
 
 constexpr int kSkinPadding = 10; // the skins' padding at either side of a normalBtn's text
@@ -30,6 +32,19 @@ inline void fitToWidth(QPushButton* button, int largestPoints, int smallestPoint
     const int room = button->width() - 2 * kSkinPadding;
     stepDownUntil(button, largestPoints, smallestPoints,
                   [&](const QFont& font) { return QFontMetrics(font).horizontalAdvance(button->text()) <= room; });
+}
+
+// A push button that grows with its caption (a row with a stretch beside it): at least
+// minimumWidth wide and as wide as its caption inside the skin's padding (a push button's own
+// size hint leaves the skins' padding out), at most room; a caption wider than room steps its
+// size down from largestPoints.
+inline void widenToCaption(QPushButton* button, int minimumWidth, int room, int largestPoints, int smallestPoints)
+{
+    stepDownUntil(button, largestPoints, smallestPoints, [&](const QFont& font) {
+        return QFontMetrics(font).horizontalAdvance(button->text()) + 2 * kSkinPadding <= room;
+    });
+    const int caption = QFontMetrics(button->font()).horizontalAdvance(button->text()) + 2 * kSkinPadding;
+    button->setMinimumWidth(std::min(room, std::max(minimumWidth, caption)));
 }
 
 // A word-wrapped label of fixed size: the whole wrapped text within the label's contents (a

@@ -154,7 +154,7 @@ void WidgetAboutSettingNormalPage::updateFontSizeForMac()
                                          ui->swVersion, ui->cbAllowGa, ui->desAllowGa, ui->txtCopyright}) {
         setPointSize(widget, 15);
     }
-    setPointSize(ui->btnChangePath, 14);
+    fitChangePathButton();
     setPointSize(ui->btnPrivacy, 14);
     setPointSize(ui->titleOutputResolution_2, 13);
     fitConsentText();
@@ -166,6 +166,14 @@ void WidgetAboutSettingNormalPage::updateFontSizeForMac()
 void WidgetAboutSettingNormalPage::fitConsentText()
 {
     button_text::fitWrappedToLabel(ui->desAllowGa, 15, kSmallestTitlePoints);
+}
+
+// The folder's Change button beside the folder path takes the width of its caption (Russian
+// "Изменить" is wider than its 110 pixels at 14 points), up to half the row; the path's label
+// gives way.
+void WidgetAboutSettingNormalPage::fitChangePathButton()
+{
+    button_text::widenToCaption(ui->btnChangePath, 110, 200, 14, 9);
 }
 
 QList<QLabel*> WidgetAboutSettingNormalPage::sectionTitles() const
@@ -468,6 +476,7 @@ void WidgetAboutSettingNormalPage::changeEvent(QEvent* event)
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
         fitConsentText();
+        fitChangePathButton();
         for (QLabel* title : sectionTitles()) {
             if (title->isVisible()) {
                 button_text::fitLineToLabel(title, kTitlePoints, kSmallestTitlePoints);

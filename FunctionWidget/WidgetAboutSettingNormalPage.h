@@ -60,6 +60,8 @@ public Q_SLOTS:
 
 private:
     void fitConsentText();
+    // The Change button as wide as its caption.
+    void fitChangePathButton();
     void updateSwVersion();
     QList<QLabel*> sectionTitles() const;
 

@@ -568,7 +568,7 @@ TEST(SettingsDialog, HotKeyBoxMessagesShowWholeClearOfTheRestoreButton)
 }
 
 // Pictures for a person to look at: the window on either tab, and each page whole, in English,
-// German, French, Russian and Japanese, in both skins:
+// German, French, Russian and Japanese, in both skins, each skinned button's caption whole:
 // <build>/ui-shots/settings_<tab>-<skin>-<language>.png and settings_<tab>_page-<skin>-<language>.png.
 TEST(SettingsDialog, ScreenshotsOfBothTabsInFiveLanguages)
 {
@@ -588,6 +588,18 @@ TEST(SettingsDialog, ScreenshotsOfBothTabsInFiveLanguages)
             for (const auto& tab : {std::make_pair(ui->tabNormal, "general"), std::make_pair(ui->tabHotkey, "hotkey")}) {
                 ui->aboutSettingTabWidget->setCurrentWidget(tab.first);
                 QCoreApplication::processEvents();
+                // The skinned buttons show their whole caption inside the skins' padding (10
+                // pixels a side): the row's Restore Defaults and Done, the folder's Change.
+                for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+                    const QString look = button->property("cssClass").toString();
+                    if (!button->isVisible() || button->text().isEmpty()
+                        || (look != QLatin1String("normalBtn") && look != QLatin1String("redBtn"))) {
+                        continue;
+                    }
+                    EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(button->text()), button->width() - 20)
+                        << language << " " << skin << " " << button->objectName().toStdString() << " \""
+                        << button->text().toStdString() << "\"";
+                }
                 QScrollArea* area = tab.first == ui->tabNormal ? ui->scrollAreaNormal : ui->scrollAreaHotkey;
                 const QString name = QStringLiteral("%1/settings_%2%4-%3-%5.png").arg(folder, QLatin1String(tab.second),
                                                                                       QLatin1String(skin));
