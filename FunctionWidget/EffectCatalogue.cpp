@@ -325,9 +325,10 @@ QList<downloadItem> EffectCatalogue::getNeedUpdateList()
     QList<downloadItem> list;
     Tool::singleton()->checkAndCreateFace2DFolder();
     const QString root = effectRoot();
-    if (!checkModelExist() && !modelCanBeDownloaded()) {
+    const bool modelInstalled = checkModelExist();
+    if (!modelInstalled && !modelCanBeDownloaded()) {
         qCInfo(lcEffects) << "the model is missing and the bundled catalogue does not hold it";
-    } else if (!checkModelExist()) {
+    } else if (!modelInstalled) {
         downloadItem model(modelUrl());
         model.strSavePath = root;
         model.strUnzipFolder = QStringLiteral("params");

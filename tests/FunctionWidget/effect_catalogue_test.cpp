@@ -321,6 +321,35 @@ TEST_F(Catalogue, NeedUpdateListHoldsTheMissingModelThenTheMissingPackagesInOrde
 // A whole download through the dialog: the package arrives and is unpacked beside its archive,
 // the next click finds nothing to fetch, and an archive that reaches out of the effect root is
 // refused as a failure with the network message.
+// The face effect panel's model is the face landmark model, not the AI model archive; a
+// configured server is still asked for its model archive while the landmark model is missing.
+TEST_F(Catalogue, TheFacePanelsModelIsTheLandmarkModelAndAServerMayBringIt)
+{
+    QTemporaryDir noSystemModel;
+    EffectCatalogue::setSystemModelFolder(noSystemModel.path());
+    installModel(EffectCatalogue::kAiModelArchiveSize, 10);
+    EffectCatalogue face(nullptr, EffectCatalogue::ModelKind::FaceLandmarks);
+    EffectCatalogue framing(nullptr, EffectCatalogue::ModelKind::AiModel);
+    EXPECT_TRUE(framing.checkModelExist());
+    EXPECT_FALSE(face.checkModelExist());
+    EXPECT_TRUE(face.modelCanBeDownloaded());
+    QList<downloadItem> list = face.getNeedUpdateList();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list.first().oUrl.toString(), Server::instance().url(QStringLiteral("/world/model/20210407.zip")));
+    EXPECT_EQ(list.first().strUnzipFolder, QStringLiteral("params"));
+
+    writeFile(EffectCatalogue::effectRoot() + QStringLiteral("/params/") +
+                  QLatin1String(EffectCatalogue::kFaceLandmarkModelFile),
+              QByteArray(64, 'p'));
+    EXPECT_EQ(EffectCatalogue::faceLandmarkModelPath(),
+              QFileInfo(EffectCatalogue::effectRoot() + QStringLiteral("/params/") +
+                        QLatin1String(EffectCatalogue::kFaceLandmarkModelFile))
+                  .absoluteFilePath());
+    EXPECT_TRUE(face.checkModelExist());
+    EXPECT_TRUE(face.getNeedUpdateList().isEmpty());
+    EffectCatalogue::setSystemModelFolder(QString());
+}
+
 TEST_F(Catalogue, DownloadFetchesUnpacksAndRefusesArchivesThatLeaveTheEffectRoot)
 {
     MessageLog messages;
