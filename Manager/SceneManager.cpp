@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <QMutexLocker>
+#include <QSemaphore>
 #include <QTimer>
 
 #include <QElapsedTimer>
@@ -554,9 +555,27 @@ void SceneManager::deleteGraphOnItsThread()
         return;
     }
     // The graph object belongs to its own thread: it is deleted there, and the caller waits.
-    QObject context;
-    context.moveToThread(&m_threadGraph);
-    QMetaObject::invokeMethod(&context, [graph] { delete graph; }, Qt::BlockingQueuedConnection);
+    // The wait has no end (the graph cannot be left half deleted), but a long one is logged,
+    // so that a deletion held up on the graph's thread shows in the log.
+    // The context lives and ends on the graph's thread, so that nothing here races with the
+    // dispatch of its event there.
+    auto done = std::make_shared<QSemaphore>();
+    auto* context = new QObject();
+    context->moveToThread(&m_threadGraph);
+    QMetaObject::invokeMethod(
+        context,
+        [graph, done, context] {
+            delete graph;
+            context->deleteLater();
+            done->release();
+        },
+        Qt::QueuedConnection);
+    QElapsedTimer clock;
+    clock.start();
+    while (!done->tryAcquire(1, 10000)) {
+        qCCritical(lcScene) << "stopGraph: the graph's deletion on its thread still under way after"
+                            << clock.elapsed() / 1000 << "s";
+    }
 }
 
 void SceneManager::startPreview(bool bResumeRender)
