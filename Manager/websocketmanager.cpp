@@ -7,11 +7,14 @@
 #include <QMetaMethod>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QWebSocket>
 #include <QWebSocketCorsAuthenticator>
 #include <QWebSocketServer>
 
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <limits>
 
 #include "AudioController.h"
@@ -91,6 +94,8 @@ int readMessageId(const QJsonValue& value)
     const int id = value.isString() ? value.toString().toInt(&ok, 10) : 0;
     return ok ? id : 0;
 }
+
+using W = WebsocketManager;
 
 QString capped(const QString& text)
 {
@@ -186,13 +191,28 @@ WebsocketManager* WebsocketManager::singleton()
 {
     QMutexLocker locker(&m_Lock);
     if (!pWebsocketManager) {
-        // The service setting "ControlServerPort" moves the server off its well-known port (0:
-        // a free port the system picks, for programs that run side by side under test).
-        bool valid = false;
-        const int port = ServiceSettings::value(QStringLiteral("ControlServerPort"), kDefaultPort).toInt(&valid);
-        pWebsocketManager = new WebsocketManager(valid && port >= 0 && port <= 65535 ? quint16(port) : kDefaultPort);
+        pWebsocketManager = new WebsocketManager(configuredPort());
     }
     return pWebsocketManager;
+}
+
+quint16 WebsocketManager::configuredPort()
+{
+    const QByteArray text = qgetenv(kPortVariable);
+    if (text.isEmpty()) {
+        // The service setting "ControlServerPort" moves the server off its well-known port too.
+        bool valid = false;
+        const int port = ServiceSettings::value(QStringLiteral("ControlServerPort"), kDefaultPort).toInt(&valid);
+        return valid && port >= 0 && port <= 65535 ? quint16(port) : kDefaultPort;
+    }
+    bool ok = false;
+    const uint port = text.toUInt(&ok, 10);
+    if (!ok || port > 65535) {
+        qCWarning(lcWebsocket).noquote() << kPortVariable << "=" << QString::fromLocal8Bit(text)
+                                         << "is no port number: the control server uses" << kDefaultPort;
+        return kDefaultPort;
+    }
+    return static_cast<quint16>(port);
 }
 
 WebsocketManager* WebsocketManager::existing()
@@ -201,8 +221,10 @@ WebsocketManager* WebsocketManager::existing()
     return pWebsocketManager;
 }
 
-WebsocketManager::WebsocketManager(quint16 port, QObject* parent) : QObject(parent)
+WebsocketManager::WebsocketManager(quint16 port, QObject* parent)
+    : QObject(parent), m_alive(std::make_shared<Alive>())
 {
+    m_alive->server = this;
     qRegisterMetaType<RTX_BACKGROUND_REMOVE_TYPE>("RTX_BACKGROUND_REMOVE_TYPE");
     m_allowedOrigins = ServiceSettings::value(QStringLiteral("WebSocketAllowedOrigins"), QStringList()).toStringList();
     m_pWebSocketServer = new QWebSocketServer(QStringLiteral("Lumiscope4"), QWebSocketServer::NonSecureMode, this);
@@ -220,6 +242,10 @@ WebsocketManager::WebsocketManager(quint16 port, QObject* parent) : QObject(pare
 
 WebsocketManager::~WebsocketManager()
 {
+    {
+        std::lock_guard<std::mutex> locker(m_alive->lock);
+        m_alive->server = nullptr;
+    }
     for (QWebSocket* socket : m_clients.keys()) {
         socket->disconnect(this);
         socket->abort();
@@ -382,12 +408,14 @@ bool WebsocketManager::admitFrame(QWebSocket* socket, int messageId)
 
 // One request being answered: the socket it came on, its inputs, the reply being built (it
 // holds the message id already) and, where the request type reads it, the selected source.
+// It is copied whole when the request's work goes to the scene manager's thread.
 struct WebsocketManager::Exchange {
     QWebSocket* socket;
-    const QJsonObject& request;
-    QJsonObject& reply;
+    QJsonObject request;
+    QJsonObject reply;
     SCENE_CHILD_INFO child;
     bool hasSource = false;
+    QString type;
 
     bool flag(const QString& key) const { return readBool(request, key); }
     int number(const QString& key) const { return readInt(request, key); }
@@ -493,7 +521,18 @@ void WebsocketManager::onReceiveMessage(const QString& message)
     if (!admitFrame(socket, readMessageId(request.value(QStringLiteral("message-id"))))) {
         return;
     }
-    qCDebug(lcWebsocket) << "message = " << capped(message);
+    // While the client's earlier request works on the scene manager's thread, its later ones
+    // wait their turn, so that its replies keep the order of its requests.
+    const auto client = m_clients.find(socket);
+    if (client != m_clients.end() && client->busy) {
+        client->held.append(std::move(request));
+        return;
+    }
+    answerRequest(socket, std::move(request));
+}
+
+void WebsocketManager::answerRequest(QWebSocket* socket, QJsonObject request)
+{
     QJsonObject reply;
     if (request.isEmpty()) {
         // Not a JSON object, or an empty one: the client hears why instead of waiting.
@@ -520,7 +559,7 @@ void WebsocketManager::onReceiveMessage(const QString& message)
         return;
     }
     m_requestType = type;
-    Exchange x{socket, request, reply, SCENE_CHILD_INFO(), false};
+    Exchange x{socket, request, reply, SCENE_CHILD_INFO(), false, type};
     if (it->needs != Needs::Nothing) {
         x.hasSource = currentChild(x.child);
         // The source comes first: a request that needs one names it before anything else.
@@ -590,6 +629,56 @@ void WebsocketManager::answerChanged(Exchange& x)
 {
     emitNeedUpdateTool();
     answerOk(x);
+}
+
+std::function<void(WebsocketManager&, WebsocketManager::Exchange&, bool)> WebsocketManager::answeredChanged()
+{
+    return [](WebsocketManager& server, Exchange& x, bool) { server.answerChanged(x); };
+}
+
+void WebsocketManager::runOnSceneThread(Exchange& x, std::function<bool()> work,
+                                        std::function<void(WebsocketManager&, Exchange&, bool)> done)
+{
+    const auto client = m_clients.find(x.socket);
+    if (client != m_clients.end()) {
+        client->busy = true;
+    }
+    std::shared_ptr<Alive> alive = m_alive;
+    QPointer<QWebSocket> socket(x.socket);
+    auto finish = [alive, socket, x, done = std::move(done)](bool result) mutable {
+        std::lock_guard<std::mutex> locker(alive->lock);
+        if (!alive->server) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            alive->server,
+            [server = alive->server, socket, x = std::move(x), done = std::move(done), result]() mutable {
+                server->finishSceneWork(socket, x, done, result);
+            },
+            Qt::QueuedConnection);
+    };
+    // The scene manager's thread: the one its layout and profile switches run in as well.
+    QMetaObject::invokeMethod(
+        SceneManager::singleton(), [work = std::move(work), finish = std::move(finish)]() mutable { finish(work()); },
+        Qt::QueuedConnection);
+}
+
+void WebsocketManager::finishSceneWork(QPointer<QWebSocket> socket, Exchange& x,
+                                       const std::function<void(WebsocketManager&, Exchange&, bool)>& done, bool result)
+{
+    const auto client = socket ? m_clients.find(socket.data()) : m_clients.end();
+    if (client == m_clients.end()) {
+        qCInfo(lcWebsocket).noquote() << x.type << "ended after its client left: no reply";
+        return;
+    }
+    client->busy = false;
+    m_requestType = x.type;
+    done(*this, x, result);
+    m_requestType.clear();
+    // The client's requests that came meanwhile, in their order, until one goes off again.
+    while (m_clients.contains(socket.data()) && !m_clients[socket.data()].busy && !m_clients[socket.data()].held.isEmpty()) {
+        answerRequest(socket.data(), m_clients[socket.data()].held.takeFirst());
+    }
 }
 
 void WebsocketManager::refuseUnavailable(Exchange& x, const QString& what)
@@ -860,11 +949,16 @@ void WebsocketManager::getCurrentLayout(Exchange& x)
 
 void WebsocketManager::setCurrentLayout(Exchange& x)
 {
-    if (!SceneManager::singleton()->setCurrentSceneIndex(x.number(QStringLiteral("index")), true)) {
-        answerError(x, QStringLiteral("out of range!"));
-        return;
-    }
-    answerChanged(x);
+    const int index = x.number(QStringLiteral("index"));
+    runOnSceneThread(
+        x, [index] { return SceneManager::singleton()->setCurrentSceneIndex(index, true); },
+        [](W& server, Exchange& x, bool switched) {
+            if (!switched) {
+                server.answerError(x, QStringLiteral("out of range!"));
+                return;
+            }
+            server.answerChanged(x);
+        });
 }
 
 void WebsocketManager::getCurrentLayoutDeviceList(Exchange& x)
@@ -903,19 +997,21 @@ void WebsocketManager::setCurrentDevice(Exchange& x)
         answerError(x, QStringLiteral("out of range!"));
         return;
     }
-    bool found = false;
+    int found = -1;
     const QVector<SCENE_CHILD_INFO>& children = info.at(sceneIndex).childList;
     for (int i = 0; i < children.size(); ++i) {
         if (children.at(i).strChildId == id) {
-            scenes->setCurrentChildIndex(i);
-            found = true;
+            found = i;
         }
     }
-    if (!found) {
+    if (found < 0) {
         answerError(x, QStringLiteral("device not found!"));
         return;
     }
-    answerOk(x);
+    // Selecting re-applies the child's placement in the graph.
+    runOnSceneThread(
+        x, [found] { return SceneManager::singleton()->setCurrentChildIndex(found); },
+        [](W& server, Exchange& x, bool) { server.answerOk(x); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -924,9 +1020,13 @@ void WebsocketManager::setCurrentDevice(Exchange& x)
 void WebsocketManager::setEnableFilters(Exchange& x)
 {
     const SCENE_CHILD_INFO& child = x.child;
-    SceneManager::singleton()->updateSceneChildFaceEffect(child.strChildId, x.flag(QStringLiteral("enable")),
-                                                          child.nBeautyFaceSmooth, child.nBeautyFaceWhite);
-    answerChanged(x);
+    const bool enable = x.flag(QStringLiteral("enable"));
+    runOnSceneThread(
+        x,
+        [id = child.strChildId, enable, smooth = child.nBeautyFaceSmooth, white = child.nBeautyFaceWhite] {
+            return SceneManager::singleton()->updateSceneChildFaceEffect(id, enable, smooth, white);
+        },
+        answeredChanged());
 }
 
 void WebsocketManager::getFiltersValue(Exchange& x)
@@ -941,14 +1041,22 @@ void WebsocketManager::setFiltersValue(Exchange& x)
     // The filter's levels and the panel's sliders run from 0 to 100.
     const int skintone = qBound(0, x.number(QStringLiteral("skintone")), 100);
     const int smooth = qBound(0, x.number(QStringLiteral("smooth")), 100);
-    SceneManager::singleton()->updateSceneChildFaceEffect(x.child.strChildId, x.child.bBeautyFaceOn, smooth, skintone);
-    answerChanged(x);
+    runOnSceneThread(
+        x,
+        [id = x.child.strChildId, on = x.child.bBeautyFaceOn, smooth, skintone] {
+            return SceneManager::singleton()->updateSceneChildFaceEffect(id, on, smooth, skintone);
+        },
+        answeredChanged());
 }
 
 void WebsocketManager::setEnableFaceEffect(Exchange& x)
 {
-    SceneManager::singleton()->enableFace2D(x.child.strChildId, x.flag(QStringLiteral("enable")));
-    answerChanged(x);
+    runOnSceneThread(
+        x,
+        [id = x.child.strChildId, enable = x.flag(QStringLiteral("enable"))] {
+            return SceneManager::singleton()->enableFace2D(id, enable);
+        },
+        answeredChanged());
 }
 
 void WebsocketManager::getSupportEffects(Exchange& x)
@@ -978,8 +1086,12 @@ void WebsocketManager::setFaceEffectIndex(Exchange& x)
         answerError(x, QStringLiteral("no selected item!"));
         return;
     }
-    SceneManager::singleton()->updateSceneChildFace2d(x.child.strChildId, m_vecFaceEffect.at(index).strFilePath);
-    answerChanged(x);
+    runOnSceneThread(
+        x,
+        [id = x.child.strChildId, path = m_vecFaceEffect.at(index).strFilePath] {
+            return SceneManager::singleton()->updateSceneChildFace2d(id, path);
+        },
+        answeredChanged());
 }
 
 void WebsocketManager::setFlipRotate(Exchange& x)
@@ -1012,17 +1124,24 @@ void WebsocketManager::setFlipRotate(Exchange& x)
         answerError(x, QStringLiteral("cmd error!"));
         return;
     }
-    SceneManager* scenes = SceneManager::singleton();
-    scenes->updateSceneChildAngle(child.strChildId, static_cast<VexaGstOverlayParam::SOURCE_ROTATE>(rotate),
-                                  static_cast<VexaGstOverlayParam::SOURCE_FLIP>(flip));
-    if (quarterTurn) {
-        scenes->updateSceneChildPosition(child.strChildId, child.fPosX, child.fPosY, child.fWidth, child.fHeight,
-                                         child.fZoomSize);
-    }
-    if (m_shell.updateZoomSliderPos) {
-        m_shell.updateZoomSliderPos();
-    }
-    answerOk(x);
+    runOnSceneThread(
+        x,
+        [child, rotate, flip, quarterTurn] {
+            SceneManager* scenes = SceneManager::singleton();
+            scenes->updateSceneChildAngle(child.strChildId, static_cast<VexaGstOverlayParam::SOURCE_ROTATE>(rotate),
+                                          static_cast<VexaGstOverlayParam::SOURCE_FLIP>(flip));
+            if (quarterTurn) {
+                scenes->updateSceneChildPosition(child.strChildId, child.fPosX, child.fPosY, child.fWidth,
+                                                 child.fHeight, child.fZoomSize);
+            }
+            return true;
+        },
+        [](W& server, Exchange& x, bool) {
+            if (server.m_shell.updateZoomSliderPos) {
+                server.m_shell.updateZoomSliderPos();
+            }
+            server.answerOk(x);
+        });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1030,12 +1149,14 @@ void WebsocketManager::setFlipRotate(Exchange& x)
 
 void WebsocketManager::setEnableKeystoneCorrection(Exchange& x)
 {
-    const SCENE_CHILD_INFO& child = x.child;
-    SceneManager::singleton()->updateSceneChildKeystoneCorrectionV2(
-        child.strChildId, x.flag(QStringLiteral("enable")), false, child.bKeystoneCorrectionIsDoneV2, false,
-        child.ptKeystoneTopLeft, child.ptKeystoneTopRight, child.ptKeystoneBottomLeft, child.ptKeystoneBottomRight,
-        0.0, 0.0, false);
-    answerChanged(x);
+    runOnSceneThread(
+        x,
+        [child = x.child, enable = x.flag(QStringLiteral("enable"))] {
+            return SceneManager::singleton()->updateSceneChildKeystoneCorrectionV2(
+                child.strChildId, enable, false, child.bKeystoneCorrectionIsDoneV2, false, child.ptKeystoneTopLeft,
+                child.ptKeystoneTopRight, child.ptKeystoneBottomLeft, child.ptKeystoneBottomRight, 0.0, 0.0, false);
+        },
+        answeredChanged());
 }
 
 void WebsocketManager::isEnableKeystoneCorrection(Exchange& x)

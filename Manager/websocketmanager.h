@@ -1,6 +1,6 @@
 // WebsocketManager: the local control server through which other programs on this machine
 // drive the application with JSON requests over a WebSocket connection (server name
-// "Lumiscope4", port 42667). One text frame holds one JSON object with "request-type" and
+// "Lumiscope4", port 42667, or the one LUMISCOPE_CONTROL_PORT names). One text frame holds one JSON object with "request-type" and
 // "message-id"; every answered request gets one indented JSON reply on the socket that sent
 // it, with "message-id", "status" and, on failure, "error".
 //
@@ -22,7 +22,15 @@
 // a client past its request rate with an error without acting, checks the type of every input
 // before a request acts, and frees a socket when it disconnects.
 //
-// Everything lives on the main thread; the registry takes no lock.
+// Requests that may take long (layout switches, effects, keystone) do their work in the scene
+// manager's thread and are answered when it ends; a client's later requests wait for that
+// answer, so each client hears its replies in the order of its requests, while other clients
+// and the window are served meanwhile:
+//
+//   main thread: answerRequest ─ heavy? ─ client busy ─► scene manager's thread: work()
+//                  ◄── queued: finishSceneWork ─ reply, then the client's held requests ──┘
+//
+// Everything else lives on the main thread; the registry takes no lock.
 #pragma once
 
 #include <QByteArray>
@@ -31,6 +39,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -38,6 +47,8 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 class DeviceSettingController;
 class QHostAddress;
@@ -92,7 +103,16 @@ public:
     static constexpr int kIdleTimeoutMs = 60000;
     static constexpr int kEptzImageSlots = 10;
 
-    // The one instance of the program, created (and listening) on the first call.
+    // The environment variable that moves the program's server to another port, 0 for a free
+    // one that the log names (the tests run every instance so, and a program started by hand
+    // beside them keeps 42667 to itself).
+    static constexpr const char* kPortVariable = "LUMISCOPE_CONTROL_PORT";
+    // The port of kPortVariable when it holds one (0 to 65535), else that of the setting
+    // "Services/ControlServerPort", else kDefaultPort.
+    static quint16 configuredPort();
+
+    // The one instance of the program, created (and listening) on configuredPort() on the
+    // first call.
     static WebsocketManager* singleton();
     // The instance when singleton() has made it, otherwise null; never creates it.
     static WebsocketManager* existing();
@@ -190,6 +210,15 @@ private:
         double budget = 0;
         qint64 refused = 0; // requests refused since it went over its rate
         QElapsedTimer lastRefusal;
+        // A request of the client works on the scene manager's thread; its later requests
+        // are held here, in their order, until that one is answered.
+        bool busy = false;
+        QList<QJsonObject> held;
+    };
+    // Shared with work on the scene manager's thread, which may end after the server is gone.
+    struct Alive {
+        std::mutex lock;
+        WebsocketManager* server = nullptr;
     };
     static const QMap<QString, Route>& routes();
 
@@ -200,6 +229,17 @@ private:
     // Closes the client that has been idle longest when it has been idle for the time-out.
     bool freeIdlePlace();
     void sendError(QWebSocket* socket, QJsonObject& reply, const QString& error);
+    // Checks a request (admitted, not held) and runs its handler.
+    void answerRequest(QWebSocket* socket, QJsonObject request);
+    // A request whose work may take long (graph rebuilds, effects, keystone): `work` runs in
+    // the scene manager's thread, and `done` answers on this thread once it has ended. The GUI
+    // thread and the other clients are served meanwhile; this client's later requests wait.
+    void runOnSceneThread(Exchange& x, std::function<bool()> work,
+                          std::function<void(WebsocketManager&, Exchange&, bool)> done);
+    void finishSceneWork(QPointer<QWebSocket> socket, Exchange& x,
+                         const std::function<void(WebsocketManager&, Exchange&, bool)>& done, bool result);
+    // The `done` of a change the side bar must show: answerChanged.
+    static std::function<void(WebsocketManager&, Exchange&, bool)> answeredChanged();
 
     // Replies: "ok" with the given values, an error text, or "ok" after a change the side bar
     // must show (SceneManager::needUpdateTool first).
@@ -291,6 +331,7 @@ private:
     std::array<QByteArray, kEptzImageSlots> m_arrEptzImage;
 
     QHash<QWebSocket*, ClientState> m_clients;
+    std::shared_ptr<Alive> m_alive;
     QStringList m_allowedOrigins;
     int m_requestsPerSecond = kRequestsPerSecond;
     int m_requestBurst = kRequestBurst;
