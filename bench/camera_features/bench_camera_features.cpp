@@ -12,7 +12,8 @@
 // measures for kMeasureMs the process's CPU time (user + system) per frame leaving the mixer.
 // The order of the configurations turns every round; the first two rounds are warm-up; medians
 // and the spread (minimum, maximum) are printed, with each stage's median over the plain one,
-// and the share of the camera's frames that reach the mixer ("kept").
+// and the share of the camera's frames that reach the mixer ("kept"); for the segmentation kinds
+// also the share of the frames entering the removal stage that leave it.
 //
 // Usage: tests/support/run-xvfb.sh bench/bin/bench_camera_features [rounds, default 8]
 // Targets: keystone and chroma key at most 1.3x the plain camera's CPU per frame, the
@@ -57,11 +58,34 @@ class BenchGraph : public VexaGstPipGraph {
 public:
     using VexaGstPipGraph::VexaGstPipGraph;
     GstElement* videoTee() const { return m_videoTee; }
+    GstElement* pipeline() const { return m_pipeline; }
 };
+
+// The graph's element made by a factory (the first found), with a reference; null when none.
+GstElement* findElement(GstElement* bin, const char* factory)
+{
+    GstElement* found = nullptr;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
+    GValue item = G_VALUE_INIT;
+    while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* made = gst_element_get_factory(element);
+        if (made && g_str_equal(GST_OBJECT_NAME(made), factory)) {
+            found = GST_ELEMENT(gst_object_ref(element));
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return found;
+}
 
 std::atomic<int> g_frames{0};
 std::atomic<int> g_cameraFrames{0};
 std::atomic<int> g_mixedFrames{0};
+// Frames into and out of the removal stage itself (the segmentation kinds).
+std::atomic<int> g_stageIn{0};
+std::atomic<int> g_stageOut{0};
 
 GstPadProbeReturn countFrame(GstPad*, GstPadProbeInfo*, gpointer counter)
 {
@@ -175,6 +199,7 @@ int main(int argc, char** argv)
 
     QVector<double> perFrame[kConfigs];
     QVector<double> kept[kConfigs];
+    QVector<double> passed[kConfigs];
     for (int round = 0; round < rounds; ++round) {
         for (int k = 0; k < kConfigs; ++k) {
             const auto config = static_cast<Config>((round + k) % kConfigs);
@@ -182,7 +207,17 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "%s could not be switched on\n", kNames[config]);
                 return 1;
             }
+            // The removal stage's own pads, while it is in the branch.
+            GstElement* stage = config == kSegment || config == kSegmentBlur
+                                    ? findElement(graph.pipeline(), "vexabackgroundremove")
+                                    : nullptr;
+            GstPad* stageIn = stage ? gst_element_get_static_pad(stage, "sink") : nullptr;
+            GstPad* stageOut = stage ? gst_element_get_static_pad(stage, "src") : nullptr;
+            const gulong inProbe = stageIn ? gst_pad_add_probe(stageIn, GST_PAD_PROBE_TYPE_BUFFER, countFrame, &g_stageIn, nullptr) : 0;
+            const gulong outProbe = stageOut ? gst_pad_add_probe(stageOut, GST_PAD_PROBE_TYPE_BUFFER, countFrame, &g_stageOut, nullptr) : 0;
             QThread::msleep(kSettleMs);
+            const int stageInStart = g_stageIn.load();
+            const int stageOutStart = g_stageOut.load();
             const double cpuStart = cpuMs();
             const int framesStart = g_frames.load();
             const int cameraStart = g_cameraFrames.load();
@@ -192,9 +227,28 @@ int main(int argc, char** argv)
             const int cameraFrames = g_cameraFrames.load() - cameraStart;
             const int mixedFrames = g_mixedFrames.load() - mixedStart;
             const double cpu = cpuMs() - cpuStart;
+            const int intoStage = g_stageIn.load() - stageInStart;
+            const int outOfStage = g_stageOut.load() - stageOutStart;
             if (round >= kWarmUp && frames > 0) {
                 perFrame[config].append(cpu / frames);
                 kept[config].append(cameraFrames > 0 ? 100.0 * mixedFrames / cameraFrames : 0.0);
+                if (stage) {
+                    passed[config].append(intoStage > 0 ? 100.0 * outOfStage / intoStage : 0.0);
+                }
+            }
+            if (stageIn) {
+                gst_pad_remove_probe(stageIn, inProbe);
+                gst_object_unref(stageIn);
+            }
+            if (stageOut) {
+                gst_pad_remove_probe(stageOut, outProbe);
+                gst_object_unref(stageOut);
+            }
+            if (stage) {
+                gst_object_unref(stage);
+            } else if (config == kSegment || config == kSegmentBlur) {
+                std::fprintf(stderr, "%s: no removal stage in the branch\n", kNames[config]);
+                return 1;
             }
         }
     }
@@ -215,6 +269,12 @@ int main(int argc, char** argv)
                     kTargets[c], median(kept[c]),
                     kept[c].isEmpty() ? 0.0 : *std::min_element(kept[c].begin(), kept[c].end()),
                     kept[c].isEmpty() ? 0.0 : *std::max_element(kept[c].begin(), kept[c].end()));
+        if (!passed[c].isEmpty()) {
+            // Frames the removal stage passed on of those it received: below 100 % it dropped some.
+            std::printf("  %-10s the removal stage passed on %5.1f%% of its frames (spread %5.1f .. %5.1f)\n", kNames[c],
+                        median(passed[c]), *std::min_element(passed[c].begin(), passed[c].end()),
+                        *std::max_element(passed[c].begin(), passed[c].end()));
+        }
     }
     return 0;
 }
