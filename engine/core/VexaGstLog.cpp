@@ -159,7 +159,9 @@ void VexaGstLog::writeLog(QString text)
         fwrite(bytes.constData(), 1, bytes.size(), pLogFile);
         fflush(pLogFile);
     } else {
-        qDebug("%s %s", time.toUtf8().constData(), text.toUtf8().constData());
+        // The start-up line and the file's failure: information the host program's log keeps
+        // (a debug line was dropped by it, or written to standard error alone by others).
+        qInfo("%s %s", time.toUtf8().constData(), text.toUtf8().constData());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "VexaUvcControl.h"
 
 #include <QMutex>
+#include <QtGlobal>
 #include <cstdarg>
 #include <cstdio>
 #include <syslog.h>
@@ -97,7 +98,8 @@ void VexaUvcSystemLog::write(const char* format, ...)
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
     syslog(LOG_USER | LOG_ERR, "%s", text);
-    std::fprintf(stderr, "%s\n", text);
+    // Through Qt's messages: the program's log keeps it (standard error alone did not).
+    qWarning("%s", text);
 }
 
 // --- VIRAveeraControl ------------------------------------------------------------------------

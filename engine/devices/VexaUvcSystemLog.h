@@ -1,5 +1,6 @@
-// The UVC transports report to the system log (and the process's error output), not to the
-// engine log: they run below the engine and also serve callers that never start it.
+// The UVC transports report to the system log and through Qt's warnings (which the program's
+// log keeps; elsewhere they reach the error output), not to the engine log: they run below the
+// engine and also serve callers that never start it.
 #pragma once
 
 namespace VexaUvcSystemLog {

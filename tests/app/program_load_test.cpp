@@ -124,7 +124,8 @@ protected:
         env.insert("LUMISCOPE_SKIP_FIRST_USE_WIZARD", "1");
         env.insert("LUMISCOPE_CONTROL_PORT", "0");
         m_program.setProcessEnvironment(env);
-        m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        m_program.setStandardErrorFile(stderrPath());
         m_program.start(QStringLiteral(LUMI_PROGRAM), QStringList());
         ASSERT_TRUE(m_program.waitForStarted(10000));
         ASSERT_TRUE(waitForLog(QStringLiteral("the graph runs"), 180000)) << tail();
@@ -147,6 +148,7 @@ protected:
     QString logDir() const { return m_tmp.path() + "/tmp"; }
     QString runtimeDir() const { return m_tmp.path() + "/runtime"; }
     QString camerasFile() const { return m_tmp.path() + "/cameras.txt"; }
+    QString stderrPath() const { return m_tmp.path() + "/stderr.txt"; }
     void setCameras(const QByteArray& cameras)
     {
         QSaveFile file(camerasFile());
@@ -257,6 +259,18 @@ TEST_F(LoadedProgram, AnotherClientsDeviceListIsAnsweredWhileOneClientFloodsSwit
                 waits.size(), p50, p99, waits.back(), count / 10, count / 10);
     std::fflush(stdout);
     RecordProperty("probe_p99_ms", int(p99));
+
+    // Nothing reached standard error that the log does not hold: the engine's start-up line,
+    // the camera control's complaints about the test cameras and the lines of before the file
+    // opened are all in it.
+    const QString text = log();
+    EXPECT_TRUE(text.contains(QStringLiteral("VexaMedora: v"))) << "the engine's start-up line";
+    QFile errors(stderrPath());
+    ASSERT_TRUE(errors.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(errors.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        EXPECT_TRUE(text.contains(line.trimmed())) << "on standard error only: " << line.toStdString();
+    }
     // The GUI thread never runs a switch: the answers come within a bound far below one switch
     // (hundreds of ms to seconds). The strict figure, 100 ms, is the soak script's bound.
     EXPECT_LT(p99, envInt("LUMI_PROBE_BOUND_MS", 2000));
