@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
@@ -77,12 +78,11 @@ TEST_F(CaptureSourceTest, RawCameraThroughThePlatformCameraDeliversItsModeAndMea
     gst_sample_unref(sample);
     ASSERT_NE(source.getDeviceController(), nullptr);
     // A measure exists once a second of frames has passed; once the frames stop, it is read
-    // once more and then, more than 2 s after the last measure, reads 0.
+    // once more and then, more than 2 s after the last measure, reads 0 (real time passes
+    // here: the rule is about time).
     EXPECT_TRUE(lumi::test::waitFor([&] { return source.getSourceFps() > 0.0; }, 30000));
     stop();
-    source.getSourceFps();
-    QThread::msleep(2100);
-    EXPECT_EQ(source.getSourceFps(), 0.0);
+    EXPECT_TRUE(lumi::test::waitFor([&] { return source.getSourceFps() == 0.0; }, 30000));
 }
 
 TEST_F(CaptureSourceTest, MjpegFromThePlatformCameraArrivesDecodedAsYuy2)
@@ -172,11 +172,24 @@ TEST_F(CaptureSourceTest, EndOfStreamStopsTheDeviceOnce)
     GstSample* sample = pull();
     ASSERT_NE(sample, nullptr);
     gst_sample_unref(sample);
+    // The end seen at the appsink has passed the source's output before it.
+    std::atomic<bool> atSink{false};
+    GstPad* sinkPad = gst_element_get_static_pad(appsink, "sink");
+    gst_pad_add_probe(
+        sinkPad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+        [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+            if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS) {
+                *static_cast<std::atomic<bool>*>(data) = true;
+            }
+            return GST_PAD_PROBE_OK;
+        },
+        &atSink, nullptr);
+    gst_object_unref(sinkPad);
     gst_element_send_event(pipeline, gst_event_new_eos());
-    ASSERT_TRUE(stopped.wait(1));
+    ASSERT_TRUE(stopped.wait(1, 30000));
     EXPECT_EQ(stopped.value, 9);
     EXPECT_TRUE(source.isEos());
-    QThread::msleep(200);
+    ASSERT_TRUE(lumi::test::waitFor([&] { return atSink.load(); }, 30000));
     EXPECT_EQ(stopped.count, 1);
 }
 

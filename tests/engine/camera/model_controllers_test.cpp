@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "CameraControlFixture.h"
+#include "GlibLoopBarrier.h"
 #include "VexaGstKR2xDeviceController.h"
 #include "VexaGstKT4xDeviceController.h"
 #include "VexaGstKX8xDeviceController.h"
@@ -542,7 +543,7 @@ TEST(ModelControllers, VolumeChangesBeforeOneLoopTurnMakeOneWrite)
         EXPECT_EQ(writes[0].selector, 13);
         EXPECT_EQ(writes[0].data, QByteArray::fromHex("01140002aa07bb"));
     }
-    QThread::msleep(100);
+    ASSERT_TRUE(lumi::test::engineLoopDrained());
     EXPECT_EQ(device->requests().size(), 1);
 
     // A controller destroyed with a write still scheduled cancels it and does not wait for
@@ -555,7 +556,7 @@ TEST(ModelControllers, VolumeChangesBeforeOneLoopTurnMakeOneWrite)
         ASSERT_TRUE(doomed->setHdmiVolume(3));
         doomed.reset();
     }
-    QThread::msleep(100);
+    ASSERT_TRUE(lumi::test::engineLoopDrained()); // a write still scheduled would have run by now
     for (const auto& r : device->requests()) {
         EXPECT_NE(r.code, 0x01);
     }

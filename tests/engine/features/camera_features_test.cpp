@@ -7,6 +7,7 @@
 // driven and taken out again. Bodies and faces found in a branch reach the graph's signals,
 // once each (a camera shows part of opencv-doc's photograph of a footballer).
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <atomic>
 #include <QFile>
 #include <QImage>
@@ -427,10 +428,20 @@ TEST_F(FeatureTest, BodyDetectionOfAGraphCameraIsRelayedOnceAndStopsWhenSwitched
             QCoreApplication::processEvents();
             return fromGraph.load() == fromCamera.load();
         },
-        5000);
+        30000);
     const int reports = fromCamera.load();
     EXPECT_EQ(fromGraph.load(), reports);
-    QThread::msleep(1000);
+    // Switched off, nothing more comes: checked over several intervals of real time during
+    // which the graph went on putting out frames (a second, and at least fifteen frames).
+    lumi::test::OutputTap tap(graph->videoTee());
+    QElapsedTimer quiet;
+    quiet.start();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            return quiet.elapsed() >= 1000 && tap.frames() >= 15;
+        },
+        60000));
     QCoreApplication::processEvents();
     EXPECT_EQ(fromCamera.load(), reports);
     EXPECT_EQ(fromGraph.load(), reports);

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
@@ -49,6 +50,32 @@ protected:
 struct Report {
     qint64 at;
     QList<QRect> rects;
+};
+
+// Counts the frames leaving an element.
+class FrameCount {
+public:
+    explicit FrameCount(GstElement* element) : m_pad(gst_element_get_static_pad(element, "src"))
+    {
+        m_probe = gst_pad_add_probe(
+            m_pad, GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad*, GstPadProbeInfo*, gpointer data) {
+                ++*static_cast<std::atomic<int>*>(data);
+                return GST_PAD_PROBE_OK;
+            },
+            &m_frames, nullptr);
+    }
+    ~FrameCount()
+    {
+        gst_pad_remove_probe(m_pad, m_probe);
+        gst_object_unref(m_pad);
+    }
+    int frames() const { return m_frames.load(); }
+
+private:
+    GstPad* m_pad;
+    gulong m_probe = 0;
+    std::atomic<int> m_frames{0};
 };
 
 TEST_F(Detection, PeopleInTheSampleVideoAreReportedAtTheIntervalUntilSwitchedOff)
@@ -97,14 +124,20 @@ TEST_F(Detection, PeopleInTheSampleVideoAreReportedAtTheIntervalUntilSwitchedOff
         return count;
     };
     EXPECT_TRUE(waitFor([&] { return withPeople() >= 5; }, 60000));
+    FrameCount passing(byName("tap"));
     ASSERT_TRUE(camera.enableBodyDetect(false, kInterval));
     QList<Report> seen;
     {
         QMutexLocker locker(&lock);
         seen = reports;
     }
-    // Off means off: no report arrives after the call returned.
-    QThread::msleep(1500);
+    // Off means off: no report arrives after the call returned. Checked over several
+    // intervals of real time during which frames went on passing the tap (a second and a
+    // half, and at least fifteen frames: however slowly the machine runs them).
+    QElapsedTimer quiet;
+    quiet.start();
+    const int framesAtOff = passing.frames();
+    EXPECT_TRUE(waitFor([&] { return quiet.elapsed() >= 1500 && passing.frames() >= framesAtOff + 15; }, 60000));
     {
         QMutexLocker locker(&lock);
         EXPECT_EQ(reports.size(), seen.size());
@@ -170,15 +203,22 @@ TEST_F(Detection, TheFaceInThePhotographIsReportedWithItsBox)
         EXPECT_TRUE(box.adjusted(-40, -40, 40, 40).contains(point));
     }
 
-    // Switched off, the landmark element stops looking: no faces come any more.
+    // Switched off, the landmark element stops looking: no faces come any more. A frame
+    // already being looked at may still report: once three more frames have left the element,
+    // none is. From then on, no report comes while ten more frames (a second) pass it.
+    FrameCount passing(byName("face"));
     camera.enableFaceDetetection(false);
-    QThread::msleep(300);
+    const int framesAtOff = passing.frames();
+    ASSERT_TRUE(waitFor([&] { return passing.frames() >= framesAtOff + 3; }, 60000));
     int count = 0;
     {
         QMutexLocker locker(&lock);
         count = reports.size();
     }
-    QThread::msleep(1000);
+    const int framesAtCount = passing.frames();
+    QElapsedTimer quiet;
+    quiet.start();
+    EXPECT_TRUE(waitFor([&] { return quiet.elapsed() >= 1000 && passing.frames() >= framesAtCount + 10; }, 60000));
     QMutexLocker locker(&lock);
     EXPECT_EQ(reports.size(), count);
     EXPECT_TRUE(camera.connectFaceDetectionSignal(false));

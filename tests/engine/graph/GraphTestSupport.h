@@ -11,10 +11,12 @@
 #include <QMutex>
 #include <QThread>
 #include <QVector>
+#include <atomic>
 #include <functional>
 #include <gst/gst.h>
 
 #include "EngineTestSupport.h"
+#include "TestTimeScale.h"
 #include "VexaGstBaseGraph.h"
 #include "VexaGstLog.h"
 #include "VexaGstParam.h"
@@ -54,6 +56,26 @@ public:
     std::function<void()> onHoldMessage;
     std::atomic<int> streamSinkStops{0};
 
+    // Returns once the bus handler has dealt with every message posted before the call: a
+    // marker posted behind them has come through (the bus hands messages over in order).
+    // False if it has not within the time-out.
+    bool drainBus(int timeoutMs)
+    {
+        const int marker = ++m_markersPosted;
+        GstStructure* s = gst_structure_new("test-marker", "number", G_TYPE_INT, marker, nullptr);
+        gst_element_post_message(m_pipeline, gst_message_new_element(GST_OBJECT(m_pipeline), s));
+        QElapsedTimer timer;
+        timer.start();
+        while (m_markersSeen.load() < marker) {
+            if (timer.elapsed() > scaledMs(timeoutMs)) {
+                return false;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        }
+        return true;
+    }
+
 protected:
     bool getCaptureElement(GstElement* pipeline, GstElement** video, GstElement** audio) override
     {
@@ -92,12 +114,20 @@ protected:
             onHoldMessage();
             return;
         }
+        int marker = 0;
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT && s && gst_structure_has_name(s, "test-marker")
+            && gst_structure_get_int(s, "number", &marker)) {
+            m_markersSeen = marker;
+            return;
+        }
         VexaGstBaseGraph::onHandleBusMessage(message, userData);
     }
 
 private:
     QString m_videoDescription;
     bool m_withAudio;
+    int m_markersPosted = 0;
+    std::atomic<int> m_markersSeen{0};
 };
 
 // Processes Qt events until the predicate holds or the time is up.

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QCursor>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -379,8 +380,10 @@ TEST_F(GraphPreview, PressesAndKeysOverThePictureReachTheWidget)
     widget.setFocus(Qt::OtherFocusReason);
     XInput input;
     ASSERT_TRUE(input.ok());
-    input.moveTo(widget.mapToGlobal(QPoint(widget.width() / 2, widget.height() / 2)));
-    QTest::qWait(200);
+    const QPoint centre = widget.mapToGlobal(QPoint(widget.width() / 2, widget.height() / 2));
+    input.moveTo(centre);
+    // The server has put the pointer there before the clicks go.
+    ASSERT_TRUE(waitUntil([&] { return QCursor::pos() == centre; }, lumi::test::scaledMs(10000))) << "pointer not moved";
 
     input.click(3);
     input.click(1);
@@ -448,8 +451,11 @@ TEST_F(GraphPreview, AdditionalPreviewIsAddedShownAndRemovedOnce)
     EXPECT_TRUE(waitUntil([&] { return frames.load() >= 15; }, 20000)) << frames.load();
 
     ASSERT_TRUE(graph.deleteSink(id));
-    ASSERT_TRUE(waitUntil([&] { return deleted.count() > 0; }, 2000));
-    QTest::qWait(500);
+    ASSERT_TRUE(waitUntil([&] { return deleted.count() > 0; }, lumi::test::scaledMs(20000)));
+    // A second report would come from the bus's handling of the output's end or from the
+    // queued signals: both are through once a marker behind them is.
+    ASSERT_TRUE(graph.drainBus(30000));
+    QCoreApplication::processEvents();
     EXPECT_EQ(deleted.count(), 1);
     EXPECT_EQ(statusArg<DELETE_SINK_STATUS>(deleted.first().at(0)), DELETE_SINK_OK);
     EXPECT_EQ(deleted.first().at(1).toInt(), id);

@@ -482,8 +482,21 @@ TEST_F(StandIns, WindowSinkPrerollsWithoutDrawingAndReportsPointerMoves)
     GstState state = GST_STATE_NULL;
     ASSERT_EQ(gst_element_get_state(pipeline, &state, nullptr, 5 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
     EXPECT_EQ(state, GST_STATE_PLAYING);
+    // Frames have reached the sink (the fifth is past its pad only once the earlier ones
+    // have been taken), and none of them was drawn.
+    std::atomic<int> arrived{0};
+    GstPad* viewPad = gst_element_get_static_pad(view, "sink");
+    const gulong arrivals = gst_pad_add_probe(
+        viewPad, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer data) {
+            ++*static_cast<std::atomic<int>*>(data);
+            return GST_PAD_PROBE_OK;
+        },
+        &arrived, nullptr);
+    ASSERT_TRUE(lumi::test::waitUntil([&] { return arrived.load() >= 5; }, lumi::test::scaledMs(30000)));
+    gst_pad_remove_probe(viewPad, arrivals);
+    gst_object_unref(viewPad);
     GstSample* last = nullptr;
-    QThread::msleep(300);
     g_object_get(view, "last-sample", &last, nullptr);
     EXPECT_EQ(last, nullptr); // nothing drawn
     g_object_set(view, "do-render", TRUE, nullptr);
