@@ -16,7 +16,7 @@
 // also the share of the frames entering the removal stage that leave it.
 //
 // Usage: tests/support/run-xvfb.sh bench/bin/bench_camera_features [rounds, default 8]
-// Targets: keystone and chroma key at most 1.3x the plain camera's CPU per frame, the
+// Targets: keystone and chroma key at most 1.15x the plain camera's CPU per frame, the
 // segmentation kinds at most 2.0x.
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -44,7 +44,7 @@ const QSize kSize(1920, 1080);
 
 enum Config { kPlain = 0, kKeystone = 1, kChromaKey = 2, kSegment = 3, kSegmentBlur = 4, kConfigs = 5 };
 const char* kNames[kConfigs] = {"plain", "keystone", "chromakey", "segment", "segblur"};
-const double kTargets[kConfigs] = {1.0, 1.3, 1.3, 2.0, 2.0};
+const double kTargets[kConfigs] = {1.0, 1.15, 1.15, 2.0, 2.0};
 
 double cpuMs()
 {

@@ -28,9 +28,9 @@ public:
     static GString* createDrawQuadShader();
     // PQ-coded BT.2020 to BT.709 with a filmic tone curve. Uniform: "u_maxLuminance" (float).
     static GString* createHdrToSdrShader();
-    // Chroma key by the CIE76 distance to the key colour. Uniforms (float): "cb_chromakey_r",
-    // "_g", "_b", "cb_chromakeysimilarity_min", "_max", "cb_chromakeysmoothstep",
-    // "cb_chromakeycolorspill", "cb_chromakeythreshold" (unused).
+    // Chroma key by the CIE76 distance to the key colour. Uniforms (float): the key colour in
+    // CIELAB (D65) "cb_chromakey_lab_l", "_a", "_b", "cb_chromakeysimilarity_min", "_max",
+    // "cb_chromakeysmoothstep", "cb_chromakeycolorspill".
     static GString* createChromaKeyBackgroundRemovalShader();
     // Perspective correction by an inverse matrix. Uniforms (float): "width", "height",
     // "m00" ... "m22", and the kept rectangle "x0", "y0", "x1", "y1" (fractions of the frame).

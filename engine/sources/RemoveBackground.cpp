@@ -5,12 +5,38 @@
 #include "GraphHelper.h"
 #include "VexaGstLog.h"
 
+#include <cmath>
+
 namespace Medora {
 namespace VideoProcessing {
 
 namespace {
 const char* kTag = "RemoveBackground";
+
+double srgbToLinear(double v)
+{
+    return v > 0.04045 ? std::pow((v + 0.055) / 1.055, 2.4) : v / 12.92;
 }
+
+double labCurve(double t)
+{
+    return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 0.137931;
+}
+
+// CIELAB (D65) of an sRGB colour: the chroma-key shader compares every pixel with it.
+void toLab(const QColor& color, float lab[3])
+{
+    const double r = srgbToLinear(color.red() / 255.0);
+    const double g = srgbToLinear(color.green() / 255.0);
+    const double b = srgbToLinear(color.blue() / 255.0);
+    const double fx = labCurve((0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047);
+    const double fy = labCurve(0.2126729 * r + 0.7151522 * g + 0.0721750 * b);
+    const double fz = labCurve((0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883);
+    lab[0] = static_cast<float>(116.0 * fy - 16.0);
+    lab[1] = static_cast<float>(500.0 * (fx - fy));
+    lab[2] = static_cast<float>(200.0 * (fy - fz));
+}
+} // namespace
 
 RemoveBackground::~RemoveBackground()
 {
@@ -102,14 +128,13 @@ bool RemoveBackground::setChromaKeyParam(const VexaGstBgRemovalChromaKeyParam* p
     if (!param || !m_target) {
         return false;
     }
-    const QColor color = param->getColor();
+    float key[3];
+    toLab(param->getColor(), key);
     const int similarity = param->getSimilarity();
     const int smooth = param->getSmoothRange();
     GstStructure* uniforms = gst_structure_new(
-        "uniforms", "enable", G_TYPE_INT, 1, "cb_chromakey_r", G_TYPE_FLOAT,
-        static_cast<float>(color.red() / 255.0), "cb_chromakey_g", G_TYPE_FLOAT,
-        static_cast<float>(color.green() / 255.0), "cb_chromakey_b", G_TYPE_FLOAT,
-        static_cast<float>(color.blue() / 255.0), "cb_chromakeysimilarity_min", G_TYPE_FLOAT,
+        "uniforms", "cb_chromakey_lab_l", G_TYPE_FLOAT, key[0], "cb_chromakey_lab_a", G_TYPE_FLOAT, key[1],
+        "cb_chromakey_lab_b", G_TYPE_FLOAT, key[2], "cb_chromakeysimilarity_min", G_TYPE_FLOAT,
         static_cast<float>(similarity), "cb_chromakeysimilarity_max", G_TYPE_FLOAT,
         static_cast<float>(similarity + smooth), "cb_chromakeysmoothstep", G_TYPE_FLOAT,
         smooth == 0 ? 0.0F : static_cast<float>(1.0 / smooth), "cb_chromakeycolorspill", G_TYPE_FLOAT,

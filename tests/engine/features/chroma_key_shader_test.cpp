@@ -1,0 +1,247 @@
+// The chroma-key stage's shader against the keying rule worked out here in double precision:
+// a frame of test colours (a grid over the RGB cube and colours around the key) goes through
+// the stage element the engine builds, with the uniforms it sets, and every pixel's alpha and
+// colour is compared with the rule (OpenGL under xvfb-run).
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <cmath>
+#include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
+#include <vector>
+
+#include "EngineTestSupport.h"
+#include "RemoveBackground.h"
+
+namespace {
+
+constexpr int kSide = 64;
+constexpr double kDistanceSlack = 0.5;
+
+struct Rgba {
+    int r, g, b, a;
+};
+
+double linear(double v)
+{
+    return v > 0.04045 ? std::pow((v + 0.055) / 1.055, 2.4) : v / 12.92;
+}
+
+double curve(double t)
+{
+    return t > 0.008856 ? std::pow(t, 1.0 / 3.0) : 7.787 * t + 0.137931;
+}
+
+void lab(double r8, double g8, double b8, double out[3])
+{
+    const double r = linear(r8 / 255.0);
+    const double g = linear(g8 / 255.0);
+    const double b = linear(b8 / 255.0);
+    const double x = (0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047;
+    const double y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
+    const double z = (0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883;
+    out[0] = 116.0 * curve(y) - 16.0;
+    out[1] = 500.0 * (curve(x) - curve(y));
+    out[2] = 200.0 * (curve(y) - curve(z));
+}
+
+bool skin(double r, double g, double b)
+{
+    const double mx = std::max(r, std::max(g, b));
+    const double mn = std::min(r, std::min(g, b));
+    const bool uniformLight = r > 50 && g > 40 && b > 20 && mx - mn > 10 && r - g > 10 && r > g && r > b;
+    const bool flashLight = r > 220 && g > 210 && b > 170 && std::abs(r - g) <= 15 && r > b && g > b;
+    return uniformLight || flashLight;
+}
+
+struct Expected {
+    double r, g, b, a; // 0..255
+    double distance;
+};
+
+// The keying rule: transparent within the similarity, opaque beyond similarity plus smoothing,
+// a ramp between; the key colour's spill is taken out (toward grey) in the ramp and up to 10
+// units beyond it, except on skin tones there.
+Expected keyed(const Rgba& in, const QColor& key, int similarity, int smooth, int spillPercent)
+{
+    if (in.a == 0) {
+        return {double(in.r), double(in.g), double(in.b), 0.0, 0.0};
+    }
+    double p[3];
+    double k[3];
+    lab(in.r, in.g, in.b, p);
+    lab(key.red(), key.green(), key.blue(), k);
+    const double d = std::sqrt((p[0] - k[0]) * (p[0] - k[0]) + (p[1] - k[1]) * (p[1] - k[1])
+                               + (p[2] - k[2]) * (p[2] - k[2]));
+    const double spill = spillPercent / 100.0;
+    const double low = similarity;
+    const double high = similarity + smooth;
+    double alpha = 1.0;
+    bool desaturate = false;
+    if (d < low) {
+        alpha = 0.0;
+    } else if (d > high) {
+        desaturate = d < high + 10.0 && !skin(in.r, in.g, in.b);
+    } else {
+        desaturate = true;
+        alpha = smooth > 0 ? (d - low) / smooth : 0.0;
+    }
+    double r = in.r;
+    double g = in.g;
+    double b = in.b;
+    if (desaturate) {
+        const double grey = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        r += (grey - r) * spill;
+        g += (grey - g) * spill;
+        b += (grey - b) * spill;
+    }
+    return {r, g, b, alpha * 255.0, d};
+}
+
+std::vector<Rgba> testColours(const QColor& key)
+{
+    std::vector<Rgba> colours;
+    // Grid values that stay clear of the skin test's limits (20, 40, 50, 170, 210, 220) and
+    // whose differences never meet its 10 and 15.
+    for (int r = 8; r < 256; r += 17) {
+        for (int g = 8; g < 256; g += 17) {
+            for (int b = 8; b < 256; b += 17) {
+                colours.push_back({r, g, b, 255});
+            }
+        }
+    }
+    // Around the key colour, into the ramp and past it.
+    for (int i = 0; colours.size() < kSide * kSide - 8; ++i) {
+        const int dr = (i % 9) * 6;
+        const int dg = ((i / 9) % 9) * 6 - 24;
+        const int db = ((i / 81) % 9) * 6 - 24;
+        colours.push_back({std::clamp(key.red() + dr, 0, 255), std::clamp(key.green() + dg, 0, 255),
+                           std::clamp(key.blue() + db, 0, 255), 255});
+    }
+    // Transparent pixels stay as they are.
+    while (colours.size() < kSide * kSide) {
+        colours.push_back({200, 30, 90, 0});
+    }
+    return colours;
+}
+
+// Runs one frame through the stage element; the frame read back in RGBA, or empty.
+std::vector<uint8_t> runThrough(GstElement* stage, const std::vector<Rgba>& colours)
+{
+    GstElement* pipeline = gst_pipeline_new(nullptr);
+    GstElement* src = gst_element_factory_make("appsrc", nullptr);
+    GstElement* upload = gst_element_factory_make("glupload", nullptr);
+    GstElement* download = gst_element_factory_make("gldownload", nullptr);
+    GstElement* sink = gst_element_factory_make("appsink", nullptr);
+    GstCaps* caps = gst_caps_from_string("video/x-raw,format=RGBA,width=64,height=64,framerate=30/1");
+    g_object_set(src, "caps", caps, "format", GST_FORMAT_TIME, nullptr);
+    GstCaps* out = gst_caps_from_string("video/x-raw,format=RGBA");
+    g_object_set(sink, "caps", out, "sync", FALSE, nullptr);
+    gst_caps_unref(caps);
+    gst_caps_unref(out);
+    gst_bin_add_many(GST_BIN(pipeline), src, upload, stage, download, sink, nullptr);
+    std::vector<uint8_t> result;
+    if (!gst_element_link_many(src, upload, stage, download, sink, nullptr)) {
+        gst_object_unref(pipeline);
+        return result;
+    }
+    GstBuffer* frame = gst_buffer_new_allocate(nullptr, kSide * kSide * 4, nullptr);
+    GstMapInfo map;
+    gst_buffer_map(frame, &map, GST_MAP_WRITE);
+    for (size_t i = 0; i < colours.size(); ++i) {
+        map.data[4 * i] = static_cast<uint8_t>(colours[i].r);
+        map.data[4 * i + 1] = static_cast<uint8_t>(colours[i].g);
+        map.data[4 * i + 2] = static_cast<uint8_t>(colours[i].b);
+        map.data[4 * i + 3] = static_cast<uint8_t>(colours[i].a);
+    }
+    gst_buffer_unmap(frame, &map);
+    GST_BUFFER_PTS(frame) = 0;
+    GST_BUFFER_DURATION(frame) = GST_SECOND / 30;
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    gst_app_src_push_buffer(GST_APP_SRC(src), frame);
+    gst_app_src_end_of_stream(GST_APP_SRC(src));
+    GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 60 * GST_SECOND);
+    if (sample) {
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            result.assign(map.data, map.data + map.size);
+            gst_buffer_unmap(buffer, &map);
+        }
+        gst_sample_unref(sample);
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return result;
+}
+
+struct KeyCase {
+    QColor key;
+    int similarity;
+    int smooth;
+    int spill;
+};
+
+} // namespace
+
+TEST(ChromaKeyShader, EveryPixelFollowsTheKeyingRule)
+{
+    lumi::test::ensureEngine();
+    const KeyCase cases[] = {
+        {QColor(0, 177, 64), 50, 15, 60}, // the default setting
+        {QColor(30, 60, 200), 20, 40, 100},
+        {QColor(0, 177, 64), 10, 0, 0},
+        {QColor(250, 250, 250), 35, 5, 30},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.key.name().toStdString() + " similarity " + std::to_string(c.similarity) + " smooth "
+                     + std::to_string(c.smooth) + " spill " + std::to_string(c.spill));
+        Medora::VideoProcessing::RemoveBackground stage;
+        ASSERT_TRUE(stage.createRemoveBackground(VIDEO_OUTPUT_OPENGL, Medora::BG_REMOVAL_TYPE_CHROMA_KEY));
+        Medora::VexaGstBgRemovalChromaKeyParam param;
+        ASSERT_TRUE(param.setColor(c.key));
+        ASSERT_TRUE(param.setSimilarity(c.similarity));
+        ASSERT_TRUE(param.setSmoothRange(c.smooth));
+        ASSERT_TRUE(param.setColorSpill(c.spill));
+        ASSERT_TRUE(stage.updateParam(&param));
+        const std::vector<Rgba> colours = testColours(c.key);
+        const std::vector<uint8_t> out = runThrough(stage.getElement(), colours);
+        ASSERT_EQ(out.size(), size_t(kSide * kSide * 4));
+        int checked = 0;
+        int transparent = 0;
+        int ramp = 0;
+        for (size_t i = 0; i < colours.size(); ++i) {
+            const Expected e = keyed(colours[i], c.key, c.similarity, c.smooth, c.spill);
+            // The shader works in single precision and with the renderer's own functions: its
+            // distance may differ from this one by up to half a unit (the settings step by whole units). Right at a step of the
+            // rule either side is right; on the ramp that half unit moves the alpha.
+            bool atStep = false;
+            for (double edge : {double(c.similarity), double(c.similarity + c.smooth),
+                                double(c.similarity + c.smooth + 10)}) {
+                atStep = atStep || std::abs(e.distance - edge) < kDistanceSlack;
+            }
+            if (atStep && colours[i].a != 0) {
+                continue;
+            }
+            ++checked;
+            transparent += e.a < 0.5 ? 1 : 0;
+            ramp += e.a > 0.5 && e.a < 254.5 ? 1 : 0;
+            const uint8_t* px = &out[4 * i];
+            const auto where = [&] {
+                return "pixel " + std::to_string(i) + " in (" + std::to_string(colours[i].r) + ","
+                       + std::to_string(colours[i].g) + "," + std::to_string(colours[i].b) + ","
+                       + std::to_string(colours[i].a) + ") distance " + std::to_string(e.distance);
+            };
+            const double alphaSlack = 2.0 + (c.smooth > 0 ? 255.0 * kDistanceSlack / c.smooth : 0.0);
+            EXPECT_NEAR(px[3], e.a, alphaSlack) << where();
+            EXPECT_NEAR(px[0], e.r, 2.0) << where();
+            EXPECT_NEAR(px[1], e.g, 2.0) << where();
+            EXPECT_NEAR(px[2], e.b, 2.0) << where();
+        }
+        EXPECT_GT(checked, kSide * kSide * 95 / 100);
+        // Each case has keyed pixels; those with smoothing have pixels on the ramp too.
+        EXPECT_GT(transparent, 10);
+        if (c.smooth >= 5) {
+            EXPECT_GT(ramp, 10);
+        }
+    }
+}
