@@ -262,7 +262,7 @@ int main(int argc, char** argv)
     for (int c = 0; c < kConfigs; ++c) {
         const auto& values = perFrame[c];
         const double m = median(values);
-        std::printf("  %-10s median %7.2f ms  spread %7.2f .. %7.2f ms  ratio %.2f (target %.1f)  kept %5.1f%% "
+        std::printf("  %-10s median %7.2f ms  spread %7.2f .. %7.2f ms  ratio %.2f (target %.2f)  kept %5.1f%% "
                     "(spread %5.1f .. %5.1f)\n",
                     kNames[c], m, values.isEmpty() ? 0.0 : *std::min_element(values.begin(), values.end()),
                     values.isEmpty() ? 0.0 : *std::max_element(values.begin(), values.end()), plain > 0 ? m / plain : 0.0,
