@@ -7,6 +7,7 @@
 #include <syslog.h>
 #include <vector>
 
+#include "VexaTestCameraControls.h"
 #include "VexaUvcLinuxTransport.h"
 #include "VexaUvcSystemLog.h"
 
@@ -297,7 +298,14 @@ std::shared_ptr<VexaUvcTransport> VexaUvcControl::findTransport(unsigned int loc
         QMutexLocker lock(&g_finderMutex);
         finder = finderSlot();
     }
-    return finder ? finder(locationId) : VexaUvcLinuxTransport::find(locationId);
+    if (finder) {
+        return finder(locationId);
+    }
+    // A test camera answers through its provider; any other camera through its video node.
+    if (std::shared_ptr<VexaUvcTransport> testCamera = VexaTestCameraControls::find(locationId)) {
+        return testCamera;
+    }
+    return VexaUvcLinuxTransport::find(locationId);
 }
 
 bool VexaUvcControl::open(unsigned int locationId, void** handle)

@@ -109,7 +109,8 @@ public:
     // How a location id finds its camera's transport; null when no camera is there.
     using TransportFinder = std::function<std::shared_ptr<VexaUvcTransport>(unsigned int locationId)>;
     // Replaces the finder (tests put a fake device at a location); an empty one restores the
-    // system's (the video node of the USB device at that location).
+    // system's (a test camera's provider, else the video node of the USB device at that
+    // location).
     static void setTransportFinder(TransportFinder finder);
     static std::shared_ptr<VexaUvcTransport> findTransport(unsigned int locationId);
 

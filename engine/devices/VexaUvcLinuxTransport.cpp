@@ -275,7 +275,7 @@ VexaUvcLinuxTransport::UnitKind VexaUvcLinuxTransport::kindOf(int unit) const
 bool VexaUvcLinuxTransport::sendControlRequest(VexaUvcRequest& request)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_fd < 0 || !request.data || request.wLength == 0) {
+    if (!isOpen() || !request.data || request.wLength == 0) {
         return false;
     }
     const UnitKind kind = kindOf(request.unit());

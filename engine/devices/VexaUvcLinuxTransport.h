@@ -34,11 +34,12 @@ public:
     // read (0 when unknown: no descriptors).
     VexaUvcLinuxTransport(const QString& node, int busNumber, int address);
     // Takes over an open descriptor of a video node (closed with the transport) and the
-    // VideoControl descriptors of its camera.
+    // VideoControl descriptors of its camera. With an ioctl function the descriptor may be -1:
+    // a node that function alone answers (a test camera's provider).
     VexaUvcLinuxTransport(int descriptor, const QByteArray& descriptors, Ioctl ioctl = {});
     ~VexaUvcLinuxTransport() override;
 
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_fd >= 0 || m_ioctl; }
     bool sendControlRequest(VexaUvcRequest& request) override;
     QByteArray videoControlDescriptors() override { return m_descriptors; }
 

@@ -32,6 +32,13 @@
  *                  real time, scaled and retimed to the mode, from the start again at its end
  *   Document Camera:1234:5679:YUY2/1920x1080@30:picture=/data/page.jpg
  *
+ * The flag ":controls" after the modes (before a picture or film option) gives the camera the
+ * picture controls an ordinary UVC webcam offers through its V4L2 node: brightness, contrast,
+ * saturation, sharpness, gain, white balance temperature and its automatic mode, backlight
+ * compensation, power-line frequency, exposure time and its mode, focus and automatic focus,
+ * zoom, pan and tilt (no hue). The values live with the camera while the process runs.
+ *   Desk Webcam:046d:085e:YUY2/1280x720@30:controls
+ *
  * Cameras are numbered by slot (the lowest free one when a camera is added): device index
  * 1000 + slot, unique id "lumitestcamera:<device index>", USB location id 0xFA000000 + slot + 1.
  *
@@ -40,11 +47,19 @@
  *   "remove-camera"  (gint device index) -> gboolean, FALSE when no camera has that index
  *   "camera-in-use"  (gint device index) -> gint, 1 while a source element runs the camera,
  *                                           0 when none does, -1 for no such camera
+ *   "control-ioctl"  (gint device index, gulong request, gpointer argument) -> gint, the
+ *                    camera's controls as its video node would answer them: VIDIOC_QUERYCAP,
+ *                    VIDIOC_QUERYCTRL, VIDIOC_G_CTRL, VIDIOC_S_CTRL, VIDIOC_G_EXT_CTRLS and
+ *                    VIDIOC_S_EXT_CTRLS; 0 done, else -1 with errno set (ENOTTY for a camera
+ *                    without controls or another request, EINVAL for a control it lacks). A
+ *                    written value is clamped to the range and rounded to the step.
  *
  *   LUMISCOPE_TEST_CAMERAS="Test:1234:5678:YUY2/640x480@30" gst-device-monitor-1.0 Video/Source
  */
+#include <errno.h>
 #include <glib/gstdio.h>
 #include <gst/video/video.h>
+#include <linux/videodev2.h>
 #include <string.h>
 
 #include "lumitestcamera.h"
@@ -70,8 +85,35 @@ typedef struct {
     gchar* picture;    /* the entry's ":picture=" file, or NULL */
     gchar* film;       /* the entry's ":film=" file, or NULL */
     gint running;      /* source elements in PAUSED or PLAYING */
+    gint* controls;    /* the current value of each webcam control (":controls"), or NULL */
     GstDevice* device; /* our reference to the announced device while the provider runs */
 } TestCamera;
+
+/* The controls of ":controls", as an ordinary UVC webcam's V4L2 node announces them. */
+static const struct {
+    guint32 id;
+    const gchar* name;
+    guint32 type;
+    gint minimum, maximum, step, default_value;
+} webcam_controls[] = {
+    {V4L2_CID_BRIGHTNESS, "Brightness", V4L2_CTRL_TYPE_INTEGER, 0, 255, 1, 128},
+    {V4L2_CID_CONTRAST, "Contrast", V4L2_CTRL_TYPE_INTEGER, 0, 255, 1, 128},
+    {V4L2_CID_SATURATION, "Saturation", V4L2_CTRL_TYPE_INTEGER, 0, 255, 1, 128},
+    {V4L2_CID_SHARPNESS, "Sharpness", V4L2_CTRL_TYPE_INTEGER, 0, 255, 1, 128},
+    {V4L2_CID_GAIN, "Gain", V4L2_CTRL_TYPE_INTEGER, 0, 255, 1, 0},
+    {V4L2_CID_AUTO_WHITE_BALANCE, "White Balance, Auto", V4L2_CTRL_TYPE_BOOLEAN, 0, 1, 1, 1},
+    {V4L2_CID_WHITE_BALANCE_TEMPERATURE, "White Balance Temperature", V4L2_CTRL_TYPE_INTEGER, 2000, 6500, 1, 4000},
+    {V4L2_CID_BACKLIGHT_COMPENSATION, "Backlight Compensation", V4L2_CTRL_TYPE_INTEGER, 0, 1, 1, 0},
+    {V4L2_CID_POWER_LINE_FREQUENCY, "Power Line Frequency", V4L2_CTRL_TYPE_MENU, 0, 2, 1, 2},
+    {V4L2_CID_EXPOSURE_AUTO, "Auto Exposure", V4L2_CTRL_TYPE_MENU, 1, 3, 1, 3},
+    {V4L2_CID_EXPOSURE_ABSOLUTE, "Exposure Time, Absolute", V4L2_CTRL_TYPE_INTEGER, 3, 2047, 1, 250},
+    {V4L2_CID_EXPOSURE_AUTO_PRIORITY, "Exposure, Dynamic Framerate", V4L2_CTRL_TYPE_BOOLEAN, 0, 1, 1, 0},
+    {V4L2_CID_FOCUS_ABSOLUTE, "Focus, Absolute", V4L2_CTRL_TYPE_INTEGER, 0, 250, 5, 0},
+    {V4L2_CID_FOCUS_AUTO, "Focus, Automatic Continuous", V4L2_CTRL_TYPE_BOOLEAN, 0, 1, 1, 1},
+    {V4L2_CID_ZOOM_ABSOLUTE, "Zoom, Absolute", V4L2_CTRL_TYPE_INTEGER, 100, 500, 1, 100},
+    {V4L2_CID_PAN_ABSOLUTE, "Pan, Absolute", V4L2_CTRL_TYPE_INTEGER, -36000, 36000, 3600, 0},
+    {V4L2_CID_TILT_ABSOLUTE, "Tilt, Absolute", V4L2_CTRL_TYPE_INTEGER, -36000, 36000, 3600, 0},
+};
 
 /* The process-wide camera table. */
 static struct {
@@ -92,7 +134,7 @@ struct _LumiTestCameraDevice {
     gint device_index;
 };
 
-enum { SIGNAL_ADD_CAMERA, SIGNAL_REMOVE_CAMERA, SIGNAL_CAMERA_IN_USE, LAST_SIGNAL };
+enum { SIGNAL_ADD_CAMERA, SIGNAL_REMOVE_CAMERA, SIGNAL_CAMERA_IN_USE, SIGNAL_CONTROL_IOCTL, LAST_SIGNAL };
 static guint provider_signals[LAST_SIGNAL];
 
 G_DEFINE_TYPE(LumiTestCameraDevice, lumi_test_camera_device, GST_TYPE_DEVICE)
@@ -261,6 +303,10 @@ static TestCamera* parse_entry(const gchar* text, CameraOrigin origin)
         g_free(entry);
         return NULL;
     }
+    static const gchar controls_flag[] = ":controls";
+    const gboolean controls = g_str_has_suffix(modes_part, controls_flag);
+    if (controls)
+        modes_part[strlen(modes_part) - strlen(controls_flag)] = '\0';
     gchar** parts = g_strsplit(modes_part, ":", -1);
     g_free(modes_part);
     const guint n = g_strv_length(parts);
@@ -289,6 +335,11 @@ static TestCamera* parse_entry(const gchar* text, CameraOrigin origin)
     camera->picture = picture;
     camera->film = film;
     camera->origin = origin;
+    if (controls) {
+        camera->controls = g_new(gint, G_N_ELEMENTS(webcam_controls));
+        for (guint i = 0; i < G_N_ELEMENTS(webcam_controls); i++)
+            camera->controls[i] = webcam_controls[i].default_value;
+    }
     g_strfreev(parts);
     return camera;
 }
@@ -300,6 +351,7 @@ static void camera_free(TestCamera* camera)
     gst_caps_unref(camera->caps);
     g_free(camera->picture);
     g_free(camera->film);
+    g_free(camera->controls);
     g_free(camera->name);
     g_free(camera->entry);
     g_free(camera);
@@ -599,6 +651,93 @@ static gint provider_camera_in_use(LumiTestCameraProvider* self, gint device_ind
     return state;
 }
 
+/* The index of a webcam control by id, -1 when the table has none. */
+static gint webcam_control_index(guint32 id)
+{
+    for (guint i = 0; i < G_N_ELEMENTS(webcam_controls); i++) {
+        if (webcam_controls[i].id == id)
+            return (gint)i;
+    }
+    return -1;
+}
+
+/* One value read or written; table lock held. EINVAL for a control the camera lacks. */
+static gint control_value_locked(TestCamera* camera, guint32 id, gint* value, gboolean write)
+{
+    const gint i = webcam_control_index(id);
+    if (i < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (write) {
+        const gint step = MAX(1, webcam_controls[i].step);
+        gint v = CLAMP(*value, webcam_controls[i].minimum, webcam_controls[i].maximum);
+        v = webcam_controls[i].minimum + (v - webcam_controls[i].minimum + step / 2) / step * step;
+        camera->controls[i] = MIN(v, webcam_controls[i].maximum);
+    } else {
+        *value = camera->controls[i];
+    }
+    return 0;
+}
+
+static gint provider_control_ioctl(LumiTestCameraProvider* self, gint device_index, gulong request, gpointer argument)
+{
+    g_mutex_lock(&table.lock);
+    TestCamera* camera = find_camera(device_index);
+    gint result = -1;
+    gint error = ENOTTY;
+    if (camera && camera->controls && argument) {
+        error = 0;
+        if (request == VIDIOC_QUERYCAP) {
+            struct v4l2_capability* capability = argument;
+            memset(capability, 0, sizeof(*capability));
+            g_strlcpy((gchar*)capability->driver, "lumitestcamera", sizeof(capability->driver));
+            g_strlcpy((gchar*)capability->card, camera->name, sizeof(capability->card));
+            capability->capabilities = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING | V4L2_CAP_DEVICE_CAPS;
+            capability->device_caps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
+            result = 0;
+        } else if (request == VIDIOC_QUERYCTRL) {
+            struct v4l2_queryctrl* range = argument;
+            const gint i = webcam_control_index(range->id);
+            if (i < 0) {
+                error = EINVAL;
+            } else {
+                const guint32 id = range->id;
+                memset(range, 0, sizeof(*range));
+                range->id = id;
+                range->type = webcam_controls[i].type;
+                g_strlcpy((gchar*)range->name, webcam_controls[i].name, sizeof(range->name));
+                range->minimum = webcam_controls[i].minimum;
+                range->maximum = webcam_controls[i].maximum;
+                range->step = webcam_controls[i].step;
+                range->default_value = webcam_controls[i].default_value;
+                result = 0;
+            }
+        } else if (request == VIDIOC_G_CTRL || request == VIDIOC_S_CTRL) {
+            struct v4l2_control* control = argument;
+            result = control_value_locked(camera, control->id, &control->value, request == VIDIOC_S_CTRL);
+            error = result == 0 ? 0 : errno;
+        } else if (request == VIDIOC_G_EXT_CTRLS || request == VIDIOC_S_EXT_CTRLS) {
+            struct v4l2_ext_controls* list = argument;
+            result = 0;
+            for (guint i = 0; i < list->count && result == 0; i++) {
+                result = control_value_locked(camera, list->controls[i].id, &list->controls[i].value,
+                                              request == VIDIOC_S_EXT_CTRLS);
+                if (result != 0) {
+                    list->error_idx = i;
+                    error = errno;
+                }
+            }
+        } else {
+            error = ENOTTY;
+        }
+    }
+    g_mutex_unlock(&table.lock);
+    if (result != 0)
+        errno = error;
+    return result;
+}
+
 static void lumi_test_camera_provider_class_init(LumiTestCameraProviderClass* klass)
 {
     GstDeviceProviderClass* provider_class = GST_DEVICE_PROVIDER_CLASS(klass);
@@ -615,6 +754,9 @@ static void lumi_test_camera_provider_class_init(LumiTestCameraProviderClass* kl
     provider_signals[SIGNAL_CAMERA_IN_USE] = g_signal_new_class_handler(
         "camera-in-use", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST | G_SIGNAL_ACTION,
         G_CALLBACK(provider_camera_in_use), NULL, NULL, NULL, G_TYPE_INT, 1, G_TYPE_INT);
+    provider_signals[SIGNAL_CONTROL_IOCTL] = g_signal_new_class_handler(
+        "control-ioctl", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST | G_SIGNAL_ACTION,
+        G_CALLBACK(provider_control_ioctl), NULL, NULL, NULL, G_TYPE_INT, 3, G_TYPE_INT, G_TYPE_ULONG, G_TYPE_POINTER);
 
     gst_device_provider_class_set_static_metadata(provider_class, "Lumiscope test cameras", "Source/Video",
                                                   "Announces cameras that play test patterns", "Lumiscope");

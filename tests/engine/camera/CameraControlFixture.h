@@ -15,10 +15,11 @@
 
 namespace lumi::test {
 
-// The entry of the camera the monitor lists (another maker's ids).
+// The entry of the camera the monitor lists (another maker's ids), with an ordinary webcam's
+// controls (the tests put the fake webcam in their place, but one).
 inline const char* controlCameraEntry()
 {
-    return "UVC Test Camera:1234:5678:YUY2/640x480@30";
+    return "UVC Test Camera:1234:5678:YUY2/640x480@30:controls";
 }
 
 // Whether the engine log holds a line with that text (the log is flushed first).

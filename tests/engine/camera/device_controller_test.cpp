@@ -363,6 +363,56 @@ TEST_F(CameraControlTest, StandardControllerOpensACameraWithoutNodeAsOneWithoutC
     EXPECT_EQ(added.count(QStringLiteral("has no V4L2 node: it offers no controls")), 1) << added.toStdString();
 }
 
+// The test camera itself, announced with ":controls": its provider answers like an ordinary
+// webcam's video node, so the standard controller offers exactly its controls with their
+// ranges, writes reach the camera (read back, clamped and rounded as a node does) and the hue it
+// lacks is refused.
+TEST_F(CameraControlTest, TestCameraWithControlsAnswersLikeAWebcamsNode)
+{
+    VexaUvcControl::setTransportFinder({});
+    VexaGstDeviceController controller;
+    ASSERT_TRUE(controller.open(path));
+    EXPECT_TRUE(controller.isOpened());
+    int minimum = 0, maximum = 0, defaultValue = 0, step = 0;
+    using Getter = bool (VexaGstDeviceController::*)(int&, int&, int&, int&);
+    auto range = [&](Getter getter) {
+        minimum = maximum = defaultValue = step = -7;
+        const bool ok = (controller.*getter)(minimum, maximum, defaultValue, step);
+        return ok ? std::vector<int>{minimum, maximum, defaultValue, step} : std::vector<int>{};
+    };
+    EXPECT_EQ(range(&VexaGstDeviceController::getBrightnessSetting), (std::vector<int>{0, 255, 128, 1}));
+    EXPECT_EQ(range(&VexaGstDeviceController::getContrastSetting), (std::vector<int>{0, 255, 128, 1}));
+    EXPECT_EQ(range(&VexaGstDeviceController::getZoomSetting), (std::vector<int>{100, 500, 100, 1}));
+    EXPECT_EQ(range(&VexaGstDeviceController::getFocusSetting), (std::vector<int>{0, 250, 0, 5}));
+    EXPECT_EQ(range(&VexaGstDeviceController::getWhiteBalanceSetting), (std::vector<int>{2000, 6500, 4000, 1}));
+    EXPECT_FALSE(controller.getHueSetting(minimum, maximum, defaultValue, step));
+    int value = -1;
+    EXPECT_FALSE(controller.getHue(value));
+
+    ASSERT_TRUE(controller.getBrightness(value));
+    EXPECT_EQ(value, 128);
+    ASSERT_TRUE(controller.setBrightness(200));
+    ASSERT_TRUE(controller.getBrightness(value));
+    EXPECT_EQ(value, 200);
+    ASSERT_TRUE(controller.setBrightness(300)); // beyond the range: the node clamps it
+    ASSERT_TRUE(controller.getBrightness(value));
+    EXPECT_EQ(value, 255);
+    ASSERT_TRUE(controller.setFocus(42)); // focus moves in steps of 5
+    ASSERT_TRUE(controller.getFocus(value));
+    EXPECT_EQ(value, 40);
+    ASSERT_TRUE(controller.setZoom(250));
+    ASSERT_TRUE(controller.getZoom(value));
+    EXPECT_EQ(value, 250);
+    // Another controller of the same camera reads what this one wrote.
+    VexaGstDeviceController other;
+    ASSERT_TRUE(other.open(path));
+    ASSERT_TRUE(other.getZoom(value));
+    EXPECT_EQ(value, 250);
+    ASSERT_TRUE(controller.setBrightness(128));
+    ASSERT_TRUE(controller.setFocus(0));
+    ASSERT_TRUE(controller.setZoom(100));
+}
+
 // The handle transport: a borrowed handle of the capture element.
 TEST_F(CameraControlTest, HandleTransportReadsRangesInOrderAndServesProcessingUnitOnly)
 {

@@ -1,12 +1,16 @@
 // Test cameras that put something real in front of the camera: an entry ending in
 // ":picture=PATH" shows the picture, one ending in ":film=PATH" plays the film in real time and
-// again from its start; an option without a file refuses the entry.
+// again from its start; an option without a file refuses the entry. The ":controls" flag gives a
+// camera an ordinary webcam's V4L2 controls, answered by the provider.
 #include <QColor>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
+#include <linux/videodev2.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -109,9 +113,9 @@ protected:
         const QString picture = makePicture();
         ASSERT_FALSE(film.isEmpty());
         ASSERT_FALSE(picture.isEmpty());
-        // Read when the provider is first used: cameras 1000 (the page) and 1001 (the film); the
-        // third entry names no file and takes no slot.
-        const QByteArray cameras = QStringLiteral("Page:1234:5679:YUY2/320x240@30:picture=%1;"
+        // Read when the provider is first used: cameras 1000 (the page, with controls) and 1001
+        // (the film); the third entry names no file and takes no slot.
+        const QByteArray cameras = QStringLiteral("Page:1234:5679:YUY2/320x240@30:controls:picture=%1;"
                                                   "Film:1234:567a:YUY2/320x240@30|15:film=%2;"
                                                   "Nothing:1234:567b:YUY2/320x240@30:film=")
                                        .arg(picture, film)
@@ -155,4 +159,73 @@ TEST_F(TestCameraOptions, AnOptionWithoutAFileRefusesTheEntry)
 {
     CameraReader camera(1002);
     EXPECT_FALSE(camera.start());
+}
+
+// One control request to the provider, as a video node's ioctl: its result and errno.
+static std::pair<int, int> controlIoctl(int deviceIndex, unsigned long request, void* argument)
+{
+    GstDeviceProvider* provider = gst_device_provider_factory_get_by_name("lumitestcameraprovider");
+    EXPECT_NE(provider, nullptr);
+    gint result = 1;
+    errno = 0;
+    g_signal_emit_by_name(provider, "control-ioctl", deviceIndex, gulong(request), argument, &result);
+    const int error = errno;
+    gst_object_unref(provider);
+    return {result, result == 0 ? 0 : error};
+}
+
+// The flag before the picture: the camera still shows its picture (above) and answers for a
+// webcam's controls, each in its range, a written value clamped and rounded to the step; hue,
+// which such a webcam lacks, is refused, and a camera without the flag has no controls at all.
+TEST_F(TestCameraOptions, ControlsFlagGivesAWebcamsControls)
+{
+    v4l2_capability capability = {};
+    EXPECT_EQ(controlIoctl(1000, VIDIOC_QUERYCAP, &capability), std::make_pair(0, 0));
+    EXPECT_TRUE(capability.device_caps & V4L2_CAP_VIDEO_CAPTURE);
+    EXPECT_STREQ(reinterpret_cast<const char*>(capability.card), "Page");
+
+    v4l2_queryctrl range = {};
+    range.id = V4L2_CID_BRIGHTNESS;
+    ASSERT_EQ(controlIoctl(1000, VIDIOC_QUERYCTRL, &range).first, 0);
+    EXPECT_EQ(range.minimum, 0);
+    EXPECT_EQ(range.maximum, 255);
+    EXPECT_EQ(range.step, 1);
+    EXPECT_EQ(range.default_value, 128);
+    range = {};
+    range.id = V4L2_CID_HUE;
+    EXPECT_EQ(controlIoctl(1000, VIDIOC_QUERYCTRL, &range), std::make_pair(-1, EINVAL));
+
+    v4l2_control control = {V4L2_CID_BRIGHTNESS, 0};
+    ASSERT_EQ(controlIoctl(1000, VIDIOC_G_CTRL, &control).first, 0);
+    EXPECT_EQ(control.value, 128);
+    control.value = 300;
+    ASSERT_EQ(controlIoctl(1000, VIDIOC_S_CTRL, &control).first, 0);
+    control.value = 0;
+    ASSERT_EQ(controlIoctl(1000, VIDIOC_G_CTRL, &control).first, 0);
+    EXPECT_EQ(control.value, 255);
+    control = {V4L2_CID_FOCUS_ABSOLUTE, 42};
+    ASSERT_EQ(controlIoctl(1000, VIDIOC_S_CTRL, &control).first, 0);
+    control.value = -1;
+    ASSERT_EQ(controlIoctl(1000, VIDIOC_G_CTRL, &control).first, 0);
+    EXPECT_EQ(control.value, 40);
+
+    // Pan and tilt together, as the webcam's one pan-tilt control.
+    v4l2_ext_control both[2] = {};
+    both[0].id = V4L2_CID_PAN_ABSOLUTE;
+    both[0].value = 7200;
+    both[1].id = V4L2_CID_TILT_ABSOLUTE;
+    both[1].value = -3600;
+    v4l2_ext_controls list = {};
+    list.count = 2;
+    list.controls = both;
+    ASSERT_EQ(controlIoctl(1000, VIDIOC_S_EXT_CTRLS, &list).first, 0);
+    both[0].value = both[1].value = 0;
+    ASSERT_EQ(controlIoctl(1000, VIDIOC_G_EXT_CTRLS, &list).first, 0);
+    EXPECT_EQ(both[0].value, 7200);
+    EXPECT_EQ(both[1].value, -3600);
+
+    EXPECT_EQ(controlIoctl(1001, VIDIOC_QUERYCAP, &capability), std::make_pair(-1, ENOTTY));
+    range.id = V4L2_CID_BRIGHTNESS;
+    EXPECT_EQ(controlIoctl(1001, VIDIOC_QUERYCTRL, &range), std::make_pair(-1, ENOTTY));
+    EXPECT_EQ(controlIoctl(4242, VIDIOC_QUERYCAP, &capability), std::make_pair(-1, ENOTTY));
 }
