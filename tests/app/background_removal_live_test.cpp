@@ -394,9 +394,9 @@ int main(int argc, char** argv)
     lumi::applyApplicationIdentity();
     QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
     {
+        // (The control server takes a free port: LUMISCOPE_CONTROL_PORT=0 in every test's
+        // environment.)
         QSettings config(ServiceSettings::configPath(), QSettings::IniFormat);
-        // The control server on a free port: other programs under test may hold the usual one.
-        config.setValue(QStringLiteral("Services/ControlServerPort"), 0);
         // The segmentation and the software renderer keep the processor busy: the user has
         // ticked "do not remind me today" on the resource warning, whose dialog would wait.
         config.setValue(QStringLiteral("Global/ResourceMsgAllowTime"),
