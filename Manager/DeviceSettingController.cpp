@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 #include <QMutexLocker>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -95,6 +96,40 @@ QVariant DeviceSettingController::readChild(const QString& key, const QVariant& 
     return m_pSettings->value(key, defaultValue);
 }
 
+QVariant DeviceSettingController::readChildInRange(const QString& key, const QVariant& defaultValue, double min,
+                                                   double max)
+{
+    if (!m_bValid) {
+        return defaultValue;
+    }
+    QString where;
+    QVariant stored;
+    {
+        QMutexLocker locker(&m_mutex);
+        stored = m_pSettings->value(key);
+        where = m_pSettings->group() + QLatin1Char('/') + key;
+    }
+    if (!stored.isValid()) {
+        return defaultValue;
+    }
+    bool number = false;
+    const double value = stored.toDouble(&number);
+    if (number && value >= min && value <= max) {
+        return stored;
+    }
+    static QMutex loggedLock;
+    static QSet<QString>& logged = *new QSet<QString>;
+    QMutexLocker locker(&loggedLock);
+    if (!logged.contains(where)) {
+        logged.insert(where);
+        qCWarning(lcDeviceSettings).noquote()
+            << QStringLiteral("config.ini: %1 = %2 is outside %3 to %4: the default %5 is used")
+                   .arg(where, stored.toString(), QString::number(min), QString::number(max),
+                        QString::number(defaultValue.toDouble(), 'g', 6));
+    }
+    return defaultValue;
+}
+
 void DeviceSettingController::writeChild(const QString& key, const QVariant& value)
 {
     if (!m_bValid) {
@@ -130,27 +165,17 @@ void DeviceSettingController::writeCamera(const QString& key, const QVariant& va
 
 LUMI_CHILD_KEY(setSceneChildType, getSceneChildType, int, "SceneChildType", 0, toInt)
 LUMI_CHILD_KEY(setIsModifyFormat, getIsModifyFormat, bool, "IsModifyFormat", false, toBool)
-LUMI_CHILD_KEY(setRotate, getRotate, int, "Rotate", m_childInfo.nRotate, toInt)
-LUMI_CHILD_KEY(setFlip, getFlip, int, "Flip", m_childInfo.nFlip, toInt)
 LUMI_CHILD_KEY(setZoomSize, getZoomSize, float, "ZoomSize", m_childInfo.fZoomSize, toFloat)
 LUMI_CHILD_KEY(setOrder, getOrder, int, "Order", 65535, toInt)
 LUMI_CHILD_KEY(setId, getId, int, "Id", 0, toInt)
 LUMI_CHILD_KEY(setFaceBeautyOnOff, getFaceBeautyOnOff, bool, "BeautyFace_OnOff", m_childInfo.bBeautyFaceOn, toBool)
-LUMI_CHILD_KEY(setFaceBeautyWhite, getFaceBeautyWhite, int, "BeautyFace_White", m_childInfo.nBeautyFaceWhite, toInt)
-LUMI_CHILD_KEY(setFaceBeautySmooth, getFaceBeautySmooth, int, "BeautyFace_Smooth", m_childInfo.nBeautyFaceSmooth, toInt)
 LUMI_CHILD_KEY(setFace2dOn, getFace2dOn, bool, "Face2D_OnOff", m_childInfo.bIsFace2dOn, toBool)
 LUMI_CHILD_KEY(setFace2dIndex, getFace2dIndex, int, "LastFace2DIndex", m_childInfo.nFace2dIndex, toInt)
-LUMI_CHILD_KEY(setEptzMode, getEptzMode, int, "Eptz_Mode", 0, toInt)
-LUMI_CHILD_KEY(setEptzSelectedIndex, getEptzSelectedIndex, int, "Eptz_SelectedIndex", 1, toInt)
 LUMI_CHILD_KEY(setEptzOrginalZoomSize, getEptzOrginalZoomSize, int, "EptzOrginalZoomSize", 100, toInt)
 LUMI_CHILD_KEY(setIsEnableRtxBackgroundRemove, getIsEnableRtxBackgroundRemove, bool, "IsEnableRtxBackgroundRemove",
                m_childInfo.bIsEnableRtxBackgroundRemove, toBool)
 LUMI_CHILD_KEY(setIsEnableRtxAutoLevel, getIsEnableRtxAutoLevel, bool, "IsEnableRtxAutoLevel",
                m_childInfo.bIsEnableRtxAutoLevel, toBool)
-LUMI_CHILD_KEY(setRtxType, getRtxType, int, "RtxType", m_childInfo.nRtxType, toInt)
-// The blur is a fraction (0 to 1) wherever it is used; the default is the record's fraction.
-LUMI_CHILD_KEY(setRtxBackgroundRemoveBlur, getRtxBackgroundRemoveBlur, float, "RtxBackgroundRemoveBlur",
-               m_childInfo.fRtxBackgroundRemoveBlur, toFloat)
 LUMI_CHILD_KEY(setKeystoneCorrectionEnableV2, getKeystoneCorrectionEnableV2, bool, "KeystoneCorrectionEnableV2", false, toBool)
 LUMI_CHILD_KEY(setKeystoneCorrectionModeV2, getKeystoneCorrectionModeV2, bool, "KeystoneCorrectionModeV2", false, toBool)
 LUMI_CHILD_KEY(setKeystoneCorrectionIsDoneV2, getKeystoneCorrectionIsDoneV2, bool, "KeystoneCorrectionV2_bIsDone", false, toBool)
@@ -162,6 +187,24 @@ LUMI_CHILD_KEY(setKeystoneCorrectionV2_AdjustHeightPersent, getKeystoneCorrectio
                "KeystoneCorrectionV2_AdjustHeightPersent", 100, toInt)
 LUMI_CHILD_KEY(setPropertyNormalAutoOnOff, getPropertyNormalAutoOnOff, int, "PropertyNormalAutoOnOff", 1, toInt)
 LUMI_CHILD_KEY(setPropertyAdvanceAutoOnOff, getPropertyAdvanceAutoOnOff, int, "PropertyAdvanceAutoOnOff", 1, toInt)
+// Keys with a range: a value outside it (a damaged or hand-edited file) reads as the default.
+#define LUMI_RANGED_CHILD_KEY(Setter, Getter, Type, Key, Default, Convert, Min, Max)                \
+    void DeviceSettingController::Setter(Type value) { writeChild(QStringLiteral(Key), value); }  \
+    Type DeviceSettingController::Getter() { return readChildInRange(QStringLiteral(Key), Default, Min, Max).Convert(); }
+
+LUMI_RANGED_CHILD_KEY(setRotate, getRotate, int, "Rotate", m_childInfo.nRotate, toInt, 0, 3)
+LUMI_RANGED_CHILD_KEY(setFlip, getFlip, int, "Flip", m_childInfo.nFlip, toInt, 0, 3)
+LUMI_RANGED_CHILD_KEY(setFaceBeautyWhite, getFaceBeautyWhite, int, "BeautyFace_White", m_childInfo.nBeautyFaceWhite,
+                      toInt, 0, 100)
+LUMI_RANGED_CHILD_KEY(setFaceBeautySmooth, getFaceBeautySmooth, int, "BeautyFace_Smooth",
+                      m_childInfo.nBeautyFaceSmooth, toInt, 0, 100)
+LUMI_RANGED_CHILD_KEY(setEptzMode, getEptzMode, int, "Eptz_Mode", 0, toInt, 0, 2)
+LUMI_RANGED_CHILD_KEY(setEptzSelectedIndex, getEptzSelectedIndex, int, "Eptz_SelectedIndex", 1, toInt, 1, 6)
+LUMI_RANGED_CHILD_KEY(setRtxType, getRtxType, int, "RtxType", m_childInfo.nRtxType, toInt, 0, 3)
+// The blur is a fraction (0 to 1) wherever it is used; the default is the record's fraction.
+LUMI_RANGED_CHILD_KEY(setRtxBackgroundRemoveBlur, getRtxBackgroundRemoveBlur, float, "RtxBackgroundRemoveBlur",
+                      m_childInfo.fRtxBackgroundRemoveBlur, toFloat, 0, 1)
+#undef LUMI_RANGED_CHILD_KEY
 #undef LUMI_CHILD_KEY
 
 void DeviceSettingController::setLastResolution(const QSize& resolution)

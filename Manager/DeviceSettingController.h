@@ -237,6 +237,9 @@ public:
 
 private:
     QVariant readChild(const QString& key, const QVariant& defaultValue);
+    // A stored number outside min..max (or no number at all) reads as the default; the first
+    // such read of each key of the file logs the value found and the default used.
+    QVariant readChildInRange(const QString& key, const QVariant& defaultValue, double min, double max);
     void writeChild(const QString& key, const QVariant& value);
     QVariant readCamera(const QString& key, const QVariant& defaultValue);
     void writeCamera(const QString& key, const QVariant& value);

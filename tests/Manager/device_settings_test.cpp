@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -200,6 +201,73 @@ TEST(SourceSettings, ValuesReadBackAfterReopening)
     EXPECT_EQ(s.getWebCamParameterGain(), 7);
     EXPECT_EQ(s.getWebCamParameterFocusAuto(), 1);
     EXPECT_EQ(s.getWebCamVideoNoiseReductionMode(), 3);
+}
+
+// Messages of the store's category, collected while a test installs it.
+QStringList& storeWarnings()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void collectStoreWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg && context.category && QByteArray(context.category) == "lumi.settings.source") {
+        storeWarnings() << text;
+    }
+}
+
+TEST(SourceSettings, ValuesOutsideTheirRangeReadAsDefaultsWithOneWarningEach)
+{
+    struct Case {
+        const char* key;
+        const char* stored;
+        std::function<double(DeviceSettingController&)> read;
+        double expected; // the record's default
+        const char* range;
+    };
+    const SCENE_CHILD_INFO d;
+    const QList<Case> cases = {
+        {"Rotate", "7", [](DeviceSettingController& s) { return s.getRotate(); }, double(d.nRotate), "0 to 3"},
+        {"Flip", "-1", [](DeviceSettingController& s) { return s.getFlip(); }, double(d.nFlip), "0 to 3"},
+        {"BeautyFace_White", "250", [](DeviceSettingController& s) { return s.getFaceBeautyWhite(); }, double(d.nBeautyFaceWhite), "0 to 100"},
+        {"BeautyFace_Smooth", "abc", [](DeviceSettingController& s) { return s.getFaceBeautySmooth(); }, double(d.nBeautyFaceSmooth), "0 to 100"},
+        {"Eptz_Mode", "3", [](DeviceSettingController& s) { return s.getEptzMode(); }, 0.0, "0 to 2"},
+        {"Eptz_SelectedIndex", "0", [](DeviceSettingController& s) { return s.getEptzSelectedIndex(); }, 1.0, "1 to 6"},
+        {"RtxType", "9", [](DeviceSettingController& s) { return s.getRtxType(); }, double(d.nRtxType), "0 to 3"},
+        {"RtxBackgroundRemoveBlur", "1.5", [](DeviceSettingController& s) { return s.getRtxBackgroundRemoveBlur(); }, double(d.fRtxBackgroundRemoveBlur), "0 to 1"},
+    };
+    QByteArray ini = "[Profile]\n";
+    for (const Case& c : cases) {
+        ini += "Ranges\\0\\" + kCamera.toLatin1() + "\\" + c.key + "=" + c.stored + "\n";
+    }
+    // In range: read as stored, nothing said.
+    ini += "Ranges\\1\\" + kCamera.toLatin1() + "\\Rotate=3\n";
+    lumi::test::writeConfig(ini);
+
+    storeWarnings().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectStoreWarnings);
+    for (int pass = 0; pass < 2; ++pass) {
+        DeviceSettingController store(QStringLiteral("Ranges"), 0, kCamera);
+        for (const Case& c : cases) {
+            EXPECT_FLOAT_EQ(float(c.read(store)), float(c.expected)) << c.key;
+        }
+    }
+    DeviceSettingController inRange(QStringLiteral("Ranges"), 1, kCamera);
+    EXPECT_EQ(inRange.getRotate(), 3);
+    qInstallMessageHandler(previous);
+
+    // One warning per key over both passes, naming the key, the value found and the default.
+    ASSERT_EQ(storeWarnings().size(), cases.size()) << storeWarnings().join('\n').toStdString();
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case& c = cases.at(i);
+        const QString expected = QStringLiteral("config.ini: Profile/Ranges/0/%1/%2 = %3 is outside %4: the default %5 is used")
+                                     .arg(kCamera, QLatin1String(c.key), QLatin1String(c.stored), QLatin1String(c.range),
+                                          QString::number(c.expected));
+        EXPECT_EQ(storeWarnings().at(i).toStdString(), expected.toStdString());
+    }
+    // The file keeps what it held: reading changes nothing.
+    EXPECT_TRUE(lumi::test::readConfig().contains("Rotate=7"));
 }
 
 TEST(SourceSettings, ZoomBeforeKeystoneEditingIsKeptByTheStoreNotByTheFile)
