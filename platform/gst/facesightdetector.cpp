@@ -11,15 +11,18 @@
 
 namespace {
 
-// The predictor is about 100 MB: one copy per model file for the whole process, held while
-// any finder uses it. shape_predictor's call is const and keeps no state, so finders on
-// different streaming threads share it.
+// The predictor is about 100 MB: one copy per model file for the whole process, kept once
+// read. Reading it takes seconds, on the streaming thread of the first element that needs
+// it; an element made again (a camera's branch rebuilt, face effects switched off and on)
+// must not read it again, or on a loaded machine every rebuild waits past the bound of adding
+// the branch and is rebuilt once more. shape_predictor's call is const and keeps no state, so
+// finders on different streaming threads share it.
 std::shared_ptr<const dlib::shape_predictor> sharedPredictor(const std::string& path, std::string& failure)
 {
     static std::mutex mutex;
-    static std::map<std::string, std::weak_ptr<const dlib::shape_predictor>> loaded;
+    static std::map<std::string, std::shared_ptr<const dlib::shape_predictor>> loaded;
     std::lock_guard<std::mutex> lock(mutex);
-    if (auto existing = loaded[path].lock()) {
+    if (auto existing = loaded[path]) {
         return existing;
     }
     try {

@@ -554,7 +554,8 @@ TEST_F(Program, AFaceStickerOfTheBundledCatalogueLandsOnTheFaceInTheVirtualCamer
     ASSERT_FALSE(after.isNull());
     after.save(QStringLiteral(LUMI_SCREENSHOT_DIR) + "/lumiscope_vcam_face_sticker.png");
     const int onFace = purple(after, around, true);
-    EXPECT_GE(onFace, 2000) << "face box " << face.x() << "," << face.y() << " " << face.width() << "x" << face.height();
+    EXPECT_GE(onFace, 2000) << "face box " << face.x() << "," << face.y() << " " << face.width() << "x" << face.height()
+                            << "\n" << log().toStdString();
     EXPECT_LE(purple(after, around, false), onFace / 50);
     // The mask covers the eyes: its purple lies in the upper half of the face.
     EXPECT_GT(purple(after, QRectF(face.x(), face.y(), face.width(), face.height() / 2), true), onFace / 2);
