@@ -200,10 +200,7 @@ quint16 WebsocketManager::configuredPort()
 {
     const QByteArray text = qgetenv(kPortVariable);
     if (text.isEmpty()) {
-        // The service setting "ControlServerPort" moves the server off its well-known port too.
-        bool valid = false;
-        const int port = ServiceSettings::value(QStringLiteral("ControlServerPort"), kDefaultPort).toInt(&valid);
-        return valid && port >= 0 && port <= 65535 ? quint16(port) : kDefaultPort;
+        return kDefaultPort;
     }
     bool ok = false;
     const uint port = text.toUInt(&ok, 10);

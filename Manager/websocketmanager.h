@@ -107,8 +107,7 @@ public:
     // one that the log names (the tests run every instance so, and a program started by hand
     // beside them keeps 42667 to itself).
     static constexpr const char* kPortVariable = "LUMISCOPE_CONTROL_PORT";
-    // The port of kPortVariable when it holds one (0 to 65535), else that of the setting
-    // "Services/ControlServerPort", else kDefaultPort.
+    // The port of kPortVariable when it holds one (0 to 65535), else kDefaultPort.
     static quint16 configuredPort();
 
     // The one instance of the program, created (and listening) on configuredPort() on the

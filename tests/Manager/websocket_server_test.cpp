@@ -611,8 +611,10 @@ TEST_F(Remote, SnapshotSwapAndEptzRequests)
     EXPECT_EQ(client->request(QStringLiteral("getEptzPresetIndex")), ok(1, {{QStringLiteral("index"), 1}}));
     EXPECT_EQ(client->request(QStringLiteral("getEptzMode")),
               ok(1, {{QStringLiteral("enable"), false}, {QStringLiteral("mode"), QStringLiteral("manual")}}));
+    // A stored mode outside the known ones reads as the default, as the program uses it.
     store(a)->setEptzMode(3);
-    EXPECT_EQ(client->request(QStringLiteral("getEptzMode")), error(QStringLiteral("invalid mode!")));
+    EXPECT_EQ(client->request(QStringLiteral("getEptzMode")),
+              ok(1, {{QStringLiteral("enable"), false}, {QStringLiteral("mode"), QStringLiteral("manual")}}));
     store(a)->setEptzMode(2);
     EXPECT_EQ(client->request(QStringLiteral("getEptzMode")),
               ok(1, {{QStringLiteral("enable"), false}, {QStringLiteral("mode"), QStringLiteral("speakertracking")}}));
