@@ -776,13 +776,17 @@ void AudioDeviceEngine::pushOutputBuffer()
 
 namespace {
 
+// A whole block left waiting after each of this many plays (a quarter of a second of 10 ms
+// blocks) is a standing delay, not a late play: the oldest block goes.
+constexpr int kBacklogPatience = 25;
+
 void drain(std::vector<std::unique_ptr<AudioRingBuffer>>& rings, AudioBufferList* data)
 {
     for (UInt32 i = 0; data && i < data->mNumberBuffers; ++i) {
         AudioBuffer& buffer = data->mBuffers[i];
         uint32_t got = 0;
         if (i < rings.size()) {
-            got = rings[i]->fetch(buffer.mData, buffer.mDataByteSize);
+            got = rings[i]->fetchKeepingUp(buffer.mData, buffer.mDataByteSize, kBacklogPatience);
         }
         std::memset(static_cast<uint8_t*>(buffer.mData) + got, 0, buffer.mDataByteSize - got);
     }

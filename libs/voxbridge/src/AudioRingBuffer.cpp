@@ -63,8 +63,26 @@ uint32_t AudioRingBuffer::fetch(void* destination, uint32_t count)
     return total;
 }
 
+uint32_t AudioRingBuffer::fetchKeepingUp(void* destination, uint32_t count, int patience)
+{
+    const uint32_t got = fetch(destination, count);
+    const uint32_t read = m_readPosition.load(std::memory_order_relaxed);
+    const uint32_t write = m_writePosition.load(std::memory_order_acquire);
+    const uint32_t held = write >= read ? write - read : m_capacity - read + write;
+    if (count == 0 || held < count) {
+        m_backlogReads = 0;
+        return got;
+    }
+    if (++m_backlogReads >= patience) {
+        m_backlogReads = 0;
+        m_readPosition.store((read + count) % m_capacity, std::memory_order_release);
+    }
+    return got;
+}
+
 void AudioRingBuffer::clear()
 {
+    m_backlogReads = 0;
     m_readPosition.store(0, std::memory_order_release);
     m_writePosition.store(0, std::memory_order_release);
 }

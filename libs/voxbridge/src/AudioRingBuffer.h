@@ -29,6 +29,12 @@ public:
     // Reader side: copies up to `count` bytes, fewer when the ring runs empty; the rest of the
     // destination is left as it was. Returns the number read.
     uint32_t fetch(void* destination, uint32_t count);
+    // Reader side: fetch, then, when at least `count` more bytes were left waiting after each
+    // of the last `patience` such reads, discards `count` of them (the oldest) and starts
+    // counting again. A writer that got a block ahead of a reader running at its own pace (a
+    // late first read, a reader held up once) would otherwise keep that block's delay for
+    // good; a backlog that clears again within `patience` reads is left alone.
+    uint32_t fetchKeepingUp(void* destination, uint32_t count, int patience);
     // Both positions back to 0; only while neither side runs.
     void clear();
 
@@ -39,6 +45,7 @@ private:
     std::atomic<uint32_t> m_readPosition{0};
     std::atomic<uint32_t> m_writePosition{0};
     std::unique_ptr<uint8_t[]> m_storage;
+    int m_backlogReads = 0; // reader side only
 };
 
 } // namespace voxbridge

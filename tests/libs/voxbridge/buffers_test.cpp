@@ -12,6 +12,8 @@
 #include "AudioQueueBuffer.h"
 #include "AudioRingBuffer.h"
 
+#include <string>
+
 using voxbridge::AudioQueueBuffer;
 using voxbridge::AudioRingBuffer;
 
@@ -131,6 +133,87 @@ TEST(AudioRingBuffer, ClearEmptiesTheRing)
     uint8_t out[8];
     EXPECT_EQ(ring.fetch(out, 8), 0u);
     EXPECT_EQ(ring.store(bytes(1, 7).data(), 7), 7u);
+}
+
+// Blocks of 4 bytes numbered by their first byte; the writer stores one block per read, as
+// capture and playback at the same pace do. Each case starts the writer some blocks ahead and
+// may hold the reader up (two reads in a row) or the writer (a read without a store); the
+// blocks read must be the stored ones in order, with one block skipped each time a whole
+// block stayed waiting after `patience` reads in a row.
+TEST(AudioRingBuffer, FetchKeepingUpDropsOnlyAStandingBacklog)
+{
+    struct Case {
+        const char* name;
+        int ahead;               // blocks stored before the first read
+        std::vector<int> pattern; // per step: 1 store then read, 2 store then two reads, 0 read only
+    };
+    constexpr uint32_t kBlock = 4;
+    constexpr int kPatience = 5;
+    const std::vector<Case> cases = {
+        {"in step: nothing dropped", 0, std::vector<int>(30, 1)},
+        {"one block ahead: dropped after the patience", 1, std::vector<int>(30, 1)},
+        {"two blocks ahead: dropped one at a time", 2, std::vector<int>(30, 1)},
+        {"a late reader that catches up: nothing dropped", 1, {1, 1, 2, 0, 1, 1, 0, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioRingBuffer ring(4 * kBlock); // room for the backlog: the writer never drops
+        int stored = 0;
+        auto store = [&] {
+            // Whole blocks only, as the engine stores them.
+            const std::vector<uint8_t> block = bytes(static_cast<uint8_t>(stored * kBlock + 1), kBlock);
+            if (ring.writable() >= kBlock) {
+                ASSERT_EQ(ring.store(block.data(), kBlock), kBlock);
+                ++stored;
+            }
+        };
+        for (int i = 0; i < c.ahead; ++i) {
+            store();
+        }
+        // The model: the backlog after each read, and a skip when it stayed for the patience.
+        int next = 0;     // next block the ring should hand out
+        int waitingRun = 0;
+        int dropped = 0;
+        auto read = [&] {
+            uint8_t out[kBlock];
+            const uint32_t got = ring.fetchKeepingUp(out, kBlock, kPatience);
+            if (next < stored) {
+                ASSERT_EQ(got, kBlock);
+                EXPECT_EQ(std::vector<uint8_t>(out, out + kBlock), bytes(static_cast<uint8_t>(next * kBlock + 1), kBlock))
+                    << "read of block " << next;
+                ++next;
+            } else {
+                EXPECT_EQ(got, 0u);
+            }
+            if (stored - next >= 1) {
+                if (++waitingRun >= kPatience) {
+                    waitingRun = 0;
+                    ++next;
+                    ++dropped;
+                }
+            } else {
+                waitingRun = 0;
+            }
+        };
+        for (int step : c.pattern) {
+            if (step > 0) {
+                store();
+            }
+            read();
+            if (step == 2) {
+                read();
+            }
+        }
+        // Whatever the start, the writer is no longer ahead, and only the blocks it was
+        // ahead by (at most) went.
+        EXPECT_EQ(stored - next, 0);
+        EXPECT_LE(dropped, c.ahead);
+        if (std::string(c.name).rfind("a late", 0) == 0 || c.ahead == 0) {
+            EXPECT_EQ(dropped, 0);
+        } else {
+            EXPECT_EQ(dropped, c.ahead);
+        }
+    }
 }
 
 // A writer and a reader on their own threads, as the capture and playback callbacks use the
