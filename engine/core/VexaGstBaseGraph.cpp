@@ -393,6 +393,10 @@ void VexaGstBaseGraph::stopGraph()
     m_audioFakeSink = nullptr;
     m_previewSink = nullptr;
     m_previewDrawElement = nullptr;
+    {
+        QMutexLocker scale(&m_previewScaleLock);
+        m_previewScaleCaps = nullptr;
+    }
     m_videoFakeSink = nullptr;
     // Bins of a deferred start whose picture never came are still the graph's own.
     if (m_ownsPreviewBin && m_previewBin) {

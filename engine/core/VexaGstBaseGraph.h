@@ -761,6 +761,9 @@ protected:
     void leaveRest();
     void applyPreviewRendering();
     static GstPadProbeReturn restEventProbe(GstPad* pad, GstPadProbeInfo* info, void* data);
+    // The preview chain's picture fitted into its window (never larger than the picture).
+    static GstPadProbeReturn previewCapsProbe(GstPad* pad, GstPadProbeInfo* info, void* data);
+    void applyPreviewScale();
     static GstPadProbeReturn onRemovePreview(GstPad* pad, GstPadProbeInfo* info, void* graph);
     static gboolean onGlWindowResize(GstElement* sink, void* context, unsigned width, unsigned height, void* graph);
     static gboolean onVulkanWindowResize(GstElement* sink, void* graph);
@@ -951,6 +954,13 @@ protected:
     GstPad* m_restPad = nullptr;
     gulong m_restProbeId = 0;
     guint32 m_restSeqnum = 0;
+    // The preview drawn at its window's size (m_previewScaleLock): the picture's size, the
+    // window's, and the size the preview chain's caps ask for (empty: the picture's own).
+    QMutex m_previewScaleLock;
+    GstElement* m_previewScaleCaps = nullptr;
+    QSize m_previewPictureSize;
+    QSize m_previewWindowSize;
+    QSize m_previewScaledSize;
     VexaThread* m_audioReadyThread = nullptr;
     // Default-output watcher and the queue of monitors still to re-link (m_monitorReconnectLock).
     Medora::System::SystemAudioOutputMonitor* m_systemAudioMonitor = nullptr;

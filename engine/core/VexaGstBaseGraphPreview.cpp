@@ -2,7 +2,10 @@
 // fake sinks that stand in for missing consumers, and the frame statistics of the preview.
 #include <QDateTime>
 #include <QWidget>
+#include <gst/gl/gl.h>
 #include <gst/video/videooverlay.h>
+
+#include <algorithm>
 
 #include "ClassDescriptionHelper.h"
 #include "ElementDescriptor.h"
@@ -239,9 +242,16 @@ bool VexaGstBaseGraph::createVideoPreviewSinkBin()
         postproc.addProperty(QStringLiteral("height"), m_previewResolution.height());
         list.append(postproc);
     }
+    int scaleIndex = -1;
     if (gl) {
         drawIndex = list.size();
         list.append(ElementDescriptor(QStringLiteral("glshader")));
+        if (!scaled) {
+            // The drawing stage renders straight at the window's size (applyPreviewScale): a
+            // smaller window costs a smaller picture, and the sink draws it unscaled.
+            scaleIndex = list.size();
+            list.append(ElementDescriptor(QStringLiteral("capsfilter")));
+        }
     } else if (vulkan && getType() != GRAPH_TYPE_SINGLE_OVERLAY) {
         drawIndex = list.size();
         list.append(ElementDescriptor(QStringLiteral("vexavulkandrawrect")));
@@ -277,6 +287,17 @@ bool VexaGstBaseGraph::createVideoPreviewSinkBin()
         m_framePad = gst_element_get_static_pad(list.at(uploadIndex).getElement(), "src");
     }
     m_previewSink = list.last().getElement();
+    if (scaleIndex >= 0) {
+        QMutexLocker locker(&m_previewScaleLock);
+        m_previewScaleCaps = list.at(scaleIndex).getElement();
+        m_previewPictureSize = QSize();
+        m_previewScaledSize = QSize();
+        QWidget* view = static_cast<VexaGstQWidgetRenderer*>(m_renderer)->getView();
+        m_previewWindowSize = view ? view->size() * view->devicePixelRatioF() : QSize();
+        GstPad* input = gst_element_get_static_pad(list.first().getElement(), "sink");
+        gst_pad_add_probe(input, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, previewCapsProbe, this, nullptr);
+        gst_object_unref(input);
+    }
     // The window sink starts without drawing; startPreview switches it on.
     if (hasProperty(m_previewSink, "do-render")) {
         g_object_set(m_previewSink, "do-render", FALSE, nullptr);
@@ -483,8 +504,66 @@ gboolean VexaGstBaseGraph::onGlWindowResize(GstElement*, void*, unsigned width, 
     auto* graph = static_cast<VexaGstBaseGraph*>(data);
     if (width > 0 && height > 0) {
         graph->updateDrawers(QSize(static_cast<int>(width), static_cast<int>(height)));
+        {
+            QMutexLocker locker(&graph->m_previewScaleLock);
+            graph->m_previewWindowSize = QSize(static_cast<int>(width), static_cast<int>(height));
+        }
+        graph->applyPreviewScale();
     }
     return FALSE;
+}
+
+GstPadProbeReturn VexaGstBaseGraph::previewCapsProbe(GstPad*, GstPadProbeInfo* info, void* data)
+{
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (!event || GST_EVENT_TYPE(event) != GST_EVENT_CAPS) {
+        return GST_PAD_PROBE_OK;
+    }
+    GstCaps* caps = nullptr;
+    gst_event_parse_caps(event, &caps);
+    GstVideoInfo video;
+    if (caps && gst_video_info_from_caps(&video, caps)) {
+        auto* graph = static_cast<VexaGstBaseGraph*>(data);
+        {
+            QMutexLocker locker(&graph->m_previewScaleLock);
+            graph->m_previewPictureSize = QSize(GST_VIDEO_INFO_WIDTH(&video), GST_VIDEO_INFO_HEIGHT(&video));
+        }
+        // Set before the caps reach the drawing stage, which negotiates them on this thread.
+        graph->applyPreviewScale();
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+void VexaGstBaseGraph::applyPreviewScale()
+{
+    QMutexLocker locker(&m_previewScaleLock);
+    const QSize picture = m_previewPictureSize;
+    const QSize window = m_previewWindowSize;
+    if (!m_previewScaleCaps || picture.isEmpty() || window.isEmpty()) {
+        return;
+    }
+    // The picture fitted into the window with its own shape, even sizes, never enlarged.
+    const double scale = std::min({1.0, double(window.width()) / picture.width(), double(window.height()) / picture.height()});
+    QSize fitted(std::max(2, int(picture.width() * scale) & ~1), std::max(2, int(picture.height() * scale) & ~1));
+    if (scale >= 1.0) {
+        fitted = picture;
+    }
+    if (fitted == m_previewScaledSize) {
+        return;
+    }
+    m_previewScaledSize = fitted;
+    GstCaps* caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, fitted.width(), "height", G_TYPE_INT,
+                                        fitted.height(), nullptr);
+    gst_caps_set_features(caps, 0, gst_caps_features_new(GST_CAPS_FEATURE_MEMORY_GL_MEMORY, nullptr));
+    g_object_set(m_previewScaleCaps, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    // The drawing stage in front negotiates its output again at its next frame.
+    if (GstPad* input = gst_element_get_static_pad(m_previewScaleCaps, "sink")) {
+        gst_pad_push_event(input, gst_event_new_reconfigure());
+        gst_object_unref(input);
+    }
+    VEXA_LOG(kTag, LOG_LEVEL_INFO, "the preview is drawn at %dx%d (picture %dx%d, window %dx%d)", fitted.width(),
+             fitted.height(), picture.width(), picture.height(), window.width(), window.height());
 }
 
 gboolean VexaGstBaseGraph::onVulkanWindowResize(GstElement*, void* data)
@@ -506,6 +585,16 @@ void VexaGstBaseGraph::onWindownResize()
 gboolean VexaGstBaseGraph::onGlMouseMove(GstElement*, unsigned x, unsigned y, void* data)
 {
     auto* graph = static_cast<VexaGstBaseGraph*>(data);
+    {
+        // Reported in the pixels of the picture the sink draws: given back in the composed
+        // picture's pixels when the preview is drawn smaller.
+        QMutexLocker locker(&graph->m_previewScaleLock);
+        const QSize scaled = graph->m_previewScaledSize, picture = graph->m_previewPictureSize;
+        if (!scaled.isEmpty() && !picture.isEmpty() && scaled != picture) {
+            x = static_cast<unsigned>(qint64(x) * picture.width() / scaled.width());
+            y = static_cast<unsigned>(qint64(y) * picture.height() / scaled.height());
+        }
+    }
     Q_EMIT graph->glWindowMouseMove(static_cast<int>(x), static_cast<int>(y));
     return FALSE;
 }
@@ -536,6 +625,10 @@ GstPadProbeReturn VexaGstBaseGraph::onRemovePreview(GstPad* pad, GstPadProbeInfo
     if (graph->m_framePad) {
         gst_object_unref(graph->m_framePad);
         graph->m_framePad = nullptr;
+    }
+    {
+        QMutexLocker locker(&graph->m_previewScaleLock);
+        graph->m_previewScaleCaps = nullptr;
     }
     GraphHelper::removeElement(graph->m_pipeline, &graph->m_previewBin);
     graph->m_previewSink = nullptr;

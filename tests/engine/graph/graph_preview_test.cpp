@@ -1,6 +1,6 @@
 // The preview of a graph in a Qt widget (under xvfb-run with Mesa's software GL): the picture
-// in the widget, the preview chain, latency, drawing switch, pointer reports, and the
-// additional preview outputs with their removal.
+// in the widget, the preview chain and its size, latency, drawing switch, the rest of a hidden
+// preview, pointer reports, and the additional preview outputs with their removal.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -202,7 +202,7 @@ TEST_F(GraphPreview, PreviewChainFollowsTheMemoryOfTheOutput)
         ASSERT_TRUE(runAndWait(graph, &renderer));
         const QString sink = GraphHelper::getVideoSinkName(VIDEO_OUTPUT_OPENGL);
         EXPECT_EQ(factoryNames(graph.previewBin()),
-                  QStringList({"queue", "glupload", "glcolorconvert", "glshader", sink}));
+                  QStringList({"queue", "glupload", "glcolorconvert", "glshader", "capsfilter", sink}));
     }
     {
         // Output already in GL memory: no upload, the frame probe sits behind the queue.
@@ -211,7 +211,7 @@ TEST_F(GraphPreview, PreviewChainFollowsTheMemoryOfTheOutput)
         VexaGstQWidgetRenderer renderer(&widget);
         ASSERT_TRUE(runAndWait(graph, &renderer));
         const QString sink = GraphHelper::getVideoSinkName(VIDEO_OUTPUT_OPENGL);
-        EXPECT_EQ(factoryNames(graph.previewBin()), QStringList({"queue", "glshader", sink}));
+        EXPECT_EQ(factoryNames(graph.previewBin()), QStringList({"queue", "glshader", "capsfilter", sink}));
         EXPECT_TRUE(waitUntil([&] { return graph.getDisplayFps() > 0.0; }, 20000));
     }
 }
@@ -256,7 +256,8 @@ public:
     MixerGraph()
         : TestGraph(true, QStringLiteral("videotestsrc name=camera is-live=true pattern=smpte ! capsfilter "
                                          "caps=video/x-raw,width=320,height=240,framerate=30/1 ! glupload ! "
-                                         "glvideomixer name=mixer ! gldownload"))
+                                         "glvideomixer name=mixer ! video/x-raw(memory:GLMemory),width=320,height=240 ! "
+                                         "gldownload"))
     {
     }
 
@@ -344,6 +345,38 @@ TEST_F(GraphPreview, HiddenPreviewDrawsNothingAndItsMixerRestsUntilShownOrAnOutp
     EXPECT_FALSE(graph.isComposingAtRest());
     atRest = composed.buffers;
     EXPECT_TRUE(waitUntil([&] { return composed.buffers >= atRest + 30; }, 20000));
+}
+
+TEST_F(GraphPreview, PreviewIsDrawnAtItsWindowsSizeNeverLarger)
+{
+    MixerGraph graph;
+    widget.resize(200, 120);
+    ASSERT_TRUE(waitUntil([&] { return widget.size() == QSize(200, 120); }, 5000));
+    VexaGstQWidgetRenderer renderer(&widget);
+    ASSERT_TRUE(runAndWait(graph, &renderer));
+    graph.startPreview();
+    GstPad* input = gst_element_get_static_pad(graph.previewSink(), "sink");
+    const auto drawnSize = [&] {
+        GstCaps* caps = gst_pad_get_current_caps(input);
+        QSize size;
+        if (caps) {
+            const GstStructure* s = gst_caps_get_structure(caps, 0);
+            int w = 0, h = 0;
+            gst_structure_get_int(s, "width", &w);
+            gst_structure_get_int(s, "height", &h);
+            size = QSize(w, h);
+            gst_caps_unref(caps);
+        }
+        return size;
+    };
+    // The 320x240 picture fitted into 200x120 with its own shape.
+    EXPECT_TRUE(waitUntil([&] { return drawnSize() == QSize(160, 120); }, 20000)) << drawnSize().width() << "x"
+                                                                                   << drawnSize().height();
+    // A window larger than the picture: the picture's own size.
+    widget.resize(640, 480);
+    EXPECT_TRUE(waitUntil([&] { return drawnSize() == QSize(320, 240); }, 20000)) << drawnSize().width() << "x"
+                                                                                   << drawnSize().height();
+    gst_object_unref(input);
 }
 
 TEST_F(GraphPreview, PointerMovesOverTheWindowAreSignalled)
