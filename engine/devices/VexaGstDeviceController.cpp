@@ -1,5 +1,6 @@
 #include "VexaGstDeviceController.h"
 
+#include <QtGlobal>
 #include <libuvc/libuvc.h>
 #include <vector>
 
@@ -15,7 +16,6 @@ namespace {
 const char kTag[] = "DeviceCtrl";
 #define CTRL_ERROR(...) VEXA_LOG(kTag, LOG_LEVEL_ERROR, __VA_ARGS__)
 #define CTRL_WARNING(...) VEXA_LOG(kTag, LOG_LEVEL_WARNING, __VA_ARGS__)
-#define CTRL_INFO(...) VEXA_LOG(kTag, LOG_LEVEL_INFO, __VA_ARGS__)
 
 // Processing-unit selectors.
 constexpr int PU_BACKLIGHT = 1;
@@ -159,7 +159,10 @@ bool VexaGstDeviceController::open(const QString& path)
                 // refuses quietly, and the controller is not opened again and again.
                 std::shared_ptr<VexaUvcTransport> transport = VexaUvcControl::findTransport(location);
                 if (!transport) {
-                    CTRL_INFO("the camera at location 0x%08x has no V4L2 node: it offers no controls", location);
+                    // Through Qt's messages, so that the program's log keeps it (the engine's
+                    // own log is off there).
+                    qInfo("DeviceCtrl: the camera at location 0x%08x has no V4L2 node: it offers no controls",
+                          location);
                     opened = true;
                 } else if (!VexaUvcControl::open(std::move(transport), &controlHandle)) {
                     CTRL_ERROR("failed to open device");

@@ -29,8 +29,8 @@ public:
 
     virtual ~VexaGstDeviceController();
     // Opens the camera of a public device path through the device transport. The standard
-    // controller opens a camera without a video node too: it logs once that the camera has
-    // no controls, and every control operation returns false.
+    // controller opens a camera without a video node too: it says once (a Qt information
+    // message) that the camera has no controls, and every control operation returns false.
     virtual bool open(const QString& path);
     virtual void close();
 

@@ -318,8 +318,9 @@ TEST_F(CameraControlTest, OpenFailsWithoutACamera)
 }
 
 // Any other camera without a video node (a test camera): the standard controller takes it as
-// a camera without controls, says so once in the engine log, and refuses every control call
-// without a line of its own, on stderr or in the log.
+// a camera without controls, says so once (a Qt message, which the program's log keeps), and
+// refuses every control call without a line of its own, in the messages, on stderr or in the
+// engine log.
 TEST_F(CameraControlTest, StandardControllerOpensACameraWithoutNodeAsOneWithoutControls)
 {
     VexaUvcControl::setTransportFinder([](unsigned int) { return nullptr; });
@@ -328,6 +329,10 @@ TEST_F(CameraControlTest, StandardControllerOpensACameraWithoutNodeAsOneWithoutC
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const qint64 before = log.size();
     testing::internal::CaptureStderr();
+    static QStringList messages;
+    messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { messages << text; });
 
     VexaGstDeviceController controller;
     ASSERT_TRUE(controller.open(path));
@@ -354,13 +359,16 @@ TEST_F(CameraControlTest, StandardControllerOpensACameraWithoutNodeAsOneWithoutC
     EXPECT_EQ(minimum, 7);
     EXPECT_EQ(flag, Flag::CONTROL_FLAG_AUTO);
 
+    qInstallMessageHandler(previous);
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(errors.find("CameraControl"), std::string::npos) << errors;
+    EXPECT_EQ(messages, QStringList{QStringLiteral("DeviceCtrl: the camera at location 0x%1 has no V4L2 node: it offers "
+                                                   "no controls")
+                                        .arg(location, 8, 16, QLatin1Char('0'))});
     VexaGstLog::flush();
     ASSERT_TRUE(log.seek(before));
     const QString added = QString::fromUtf8(log.readAll());
-    EXPECT_EQ(added.count(QStringLiteral("DeviceCtrl")), 1) << added.toStdString();
-    EXPECT_EQ(added.count(QStringLiteral("has no V4L2 node: it offers no controls")), 1) << added.toStdString();
+    EXPECT_EQ(added.count(QStringLiteral("DeviceCtrl")), 0) << added.toStdString();
 }
 
 // The test camera itself, announced with ":controls": its provider answers like an ordinary
