@@ -15,8 +15,8 @@ if ! ls /dev/video* >/dev/null 2>&1 && [ -z "${LUMISCOPE_TEST_CAMERAS:-}" ] \
     && [ -z "${LUMISCOPE_TEST_CAMERAS_FILE:-}" ]; then
   echo "Lumiscope: no camera found, the test camera stands in." >&2
   # An ordinary webcam (not one of the maker's ids): it takes the capability file's family of
-  # any other camera.
-  export LUMISCOPE_TEST_CAMERAS="Lumiscope Test Camera:1234:5678:YUY2/1280x720@30,JPEG/1920x1080@30"
+  # any other camera, and has a webcam's picture controls for the video property panel.
+  export LUMISCOPE_TEST_CAMERAS="Lumiscope Test Camera:1234:5678:YUY2/1280x720@30,JPEG/1920x1080@30:controls"
 fi
 if [ -n "${DISPLAY:-}" ]; then
   # The engine draws into X11 windows: on a Wayland desktop the program runs through XWayland.
