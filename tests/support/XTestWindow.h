@@ -39,6 +39,7 @@ public:
                             static_cast<uint32_t>(wmClass.size()), wmClass.data());
         xcb_map_window(m_conn, m_window);
         sync();
+        awaitColour(colour, width, height);
     }
     ~XTestWindow()
     {
@@ -80,6 +81,11 @@ public:
         xcb_change_window_attributes(m_conn, m_window, XCB_CW_BACK_PIXEL, &colour);
         xcb_clear_area(m_conn, 0, m_window, 0, 0, 0, 0);
         sync();
+        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(m_conn, xcb_get_geometry(m_conn, m_window), nullptr);
+        if (geometry) {
+            awaitColour(colour, geometry->width, geometry->height);
+            std::free(geometry);
+        }
     }
 
 private:
@@ -95,11 +101,32 @@ private:
     }
 
     // A round trip: everything sent before has been processed by the server.
-    void sync()
+    void sync() { std::free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr)); }
+
+    // The background is painted when the server exposes the window: waits until the window's
+    // centre shows the colour (at most a few seconds; a window another one covers may never
+    // show it, and the test then goes on as it is).
+    void awaitColour(uint32_t colour, int width, int height)
     {
-        std::free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
-        // The background is painted when the server exposes the window; give it a moment.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        do {
+            xcb_get_image_reply_t* image = xcb_get_image_reply(
+                m_conn,
+                xcb_get_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, m_window, static_cast<int16_t>(width / 2),
+                              static_cast<int16_t>(height / 2), 1, 1, ~0u),
+                nullptr);
+            bool shown = false;
+            if (image && xcb_get_image_data_length(image) >= 4) {
+                uint32_t pixel = 0;
+                std::memcpy(&pixel, xcb_get_image_data(image), 4);
+                shown = (pixel & 0xFFFFFFu) == (colour & 0xFFFFFFu);
+            }
+            std::free(image);
+            if (shown) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } while (std::chrono::steady_clock::now() < deadline);
     }
 
     xcb_connection_t* m_conn = nullptr;

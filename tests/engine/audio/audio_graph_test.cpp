@@ -576,18 +576,42 @@ TEST_F(AudioGraphTest, AudioReachesTheMonitorSinkOnlyWhileItIsHeard)
         {"unmute", [&] { return graph->setMute(id, 0, false); }, true},
         {"monitor off", [&] { return graph->removeAudioMonitor(id, 0); }, false},
     };
+    // The sound the graph mixes meanwhile, in blocks through its audio tee: the measure of
+    // how much of the stream has gone by, however fast the machine runs it.
+    GstPad* teePad = gst_element_get_static_pad(graph->audioTee(), "sink");
+    ASSERT_NE(teePad, nullptr);
+    auto flowed = std::make_shared<std::atomic<int>>(0);
+    const gulong flow = gst_pad_add_probe(
+        teePad, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer data) {
+            ++*static_cast<std::shared_ptr<std::atomic<int>>*>(data)->get();
+            return GST_PAD_PROBE_OK;
+        },
+        new std::shared_ptr<std::atomic<int>>(flowed),
+        [](gpointer data) { delete static_cast<std::shared_ptr<std::atomic<int>>*>(data); });
+    // True when no block reached the monitor while `blocks` more went through the graph.
+    auto stillWhile = [&](int blocks) {
+        const int at = count->load();
+        const int from = flowed->load();
+        return waitFor([&] { return flowed->load() >= from + blocks; }, 30000) && count->load() == at;
+    };
     for (const Step& step : steps) {
         ASSERT_TRUE(step.run()) << step.what;
-        QTest::qWait(200); // what was on its way when the step changed
-        const int before = count->load();
-        // Heard: blocks arrive (10 ms each); silent: none in half a second.
+        // Heard: blocks arrive (10 ms each); silent: once what was on its way when the step
+        // changed has come (nothing for a fifth of a second of the stream), none while half
+        // a second of the stream goes by.
         if (step.heard) {
+            const int before = count->load();
             EXPECT_TRUE(waitFor([&] { return count->load() >= before + 10; }, 20000)) << step.what;
         } else {
-            QTest::qWait(500);
+            EXPECT_TRUE(waitFor([&] { return stillWhile(20); }, 60000)) << step.what << ": the monitor never fell quiet";
+            const int before = count->load();
+            EXPECT_TRUE(stillWhile(50)) << step.what;
             EXPECT_EQ(count->load(), before) << step.what;
         }
     }
+    gst_pad_remove_probe(teePad, flow);
+    gst_object_unref(teePad);
     gst_pad_remove_probe(sinkPad, probe);
     gst_object_unref(sinkPad);
     EXPECT_TRUE(graph->removeSourceFromGraphSync(id));
@@ -641,6 +665,8 @@ TEST_F(AudioGraphTest, MovingTheDefaultOutputReattachesTheMonitorsOneAfterAnothe
             return completions.size() >= 3;
         },
         30000));
+    // Real time passes on purpose: a fourth re-link (the monitor on the named output) would
+    // come in it.
     QTest::qWait(500);
     {
         QMutexLocker locker(&lock);
@@ -809,14 +835,13 @@ TEST_F(AudioGraphTest, TheEffectBinGoesInAndOutOfALiveMicrophone)
         ASSERT_TRUE(graph->setPitch(id, 1.0F));
         ASSERT_TRUE(graph->getPitch(id, pitch));
         EXPECT_FLOAT_EQ(pitch, 1.0F);
-        QTest::qWait(300);
-        // The graph goes on mixing while the effect is in.
+        // The graph goes on mixing while the effect is in: a fifth of a second of new sound.
         QVector<float> samples = tap.collect(9600);
         ASSERT_EQ(samples.size(), 9600);
 
-        // Out.
+        // Out, with a tenth of a second of the mix taken before the switch.
         tap.clear();
-        QTest::qWait(100);
+        ASSERT_TRUE(waitFor([&] { return tap.samples().size() >= 4800; }, 20000));
         ASSERT_TRUE(graph->enableSonicfx(id, false));
         EXPECT_EQ(source->getEffectBin(), nullptr);
         waitFor([&] { return tap.samples().size() >= 24000; }, 20000);

@@ -15,6 +15,7 @@
 
 #include "EditingTestSupport.h"
 #include "EngineTestSupport.h"
+#include "GlibLoopBarrier.h"
 #include "LogCapture.h"
 #include "PulseAudioServer.h"
 #include "RecordTestSupport.h"
@@ -183,7 +184,8 @@ TEST_F(EditingMediaTest, PausedPreviewShowsTheTimelineAtEverySoughtTime)
     VexaGstQWidgetRenderer renderer(&widget);
     ASSERT_TRUE(graph.setVideoRenderer(&renderer));
     ASSERT_TRUE(startPreview(false));
-    // Paused at the start, and it stays there.
+    // Paused at the start, and it stays there: a little real time passes in which a preview
+    // that played on would have moved.
     QTest::qWait(300);
     EXPECT_EQ(graph.getPosition(), 0);
     expectFrame(snapshotAt(0, QStringLiteral("at0.png")), 0);
@@ -204,7 +206,10 @@ TEST_F(EditingMediaTest, PausedPreviewShowsTheTimelineAtEverySoughtTime)
     // Played from there, the preview ends once.
     ASSERT_TRUE(graph.play());
     ASSERT_TRUE(waitFor([&] { return recorder.playCompleted.load() == 1; }, 60000));
-    QTest::qWait(200);
+    // A second end would come from the bus watch on the engine's loop: once the loop has
+    // handled all it had, it has come or never will.
+    ASSERT_TRUE(lumi::test::engineLoopDrained());
+    QCoreApplication::processEvents();
     EXPECT_EQ(recorder.playCompleted.load(), 1);
     graph.stop();
     EXPECT_EQ(graph.getPosition(), 0);
@@ -322,7 +327,10 @@ TEST_F(EditingMediaTest, CancelledRenderLeavesNoFile)
     ASSERT_TRUE(graph.save(profile, param));
     ASSERT_TRUE(waitFor([&] { return QFile::exists(path) || recorder.saveCompleted.load() > 0; }, 60000));
     graph.stop();
-    QTest::qWait(500);
+    // The stop has taken the bus watch away and the output with it; a report already on its
+    // way on the engine's loop is through once the loop has handled all it had.
+    ASSERT_TRUE(lumi::test::engineLoopDrained());
+    QCoreApplication::processEvents();
     // Unless the render managed to finish before the stop, nothing is left of it.
     if (recorder.saveCompleted.load() == 0) {
         EXPECT_FALSE(QFile::exists(path));
@@ -342,7 +350,9 @@ TEST_F(EditingMediaTest, FailedRenderIsReportedAndNotCompleted)
     VexaGstRecordParam param(FILE_FORMAT_MKV, QStringLiteral("/dev/full"));
     ASSERT_TRUE(graph.save(profile, param));
     ASSERT_TRUE(waitFor([&] { return recorder.saveFailed.load() > 0 || recorder.saveCompleted.load() > 0; }, 240000));
-    QTest::qWait(300);
+    // Any further report would come from the bus watch on the engine's loop.
+    ASSERT_TRUE(lumi::test::engineLoopDrained());
+    QCoreApplication::processEvents();
     EXPECT_EQ(recorder.saveFailed.load(), 1);
     EXPECT_EQ(recorder.saveCompleted.load(), 0);
     EXPECT_LT(graph.getProgress(), 100);

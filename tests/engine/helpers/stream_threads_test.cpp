@@ -45,6 +45,34 @@ std::future<void> armDataProbe(GstElement* element)
     return done;
 }
 
+// True once the pipeline's queue holds three buffers or more (its thread is then held further
+// down while the source goes on), false if it does not within a generous time-out.
+bool queuePilesUp(GstElement* pipeline)
+{
+    GstIterator* it = gst_bin_iterate_all_by_element_factory_name(GST_BIN(pipeline), "queue");
+    GValue item = G_VALUE_INIT;
+    GstElement* queue = nullptr;
+    if (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        queue = GST_ELEMENT(g_value_dup_object(&item));
+        g_value_unset(&item);
+    }
+    gst_iterator_free(it);
+    if (!queue) {
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    guint level = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        g_object_get(queue, "current-level-buffers", &level, nullptr);
+        if (level >= 3) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    gst_object_unref(queue);
+    return level >= 3;
+}
+
 class StreamThreadsTest : public ::testing::TestWithParam<HeldThread> {};
 
 TEST_P(StreamThreadsTest, StopComesBackWhileAThreadIsHeldDownstream)
@@ -72,8 +100,9 @@ TEST_P(StreamThreadsTest, StopComesBackWhileAThreadIsHeldDownstream)
     ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
     ASSERT_TRUE(reached.valid() && reached.wait_for(std::chrono::seconds(30)) == std::future_status::ready)
         << "no data reached the hold";
-    // Let the upstream threads run into the hold.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The upstream threads run into the hold: the queue before it fills, its thread no longer
+    // taking what the source brings.
+    ASSERT_TRUE(queuePilesUp(pipeline)) << "the queue's thread is not held";
 
     std::promise<void> stopped;
     std::future<void> done = stopped.get_future();

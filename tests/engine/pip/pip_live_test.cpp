@@ -433,6 +433,7 @@ TEST_F(PipLiveTest, ExchangeInsertsAndReplacesInAPlayingBranch)
     GstElement* orphan = gst_element_factory_make("identity", "orphan");
     Result stopped;
     graph->insertElement(valve, orphan, pipeline, done, &stopped);
+    // Real time passes on purpose: without data the change must go on waiting.
     QThread::msleep(200);
     EXPECT_EQ(stopped.calls.load(), 0);
     timer.restart();

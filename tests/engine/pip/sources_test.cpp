@@ -20,6 +20,7 @@
 
 #include "CaptureSource.h"
 #include "EngineTestSupport.h"
+#include "GlibLoopBarrier.h"
 #include "GraphHelper.h"
 #include "MediaTypeParser.h"
 #include "TextSource.h"
@@ -310,10 +311,12 @@ int checkImage(VexaGstImageSource& source, const QString& path)
 {
     CheckResult result;
     source.setImage(path, onCheck, &result);
-    if (!result.done.tryAcquire(1, 10000)) {
+    if (!result.done.tryAcquire(1, lumi::test::scaledMs(30000))) {
         return -100;
     }
-    QThread::msleep(50);
+    // A second report would be queued on the engine's loop like the first: once the loop has
+    // handled all it had, it has come or never will.
+    EXPECT_TRUE(lumi::test::engineLoopDrained());
     EXPECT_EQ(result.reports.load(), 1);
     return result.status.load();
 }
@@ -505,6 +508,8 @@ TEST_F(ImageSourceTest, ChecksLeaveNothingBehindEvenWhenTheSourceGoesMidway)
         VexaGstImageSource source(1, false, true);
         ASSERT_EQ(checkImage(source, path("gone.png")), SOURCE_OK);
     }
+    // A short pause before counting, for what the first check lets go of late. It decides no
+    // outcome: a count taken too early is only higher; the counts after are waited for.
     QThread::msleep(200);
     const int descriptorsBefore = descriptors();
     const int threadsBefore = threads();
@@ -532,13 +537,14 @@ TEST_F(ImageSourceTest, ChecksLeaveNothingBehindEvenWhenTheSourceGoesMidway)
             QThread::usleep(delayUs);
             source.reset();
             late.deleted = true;
-            QThread::msleep(20);
+            // A late report would come through the engine's loop (the report is queued there).
+            EXPECT_TRUE(lumi::test::engineLoopDrained());
             EXPECT_EQ(late.reports.load(), 0) << "a report after the deletion, " << delayUs << " us";
         }
     }
     QElapsedTimer clock;
     clock.start();
-    while ((descriptors() > descriptorsBefore || threads() > threadsBefore) && clock.elapsed() < 10000) {
+    while ((descriptors() > descriptorsBefore || threads() > threadsBefore) && clock.elapsed() < lumi::test::scaledMs(30000)) {
         QThread::msleep(50);
     }
     EXPECT_LE(descriptors(), descriptorsBefore);

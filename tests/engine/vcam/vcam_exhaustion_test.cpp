@@ -4,6 +4,7 @@
 // threads cannot live through the exhaustion.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -96,11 +97,17 @@ TEST(VcamExhaustion, OutOfDescriptorsTheServiceWaitsWithoutSpinningAndServesLate
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     int refused = 0;
     g_acceptCalls = 0;
+    QElapsedTimer exhaustedFor;
+    exhaustedFor.start();
     for (int fd : waiting) {
         refused += ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ? 1 : 0;
     }
+    // The service meets the exhaustion for a while: a second of real time, in which a service
+    // that spins would try to accept thousands of times.
     QThread::msleep(1000);
     const int acceptsWhileExhausted = g_acceptCalls.load();
+    // The bound follows the time that really passed (a loaded machine may sleep longer).
+    const qint64 exhaustedSeconds = std::max<qint64>(1, (exhaustedFor.elapsed() + 999) / 1000);
 
     for (int fd : fillers) {
         close(fd);
@@ -111,7 +118,7 @@ TEST(VcamExhaustion, OutOfDescriptorsTheServiceWaitsWithoutSpinningAndServesLate
     EXPECT_EQ(refused, 0) << "the backlog holds every waiting client";
     // Pausing the listening socket allows a few attempts a second; a spinning loop makes
     // thousands.
-    EXPECT_LT(acceptsWhileExhausted, 60);
+    EXPECT_LT(acceptsWhileExhausted, 60 * exhaustedSeconds);
 
     // Descriptors are free again: the waiting clients are taken and served.
     for (int fd : waiting) {

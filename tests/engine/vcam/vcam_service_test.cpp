@@ -19,6 +19,7 @@
 #include "DeviceManager.h"
 #include "EngineTestSupport.h"
 #include "MacDeviceManager.h"
+#include "TestTimeScale.h"
 #include "dalrelay/VcamClient.h"
 #include "VcamTestSupport.h"
 
@@ -231,7 +232,8 @@ TEST_F(VcamService, StreamsAreCountedPerClient)
     EXPECT_EQ(b->startStream(guid), 0);
     EXPECT_EQ(a->stopStream(guid), 0);
     EXPECT_NE(a->stopStream(guid), 0); // a second stop of the same client
-    QThread::msleep(100);
+    // The service emits while it handles a request, before it answers: with the answers
+    // here, whatever those requests emitted has been logged.
     EXPECT_TRUE(log->take().isEmpty());
     EXPECT_EQ(b->stopStream(guid), 0);
     EXPECT_TRUE(log->waitFor("stop " + deviceId, 1000));
@@ -332,7 +334,7 @@ TEST_F(VcamService, FormatAndRateChangesFromClients)
     const uint64_t guid = device->getGuid();
     EXPECT_EQ(c->setFrameRate(guid, 30.0), 0);  // unchanged: nothing emitted
     EXPECT_EQ(c->setFormatIndex(guid, 22), 0);  // not in the table: nothing
-    QThread::msleep(50);
+    // Emitted while the request is handled, before the answer: none came.
     EXPECT_TRUE(log->take().isEmpty());
     EXPECT_EQ(c->setFrameRate(guid, 29.97), 0);
     EXPECT_TRUE(log->waitFor(QStringLiteral("format 0 1280x720 2997/100"), 1000));
@@ -416,6 +418,7 @@ TEST_F(VcamService, MalformedRequestsAreAnsweredAndServiceGoesOn)
 TEST_F(VcamService, StopsWhileClientsKeepSending)
 {
     std::atomic<bool> done{false};
+    std::atomic<int> answered{0};
     std::vector<std::thread> senders;
     for (int i = 0; i < 3; ++i) {
         senders.emplace_back([&] {
@@ -424,13 +427,21 @@ TEST_F(VcamService, StopsWhileClientsKeepSending)
                 if (c.open(manager->socketPath().toStdString())) {
                     std::vector<vcam::DeviceState> states;
                     c.connect();
-                    c.getDeviceStates(states);
+                    if (c.getDeviceStates(states) == 0) {
+                        ++answered;
+                    }
                     c.disconnect();
                 }
             }
         });
     }
-    QThread::msleep(100);
+    // The stop comes while the clients are busy: once they have had answers.
+    QElapsedTimer busy;
+    busy.start();
+    while (answered.load() < 10 && busy.elapsed() < lumi::test::scaledMs(30000)) {
+        QThread::msleep(5);
+    }
+    EXPECT_GE(answered.load(), 10);
     manager->stopService(); // must not wait on a message that waits on it (a hang ends in the time-out)
     done = true;
     for (auto& s : senders) {

@@ -190,15 +190,22 @@ TEST_F(ManagerSignals, LevelIsTruncatedTowardZero)
 TEST_F(ManagerSignals, DisposeWaitsForANotificationInProgressAndStopsTheNotifier)
 {
     std::atomic<bool> inSlot{false};
+    std::atomic<bool> disposing{false};
     std::atomic<bool> slotDone{false};
     QObject::connect(manager.get(), &MacLensctl::deviceAdd, [&] {
         inSlot = true;
+        // The notification is still in progress when the disposal begins, and for a while
+        // after (real time, which the disposal must wait out).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!disposing && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         slotDone = true;
     });
     system->addCamera(makerCamera(QStringLiteral("RV14"), 0x01300000, 0x0b14), true);
     while (!inSlot)
         std::this_thread::yield();
+    disposing = true;
     manager.reset();
     EXPECT_TRUE(slotDone);
     EXPECT_FALSE(HotplugNotifier::running());

@@ -85,8 +85,9 @@ TEST_F(HotKeys, HeldArrowRepeatsUntilRelease)
         },
         30000));
     grabber->release(126, kCarbonCmdKey);
-    // What was delivered up to the release, then nothing more.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // What was delivered up to the release, then nothing more. The release comes back once the
+    // repeat timer has stopped (its thread joined, a repeat under way finished): all of it is
+    // here now.
     const std::vector<int> last = takeKeys();
     held.insert(held.end(), last.begin(), last.end());
     ASSERT_GE(held.size(), 6u);
@@ -95,6 +96,7 @@ TEST_F(HotKeys, HeldArrowRepeatsUntilRelease)
         EXPECT_EQ(held[i], kControl);
         EXPECT_EQ(held[i + 1], kUp);
     }
+    // Real time passes here on purpose: a timer left running repeats every tenth of a second.
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     EXPECT_TRUE(takeKeys().empty());
 }
@@ -106,7 +108,7 @@ TEST_F(HotKeys, DigitsAndKeypadDigitsDeliverOnce)
     for (uint16_t code : {uint16_t(23), uint16_t(87)}) {
         ASSERT_TRUE(grabber->press(code, kCarbonOptionKey));
         grabber->release(code, kCarbonOptionKey);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        // Delivered while the press was handled; the release has stopped the timer.
         EXPECT_EQ(takeKeys(), (std::vector<int>{kAlt, 0x35}));
     }
     manager->hotKeyRegister(false);

@@ -138,15 +138,27 @@ TEST_F(X11HotKeys, PressesReachRegisteredKeysUntilUnregistered)
         EXPECT_EQ(held[i], kControl) << i;
         EXPECT_EQ(held[i + 1], kUp) << i;
     }
+    // Real time passes on purpose: a repeat timer left running fires every tenth of a second.
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     EXPECT_TRUE(takeKeys().empty()) << "repeats after release";
 
-    // Alt+5 and Alt+keypad 5 deliver Alt, '5' once each.
+    // Alt+5 and Alt+keypad 5 deliver Alt, '5' once each: the four keys come (however long
+    // the server takes to pass them on), and nothing more once they are quiet.
     keyboard.tap(XK_Alt_L, XK_5);
     keyboard.tap(XK_Alt_L, XK_KP_5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(takeKeys(), (std::vector<int>{kAlt, 0x35, kAlt, 0x35}));
+    std::vector<int> digits;
+    const auto digitsDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (digits.size() < 4 && std::chrono::steady_clock::now() < digitsDeadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::vector<int> more = takeKeys();
+        digits.insert(digits.end(), more.begin(), more.end());
+    }
+    const std::vector<int> extra = quietFor(200);
+    digits.insert(digits.end(), extra.begin(), extra.end());
+    EXPECT_EQ(digits, (std::vector<int>{kAlt, 0x35, kAlt, 0x35}));
 
+    // Unregistered, the keys reach nothing: real time passes on purpose, in which keys that
+    // still reached a grab would have been delivered.
     manager->hotKeyRegister(false);
     keyboard.tap(XK_Alt_L, XK_5);
     keyboard.tap(XK_Control_L, XK_Up);

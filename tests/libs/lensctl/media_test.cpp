@@ -155,7 +155,8 @@ TEST_F(Audio, RecordingWritesAnM4aInAPrivateFolderWithLevelsEveryTenthOfASecond)
     ASSERT_TRUE(audio->isRecording());
     // A few levels came: sound is being recorded.
     EXPECT_TRUE(waitFor([] { return levelCalls.load() >= 3; }, 30000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // It records on for most of a second of sound (eight levels in all).
+    EXPECT_TRUE(waitFor([] { return levelCalls.load() >= 8; }, 30000));
     audio->stopRecording();
     const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_FALSE(audio->isRecording());
@@ -177,7 +178,7 @@ TEST_F(Audio, RecordingWritesAnM4aInAPrivateFolderWithLevelsEveryTenthOfASecond)
 
     // The file is played back.
     audio->playAudio();
-    EXPECT_TRUE(waitFor([this] { return system->playedBuffers() > 0; }, 4000));
+    EXPECT_TRUE(waitFor([this] { return system->playedBuffers() > 0; }, 30000));
 }
 
 // Each recording's pipeline goes with it: the level messages its bus hands over are released,
@@ -196,13 +197,16 @@ TEST_F(Audio, RecordingsLeaveNoPipelineBehind)
     };
     const auto descriptors = [] { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size()); };
     record(); // the first one sets up what stays for the process
+    // A short pause before counting, so that what the first recording lets go of late is not
+    // counted. It decides no outcome: a count taken too early is only higher.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const int first = descriptors();
     for (int i = 0; i < 3; ++i) {
         record();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_LE(descriptors(), first + 1);
+    // The last recording's pipeline may take a moment to go.
+    EXPECT_TRUE(waitFor([&] { return descriptors() <= first + 1; }, 30000))
+        << descriptors() << " descriptors, " << first << " after the first recording";
 }
 
 TEST_F(Audio, DeviceIsChosenBySerialNumberOrLocation)
@@ -231,7 +235,7 @@ TEST_F(Audio, BackEndRecordsForItsDurationThenPlays)
     EXPECT_TRUE(waitFor([] { return !MacAudioMgr::sharedInstance()->isRecording(); }, 3000));
     EXPECT_GE(updates.load(), 3);
     EXPECT_EQ(manager.startAudioPlaying(QString()), 1);
-    EXPECT_TRUE(waitFor([this] { return system->playedBuffers() > 0; }, 4000));
+    EXPECT_TRUE(waitFor([this] { return system->playedBuffers() > 0; }, 30000));
 }
 
 TEST_F(Audio, StartWithoutCameraOrZephoFails)

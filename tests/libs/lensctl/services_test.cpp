@@ -113,12 +113,15 @@ TEST(CpuLoad, ReadingMatchesTheProcessCpuClock)
     EXPECT_NEAR(idle, idleExpected, ownWork + 0.1f * idleExpected);
 
     std::atomic<bool> stop{false};
+    std::atomic<bool> running{false};
     std::thread busy([&] {
+        running = true;
         volatile unsigned long x = 0;
         while (!stop)
             x = x + 1;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the thread is running
+    while (!running)  // the thread is running
+        std::this_thread::yield();
     float load = 0;
     const float expected = processLoadDuring([&] { return service.getCPULoading(); }, &load);
     stop = true;

@@ -96,6 +96,12 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_arrived.wait_for(lock, std::chrono::seconds(10), [&] { return m_received.size() >= count; });
     }
+    // Waits until `count` answers have been sent.
+    bool waitForSent(size_t count)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_arrived.wait_for(lock, std::chrono::seconds(30), [&] { return m_sent >= count; });
+    }
 
 private:
     void run()
@@ -132,6 +138,11 @@ private:
             uint8_t reply[16] = {};
             std::memcpy(reply, &value, 4);
             sendto(m_fd, reply, length, 0, reinterpret_cast<const sockaddr*>(&from), fromLength);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                ++m_sent;
+            }
+            m_arrived.notify_all();
         }
     }
 
@@ -142,6 +153,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_arrived;
     std::vector<Received> m_received;
+    size_t m_sent = 0;
     int32_t m_value = 0;
     size_t m_length = 4;
     int m_delayMs = 0;
@@ -259,7 +271,7 @@ TEST(VirtualDriverControl, LateAnswerDoesNotAnswerTheNextRequest)
     const auto start = Clock::now();
     EXPECT_FALSE(control.create("A", 1, "a"));
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1300));
-    std::this_thread::sleep_for(std::chrono::milliseconds(600)); // the late "1" is now waiting
+    ASSERT_TRUE(driver.waitForSent(1)); // the late "1" is now waiting
     driver.answer(0);
     EXPECT_TRUE(control.create("B", 2, "b"));
     EXPECT_EQ(driver.received().size(), 2u);

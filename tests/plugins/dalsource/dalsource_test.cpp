@@ -282,7 +282,14 @@ TEST_F(Dalsource, FullListDropsTheOldestFrame)
     GstSample* first = p.pull();
     ASSERT_NE(first, nullptr);
     gst_sample_unref(first);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // The device goes on delivering while nothing is pulled: twenty frames more (however long
+    // the machine takes for them), far more than the list and the held frames take.
+    const uint64_t atFirst = fakeCmio().framesDelivered();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (fakeCmio().framesDelivered() < atFirst + 20 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GE(fakeCmio().framesDelivered(), atFirst + 20);
     const uint64_t deliveredBefore = fakeCmio().framesDelivered();
     // Held outside the list: one frame in the appsink and one in the streaming thread's hand.
     // Then the list: at most 2 frames, both from the last moments.
