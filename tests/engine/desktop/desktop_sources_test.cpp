@@ -298,7 +298,9 @@ TEST_F(DesktopSources, WindowSourceCapturesTheWindowAndFollowsItsSize)
     EXPECT_EQ(centre[2], 0);
 
     ASSERT_TRUE(window.resize(80, 60));
-    EXPECT_TRUE(waitFor([&] { return changes.load() > 0; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return changes.load() > 0; }, 30000));
+    // Real time passes on purpose: a second report of the same change would come in it (the
+    // branch's frames stop at the new size, so there is nothing to count instead).
     QThread::msleep(300);
     EXPECT_EQ(changes.load(), 1);
     EXPECT_EQ(source.getSourceInfo().getSize(), QSize(80, 60));

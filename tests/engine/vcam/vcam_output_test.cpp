@@ -167,7 +167,8 @@ TEST(VirtualCameraOutput, ServiceStoppedWhileStreamingEndsTheStreamAndTheSinkIsD
     // The service goes while frames flow: the output lets go of it and keeps the graph running.
     manager->stopService();
     client.close();
-    QThread::msleep(300); // frames keep arriving at the output meanwhile
+    // Real time passes on purpose: frames keep arriving at the output meanwhile.
+    QThread::msleep(300);
 
     // The output is deleted as usual; the graph still runs and stops.
     ASSERT_TRUE(graph.deleteSink(id));

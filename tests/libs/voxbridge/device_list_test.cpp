@@ -426,6 +426,9 @@ TEST_F(FakeDevices, ObserverIsNotToldOfAChangeBeforeItRegistered)
     g_fake->holdEnumerations(true);
     g_fake->removeDevice("USBAudio:Tessaline:QM64:14500000:0");
     ASSERT_TRUE(lumi::test::waitUntil([] { return g_fake->heldEnumerations() >= 1; }));
+    // The registration below waits for the held notification thread (a lock it holds): the
+    // release comes a while after the registration has begun. Not observable from here, so
+    // real time passes; a registration that began late only makes the case easier.
     std::thread release([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         g_fake->holdEnumerations(false);
