@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gst/check/gstharness.h>
 
 #include "EngineTestSupport.h"
@@ -443,6 +444,40 @@ private:
     QList<GstClockTime> m_times;
 };
 
+// Counts the buffers a pad's probes see (the pictures a graph puts out, linked or not).
+class PassCount {
+public:
+    explicit PassCount(GstPad* pad) : m_pad(GST_PAD(gst_object_ref(pad)))
+    {
+        m_probe = gst_pad_add_probe(
+            m_pad, GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad*, GstPadProbeInfo*, gpointer data) {
+                ++*static_cast<std::atomic<int>*>(data);
+                return GST_PAD_PROBE_OK;
+            },
+            &m_count, nullptr);
+    }
+    ~PassCount()
+    {
+        gst_pad_remove_probe(m_pad, m_probe);
+        gst_object_unref(m_pad);
+    }
+    PassCount(const PassCount&) = delete;
+    PassCount& operator=(const PassCount&) = delete;
+    int count() const { return m_count.load(); }
+    // True once `more` buffers have passed since `from` (false after a generous time-out):
+    // the stream has run that many pictures' time, however fast the machine runs it.
+    bool waitFor(int from, int more) const
+    {
+        return lumi::test::waitEvents([&] { return m_count.load() >= from + more; }, 60000);
+    }
+
+private:
+    GstPad* m_pad;
+    gulong m_probe = 0;
+    std::atomic<int> m_count{0};
+};
+
 // A recording fed as an encoder's tees feed one: a live H.264 source (every picture a key frame,
 // 320x240 at 30/1) ending in the tee "v" and a live AAC source ending in the tee "a", a pad of
 // each tee requested for it, not linked yet. The video source takes `videoOptions`, `videoTail`
@@ -547,8 +582,12 @@ TEST_F(EncoderElementsTest, ARecordingsAudioStartsWithItsFirstPictureInEveryCont
         BufferTimes firstPicture(video, false);
         BufferTimes sounds(recording.audio, true);
         EXPECT_TRUE(recording.sink->connectGraph(video, recording.audio));
-        gst_element_set_state(recording.pipeline, GST_STATE_PLAYING);
-        g_usleep(1500 * 1000);
+        // A second and a half of the stream: 45 pictures at 30 per second.
+        {
+            PassCount pictures(video);
+            gst_element_set_state(recording.pipeline, GST_STATE_PLAYING);
+            EXPECT_TRUE(pictures.waitFor(0, 45));
+        }
         recording.finish();
 
         // Where the first audio buffer that starts at or after the first picture lies.
@@ -602,6 +641,8 @@ TEST_F(EncoderElementsTest, ARecordingsAudioEndsWithItsPicturesWhenTheVideoComes
             "rate=8000,channels=1"));
         EXPECT_TRUE(recording.sink->connectGraph(recording.video, recording.audio));
         gst_element_set_state(recording.pipeline, GST_STATE_PLAYING);
+        // Real time passes on purpose: the live sources record three and a half seconds (the
+        // checks below count packets with room to spare).
         g_usleep(3500 * 1000);
         recording.finish();
 
@@ -669,11 +710,22 @@ TEST_F(EncoderElementsTest, ARecordingsVideoStartsWithItsAudioWhenItsQueueIsSlow
                 return GST_PAD_PROBE_REMOVE;
             },
             nullptr, nullptr);
-        // The graph runs a second before the recording is attached to it.
-        gst_element_set_state(recording.pipeline, GST_STATE_PLAYING);
-        g_usleep(1000 * 1000);
-        EXPECT_TRUE(recording.sink->connectGraph(recording.video, recording.audio));
-        g_usleep(1500 * 1000);
+        // The graph runs a second (30 pictures) before the recording is attached to it, which
+        // then records a second and a half (45 more).
+        {
+            // Counted where the graph's pictures enter its tee (its pad for the recording takes
+            // none while unlinked).
+            GstPad* graphOut = gst_element_get_static_pad(recording.v, "sink");
+            {
+                PassCount pictures(graphOut);
+                gst_element_set_state(recording.pipeline, GST_STATE_PLAYING);
+                EXPECT_TRUE(pictures.waitFor(0, 30));
+                const int atConnect = pictures.count();
+                EXPECT_TRUE(recording.sink->connectGraph(recording.video, recording.audio));
+                EXPECT_TRUE(pictures.waitFor(atConnect, 45));
+            }
+            gst_object_unref(graphOut);
+        }
         recording.finish();
 
         ASSERT_EQ(firstPicture.times().size(), 1);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "EngineTestSupport.h"
+#include "GlibLoopBarrier.h"
 #include "MediaTypeParser.h"
 #include "VexaGstMediaInfo.h"
 
@@ -92,7 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!waitUntil(results, 15000)) {
                 fault("the media parser gave no result");
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // A second report would come from the discoverer's signals, which the engine's loop
+            // dispatches: once the loop has handled all it had, it has come or never will.
+            if (!lumi::test::engineLoopDrained()) {
+                fault("the engine's loop did not turn");
+            }
             if (results.load() != 1) {
                 fault("the media parser reported more than once");
             }
