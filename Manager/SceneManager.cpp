@@ -1,5 +1,8 @@
 #include "SceneManager.h"
 
+#include <QAbstractEventDispatcher>
+#include <QDateTime>
+
 #include <algorithm>
 
 #include <QCoreApplication>
@@ -67,8 +70,22 @@ SceneManager* SceneManager::singleton()
 
 SceneManager::SceneManager(QObject* parent) : QObject(parent), mVirtualDeviceId(QStringLiteral("Tessaline Lumiscope 4 Virtual Camera"))
 {
-    for (auto& thread : m_arrEventThread) {
-        thread = std::make_unique<QThread>();
+    for (int i = 0; i < kRingSize; ++i) {
+        m_arrEventThread[size_t(i)] = std::make_unique<QThread>();
+        m_ringIdleSince[size_t(i)] = 0;
+        // Whether the thread waits for events (idle) or runs a handler, from its own dispatcher.
+        connect(
+            m_arrEventThread[size_t(i)].get(), &QThread::started, m_arrEventThread[size_t(i)].get(),
+            [this, i] {
+                QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+                std::atomic<qint64>* idleSince = &m_ringIdleSince[size_t(i)];
+                connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
+                        [idleSince] { idleSince->store(QDateTime::currentMSecsSinceEpoch() | 1); },
+                        Qt::DirectConnection);
+                connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, [idleSince] { idleSince->store(0); },
+                        Qt::DirectConnection);
+            },
+            Qt::DirectConnection);
     }
     m_arrEventThread[0]->start(QThread::InheritPriority);
     moveToThread(m_arrEventThread[0].get());
@@ -235,12 +252,31 @@ int SceneManager::pendingGraphEvents() const
     return m_tableGraphControl.count() + m_tableGraphSinkSource.count() + m_tableGraphAction.count();
 }
 
+int SceneManager::nextRingThread(int current) const
+{
+    // The first thread after the current one that waits for events; else the first one not
+    // started yet; else (all busy) simply the next one.
+    int unstarted = -1;
+    for (int step = 1; step < kRingSize; ++step) {
+        const int i = (current + step) % kRingSize;
+        const QThread* thread = m_arrEventThread[size_t(i)].get();
+        if (thread->isRunning()) {
+            if (m_ringIdleSince[size_t(i)].load() != 0) {
+                return i;
+            }
+        } else if (unstarted < 0) {
+            unstarted = i;
+        }
+    }
+    return unstarted >= 0 ? unstarted : (current + 1) % kRingSize;
+}
+
 void SceneManager::changeThread()
 {
     int current = m_nEventThreadIndex.load();
-    int next = (current + 1) % kRingSize;
+    int next = nextRingThread(current);
     while (!m_nEventThreadIndex.compare_exchange_weak(current, next)) {
-        next = (current + 1) % kRingSize;
+        next = nextRingThread(current);
     }
     QThread* target = m_arrEventThread[next].get();
     if (!target->isRunning()) {

@@ -16,7 +16,11 @@
 //
 // The ring has 100 QThreads, started on first use and never stopped while the object lives.
 // Because each registration moves the object on, a handler that registered an event and then
-// waits for it blocks only its own ring thread while the next one delivers the report.
+// waits for it blocks only its own ring thread while the next one delivers the report. The
+// object moves to the next ring thread that waits for events (one that runs no handler), and
+// starts another only when all started ones are busy: the threads started match the handlers
+// waiting at once, not the registrations made (which, going round the whole ring, kept 100
+// threads and their event descriptors for the program's life after a few hundred switches).
 #pragma once
 
 #include <QImage>
@@ -568,6 +572,10 @@ private:
     QString mVirtualDeviceId;
     std::atomic<int> m_nVirtualSinkId{-1};
     std::array<std::unique_ptr<QThread>, kRingSize> m_arrEventThread;
+    // Per ring thread: since when (ms since the epoch, odd) it waits for events; 0 while it
+    // runs a handler or is not started.
+    std::array<std::atomic<qint64>, kRingSize> m_ringIdleSince;
+    int nextRingThread(int current) const;
     std::atomic<int> m_nEventThreadIndex{0};
     int m_nSrtSourceCount = 0;
     std::atomic<int> m_nGraphEngine{-1};

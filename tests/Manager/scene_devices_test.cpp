@@ -3,6 +3,7 @@
 // frame-rate denominator in config.ini included), the device controllers made through the
 // factory seam with their deferred release, and the analytics events of the devices, recorded
 // by a loopback collector.
+#include <QSemaphore>
 #include <QFile>
 #include <QSettings>
 #include <QUrlQuery>
@@ -113,30 +114,47 @@ protected:
 } // namespace
 
 // First in the program: the scene manager is still on the ring thread it was built on.
-TEST(SceneEvents, TheHundredthMoveReturnsToRingThreadZero)
+TEST(SceneEvents, MovesGoToRingThreadsThatWaitAndNeverToABusyOne)
 {
     SceneManager* scenes = SceneManager::singleton();
     QThread* first = scenes->thread();
     ASSERT_EQ(scenes->eventThreadIndex(), 0);
     ASSERT_NE(first, QThread::currentThread());
-    QSet<QThread*> visited;
+    // Moves from handlers that end at once: each goes to another thread, and a few threads
+    // serve them all (going round the ring started all 100 and kept them).
     for (int i = 1; i <= 100; ++i) {
-        // A move happens only on the thread that owns the object.
+        QThread* before = scenes->thread();
         QMetaObject::invokeMethod(scenes, [scenes] { scenes->changeThread(); }, Qt::BlockingQueuedConnection);
-        visited.insert(scenes->thread());
-        EXPECT_EQ(scenes->eventThreadIndex(), i % 100);
-        if (i < 100) {
-            EXPECT_NE(scenes->thread(), first) << "move " << i;
-        }
+        EXPECT_NE(scenes->thread(), before) << "move " << i;
     }
-    EXPECT_EQ(scenes->thread(), first);
-    EXPECT_EQ(visited.size(), 100);
-    EXPECT_EQ(scenes->ringThreadsRunning(), SceneManager::kRingSize);
+    EXPECT_LE(scenes->ringThreadsRunning(), 10);
+
+    // A handler that waits keeps its thread busy: no move goes there until it has ended.
+    QSemaphore moved;
+    QSemaphore release;
+    QThread* busy = nullptr;
+    QMetaObject::invokeMethod(
+        scenes,
+        [&] {
+            busy = QThread::currentThread();
+            scenes->changeThread();
+            moved.release();
+            release.acquire();
+        },
+        Qt::QueuedConnection);
+    ASSERT_TRUE(moved.tryAcquire(1, 30000));
+    for (int i = 0; i < 20; ++i) {
+        QMetaObject::invokeMethod(scenes, [scenes] { scenes->changeThread(); }, Qt::BlockingQueuedConnection);
+        EXPECT_NE(scenes->thread(), busy) << "move " << i;
+    }
+    release.release();
 
     // From a thread that does not own it, the object stays; only the index moves on.
+    QThread* owner = scenes->thread();
+    const int index = scenes->eventThreadIndex();
     scenes->changeThread();
-    EXPECT_EQ(scenes->thread(), first);
-    EXPECT_EQ(scenes->eventThreadIndex(), 1);
+    EXPECT_EQ(scenes->thread(), owner);
+    EXPECT_NE(scenes->eventThreadIndex(), index);
 }
 
 TEST(SceneEvents, SinkAddAndDeleteOfOneSinkAreOneEntry)

@@ -4,7 +4,13 @@
 // - While one client floods mixed requests (layout switches and filter toggles among them),
 //   another client's device list requests are each answered, in order, and quickly: the
 //   switches work in the scene manager's thread, not on the GUI thread.
-// LUMI_PROBE_BOUND_MS sets the bound of the answers' 99th percentile; the figures are printed.
+// - Soak: cycles of layout switches, effect toggles, a camera unplugged and plugged in again and
+//   control requests; resident memory, threads and open files after the last cycle stay near
+//   their values after the first cycles, and threads and files come back to their values of
+//   before the cycles within a minute of rest.
+// LUMI_SOAK_CYCLES, LUMI_SOAK_TOLERANCE and LUMI_SOAK_REST_TOLERANCE (percent) and
+// LUMI_PROBE_BOUND_MS set the cycles and bounds (scripts/soak.sh runs 300 cycles with the strict
+// ones: 10 %, back to the values of before, 100 ms); the figures are printed.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -104,6 +110,38 @@ private:
     int m_ownIds = 100000;
 };
 
+// What /proc tells of a process.
+struct Usage {
+    qint64 rssKiB = 0;
+    int threads = 0;
+    int files = 0;
+};
+
+Usage usageOf(qint64 pid)
+{
+    Usage usage;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            const QList<QByteArray> words = line.simplified().split(' ');
+            if (words.size() >= 2 && words.at(0) == "VmRSS:") {
+                usage.rssKiB = words.at(1).toLongLong();
+            } else if (words.size() >= 2 && words.at(0) == "Threads:") {
+                usage.threads = words.at(1).toInt();
+            }
+        }
+    }
+    usage.files = int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+    return usage;
+}
+
+void print(const char* what, const Usage& usage)
+{
+    std::printf("%-22s resident %7.1f MiB, threads %4d, open files %4d\n", what, usage.rssKiB / 1024.0, usage.threads,
+                usage.files);
+    std::fflush(stdout);
+}
+
 class LoadedProgram : public ::testing::Test {
 protected:
     void SetUp() override
@@ -176,6 +214,7 @@ protected:
     {
         return client.request(QStringLiteral("getDeviceList")).value(QStringLiteral("devices")).toArray().size();
     }
+    Usage usage() const { return usageOf(m_program.processId()); }
 
     QTemporaryDir m_tmp;
     QProcess m_program;
@@ -274,6 +313,76 @@ TEST_F(LoadedProgram, AnotherClientsDeviceListIsAnsweredWhileOneClientFloodsSwit
     // The GUI thread never runs a switch: the answers come within a bound far below one switch
     // (hundreds of ms to seconds). The strict figure, 100 ms, is the soak script's bound.
     EXPECT_LT(p99, envInt("LUMI_PROBE_BOUND_MS", 2000));
+}
+
+TEST_F(LoadedProgram, SoakKeepsMemoryThreadsAndFilesFlat)
+{
+    const int cycles = envInt("LUMI_SOAK_CYCLES", 40);
+    const int warmup = std::min(30, cycles / 2);
+    const double tolerance = envInt("LUMI_SOAK_TOLERANCE", 40) / 100.0;
+    const double restTolerance = envInt("LUMI_SOAK_REST_TOLERANCE", 40) / 100.0;
+    Client client(m_port);
+    ASSERT_TRUE(client.waitConnected());
+    ASSERT_EQ(listed(client), 2);
+
+    const Usage before = usage();
+    print("before the cycles", before);
+    Usage reference;
+    QElapsedTimer clock;
+    clock.start();
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
+        const QString step = QStringLiteral("cycle %1: ").arg(cycle);
+        EXPECT_EQ(client.request(QStringLiteral("setCurrentLayout"), {{QStringLiteral("index"), cycle % 3}})
+                      .value(QStringLiteral("status")).toString(), QStringLiteral("ok")) << step.toStdString() << tail();
+        EXPECT_EQ(client.request(QStringLiteral("setEnableFilters"), {{QStringLiteral("enable"), cycle % 2 == 1}})
+                      .value(QStringLiteral("status")).toString(), QStringLiteral("ok")) << step.toStdString();
+        client.request(QStringLiteral("setEnableFaceEffect"), {{QStringLiteral("enable"), cycle % 2 == 1}});
+        EXPECT_EQ(client.request(QStringLiteral("getCurrentLayout")).value(QStringLiteral("index")).toInt(), cycle % 3);
+        client.request(QStringLiteral("getCurrentLayoutDeviceList"));
+        client.request(QStringLiteral("isLumiscopeGraphRunning"));
+
+        // The second camera unplugged and plugged in again.
+        setCameras(kCamA);
+        ASSERT_TRUE(waitUntil([&] { return listed(client) == 1; }, 30000)) << step.toStdString() << tail();
+        setCameras(kCamA + kCamB);
+        ASSERT_TRUE(waitUntil([&] { return listed(client) == 2; }, 30000)) << step.toStdString() << tail();
+        ASSERT_EQ(m_program.state(), QProcess::Running);
+
+        if (cycle % 30 == 0 && cycle != warmup) {
+            print(QStringLiteral("after cycle %1").arg(cycle).toUtf8().constData(), usage());
+        }
+        if (cycle == warmup) {
+            // Settled: the graph runs again with both cameras.
+            ASSERT_TRUE(waitUntil([&] { return client.request(QStringLiteral("isLumiscopeGraphRunning"))
+                                                   .value(QStringLiteral("running")).toBool(); }, 60000));
+            reference = usage();
+            print(QStringLiteral("after cycle %1").arg(cycle).toUtf8().constData(), reference);
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return client.request(QStringLiteral("isLumiscopeGraphRunning"))
+                                           .value(QStringLiteral("running")).toBool(); }, 60000));
+    const Usage last = usage();
+    print(QStringLiteral("after cycle %1").arg(cycles).toUtf8().constData(), last);
+    std::printf("%d cycles in %.0f s\n", cycles, clock.elapsed() / 1000.0);
+    std::fflush(stdout);
+
+    const auto within = [tolerance](double value, double base) { return value <= base * (1.0 + tolerance) + 2; };
+    EXPECT_TRUE(within(last.rssKiB, reference.rssKiB)) << last.rssKiB << " KiB against " << reference.rssKiB;
+    EXPECT_TRUE(within(last.threads, reference.threads)) << last.threads << " threads against " << reference.threads;
+    EXPECT_TRUE(within(last.files, reference.files)) << last.files << " files against " << reference.files;
+
+    // At rest, threads and files come back to their values of before the cycles.
+    Usage rested;
+    QElapsedTimer rest;
+    rest.start();
+    const bool back = waitUntil([&] {
+        rested = usage();
+        return rested.threads <= before.threads * (1.0 + restTolerance)
+               && rested.files <= before.files * (1.0 + restTolerance);
+    }, 60000);
+    print(QStringLiteral("after %1 s of rest").arg(rest.elapsed() / 1000).toUtf8().constData(), rested);
+    EXPECT_TRUE(back) << "threads " << rested.threads << " (before " << before.threads << "), files " << rested.files
+                      << " (before " << before.files << ")";
 }
 
 } // namespace
