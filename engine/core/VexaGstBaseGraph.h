@@ -902,6 +902,8 @@ protected:
     QList<VexaGstSink*> m_sinks;
     int m_nextSinkId = 0;
     QList<VexaGstEncoder*> m_encoders;
+    // m_encoders' size, for streaming threads that must not wait for m_outputLock.
+    std::atomic<int> m_encoderCount{0};
     int m_nextEncoderId = 0;
     // Outputs counted in m_audioSinkCount, and outputs whose removal is under way
     // (m_outputLock).

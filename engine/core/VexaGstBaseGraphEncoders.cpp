@@ -137,6 +137,7 @@ int VexaGstBaseGraph::addEncoder(const VexaGstEncodingProfile& profile)
     connect(encoder, &VexaGstEncoder::encoderRemoved, this, &VexaGstBaseGraph::onEncoderRemoved);
     QMutexLocker lock(&m_outputLock);
     m_encoders.append(encoder);
+    m_encoderCount = m_encoders.size();
     return id;
 }
 
@@ -164,7 +165,12 @@ VexaGstEncoder* VexaGstBaseGraph::findEncoder(int encoderId, bool take)
     QMutexLocker lock(&m_outputLock);
     for (int i = 0; i < m_encoders.size(); ++i) {
         if (m_encoders.at(i)->getId() == encoderId) {
-            return take ? m_encoders.takeAt(i) : m_encoders.at(i);
+            if (!take) {
+                return m_encoders.at(i);
+            }
+            VexaGstEncoder* taken = m_encoders.takeAt(i);
+            m_encoderCount = m_encoders.size();
+            return taken;
         }
     }
     return nullptr;
@@ -175,6 +181,7 @@ void VexaGstBaseGraph::deleteEncoders()
     QMutexLocker lock(&m_outputLock);
     const QList<VexaGstEncoder*> encoders = m_encoders;
     m_encoders.clear();
+    m_encoderCount = 0;
     lock.unlock();
     qDeleteAll(encoders);
 }

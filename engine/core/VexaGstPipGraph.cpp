@@ -143,6 +143,14 @@ bool VexaGstPipGraph::getVideoCaptureElement(GstElement* pipeline, GstElement** 
         return false;
     }
     setBackground(m_videoMixerParam.background);
+    {
+        m_lastCatchUpRequest = -1;
+        GstPad* mixerSrc = gst_element_get_static_pad(m_videoMixer, "src");
+        if (mixerSrc) {
+            gst_pad_add_probe(mixerSrc, GST_PAD_PROBE_TYPE_BUFFER, mixerLagProbeCb, this, nullptr);
+            gst_object_unref(mixerSrc);
+        }
+    }
 
     m_gridShader = nullptr;
     if (m_videoOutput == VIDEO_OUTPUT_OPENGL) {
@@ -265,6 +273,73 @@ bool VexaGstPipGraph::getVideoCaptureElement(GstElement* pipeline, GstElement** 
     }
     *video = m_videoTee;
     return true;
+}
+
+GstPadProbeReturn VexaGstPipGraph::mixerLagProbeCb(GstPad* pad, GstPadProbeInfo* info, void* data)
+{
+    // The sinks of the output do not synchronise to the clock, so nothing else tells the mixer
+    // that it is late. A mixer slower than the frame rate (software rendering, a busy machine)
+    // would fall further behind with every picture: sources that join or change (a caption, a
+    // still picture) would show only once the output reached their time, and a branch's drain
+    // would wait behind it. The mixer drops the pictures it is behind by and goes on at the
+    // clock's time.
+    auto* graph = static_cast<VexaGstPipGraph*>(data);
+    // While an encoder takes the picture (a recording, a stream) every picture is kept, late or
+    // not: a recording that skipped them lost seconds of its video on a busy machine.
+    if (graph->m_encoderCount.load() > 0) {
+        return GST_PAD_PROBE_OK;
+    }
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstElement* mixer = GST_ELEMENT(GST_OBJECT_PARENT(pad));
+    if (!buffer || !mixer || !GST_BUFFER_PTS_IS_VALID(buffer)) {
+        return GST_PAD_PROBE_OK;
+    }
+    GstClock* clock = gst_element_get_clock(mixer);
+    if (!clock) {
+        return GST_PAD_PROBE_OK;
+    }
+    const GstClockTime now = gst_clock_get_time(clock);
+    gst_object_unref(clock);
+    const GstClockTime base = gst_element_get_base_time(mixer);
+    GstEvent* segmentEvent = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+    if (!segmentEvent || now < base) {
+        if (segmentEvent) {
+            gst_event_unref(segmentEvent);
+        }
+        return GST_PAD_PROBE_OK;
+    }
+    const GstSegment* segment = nullptr;
+    gst_event_parse_segment(segmentEvent, &segment);
+    const GstClockTime picture = segment ? gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer))
+                                         : GST_CLOCK_TIME_NONE;
+    gst_event_unref(segmentEvent);
+    // A live pipeline shows a picture its configured latency after the picture's time: only
+    // what comes later than that is lag.
+    GstClockTime latency = 0;
+    GstObject* top = GST_OBJECT(mixer);
+    while (GST_OBJECT_PARENT(top)) {
+        top = GST_OBJECT_PARENT(top);
+    }
+    if (GST_IS_PIPELINE(top)) {
+        const GstClockTime configured = gst_pipeline_get_latency(GST_PIPELINE(top));
+        latency = GST_CLOCK_TIME_IS_VALID(configured) ? configured : 0;
+    }
+    const GstClockTime running = now - base;
+    if (!GST_CLOCK_TIME_IS_VALID(picture) || running <= picture + latency) {
+        return GST_PAD_PROBE_OK;
+    }
+    const qint64 lag = static_cast<qint64>(running - picture - latency);
+    const qint64 limit = kMixerLagLimitMs * GST_MSECOND;
+    const qint64 last = graph->m_lastCatchUpRequest.load();
+    // One request at a time: the next only once the mixer had time to act on the last.
+    if (lag <= limit || (last >= 0 && static_cast<qint64>(running) - last < limit)) {
+        return GST_PAD_PROBE_OK;
+    }
+    graph->m_lastCatchUpRequest = static_cast<qint64>(running);
+    VEXA_LOG(kTag, LOG_LEVEL_INFO, "the mixer is %lld ms behind the clock: it skips to the clock's time",
+             static_cast<long long>(lag / GST_MSECOND));
+    gst_pad_send_event(pad, gst_event_new_qos(GST_QOS_TYPE_UNDERFLOW, 1.0, lag, picture));
+    return GST_PAD_PROBE_OK;
 }
 
 GstPadProbeReturn VexaGstPipGraph::gridShaderReadyCb(GstPad* pad, GstPadProbeInfo* info, void* data)

@@ -151,6 +151,14 @@ protected:
     void updateOverlayParam(Source* source, bool force);
     void updateVideoMixerProperty(Source* source);
     static GstPadProbeReturn gridShaderReadyCb(GstPad* pad, GstPadProbeInfo* info, void* graph);
+    // Keeps the mixer's output with the clock: a picture that leaves the mixer more than
+    // kMixerLagLimitMs behind the pipeline's running time (beyond its latency) asks the mixer
+    // (a quality-of-service report, as a synchronised sink would send) to skip the pictures it
+    // is behind by.
+    static GstPadProbeReturn mixerLagProbeCb(GstPad* pad, GstPadProbeInfo* info, void* graph);
+    static constexpr qint64 kMixerLagLimitMs = 500;
+    // Running time (ns) of the last catch-up request; -1 before the first.
+    std::atomic<qint64> m_lastCatchUpRequest{-1};
     static GstPadProbeReturn updateMixerProbeCb(GstPad* pad, GstPadProbeInfo* info, void* data);
 
     GstElement* m_blackSource = nullptr;

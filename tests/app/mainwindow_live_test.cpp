@@ -2,15 +2,19 @@
 // scene manager runs the graph on test cameras that come and go at run time, and the engine
 // draws into the preview. Checks the lifecycle against real arrivals and removals, the live
 // picture in the preview, dragging and scaling a child with the mouse (pixel checks of the
-// picture), and the context menu of a child without a running source. Screenshots of the
-// real window go to <build>/ui-shots.
+// picture), the context menu of a child without a running source, the no-device picture and
+// its message over the child of an unplugged camera until it comes back, window mode across a
+// replug (no selection frame), and the source windows closed when the last camera leaves.
+// Screenshots of the real window go to <build>/ui-shots.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QSaveFile>
 #include <QGuiApplication>
 #include <QMenu>
@@ -32,6 +36,8 @@
 #include "EngineTestSupport.h"
 #include "LumiscopeV4.h"
 #include "PreviewScreen.h"
+#include "SouceSettingWindow.h"
+#include "VexaGstPipGraph.h"
 #include "noDeviceMsgWidget.h"
 #include "SceneManager.h"
 #include "TrayIconController.h"
@@ -86,13 +92,14 @@ bool isBlack(QRgb c)
 const QRgb kBars[] = {qRgb(255, 255, 255), qRgb(255, 255, 0), qRgb(0, 255, 255), qRgb(0, 255, 0),
                       qRgb(255, 0, 255),   qRgb(255, 0, 0),   qRgb(0, 0, 255)};
 
-// How many of the seven bars show across the top fifth of the rectangle.
-int barsIn(const QImage& image, const QRect& r)
+// How many of the seven bars show across the rectangle at a height (a share of it: the bars
+// take its top two thirds); by default across the top fifth.
+int barsIn(const QImage& image, const QRect& r, double height = 0.2)
 {
     int matching = 0;
     for (int i = 0; i < 7; ++i) {
         const int x = r.left() + int((i + 0.5) * r.width() / 7);
-        matching += near(image.pixel(x, r.top() + r.height() / 5), kBars[i], 60) ? 1 : 0;
+        matching += near(image.pixel(x, r.top() + int(r.height() * height)), kBars[i], 60) ? 1 : 0;
     }
     return matching;
 }
@@ -276,6 +283,226 @@ TEST_F(LiveWindow, AChildWithoutARunningSourceOffersOnlyAddSource)
     QTest::mousePress(ui->screenWidget, Qt::RightButton, {}, box.center());
     EXPECT_EQ(visible, QStringList({"Add Source"}));
     QTest::mouseRelease(ui->screenWidget, Qt::RightButton, {}, box.center());
+}
+
+// The no-device picture as the child's place in the preview should show it: the picture file
+// scaled into the rectangle, compared on a grid away from the middle band where the message
+// lies. Answers the share of grid points that match.
+double placeholderMatch(const QImage& picture, const QRect& r, const QImage& file)
+{
+    int points = 0;
+    int matching = 0;
+    for (int gy = 1; gy < 20; ++gy) {
+        const double v = gy / 20.0;
+        if (v > 0.35 && v < 0.65) {
+            continue;
+        }
+        for (int gx = 1; gx < 20; ++gx) {
+            const double u = gx / 20.0;
+            const QRgb expected = file.pixel(int(u * file.width()), int(v * file.height()));
+            ++points;
+            matching += near(picture.pixel(r.left() + int(u * r.width()), r.top() + int(v * r.height())), expected, 24) ? 1 : 0;
+        }
+    }
+    return double(matching) / points;
+}
+
+// The width of the message's ink in the middle band of the rectangle (bright pixels), 0 when
+// there is none.
+int textWidth(const QImage& picture, const QRect& r)
+{
+    int left = r.right(), right = r.left();
+    for (int y = r.top() + r.height() * 2 / 5; y < r.top() + r.height() * 3 / 5; ++y) {
+        for (int x = r.left() + r.width() / 20; x < r.right() - r.width() / 20; ++x) {
+            const QRgb c = picture.pixel(x, y);
+            if (qRed(c) > 160 && qGreen(c) > 160 && qBlue(c) > 160) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    return right >= left ? right - left + 1 : 0;
+}
+
+// Pixels of the selection frame's red (255, 0, 48; the blue of the test pattern's red bar is
+// further off than the tolerance) along the rectangle's four edges.
+int framePixels(const QImage& picture, const QRect& r)
+{
+    int red = 0;
+    auto look = [&](int x, int y) {
+        for (int d = -3; d <= 3; ++d) {
+            for (const QPoint p : {QPoint(x + d, y), QPoint(x, y + d)}) {
+                if (picture.rect().contains(p) && near(picture.pixel(p), qRgb(255, 0, 48), 30)) {
+                    ++red;
+                    return;
+                }
+            }
+        }
+    };
+    for (int i = 1; i < 20; ++i) {
+        look(r.left() + r.width() * i / 20, r.top());
+        look(r.left() + r.width() * i / 20, r.bottom());
+        look(r.left(), r.top() + r.height() * i / 20);
+        look(r.right(), r.top() + r.height() * i / 20);
+    }
+    return red;
+}
+
+// The camera file's entry of the listed camera with that device path (cameras A and B).
+QByteArray entryOf(const QString& path)
+{
+    for (const DEVICE_INFO& device : DeviceManager::singleton()->getDeviceList()) {
+        if (device.strPath == path) {
+            return device.strDisplayName == QLatin1String("Live Cam B") ? kCamB : kCamA;
+        }
+    }
+    return QByteArray();
+}
+
+TEST_F(LiveWindow, AnUnpluggedCameraShowsTheNoDevicePictureWithItsMessageUntilItComesBack)
+{
+    const QImage file(QCoreApplication::applicationDirPath() + "/../Resources/NoDevice.png");
+    ASSERT_FALSE(file.isNull());
+    setCameras(kCamA + kCamB);
+    ASSERT_TRUE(waitUntil([] { return listed() == 2; }, 15000));
+    ASSERT_TRUE(waitUntil([] { return selected().nState == 1; }, 60000));
+    const QString id = selected().strChildId;
+    const QByteArray own = entryOf(id);
+    const QByteArray other = own == kCamA ? kCamB : kCamA;
+    ASSERT_FALSE(own.isEmpty());
+    // The child over the whole output, so that the whole preview shows it.
+    ASSERT_TRUE(SceneManager::singleton()->updateSceneChildPosition(id, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f));
+    const QRect whole = shownRect(0, 0, 1, 1);
+    QImage picture;
+    ASSERT_TRUE(waitUntil([&] {
+        picture = previewPicture();
+        return barsIn(picture, whole) == 7 && framePixels(picture, whole) > 20;
+    }, 30000)) << "the camera's picture with its selection frame";
+
+    // The message of a child that fills the output: 15 pixels at a 1920-pixel output, four
+    // times over for the child's width, shown at the preview's scale; its ink as wide as Qt
+    // measures the text in such a font.
+    const int outputWidth = SceneManager::singleton()->m_BaseGraphResolution.width();
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(int(outputWidth / 1920.0 * 15.0 * 4.0));
+    const double inkWidth = QFontMetricsF(font).tightBoundingRect(QStringLiteral("Right click to create a new source.")).width()
+                            * whole.width() / outputWidth;
+    ASSERT_GT(inkWidth, 100.0);
+
+    // The camera leaves; the other one keeps the window in its normal state.
+    setCameras(other);
+    const bool shown = waitUntil([&] {
+        picture = previewPicture();
+        return placeholderMatch(picture, whole, file) > 0.9 && std::abs(textWidth(picture, whole) - inkWidth) < inkWidth * 0.2;
+    }, 60000);
+    picture.save(shots() + "/preview_unplugged.png");
+    auto describe = [&] {
+        SceneManager* scenes = SceneManager::singleton();
+        QString text = QStringLiteral("match %1 text %2 of %5 bars %3 state %4;")
+                           .arg(placeholderMatch(picture, whole, file))
+                           .arg(textWidth(picture, whole))
+                           .arg(barsIn(picture, whole))
+                           .arg(selected().nState)
+                           .arg(inkWidth);
+        for (const QMap<QString, int>& map : {scenes->attachedSources(), scenes->textSources()}) {
+            const int source = map.value(id, -1);
+            if (source >= 0 && scenes->graph()) {
+                const VexaGstOverlayParam o = scenes->graph()->getOverlayInfo(source);
+                text += QStringLiteral(" source %1 at %2,%3 %4x%5 alpha %6 z %7 in graph %8;")
+                            .arg(source).arg(o.xpos).arg(o.ypos).arg(o.width).arg(o.height).arg(o.alpha)
+                            .arg(o.zorder).arg(scenes->graph()->getSourceFromGraph(source) != nullptr);
+            }
+        }
+        return text.toStdString();
+    };
+    ASSERT_TRUE(shown) << describe();
+    EXPECT_LT(barsIn(picture, whole), 2) << "nothing of the camera's picture stays over the placeholder";
+    EXPECT_EQ(window->mainUiState(), MAIN_UI_STATE_NORMAL);
+
+    // Back again: its picture replaces the placeholder and its message.
+    setCameras(kCamA + kCamB);
+    EXPECT_TRUE(waitUntil([&] {
+        picture = previewPicture();
+        // The bars also across the middle, where the message was.
+        return barsIn(picture, whole) == 7 && barsIn(picture, whole, 0.5) == 7 && selected().nState == 1;
+    }, 60000)) << describe();
+    picture.save(shots() + "/preview_replugged.png");
+}
+
+TEST_F(LiveWindow, InWindowModeAReplugBringsThePictureBackWithoutTheSelectionFrame)
+{
+    setCameras(kCamA + kCamB);
+    ASSERT_TRUE(waitUntil([] { return listed() == 2 && selected().nState == 1; }, 60000));
+    const QString id = selected().strChildId;
+    const QByteArray other = entryOf(id) == kCamA ? kCamB : kCamA;
+    ASSERT_TRUE(SceneManager::singleton()->updateSceneChildPosition(id, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f));
+    const QRect whole = shownRect(0, 0, 1, 1);
+    QImage picture;
+    ASSERT_TRUE(waitUntil([&] {
+        picture = previewPicture();
+        return barsIn(picture, whole) == 7 && framePixels(picture, whole) > 20;
+    }, 30000));
+
+    // Window mode: the bars around the preview and the frame go.
+    QTest::mouseClick(ui->hideRectyPushButton, Qt::LeftButton);
+    ASSERT_TRUE(window->m_bNoRectMode);
+    // The tests after this one find the window out of window mode whatever happens here.
+    struct Leave {
+        ~Leave() { window->showRectUpdosnLeftRight(); }
+    } leave;
+    const bool entered = waitUntil([&] {
+        picture = previewPicture();
+        return barsIn(picture, shownRect(0, 0, 1, 1)) == 7 && framePixels(picture, shownRect(0, 0, 1, 1)) == 0;
+    }, 30000);
+    picture.save(shots() + "/preview_window_mode.png");
+    ASSERT_TRUE(entered) << barsIn(picture, shownRect(0, 0, 1, 1)) << " bars, frame "
+                         << framePixels(picture, shownRect(0, 0, 1, 1)) << " in " << picture.width() << "x" << picture.height();
+
+    // The camera leaves and comes back: its child is rebuilt and placed again, still without
+    // the frame.
+    setCameras(other);
+    ASSERT_TRUE(waitUntil([&] { return selected().strChildId == id && selected().nState != 1; }, 60000));
+    setCameras(kCamA + kCamB);
+    ASSERT_TRUE(waitUntil([&] { return selected().strChildId == id && selected().nState == 1; }, 60000));
+    const QRect shown = shownRect(0, 0, 1, 1);
+    ASSERT_TRUE(waitUntil([&] {
+        picture = previewPicture();
+        return barsIn(picture, shown) == 7;
+    }, 30000));
+    // Several pictures after the placement: none has the frame.
+    int withFrame = 0;
+    for (int i = 0; i < 10; ++i) {
+        picture = previewPicture();
+        withFrame += framePixels(picture, shown) > 0 ? 1 : 0;
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(withFrame, 0);
+    picture.save(shots() + "/preview_window_mode_replugged.png");
+    EXPECT_TRUE(window->m_bNoRectMode);
+
+    // Leaving window mode brings the frame back.
+    window->showRectUpdosnLeftRight();
+    EXPECT_FALSE(window->m_bNoRectMode);
+    EXPECT_TRUE(waitUntil([&] {
+        picture = previewPicture();
+        return framePixels(picture, shownRect(0, 0, 1, 1)) > 20;
+    }, 30000));
+}
+
+TEST_F(LiveWindow, TheLastCameraLeavingClosesTheOpenSourceWindows)
+{
+    setCameras(kCamA);
+    ASSERT_TRUE(waitUntil([] { return listed() == 1 && window->mainUiState() == MAIN_UI_STATE_NORMAL; }, 60000));
+    QDialog* settings = preview->sourceSettingWindow();
+    ASSERT_NE(settings, nullptr);
+    settings->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    setCameras(QByteArray());
+    EXPECT_TRUE(waitUntil([] { return window->mainUiState() == MAIN_UI_STATE_NO_DEVICE; }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return !settings->isVisible(); }, 10000));
+    setCameras(kCamA);
+    ASSERT_TRUE(waitUntil([] { return window->mainUiState() == MAIN_UI_STATE_NORMAL; }, 30000));
+    EXPECT_TRUE(waitUntil([] { return SceneManager::singleton()->m_bIsGraphRun.load(); }, 30000));
 }
 
 TEST_F(LiveWindow, ASleepWhileTheSceneSwitchesLeavesAWorkingWindow)
