@@ -2,7 +2,7 @@
 // capture devices, the USB registry with UVC control requests, HID devices, hot-plug events,
 // audio capture and playback, system volumes and global hot-key grabs. The Linux back end
 // (LinuxSystemServices.cpp) uses V4L2, sysfs, udev, hidapi, GStreamer, PulseAudio and X11;
-// the fake back end (fake/FakeSystemServices.h) answers from tables for the tests.
+// the fake back end (tests/libs/lensctl/fake/FakeSystemServices.h) answers from tables for the tests.
 //
 // Name mapping of the system the library was designed on (kept here, in one place):
 //   capture device list and notifications  -> udev "video4linux" enumeration and monitor
