@@ -1825,6 +1825,27 @@ bool SceneManager::updateSceneChildInfo(SCENE_CHILD_INFO info, bool bAddToGraph)
     return createCaptureSource(id, info.nOrder) >= 0;
 }
 
+void SceneManager::fitChildPlacement(const QString& childId, float& x, float& y, float width, float height,
+                                     float& zoom, int rotate)
+{
+    const auto same = [](float a, float b) { return std::abs(a - b) <= 1e-5f; };
+    auto memory = m_turnFittedZoom.find(childId);
+    if (memory != m_turnFittedZoom.end()) {
+        if (same(zoom, memory->fitted)) {
+            zoom = memory->requested;
+        } else if (!same(zoom, memory->requested)) {
+            m_turnFittedZoom.erase(memory); // the user chose another zoom
+            memory = m_turnFittedZoom.end();
+        }
+    }
+    const float requested = zoom;
+    adjustLimitSize(x, y, width, height, zoom, rotate);
+    // Kept after a turn back: a placement read before it still hands the fitted zoom back.
+    if (zoom < requested && !same(zoom, requested)) {
+        m_turnFittedZoom[childId] = TurnFittedZoom{requested, zoom};
+    }
+}
+
 void SceneManager::adjustLimitSize(float& x, float& y, float width, float height, float& zoom, int rotate) const
 {
     placement::adjustLimitSize(x, y, width, height, zoom, rotate, m_BaseGraphResolution);
@@ -1882,7 +1903,7 @@ bool SceneManager::updateSceneChildPosition(QString strChildId, float x, float y
         } else if (attached >= 0) {
             found->nState = 1;
         }
-        adjustLimitSize(x, y, width, height, zoom, found->nRotate);
+        fitChildPlacement(strChildId, x, y, width, height, zoom, found->nRotate);
         found->fPosX = x;
         found->fPosY = y;
         found->fWidth = width;
@@ -2007,6 +2028,7 @@ bool SceneManager::updateSceneChildAngle(QString strChildId, VexaGstOverlayParam
         sendToAnalytics([=](LumiscopeGa* ga) { ga->sendRotateFlipState(product, int(nRotate), int(nFlip)); });
     }
     waitForLockGraphControlFinished();
+    QRect fitted;
     {
         std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
         const int index = m_nCurrentSceneIndex;
@@ -2019,6 +2041,19 @@ bool SceneManager::updateSceneChildAngle(QString strChildId, VexaGstOverlayParam
             if (child.strChildId == strChildId) {
                 child.nRotate = nRotate;
                 child.nFlip = nFlip;
+                // The turned picture fitted at once: the graph gets the new orientation and the
+                // place that fits it in one change, never the turned picture in the old box.
+                float x = child.fPosX, y = child.fPosY, zoom = child.fZoomSize;
+                if (placement::isValidPlacement(x, y, child.fWidth, child.fHeight, zoom)) {
+                    fitChildPlacement(strChildId, x, y, child.fWidth, child.fHeight, zoom, nRotate);
+                    child.fPosX = x;
+                    child.fPosY = y;
+                    child.fZoomSize = zoom;
+                    fitted = placement::overlayRect(x, y, child.fWidth, child.fHeight, zoom, nRotate,
+                                                    m_BaseGraphResolution);
+                    store->setPosition(QRectF(double(x), double(y), double(child.fWidth), double(child.fHeight)));
+                    store->setZoomSize(zoom);
+                }
                 found = true;
                 break;
             }
@@ -2039,6 +2074,12 @@ bool SceneManager::updateSceneChildAngle(QString strChildId, VexaGstOverlayParam
         VexaGstOverlayParam param = m_pGraph->getOverlayInfo(created);
         param.rotate = nRotate;
         param.flip = nFlip;
+        if (!fitted.isEmpty()) {
+            param.xpos = fitted.x();
+            param.ypos = fitted.y();
+            param.width = fitted.width();
+            param.height = fitted.height();
+        }
         if (!setOverlayInfo(created, param)) {
             qCWarning(lcScene) << "setOverlayInfo fail!";
         }
@@ -2046,6 +2087,12 @@ bool SceneManager::updateSceneChildAngle(QString strChildId, VexaGstOverlayParam
             VexaGstOverlayParam textParam = m_pGraph->getOverlayInfo(text);
             textParam.rotate = nRotate;
             textParam.flip = nFlip;
+            if (!fitted.isEmpty()) {
+                textParam.xpos = param.xpos;
+                textParam.ypos = param.ypos;
+                textParam.width = param.width;
+                textParam.height = param.height;
+            }
             setOverlayInfo(text, textParam);
         }
     }

@@ -501,6 +501,18 @@ private:
     // Guards the per-graph maps below, which handlers on ring threads and callers share.
     mutable std::recursive_mutex m_lockMaps;
     QMap<QString, int> m_mapDeviceId;
+    // A child's zoom as the user set it, and the smaller one a quarter turn fitted it to
+    // (m_lockSceneInfo): the fitted zoom handed back (a turn, a placement read before the turn)
+    // stands for the user's, so that turning back gives the picture its size again.
+    struct TurnFittedZoom {
+        float requested = 1.0f;
+        float fitted = 1.0f;
+    };
+    QHash<QString, TurnFittedZoom> m_turnFittedZoom;
+    // The zoom to place a child with (the user's for a handed-back fitted one), limited for its
+    // rotation with its position (placement::adjustLimitSize); remembers a turn's shrinking.
+    void fitChildPlacement(const QString& childId, float& x, float& y, float width, float height, float& zoom,
+                           int rotate);
     QMap<QString, int> m_mapSourceId;
     QMap<QString, int> m_mapTextSourceId;
     QMap<QString, int> m_mapSrtSourceId;

@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QSaveFile>
@@ -32,6 +33,7 @@
 #include "AppMain.h"
 #include "AppTestSupport.h"
 #include "AppTranslator.h"
+#include "DialogVideoControl.h"
 #include "DeviceManager.h"
 #include "EngineTestSupport.h"
 #include "LumiscopeV4.h"
@@ -42,6 +44,7 @@
 #include "SceneManager.h"
 #include "TrayIconController.h"
 #include "UiResources.h"
+#include "ui_DialogVideoControl.h"
 #include "VexaGstDeviceMonitor.h"
 #include "ui_LumiscopeV4.h"
 
@@ -255,6 +258,105 @@ TEST_F(LiveWindow, DraggingAndScalingAChildMovesItInThePicture)
         return barsIn(picture, shownRect(x0, y0, 0.5, 0.5)) == 7;
     }, 30000)) << "the picture doubled with its top-left corner in place";
     picture.save(shots() + "/preview_scaled.png");
+}
+
+// The rotate popup's right button, twice: a quarter turn fits the turned picture into the output
+// (its height the output's), the half turn gives the picture its whole size again. The time to
+// the first right frame after each click, and whether another picture showed before it, are
+// reported (not asserted: they depend on the machine's load).
+TEST_F(LiveWindow, TheRotatePopupTurnsThePictureAtOnceAndTurningBackGivesItsSize)
+{
+    ASSERT_TRUE(SceneManager::singleton()->m_bIsGraphRun);
+    SCENE_CHILD_INFO child = selected();
+    ASSERT_FALSE(child.strChildId.isEmpty());
+    ASSERT_TRUE(SceneManager::singleton()->updateSceneChildAngle(child.strChildId, VexaGstOverlayParam::SOURCE_ROTATE(0),
+                                                                 VexaGstOverlayParam::SOURCE_FLIP(0)));
+    ASSERT_TRUE(SceneManager::singleton()->updateSceneChildPosition(child.strChildId, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f));
+    QImage picture;
+    ASSERT_TRUE(waitUntil([&] {
+        picture = previewPicture();
+        return barsIn(picture, shownRect(0, 0, 1, 1)) == 7;
+    }, 30000));
+    auto* popup = window->findChild<DialogVideoControl*>();
+    ASSERT_NE(popup, nullptr);
+    QTest::mouseClick(ui->videoSettingPushButton, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return popup->isVisible(); }, 5000));
+
+    // The seven bars along a line of output points, in order.
+    const auto barsAlong = [&](const QImage& image, const std::function<QPointF(int)>& at) {
+        int matching = 0;
+        for (int i = 0; i < 7; ++i) {
+            const QPointF p = at(i);
+            matching += near(image.pixel(shownRect(p.x(), p.y(), 0, 0).topLeft()), kBars[i], 60) ? 1 : 0;
+        }
+        return matching;
+    };
+    const QSize G = SceneManager::singleton()->m_BaseGraphResolution;
+    const double turnedWidth = double(G.height()) * G.height() / G.width() / G.width(); // of the output
+    const double left = (1.0 - turnedWidth) / 2;
+
+    // A quarter turn clockwise: the top of the bars becomes their right side, the bars run
+    // from top to bottom, and the picture is as high as the output, centred; beside it black.
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(popup->form()->pushButtonRotateRight, Qt::LeftButton);
+    const qint64 clicked = clock.elapsed();
+    bool sawWrong = false;
+    const bool turned = waitUntil([&] {
+        picture = previewPicture();
+        const bool right = barsAlong(picture, [&](int i) { return QPointF(left + 0.8 * turnedWidth, (i + 0.5) / 7); }) == 7
+                           && isBlack(picture.pixel(shownRect(0.15, 0.5, 0, 0).topLeft()))
+                           && isBlack(picture.pixel(shownRect(0.85, 0.5, 0, 0).topLeft()));
+        // Anything but the old picture or the new one is a wrong frame.
+        if (!sawWrong && !right && barsIn(picture, shownRect(0, 0, 1, 1)) != 7) {
+            sawWrong = true;
+            picture.save(shots() + "/preview_turning.png");
+        }
+        return right;
+    }, 30000);
+    const qint64 quarter = clock.elapsed() - clicked;
+    EXPECT_TRUE(turned);
+    const bool wrongBeforeQuarter = sawWrong;
+    child = selected();
+    EXPECT_EQ(child.nRotate, 1);
+    EXPECT_NEAR(child.fZoomSize, double(G.height()) / G.width(), 0.002);
+    picture.save(shots() + "/preview_turned.png");
+
+    // Half a turn: upside down at the whole size (the bars' top row at 0.8 of the height,
+    // blue on the left).
+    clock.restart();
+    QTest::mouseClick(popup->form()->pushButtonRotateRight, Qt::LeftButton);
+    sawWrong = false;
+    const bool upsideDown = waitUntil([&] {
+        picture = previewPicture();
+        const bool right = barsAlong(picture, [](int i) { return QPointF(1.0 - (i + 0.5) / 7, 0.8); }) == 7;
+        sawWrong = sawWrong
+                   || (!right
+                       && barsAlong(picture, [&](int i) { return QPointF(left + 0.8 * turnedWidth, (i + 0.5) / 7); }) != 7);
+        return right;
+    }, 30000);
+    const qint64 half = clock.elapsed();
+    EXPECT_TRUE(upsideDown);
+    const bool wrongBeforeHalf = sawWrong;
+    child = selected();
+    EXPECT_EQ(child.nRotate, 2);
+    EXPECT_NEAR(child.fZoomSize, 1.0, 0.002);
+    EXPECT_NEAR(child.fPosX, 0.0, 0.002);
+    EXPECT_NEAR(child.fPosY, 0.0, 0.002);
+    picture.save(shots() + "/preview_upside_down.png");
+    std::printf("first right frame after the click: quarter turn %lld ms%s, half turn %lld ms%s\n",
+                static_cast<long long>(quarter), wrongBeforeQuarter ? " (another picture before it)" : "",
+                static_cast<long long>(half), wrongBeforeHalf ? " (another picture before it)" : "");
+    RecordProperty("quarter_turn_ms", static_cast<int>(quarter));
+    RecordProperty("half_turn_ms", static_cast<int>(half));
+
+    popup->hide();
+    ASSERT_TRUE(SceneManager::singleton()->updateSceneChildAngle(child.strChildId, VexaGstOverlayParam::SOURCE_ROTATE(0),
+                                                                 VexaGstOverlayParam::SOURCE_FLIP(0)));
+    EXPECT_TRUE(waitUntil([&] {
+        picture = previewPicture();
+        return barsIn(picture, shownRect(0, 0, 1, 1)) == 7;
+    }, 30000));
 }
 
 TEST_F(LiveWindow, AChildWithoutARunningSourceOffersOnlyAddSource)
