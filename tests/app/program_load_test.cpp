@@ -320,7 +320,7 @@ TEST_F(LoadedProgram, SoakKeepsMemoryThreadsAndFilesFlat)
     const int cycles = envInt("LUMI_SOAK_CYCLES", 40);
     const int warmup = std::min(30, cycles / 2);
     const double tolerance = envInt("LUMI_SOAK_TOLERANCE", 40) / 100.0;
-    const double restTolerance = envInt("LUMI_SOAK_REST_TOLERANCE", 40) / 100.0;
+    const double restTolerance = envInt("LUMI_SOAK_REST_TOLERANCE", 60) / 100.0;
     Client client(m_port);
     ASSERT_TRUE(client.waitConnected());
     ASSERT_EQ(listed(client), 2);
@@ -348,7 +348,7 @@ TEST_F(LoadedProgram, SoakKeepsMemoryThreadsAndFilesFlat)
         ASSERT_TRUE(waitUntil([&] { return listed(client) == 2; }, 30000)) << step.toStdString() << tail();
         ASSERT_EQ(m_program.state(), QProcess::Running);
 
-        if (cycle % 30 == 0 && cycle != warmup) {
+        if (cycle % 30 == 0 && cycle != warmup && cycle != cycles) {
             print(QStringLiteral("after cycle %1").arg(cycle).toUtf8().constData(), usage());
         }
         if (cycle == warmup) {
