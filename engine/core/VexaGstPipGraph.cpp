@@ -21,6 +21,7 @@
 #include <QSemaphore>
 #include <atomic>
 #include <memory>
+#include <thread>
 
 #include "AudioCaptureSource.h"
 #include "CaptureSource.h"
@@ -338,7 +339,15 @@ GstPadProbeReturn VexaGstPipGraph::mixerLagProbeCb(GstPad* pad, GstPadProbeInfo*
     graph->m_lastCatchUpRequest = static_cast<qint64>(running);
     VEXA_LOG(kTag, LOG_LEVEL_INFO, "the mixer is %lld ms behind the clock: it skips to the clock's time",
              static_cast<long long>(lag / GST_MSECOND));
-    gst_pad_send_event(pad, gst_event_new_qos(GST_QOS_TYPE_UNDERFLOW, 1.0, lag, picture));
+    // Sent from a thread of its own: the mixer passes the report on upstream, where a branch
+    // being detached may hold its pads blocked until the mixer drains it, which this streaming
+    // thread would then never do.
+    auto* target = GST_PAD(gst_object_ref(pad));
+    GstEvent* report = gst_event_new_qos(GST_QOS_TYPE_UNDERFLOW, 1.0, lag, picture);
+    std::thread([target, report] {
+        gst_pad_send_event(target, report);
+        gst_object_unref(target);
+    }).detach();
     return GST_PAD_PROBE_OK;
 }
 

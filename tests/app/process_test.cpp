@@ -16,8 +16,11 @@
 #include <QSettings>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QMap>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -343,6 +346,114 @@ TEST_F(Program, TheWindowShowsTheLivePictureAndTheVirtualCameraServesIt)
     for (int i = 0; i < 7; ++i) {
         EXPECT_GE(seen[i], 500) << "bar " << i << " in the virtual camera's frame";
     }
+}
+
+// Two cameras of the maker's family in a watched file; the child of the first one fills the
+// output of a fresh start. The first camera unplugged: the virtual camera's picture becomes the
+// no-device picture (the picture file over the whole output) with the child's message in the
+// middle at the size its placement gives (15 pixels at a 1920-pixel output, four times over
+// for the child's width: its ink as wide as Qt measures it in that font).
+TEST_F(Program, AnUnpluggedCameraLeavesTheNoDevicePictureAndItsMessageInTheVirtualCamera)
+{
+    const QByteArray camA = "Live Cam A:3d71:0402:JPEG/1280x720@30\n";
+    const QByteArray camB = "Live Cam B:3d71:0402:JPEG/1280x720@30\n";
+    const QString camerasFile = m_tmp.path() + "/cameras.txt";
+    auto setCameras = [&](const QByteArray& cameras) {
+        QSaveFile file(camerasFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(cameras);
+        ASSERT_TRUE(file.commit());
+    };
+    setCameras(camA + camB);
+    m_env.remove("LUMISCOPE_TEST_CAMERAS");
+    m_env.insert("LUMISCOPE_TEST_CAMERAS_FILE", camerasFile);
+
+    int argc = 1;
+    char name[] = "process_test";
+    char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication app(argc, argv);
+    const QImage placeholder(QFileInfo(QStringLiteral(LUMI_PROGRAM)).absolutePath() + "/../Resources/NoDevice.png");
+    ASSERT_FALSE(placeholder.isNull());
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(60);
+    const double inkWidth = QFontMetricsF(font).tightBoundingRect(QStringLiteral("Right click to create a new source.")).width();
+
+    // A virtual camera frame (1920 x 1080 BGRA) as a picture; null when none came.
+    QString clientSaid;
+    auto frame = [&] {
+        QProcess client;
+        client.setProcessEnvironment(m_env);
+        const QString file = m_tmp.path() + "/frame.raw";
+        QFile::remove(file);
+        client.start(QStringLiteral(LUMI_VCAM_CLIENT), {"--seconds", "60", "--frames", "3", "--save", file});
+        EXPECT_TRUE(client.waitForFinished(90000));
+        clientSaid = QString::fromUtf8(client.readAllStandardOutput() + client.readAllStandardError());
+        QFile raw(file);
+        if (!raw.open(QIODevice::ReadOnly) || raw.size() != qint64(1920) * 1080 * 4) {
+            return QImage();
+        }
+        const QByteArray data = raw.readAll();
+        return QImage(reinterpret_cast<const uchar*>(data.constData()), 1920, 1080, 1920 * 4, QImage::Format_ARGB32).copy();
+    };
+    auto barsShown = [](const QImage& picture) {
+        const QVector<int> bars = barPixels(picture);
+        return *std::min_element(bars.begin(), bars.end()) >= 500;
+    };
+    // The share of a grid outside the middle band that matches the picture file.
+    auto placeholderShare = [&](const QImage& picture) {
+        int points = 0, matching = 0;
+        for (int gy = 1; gy < 20; ++gy) {
+            if (gy > 7 && gy < 13) {
+                continue;
+            }
+            for (int gx = 1; gx < 20; ++gx) {
+                const QRgb want = placeholder.pixel(placeholder.width() * gx / 20, placeholder.height() * gy / 20);
+                const QRgb got = picture.pixel(1920 * gx / 20, 1080 * gy / 20);
+                ++points;
+                matching += std::abs(qRed(want) - qRed(got)) < 24 && std::abs(qGreen(want) - qGreen(got)) < 24
+                                    && std::abs(qBlue(want) - qBlue(got)) < 24
+                                ? 1
+                                : 0;
+            }
+        }
+        return double(matching) / points;
+    };
+    // The width of the bright ink in the middle band.
+    auto messageWidth = [](const QImage& picture) {
+        int left = 1920, right = -1;
+        for (int y = 1080 * 2 / 5; y < 1080 * 3 / 5; ++y) {
+            for (int x = 96; x < 1920 - 96; ++x) {
+                const QRgb c = picture.pixel(x, y);
+                if (qRed(c) > 160 && qGreen(c) > 160 && qBlue(c) > 160) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        return right >= left ? right - left + 1 : 0;
+    };
+
+    startFirst({});
+    ASSERT_TRUE(waitForLog("the graph runs", 120000)) << log().toStdString();
+    QImage picture;
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        picture = frame();
+    } while (timer.elapsed() < 90000 && (picture.isNull() || !barsShown(picture)));
+    ASSERT_TRUE(!picture.isNull() && barsShown(picture)) << "the camera's picture first";
+
+    setCameras(camB);
+    timer.restart();
+    do {
+        picture = frame();
+    } while (timer.elapsed() < 90000
+             && (picture.isNull() || placeholderShare(picture) < 0.9 || std::abs(messageWidth(picture) - inkWidth) > inkWidth * 0.15));
+    ASSERT_FALSE(picture.isNull()) << clientSaid.toStdString();
+    picture.save(QStringLiteral(LUMI_SCREENSHOT_DIR) + "/lumiscope_vcam_unplugged.png");
+    EXPECT_GE(placeholderShare(picture), 0.9);
+    EXPECT_NEAR(messageWidth(picture), inkWidth, inkWidth * 0.15);
 }
 
 // A document camera (an ordinary webcam looking at a page from an angle, a photograph played by
