@@ -300,8 +300,16 @@ bool VexaGstEditingGraph::takeSnapshot(int width, int height, IMAGE_FORMAT forma
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "graph is not running");
         return false;
     }
-    if (gst_element_get_state(GST_ELEMENT(m_pipeline), nullptr, nullptr, 5 * GST_SECOND) == GST_STATE_CHANGE_FAILURE) {
+    // A seek or a start still prerolling: the sink's last picture is not yet the one of the
+    // sought time. Its end is waited for (bounded); a picture not ready by then is refused, not
+    // answered with the one shown before.
+    const GstStateChangeReturn state = gst_element_get_state(GST_ELEMENT(m_pipeline), nullptr, nullptr, 30 * GST_SECOND);
+    if (state == GST_STATE_CHANGE_FAILURE) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get pipeline state");
+        return false;
+    }
+    if (state == GST_STATE_CHANGE_ASYNC) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "the picture of the current position is still being prepared: no snapshot");
         return false;
     }
     GstSample* sample = nullptr;

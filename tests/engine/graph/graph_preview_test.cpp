@@ -390,10 +390,28 @@ TEST_F(GraphPreview, PointerMovesOverTheWindowAreSignalled)
     QSignalSpy moves(&graph, &VexaGstBaseGraph::glWindowMouseMove);
     GstElement* inner = gst_bin_get_by_name(GST_BIN(graph.previewSink()), "sink");
     ASSERT_NE(inner, nullptr);
-    gst_navigation_send_mouse_event(GST_NAVIGATION(inner), "mouse-move", 0, 100, 60);
+    // The sink places a pointer on the picture once it has drawn it; until then (a loaded
+    // machine, a preview renegotiating its size) it reports the picture's corner. A move is
+    // sent again until one is placed inside the picture.
+    auto placed = [&] {
+        for (const QList<QVariant>& move : qAsConst(moves)) {
+            if (move.at(0).toInt() + move.at(1).toInt() > 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!placed() && clock.elapsed() < 20000) {
+        const int before = moves.count();
+        gst_navigation_send_mouse_event(GST_NAVIGATION(inner), "mouse-move", 0, 100, 60);
+        waitUntil([&] { return moves.count() > before; }, 2000);
+    }
     gst_object_unref(inner);
-    ASSERT_TRUE(waitUntil([&] { return moves.count() > 0; }, 2000));
-    EXPECT_GT(moves.first().at(0).toInt() + moves.first().at(1).toInt(), 0);
+    ASSERT_GT(moves.count(), 0);
+    EXPECT_TRUE(placed()) << "every move was reported at " << moves.last().at(0).toInt() << ","
+                          << moves.last().at(1).toInt();
 }
 
 TEST_F(GraphPreview, PressesAndKeysOverThePictureReachTheWidget)
