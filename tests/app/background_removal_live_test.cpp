@@ -6,35 +6,20 @@
 // and the control server answers the switch-on with an error.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QPushButton>
-#include <QRegularExpression>
-#include <QStandardPaths>
-#include <QStyle>
-#include <QStyleOptionButton>
-#include <QTimer>
-#include <QTabWidget>
-#include <QSettings>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QWebSocket>
 
-#include "AppIdentity.h"
-#include "AppMain.h"
 #include "AppTestSupport.h"
+#include "LiveProgramSupport.h"
 #include "LumiscopeV4.h"
 #include "SceneManager.h"
-#include "ServiceSettings.h"
 #include "TrayIconController.h"
 #include "WidgetFunctionBtn.h"
 #include "websocketmanager.h"
@@ -42,6 +27,8 @@
 
 namespace {
 
+using lumi::test::clickSwitch;
+using lumi::test::openSidePanel;
 using lumi::test::waitUntil;
 
 // Regions of the photograph in fractions of the picture (the camera fills the output with it),
@@ -96,84 +83,15 @@ class BackgroundRemoval : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { window = TrayIconController::singleton()->mainWindow(); }
 
-    // The program runs its graph on the camera and the camera's child is selected.
-    static void waitForTheLivePicture()
-    {
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        ASSERT_TRUE(waitUntil([] { return window->mainUiState() == MAIN_UI_STATE_NORMAL; }, 30000));
-        ASSERT_TRUE(waitUntil([] { return SceneManager::singleton()->m_bIsGraphRun.load(); }, 60000));
-        // The camera's tab comes once its source runs; its child is then the selected one.
-        auto* tabs = window->findChild<QTabWidget*>("tabWidget");
-        ASSERT_NE(tabs, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return tabs->count() >= 1 && tabs->tabText(0) == "QM61"; }, 120000));
-        SCENE_CHILD_INFO child;
-        ASSERT_TRUE(waitUntil([&] { return SceneManager::singleton()->getCurrentChildInfo(child); }, 60000));
-    }
-
+    static void waitForTheLivePicture() { lumi::test::waitForTheLivePicture(window, "QM61"); }
     // Opens the virtual-background panel with the side bar's button, as a user does.
     static widgetRtxSetting* openPanel()
     {
-        for (WidgetFunctionBtn* button : window->findChildren<WidgetFunctionBtn*>()) {
-            if (button->type() == WidgetFunctionBtn::FUNC_BTN_BACKGROUND_REMOVE) {
-                EXPECT_TRUE(waitUntil([&] { return button->isVisible() && button->isEnabled(); }, 30000));
-                QTest::mouseClick(button->findChild<QPushButton*>("functionBtn"), Qt::LeftButton);
-                auto* panel = qobject_cast<widgetRtxSetting*>(button->panel());
-                EXPECT_TRUE(panel && waitUntil([&] { return panel->isVisible(); }, 10000));
-                return panel;
-            }
-        }
-        ADD_FAILURE() << "no background removal button in the side bar";
-        return nullptr;
+        return openSidePanel<widgetRtxSetting>(window, WidgetFunctionBtn::FUNC_BTN_BACKGROUND_REMOVE, "background removal");
     }
-
-    // A click on a check box's switch (the box has no text: its indicator is all it shows).
-    static void click(QCheckBox* box)
-    {
-        QStyleOptionButton option;
-        option.initFrom(box);
-        QTest::mouseClick(box, Qt::LeftButton, {}, box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box).center());
-    }
-
-    // One frame of the virtual camera, read by its client as another program does.
-    static QImage virtualCameraFrame()
-    {
-        static int count = 0;
-        const QString file = frames->path() + QStringLiteral("/frame%1.raw").arg(++count);
-        QProcess client;
-        client.start(QStringLiteral(LUMI_VCAM_CLIENT), {"--seconds", "60", "--frames", "3", "--save", file});
-        // The program's own event loop runs meanwhile: it serves the client.
-        if (!waitUntil([&] { return client.state() == QProcess::NotRunning; }, 90000)) {
-            client.kill();
-            client.waitForFinished();
-            return QImage();
-        }
-        const QString out = QString::fromUtf8(client.readAllStandardOutput());
-        const QRegularExpressionMatch device = QRegularExpression("device .* (\\d+)x(\\d+) \\d+/\\d+").match(out);
-        QFile raw(file);
-        if (client.exitCode() != 0 || !device.hasMatch() || !raw.open(QIODevice::ReadOnly)) {
-            ADD_FAILURE() << out.toStdString() << client.readAllStandardError().toStdString();
-            return QImage();
-        }
-        const int w = device.captured(1).toInt();
-        const int h = device.captured(2).toInt();
-        const QByteArray data = raw.readAll();
-        if (data.size() != qint64(w) * h * 4) {
-            ADD_FAILURE() << "a frame of " << data.size() << " bytes for " << w << "x" << h;
-            return QImage();
-        }
-        return QImage(reinterpret_cast<const uchar*>(data.constData()), w, h, w * 4, QImage::Format_ARGB32).copy();
-    }
-
-    // Frames until one satisfies `done` (or 240 s have passed); the last frame read.
     static QImage frameWhere(const std::function<bool(const QImage&)>& done)
     {
-        QImage frame;
-        QElapsedTimer timer;
-        timer.start();
-        do {
-            frame = virtualCameraFrame();
-        } while (timer.elapsed() < 240000 && (frame.isNull() || !done(frame)));
-        return frame;
+        return lumi::test::frameWhere(frames->path(), done);
     }
     static bool backgroundReplaced(const QImage& frame)
     {
@@ -272,7 +190,7 @@ TEST_F(BackgroundRemoval, SwitchedOnFromThePanelTheVirtualCameraShowsTheColourBe
     auto* enable = panel->findChild<QCheckBox*>("enableRtxCheckbox");
     auto* effect = panel->findChild<QComboBox*>("rtxEffectComboBox");
     ASSERT_FALSE(enable->isChecked());
-    click(enable);
+    clickSwitch(enable);
     ASSERT_TRUE(enable->isChecked());
     ASSERT_TRUE(effect->isEnabled());
     effect->setCurrentIndex(RTX_BACKGROUND_REMOVE_TYPE_COLOR);
@@ -292,7 +210,7 @@ TEST_F(BackgroundRemoval, SwitchedOnFromThePanelTheVirtualCameraShowsTheColourBe
     EXPECT_LE(shareNear(after, kFace, kGreen), 0.02);
 
     // Switched off again, the background comes back.
-    click(enable);
+    clickSwitch(enable);
     ASSERT_FALSE(enable->isChecked());
     EXPECT_TRUE(backgroundShown(frameWhere(&BackgroundRemoval::backgroundShown)));
 }
@@ -359,23 +277,7 @@ TEST_F(BackgroundRemoval, WithoutTheModelThePanelShowsTheRequirementsAndTheServe
 
 } // namespace
 
-namespace {
-
-int g_result = 1;
-
-// The tests run inside the program's own event loop, once it has started.
-void scheduleTests()
-{
-    QTimer::singleShot(0, qApp, [] {
-        g_result = RUN_ALL_TESTS();
-        QCoreApplication::exit(g_result);
-    });
-}
-Q_COREAPP_STARTUP_FUNCTION(scheduleTests)
-
-} // namespace
-
-// The program's own start-up (lumi::app::run) in this process, with the tests in its event loop.
+// The program's own start-up in this process, with the tests in its event loop.
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
@@ -391,17 +293,7 @@ int main(int argc, char** argv)
     }
     BackgroundRemoval::photo = &crop;
     qputenv("LUMISCOPE_TEST_CAMERAS", ("Astronaut Camera:3d71:0402:JPEG/1280x720@30:picture=" + photo).toLocal8Bit());
-    lumi::applyApplicationIdentity();
-    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
-    {
-        // (The control server takes a free port: LUMISCOPE_CONTROL_PORT=0 in every test's
-        // environment.)
-        QSettings config(ServiceSettings::configPath(), QSettings::IniFormat);
-        // The segmentation and the software renderer keep the processor busy: the user has
-        // ticked "do not remind me today" on the resource warning, whose dialog would wait.
-        config.setValue(QStringLiteral("Global/ResourceMsgAllowTime"),
-                        QDateTime::currentMSecsSinceEpoch() + 24LL * 3600 * 1000);
-    }
-    lumi::app::run(argc, argv);
-    return g_result;
+    // The control server takes a free port already: LUMISCOPE_CONTROL_PORT=0 in every test's
+    // environment.
+    return lumi::test::runTheProgramWithTheTests(argc, argv, false);
 }

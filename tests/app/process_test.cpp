@@ -25,9 +25,12 @@
 #include <QThread>
 
 #include <csignal>
+#include <functional>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include "MaskPictureSupport.h"
 
 namespace {
 
@@ -112,6 +115,51 @@ protected:
             return -1;
         }
         return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+    }
+    // A virtual camera frame (1920 x 1080) as a picture, read by its client into `name` in the
+    // test's folder; a null picture when the client saved no whole frame.
+    QImage virtualCameraFrame(const QString& name)
+    {
+        QProcess client;
+        client.setProcessEnvironment(m_env);
+        const QString file = m_tmp.path() + "/" + name;
+        client.start(QStringLiteral(LUMI_VCAM_CLIENT), {"--seconds", "60", "--frames", "5", "--save", file});
+        EXPECT_TRUE(client.waitForFinished(90000));
+        QFile raw(file);
+        if (!raw.open(QIODevice::ReadOnly) || raw.size() != qint64(1920) * 1080 * 4) {
+            return QImage();
+        }
+        const QByteArray data = raw.readAll();
+        return QImage(reinterpret_cast<const uchar*>(data.constData()), 1920, 1080, 1920 * 4, QImage::Format_ARGB32).copy();
+    }
+    // Virtual camera frames until one satisfies `done` (or `ms` milliseconds have passed); the
+    // last frame read.
+    QImage frameWhere(const QString& name, int ms, const std::function<bool(const QImage&)>& done)
+    {
+        QImage frame;
+        QElapsedTimer timer;
+        timer.start();
+        do {
+            frame = virtualCameraFrame(name);
+        } while (timer.elapsed() < ms && (frame.isNull() || !done(frame)));
+        return frame;
+    }
+    // The program's settings file in the test's home folder (empty before a start made it).
+    QString configFile() const
+    {
+        QString config;
+        for (QDirIterator it(m_tmp.path() + "/home", {"config.ini"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+            config = it.next();
+        }
+        return config;
+    }
+    // The settings group of the test camera's child in the current profile's current scene.
+    static QString cameraChildGroup(const QSettings& settings)
+    {
+        const QString profile = settings.value("Global/CurrentProfile").toString();
+        const QString scene = settings.value("Global/" + profile + "/CurrentScene", 0).toString();
+        const QString child = QString::fromLatin1(QByteArray("1133-2142-fa000001").toBase64());
+        return "Profile/" + profile + "/" + scene + "/" + child + "/";
     }
 
     QTemporaryDir m_tmp;
@@ -484,20 +532,6 @@ TEST_F(Program, KeystoneStraightensTheDocumentInTheVirtualCamerasPicture)
     ASSERT_TRUE(photo.save(page));
     m_env.insert("LUMISCOPE_TEST_CAMERAS", "Document Camera:046d:085e:YUY2/1280x720@30:picture=" + page);
 
-    // A virtual camera frame as a picture.
-    auto frame = [&](const QString& name) {
-        QProcess client;
-        client.setProcessEnvironment(m_env);
-        const QString file = m_tmp.path() + "/" + name;
-        client.start(QStringLiteral(LUMI_VCAM_CLIENT), {"--seconds", "60", "--frames", "5", "--save", file});
-        EXPECT_TRUE(client.waitForFinished(90000));
-        QFile raw(file);
-        if (!raw.open(QIODevice::ReadOnly) || raw.size() != qint64(1920) * 1080 * 4) {
-            return QImage();
-        }
-        const QByteArray data = raw.readAll();
-        return QImage(reinterpret_cast<const uchar*>(data.constData()), 1920, 1080, 1920 * 4, QImage::Format_ARGB32).copy();
-    };
     // The share of a grid over the picture's middle 80 percent that shows the page.
     auto pageShare = [](const QImage& picture) {
         int light = 0, all = 0;
@@ -513,24 +547,18 @@ TEST_F(Program, KeystoneStraightensTheDocumentInTheVirtualCamerasPicture)
     // First start: the profile and its child are made; the page lies at an angle.
     startFirst({});
     ASSERT_TRUE(waitForLog("the graph runs", 120000)) << log().toStdString();
-    const QImage before = frame("before.raw");
+    const QImage before = virtualCameraFrame("before.raw");
     ASSERT_FALSE(before.isNull());
     EXPECT_LT(pageShare(before), 0.75);
     m_first.terminate();
     ASSERT_TRUE(m_first.waitForFinished(30000));
 
     // The stored keystone frame of the camera's child in the current scene: on and done.
-    QString config;
-    for (QDirIterator it(m_tmp.path() + "/home", {"config.ini"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
-        config = it.next();
-    }
+    const QString config = configFile();
     ASSERT_FALSE(config.isEmpty());
     {
         QSettings settings(config, QSettings::IniFormat);
-        const QString profile = settings.value("Global/CurrentProfile").toString();
-        const QString scene = settings.value("Global/" + profile + "/CurrentScene", 0).toString();
-        const QString child = QString::fromLatin1(QByteArray("1133-2142-fa000001").toBase64());
-        const QString group = "Profile/" + profile + "/" + scene + "/" + child + "/";
+        const QString group = cameraChildGroup(settings);
         ASSERT_TRUE(settings.contains(group + "KeystoneCorrectionEnableV2")) << group.toStdString();
         settings.setValue(group + "KeystoneCorrectionEnableV2", true);
         settings.setValue(group + "KeystoneCorrectionModeV2", false);
@@ -545,12 +573,7 @@ TEST_F(Program, KeystoneStraightensTheDocumentInTheVirtualCamerasPicture)
     // Second start: the page fills the picture.
     startFirst({});
     ASSERT_TRUE(waitForLog("the graph runs", 120000)) << log().toStdString();
-    QImage after;
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        after = frame("after.raw");
-    } while (timer.elapsed() < 60000 && (after.isNull() || pageShare(after) < 0.95));
+    const QImage after = frameWhere("after.raw", 60000, [&](const QImage& frame) { return pageShare(frame) >= 0.95; });
     ASSERT_FALSE(after.isNull());
     after.save(QStringLiteral(LUMI_SCREENSHOT_DIR) + "/lumiscope_vcam_keystone.png");
     EXPECT_GE(pageShare(after), 0.95);
@@ -587,50 +610,19 @@ TEST_F(Program, AFaceStickerOfTheBundledCatalogueLandsOnTheFaceInTheVirtualCamer
                       faceInPhoto.width() * scale * 1.5, faceInPhoto.height() * scale * 1.5);
     m_env.insert("LUMISCOPE_TEST_CAMERAS", "Face Camera:046d:085e:YUY2/1280x720@30:picture=" + picture);
 
-    auto frame = [&](const QString& name) {
-        QProcess client;
-        client.setProcessEnvironment(m_env);
-        const QString file = m_tmp.path() + "/" + name;
-        client.start(QStringLiteral(LUMI_VCAM_CLIENT), {"--seconds", "60", "--frames", "5", "--save", file});
-        EXPECT_TRUE(client.waitForFinished(90000));
-        QFile raw(file);
-        if (!raw.open(QIODevice::ReadOnly) || raw.size() != qint64(1920) * 1080 * 4) {
-            return QImage();
-        }
-        const QByteArray data = raw.readAll();
-        return QImage(reinterpret_cast<const uchar*>(data.constData()), 1920, 1080, 1920 * 4, QImage::Format_ARGB32).copy();
-    };
-    // Pixels of the mask's purple (160, 32, 240) inside and outside a box.
-    auto purple = [](const QImage& image, const QRectF& box, bool inside) {
-        int count = 0;
-        for (int y = 0; y < image.height(); y += 2) {
-            for (int x = 0; x < image.width(); x += 2) {
-                if (box.contains(x, y) != inside) {
-                    continue;
-                }
-                const QRgb c = image.pixel(x, y);
-                count += qBlue(c) > 170 && qRed(c) > 100 && qRed(c) < 220 && qGreen(c) < 90 ? 1 : 0;
-            }
-        }
-        return count;
-    };
-    const QRectF around = face.adjusted(-face.width() * 0.15, -face.height() * 0.15, face.width() * 0.15,
-                                        face.height() * 0.15);
+    const QRectF around = lumi::test::aroundFace(face);
 
     // First start: the child is made; no purple anywhere.
     startFirst({});
     ASSERT_TRUE(waitForLog("the graph runs", 120000)) << log().toStdString();
-    const QImage before = frame("before.raw");
+    const QImage before = virtualCameraFrame("before.raw");
     ASSERT_FALSE(before.isNull());
-    EXPECT_EQ(purple(before, QRectF(), false), 0);
+    EXPECT_EQ(lumi::test::maskPurple(before, QRectF(), false), 0);
     m_first.terminate();
     ASSERT_TRUE(m_first.waitForFinished(30000));
 
     // The mask package, unpacked into the effect folder as the download does.
-    QString config;
-    for (QDirIterator it(m_tmp.path() + "/home", {"config.ini"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
-        config = it.next();
-    }
+    const QString config = configFile();
     ASSERT_FALSE(config.isEmpty());
     const QString official = QFileInfo(config).absolutePath() + "/EffectResource/OFFICIAL";
     const QString catalogue = QFileInfo(QStringLiteral(LUMI_PROGRAM)).absolutePath() + "/../Resources/EffectCatalogue";
@@ -643,10 +635,7 @@ TEST_F(Program, AFaceStickerOfTheBundledCatalogueLandsOnTheFaceInTheVirtualCamer
     ASSERT_TRUE(QFileInfo::exists(sticker));
     {
         QSettings settings(config, QSettings::IniFormat);
-        const QString profile = settings.value("Global/CurrentProfile").toString();
-        const QString scene = settings.value("Global/" + profile + "/CurrentScene", 0).toString();
-        const QString child = QString::fromLatin1(QByteArray("1133-2142-fa000001").toBase64());
-        const QString group = "Profile/" + profile + "/" + scene + "/" + child + "/";
+        const QString group = cameraChildGroup(settings);
         ASSERT_TRUE(settings.contains(group + "KeystoneCorrectionEnableV2")) << group.toStdString();
         settings.setValue(group + "Face2D_OnOff", true);
         settings.setValue(group + "LastFace2dFilePath", sticker);
@@ -656,20 +645,16 @@ TEST_F(Program, AFaceStickerOfTheBundledCatalogueLandsOnTheFaceInTheVirtualCamer
     // Second start: the mask is on the face.
     startFirst({});
     ASSERT_TRUE(waitForLog("the graph runs", 120000)) << log().toStdString();
-    QImage after;
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        after = frame("after.raw");
-    } while (timer.elapsed() < 90000 && (after.isNull() || purple(after, around, true) < 2000));
+    const QImage after = frameWhere("after.raw", 90000,
+                                    [&](const QImage& frame) { return lumi::test::maskPurple(frame, around, true) >= 2000; });
     ASSERT_FALSE(after.isNull());
     after.save(QStringLiteral(LUMI_SCREENSHOT_DIR) + "/lumiscope_vcam_face_sticker.png");
-    const int onFace = purple(after, around, true);
+    const int onFace = lumi::test::maskPurple(after, around, true);
     EXPECT_GE(onFace, 2000) << "face box " << face.x() << "," << face.y() << " " << face.width() << "x" << face.height()
                             << "\n" << log().toStdString();
-    EXPECT_LE(purple(after, around, false), onFace / 50);
+    EXPECT_LE(lumi::test::maskPurple(after, around, false), onFace / 50);
     // The mask covers the eyes: its purple lies in the upper half of the face.
-    EXPECT_GT(purple(after, QRectF(face.x(), face.y(), face.width(), face.height() / 2), true), onFace / 2);
+    EXPECT_GT(lumi::test::maskPurple(after, QRectF(face.x(), face.y(), face.width(), face.height() / 2), true), onFace / 2);
 }
 
 } // namespace

@@ -7,26 +7,17 @@
 // read back from the camera itself. The panel's picture: <build>/ui-shots/property_panel_webcam_basic.png.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QDateTime>
 #include <QDir>
-#include <QPushButton>
-#include <QSettings>
 #include <QSlider>
-#include <QStandardPaths>
-#include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 
 #include <gst/gst.h>
 #include <linux/videodev2.h>
 
-#include "AppIdentity.h"
-#include "AppMain.h"
 #include "AppTestSupport.h"
+#include "LiveProgramSupport.h"
 #include "LumiscopeV4.h"
 #include "SceneManager.h"
-#include "ServiceSettings.h"
 #include "TrayIconController.h"
 #include "WidgetFunctionBtn.h"
 #include "widgetproperty.h"
@@ -57,33 +48,12 @@ class PropertyPanel : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { window = TrayIconController::singleton()->mainWindow(); }
 
-    // The program runs its graph on the camera and the camera's child is selected.
-    static void waitForTheLivePicture()
-    {
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        ASSERT_TRUE(waitUntil([] { return window->mainUiState() == MAIN_UI_STATE_NORMAL; }, 30000));
-        ASSERT_TRUE(waitUntil([] { return SceneManager::singleton()->m_bIsGraphRun.load(); }, 60000));
-        auto* tabs = window->findChild<QTabWidget*>("tabWidget");
-        ASSERT_NE(tabs, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return tabs->count() >= 1; }, 120000));
-        SCENE_CHILD_INFO child;
-        ASSERT_TRUE(waitUntil([&] { return SceneManager::singleton()->getCurrentChildInfo(child); }, 60000));
-    }
-
+    static void waitForTheLivePicture() { lumi::test::waitForTheLivePicture(window); }
     // Opens the video property panel with the side bar's button, as a user does.
     static WidgetProperty* openPanel()
     {
-        for (WidgetFunctionBtn* button : window->findChildren<WidgetFunctionBtn*>()) {
-            if (button->type() == WidgetFunctionBtn::FUNC_BTN_VIDEO_PROPERTY) {
-                EXPECT_TRUE(waitUntil([&] { return button->isVisible() && button->isEnabled(); }, 30000));
-                QTest::mouseClick(button->findChild<QPushButton*>("functionBtn"), Qt::LeftButton);
-                auto* panel = qobject_cast<WidgetProperty*>(button->panel());
-                EXPECT_TRUE(panel && waitUntil([&] { return panel->isVisible(); }, 10000));
-                return panel;
-            }
-        }
-        ADD_FAILURE() << "no video property button in the side bar";
-        return nullptr;
+        return lumi::test::openSidePanel<WidgetProperty>(window, WidgetFunctionBtn::FUNC_BTN_VIDEO_PROPERTY,
+                                                         "video property");
     }
 
     static LumiscopeV4* window;
@@ -136,36 +106,12 @@ TEST_F(PropertyPanel, ShowsTheWebcamsControlsAndItsSliderReachesTheCamera)
         << cameraValue(V4L2_CID_BRIGHTNESS);
 }
 
-int g_result = 1;
-
-// The tests run inside the program's own event loop, once it has started.
-void scheduleTests()
-{
-    QTimer::singleShot(0, qApp, [] {
-        g_result = RUN_ALL_TESTS();
-        QCoreApplication::exit(g_result);
-    });
-}
-Q_COREAPP_STARTUP_FUNCTION(scheduleTests)
-
 } // namespace
 
-// The program's own start-up (lumi::app::run) in this process, with the tests in its event loop.
+// The program's own start-up in this process, with the tests in its event loop.
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     qputenv("LUMISCOPE_TEST_CAMERAS", "Desk Webcam:046d:085e:YUY2/1280x720@30:controls");
-    lumi::applyApplicationIdentity();
-    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
-    {
-        QSettings config(ServiceSettings::configPath(), QSettings::IniFormat);
-        // The control server on a free port: other programs under test may hold the usual one.
-        config.setValue(QStringLiteral("Services/ControlServerPort"), 0);
-        // The software renderer keeps the processor busy: the user has ticked "do not remind
-        // me today" on the resource warning, whose dialog would wait.
-        config.setValue(QStringLiteral("Global/ResourceMsgAllowTime"),
-                        QDateTime::currentMSecsSinceEpoch() + 24LL * 3600 * 1000);
-    }
-    lumi::app::run(argc, argv);
-    return g_result;
+    return lumi::test::runTheProgramWithTheTests(argc, argv, true);
 }
