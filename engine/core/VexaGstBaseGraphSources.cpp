@@ -969,6 +969,10 @@ int VexaGstBaseGraph::onRemoveSource(void* data)
         gst_pad_set_active(job->branchPad, FALSE);
         gst_object_unref(job->branchPad);
     }
+    // Nothing of the branch goes on: a streaming thread waiting at one of its pads (a stage
+    // change's block, a query held there) returns now, instead of holding the locks that
+    // taking its elements out waits for.
+    record->source->flushGraph();
     const bool removed = record->source->removeGraph(graph->m_pipeline);
     if (record->callback) {
         record->callback(removed ? REMOVE_SOURCE_OK : REMOVE_SOURCE_FAILED, record->source->getId(), record->userData);

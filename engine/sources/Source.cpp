@@ -222,6 +222,53 @@ GstPadProbeReturn Source::removeFakeSinkProbe(GstPad* pad, GstPadProbeInfo* info
     return GST_PAD_PROBE_DROP;
 }
 
+namespace {
+void flushPad(GstPad* pad)
+{
+    GST_OBJECT_LOCK(pad);
+    GST_PAD_SET_FLUSHING(pad);
+    GST_PAD_BLOCK_BROADCAST(pad);
+    GST_OBJECT_UNLOCK(pad);
+}
+
+void flushElementPads(GstElement* element)
+{
+    GstIterator* pads = gst_element_iterate_pads(element);
+    gst_iterator_foreach(
+        pads,
+        [](const GValue* item, gpointer) {
+            auto* pad = GST_PAD(g_value_get_object(item));
+            flushPad(pad);
+            if (GST_IS_GHOST_PAD(pad)) {
+                if (GstProxyPad* inside = gst_proxy_pad_get_internal(GST_PROXY_PAD(pad))) {
+                    flushPad(GST_PAD(inside));
+                    gst_object_unref(inside);
+                }
+            }
+        },
+        nullptr);
+    gst_iterator_free(pads);
+    if (GST_IS_BIN(element)) {
+        GstIterator* children = gst_bin_iterate_recurse(GST_BIN(element));
+        gst_iterator_foreach(
+            children, [](const GValue* item, gpointer) { flushElementPads(GST_ELEMENT(g_value_get_object(item))); },
+            nullptr);
+        gst_iterator_free(children);
+    }
+}
+} // namespace
+
+void Source::flushGraph()
+{
+    for (GstElement* element : {m_sourceElement, m_tee, m_decoder, m_decodeQueue, m_fakeQueue, m_fakeSink, m_upload,
+                                m_p010Convert, m_keystoneElement, m_videoPreprocessorBin2, m_beautyFaceElement,
+                                m_videoPreprocessorBin}) {
+        if (element) {
+            flushElementPads(element);
+        }
+    }
+}
+
 bool Source::removeGraph(GstElement* pipeline)
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);

@@ -32,6 +32,10 @@ public:
     bool createGraph(GstElement* pipeline);
     // Takes the source's own elements out of the pipeline and forgets the graph's; always true.
     virtual bool removeGraph(GstElement* pipeline);
+    // Sets every pad of the source's elements flushing and wakes whatever waits at one (a
+    // probe's block, a push, a query), so that taking the elements out next never waits for a
+    // streaming thread held at a blocked pad further down the branch. Only before removeGraph.
+    void flushGraph();
     // Brings the branch's elements to the pipeline's state.
     virtual bool syncSourceWithGraph();
     virtual VexaGstSourceInfo getSourceInfo();
