@@ -17,6 +17,7 @@
 #include <QWebSocket>
 
 #include "AppTestSupport.h"
+#include "ImageRegions.h"
 #include "LiveProgramSupport.h"
 #include "LumiscopeV4.h"
 #include "SceneManager.h"
@@ -67,16 +68,7 @@ double shareNear(const QImage& image, const QRectF& region, const QColor& colour
 // Mean absolute difference of the colour channels of two pictures of one size over a region.
 double meanDifference(const QImage& a, const QImage& b, const QRectF& region)
 {
-    const QRect r = inPixels(region, a.size());
-    double sum = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        for (int x = r.left(); x <= r.right(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-        }
-    }
-    return sum / (3.0 * r.width() * r.height());
+    return lumi::test::meanDifference(a, b, inPixels(region, a.size()));
 }
 
 class BackgroundRemoval : public ::testing::Test {

@@ -17,6 +17,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "AttachAndWait.h"
+#include "ImageRegions.h"
 #include "CameraTestMain.h"
 #include "EngineTestSupport.h"
 #include "GraphOutputTap.h"
@@ -531,20 +532,7 @@ double share(const QImage& image, const QRect& region, Pred pred)
     return r.isEmpty() ? 0.0 : double(hits) / double(r.width() * r.height());
 }
 
-// Mean absolute difference of the colour channels of two pictures over a region.
-double meanDifference(const QImage& a, const QImage& b, const QRect& region)
-{
-    const QRect r = region.intersected(a.rect());
-    double sum = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        for (int x = r.left(); x <= r.right(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-        }
-    }
-    return sum / (3.0 * r.width() * r.height());
-}
+using lumi::test::meanDifference;
 
 TEST_F(FeatureTest, PersonSegmentationRemovesTheBackgroundOfPeoplePhotographs)
 {
