@@ -3,6 +3,7 @@
 // decides when an element comes or goes in the source's running branch (through the graph
 // kind's reconnect operations, which give m_reconnectLock back when the change has ended) and
 // relays the detection results as its own signals. Animation effects belong to the whole output.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutexLocker>
 
@@ -678,8 +679,13 @@ bool VexaGstBaseGraph::enableRemoveBackground(int sourceId, const Medora::VexaGs
     }
     camera->enableRemoveBackground(param);
     if (m_running && getSourceFromGraph(sourceId)) {
-        // A branch held up for a moment (another stage's first frame) gets a second bounded try.
-        for (int attempt = 0; attempt < 2 && !camera->getRemoveBgElement(); ++attempt) {
+        // A branch held up for a while (another stage's first frame, a loaded machine) gets
+        // further bounded tries, for up to half a minute in all.
+        constexpr qint64 kJoinBoundMs = 30000;
+        QElapsedTimer joining;
+        joining.start();
+        for (int attempt = 0; !camera->getRemoveBgElement() && (attempt == 0 || joining.elapsed() < kJoinBoundMs);
+             ++attempt) {
             if (attempt > 0) {
                 VEXA_LOG(kTag, LOG_LEVEL_WARNING, "Background removal of source ID %d: inserting again.", sourceId);
             }
