@@ -93,8 +93,11 @@ bool FakeUvcDevice::request(uint8_t request, uint8_t unit, uint8_t selector, uin
 
 void FakeHidDevice::queueReply(std::vector<uint8_t> reply)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    replies_.push_back(std::move(reply));
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        replies_.push_back(std::move(reply));
+    }
+    replyQueued_.notify_all();
 }
 
 void FakeHidDevice::setResponder(
@@ -131,25 +134,25 @@ int FakeHidDevice::write(const uint8_t* data, size_t length)
     if (responder_) {
         if (std::optional<std::vector<uint8_t>> reply = responder_(writes_.back()))
             replies_.push_back(std::move(*reply));
+        replyQueued_.notify_all();
     }
     return int(length);
 }
 
 int FakeHidDevice::read(uint8_t* data, size_t length, int timeoutMs)
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++reads_;
-        if (!replies_.empty()) {
-            const std::vector<uint8_t> reply = std::move(replies_.front());
-            replies_.pop_front();
-            const size_t n = std::min(length, reply.size());
-            std::memcpy(data, reply.data(), n);
-            return int(n);
-        }
+    // As a device's read: the next reply, or nothing once the time-out has passed without one.
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++reads_;
+    if (!replyQueued_.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
+                               [this] { return !replies_.empty(); })) {
+        return 0;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
-    return 0;
+    const std::vector<uint8_t> reply = std::move(replies_.front());
+    replies_.pop_front();
+    const size_t n = std::min(length, reply.size());
+    std::memcpy(data, reply.data(), n);
+    return int(n);
 }
 
 // --- Volumes -----------------------------------------------------------------------------

@@ -72,6 +72,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::deque<std::vector<uint8_t>> replies_;
+    std::condition_variable replyQueued_;
     std::function<std::optional<std::vector<uint8_t>>(const std::vector<uint8_t>&)> responder_;
     bool writable_ = true;
     std::vector<std::vector<uint8_t>> writes_;
