@@ -361,6 +361,33 @@ TEST_F(CameraGraphTest, StreamingCameraDetachDrainsItsBranchAndCutsTheStopRelay)
     graph->stopGraph();
 }
 
+// Holds the camera element's output from the moment it joins the pipeline (a blocking probe on
+// its source pad). watch() connects to the pipeline's element additions; the caller disconnects
+// the handler it returns and removes the probe.
+struct CameraHold {
+    GstPad* pad = nullptr;
+    gulong probe = 0;
+
+    gulong watch(GstElement* pipeline)
+    {
+        return g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(&CameraHold::onAdded), this);
+    }
+    static void onAdded(GstBin*, GstBin*, GstElement* element, gpointer data)
+    {
+        GstElementFactory* factory = gst_element_get_factory(element);
+        auto* hold = static_cast<CameraHold*>(data);
+        if (!hold->pad && factory && g_str_equal(GST_OBJECT_NAME(factory), "lumicamerasrc")) {
+            hold->pad = gst_element_get_static_pad(element, "src");
+            hold->probe = hold->pad ? gst_pad_add_probe(hold->pad,
+                                                        static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK
+                                                                                     | GST_PAD_PROBE_TYPE_DATA_DOWNSTREAM),
+                                                        [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; },
+                                                        nullptr, nullptr)
+                                    : 0;
+        }
+    }
+};
+
 // A camera whose streaming thread starts only after its detach began (a slow start: the graph
 // gave up waiting for its first frame, and the detach drains the branch) sends nothing into
 // the drained branch: the end of stream is the last item its queue gets. A new stream there
@@ -375,26 +402,8 @@ TEST_F(CameraGraphTest, ACameraStartingAfterItsDrainSendsNothingIntoTheDrainedBr
     const int id = graph->addCamera(QStringLiteral("Only YUY2"), QSize(320, 240), VIDEO_FORMAT_YUY2, 30);
     ASSERT_GE(id, 0);
     // The camera element's output is held from the moment it joins the pipeline.
-    struct CameraHold {
-        GstPad* pad = nullptr;
-        gulong probe = 0;
-    } cameraHold;
-    const gulong added = g_signal_connect(
-        graph->pipeline(), "deep-element-added",
-        G_CALLBACK(+[](GstBin*, GstBin*, GstElement* element, gpointer data) {
-            GstElementFactory* factory = gst_element_get_factory(element);
-            auto* hold = static_cast<CameraHold*>(data);
-            if (!hold->pad && factory && g_str_equal(GST_OBJECT_NAME(factory), "lumicamerasrc")) {
-                hold->pad = gst_element_get_static_pad(element, "src");
-                hold->probe = hold->pad ? gst_pad_add_probe(hold->pad,
-                                                            static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK
-                                                                                         | GST_PAD_PROBE_TYPE_DATA_DOWNSTREAM),
-                                                            [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; },
-                                                            nullptr, nullptr)
-                                        : 0;
-            }
-        }),
-        &cameraHold);
+    CameraHold cameraHold;
+    const gulong added = cameraHold.watch(graph->pipeline());
     ASSERT_TRUE(graph->addSourceToGraphAsync(id));
     g_signal_handler_disconnect(graph->pipeline(), added);
     ASSERT_NE(cameraHold.probe, 0u);
@@ -491,26 +500,8 @@ TEST_F(CameraGraphTest, ACameraMissingTheAttachBoundLeavesNothingBehindAndReport
                      Qt::DirectConnection);
     const int id = graph->addCamera(QStringLiteral("Only YUY2"), QSize(320, 240), VIDEO_FORMAT_YUY2, 30);
     ASSERT_GE(id, 0);
-    struct CameraHold {
-        GstPad* pad = nullptr;
-        gulong probe = 0;
-    } cameraHold;
-    const gulong added = g_signal_connect(
-        graph->pipeline(), "deep-element-added",
-        G_CALLBACK(+[](GstBin*, GstBin*, GstElement* element, gpointer data) {
-            GstElementFactory* factory = gst_element_get_factory(element);
-            auto* hold = static_cast<CameraHold*>(data);
-            if (!hold->pad && factory && g_str_equal(GST_OBJECT_NAME(factory), "lumicamerasrc")) {
-                hold->pad = gst_element_get_static_pad(element, "src");
-                hold->probe = hold->pad ? gst_pad_add_probe(hold->pad,
-                                                            static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK
-                                                                                         | GST_PAD_PROBE_TYPE_DATA_DOWNSTREAM),
-                                                            [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; },
-                                                            nullptr, nullptr)
-                                        : 0;
-            }
-        }),
-        &cameraHold);
+    CameraHold cameraHold;
+    const gulong added = cameraHold.watch(graph->pipeline());
     EXPECT_FALSE(graph->addSourceToGraphSync(id));
     g_signal_handler_disconnect(graph->pipeline(), added);
     ASSERT_NE(cameraHold.probe, 0u);
