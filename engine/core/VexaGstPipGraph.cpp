@@ -21,7 +21,6 @@
 #include <QSemaphore>
 #include <atomic>
 #include <memory>
-#include <thread>
 
 #include "AudioCaptureSource.h"
 #include "CaptureSource.h"
@@ -339,15 +338,21 @@ GstPadProbeReturn VexaGstPipGraph::mixerLagProbeCb(GstPad* pad, GstPadProbeInfo*
     graph->m_lastCatchUpRequest = static_cast<qint64>(running);
     VEXA_LOG(kTag, LOG_LEVEL_INFO, "the mixer is %lld ms behind the clock: it skips to the clock's time",
              static_cast<long long>(lag / GST_MSECOND));
-    // Sent from a thread of its own: the mixer passes the report on upstream, where a branch
-    // being detached may hold its pads blocked until the mixer drains it, which this streaming
-    // thread would then never do.
-    auto* target = GST_PAD(gst_object_ref(pad));
-    GstEvent* report = gst_event_new_qos(GST_QOS_TYPE_UNDERFLOW, 1.0, lag, picture);
-    std::thread([target, report] {
-        gst_pad_send_event(target, report);
-        gst_object_unref(target);
-    }).detach();
+    // Sent off this streaming thread (on GStreamer's own worker threads): the mixer passes the
+    // report on upstream, where a branch being detached may hold its pads blocked until the
+    // mixer drains it, which this thread would then never do.
+    gst_element_call_async(
+        mixer,
+        [](GstElement* element, gpointer report) {
+            GstPad* src = gst_element_get_static_pad(element, "src");
+            if (src) {
+                gst_pad_send_event(src, static_cast<GstEvent*>(report));
+                gst_object_unref(src);
+            } else {
+                gst_event_unref(static_cast<GstEvent*>(report));
+            }
+        },
+        gst_event_new_qos(GST_QOS_TYPE_UNDERFLOW, 1.0, lag, picture), nullptr);
     return GST_PAD_PROBE_OK;
 }
 
