@@ -190,6 +190,7 @@ bool AudioDeviceEngine::startLocked()
     }
     m_inputDevice.setFrameSize(static_cast<uint32_t>(sampleRate / 100));
     m_framesPerBuffer = m_inputDevice.getFrameSize();
+    m_outputDevice.setFrameSize(m_framesPerBuffer);
     m_bytesPerBuffer = m_framesPerBuffer * m_streamFormat.mBytesPerFrame;
     if (m_framesPerBuffer == 0 || m_bytesPerBuffer == 0) {
         return fail();
@@ -227,13 +228,44 @@ bool AudioDeviceEngine::startLocked()
         m_voiceChangerTrack->data = m_voiceChangerChannels.data();
     }
     createLevel();
+    {
+        std::lock_guard<std::mutex> lock(m_firstBlockMutex);
+        m_firstBlockStored = false;
+    }
+    m_awaitingFirstBlock = true;
     if (!m_inputDevice.setRenderCallback(&AudioDeviceEngine::inputCallback, this)
-        || !m_outputDevice.setRenderCallback(&AudioDeviceEngine::outputCallback, this) || !m_outputDevice.start()
-        || !m_inputDevice.start()) {
+        || !m_outputDevice.setRenderCallback(&AudioDeviceEngine::outputCallback, this) || !m_inputDevice.start()) {
+        m_awaitingFirstBlock = false;
+        return fail();
+    }
+    startOutputBehindCapture();
+    if (!m_outputDevice.start()) {
         return fail();
     }
     m_running = true;
     return true;
+}
+
+void AudioDeviceEngine::startOutputBehindCapture()
+{
+    // Both devices play blocks of the same size on their own cycles. Started at the same
+    // moment, the virtual microphone's cycle could fall just before the capture's, and every
+    // block would wait nearly a whole cycle in the ring; started right after a block is
+    // stored, a block processed a little more slowly than the first would miss its play.
+    // Half a block after the first block's capture began leaves room either way.
+    const auto half = std::chrono::microseconds(
+        static_cast<long long>(5e5 * double(m_framesPerBuffer) / std::max(1.0, m_streamFormat.mSampleRate)));
+    std::chrono::steady_clock::time_point captured;
+    {
+        std::unique_lock<std::mutex> lock(m_firstBlockMutex);
+        // A capture that brings nothing does not keep the virtual microphone from starting.
+        if (!m_firstBlockWake.wait_for(lock, std::chrono::milliseconds(250), [this] { return m_firstBlockStored; })) {
+            m_awaitingFirstBlock = false;
+            return;
+        }
+        captured = m_firstBlockCaptured;
+    }
+    std::this_thread::sleep_until(captured + half);
 }
 
 bool AudioDeviceEngine::stop()
@@ -442,6 +474,8 @@ void AudioDeviceEngine::capture(AudioUnitRenderActionFlags* flags, const AudioTi
     if (!m_processBuffers || !m_muteBuffers) {
         return;
     }
+    const bool first = m_awaitingFirstBlock.load(std::memory_order_acquire);
+    const auto began = first ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     bool muted;
     {
         std::lock_guard<std::mutex> lock(m_muteMutex);
@@ -490,6 +524,15 @@ void AudioDeviceEngine::capture(AudioUnitRenderActionFlags* flags, const AudioTi
     pushCancellingBuffer();
     pushMonitorBuffer();
     pushOutputBuffer();
+    if (first) {
+        {
+            std::lock_guard<std::mutex> lock(m_firstBlockMutex);
+            m_firstBlockStored = true;
+            m_firstBlockCaptured = began;
+        }
+        m_awaitingFirstBlock = false;
+        m_firstBlockWake.notify_all();
+    }
 }
 
 void AudioDeviceEngine::calculateDb(int& db) const

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -215,6 +216,7 @@ public:
 
 private:
     bool startLocked();
+    void startOutputBehindCapture();
     void stopLocked();
     void capture(coreaudio::AudioUnitRenderActionFlags* flags, const coreaudio::AudioTimeStamp* stamp,
                  coreaudio::UInt32 bus, coreaudio::UInt32 frames);
@@ -319,6 +321,15 @@ private:
     std::vector<AudioBufferList*> m_recordedBlocks;
     std::atomic<bool> m_replaying{false};
     uint64_t m_replayIndex = 0;
+
+    // The start waits for the first processed block (and when its capture began) before it
+    // starts the virtual microphone, so that the playing cycle runs a set part of a block
+    // behind the capture instead of wherever its thread happened to start.
+    std::atomic<bool> m_awaitingFirstBlock{false};
+    std::mutex m_firstBlockMutex;
+    std::condition_variable m_firstBlockWake;
+    bool m_firstBlockStored = false;
+    std::chrono::steady_clock::time_point m_firstBlockCaptured;
 
     std::mutex m_equalizerMutex;
     std::vector<std::unique_ptr<sonicfx::EqualizerNBand>> m_equalizers;

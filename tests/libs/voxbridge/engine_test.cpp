@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <arpa/inet.h>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -918,6 +919,74 @@ TEST_F(Engine, StageOrderShowsInProbeValues)
     m_engine->getAudioDbValue(before, output);
     EXPECT_EQ(before, -60);
     EXPECT_FALSE(m_engine->setNoiseGateType(static_cast<NORV_NOISE_GATE_TYPE>(1)));
+}
+
+// The virtual microphone plays the blocks the capture made, whole, in order and from the
+// first one on: it runs on blocks of the capture's size and starts once the first block is
+// in its ring. (A late capture on a busy machine may leave a whole block of silence, or make
+// the ring drop a whole block later; a block cut or shifted never plays.)
+TEST_F(Engine, VirtualMicrophonePlaysWholeCapturedBlocksFromTheFirstOn)
+{
+    m_stepper.release();
+    constexpr long kBlock = 480;
+    constexpr long kBlocks = 40;
+    // Input sample n is (n + 1) / 2^16: exact in float, never zero, and it tells its place.
+    std::mutex mutex;
+    std::condition_variable grew;
+    long captured = 0;
+    std::vector<std::vector<float>> played;
+    g_fake->setGenerator([&](const std::string&, float* block, UInt32 frames, UInt32 channels) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (UInt32 i = 0; i < frames; ++i) {
+            for (UInt32 c = 0; c < channels; ++c) {
+                block[size_t(i) * channels + c] = float(captured + 1) / 65536.0f;
+            }
+            ++captured;
+        }
+    });
+    g_fake->setCollector([&](const std::string& uid, const float* block, UInt32 frames, UInt32 channels) {
+        if (uid != "out-uid") {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<float> first(frames);
+        for (UInt32 i = 0; i < frames; ++i) {
+            first[i] = block[size_t(i) * channels];
+        }
+        played.push_back(std::move(first));
+        grew.notify_all();
+    });
+    ASSERT_TRUE(m_engine->start());
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(grew.wait_for(lock, std::chrono::seconds(30), [&] { return long(played.size()) >= kBlocks; }));
+    }
+    m_engine->stop();
+    g_fake->setGenerator(nullptr);
+    g_fake->setCollector(nullptr);
+
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_FALSE(played.empty());
+    long next = 0; // the first input block not played yet
+    int silent = 0;
+    for (size_t b = 0; b < played.size(); ++b) {
+        const std::vector<float>& block = played[b];
+        ASSERT_EQ(long(block.size()), kBlock) << "block " << b;
+        if (std::all_of(block.begin(), block.end(), [](float x) { return x == 0.0f; })) {
+            ++silent;
+            continue;
+        }
+        const long index = std::lround(double(block[0]) * 65536.0) - 1;
+        ASSERT_EQ(index % kBlock, 0) << "block " << b << " starts inside a captured block";
+        ASSERT_GE(index / kBlock, next) << "block " << b << " plays an earlier block again";
+        for (long i = 0; i < kBlock; ++i) {
+            ASSERT_EQ(block[size_t(i)], float(index + i + 1) / 65536.0f) << "block " << b << " sample " << i;
+        }
+        next = index / kBlock + 1;
+    }
+    // The first play is the first captured block, not silence before it.
+    EXPECT_EQ(played[0][0], 1.0f / 65536.0f);
+    EXPECT_LT(silent, int(played.size()) / 2);
 }
 
 TEST_F(Engine, RecordingAndReplayCountInTenMillisecondBlocks)
