@@ -15,7 +15,7 @@
 // and the share of the camera's frames that reach the mixer ("kept"); for the segmentation kinds
 // also the share of the frames entering the removal stage that leave it.
 //
-// Usage: tests/support/run-xvfb.sh bench/bin/bench_camera_features [rounds, default 8]
+// Usage: ../tests/support/run-xvfb.sh bench/bin/bench_camera_features [rounds, default 8]
 // Targets: keystone and chroma key at most 1.15x the plain camera's CPU per frame, the
 // segmentation kinds at most 2.0x.
 #include <QCoreApplication>

@@ -19,7 +19,7 @@
 // CPU seconds per received frame; for the graph, its CPU while idle (same graph, no caller) is
 // taken off, so that what is compared is the cost of the ingest itself.
 //
-// Usage: tests/support/run-xvfb.sh bench/bin/bench_srt_ingest [seconds per run, default 10]
+// Usage: ../tests/support/run-xvfb.sh bench/bin/bench_srt_ingest [seconds per run, default 10]
 // Prints median and spread of the delay of each, CPU per frame and the ratio graph / peer.
 // Targets: CPU ratio at most 1.2; graph delay at most the SRT latency plus two frames (187 ms).
 #include <QCoreApplication>
