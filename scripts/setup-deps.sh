@@ -47,6 +47,8 @@ PACKAGES=(
   # X clients the capture tests start (xrandr adds and removes monitors)
   x11-apps x11-xserver-utils
   libxcb-randr0-dev libxcb-shm0-dev libxcb-keysyms1-dev libxcb-xkb-dev libdbus-1-dev
+  # the screen capture kit converts only what changed on the screen (X Damage, XFixes regions)
+  libxcb-damage0-dev libxcb-xfixes0-dev
   # vision
   libopencv-dev libdlib-dev libdlib-data libssl-dev libassimp-dev libpng-dev libstb-dev
   libglm-dev apngasm apngdis zlib1g-dev

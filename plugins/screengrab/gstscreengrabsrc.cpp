@@ -9,8 +9,10 @@
  * "captured-size" signal follows size changes during capture. A window closed or a monitor
  * removed during capture ends the stream (end of stream, with a warning).
  *
- *   capture thread (screen capture kit) ── picture ──> RGB buffer ──> frame queue (bounded,
- *   oldest dropped) ──> create (streaming thread; caps follow the picture size)
+ *   capture thread (screen capture kit) ── picture and its changed parts ──> RGB picture memory
+ *   (only the changed parts converted; an unchanged picture shares the last one's memory)
+ *   ──> buffer ──> frame queue (bounded, oldest dropped) ──> create (streaming thread; caps
+ *   follow the picture size)
  *
  *   gst-launch-1.0 screengrabsrc monitor-id=<id> do-timestamp=true num-buffers=10 ! videoconvert \
  *       ! pngenc ! multifilesink location=s%d.png
@@ -23,10 +25,12 @@
 #include <immintrin.h>
 #endif
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "screencapture/ScreenCapture.h"
 
@@ -58,6 +62,15 @@ static guint gst_screengrab_src_signals[LAST_SIGNAL] = {0};
 
 using CaptureHandle = std::shared_ptr<screencapture::CaptureManager>;
 
+/* One RGB picture memory of the capture thread, and the parts of the picture that changed
+ * since it was last brought up to date (`whole`: all of it). A memory that no buffer
+ * downstream holds any more (only our reference) is brought up to date in place. */
+struct PictureMemory {
+    GstMemory* memory = nullptr;
+    bool whole = true;
+    std::vector<screencapture::Rect> stale;
+};
+
 struct _GstScreengrabSrc {
     GstPushSrc parent;
 
@@ -88,9 +101,9 @@ struct _GstScreengrabSrc {
     gint caps_width;
     gint caps_height;
 
-    /* Buffers of the current picture size, reused from frame to frame (capture thread only). */
-    GstBufferPool* pool;
-    gsize pool_size;
+    /* Picture memories of the current picture size, the newest last (capture thread only;
+     * released with the size, in PAUSED to READY and at finalization). */
+    std::vector<PictureMemory>* pictures;
 
     /* The running capture (state-change thread only). */
     CaptureHandle* capture;
@@ -163,6 +176,9 @@ static void gst_vexa_sc_src_class_init(GstScreengrabSrcClass* klass)
     pushsrc_class->create = GST_DEBUG_FUNCPTR(gst_vexa_sc_src_create);
 
     GST_DEBUG_CATEGORY_INIT(gst_screengrab_src_debug, "screengrabsrc", 0, "Window and screen capture source");
+    /* The kit's fallbacks (no shared memory, no damage tracking), once each. */
+    screencapture::setLogHandler(
+        [](const std::string& text) { GST_CAT_WARNING(gst_screengrab_src_debug, "%s", text.c_str()); });
 }
 
 static void gst_vexa_sc_src_init(GstScreengrabSrc* self)
@@ -176,6 +192,7 @@ static void gst_vexa_sc_src_init(GstScreengrabSrc* self)
     g_mutex_init(&self->lock);
     g_cond_init(&self->cond);
     self->capture = new CaptureHandle();
+    self->pictures = new std::vector<PictureMemory>();
     gst_base_src_set_live(GST_BASE_SRC(self), TRUE);
     gst_base_src_set_format(GST_BASE_SRC(self), GST_FORMAT_TIME);
 }
@@ -348,47 +365,68 @@ static void gst_vexa_sc_src_get_property(GObject* object, guint id, GValue* valu
 
 /* --- Capture ------------------------------------------------------------------------------- */
 
-static void release_pool(GstScreengrabSrc* self)
+static void release_pictures(GstScreengrabSrc* self)
 {
-    if (self->pool) {
-        gst_buffer_pool_set_active(self->pool, FALSE);
-        gst_object_unref(self->pool);
-        self->pool = nullptr;
-        self->pool_size = 0;
+    for (PictureMemory& picture : *self->pictures) {
+        gst_memory_unref(picture.memory);
+    }
+    self->pictures->clear();
+}
+
+/* The memories kept for reuse: beyond these a memory still held downstream is let go (it is
+ * freed when its last buffer is). */
+static constexpr size_t kKeptPictures = 4;
+/* Changes remembered for a memory one by one; beyond these, their bounding box. */
+static constexpr size_t kStaleRectangles = 32;
+
+static void add_stale(PictureMemory& picture, const std::vector<screencapture::Rect>& changed)
+{
+    if (picture.whole) {
+        return;
+    }
+    picture.stale.insert(picture.stale.end(), changed.begin(), changed.end());
+    if (picture.stale.size() > kStaleRectangles) {
+        screencapture::Rect box = picture.stale.front();
+        for (const screencapture::Rect& r : picture.stale) {
+            const int right = std::max(box.x + box.width, r.x + r.width);
+            const int bottom = std::max(box.y + box.height, r.y + r.height);
+            box.x = std::min(box.x, r.x);
+            box.y = std::min(box.y, r.y);
+            box.width = right - box.x;
+            box.height = bottom - box.y;
+        }
+        picture.stale.assign(1, box);
     }
 }
 
-/* A buffer of `size` bytes from a pool of that size (made anew when the size changes), so that
- * frames reuse memory already mapped instead of faulting in fresh pages every time. A picture
- * queued or downstream keeps its buffer until released; the pool grows as needed. */
-static GstBuffer* acquire_buffer(GstScreengrabSrc* self, gsize size)
+static bool held_downstream(const PictureMemory& picture)
 {
-    if (self->pool_size != size) {
-        release_pool(self);
-        self->pool = gst_buffer_pool_new();
-        GstStructure* config = gst_buffer_pool_get_config(self->pool);
-        gst_buffer_pool_config_set_params(config, nullptr, static_cast<guint>(size), 2, 0);
-        /* 64-byte aligned memory: rows of a width that is a multiple of 16 bytes take streaming
-         * stores (convert_row). */
-        GstAllocationParams params;
-        gst_allocation_params_init(&params);
-        params.align = 63;
-        gst_buffer_pool_config_set_allocator(config, nullptr, &params);
-        if (!gst_buffer_pool_set_config(self->pool, config) || !gst_buffer_pool_set_active(self->pool, TRUE)) {
-            release_pool(self);
-            return gst_buffer_new_allocate(nullptr, size, nullptr);
-        }
-        self->pool_size = size;
-    }
-    GstBuffer* buffer = nullptr;
-    if (gst_buffer_pool_acquire_buffer(self->pool, &buffer, nullptr) != GST_FLOW_OK) {
+    return GST_MINI_OBJECT_REFCOUNT_VALUE(picture.memory) > 1;
+}
+
+/* A new picture memory of `size` bytes, 64-byte aligned (rows of a width that is a multiple
+ * of 16 bytes take streaming stores, convert_row), its row padding zeroed once. */
+static GstMemory* new_picture_memory(gsize size, gsize row_length, gsize row_bytes, int height)
+{
+    GstAllocationParams params;
+    gst_allocation_params_init(&params);
+    params.align = 63;
+    GstMemory* memory = gst_allocator_alloc(nullptr, size, &params);
+    if (!memory) {
         return nullptr;
     }
-    /* A reused buffer may still carry the previous picture's meta. */
-    if (GstVideoMeta* meta = gst_buffer_get_video_meta(buffer)) {
-        gst_buffer_remove_meta(buffer, &meta->meta);
+    if (row_length > row_bytes) {
+        GstMapInfo map;
+        if (!gst_memory_map(memory, &map, GST_MAP_WRITE)) {
+            gst_memory_unref(memory);
+            return nullptr;
+        }
+        for (int y = 0; y < height; ++y) {
+            std::memset(map.data + static_cast<gsize>(y) * row_length + row_bytes, 0, row_length - row_bytes);
+        }
+        gst_memory_unmap(memory, &map);
     }
-    return buffer;
+    return memory;
 }
 
 /* One row of 4-byte blue, green, red, alpha pixels into packed red, green, blue. */
@@ -448,7 +486,80 @@ static void convert_row(const guint8* src, guint8* dst, int width)
     convert_row_plain(src, dst, width);
 }
 
-/* Every picture of the kit: converted once into a new RGB buffer and queued for create. */
+/* The rectangles of the picture, rows converted into the RGB memory. */
+static void convert_rects(const screencapture::Image& image, guint8* rgb, gsize row_length,
+                          const std::vector<screencapture::Rect>& rects)
+{
+    for (const screencapture::Rect& r : rects) {
+        for (int y = r.y; y < r.y + r.height; ++y) {
+            const guint8* src = image.data + static_cast<gsize>(y) * static_cast<gsize>(image.rowStride)
+                                + static_cast<gsize>(r.x) * 4;
+            convert_row(src, rgb + static_cast<gsize>(y) * row_length + static_cast<gsize>(r.x) * 3, r.width);
+        }
+    }
+}
+
+/* The picture memory of the kit's picture: the newest memory as it is when nothing changed;
+ * otherwise one no buffer holds any more (or a new one) brought up to date by converting the
+ * parts that changed since it was last. Answers a reference, or nullptr. */
+static GstMemory* picture_memory(GstScreengrabSrc* self, const screencapture::Image& image, gsize size,
+                                 gsize row_length)
+{
+    std::vector<PictureMemory>& pictures = *self->pictures;
+    if (!pictures.empty() && image.changed.empty() && !pictures.back().whole && pictures.back().stale.empty()) {
+        return gst_memory_ref(pictures.back().memory);
+    }
+    for (PictureMemory& picture : pictures) {
+        add_stale(picture, image.changed);
+    }
+    /* Free memories first, the newest (the least to convert) before older ones. */
+    auto chosen = pictures.end();
+    for (auto it = pictures.rbegin(); it != pictures.rend(); ++it) {
+        if (!held_downstream(*it)) {
+            chosen = std::prev(it.base());
+            break;
+        }
+    }
+    if (chosen == pictures.end()) {
+        if (pictures.size() >= kKeptPictures) {
+            gst_memory_unref(pictures.front().memory);
+            pictures.erase(pictures.begin());
+        }
+        PictureMemory fresh;
+        fresh.memory = new_picture_memory(size, row_length, static_cast<gsize>(image.width) * 3, image.height);
+        if (!fresh.memory) {
+            return nullptr;
+        }
+        pictures.push_back(std::move(fresh));
+        chosen = std::prev(pictures.end());
+    }
+    GstMapInfo map;
+    if (!gst_memory_map(chosen->memory, &map, GST_MAP_WRITE)) {
+        GST_ELEMENT_ERROR(self, RESOURCE, WRITE, (nullptr), ("Can't write to buffer"));
+        return nullptr;
+    }
+    if (chosen->whole) {
+        convert_rects(image, map.data, row_length, {screencapture::Rect{0, 0, image.width, image.height}});
+    } else {
+        convert_rects(image, map.data, row_length, chosen->stale);
+    }
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_sfence(); /* the streamed rows are in memory before another thread reads them */
+#endif
+    gst_memory_unmap(chosen->memory, &map);
+    chosen->whole = false;
+    chosen->stale.clear();
+    /* The newest last. */
+    if (chosen != std::prev(pictures.end())) {
+        PictureMemory moved = std::move(*chosen);
+        pictures.erase(chosen);
+        pictures.push_back(std::move(moved));
+    }
+    return gst_memory_ref(pictures.back().memory);
+}
+
+/* Every picture of the kit: its RGB picture (converted only where it changed) in a buffer
+ * queued for create. */
 static void push_image_to_queue(GstScreengrabSrc* self, const screencapture::Image& image, guint interval)
 {
     const int w = image.width;
@@ -456,38 +567,22 @@ static void push_image_to_queue(GstScreengrabSrc* self, const screencapture::Ima
     if (w != self->last_width || h != self->last_height) {
         self->last_width = w;
         self->last_height = h;
+        release_pictures(self);
         g_signal_emit(self, gst_screengrab_src_signals[SIGNAL_CAPTURED_SIZE], 0, w, h);
     }
 
     const gsize row_length = (static_cast<gsize>(w) * 3 + 3) / 4 * 4;
     const gsize size = row_length * static_cast<gsize>(h);
-    GstBuffer* buffer = acquire_buffer(self, size);
-    if (!buffer) {
+    GstMemory* memory = picture_memory(self, image, size, row_length);
+    if (!memory) {
         GST_ERROR_OBJECT(self, "Failed to allocate %" G_GSIZE_FORMAT " bytes", size);
         return;
     }
+    GstBuffer* buffer = gst_buffer_new();
+    gst_buffer_append_memory(buffer, memory);
     gsize offset[GST_VIDEO_MAX_PLANES] = {0};
     gint stride[GST_VIDEO_MAX_PLANES] = {static_cast<gint>(row_length)};
     gst_buffer_add_video_meta_full(buffer, GST_VIDEO_FRAME_FLAG_NONE, GST_VIDEO_FORMAT_RGB, w, h, 1, offset, stride);
-
-    GstMapInfo map;
-    if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
-        GST_ELEMENT_ERROR(self, RESOURCE, WRITE, (nullptr), ("Can't write to buffer"));
-        gst_buffer_unref(buffer);
-        return;
-    }
-    for (int y = 0; y < h; ++y) {
-        const guint8* src = image.data + static_cast<gsize>(y) * static_cast<gsize>(image.rowStride);
-        guint8* dst = map.data + static_cast<gsize>(y) * row_length;
-        convert_row(src, dst, w);
-        /* The row's padding carries no picture: zero, never old memory. */
-        std::memset(dst + static_cast<gsize>(w) * 3, 0, row_length - static_cast<gsize>(w) * 3);
-    }
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_sfence(); /* the streamed rows are in memory before another thread reads the buffer */
-#endif
-    gst_buffer_unmap(buffer, &map);
-    gst_buffer_set_size(buffer, static_cast<gssize>(size));
     GST_BUFFER_DURATION(buffer) = interval > 0 ? interval * GST_MSECOND : GST_CLOCK_TIME_NONE;
 
     GST_OBJECT_LOCK(self);
@@ -638,8 +733,9 @@ static GstStateChangeReturn gst_vexa_sc_src_change_state(GstElement* element, Gs
     const GstStateChangeReturn ret = GST_ELEMENT_CLASS(gst_vexa_sc_src_parent_class)->change_state(element, transition);
     if (transition == GST_STATE_CHANGE_PAUSED_TO_READY) {
         clear_frames(self);
-        /* The capture thread has ended (PLAYING to PAUSED joined it): its pool can go. */
-        release_pool(self);
+        /* The capture thread has ended (PLAYING to PAUSED joined it): its memories can go, and
+         * the next capture starts from whole pictures. */
+        release_pictures(self);
     }
     return ret;
 }
@@ -728,7 +824,8 @@ static void gst_vexa_sc_src_finalize(GObject* object)
     g_atomic_int_set(&self->capturing, 0);
     release_capture(self);
     delete self->capture;
-    release_pool(self);
+    release_pictures(self);
+    delete self->pictures;
     g_queue_free_full(self->frames, reinterpret_cast<GDestroyNotify>(gst_buffer_unref));
     g_mutex_clear(&self->lock);
     g_cond_clear(&self->cond);

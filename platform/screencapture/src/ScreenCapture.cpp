@@ -5,10 +5,13 @@
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <xcb/damage.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -18,6 +21,23 @@
 
 namespace screencapture {
 namespace {
+
+std::mutex g_logLock;
+LogHandler g_log;
+
+// Reports a fallback once per process (each flag on its own).
+void logOnce(std::atomic<bool>& reported, const std::string& text)
+{
+    if (reported.exchange(true)) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(g_logLock);
+    if (g_log) {
+        g_log(text);
+    }
+}
+std::atomic<bool> g_reportedNoShm{false};
+std::atomic<bool> g_reportedNoDamage{false};
 
 // A reply or error that xcb allocated, freed with free().
 template <typename T>
@@ -250,13 +270,16 @@ std::vector<Monitor> listMonitorsOn(const Connection& c, bool withNames = true)
 }
 
 // The picture reader of one capture thread: shared memory where offered, plain GetImage
-// otherwise. The memory grows to the largest picture asked for.
+// otherwise. The shared memory holds the last picture whole and grows to the largest asked for.
 class Grabber {
 public:
     explicit Grabber(const Connection& c) : m_c(c)
     {
         const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c.conn, &xcb_shm_id);
         m_useShm = shm && shm->present;
+        if (!m_useShm) {
+            logOnce(g_reportedNoShm, "the X server offers no shared memory (MIT-SHM): pictures are read with GetImage");
+        }
     }
     ~Grabber() { releaseShm(); }
     Grabber(const Grabber&) = delete;
@@ -264,26 +287,17 @@ public:
 
     enum class Result { Ok, Skip, Gone };
 
-    // Reads w x h pixels at (x, y) of the drawable.
+    // Reads w x h pixels at (x, y) of the drawable, whole.
     Result grab(xcb_drawable_t drawable, int x, int y, int w, int h, Image& image)
     {
         const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
         if (m_useShm && ensureShm(bytes)) {
-            xcb_generic_error_t* error = nullptr;
-            auto reply = own(xcb_shm_get_image_reply(
-                m_c.conn,
-                xcb_shm_get_image(m_c.conn, drawable, static_cast<int16_t>(x), static_cast<int16_t>(y),
-                                  static_cast<uint16_t>(w), static_cast<uint16_t>(h), ~0U,
-                                  XCB_IMAGE_FORMAT_Z_PIXMAP, m_seg, 0),
-                &error));
-            if (error) {
-                return classify(own(error));
+            const Result result = shmGrab(drawable, x, y, w, h, 0);
+            if (result == Result::Ok) {
+                shmImage(w, h, image);
+                image.changed.assign(1, Rect{0, 0, w, h});
             }
-            if (!reply || !depthOk(reply->depth) || reply->size < bytes) {
-                return Result::Skip;
-            }
-            image = Image{w, h, m_shmAddress, w * 4};
-            return Result::Ok;
+            return result;
         }
         xcb_generic_error_t* error = nullptr;
         m_plain = own(xcb_get_image_reply(m_c.conn,
@@ -298,11 +312,51 @@ public:
             || static_cast<size_t>(xcb_get_image_data_length(m_plain.get())) < bytes) {
             return Result::Skip;
         }
-        image = Image{w, h, xcb_get_image_data(m_plain.get()), w * 4};
+        image.width = w;
+        image.height = h;
+        image.data = xcb_get_image_data(m_plain.get());
+        image.rowStride = w * 4;
+        image.changed.assign(1, Rect{0, 0, w, h});
         return Result::Ok;
     }
 
+    // Reads the rows [top, top + rows) of the w x h picture at (x, y) into their place in the
+    // shared memory, whose other rows keep the picture read before (same drawable and size).
+    Result grabRows(xcb_drawable_t drawable, int x, int y, int w, int top, int rows)
+    {
+        return shmGrab(drawable, x, y + top, w, rows, static_cast<uint32_t>(top) * static_cast<uint32_t>(w) * 4);
+    }
+
+    // The picture in the shared memory.
+    void shmImage(int w, int h, Image& image) const
+    {
+        image.width = w;
+        image.height = h;
+        image.data = m_shmAddress;
+        image.rowStride = w * 4;
+    }
+
+    bool usesShm() const { return m_useShm; }
+
 private:
+    Result shmGrab(xcb_drawable_t drawable, int x, int y, int w, int h, uint32_t offset)
+    {
+        xcb_generic_error_t* error = nullptr;
+        auto reply = own(xcb_shm_get_image_reply(
+            m_c.conn,
+            xcb_shm_get_image(m_c.conn, drawable, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                              static_cast<uint16_t>(w), static_cast<uint16_t>(h), ~0U, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                              m_seg, offset),
+            &error));
+        if (error) {
+            return classify(own(error));
+        }
+        if (!reply || !depthOk(reply->depth) || reply->size < static_cast<size_t>(w) * static_cast<size_t>(h) * 4) {
+            return Result::Skip;
+        }
+        return Result::Ok;
+    }
+
     static Result classify(const XcbPtr<xcb_generic_error_t>& error)
     {
         // A window or pixmap that no longer exists ends the capture; anything else (a window
@@ -347,6 +401,7 @@ private:
             std::free(error);
             shmdt(address);
             m_useShm = false;
+            logOnce(g_reportedNoShm, "the X server refuses our shared memory (MIT-SHM): pictures are read with GetImage");
             return false;
         }
         m_shmAddress = static_cast<uint8_t*>(address);
@@ -373,6 +428,131 @@ private:
     size_t m_shmSize = 0;
     XcbPtr<xcb_get_image_reply_t> m_plain{nullptr, &std::free};
 };
+
+// What changed on the screen since the last look: a DAMAGE object on the root window (which
+// collects the drawing of every window on it) repaired into an XFixes region each time.
+class DamageTracker {
+public:
+    explicit DamageTracker(const Connection& c) : m_c(c)
+    {
+        const xcb_query_extension_reply_t* damage = xcb_get_extension_data(c.conn, &xcb_damage_id);
+        const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(c.conn, &xcb_xfixes_id);
+        if (!damage || !damage->present || !fixes || !fixes->present) {
+            logOnce(g_reportedNoDamage, "the X server tracks no damage (DAMAGE, XFixes): every picture is read whole");
+            return;
+        }
+        // Both extensions answer only clients that have told their version first.
+        auto fixesVersion = own(xcb_xfixes_query_version_reply(c.conn, xcb_xfixes_query_version(c.conn, 2, 0), nullptr));
+        auto damageVersion = own(xcb_damage_query_version_reply(c.conn, xcb_damage_query_version(c.conn, 1, 1), nullptr));
+        if (!fixesVersion || fixesVersion->major_version < 2 || !damageVersion) {
+            logOnce(g_reportedNoDamage, "the X server tracks no damage (DAMAGE, XFixes): every picture is read whole");
+            return;
+        }
+        m_region = xcb_generate_id(c.conn);
+        xcb_xfixes_create_region(c.conn, m_region, 0, nullptr);
+        m_damage = xcb_generate_id(c.conn);
+        xcb_generic_error_t* error = xcb_request_check(
+            c.conn, xcb_damage_create_checked(c.conn, m_damage, c.screen->root, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY));
+        if (error) {
+            std::free(error);
+            xcb_xfixes_destroy_region(c.conn, m_region);
+            logOnce(g_reportedNoDamage, "the X server tracks no damage (DAMAGE, XFixes): every picture is read whole");
+            return;
+        }
+        m_ok = true;
+    }
+    ~DamageTracker()
+    {
+        if (m_ok) {
+            xcb_damage_destroy(m_c.conn, m_damage);
+            xcb_xfixes_destroy_region(m_c.conn, m_region);
+            xcb_flush(m_c.conn);
+        }
+    }
+    DamageTracker(const DamageTracker&) = delete;
+    DamageTracker& operator=(const DamageTracker&) = delete;
+
+    bool ok() const { return m_ok; }
+
+    // The rectangles of the root window drawn since the last call (or since the start); what
+    // is drawn after this call is in the next one. False when the server did not answer.
+    bool take(std::vector<Rect>& out)
+    {
+        out.clear();
+        xcb_damage_subtract(m_c.conn, m_damage, XCB_NONE, m_region);
+        auto reply = own(xcb_xfixes_fetch_region_reply(m_c.conn, xcb_xfixes_fetch_region(m_c.conn, m_region), nullptr));
+        // The notifications (one each time the damage stops being empty) carry nothing the
+        // region does not: dropped, so that they do not pile up.
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_c.conn)) {
+            std::free(event);
+        }
+        if (!reply) {
+            return false;
+        }
+        const xcb_rectangle_t* rects = xcb_xfixes_fetch_region_rectangles(reply.get());
+        const int count = xcb_xfixes_fetch_region_rectangles_length(reply.get());
+        out.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            out.push_back(Rect{rects[i].x, rects[i].y, rects[i].width, rects[i].height});
+        }
+        return true;
+    }
+
+private:
+    const Connection& m_c;
+    bool m_ok = false;
+    xcb_damage_damage_t m_damage = 0;
+    xcb_xfixes_region_t m_region = 0;
+};
+
+// The parts of `damaged` (root coordinates) inside the area (x, y, w, h) of the root window,
+// in the area's coordinates. Many small rectangles become their bounding box.
+std::vector<Rect> changedWithin(const std::vector<Rect>& damaged, int x, int y, int w, int h)
+{
+    constexpr size_t kMostRectangles = 64;
+    std::vector<Rect> out;
+    for (const Rect& r : damaged) {
+        const int left = std::max(r.x, x);
+        const int top = std::max(r.y, y);
+        const int right = std::min(r.x + r.width, x + w);
+        const int bottom = std::min(r.y + r.height, y + h);
+        if (left < right && top < bottom) {
+            out.push_back(Rect{left - x, top - y, right - left, bottom - top});
+        }
+    }
+    if (out.size() > kMostRectangles) {
+        Rect box = out.front();
+        for (const Rect& r : out) {
+            const int right = std::max(box.x + box.width, r.x + r.width);
+            const int bottom = std::max(box.y + box.height, r.y + r.height);
+            box.x = std::min(box.x, r.x);
+            box.y = std::min(box.y, r.y);
+            box.width = right - box.x;
+            box.height = bottom - box.y;
+        }
+        out.assign(1, box);
+    }
+    return out;
+}
+
+// The row ranges [first, second) the rectangles cover, in order and merged.
+std::vector<std::pair<int, int>> rowBands(const std::vector<Rect>& rects)
+{
+    std::vector<std::pair<int, int>> bands;
+    for (const Rect& r : rects) {
+        bands.emplace_back(r.y, r.y + r.height);
+    }
+    std::sort(bands.begin(), bands.end());
+    std::vector<std::pair<int, int>> merged;
+    for (const auto& band : bands) {
+        if (!merged.empty() && band.first <= merged.back().second) {
+            merged.back().second = std::max(merged.back().second, band.second);
+        } else {
+            merged.push_back(band);
+        }
+    }
+    return merged;
+}
 
 // What one capture thread follows: a window by id, or a monitor by id.
 struct Target {
@@ -428,6 +608,7 @@ private:
             return; // nothing to capture: the thread ends quietly
         }
         Grabber grabber(c);
+        DamageTracker damage(c);
         auto next = std::chrono::steady_clock::now();
         for (;;) {
             {
@@ -445,7 +626,7 @@ private:
                     continue;
                 }
             }
-            if (!grabOnce(c, grabber, target)) {
+            if (!grabOnce(c, grabber, damage, target)) {
                 if (m_onLost) {
                     m_onLost();
                 }
@@ -455,13 +636,19 @@ private:
     }
 
     // False when the target is gone.
-    bool grabOnce(const Connection& c, Grabber& grabber, const Target& target)
+    bool grabOnce(const Connection& c, Grabber& grabber, DamageTracker& damage, const Target& target)
     {
-        Image image;
-        Grabber::Result result;
+        // Where the target lies: the drawable to read, the area in it, and that area's place on
+        // the root window (where the damage is reported).
+        xcb_drawable_t drawable = c.screen->root;
+        Rect area;
+        Rect onRoot;
         if (target.isWindow) {
+            const auto geometryCookie = xcb_get_geometry(c.conn, target.windowId);
+            const auto placeCookie = xcb_translate_coordinates(c.conn, target.windowId, c.screen->root, 0, 0);
             xcb_generic_error_t* error = nullptr;
-            auto geometry = own(xcb_get_geometry_reply(c.conn, xcb_get_geometry(c.conn, target.windowId), &error));
+            auto geometry = own(xcb_get_geometry_reply(c.conn, geometryCookie, &error));
+            auto place = own(xcb_translate_coordinates_reply(c.conn, placeCookie, nullptr));
             if (error) {
                 std::free(error);
                 return false;
@@ -469,7 +656,9 @@ private:
             if (!geometry || geometry->width == 0 || geometry->height == 0) {
                 return true;
             }
-            result = grabber.grab(target.windowId, 0, 0, geometry->width, geometry->height, image);
+            drawable = target.windowId;
+            area = Rect{0, 0, geometry->width, geometry->height};
+            onRoot = Rect{place ? place->dst_x : geometry->x, place ? place->dst_y : geometry->y, area.width, area.height};
         } else {
             const Monitor* found = nullptr;
             const std::vector<Monitor> monitors = listMonitorsOn(c, false);
@@ -482,11 +671,37 @@ private:
             if (!found) {
                 return false;
             }
-            result = grabber.grab(c.screen->root, found->offsetX, found->offsetY, found->width, found->height, image);
+            area = Rect{found->offsetX, found->offsetY, found->width, found->height};
+            onRoot = area;
+        }
+
+        std::vector<Rect> damaged;
+        const bool tracked = damage.ok() && grabber.usesShm() && damage.take(damaged);
+        const bool samePlace = m_haveLast && onRoot.x == m_last.x && onRoot.y == m_last.y
+                               && onRoot.width == m_last.width && onRoot.height == m_last.height;
+        Image& image = m_image;
+        Grabber::Result result = Grabber::Result::Ok;
+        if (tracked && samePlace) {
+            // Only the rows that changed are read again, into their place in the last picture.
+            image.changed = changedWithin(damaged, onRoot.x, onRoot.y, onRoot.width, onRoot.height);
+            for (const auto& band : rowBands(image.changed)) {
+                result = grabber.grabRows(drawable, area.x, area.y, area.width, band.first, band.second - band.first);
+                if (result != Grabber::Result::Ok) {
+                    break;
+                }
+            }
+            if (result == Grabber::Result::Ok) {
+                grabber.shmImage(area.width, area.height, image);
+            }
+        } else {
+            result = grabber.grab(drawable, area.x, area.y, area.width, area.height, image);
         }
         if (result == Grabber::Result::Gone) {
             return false;
         }
+        // A picture not read whole this time is read whole the next time.
+        m_haveLast = tracked && result == Grabber::Result::Ok;
+        m_last = onRoot;
         if (result == Grabber::Result::Ok && m_onFrame) {
             m_onFrame(image);
         }
@@ -501,6 +716,11 @@ private:
     bool m_stop = false;
     bool m_paused = false;
     std::chrono::milliseconds m_interval{40};
+    // Capture thread only: the picture handed out (its list of changes reused), and the place
+    // on the root window of the last picture read, while damage tracking follows it.
+    Image m_image;
+    bool m_haveLast = false;
+    Rect m_last;
     std::thread m_thread;
 };
 
@@ -517,6 +737,12 @@ std::string cutUtf8(const std::string& text, size_t maxBytes)
         --end;
     }
     return text.substr(0, end);
+}
+
+void setLogHandler(LogHandler handler)
+{
+    std::lock_guard<std::mutex> lock(g_logLock);
+    g_log = std::move(handler);
 }
 
 std::vector<Window> listWindows()

@@ -6,12 +6,12 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -91,12 +91,15 @@ struct Capture {
     GstElement* grab = nullptr;
     GstElement* sink = nullptr;
     std::mutex lock;
+    std::condition_variable changed;
     std::vector<std::pair<int, int>> sizes; // captured-size emissions
+    bool streaming = false;                 // the source's stream has started
 
-    explicit Capture(const std::string& grabSettings)
+    explicit Capture(const std::string& grabSettings,
+                     const std::string& sinkSettings = "max-buffers=4 drop=true wait-on-eos=false async=false")
     {
-        const std::string text = "screengrabsrc name=grab capture-interval=20 " + grabSettings
-                                 + " ! appsink name=out sync=false max-buffers=4 drop=true wait-on-eos=false async=false";
+        const std::string text =
+            "screengrabsrc name=grab capture-interval=20 " + grabSettings + " ! appsink name=out sync=false " + sinkSettings;
         pipeline = gst_parse_launch(text.c_str(), nullptr);
         grab = gst_bin_get_by_name(GST_BIN(pipeline), "grab");
         sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
@@ -104,8 +107,23 @@ struct Capture {
                              auto* self = static_cast<Capture*>(data);
                              std::lock_guard<std::mutex> guard(self->lock);
                              self->sizes.emplace_back(w, h);
+                             self->changed.notify_all();
                          }),
                          this);
+        // The stream start goes out just before the source first asks for a picture.
+        GstPad* src = gst_element_get_static_pad(grab, "src");
+        gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+                          [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+                              if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_STREAM_START) {
+                                  auto* self = static_cast<Capture*>(data);
+                                  std::lock_guard<std::mutex> guard(self->lock);
+                                  self->streaming = true;
+                                  self->changed.notify_all();
+                              }
+                              return GST_PAD_PROBE_OK;
+                          },
+                          this, nullptr);
+        gst_object_unref(src);
     }
     ~Capture()
     {
@@ -136,6 +154,29 @@ struct Capture {
             gst_sample_unref(sample);
         }
         return nullptr;
+    }
+    bool waitForEmission(int w, int h, std::chrono::seconds limit = std::chrono::seconds(10))
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, limit, [&] {
+            for (const auto& s : sizes) {
+                if (s.first == w && s.second == h) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+    bool waitForStreaming(std::chrono::seconds limit = std::chrono::seconds(10))
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, limit, [&] { return streaming; });
+    }
+    bool waitForState(GstState state)
+    {
+        GstState now = GST_STATE_VOID_PENDING;
+        return gst_element_get_state(pipeline, &now, nullptr, 10 * GST_SECOND) != GST_STATE_CHANGE_FAILURE
+               && now == state;
     }
     int emissions(int w, int h)
     {
@@ -307,7 +348,7 @@ TEST_F(Screengrab, PauseWhileWaitingForAPicturePostsNoError)
     // No such window: create waits for a picture that never comes.
     Capture capture("window-owner=LumiTest window-name=Nowhere");
     ASSERT_TRUE(capture.play());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(capture.waitForStreaming());
     ASSERT_NE(gst_element_set_state(capture.pipeline, GST_STATE_PAUSED), GST_STATE_CHANGE_FAILURE);
     GstMessage* error = capture.waitFor(GST_MESSAGE_ERROR, GST_SECOND);
     EXPECT_EQ(error, nullptr);
@@ -327,7 +368,7 @@ TEST_F(Screengrab, FramesFlowAgainAfterAPause)
         ASSERT_NE(sample, nullptr);
         gst_sample_unref(sample);
         ASSERT_NE(gst_element_set_state(capture.pipeline, GST_STATE_PAUSED), GST_STATE_CHANGE_FAILURE);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(capture.waitForState(GST_STATE_PAUSED));
         ASSERT_TRUE(capture.play());
     }
     GstSample* last = capture.pullSize(16, 16);
@@ -340,25 +381,26 @@ TEST_F(Screengrab, FramesFlowAgainAfterAPause)
 TEST_F(Screengrab, StalledConsumerKeepsTheNewestFramesWithinTheBound)
 {
     // The window turns from black to white while nothing is pulled; with room for 3 frames
-    // (bound 2, plus the one beyond it) the white frames push out the black ones.
+    // (bound 2, plus the one beyond it) the white frames push out the black ones. The capture
+    // announces each new size just before it queues that size's first picture: after the
+    // change, sizes 9, 10 and 11 are queued once 12 is announced.
     XTestWindow window(40, 60, 8, 8, 0x000000, "Stalled", "LumiTest");
-    const std::string text = "screengrabsrc name=grab capture-interval=20 max-frame-buffer-size=2 window-owner=LumiTest "
-                             "window-name=Stalled ! appsink name=out sync=false max-buffers=1 drop=false";
-    GstElement* pipeline = gst_parse_launch(text.c_str(), nullptr);
-    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstSample* first = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 10 * GST_SECOND);
+    Capture capture("max-frame-buffer-size=2 window-owner=LumiTest window-name=Stalled",
+                    "max-buffers=1 drop=false");
+    ASSERT_TRUE(capture.play());
+    GstSample* first = capture.pull();
     ASSERT_NE(first, nullptr);
     gst_sample_unref(first);
-    // The streaming thread now blocks on the full appsink with one more frame in hand.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     window.setColour(0xFFFFFF);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    // In the appsink and in the thread's hand: black frames taken before the change; then at
-    // most 3 queued frames, all white by now.
+    for (int side : {9, 10, 11, 12}) {
+        ASSERT_TRUE(window.resize(side, side));
+        ASSERT_TRUE(capture.waitForEmission(side, side)) << side;
+    }
+    // In the appsink and in the streaming thread's hand: black frames taken before the
+    // change; then the queued frames, all white.
     std::vector<uint32_t> colours;
     for (int i = 0; i < 5; ++i) {
-        GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 5 * GST_SECOND);
+        GstSample* sample = capture.pull(5 * GST_SECOND);
         ASSERT_NE(sample, nullptr);
         colours.push_back(pixelsOf(sample).at(4, 4));
         gst_sample_unref(sample);
@@ -369,9 +411,6 @@ TEST_F(Screengrab, StalledConsumerKeepsTheNewestFramesWithinTheBound)
     }
     EXPECT_LE(black, 2) << "more than the frames held outside the queue were old";
     EXPECT_EQ(colours.back(), 0xFFFFFFU);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(sink);
-    gst_object_unref(pipeline);
 }
 
 TEST_F(Screengrab, MonitorsFromRandRAndTheirCapture)
@@ -400,6 +439,62 @@ TEST_F(Screengrab, MonitorsFromRandRAndTheirCapture)
     EXPECT_NE(pixels.at(340, 230), 0xFFFF00U);
     EXPECT_NE(pixels.at(299, 199), 0xFFFF00U);
     gst_sample_unref(sample);
+}
+
+// Only what changed on the screen is read again and converted, into a memory no picture
+// downstream holds: a picture held while the screen changes keeps its content, and the next
+// one shows the change where it happened and everything else as before.
+TEST_F(Screengrab, MonitorPicturesFollowChangesAndHeldPicturesStayAsTheyWere)
+{
+    GstElement* grab = makeGrabber();
+    const std::vector<MonitorEntry> monitors = monitorList(grab);
+    gst_object_unref(grab);
+    ASSERT_FALSE(monitors.empty());
+    const int x = 500, y = 400, w = 30, h = 20;
+    XTestWindow window(x, y, w, h, 0xFF00FF, "Changing", "LumiTest");
+    Capture capture("monitor-id=" + std::to_string(monitors[0].id));
+    ASSERT_TRUE(capture.play());
+    const auto pullShowing = [&](uint32_t colour) -> GstSample* {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            GstSample* sample = capture.pullSize(1920, 1080);
+            if (sample && pixelsOf(sample).at(x + w / 2, y + h / 2) == colour) {
+                return sample;
+            }
+            if (sample) {
+                gst_sample_unref(sample);
+            }
+        }
+        return nullptr;
+    };
+    GstSample* held = pullShowing(0xFF00FF);
+    ASSERT_NE(held, nullptr);
+    const Pixels before = pixelsOf(held);
+
+    window.setColour(0x00FFFF);
+    GstSample* after = pullShowing(0x00FFFF);
+    ASSERT_NE(after, nullptr);
+    EXPECT_TRUE(pixelsOf(held).bytes == before.bytes) << "the held picture was written over";
+
+    // The picture before, with the window's rectangle cyan.
+    Pixels expected = before;
+    for (int row = y; row < y + h; ++row) {
+        for (int column = x; column < x + w; ++column) {
+            uint8_t* p = expected.bytes.data() + row * expected.stride + column * 3;
+            p[0] = 0x00;
+            p[1] = 0xFF;
+            p[2] = 0xFF;
+        }
+    }
+    const Pixels now = pixelsOf(after);
+    ASSERT_EQ(now.bytes.size(), expected.bytes.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < now.bytes.size(); ++i) {
+        differing += now.bytes[i] != expected.bytes[i] ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0U);
+    gst_sample_unref(after);
+    gst_sample_unref(held);
 }
 
 TEST_F(Screengrab, RemovedMonitorEndsTheStream)

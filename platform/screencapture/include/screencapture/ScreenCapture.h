@@ -2,11 +2,15 @@
 // display and captures one of them on a timer thread, handing every picture (4-byte pixels in
 // blue, green, red, alpha order) to a callback. Windows come from the window manager's client
 // list, or the viewable top-level windows where no window manager runs; monitors from RandR;
-// pictures are read through shared memory (MIT-SHM) where the server offers it.
+// pictures are read through shared memory (MIT-SHM) where the server offers it. With the
+// server's DAMAGE and XFixes extensions too, a picture reads again only the rows that changed
+// since the one before and says which rectangles those are; without them every picture is
+// read whole (each fallback reported once through the log handler).
 //
 //   startWindowCapture / startMonitorCapture
 //        └─ capture thread: own X connection ─ chooser (what to capture) ─ every interval:
-//             size check ─ grab ─ FrameCallback(picture)  ...  target gone ─ LostCallback, end
+//             size check ─ changed region ─ grab (changed rows, or whole) ─ FrameCallback(picture)
+//             ...  target gone ─ LostCallback, end
 #pragma once
 
 #include <chrono>
@@ -42,12 +46,24 @@ struct Monitor {
     float scaling = 1.0F;
 };
 
-// One captured picture; valid only during the callback.
+// A rectangle of a picture, in its pixels.
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// One captured picture; valid only during the callback. `data` always holds the whole current
+// picture; `changed` lists where it differs from the previous picture of the same capture
+// (the whole picture for the first one and after a change of size or place; empty when
+// nothing changed).
 struct Image {
     int width = 0;
     int height = 0;
     const uint8_t* data = nullptr; // first row
     int rowStride = 0;             // bytes from one row to the next
+    std::vector<Rect> changed;
 };
 
 using WindowChooser = std::function<std::vector<Window>()>;
@@ -55,6 +71,11 @@ using MonitorChooser = std::function<std::vector<Monitor>()>;
 using FrameCallback = std::function<void(const Image&)>;
 // The captured window was closed or the monitor removed; no picture follows.
 using LostCallback = std::function<void()>;
+
+// Where the kit reports a fallback (no shared memory, no damage tracking): once per process
+// each. Nothing is reported without a handler.
+using LogHandler = std::function<void(const std::string&)>;
+void setLogHandler(LogHandler handler);
 
 std::vector<Window> listWindows();
 std::vector<Monitor> listMonitors();
