@@ -35,6 +35,19 @@ inline int freePort(int type = SOCK_STREAM)
     return ntohs(address.sin_port);
 }
 
+// Whether a program holds that UDP port of the loopback (a bind of our own is refused).
+inline bool udpPortTaken(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool taken = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0;
+    ::close(fd);
+    return taken;
+}
+
 inline bool portAccepts(int port)
 {
     QTcpSocket socket;
@@ -208,6 +221,14 @@ inline bool engineLogContains(const QByteArray& text)
         return false;
     }
     return log.readAll().contains(text);
+}
+
+// How many times the engine log holds the text (after everything queued was written).
+inline int engineLogCount(const QByteArray& text)
+{
+    VexaGstLog::flush();
+    QFile log(engineLogPath());
+    return log.open(QIODevice::ReadOnly) ? static_cast<int>(log.readAll().count(text)) : 0;
 }
 
 } // namespace lumi::test

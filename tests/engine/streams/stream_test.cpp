@@ -1,6 +1,6 @@
 // Stream and RTSP outputs of the picture-in-picture graph (two test patterns and a tone) against
-// real servers on loopback: ten seconds of every protocol reach its server and read back as
-// H.264 with AAC (Opus for FTL) of about ten seconds; a server that goes away fails the output
+// real servers on loopback: a few seconds of every protocol reach its server and read back as
+// H.264 with AAC (Opus for FTL) of about that length; a server that goes away fails the output
 // and not the graph; RTSP serves two clients at once and refuses a wrong path; a stream with a
 // backup recording is reported once; bad requests fail clearly within a bound and leave nothing
 // attached; no stream key ever reaches the engine log.
@@ -23,6 +23,7 @@
 
 #include "AudioDevice.h"
 #include "FakeFtlIngest.h"
+#include "GraphOutputTap.h"
 #include "PulseAudioServer.h"
 #include "RecordTestSupport.h"
 #include "StreamServers.h"
@@ -82,7 +83,12 @@ VexaGstEncodingProfile h264MulawProfile(QSize size, int rate, int channels)
     return profile;
 }
 
-constexpr int kStreamMs = 10500;
+// How long each protocol streams: long enough for several key frames (one a second) and for the
+// sound to settle behind the first of them.
+constexpr int kStreamMs = 4500;
+// What the server must have received of it at least (the start waits for the connection and a
+// key frame; a loaded machine's graph falls behind).
+constexpr double kStreamedMinimum = 2.5;
 const QSize kSize(640, 360);
 
 class StreamTest : public ::testing::Test {
@@ -174,12 +180,12 @@ protected:
         receiver.stop();
         return probeFile(file);
     }
-    // Ten seconds of stream (at least `minimum`), each track no longer than what fed it, give or
-    // take the removal's drain: the video no longer than what the output took in from the graph,
-    // the sound (live, it keeps the wall clock) no longer than the output was attached. A graph
-    // that falls behind the clock (a loaded machine; the sanitizer build, 2 to 3 times behind)
-    // hands over less video than the sound's length, so the two are bounded apart.
-    void expectTenSeconds(const ProbedFile& probed, const char* audioCodec, double minimum = 8.0)
+    // At least `minimum` seconds of stream, each track no longer than what fed it, give or take
+    // the removal's drain: the video no longer than what the output took in from the graph, the
+    // sound (live, it keeps the wall clock) no longer than the output was attached. A graph that
+    // falls behind the clock (a loaded machine; the sanitizer build, 2 to 3 times behind) hands
+    // over less video than the sound's length, so the two are bounded apart.
+    void expectStreamed(const ProbedFile& probed, const char* audioCodec, double minimum)
     {
         ASSERT_TRUE(probed.ok);
         SCOPED_TRACE(probed.describe() + ", taken in " + std::to_string(m_lastTakenSeconds) + " s, attached for " +
@@ -196,6 +202,17 @@ protected:
         } else { // the container gives only its whole length
             EXPECT_LE(probed.duration, std::max(m_lastTakenSeconds, m_lastAttachedSeconds) + drain);
         }
+    }
+    // Ten seconds of stream (the RTSP clients record that long).
+    void expectTenSeconds(const ProbedFile& probed, const char* audioCodec, double minimum = 8.0)
+    {
+        expectStreamed(probed, audioCodec, minimum);
+    }
+    // Whether the graph's picture goes on: frames keep leaving its mixer from here on.
+    bool framesFlow()
+    {
+        OutputTap tap(m_graph->videoTee());
+        return waitEvents([&] { return tap.frames() >= 30; }, 30000);
     }
 
     QTemporaryDir m_dir;
@@ -220,7 +237,7 @@ TEST_F(StreamTest, RtmpReachesNginxAndTheKeyStaysOutOfTheLog)
         EXPECT_EQ(m_graph->getStreamingStatus(sink), 3);
     });
     nginx.stop();
-    expectTenSeconds(probeFile(nginx.recording(key)), "aac");
+    expectStreamed(probeFile(nginx.recording(key)), "aac", kStreamedMinimum);
     EXPECT_FALSE(engineLogContains(key.toUtf8()));
 }
 
@@ -253,7 +270,7 @@ TEST_F(StreamTest, FtlReachesTheIngestAndTheKeyStaysOutOfTheLog)
     receiver.stop();
     EXPECT_EQ(ingest.sessions(), 1);
     EXPECT_EQ(ingest.attributes()["VideoCodec"], "H264");
-    expectTenSeconds(probeFile(file), "opus");
+    expectStreamed(probeFile(file), "opus", kStreamedMinimum);
     EXPECT_FALSE(engineLogContains(secret));
 }
 
@@ -275,7 +292,7 @@ TEST_F(StreamTest, RtpOverUdpReachesAReceivingPipeline)
         EXPECT_GT(m_graph->getStreamingUploadBitrate(sink), 0.0);
     });
     receiver.stop();
-    expectTenSeconds(probeFile(file), "aac");
+    expectStreamed(probeFile(file), "aac", kStreamedMinimum);
 }
 
 TEST_F(StreamTest, RtpOverHttpReachesAnHttpServer)
@@ -304,7 +321,7 @@ TEST_F(StreamTest, RtpOverHttpReachesAnHttpServer)
     ASSERT_TRUE(pipeline);
     ASSERT_TRUE(runToEos(pipeline, 60 * GST_SECOND));
     gst_object_unref(pipeline);
-    expectTenSeconds(probeFile(file), "aac");
+    expectStreamed(probeFile(file), "aac", kStreamedMinimum);
 }
 
 TEST_F(StreamTest, SrtReachesSrtLiveTransmit)
@@ -317,13 +334,13 @@ TEST_F(StreamTest, SrtReachesSrtLiveTransmit)
                                {QStringLiteral("-q"), QStringLiteral("srt://127.0.0.1:%1?mode=listener").arg(port),
                                 QStringLiteral("file://con")},
                                file));
-    pumpEvents(1000);
+    ASSERT_TRUE(waitEvents([&] { return udpPortTaken(port); }, 10000)) << "srt-live-transmit does not listen";
     VexaGstSrtStreamParam param;
     param.setSrtStream(QStringLiteral("127.0.0.1"), port);
     publish(param, h264AacProfile(kSize), kStreamMs);
     pumpEvents(500);
     receiver.stop();
-    expectTenSeconds(probeFile(file), "aac");
+    expectStreamed(probeFile(file), "aac", kStreamedMinimum);
 }
 
 // --- RTSP ----------------------------------------------------------------------------------------
@@ -805,7 +822,7 @@ TEST_F(StreamTest, AServerGoingAwayFailsTheOutputNotTheGraph)
     nginx.stop();
     EXPECT_TRUE(waitEvents([&] { return m_graph->getStreamingStatus(sink) == 5; }, 30000));
     // The graph goes on: its frames still flow.
-    pumpEvents(3000);
+    EXPECT_TRUE(framesFlow());
     EXPECT_TRUE(m_graph->isGraphRunning());
     EXPECT_GT(m_graph->getDisplayFps(), 0.0);
     remove(sink, encoder);
@@ -819,7 +836,7 @@ TEST_F(StreamTest, AServerGoingAwayFailsTheOutputNotTheGraph)
         EXPECT_EQ(m_graph->getStreamingStatus(sink2), 3);
     });
     nginx.stop();
-    expectTenSeconds(probeFile(nginx.recording(QStringLiteral("second"))), "aac", 4.0);
+    expectStreamed(probeFile(nginx.recording(QStringLiteral("second"))), "aac", 4.0);
 }
 
 TEST_F(StreamTest, BadRequestsAreRefused)
@@ -1071,8 +1088,11 @@ TEST_F(StreamTest, UnreachableAndStalledServersFailWithinABound)
     auto srt = std::make_unique<VexaGstSrtStreamParam>();
     srt->setSrtStream(QStringLiteral("127.0.0.1"), freePort(SOCK_DGRAM));
     cases.push_back({std::move(srt), h264AacProfile(QSize(320, 180)), -1});
+    // The SRT sink's failures the engine log holds.
+    const auto srtFailures = [] { return engineLogCount("error from srtserversink"); };
     for (Case& c : cases) {
         SCOPED_TRACE(c.param->toString().toStdString());
+        const int srtFailuresBefore = srtFailures();
         const int encoder = m_graph->addEncoder(c.profile);
         const int sink = m_graph->addStream(*c.param, encoder);
         ASSERT_GE(sink, 0);
@@ -1080,11 +1100,13 @@ TEST_F(StreamTest, UnreachableAndStalledServersFailWithinABound)
         EXPECT_TRUE(waitEvents([&] { return m_graph->getStreamingStatus(sink) == c.failed; }, 30000))
             << "status " << m_graph->getStreamingStatus(sink);
         if (c.failed < 0) {
-            pumpEvents(5000); // past the SRT caller's time-out
+            // Past the SRT caller's time-out: its sink fails (which the graph logs).
+            EXPECT_TRUE(waitEvents([&] { return srtFailures() > srtFailuresBefore; }, 30000))
+                << "the SRT output never failed";
         }
         remove(sink, encoder);
         // The graph runs on: its frames flow.
-        pumpEvents(3000);
+        EXPECT_TRUE(framesFlow());
         EXPECT_GT(m_graph->getDisplayFps(), 0.0);
     }
     ::close(stalled);
