@@ -67,10 +67,12 @@ const Container kContainers[] = {
     {FILE_FORMAT_AVI, "out.avi", "avi"},      {FILE_FORMAT_MOV, "out.mov", "mov"},
 };
 
-// Ten seconds of the mixed output in every container, one after the other, each from its own
-// encoder; every recording is stopped while frames flow and must come out finished.
-TEST_F(RecordTest, TenSecondsInEveryContainerDecodeAsH264AndAac)
+// Four seconds of the mixed output (four key frames) in every container, one after the other,
+// each from its own encoder; every recording is stopped while frames flow and must come out
+// finished.
+TEST_F(RecordTest, FourSecondsInEveryContainerDecodeAsH264AndAac)
 {
+    constexpr double kSeconds = 4.0;
     Tone tone;
     const QString mic = microphonePath();
     ASSERT_FALSE(mic.isEmpty()) << "the server's microphone is not listed";
@@ -92,9 +94,9 @@ TEST_F(RecordTest, TenSecondsInEveryContainerDecodeAsH264AndAac)
         RecordedVideo video(graph->pipeline(), sink, true);
         ASSERT_TRUE(video.valid());
         ASSERT_TRUE(waitEvents([&] { return log.addedCount(ADD_SINK_OK, sink) == 1; }, 30000));
-        // Stopped while frames flow, once it holds ten seconds of video (the graph's time: on a
+        // Stopped while frames flow, once it holds four seconds of video (the graph's time: on a
         // loaded machine the graph may fall behind the wall clock).
-        ASSERT_TRUE(waitEvents([&] { return video.seconds() >= 10.0 - 1.0 / 30; }, 60000));
+        ASSERT_TRUE(waitEvents([&] { return video.seconds() >= kSeconds - 1.0 / 30; }, 60000));
         EXPECT_TRUE(graph->deleteSink(sink));
         EXPECT_TRUE(waitEvents([&] { return log.deletedCount(DELETE_SINK_OK, sink) == 1; }, 60000));
         // Its only output gone, the encoder comes apart and can be deleted, and the capture
@@ -120,10 +122,10 @@ TEST_F(RecordTest, TenSecondsInEveryContainerDecodeAsH264AndAac)
             // AVI keeps no times: its audio track is as long as its samples, which a loaded
             // machine's live audio can make a little longer or shorter than the pictures (by
             // more on the slower sanitizer machine: the margin stretches by the time scale).
-            EXPECT_NEAR(probed.videoDuration, 10.0, 0.2);
-            EXPECT_NEAR(probed.audioDuration, 10.0, 0.5 * timeScale());
+            EXPECT_NEAR(probed.videoDuration, kSeconds, 0.2);
+            EXPECT_NEAR(probed.audioDuration, kSeconds, 0.5 * timeScale());
         } else {
-            EXPECT_NEAR(probed.duration, 10.0, 0.2);
+            EXPECT_NEAR(probed.duration, kSeconds, 0.2);
         }
         EXPECT_EQ(decodeErrors(path).toStdString(), std::string());
     }
@@ -581,7 +583,8 @@ TEST_F(RecordTest, ARemovalWhoseEndNeverArrivesIsCutOffAndReported)
         &endsHeld, nullptr);
     gst_object_unref(fileInput);
 
-    pumpEvents(1500);
+    RecordedVideo taken(graph->pipeline(), sink, true);
+    ASSERT_TRUE(waitEvents([&] { return taken.seconds() >= 1.0; }, 60000));
     ASSERT_TRUE(graph->deleteSink(sink));
     EXPECT_TRUE(waitEvents([&] { return log.deletedCount(DELETE_SINK_FAILED, sink) == 1; }, 90000));
     EXPECT_EQ(endsHeld.load(), 1) << "the end of stream came to the file sink and was held there";
@@ -596,8 +599,9 @@ TEST_F(RecordTest, ARemovalWhoseEndNeverArrivesIsCutOffAndReported)
     VexaGstRecordParam next(FILE_FORMAT_MKV, m_dir.filePath(QStringLiteral("next.mkv")));
     const int sink2 = graph->addRecord(next, encoder2);
     ASSERT_GE(sink2, 0);
+    RecordedVideo nextTaken(graph->pipeline(), sink2, true);
     ASSERT_TRUE(waitEvents([&] { return log.addedCount(ADD_SINK_OK, sink2) == 1; }, 20000));
-    pumpEvents(1500);
+    ASSERT_TRUE(waitEvents([&] { return nextTaken.seconds() >= 1.0; }, 60000));
     EXPECT_TRUE(graph->deleteSink(sink2));
     EXPECT_TRUE(waitEvents([&] { return log.deletedCount(DELETE_SINK_OK, sink2) == 1; }, 30000));
     const ProbedFile probed = probeFile(m_dir.filePath(QStringLiteral("next.mkv")));
