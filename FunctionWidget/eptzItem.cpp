@@ -94,7 +94,7 @@ bool eptzItem::computeCrop(int x, int y, int zoom, int w, int h, int iw, int ih,
     return true;
 }
 
-void eptzItem::refreshSetting()
+void eptzItem::refreshSetting(bool onlyWhenChanged)
 {
     SCENE_CHILD_INFO child;
     PanelSceneCalls* calls = PanelSceneCalls::instance();
@@ -120,6 +120,13 @@ void eptzItem::refreshSetting()
         updateHotkey();
         return;
     }
+    EptzRadioBtn* button = ui->rbtnEptzPreview;
+    const Painted painted{item.imgSnapshot.cacheKey(), crop, button->size(), button->isChecked(), button->isEnabled(),
+                          button->isHovered(), button->isPressed()};
+    if (onlyWhenChanged && m_bPublished && painted == m_published) {
+        updateHotkey();
+        return;
+    }
     item.rectCrop = crop;
     ui->rbtnEptzPreview->setEptzInfo(item);
     ui->rbtnEptzPreview->setNoImage(false);
@@ -130,6 +137,8 @@ void eptzItem::refreshSetting()
     buffer.open(QIODevice::WriteOnly);
     ui->rbtnEptzPreview->grab().save(&buffer, "png");
     calls->publishEptzImage(m_nId, png);
+    m_published = painted;
+    m_bPublished = true;
 
     updateHotkey();
 }
@@ -183,6 +192,9 @@ void eptzItem::showEvent(QShowEvent* event)
 void eptzItem::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) {
+        m_bPublished = false; // another skin paints the button differently
+    }
     if (event->type() == QEvent::LanguageChange && ui) {
         ui->retranslateUi(this);
         ui->txtId->setText(QString::number(m_nId));

@@ -155,8 +155,10 @@ void widgetEptzPage::initPropertySetting()
             emit eptzModeChanged(child.nEptzMode);
         }
     }
+    // Called on every state change the side bar hears of: an item repaints and publishes only
+    // when its picture would differ.
     for (eptzItem* item : qAsConst(m_listEptzItem)) {
-        item->refreshSetting();
+        item->refreshSetting(true);
     }
 }
 

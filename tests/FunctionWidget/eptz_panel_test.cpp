@@ -27,6 +27,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -540,6 +541,57 @@ TEST_F(Eptz, ItemsPublishTheirButtonWithThePresetsCropAndKeepItOnAnUnusableZoom)
     EXPECT_EQ(calls->publishOrder, (QList<int>{1}));
     EXPECT_EQ(panel->page()->items().at(0)->button()->getEptzItem().rectCrop, QRect(0, 0, 0, 0));
     EXPECT_EQ(dominant(QImage::fromData(calls->published[1], "PNG").pixel(20, 14)), '?');
+}
+
+// The side bar re-reads the panel on every state change (a flood of control requests makes
+// many): an item paints and publishes its button again only when the picture would differ, and
+// what it published then matches a fresh paint.
+TEST_F(Eptz, SideBarRefreshesPublishOnlyTheItemsWhosePictureChanged)
+{
+    calls->snapshot = quarters(400, 200);
+    calls->presetSize = QSize(400, 200);
+    auto panel = panelFor(childWith("cam", true, 0, 1));
+    panel->initPropertySetting();
+    EXPECT_EQ(calls->publishOrder, (QList<int>{1, 2, 3, 4, 5, 6}));
+    const std::map<int, QByteArray> first = calls->published;
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        QList<int> republished;
+    };
+    const Step steps[] = {
+        {"nothing changed", [] {}, {}},
+        {"preset 2 framed anew", [&] { calls->presets[2] = PanelSceneCalls::Preset{200, 100, 200, 400, 200}; }, {2}},
+        {"preset 3 selected", [&] { calls->child->nEptzSelectedIndex = 3; }, {1, 3}},
+        {"a new snapshot", [&] { calls->snapshot = quarters(400, 200).mirrored(true, false); }, {1, 2, 3, 4, 5, 6}},
+        {"nothing changed again", [] {}, {}},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        calls->publishOrder.clear();
+        for (int i = 0; i < 3; ++i) {
+            panel->initPropertySetting();
+        }
+        EXPECT_EQ(calls->publishOrder, step.republished) << step.what;
+    }
+    // After the steps: preset 2 the top-left quarter of the flipped snapshot (yellow turned
+    // green), preset 1 the whole flipped picture; preset 4 only ever published once per
+    // snapshot, its bytes changed with it.
+    EXPECT_EQ(dominant(QImage::fromData(calls->published[2], "PNG").pixel(20, 14)), 'g');
+    const QImage whole = QImage::fromData(calls->published[1], "PNG");
+    EXPECT_EQ(dominant(whole.pixel(20, 14)), 'g');
+    EXPECT_EQ(dominant(whole.pixel(66, 44)), 'b');
+    EXPECT_NE(calls->published[4], first.at(4));
+
+    // What was kept is what a forced refresh paints now.
+    const std::map<int, QByteArray> kept = calls->published;
+    calls->publishOrder.clear();
+    panel->page()->updateEptzImage();
+    EXPECT_EQ(calls->publishOrder, (QList<int>{1, 2, 3, 4, 5, 6}));
+    for (int n = 1; n <= 6; ++n) {
+        EXPECT_EQ(QImage::fromData(calls->published[n], "PNG"), QImage::fromData(kept.at(n), "PNG")) << n;
+    }
 }
 
 TEST_F(Eptz, ItemRefreshesFollowTheSceneManagersSignalsAndTheNumbersGiven)
