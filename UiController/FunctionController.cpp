@@ -27,6 +27,11 @@ FunctionController::FunctionController(QWidget* parent)
     ui->setupUi(this);
     m_pSettingDialog = FunctionPanelFactory::createSettingsDialog(this);
 
+    m_pQueryTimer = new QTimer(this);
+    m_pQueryTimer->setSingleShot(true);
+    m_pQueryTimer->setInterval(0);
+    connect(m_pQueryTimer, &QTimer::timeout, this, &FunctionController::startQuery);
+
     m_workerThread.setObjectName(QStringLiteral("sideBarWorker"));
     m_worker = new QObject;
     m_worker->moveToThread(&m_workerThread);
@@ -229,6 +234,13 @@ void FunctionController::needUpdateUi()
         m_bQueryPending = true;
         return;
     }
+    if (!m_pQueryTimer->isActive()) {
+        m_pQueryTimer->start();
+    }
+}
+
+void FunctionController::startQuery()
+{
     m_bQueryRunning = true;
     std::shared_ptr<SideBarServices> services = m_services;
     runOnWorker([services, this] {

@@ -6,7 +6,8 @@
 //   needUpdateTool / mainUiStateChanged
 //        |                                    worker thread
 //        v                                   +---------------------------+
-//   needUpdateUi() --(one query at a time)-->| services->readSelectedChild|
+//   needUpdateUi() --(a burst: one query;    | services->readSelectedChild|
+//                     one at a time)-------->|                            |
 //        ^                                   +---------------------------+
 //        |  applyChildState (GUI thread)  <--------- result, queued
 //
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -85,6 +87,7 @@ private:
     void applyChildState(const SideBarServices::ChildState& state);
     void openDescriptionPage();
     void runOnWorker(std::function<void()> job);
+    void startQuery();
 
     bool m_bSkipZoomUpdate = false;
     Ui::FunctionController* ui;
@@ -101,5 +104,7 @@ private:
     QObject* m_worker = nullptr; // lives in m_workerThread
     bool m_bQueryRunning = false;
     bool m_bQueryPending = false;
+    // The requests of one event-loop turn (a burst of state changes) share one query.
+    QTimer* m_pQueryTimer = nullptr;
     QMetaObject::Connection m_sceneConnection;
 };

@@ -119,6 +119,9 @@ LumiscopeV4::LumiscopeV4(QWidget* parent) : QMainWindow(parent)
     }
     m_pTimerZoomAdd = new QTimer(this);
     m_pTimerZoomSubstract = new QTimer(this);
+    m_pTabUpdateTimer = new QTimer(this);
+    m_pTabUpdateTimer->setSingleShot(true);
+    m_pTabUpdateTimer->setInterval(0);
     // The rotate and mirror popup and the phone cast dialog reach the window's zoom slider and
     // skin through these.
     // The side bar's panels and setting pages reach the window's profile boxes, zoom slider,
@@ -245,7 +248,17 @@ void LumiscopeV4::initUi()
     resetMsgBox();
     Tool::singleton()->checkAndCreateFace2DFolder();
 
-    connect(graph(), &PreviewGraph::needUpdateTool, this, &LumiscopeV4::onUiDeviceTabUpdated, Qt::QueuedConnection);
+    // Every state change announces itself, and a burst of control requests makes many: the
+    // tabs are rebuilt once after the announcements queued so far.
+    connect(
+        graph(), &PreviewGraph::needUpdateTool, this,
+        [this] {
+            if (!m_pTabUpdateTimer->isActive()) {
+                m_pTabUpdateTimer->start();
+            }
+        },
+        Qt::QueuedConnection);
+    connect(m_pTabUpdateTimer, &QTimer::timeout, this, &LumiscopeV4::onUiDeviceTabUpdated);
     connect(graph(), &PreviewGraph::needUpdateZoomSlider, this, &LumiscopeV4::updateZoomSliderPos,
             Qt::QueuedConnection);
     connect(m_pTimerZoomSubstract, &QTimer::timeout, this, &LumiscopeV4::substractZoomValue);

@@ -218,6 +218,8 @@ private:
 
     QTimer* m_pTimerZoomAdd = nullptr;
     QTimer* m_pTimerZoomSubstract = nullptr;
+    // Rebuilds the device tabs once for a burst of needUpdateTool (one per state change).
+    QTimer* m_pTabUpdateTimer = nullptr;
     bool m_bZoomSliderPressed = false;
     bool m_bSwapping = false;
 };
