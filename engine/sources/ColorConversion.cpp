@@ -894,13 +894,6 @@ VEXA_AVX512 inline __m512i load16x512(const u8* row, int x, int width)
     return x + 22 <= width ? _mm512_loadu_si512(p) : _mm512_maskz_loadu_epi8(0x0000FFFFFFFFFFFFull, p);
 }
 
-// Rounded-up halves of the pair sums (2k, 2k + 1), in the even elements.
-VEXA_AVX512 inline __m512i pairMeans512(__m512i v)
-{
-    const __m512i sum = _mm512_add_epi32(v, _mm512_srli_epi64(v, 32));
-    return _mm512_srli_epi32(_mm512_add_epi32(sum, _mm512_set1_epi32(1)), 1);
-}
-
 template <bool Computer>
 VEXA_AVX512 int rowRgbToYuy2_avx512(const u8* in, u8* out, int width, const int16_t* c)
 {
@@ -921,6 +914,34 @@ VEXA_AVX512 int rowRgbToYuy2_avx512(const u8* in, u8* out, int width, const int1
     return x;
 }
 
+// Byte indexes of the permute that gathers one step's output of two rows from the 16-bit packs
+// of rowsRgbTo420_avx512 (`luma`: per 128-bit lane the row 0 values of four pixels, then row
+// 1's; `chroma`, second source: per lane the block means U(2l), U(2l + 1), V(2l), V(2l + 1) in
+// words 0, 2, 4, 6): row 0's 16 luma bytes, row 1's, then U0..U7 V0..V7 (planes) or
+// U0 V0 U1 V1 ... (interleaved).
+struct GatherIndexes {
+    alignas(64) uint8_t planes[64];
+    alignas(64) uint8_t pairs[64];
+};
+constexpr GatherIndexes makeGatherIndexes()
+{
+    GatherIndexes g{};
+    for (int p = 0; p < 16; ++p) {
+        g.planes[p] = g.pairs[p] = static_cast<uint8_t>(16 * (p / 4) + 2 * (p % 4));
+        g.planes[16 + p] = g.pairs[16 + p] = static_cast<uint8_t>(16 * (p / 4) + 8 + 2 * (p % 4));
+    }
+    for (int b = 0; b < 8; ++b) {
+        const int u = 64 + 16 * (b / 2) + 4 * (b % 2);
+        g.planes[32 + b] = g.pairs[32 + 2 * b] = static_cast<uint8_t>(u);
+        g.planes[40 + b] = g.pairs[33 + 2 * b] = static_cast<uint8_t>(u + 8);
+    }
+    return g;
+}
+constexpr GatherIndexes kGather = makeGatherIndexes();
+
+// Per 16 pixels of both rows, the 32-bit results are packed to 16 bits (values below 256), the
+// chroma means taken on the 16-bit values (rounded-up means of the pixel pairs, then of the two
+// rows, as yuvOf's callers do) and one byte permute gathers luma and chroma for the stores.
 template <bool Computer>
 VEXA_AVX512 int rowsRgbTo420_avx512(const u8* in0, const u8* in1, u8* y0, u8* y1, u8* u, u8* v, int step, int width,
                                     const int16_t* c)
@@ -929,6 +950,7 @@ VEXA_AVX512 int rowsRgbTo420_avx512(const u8* in0, const u8* in1, u8* y0, u8* y1
         return 0;
     }
     const RgbCoeffs512 k = rgbCoeffs512Of<Computer>(c);
+    const __m512i gather = _mm512_load_si512(step == 2 ? kGather.pairs : kGather.planes);
     int x = 0;
     for (; x + 16 <= width; x += 16) {
         __m512i a[3], b[3];
@@ -938,17 +960,24 @@ VEXA_AVX512 int rowsRgbTo420_avx512(const u8* in0, const u8* in1, u8* y0, u8* y1
         _mm_prefetch(reinterpret_cast<const char*>(in1 + 3 * x + 1024), _MM_HINT_T0);
         yuvOf16x512(load16x512(in0, x, width), k, a);
         yuvOf16x512(load16x512(in1, x, width), k, b);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + x), _mm512_cvtepi32_epi8(a[0]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + x), _mm512_cvtepi32_epi8(b[0]));
-        // Means of the two rows' pair means (each below 256) in the even elements.
-        const __m512i mu = _mm512_avg_epu16(pairMeans512(a[1]), pairMeans512(b[1]));
-        const __m512i mv = _mm512_avg_epu16(pairMeans512(a[2]), pairMeans512(b[2]));
+        const __m512i luma = _mm512_packus_epi32(a[0], b[0]);
+        // Per lane: U of four pixels, then V of the same four, for each row.
+        const __m512i ca = _mm512_packus_epi32(a[1], a[2]);
+        const __m512i cb = _mm512_packus_epi32(b[1], b[2]);
+        // Even words: the rounded-up mean of the pair (2k, 2k + 1), then of the two rows. (The
+        // byte shift moves each odd word onto the even one below it on the shuffle port; the
+        // multiply-adds and bit shifts already fill the other.)
+        const __m512i chroma = _mm512_avg_epu16(_mm512_avg_epu16(ca, _mm512_bsrli_epi128(ca, 2)),
+                                                _mm512_avg_epu16(cb, _mm512_bsrli_epi128(cb, 2)));
+        const __m512i out = _mm512_permutex2var_epi8(luma, gather, chroma);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + x), _mm512_castsi512_si128(out));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + x), _mm512_extracti32x4_epi32(out, 1));
+        const __m128i uv = _mm512_extracti32x4_epi32(out, 2);
         if (step == 2) {
-            const __m512i uv = _mm512_or_si512(mu, _mm512_slli_epi64(mv, 8));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x), _mm512_cvtepi64_epi16(uv));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x), uv);
         } else {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(u + x / 2), _mm512_cvtepi64_epi8(mu));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(v + x / 2), _mm512_cvtepi64_epi8(mv));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(u + x / 2), uv);
+            _mm_storeh_pd(reinterpret_cast<double*>(v + x / 2), _mm_castsi128_pd(uv));
         }
     }
     return x;
@@ -1187,11 +1216,33 @@ VEXA_AVX512 inline __m512i repackIndex(const uint8_t* t)
     return _mm512_load_si512(t);
 }
 
+// Bytes from `p` to the next 64-byte boundary (0 when `p` is on one).
+inline int toLine(const void* p)
+{
+    return static_cast<int>((64 - (reinterpret_cast<uintptr_t>(p) & 63)) & 63);
+}
+
+// The first `bytes` bytes (fewer than 64) of `v` to `p`.
+VEXA_AVX512 inline void storeHead(u8* p, __m512i v, int bytes)
+{
+    _mm512_mask_storeu_epi8(p, (__mmask64{1} << bytes) - 1, v);
+}
+
+// The chroma moves start their 64-byte stores at the output's first 64-byte boundary (the
+// samples before it through a masked store) where that falls on a sample: stores split over
+// two cache lines took a tenth more time at 1920x1080 with the output off 64-byte boundaries.
 VEXA_AVX512 int interleaveChroma_avx512(const u8* su, const u8* sv, u8* du, int count)
 {
     const __m512i low = repackIndex(kRepack.zipLow);
     const __m512i high = repackIndex(kRepack.zipHigh);
     int k = 0;
+    const int head = toLine(du);
+    if (head > 0 && head % 2 == 0 && count >= head / 2 + 64) {
+        const __m512i u = _mm512_loadu_si512(su);
+        const __m512i v = _mm512_loadu_si512(sv);
+        storeHead(du, _mm512_permutex2var_epi8(u, low, v), head);
+        k = head / 2;
+    }
     for (; k + 64 <= count; k += 64) {
         const __m512i u = _mm512_loadu_si512(su + k);
         const __m512i v = _mm512_loadu_si512(sv + k);
@@ -1206,6 +1257,14 @@ VEXA_AVX512 int splitChroma_avx512(const u8* suv, u8* du, u8* dv, int count)
     const __m512i even = repackIndex(kRepack.even);
     const __m512i odd = repackIndex(kRepack.odd);
     int k = 0;
+    const int head = toLine(du);
+    if (head > 0 && count >= head + 64) {
+        const __m512i a = _mm512_loadu_si512(suv);
+        const __m512i b = _mm512_loadu_si512(suv + 64);
+        storeHead(du, _mm512_permutex2var_epi8(a, even, b), head);
+        storeHead(dv, _mm512_permutex2var_epi8(a, odd, b), head);
+        k = head;
+    }
     for (; k + 64 <= count; k += 64) {
         const __m512i a = _mm512_loadu_si512(suv + 2 * k);
         const __m512i b = _mm512_loadu_si512(suv + 2 * k + 64);
@@ -1213,18 +1272,6 @@ VEXA_AVX512 int splitChroma_avx512(const u8* suv, u8* du, u8* dv, int count)
         _mm512_storeu_si512(dv + k, _mm512_permutex2var_epi8(a, odd, b));
     }
     return k;
-}
-
-// Bytes from `p` to the next 64-byte boundary (0 when `p` is on one).
-inline int toLine(const void* p)
-{
-    return static_cast<int>((64 - (reinterpret_cast<uintptr_t>(p) & 63)) & 63);
-}
-
-// The first `bytes` bytes (fewer than 64) of `v` to `p`.
-VEXA_AVX512 inline void storeHead(u8* p, __m512i v, int bytes)
-{
-    _mm512_mask_storeu_epi8(p, (__mmask64{1} << bytes) - 1, v);
 }
 
 // 128 YUY2 bytes of the 64 pixels from x.
@@ -1244,9 +1291,11 @@ VEXA_AVX512 inline void yuy2Of64(const u8* y, const u8* u, const u8* v, int step
     out[1] = _mm512_permutex2var_epi8(yy, high, uv);
 }
 
-// With `stream`, the row is written with streaming stores from out's first 64-byte boundary
-// on (the bytes before it with a masked store), when that boundary falls on a pixel pair;
-// the caller fences once the picture is written.
+// The row's 128-byte steps are written from out's first 64-byte boundary on, when that boundary
+// falls on a pixel pair (the bytes before it with a masked store): with the output off 64-byte
+// boundaries every store of a step would be split over two cache lines, which took a fifth to a
+// third more time at 1920x1080. With `stream`, the steps are written with streaming stores; the
+// caller fences once the picture is written.
 VEXA_AVX512 int packYuy2Row_avx512(const u8* y, const u8* u, const u8* v, int step, u8* out, int width, bool stream)
 {
     const __m512i low = repackIndex(kRepack.zipLow);
@@ -1254,18 +1303,20 @@ VEXA_AVX512 int packYuy2Row_avx512(const u8* y, const u8* u, const u8* v, int st
     int x = 0;
     __m512i p[2];
     const int head = toLine(out);
-    if (stream && head % 4 == 0 && width >= 64 + head / 2) {
+    if (head % 4 == 0 && width >= 64 + head / 2) {
         if (head > 0) {
             yuy2Of64(y, u, v, step, 0, low, high, p);
             storeHead(out, p[0], head);
             x = head / 2;
         }
-        for (; x + 64 <= width; x += 64) {
-            yuy2Of64(y, u, v, step, x, low, high, p);
-            _mm512_stream_si512(reinterpret_cast<__m512i*>(out + 2 * x), p[0]);
-            _mm512_stream_si512(reinterpret_cast<__m512i*>(out + 2 * x + 64), p[1]);
+        if (stream) {
+            for (; x + 64 <= width; x += 64) {
+                yuy2Of64(y, u, v, step, x, low, high, p);
+                _mm512_stream_si512(reinterpret_cast<__m512i*>(out + 2 * x), p[0]);
+                _mm512_stream_si512(reinterpret_cast<__m512i*>(out + 2 * x + 64), p[1]);
+            }
+            return x;
         }
-        return x;
     }
     for (; x + 64 <= width; x += 64) {
         yuy2Of64(y, u, v, step, x, low, high, p);
@@ -1275,6 +1326,26 @@ VEXA_AVX512 int packYuy2Row_avx512(const u8* y, const u8* u, const u8* v, int st
     return x;
 }
 
+// Luma of 64 pixels of two YUY2 rows from byte offset `at`, and the rounded-up means of their
+// chroma: U0 V0 U1 V1 ... (step 2) or 32 U then 32 V (step 1).
+VEXA_AVX512 inline void unpack64(const u8* s0, const u8* s1, int at, int step, __m512i even, __m512i odd,
+                                 __m512i quarters, __m512i out[3])
+{
+    const __m512i p0 = _mm512_loadu_si512(s0 + at);
+    const __m512i p1 = _mm512_loadu_si512(s0 + at + 64);
+    const __m512i q0 = _mm512_loadu_si512(s1 + at);
+    const __m512i q1 = _mm512_loadu_si512(s1 + at + 64);
+    out[0] = _mm512_permutex2var_epi8(p0, even, p1);
+    out[1] = _mm512_permutex2var_epi8(q0, even, q1);
+    // The rounded-up means of the two rows; their odd bytes are U0 V0 U1 V1 ...
+    const __m512i m0 = _mm512_avg_epu8(p0, q0);
+    const __m512i m1 = _mm512_avg_epu8(p1, q1);
+    out[2] = _mm512_permutex2var_epi8(m0, step == 2 ? odd : quarters, m1);
+}
+
+// The steps start at the first luma byte on a 64-byte boundary, when that falls on a pixel
+// pair (the pixels before it are stored through masks): stores split over two cache lines took
+// a third more time at 1920x1080 with the output off 64-byte boundaries.
 VEXA_AVX512 int unpackYuy2Rows_avx512(const u8* s0, const u8* s1, bool pair, u8* y0, u8* y1, u8* u, u8* v, int step,
                                       int width)
 {
@@ -1282,24 +1353,50 @@ VEXA_AVX512 int unpackYuy2Rows_avx512(const u8* s0, const u8* s1, bool pair, u8*
     const __m512i odd = repackIndex(kRepack.odd);
     const __m512i quarters = repackIndex(kRepack.quarters);
     int x = 0;
-    for (; x + 64 <= width; x += 64) {
-        const __m512i p0 = _mm512_loadu_si512(s0 + 2 * x);
-        const __m512i p1 = _mm512_loadu_si512(s0 + 2 * x + 64);
-        const __m512i q0 = _mm512_loadu_si512(s1 + 2 * x);
-        const __m512i q1 = _mm512_loadu_si512(s1 + 2 * x + 64);
-        _mm512_storeu_si512(y0 + x, _mm512_permutex2var_epi8(p0, even, p1));
+    __m512i r[3];
+    const int head = toLine(y0);
+    if (head > 0 && head % 2 == 0 && width >= head + 64) {
+        unpack64(s0, s1, 0, step, even, odd, quarters, r);
+        storeHead(y0, r[0], head);
         if (pair) {
-            _mm512_storeu_si512(y1 + x, _mm512_permutex2var_epi8(q0, even, q1));
+            storeHead(y1, r[1], head);
         }
-        // The rounded-up means of the two rows; their odd bytes are U0 V0 U1 V1 ...
-        const __m512i m0 = _mm512_avg_epu8(p0, q0);
-        const __m512i m1 = _mm512_avg_epu8(p1, q1);
         if (step == 2) {
-            _mm512_storeu_si512(u + x, _mm512_permutex2var_epi8(m0, odd, m1));
+            storeHead(u, r[2], head);
         } else {
-            const __m512i planes = _mm512_permutex2var_epi8(m0, quarters, m1); // 32 U, then 32 V
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(u + x / 2), _mm512_castsi512_si256(planes));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + x / 2), _mm512_maskz_extracti64x4_epi64(0xF, planes, 1));
+            storeHead(u, r[2], head / 2);
+            storeHead(v, _mm512_shuffle_i64x2(r[2], r[2], 0x0E), head / 2);
+        }
+        x = head;
+    }
+    if (step == 1) {
+        // Two steps at a time: their chroma goes out in one 64-byte store a plane, half the
+        // stores that can be split over two cache lines.
+        __m512i t[3];
+        for (; x + 128 <= width; x += 128) {
+            unpack64(s0, s1, 2 * x, step, even, odd, quarters, r);
+            unpack64(s0, s1, 2 * x + 128, step, even, odd, quarters, t);
+            _mm512_storeu_si512(y0 + x, r[0]);
+            _mm512_storeu_si512(y0 + x + 64, t[0]);
+            if (pair) {
+                _mm512_storeu_si512(y1 + x, r[1]);
+                _mm512_storeu_si512(y1 + x + 64, t[1]);
+            }
+            _mm512_storeu_si512(u + x / 2, _mm512_shuffle_i64x2(r[2], t[2], 0x44));
+            _mm512_storeu_si512(v + x / 2, _mm512_shuffle_i64x2(r[2], t[2], 0xEE));
+        }
+    }
+    for (; x + 64 <= width; x += 64) {
+        unpack64(s0, s1, 2 * x, step, even, odd, quarters, r);
+        _mm512_storeu_si512(y0 + x, r[0]);
+        if (pair) {
+            _mm512_storeu_si512(y1 + x, r[1]);
+        }
+        if (step == 2) {
+            _mm512_storeu_si512(u + x, r[2]);
+        } else {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(u + x / 2), _mm512_castsi512_si256(r[2]));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + x / 2), _mm512_maskz_extracti64x4_epi64(0xF, r[2], 1));
         }
     }
     return x;

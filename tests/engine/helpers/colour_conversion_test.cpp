@@ -983,3 +983,105 @@ TEST(ColourConversion, LargePicturesBetween420Layouts)
         EXPECT_TRUE(outNv12 == nv12) << "YV12 to NV12";
     }
 }
+
+// Pictures that fit in the caches, with every output plane at several distances from a 64-byte
+// boundary (the vector steps then start at the plane's first boundary and store the samples
+// before it through masks): each route against the plain sample moves, and nothing written
+// before or behind a plane.
+TEST(ColourConversion, RepackingWithOutputsOffLineBoundaries)
+{
+    std::mt19937 rng(29);
+    const int w = 330;
+    const int h = 4;
+    const int cw = w / 2;
+    const int ch = h / 2;
+    const Bytes yuy2 = randomBytes(static_cast<size_t>(w) * 2 * h, rng);
+    // The definition: luma as it is, chroma of a row pair the rounded-up mean of its two rows.
+    Bytes y(static_cast<size_t>(w) * h), u(static_cast<size_t>(cw) * ch), v(u.size());
+    for (int r = 0; r < h; ++r) {
+        for (int x = 0; x < w; ++x) {
+            y[static_cast<size_t>(r) * w + x] = yuy2[(static_cast<size_t>(r) * w + x) * 2];
+        }
+    }
+    for (int r = 0; r < ch; ++r) {
+        for (int k = 0; k < cw; ++k) {
+            const size_t top = (static_cast<size_t>(2 * r) * w + 2 * k) * 2;
+            const size_t bottom = top + static_cast<size_t>(w) * 2;
+            u[static_cast<size_t>(r) * cw + k] = static_cast<unsigned char>((yuy2[top + 1] + yuy2[bottom + 1] + 1) / 2);
+            v[static_cast<size_t>(r) * cw + k] = static_cast<unsigned char>((yuy2[top + 3] + yuy2[bottom + 3] + 1) / 2);
+        }
+    }
+    Bytes uv(static_cast<size_t>(w) * ch), vu(v);
+    vu.insert(vu.end(), u.begin(), u.end()); // YV12: V plane, then U
+    for (size_t k = 0; k < u.size(); ++k) {
+        uv[2 * k] = u[k];
+        uv[2 * k + 1] = v[k];
+    }
+    Bytes packed(yuy2.size()); // the YUY2 picture of y, u and v: both rows of a pair share the chroma
+    for (int r = 0; r < h; ++r) {
+        for (int k = 0; k < cw; ++k) {
+            unsigned char* p = &packed[(static_cast<size_t>(r) * w + 2 * k) * 2];
+            p[0] = y[static_cast<size_t>(r) * w + 2 * k];
+            p[1] = u[static_cast<size_t>(r / 2) * cw + k];
+            p[2] = y[static_cast<size_t>(r) * w + 2 * k + 1];
+            p[3] = v[static_cast<size_t>(r / 2) * cw + k];
+        }
+    }
+
+    // An output plane of `size` bytes at `offset` past a 64-byte boundary, guarded both sides.
+    struct Plane {
+        Bytes storage;
+        unsigned char* at;
+        size_t size;
+        Plane(size_t n, size_t offset) : storage(n + 192, 0xEE), size(n)
+        {
+            at = storage.data() + (64 - reinterpret_cast<uintptr_t>(storage.data()) % 64) % 64 + offset;
+        }
+        bool holds(const Bytes& want) const
+        {
+            const unsigned char* start = storage.data();
+            const unsigned char* end = start + storage.size();
+            const auto guard = [](unsigned char b) { return b == 0xEE; };
+            return std::equal(want.begin(), want.end(), at) && std::all_of(start, static_cast<const unsigned char*>(at), guard)
+                   && std::all_of(static_cast<const unsigned char*>(at) + size, end, guard);
+        }
+    };
+    for (const size_t offset : {0, 2, 6, 16, 34, 48, 62}) {
+        SCOPED_TRACE(testing::Message() << "outputs " << offset << " bytes past a 64-byte boundary");
+        {
+            Plane py(y.size(), offset), puv(uv.size(), offset);
+            YUY2ToNV12(yuy2.data(), py.at, puv.at, w, h, 2 * w, w, w);
+            EXPECT_TRUE(py.holds(y) && puv.holds(uv)) << "YUY2 to NV12";
+        }
+        {
+            Plane py(y.size(), offset), pu(u.size(), offset), pv(v.size(), (offset * 3) % 64);
+            YUY2ToYV12(yuy2.data(), py.at, pu.at, pv.at, w, h, 2 * w, w, cw);
+            EXPECT_TRUE(py.holds(y) && pu.holds(u) && pv.holds(v)) << "YUY2 to YV12";
+        }
+        {
+            Plane py(y.size(), offset), pc(vu.size(), offset);
+            NV12ToYV12(y.data(), uv.data(), py.at, pc.at, w, h, w, w, w, cw);
+            EXPECT_TRUE(py.holds(y) && pc.holds(vu)) << "NV12 to YV12";
+        }
+        {
+            Plane py(y.size(), offset), puv(uv.size(), offset);
+            YV12ToNV12(y.data(), vu.data(), py.at, puv.at, w, h, w, cw, w, w);
+            EXPECT_TRUE(py.holds(y) && puv.holds(uv)) << "YV12 to NV12";
+        }
+        {
+            Plane py(y.size(), offset), puv(uv.size(), offset);
+            I420ToNV12(y.data(), u.data(), v.data(), py.at, puv.at, w, h, w, cw, cw, w, w);
+            EXPECT_TRUE(py.holds(y) && puv.holds(uv)) << "I420 to NV12";
+        }
+        {
+            Plane out(packed.size(), offset);
+            NV12ToYUY2(y.data(), uv.data(), out.at, w, h, w, w, 2 * w);
+            EXPECT_TRUE(out.holds(packed)) << "NV12 to YUY2";
+        }
+        {
+            Plane out(packed.size(), offset);
+            YV12ToYUY2(y.data(), vu.data(), out.at, w, h, w, cw, 2 * w);
+            EXPECT_TRUE(out.holds(packed)) << "YV12 to YUY2";
+        }
+    }
+}
