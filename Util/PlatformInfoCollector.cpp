@@ -7,9 +7,9 @@
 #include <QThread>
 #include <QtGlobal>
 
-#include <unistd.h>
-
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
@@ -75,10 +75,18 @@ int PlatformInfoCollector::getCpuCoreNumber()
 double PlatformInfoCollector::getCpuClockSpeed()
 {
 #ifdef LUMI_HAVE_TSC
+    // The counter's advance per nanosecond of the monotonic clock is the clock in GHz. A tenth
+    // of a second measures it as closely as a whole one, and the start-up's low-specification
+    // decision waits on this probe: a second's sleep kept the window back by most of a second.
+    const auto startTime = std::chrono::steady_clock::now();
     const unsigned long long before = __rdtsc();
-    sleep(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const unsigned long long after = __rdtsc();
-    const double ghz = static_cast<double>(after - before) / 1000000000.0;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - startTime);
+    if (elapsed.count() <= 0) {
+        return -1.0;
+    }
+    const double ghz = static_cast<double>(after - before) / static_cast<double>(elapsed.count());
     qDebug("getCpuClockSpeed %f", ghz); // for the log at debug level, not every start
     return ghz;
 #else

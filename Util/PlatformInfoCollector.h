@@ -5,7 +5,7 @@
 //   GetMemorySize     /proc/meminfo MemTotal, in whole gigabytes
 //   GetMotherBoard    /sys/class/dmi/id/product_name
 //   GetVgaName        the first DRM card: its driver and PCI id ("i915 8086:3E92")
-//   getCpuClockSpeed  the time-stamp counter over one second (x86; -1 elsewhere)
+//   getCpuClockSpeed  the time-stamp counter's rate over a tenth of a second (x86; -1 elsewhere)
 //
 // Every probe is synchronous and probes again on each call; number probes fail with -1.0 and
 // text probes with an empty string.
@@ -17,7 +17,7 @@ class PlatformInfoCollector {
 public:
     QString GetCpuName();
     int getCpuCoreNumber();
-    double getCpuClockSpeed(); // GHz; blocks its caller for one second
+    double getCpuClockSpeed(); // GHz; blocks its caller for a tenth of a second
     double GetMemorySize();    // whole gigabytes as a double
     QString GetMotherBoard();
     QString GetVgaName();

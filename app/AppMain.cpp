@@ -89,7 +89,7 @@ int run(int argc, char** argv)
         return 0;
     }
 
-    // The clock probe measures for one second; it runs while the engine starts.
+    // The clock probe measures for a tenth of a second; it runs while the engine starts.
     std::future<double> clockProbe = std::async(std::launch::async, [] { return PlatformInfoCollector().getCpuClockSpeed(); });
 
     // Qt must leave GLib's default context to the engine's own GLib thread.

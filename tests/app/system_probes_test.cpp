@@ -226,6 +226,22 @@ TEST(PlatformProbes, ClockSpeedIsLoggedAtDebugLevelOnly)
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// The start-up waits on this probe: it answers well within a second, and two measurements of
+// the counter's rate agree (it runs at a constant rate, whatever the load).
+TEST(PlatformProbes, ClockSpeedIsMeasuredQuicklyAndConsistently)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const double first = PlatformInfoCollector().getCpuClockSpeed();
+    EXPECT_LT(timer.elapsed(), 1000);
+    const double second = PlatformInfoCollector().getCpuClockSpeed();
+    EXPECT_GT(first, 0.1);
+    EXPECT_LT(first, 20.0);
+    EXPECT_NEAR(second, first, first * 0.1);
+}
+#endif
+
 TEST(PlatformProbes, OperatingSystemNameAndVersion)
 {
     EXPECT_EQ(platformTool::osTypeFor("debian", "linux"), "Linux");
