@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <cstdio>
 #include <gst/video/video.h>
@@ -227,6 +230,45 @@ bool waitWithEvents(const std::function<bool()>& done, int timeoutMs)
             return done();
         },
         timeoutMs);
+}
+
+// Whether the queue of the source's branch in front of the mixer is full: the thread feeding it
+// waits there, and the one leaving it waits inside the mixer pad (the mixer's output is held),
+// so no data reaches a detach probe in front of that pad.
+bool branchQueueFull(TestPipGraph& graph, int sourceId)
+{
+    Source* source = graph.getSourceFromGraph(sourceId);
+    GstElement* upload = source ? source->getUpload() : nullptr;
+    if (!upload) {
+        return false;
+    }
+    GstElement* queue = nullptr;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(upload));
+    GValue item = G_VALUE_INIT;
+    while (!queue && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* factory = gst_element_get_factory(element);
+        if (factory && g_str_equal(GST_OBJECT_NAME(factory), "queue")) {
+            queue = GST_ELEMENT(gst_object_ref(element));
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    if (!queue) {
+        return false;
+    }
+    guint buffers = 0;
+    guint maxBuffers = 0;
+    guint bytes = 0;
+    guint maxBytes = 0;
+    guint64 time = 0;
+    guint64 maxTime = 0;
+    g_object_get(queue, "current-level-buffers", &buffers, "max-size-buffers", &maxBuffers, "current-level-bytes",
+                 &bytes, "max-size-bytes", &maxBytes, "current-level-time", &time, "max-size-time", &maxTime, nullptr);
+    gst_object_unref(queue);
+    return (maxBuffers > 0 && buffers >= maxBuffers) || (maxBytes > 0 && bytes >= maxBytes) ||
+           (maxTime > 0 && time >= maxTime);
 }
 
 // Holds the graph's output: the mixer stops, its sources' branches fill and wait at their
@@ -928,12 +970,16 @@ TEST_F(PipGraphTest, ADetachThatCannotEndGivesUpWithinItsBoundAndEndsLater)
                                           [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; },
                                           nullptr, nullptr);
     // The held frame stops the mixer; the branch fills and waits at its mixer pad.
-    QThread::msleep(1500);
+    EXPECT_TRUE(waitFor([&] { return branchQueueFull(*graph, id); }, 30000)) << "the branch never filled";
     // Let go well after the bound whatever happens, so that a wait without bound ends too.
     std::atomic<bool> released{false};
+    std::mutex releaseLock;
+    std::condition_variable releaseNow;
     std::thread releaser([&] {
-        for (int i = 0; i < (VexaGstBaseGraph::kSyncDetachBoundMs + 20000) / 100 && !released; ++i) {
-            QThread::msleep(100);
+        {
+            std::unique_lock<std::mutex> lock(releaseLock);
+            releaseNow.wait_for(lock, std::chrono::milliseconds(VexaGstBaseGraph::kSyncDetachBoundMs + 20000),
+                                [&] { return released.load(); });
         }
         gst_pad_remove_probe(output, hold);
         released = true;
@@ -946,10 +992,19 @@ TEST_F(PipGraphTest, ADetachThatCannotEndGivesUpWithinItsBoundAndEndsLater)
     EXPECT_FALSE(detached);
     EXPECT_TRUE(heldThroughout) << "returned only after the output moved again, " << waited << " ms";
     EXPECT_GE(waited, VexaGstBaseGraph::kSyncDetachBoundMs - 100);
-    // Until the detach ends, a blocking call waits for it, then refuses.
+    // Until the detach ends, a blocking call waits for it (for a shorter bound here), then refuses.
+    constexpr int kShorterBoundMs = 2000;
+    graph->setSyncDetachBound(kShorterBoundMs);
+    timer.restart();
     EXPECT_LT(graph->createVideoTestSourceSync(VIDEO_PATTERN_BLUE, QSize(64, 64), VexaGstFrameRate(30, 1)), 0);
+    EXPECT_GE(timer.elapsed(), kShorterBoundMs - 100);
+    EXPECT_FALSE(released.load()) << "the output moved again before the blocking call refused";
 
-    released = true;
+    {
+        std::lock_guard<std::mutex> lock(releaseLock);
+        released = true;
+    }
+    releaseNow.notify_all();
     releaser.join();
     gst_object_unref(output);
     EXPECT_TRUE(waitFor([&] { return !graph->completionPending(); }, 30000)) << "the detach never ended";
@@ -988,7 +1043,8 @@ TEST_F(PipGraphTest, ADeletionDuringADetachThatOutlastedItsWaitIsDoneWhenTheDeta
     ASSERT_GT(attachedElements, elements);
 
     OutputHold hold(graph->videoTee());
-    QThread::msleep(1500);
+    ASSERT_TRUE(waitFor([&] { return branchQueueFull(*graph, stuckId) && branchQueueFull(*graph, nextId); }, 30000))
+        << "the branches never filled";
     QElapsedTimer timer;
     timer.start();
     ASSERT_FALSE(graph->removeSourceFromGraphSync(stuckId)) << "the detach ended in spite of the held output";
@@ -1060,7 +1116,7 @@ TEST_F(PipGraphTest, AStopWhileADeletionWaitsForItsDetachDeletesTheSourceOnce)
         ASSERT_TRUE(waitFor([&] { return tap.frames() > 5; }, 30000));
 
         auto hold = std::make_unique<OutputHold>(graph->videoTee());
-        QThread::msleep(1500);
+        ASSERT_TRUE(waitFor([&] { return branchQueueFull(*graph, id); }, 30000)) << "the branch never filled";
         ASSERT_FALSE(graph->removeSourceFromGraphSync(id)) << "the detach ended in spite of the held output";
         EXPECT_TRUE(graph->deleteSource(id));
         if (c.detachEndsFirst) {
