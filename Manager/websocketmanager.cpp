@@ -1149,8 +1149,11 @@ void WebsocketManager::setEnableKeystoneCorrection(Exchange& x)
     runOnSceneThread(
         x,
         [child = x.child, enable = x.flag(QStringLiteral("enable"))] {
+            // The switch keeps the child's stored mode, as the panel's switch does: passing
+            // manual turned a source the user had set to automatic detection manual for good.
             return SceneManager::singleton()->updateSceneChildKeystoneCorrectionV2(
-                child.strChildId, enable, false, child.bKeystoneCorrectionIsDoneV2, false, child.ptKeystoneTopLeft,
+                child.strChildId, enable, child.bKeystoneCorrectionModeV2, child.bKeystoneCorrectionIsDoneV2, false,
+                child.ptKeystoneTopLeft,
                 child.ptKeystoneTopRight, child.ptKeystoneBottomLeft, child.ptKeystoneBottomRight, 0.0, 0.0, false);
         },
         answeredChanged());

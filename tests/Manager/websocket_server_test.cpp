@@ -523,6 +523,27 @@ TEST_F(Remote, KeystoneZoomAndFocusRequests)
     EXPECT_FALSE(store(a)->getKeystoneCorrectionEnableV2());
     EXPECT_EQ(client->request(QStringLiteral("isEnableKeystoneCorrection")), ok(1, {{QStringLiteral("enable"), false}}));
 
+    // The switch keeps the mode (automatic detection or a manual frame) and the done flag the
+    // user chose in the panel, on and off.
+    const QPointF corner(0.125, 0.25);
+    for (const bool automatic : {true, false}) {
+        for (const bool done : {true, false}) {
+            scenes->updateSceneChildKeystoneCorrectionV2(a, false, automatic, done, false, corner, corner, corner,
+                                                         corner, 0.0, 0.0, false);
+            for (const bool enable : {true, false}) {
+                EXPECT_EQ(client->request(QStringLiteral("setEnableKeystoneCorrection"), {{QStringLiteral("enable"), enable}}), ok());
+                const SCENE_CHILD_INFO child = selected();
+                EXPECT_EQ(child.bKeystoneCorrectionEnableV2, enable);
+                EXPECT_EQ(child.bKeystoneCorrectionModeV2, automatic) << automatic << done << enable;
+                EXPECT_EQ(child.bKeystoneCorrectionIsDoneV2, done);
+                EXPECT_EQ(child.ptKeystoneTopLeft, corner);
+                EXPECT_EQ(store(a)->getKeystoneCorrectionEnableV2(), enable);
+                EXPECT_EQ(store(a)->getKeystoneCorrectionModeV2(), automatic);
+                EXPECT_EQ(store(a)->getKeystoneCorrectionIsDoneV2(), done);
+            }
+        }
+    }
+
     // Zoom: the main window's slider (100 to 400) limits the value and reports it back.
     EXPECT_EQ(client->request(QStringLiteral("setZoomValue"), {{QStringLiteral("value"), 200}}),
               error(QStringLiteral("the zoom slider is not available")));
