@@ -2222,6 +2222,12 @@ bool SceneManager::setCurrentSceneIndex(int nIndex, bool changeGraph)
         emitNeedUpdateUi();
         return true;
     }
+    // A camera's arrival or removal handled on a ring thread rebuilds its child under the
+    // rebuild lock: the switch waits for it and keeps it out until done. Run together, both
+    // made a source for the camera that had just come back, and the one whose entry the other
+    // overwrote stayed in the mixer for good, tracked by no child. (The rebuild thread was
+    // stopped above: its pass waits for this lock.)
+    std::lock_guard<std::recursive_timed_mutex> rebuilding(m_lockRebuildSceneChild);
     const bool sameProfile = profile == m_strCurrentProfile;
     m_strCurrentProfile = profile;
 

@@ -688,6 +688,63 @@ TEST_F(SceneChildren, AHotPlugStormLeavesNothingBehind)
     EXPECT_LE(descriptorsAfter, descriptorsBefore + (ringAfter - ringBefore) + 16);
 }
 
+// A layout switch that comes while a camera that has just come back is being rebuilt (the
+// arrival handled on a ring thread, the switch on the test's): the camera ends with one source,
+// and every source in the mixer belongs to a child or its message. Two sources made for the one
+// camera at once left one of them in the mixer untracked, running for good.
+TEST_F(SceneChildren, ASwitchDuringACamerasReturnLeavesNoUntrackedSource)
+{
+    ASSERT_TRUE(scenes->setCurrentSceneIndex(1, true));
+    const QString returning = idInSlot(2);
+    ASSERT_FALSE(returning.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return live(returning); }, 60000));
+    const char* entry = nullptr;
+    for (const char* e : kEntries) {
+        if (cameraPath(QString::fromLatin1(e).section(QLatin1Char(':'), 0, 0)) == returning) {
+            entry = e;
+        }
+    }
+    ASSERT_NE(entry, nullptr);
+    const auto untracked = [&] {
+        const QList<int> tracked = scenes->attachedSources().values() + scenes->textSources().values();
+        QList<int> stray;
+        for (int id = 0; id < 20000; ++id) {
+            if (scenes->graph()->getSourceFromGraph(id) && !tracked.contains(id)) {
+                stray << id;
+            }
+        }
+        return stray;
+    };
+    const auto inMixer = [&] {
+        const int source = scenes->attachedSources().value(returning, -1);
+        return live(returning) && source >= 0 && scenes->graph()->getSourceFromGraph(source) != nullptr;
+    };
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(removeCamera(returning));
+        ASSERT_TRUE(waitUntil([&] { return scenes->textSources().contains(returning); }, 30000));
+        ASSERT_GE(addCamera(entry), 0);
+        // The arrival's rebuild has begun once the placeholder's message is gone.
+        waitUntil([&] { return !scenes->textSources().contains(returning); }, 30000);
+        ASSERT_TRUE(scenes->setCurrentSceneIndex(1, true));
+        ASSERT_TRUE(waitUntil(inMixer, 60000)) << "attached " << mapString(scenes->attachedSources());
+    }
+    // A detach or a rebuild under way leaves a source out of the maps for a moment: the state
+    // settles, a stray source stays.
+    QList<int> stray;
+    const bool settled = waitUntil([&] {
+        stray = untracked();
+        return stray.isEmpty() && inMixer() && scenes->pendingGraphEvents() == 0
+               && scenes->createdSources().value(returning, -1) == scenes->attachedSources().value(returning, -2);
+    }, 60000);
+    QStringList ids;
+    for (int id : stray) {
+        ids << QString::number(id);
+    }
+    EXPECT_TRUE(settled) << "in the mixer for no child: " << ids.join(QLatin1Char(' ')).toStdString() << "; attached "
+                         << mapString(scenes->attachedSources()) << "; created " << mapString(scenes->createdSources());
+}
+
 // A stop on another thread while a camera change of the selected child, or a child's rebuild,
 // is under way (held open inside the controller factory, which both reach right after the
 // engine made the new capture source): the graph is deleted only once the operation is done,
