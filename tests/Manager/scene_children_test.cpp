@@ -610,7 +610,9 @@ TEST_F(SceneChildren, AHotPlugStormLeavesNothingBehind)
         }
     }
     ASSERT_NE(entry, nullptr);
-    QThread::msleep(SceneManager::kControllerGraceMs + 500); // earlier removals' controllers gone
+    // The controllers of earlier removals are gone once their grace time is over.
+    ASSERT_TRUE(waitUntil([&] { return scenes->retiredDeviceControllerCount() == 0; },
+                          SceneManager::kControllerGraceMs + 30000));
     waitUntil([] { return false; }, 500);
     const int descriptorsBefore = openDescriptors();
     printf("descriptors before: %s\n", qPrintable(descriptorSummary()));
@@ -653,7 +655,6 @@ TEST_F(SceneChildren, AHotPlugStormLeavesNothingBehind)
     // child is live (a detach waiting for the mixer, a picture check finishing on the main loop),
     // and a removed controller may be closed a little after its grace time: those settle, a leak
     // does not.
-    QThread::msleep(SceneManager::kControllerGraceMs + 500);
     // Each ring thread started meanwhile (there are at most 100, started on first use) holds the
     // wake-up descriptor of its event loop; beyond those a few may come and go (the X server's
     // and the engine's connections), but nothing grows with the 200 cameras made and deleted.
