@@ -942,7 +942,11 @@ constexpr GatherIndexes kGather = makeGatherIndexes();
 // Per 16 pixels of both rows, the 32-bit results are packed to 16 bits (values below 256), the
 // chroma means taken on the 16-bit values (rounded-up means of the pixel pairs, then of the two
 // rows, as yuvOf's callers do) and one byte permute gathers luma and chroma for the stores.
-template <bool Computer>
+// With `ahead` (a picture larger than the caches), both rows are read ahead by hand: the
+// processor's own prefetch, following the two input and four output streams, fell behind at
+// 4K and the loop waited for memory. A picture that fits in the caches goes without: there the
+// requests only took load slots (4% more time at 1920x1080).
+template <bool Computer, bool Ahead>
 VEXA_AVX512 int rowsRgbTo420_avx512(const u8* in0, const u8* in1, u8* y0, u8* y1, u8* u, u8* v, int step, int width,
                                     const int16_t* c)
 {
@@ -954,10 +958,10 @@ VEXA_AVX512 int rowsRgbTo420_avx512(const u8* in0, const u8* in1, u8* y0, u8* y1
     int x = 0;
     for (; x + 16 <= width; x += 16) {
         __m512i a[3], b[3];
-        // Both rows are read ahead by hand: the processor's own prefetch, following the two
-        // input and four output streams, fell behind at 4K and the loop waited for memory.
-        _mm_prefetch(reinterpret_cast<const char*>(in0 + 3 * x + 1024), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(in1 + 3 * x + 1024), _MM_HINT_T0);
+        if (Ahead) {
+            _mm_prefetch(reinterpret_cast<const char*>(in0 + 3 * x + 1024), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(in1 + 3 * x + 1024), _MM_HINT_T0);
+        }
         yuvOf16x512(load16x512(in0, x, width), k, a);
         yuvOf16x512(load16x512(in1, x, width), k, b);
         const __m512i luma = _mm512_packus_epi32(a[0], b[0]);
@@ -1011,6 +1015,9 @@ void rgbToYuy2(const u8* src, u8* dst, int width, int height, int srcStride, int
     }
 }
 
+// RGB24 input above this size is read ahead by hand (above 1920x1080, 6.2 MB; 3840x2160 is 24.9 MB).
+constexpr size_t kReadAhead = size_t{8} << 20;
+
 // RGB24 to 4:2:0: luma of every pixel, chroma of each 2x2 block (row means, then their mean).
 // The chroma samples go to u[k * step] and v[k * step] of the block's chroma row.
 template <bool Computer>
@@ -1018,6 +1025,7 @@ void rgbTo420(const u8* src, u8* dstY, u8* dstU, u8* dstV, int step, int width, 
               int yStride, int uStride, int vStride, const int16_t* c)
 {
     const int rows = absHeight(height) & ~1;
+    const bool ahead = static_cast<size_t>(rows) * static_cast<size_t>(width) * 3 >= kReadAhead;
     for (int row = 0; row < rows; row += 2) {
         const u8* in0 = rgbRow(src, row, rows, height, srcStride);
         const u8* in1 = rgbRow(src, row + 1, rows, height, srcStride);
@@ -1028,7 +1036,8 @@ void rgbTo420(const u8* src, u8* dstY, u8* dstU, u8* dstV, int step, int width, 
         int x = 0;
 #ifdef VEXA_COLOR_X86
         if (haveAvx512()) {
-            x = rowsRgbTo420_avx512<Computer>(in0, in1, y0, y1, u, v, step, width, c);
+            x = ahead ? rowsRgbTo420_avx512<Computer, true>(in0, in1, y0, y1, u, v, step, width, c)
+                      : rowsRgbTo420_avx512<Computer, false>(in0, in1, y0, y1, u, v, step, width, c);
         } else if (haveAvx2()) {
             x = rowsRgbTo420_avx2<Computer>(in0, in1, y0, y1, u, v, step, width, c);
         }
