@@ -397,7 +397,16 @@ bool MediaSource::addTrack(VEXA_MEDIA_TYPE type, int index)
     gst_caps_unref(caps);
     info->needData = false;
     g_signal_connect(appsrc, "need-data", G_CALLBACK(needData), &info->needData);
-    g_signal_connect(appsrc, "enough-data", G_CALLBACK(enoughData), &info->needData);
+    if (type == VEXA_MEDIA_TYPE_VIDEO) {
+        // A picture waits for the mixer at most while the one before is taken, and a newer
+        // picture replaces it: what the mixer takes next is the latest one. (Refused while the
+        // queue was full, the newest pictures were dropped and up to two older ones, a frame
+        // or two behind, went on.)
+        g_object_set(appsrc, "max-bytes", static_cast<guint64>(0), "max-buffers", static_cast<guint64>(1), nullptr);
+        gst_util_set_object_arg(G_OBJECT(appsrc), "leaky-type", "downstream");
+    } else {
+        g_signal_connect(appsrc, "enough-data", G_CALLBACK(enoughData), &info->needData);
+    }
 
     AudioProcessor* processor = nullptr;
     GstElement* element = appsrc;

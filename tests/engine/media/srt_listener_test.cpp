@@ -5,6 +5,7 @@
 // checked on the same graph kind. Runs under xvfb-run (OpenGL mixer) with a private PulseAudio
 // server (the tracks' monitor outputs).
 #include <gtest/gtest.h>
+#include <gst/video/video.h>
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -16,6 +17,8 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "GraphOutputTap.h"
 #include "MediaSource.h"
@@ -461,6 +464,117 @@ TEST_F(SrtListenerTest, APictureThatChangesSizeMidWayIsShownInItsNewSize)
     EXPECT_TRUE(m_graph->isMixerConnected(m_id));
     EXPECT_EQ(m_reports.joined.load(), 1);
     EXPECT_EQ(m_reports.left.load(), 0);
+    gst_element_set_state(phone, GST_STATE_NULL);
+    gst_object_unref(phone);
+    m_tap.reset();
+    m_graph->stopGraph();
+}
+
+// While the mixer does not take the caller's pictures, only the newest one waits for it: once
+// it takes them again, the next picture after the one it was holding is the latest the caller
+// sent, not one from before.
+TEST_F(SrtListenerTest, AHeldUpMixerGetsTheNewestPictureNext)
+{
+    startListener();
+    const QByteArray launch =
+        QStringLiteral("videotestsrc name=camera is-live=true pattern=red ! "
+                       "video/x-raw,format=I420,width=320,height=240,framerate=15/1 ! "
+                       "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! h264parse ! "
+                       "mpegtsmux name=m alignment=7 ! srtsink uri=srt://127.0.0.1:%1?mode=caller latency=120 "
+                       "wait-for-connection=false audiotestsrc is-live=true wave=sine freq=440 volume=0.5 ! "
+                       "audio/x-raw,rate=48000,channels=2 ! avenc_aac ! aacparse ! m.")
+            .arg(m_port)
+            .toUtf8();
+    GError* error = nullptr;
+    GstElement* phone = gst_parse_launch(launch.constData(), &error);
+    ASSERT_NE(phone, nullptr) << (error ? error->message : "");
+    gst_element_set_state(phone, GST_STATE_PLAYING);
+    expectCasting();
+
+    auto* listener = dynamic_cast<Medora::Source2::MediaSource*>(m_graph->findSource(m_id, SOURCE_TYPE_SERVER));
+    ASSERT_NE(listener, nullptr);
+    GstElement* appsrc = listener->getTrackElement(VEXA_MEDIA_TYPE_VIDEO, 0);
+    ASSERT_NE(appsrc, nullptr);
+    GstPad* pad = gst_element_get_static_pad(appsrc, "src");
+    ASSERT_NE(pad, nullptr);
+
+    // The colour of each picture leaving the track's source, in order (red by its V plane).
+    struct Seen {
+        QMutex lock;
+        std::vector<char> colours; // 'r', 'b' or '?'
+        std::atomic<bool> held{false};
+        std::atomic<int> arrived{0}; // pictures offered while one waits
+    } seen;
+    const gulong record = gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+            auto* seen = static_cast<Seen*>(data);
+            GstCaps* caps = gst_pad_get_current_caps(pad);
+            GstVideoInfo video;
+            char colour = '?';
+            GstVideoFrame frame;
+            if (caps && gst_video_info_from_caps(&video, caps)
+                && gst_video_frame_map(&frame, &video, GST_PAD_PROBE_INFO_BUFFER(info), GST_MAP_READ)) {
+                const auto* u = static_cast<const guint8*>(GST_VIDEO_FRAME_COMP_DATA(&frame, 1));
+                const auto* v = static_cast<const guint8*>(GST_VIDEO_FRAME_COMP_DATA(&frame, 2));
+                const int at = GST_VIDEO_FRAME_COMP_HEIGHT(&frame, 1) / 2 * GST_VIDEO_FRAME_COMP_STRIDE(&frame, 1)
+                               + GST_VIDEO_FRAME_COMP_WIDTH(&frame, 1) / 2;
+                colour = v[at] > 180 && u[at] < 128 ? 'r' : u[at] > 180 && v[at] < 160 ? 'b' : '?';
+                gst_video_frame_unmap(&frame);
+            }
+            if (caps) {
+                gst_caps_unref(caps);
+            }
+            QMutexLocker locker(&seen->lock);
+            seen->colours.push_back(colour);
+            return GST_PAD_PROBE_OK;
+        },
+        &seen, nullptr);
+    // The mixer stops taking pictures: the track's streaming thread is held with one.
+    const gulong hold = gst_pad_add_probe(
+        pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_BUFFER),
+        [](GstPad*, GstPadProbeInfo*, gpointer data) {
+            static_cast<Seen*>(data)->held = true;
+            return GST_PAD_PROBE_OK;
+        },
+        &seen, nullptr);
+    ASSERT_TRUE(waitEvents([&] { return seen.held.load(); }, 20000));
+    const gulong offered = g_signal_connect(appsrc, "enough-data", G_CALLBACK(+[](GstElement*, gpointer data) {
+                                                ++static_cast<Seen*>(data)->arrived;
+                                            }),
+                                            &seen);
+    GstElement* camera = gst_bin_get_by_name(GST_BIN(phone), "camera");
+    gst_util_set_object_arg(G_OBJECT(camera), "pattern", "blue");
+    gst_object_unref(camera);
+    // Two seconds of the caller's pictures come while the mixer holds one: the last of them
+    // are blue (the caller's delay is a fraction of that).
+    EXPECT_TRUE(waitEvents([&] { return seen.arrived.load() >= 30; }, 60000))
+        << "pictures offered while the mixer held one: " << seen.arrived.load();
+    size_t before = 0;
+    {
+        QMutexLocker locker(&seen.lock);
+        before = seen.colours.size();
+    }
+    gst_pad_remove_probe(pad, hold);
+    EXPECT_TRUE(waitEvents(
+        [&] {
+            QMutexLocker locker(&seen.lock);
+            return seen.colours.size() >= before + 3;
+        },
+        20000));
+    g_signal_handler_disconnect(appsrc, offered);
+    gst_pad_remove_probe(pad, record);
+    gst_object_unref(pad);
+    {
+        QMutexLocker locker(&seen.lock);
+        // The held picture may pass first (it was red); the one after it is the newest: blue,
+        // and no red comes after it.
+        std::string after(seen.colours.begin() + static_cast<long>(before), seen.colours.end());
+        ASSERT_GE(after.size(), 3u);
+        const size_t next = after[0] == 'r' ? 1 : 0;
+        EXPECT_EQ(after[next], 'b') << "pictures after the hold: " << after;
+        EXPECT_EQ(after.find('r', next), std::string::npos) << "pictures after the hold: " << after;
+    }
     gst_element_set_state(phone, GST_STATE_NULL);
     gst_object_unref(phone);
     m_tap.reset();
