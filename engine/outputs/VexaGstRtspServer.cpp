@@ -150,16 +150,63 @@ GstPadProbeReturn copyOutOfSharedMemory(GstPad*, GstPadProbeInfo* info, gpointer
     return GST_PAD_PROBE_OK;
 }
 
+// --- The first sound frame whole -----------------------------------------------------------------
+//
+// GStreamer's MPEG-4 audio depayloader hands its first packet on whole, with the frame's length
+// prefix (the LATM PayloadLengthInfo: 0xFF bytes and a last byte, summing to the frame's length)
+// still in front, and strips the prefix only from the packets after it. Payloaded again for a
+// client, that first frame carried the prefix inside the frame: ffmpeg decoded it as garbage
+// (another profile, channel elements that do not exist), and when the frame was 510 bytes or
+// longer its prefix began 0xFF 0xFF, which ffmpeg took for an ADTS header, and the client's
+// recording failed ("Conversion failed!"). The prefix comes off here when it describes exactly
+// the rest of the buffer; a depayloader that already strips it is left alone.
+
+// The prefix's length when the buffer is one prefixed frame, else 0.
+gsize latmPrefixLength(GstBuffer* buffer)
+{
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        return 0;
+    }
+    gsize length = 0;
+    gsize prefix = 0;
+    while (prefix < map.size) {
+        const guint8 byte = map.data[prefix++];
+        length += byte;
+        if (byte != 0xFF) {
+            break;
+        }
+    }
+    const bool prefixed = length > 0 && prefix + length == map.size;
+    gst_buffer_unmap(buffer, &map);
+    return prefixed ? prefix : 0;
+}
+
+GstPadProbeReturn stripFirstPrefix(GstPad*, GstPadProbeInfo* info, gpointer)
+{
+    GstBuffer* frame = GST_PAD_PROBE_INFO_BUFFER(info);
+    const gsize prefix = frame ? latmPrefixLength(frame) : 0;
+    if (prefix > 0) {
+        frame = gst_buffer_make_writable(frame);
+        gst_buffer_resize(frame, static_cast<gssize>(prefix), -1);
+        GST_PAD_PROBE_INFO_DATA(info) = frame;
+    }
+    return GST_PAD_PROBE_REMOVE; // only the first frame comes prefixed
+}
+
 // --- Every client from a key frame --------------------------------------------------------------
 //
 // A client's media joins the output's stream wherever the encoder is: between two key frames it
 // gets pictures it cannot decode, and a client that finds no key frame (and so no picture size)
 // while it looks at the stream records the sound alone. The output's payloader is asked for a
-// key frame when a client's media is made, when it is prepared and when it starts playing; the
-// request goes upstream from the payloader to the encoder. The payloader is held weakly: a media
-// may outlive its output.
+// key frame when a client's media is made, when its video reader takes its first packet (the
+// media is prepared only once a key frame has come through, and a request made before the
+// reader was connected gives a key frame the reader never sees), when it is prepared and when
+// it starts playing; the request goes upstream from the payloader to the encoder. The payloader
+// is held weakly: a media may outlive its output.
 struct KeyFrameSource {
     GWeakRef payloader;
+    QByteArray videoSocket; // the path the media's video reader connects to
 };
 
 void requestKeyFrame(KeyFrameSource* source)
@@ -185,6 +232,59 @@ void freeKeyFrameSource(gpointer data, GClosure*)
     delete source;
 }
 
+KeyFrameSource* copyKeyFrameSource(KeyFrameSource* source)
+{
+    auto* copy = new KeyFrameSource;
+    g_weak_ref_init(&copy->payloader, nullptr);
+    auto* payloader = static_cast<GObject*>(g_weak_ref_get(&source->payloader));
+    g_weak_ref_set(&copy->payloader, payloader);
+    if (payloader) {
+        g_object_unref(payloader);
+    }
+    copy->videoSocket = source->videoSocket;
+    return copy;
+}
+
+GstPadProbeReturn onFirstVideoPacket(GstPad*, GstPadProbeInfo*, gpointer data)
+{
+    requestKeyFrame(static_cast<KeyFrameSource*>(data));
+    return GST_PAD_PROBE_REMOVE;
+}
+
+// The reader of the media's video socket asks for a key frame with its first packet.
+void askWithFirstVideoPacket(GstElement* pipeline, KeyFrameSource* source)
+{
+    GstIterator* it = gst_bin_iterate_all_by_element_factory_name(GST_BIN(pipeline), "shmsrc");
+    GValue item = G_VALUE_INIT;
+    bool done = false;
+    while (!done) {
+        switch (gst_iterator_next(it, &item)) {
+        case GST_ITERATOR_OK: {
+            auto* reader = GST_ELEMENT(g_value_get_object(&item));
+            gchar* path = nullptr;
+            g_object_get(reader, "socket-path", &path, nullptr);
+            GstPad* pad = path && source->videoSocket == path ? gst_element_get_static_pad(reader, "src") : nullptr;
+            if (pad) {
+                gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, onFirstVideoPacket, copyKeyFrameSource(source),
+                                  [](gpointer data) { freeKeyFrameSource(data, nullptr); });
+                gst_object_unref(pad);
+            }
+            g_free(path);
+            g_value_reset(&item);
+            break;
+        }
+        case GST_ITERATOR_RESYNC:
+            gst_iterator_resync(it);
+            break;
+        default:
+            done = true;
+            break;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+}
+
 void onMediaPrepared(GstRTSPMedia*, gpointer data)
 {
     requestKeyFrame(static_cast<KeyFrameSource*>(data));
@@ -202,13 +302,7 @@ void onMediaConfigure(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data)
     if (data) {
         auto* source = static_cast<KeyFrameSource*>(data);
         // The factory's data outlives none of its medias' handlers: each media gets its own.
-        auto* own = new KeyFrameSource;
-        g_weak_ref_init(&own->payloader, nullptr);
-        auto* payloader = static_cast<GObject*>(g_weak_ref_get(&source->payloader));
-        g_weak_ref_set(&own->payloader, payloader);
-        if (payloader) {
-            g_object_unref(payloader);
-        }
+        auto* own = copyKeyFrameSource(source);
         g_signal_connect_data(media, "prepared", G_CALLBACK(onMediaPrepared), own, nullptr, GConnectFlags(0));
         g_signal_connect_data(media, "new-state", G_CALLBACK(onMediaNewState), own, freeKeyFrameSource,
                               GConnectFlags(0));
@@ -218,6 +312,10 @@ void onMediaConfigure(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data)
     GstObject* pipeline = element ? gst_object_get_parent(GST_OBJECT(element)) : nullptr;
     if (pipeline) {
         VexaGstRtspServer::keepReadersConnected(GST_ELEMENT(pipeline));
+        VexaGstRtspServer::stripFirstSoundPrefix(GST_ELEMENT(pipeline));
+        if (data) {
+            askWithFirstVideoPacket(GST_ELEMENT(pipeline), static_cast<KeyFrameSource*>(data));
+        }
         gst_object_unref(pipeline);
     }
     if (element) {
@@ -262,6 +360,37 @@ void VexaGstRtspServer::keepReadersConnected(GstElement* pipeline)
     GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline));
     gst_bus_set_sync_handler(bus, onMediaMessage, nullptr, nullptr);
     gst_object_unref(bus);
+}
+
+void VexaGstRtspServer::stripFirstSoundPrefix(GstElement* pipeline)
+{
+    if (!GST_IS_BIN(pipeline)) {
+        return;
+    }
+    GstIterator* it = gst_bin_iterate_all_by_element_factory_name(GST_BIN(pipeline), "rtpmp4adepay");
+    GValue item = G_VALUE_INIT;
+    bool done = false;
+    while (!done) {
+        switch (gst_iterator_next(it, &item)) {
+        case GST_ITERATOR_OK: {
+            GstPad* pad = gst_element_get_static_pad(GST_ELEMENT(g_value_get_object(&item)), "src");
+            if (pad) {
+                gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, stripFirstPrefix, nullptr, nullptr);
+                gst_object_unref(pad);
+            }
+            g_value_reset(&item);
+            break;
+        }
+        case GST_ITERATOR_RESYNC:
+            gst_iterator_resync(it);
+            break;
+        default:
+            done = true;
+            break;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
 }
 
 VexaGstRtspServer::VexaGstRtspServer(int id, int port, const Medora::VexaGstRtspServerAccess& access)
@@ -406,6 +535,7 @@ bool VexaGstRtspServer::addStream(QString path, bool hasVideo, MEDIA_CODEC video
     if (hasVideo && videoPayloader) {
         keyFrames = new KeyFrameSource;
         g_weak_ref_init(&keyFrames->payloader, videoPayloader);
+        keyFrames->videoSocket = videoSocketPath.toUtf8();
     }
     g_signal_connect_data(factory, "media-configure", G_CALLBACK(onMediaConfigure), keyFrames,
                           keyFrames ? freeKeyFrameSource : nullptr, GConnectFlags(0));

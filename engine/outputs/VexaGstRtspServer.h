@@ -56,6 +56,10 @@ public:
     // as it comes. Every media of a mount gets this. It takes the pipeline bus's synchronous
     // handler.
     static void keepReadersConnected(GstElement* pipeline);
+    // Makes every MPEG-4 audio depayloader ("rtpmp4adepay") of a pipeline hand on its first
+    // frame without the length prefix that the element leaves on it (it strips the prefix only
+    // from the frames after its first). Every media of a mount gets this.
+    static void stripFirstSoundPrefix(GstElement* pipeline);
     // The launch line of a stream's media (empty when a codec is not served).
     static QString launchLine(bool hasVideo, MEDIA_CODEC videoCodec, const QString& videoSocketPath, bool hasAudio,
                               MEDIA_CODEC audioCodec, int audioClockRate, const QString& audioConfig,

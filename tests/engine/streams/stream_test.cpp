@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
+#include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 
@@ -1117,3 +1118,51 @@ TEST_F(StreamTest, UnreachableAndStalledServersFailWithinABound)
 }
 
 } // namespace
+
+// Every frame the MPEG-4 audio depayloader of a client's media hands on is the frame that was
+// payloaded, the first one too (GStreamer's element leaves the length prefix on its first frame):
+// short frames (a one-byte prefix) and frames of 510 bytes and more (a prefix that begins 0xFF 0xFF).
+TEST_F(RtspReaderTest, EverySoundFrameComesWithoutItsLengthPrefix)
+{
+    for (const char* sound : {"wave=silence ! audio/x-raw,rate=48000,channels=2 ! voaacenc bitrate=64000",
+                              "wave=white-noise ! audio/x-raw,rate=48000,channels=2 ! voaacenc bitrate=320000"}) {
+        SCOPED_TRACE(sound);
+        GError* error = nullptr;
+        GstElement* pipeline =
+            gst_parse_launch(QStringLiteral("audiotestsrc num-buffers=25 %1 ! tee name=t "
+                                            "t. ! queue ! appsink name=sent sync=false "
+                                            "t. ! queue ! rtpmp4apay ! rtpmp4adepay ! appsink name=got sync=false")
+                                 .arg(QLatin1String(sound))
+                                 .toUtf8()
+                                 .constData(),
+                             &error);
+        ASSERT_FALSE(error) << error->message;
+        VexaGstRtspServer::stripFirstSoundPrefix(pipeline);
+        ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+        auto frames = [&](const char* name) {
+            GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), name);
+            std::vector<QByteArray> taken;
+            while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 30 * GST_SECOND)) {
+                GstMapInfo map;
+                if (gst_buffer_map(gst_sample_get_buffer(sample), &map, GST_MAP_READ)) {
+                    taken.emplace_back(reinterpret_cast<const char*>(map.data), static_cast<int>(map.size));
+                    gst_buffer_unmap(gst_sample_get_buffer(sample), &map);
+                }
+                gst_sample_unref(sample);
+            }
+            gst_object_unref(sink);
+            return taken;
+        };
+        const std::vector<QByteArray> sent = frames("sent");
+        const std::vector<QByteArray> got = frames("got");
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(pipeline);
+        ASSERT_GE(sent.size(), 20u);
+        ASSERT_EQ(got.size(), sent.size());
+        for (size_t i = 0; i < sent.size(); ++i) {
+            EXPECT_TRUE(got[i] == sent[i]) << "frame " << i << ": " << got[i].size() << " bytes beginning "
+                                            << got[i].left(4).toHex().toStdString() << " for " << sent[i].size()
+                                            << " bytes beginning " << sent[i].left(4).toHex().toStdString();
+        }
+    }
+}
