@@ -451,17 +451,19 @@ void LumiscopeV4::onDeviceRemove(QString strDeviceId)
 void LumiscopeV4::onUiDeviceTabUpdated()
 {
     disconnect(ui->tabWidget, &QTabWidget::currentChanged, nullptr, nullptr);
-    ui->tabWidget->clear();
     const int scene = graph()->currentSceneIndex();
     SCENE_CHILD_INFO selected;
     const bool haveSelected = graph()->currentChildInfo(selected);
-    if (scene >= 0) {
+    if (scene < 0) {
+        ui->tabWidget->clear();
+    } else {
         const QVector<SCENE_INFO> scenes = graph()->sceneInfo();
         // The scene manager keeps its index below the scene count; a larger one builds no tab.
         const QVector<SCENE_CHILD_INFO> children = scene < scenes.size() ? scenes.at(scene).childList
                                                                          : QVector<SCENE_CHILD_INFO>();
         ui->exchangeSourcePushButton->setVisible(children.size() == 2);
         int currentChild = -1;
+        QVector<QPair<QWidget*, QString>> tabs;
         for (int i = 0; i < children.size(); ++i) {
             const SCENE_CHILD_INFO& child = children.at(i);
             LOG(INFO) << "i = " << i << "childList.at(i).strChildId = " << child.strChildId
@@ -480,18 +482,32 @@ void LumiscopeV4::onUiDeviceTabUpdated()
             if (!page) {
                 page = new QWidget(this);
             }
-            ui->tabWidget->addTab(page, caption);
+            tabs.append({page, caption});
             if (haveSelected && child.strChildId == selected.strChildId) {
                 currentChild = i;
             }
         }
-        // The pages live on between rebuilds, so their keyboard order is that of their first
-        // use; it follows the tabs again.
-        for (int i = 1; i < ui->tabWidget->count(); ++i) {
-            QWidget::setTabOrder(ui->tabWidget->widget(i - 1), ui->tabWidget->widget(i));
+        // Most state changes leave the tabs as they are; rebuilding them anyway moves and shows
+        // native windows, each a round trip to the window system.
+        bool same = ui->tabWidget->count() == tabs.size();
+        for (int i = 0; same && i < tabs.size(); ++i) {
+            same = ui->tabWidget->widget(i) == tabs.at(i).first && ui->tabWidget->tabText(i) == tabs.at(i).second;
+        }
+        if (!same) {
+            ui->tabWidget->clear();
+            for (const auto& tab : qAsConst(tabs)) {
+                ui->tabWidget->addTab(tab.first, tab.second);
+            }
+            // The pages live on between rebuilds, so their keyboard order is that of their first
+            // use; it follows the tabs again.
+            for (int i = 1; i < ui->tabWidget->count(); ++i) {
+                QWidget::setTabOrder(ui->tabWidget->widget(i - 1), ui->tabWidget->widget(i));
+            }
         }
         if (currentChild >= 0 && currentChild < ui->tabWidget->count()) {
             ui->tabWidget->setCurrentIndex(currentChild);
+        } else if (same && ui->tabWidget->count() > 0) {
+            ui->tabWidget->setCurrentIndex(0); // as a rebuild leaves it
         }
     }
     // The zoom slider follows the selected child (a default record when none is selected).

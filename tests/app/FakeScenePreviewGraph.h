@@ -35,7 +35,11 @@ public:
     bool isVirtualCameraStreaming() override { return streaming; }
     void setSuspend(bool on) override { calls << (on ? "setSuspend(true)" : "setSuspend(false)"); }
     int currentSceneIndex() override { return sceneIndex; }
-    QVector<SCENE_INFO> sceneInfo() override { return scenes; }
+    QVector<SCENE_INFO> sceneInfo() override
+    {
+        ++sceneReads;
+        return scenes;
+    }
     bool currentChildInfo(SCENE_CHILD_INFO& child) override
     {
         if (sceneIndex < 0 || sceneIndex >= scenes.size() || childIndex < 0
@@ -97,6 +101,7 @@ public:
     QVector<SCENE_INFO> scenes;
     int sceneIndex = -1;
     int childIndex = -1;
+    int sceneReads = 0; // calls of sceneInfo()
 };
 
 // Records the zoom, keystone-drawing and pan calls that the scene manager does not offer yet.

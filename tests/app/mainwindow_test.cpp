@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -376,6 +377,58 @@ TEST_F(MainWindow, DeviceTabsFollowTheScene)
     graph->sceneIndex = -1;
     QMetaObject::invokeMethod(window, "onUiDeviceTabUpdated");
     EXPECT_EQ(ui->tabWidget->count(), 0);
+}
+
+// State changes come in bursts (a control client's requests) and most leave the tabs as they
+// are: a burst of announcements rebuilds once, and a rebuild touches the tabs only when they
+// differ.
+TEST_F(MainWindow, DeviceTabsAreRebuiltOnceForABurstAndOnlyWhenTheyChange)
+{
+    graph->traits["/dev/video-a"].tabName = "QM65";
+    graph->traits["/dev/video-b"].tabName = "QM70";
+    graph->setScene({{"/dev/video-a", 1}, {"/dev/video-b", 3}});
+    graph->childIndex = 0;
+    QMetaObject::invokeMethod(window, "onUiDeviceTabUpdated");
+    const auto texts = [&] {
+        QStringList list;
+        for (int i = 0; i < ui->tabWidget->count(); ++i) {
+            list << ui->tabWidget->tabText(i);
+        }
+        return list;
+    };
+    ASSERT_EQ(texts(), (QStringList{"QM65", "No Device"}));
+    const QList<QWidget*> pages{ui->tabWidget->widget(0), ui->tabWidget->widget(1)};
+    // The tab bar's: the window takes the tab widget's own signal off and on again.
+    QSignalSpy current(ui->tabWidget->tabBar(), &QTabBar::currentChanged);
+
+    // Nothing changed: the tabs are left alone.
+    QMetaObject::invokeMethod(window, "onUiDeviceTabUpdated");
+    EXPECT_EQ(current.count(), 0);
+    // Another child selected: only the current tab moves.
+    graph->childIndex = 1;
+    QMetaObject::invokeMethod(window, "onUiDeviceTabUpdated");
+    ASSERT_EQ(current.count(), 1);
+    EXPECT_EQ(current.takeFirst().at(0).toInt(), 1);
+    EXPECT_EQ((QList<QWidget*>{ui->tabWidget->widget(0), ui->tabWidget->widget(1)}), pages);
+    // The second camera attached: its tab gets the camera's own page and name.
+    graph->setScene({{"/dev/video-a", 1}, {"/dev/video-b", 1}});
+    QMetaObject::invokeMethod(window, "onUiDeviceTabUpdated");
+    EXPECT_EQ(texts(), (QStringList{"QM65", "QM70"}));
+    EXPECT_EQ(ui->tabWidget->widget(0), pages.at(0));
+    EXPECT_NE(ui->tabWidget->widget(1), pages.at(1));
+    EXPECT_EQ(ui->tabWidget->currentIndex(), 1);
+
+    // A burst of announcements: one read of the scenes, in a later turn of the event loop.
+    graph->setScene({{"/dev/video-b", 1}});
+    graph->childIndex = 0;
+    const int reads = graph->sceneReads;
+    for (int i = 0; i < 50; ++i) {
+        emit graph->needUpdateTool();
+    }
+    EXPECT_EQ(graph->sceneReads, reads);
+    QTRY_COMPARE_WITH_TIMEOUT(texts(), (QStringList{"QM70"}), 10000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(graph->sceneReads - reads, 1);
 }
 
 // The pages live on between profiles; a profile whose children come in another order (a
