@@ -26,6 +26,20 @@ WidgetDescription::~WidgetDescription()
 void WidgetDescription::updateDescription(QList<DesButton*> fixList, QList<DesButton*> deviceList, int deviceOffset,
                                           QList<DesButton*> publicList, int publicOffset)
 {
+    QList<RowSource> sources;
+    const auto add = [&sources](const QList<DesButton*>& carriers, int yOffset, bool connectEmpty) {
+        for (DesButton* carrier : carriers) {
+            sources.append({carrier, carrier->mText, carrier->mRect, yOffset, carrier->isEnabled(), connectEmpty});
+        }
+    };
+    add(fixList, 0, false);
+    add(deviceList, deviceOffset, true);
+    add(publicList, publicOffset, true);
+    if (!m_rows.isEmpty() && sources == m_sources) {
+        return;
+    }
+    m_sources = sources;
+
     for (DesButton* row : qAsConst(m_rows)) {
         row->disconnect();
         row->hide();

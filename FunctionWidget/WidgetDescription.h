@@ -4,6 +4,9 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
+#include <QRect>
+#include <QString>
 #include <QWidget>
 
 #include "DesButton.h"
@@ -19,7 +22,9 @@ public:
     ~WidgetDescription() override;
 
     // Replaces every row: the carriers of the fixed, device and public areas, with the
-    // vertical offsets of the device and public areas in the side bar.
+    // vertical offsets of the device and public areas in the side bar. The side bar calls it on
+    // every state change; while the carriers, their texts, places and enabled states and the
+    // offsets stay the same, the rows are kept.
     void updateDescription(QList<DesButton*> fixList, QList<DesButton*> deviceList, int deviceOffset,
                            QList<DesButton*> publicList, int publicOffset);
 
@@ -31,8 +36,24 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // What one pair of rows was built from.
+    struct RowSource {
+        QPointer<DesButton> carrier;
+        QString text;
+        QRect rect;
+        int yOffset = 0;
+        bool enabled = true;
+        bool connectEmpty = false;
+        bool operator==(const RowSource& o) const
+        {
+            return carrier == o.carrier && text == o.text && rect == o.rect && yOffset == o.yOffset
+                   && enabled == o.enabled && connectEmpty == o.connectEmpty;
+        }
+    };
+
     void addRows(DesButton* carrier, int yOffset, bool connectEmpty);
 
     Ui::WidgetDescription* ui;
     QList<DesButton*> m_rows;
+    QList<RowSource> m_sources; // of m_rows, in their order
 };

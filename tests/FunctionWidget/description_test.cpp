@@ -1,6 +1,9 @@
 // The description page's rows: how many, where, and what they relay to their carriers.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -69,6 +72,50 @@ TEST(DescriptionPage, RebuildingKeepsTwoRowsPerFunctionWithoutDoubledConnections
     emit c.video.showLeaveEventLeftToRight();
     EXPECT_FALSE(page.rows()[4]->isHidden());
     EXPECT_TRUE(page.rows()[5]->isHidden());
+}
+
+// The side bar asks on every state change: the same carriers, texts, places, enabled states and
+// offsets keep the rows (and a lit row stays lit); any difference rebuilds them.
+TEST(DescriptionPage, RowsAreRebuiltOnlyWhenWhatTheyShowChanges)
+{
+    WidgetDescription page;
+    Carriers c;
+    const auto build = [&](int deviceOffset) {
+        page.updateDescription({&c.description, &c.layout}, {&c.video}, deviceOffset, {}, 0);
+    };
+    build(100);
+    const QList<DesButton*> first = page.rows();
+    emit c.video.showEnterEventLeftToRight();
+    build(100);
+    EXPECT_EQ(page.rows(), first);
+    EXPECT_FALSE(page.rows()[5]->isHidden()) << "the lit row stays lit";
+    emit c.video.showLeaveEventLeftToRight();
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        QString videoText;
+        QPoint videoAt;
+        bool videoEnabled;
+    } changes[] = {
+        {"another text", [&] { c.video.mText = QStringLiteral("Video Settings"); }, "Video Settings", {0, 100}, true},
+        {"another place", [&] { c.video.mRect.moveTop(38); }, "Video Settings", {0, 138}, true},
+        {"disabled", [&] { c.video.setEnabled(false); }, "Video Settings", {0, 138}, false},
+    };
+    for (const auto& change : changes) {
+        const QList<DesButton*> before = page.rows();
+        const QPointer<DesButton> old = before[4];
+        change.change();
+        build(100);
+        ASSERT_EQ(page.rows().size(), 6) << change.what;
+        EXPECT_TRUE(old.isNull()) << change.what << ": the old rows are gone";
+        EXPECT_EQ(page.rows()[4]->text(), change.videoText) << change.what;
+        EXPECT_EQ(page.rows()[4]->pos(), change.videoAt) << change.what;
+        EXPECT_EQ(page.rows()[4]->isEnabled(), change.videoEnabled) << change.what;
+    }
+    // Another area offset moves the device rows.
+    build(200);
+    EXPECT_EQ(page.rows()[4]->pos(), QPoint(0, 238));
 }
 
 TEST(DescriptionPage, EmptyFixedRowIsDisabledAndRelaysNothing)
