@@ -815,6 +815,18 @@ struct Tap {
         std::lock_guard<std::mutex> lock(mutex);
         last = 0.0f;
     }
+    size_t played()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return firsts.size();
+    }
+    // Waits until the device has played `blocks` more blocks. The ring in front of it holds
+    // at most two blocks: after three plays, everything stored before the wait has played.
+    bool playsMore(size_t blocks = 3)
+    {
+        const size_t from = played();
+        return lumi::test::waitUntil([&] { return played() >= from + blocks; });
+    }
 };
 
 class Engine : public ::testing::Test {
@@ -858,10 +870,10 @@ protected:
     {
         m_stepper.setValue(value);
         EXPECT_TRUE(m_stepper.step(blocks - 3));
-        lumi::test::settle(120); // what came before has played
+        EXPECT_TRUE(m_tap.playsMore()); // what came before has played
         m_tap.forget();
         EXPECT_TRUE(m_stepper.step(3));
-        lumi::test::settle(120); // the output ring drains
+        EXPECT_TRUE(m_tap.playsMore()); // the output ring drains
         return m_tap.lastValue();
     }
 
@@ -1027,10 +1039,10 @@ TEST_F(Engine, RecordingAndReplayCountInTenMillisecondBlocks)
         ASSERT_TRUE(m_stepper.step());
         m_engine->getAudioBufferInfo(duration, position);
         positions.push_back(position);
-        lumi::test::settle(60); // the monitor plays one block per 10 ms: let it take this one
+        EXPECT_TRUE(m_tap.playsMore()); // the monitor has played this one
     }
     EXPECT_EQ(positions, (std::vector<int>{0, 0, 10, 20, 0, 0, 10, 20, 0}));
-    lumi::test::settle(150);
+    EXPECT_TRUE(m_tap.playsMore());
     // The monitor played the recording through the chain: 1, 2, 3, live, 1, 2, 3, live.
     std::vector<float> heard;
     {
