@@ -150,6 +150,10 @@ protected:
     bool startResizing(Source* source);
     void updateOverlayParam(Source* source, bool force);
     void updateVideoMixerProperty(Source* source);
+    // Gives the mixer pad the placement of the source's new orientation to take with the first
+    // picture drawn with it (alpha and z-order at once); false where the mixer cannot wait for
+    // it (Vulkan, no pad, a text).
+    bool stageVideoMixerProperty(Source* source);
     static GstPadProbeReturn gridShaderReadyCb(GstPad* pad, GstPadProbeInfo* info, void* graph);
     // Keeps the mixer's output with the clock: a picture that leaves the mixer more than
     // kMixerLagLimitMs behind the pipeline's running time (beyond its latency) asks the mixer

@@ -1,7 +1,10 @@
 // Placement of the picture-in-picture graph's sources, on a running graph too.
 //
-//   position, size, opacity, z-order   mixer pad properties (at once, or when the next buffer
-//                                      passes once the branch's picture changes shape)
+//   position, size, opacity, z-order   mixer pad properties (at once; when the branch's
+//                                      picture turns, the new place is staged on the mixer pad
+//                                      and taken with the first turned picture the mixer
+//                                      composes: pictures carry the orientation they were
+//                                      drawn with)
 //   rotation/mirroring, crop           the branch's preprocessor (transformation element and
 //                                      crop shader): its settings change at once; when one of
 //                                      them comes or goes, the preprocessor is exchanged for a
@@ -435,6 +438,9 @@ bool VexaGstPipGraph::setOverlayInfoDirectly(Source* source, const VexaGstOverla
     }
     source->setOverlayParam(param);
     if ((orientationChanged || force) && m_videoOutput != VIDEO_OUTPUT_VULKAN) {
+        if (stageVideoMixerProperty(source)) {
+            return true;
+        }
         GstPad* pad = nullptr;
         if (source->getRotateElement()) {
             pad = gst_element_get_static_pad(source->getRotateElement(), "src");
@@ -488,6 +494,63 @@ void VexaGstPipGraph::updateOverlayParam(Source* source, bool force)
     setOverlayInfoDirectly(source, param, force);
 }
 
+namespace {
+// The mixer pad's place for the source's picture as it leaves the branch: turned by a quarter,
+// width and height swap; a crop is taken out of the picture by scaling it so that the kept
+// part fills the placement.
+struct PadPlacement {
+    int xpos;
+    int ypos;
+    int width;
+    int height;
+};
+
+PadPlacement padPlacement(Source* source, const VexaGstOverlayParam& param)
+{
+    QSize size = source->getSourceInfo().getSize();
+    if (source->getRotateElement() && (param.rotate == 1 || param.rotate == 3)) {
+        size.transpose();
+    }
+    const VexaGstCropParam& crop = param.crop;
+    const int keptWidth = size.width() - crop.left - crop.right;
+    const int keptHeight = size.height() - crop.top - crop.bottom;
+    double scaleX = 1.0;
+    double scaleY = 1.0;
+    if (keptWidth > 0 && keptHeight > 0) {
+        scaleX = static_cast<double>(param.width) / keptWidth;
+        scaleY = static_cast<double>(param.height) / keptHeight;
+    }
+    PadPlacement out;
+    out.xpos = static_cast<int>(param.xpos - crop.left * scaleX);
+    out.ypos = static_cast<int>(param.ypos - crop.top * scaleY);
+    out.width = keptWidth > 0 ? static_cast<int>(scaleX * size.width()) : param.width;
+    out.height = keptHeight > 0 ? static_cast<int>(scaleY * size.height()) : param.height;
+    return out;
+}
+} // namespace
+
+bool VexaGstPipGraph::stageVideoMixerProperty(Source* source)
+{
+    std::lock_guard<std::mutex> pads(m_mixerPadLock);
+    GstPad* pad = source->getMixerSinkPad();
+    if (m_videoOutput == VIDEO_OUTPUT_VULKAN || !pad || source->getType() == SOURCE_TYPE_TEXT
+        || !g_object_class_find_property(G_OBJECT_GET_CLASS(pad), "pending-placement")) {
+        return false;
+    }
+    const VexaGstOverlayParam param = source->getOverlayParam();
+    const PadPlacement place = padPlacement(source, param);
+    // The pictures come marked with the orientation value they were drawn with; without an
+    // orientation stage they are upright.
+    const int orientation = source->getRotateElement() ? getTransformationValue(param.rotate, param.flip) : 0;
+    g_object_set(pad, "alpha", param.alpha, "zorder", static_cast<guint>(param.zorder), nullptr);
+    GstStructure* staged = gst_structure_new("placement", "orientation", G_TYPE_INT, orientation, "xpos", G_TYPE_INT,
+                                             place.xpos, "ypos", G_TYPE_INT, place.ypos, "width", G_TYPE_INT,
+                                             place.width, "height", G_TYPE_INT, place.height, nullptr);
+    g_object_set(pad, "pending-placement", staged, nullptr);
+    gst_structure_free(staged);
+    return true;
+}
+
 void VexaGstPipGraph::updateVideoMixerProperty(Source* source)
 {
     std::lock_guard<std::mutex> pads(m_mixerPadLock);
@@ -504,27 +567,10 @@ void VexaGstPipGraph::updateVideoMixerProperty(Source* source)
         g_object_set(pad, "zorder", static_cast<guint>(param.zorder), nullptr);
         return;
     }
-    QSize size = source->getSourceInfo().getSize();
-    // The pad takes the picture as it leaves the branch: turned by a quarter, width and height swap.
-    if (source->getRotateElement() && (param.rotate == 1 || param.rotate == 3)) {
-        size.transpose();
-    }
-    const VexaGstCropParam& crop = param.crop;
-    const int keptWidth = size.width() - crop.left - crop.right;
-    const int keptHeight = size.height() - crop.top - crop.bottom;
-    double scaleX = 1.0;
-    double scaleY = 1.0;
-    if (keptWidth > 0 && keptHeight > 0) {
-        scaleX = static_cast<double>(param.width) / keptWidth;
-        scaleY = static_cast<double>(param.height) / keptHeight;
-    }
-    const int xpos = static_cast<int>(param.xpos - crop.left * scaleX);
-    const int ypos = static_cast<int>(param.ypos - crop.top * scaleY);
-    g_object_set(pad, "xpos", xpos, "ypos", ypos, "alpha", param.alpha, "zorder", static_cast<guint>(param.zorder),
-                 nullptr);
+    const PadPlacement place = padPlacement(source, param);
+    g_object_set(pad, "xpos", place.xpos, "ypos", place.ypos, "alpha", param.alpha, "zorder",
+                 static_cast<guint>(param.zorder), nullptr);
     if (source->getType() != SOURCE_TYPE_TEXT) {
-        const int width = keptWidth > 0 ? static_cast<int>(scaleX * size.width()) : param.width;
-        const int height = keptHeight > 0 ? static_cast<int>(scaleY * size.height()) : param.height;
-        g_object_set(pad, "width", width, "height", height, nullptr);
+        g_object_set(pad, "width", place.width, "height", place.height, nullptr);
     }
 }

@@ -9,6 +9,13 @@
  *   6 the colour of "custom-colors" (structure "custom-colors": red, green, blue, alpha 0..1)
  *   7 the picture file of "background-image", stretched over the output
  *
+ * A pad's "pending-placement" (structure "placement": orientation, xpos, ypos, width, height)
+ * is a placement for pictures of another orientation: it takes the pad's place on the first
+ * output frame composed from a picture drawn with that orientation value (the mark of
+ * vexatransformation; unmarked pictures are upright, 0), so that a turned picture and its new
+ * place change together. A placement set directly drops it; one
+ * whose size has not come within PENDING_PLACEMENT_FRAMES output frames is applied as it is.
+ *
  * Inside, a glvideomixer composes the pads. Backgrounds 0 to 3 are glvideomixer's own and are
  * painted by it; the background stage then passes the frames through untouched, so those
  * cost no more than a plain glvideomixer. For 4 to 7 the glvideomixer composes over a
@@ -26,15 +33,18 @@
  */
 #include "vexaglvideomixer.h"
 
+#include <gst/base/gstaggregator.h>
 #include <gst/gl/gl.h>
 #include <gst/gl/gstglfuncs.h>
 
 #include "vexaglbackground.h"
+#include "vexatransformation.h"
 
 GST_DEBUG_CATEGORY_STATIC(gst_vexa_gl_video_mixer_debug);
 #define GST_CAT_DEFAULT gst_vexa_gl_video_mixer_debug
 
 #define DEFAULT_BACKGROUND 1
+#define PENDING_PLACEMENT_FRAMES 300
 
 enum {
     PROP_0,
@@ -51,6 +61,7 @@ enum {
     PROP_PAD_HEIGHT,
     PROP_PAD_ALPHA,
     PROP_PAD_ZORDER,
+    PROP_PAD_PENDING_PLACEMENT,
 };
 
 static GstStaticPadTemplate sink_template =
@@ -177,6 +188,9 @@ static void gst_vexa_gl_mixer_background_init(GstVexaGLMixerBackground* self)
 struct _GstVexaGLVideoMixerPad {
     GstGhostPad parent;
     GstPad* inner; /* the inner glvideomixer's request pad (owned reference) */
+    GstPad* composing; /* the composing element's pad the inner pad's pictures reach (owned), or NULL */
+    GstStructure* pending; /* the placement for pictures of another size (object lock) */
+    guint pending_frames;  /* output frames composed since it was set (object lock) */
 };
 
 G_DEFINE_TYPE(GstVexaGLVideoMixerPad, gst_vexa_gl_video_mixer_pad, GST_TYPE_GHOST_PAD);
@@ -190,12 +204,28 @@ static void gst_vexa_gl_video_mixer_pad_set_property(GObject* object, guint prop
     case PROP_PAD_YPOS:
     case PROP_PAD_WIDTH:
     case PROP_PAD_HEIGHT:
+        GST_OBJECT_LOCK(pad);
+        g_clear_pointer(&pad->pending, gst_structure_free);
+        GST_OBJECT_UNLOCK(pad);
+        if (pad->inner) {
+            g_object_set_property(G_OBJECT(pad->inner), pspec->name, value);
+        }
+        break;
     case PROP_PAD_ALPHA:
     case PROP_PAD_ZORDER:
         if (pad->inner) {
             g_object_set_property(G_OBJECT(pad->inner), pspec->name, value);
         }
         break;
+    case PROP_PAD_PENDING_PLACEMENT: {
+        const GstStructure* placement = gst_value_get_structure(value);
+        GST_OBJECT_LOCK(pad);
+        g_clear_pointer(&pad->pending, gst_structure_free);
+        pad->pending = placement ? gst_structure_copy(placement) : NULL;
+        pad->pending_frames = 0;
+        GST_OBJECT_UNLOCK(pad);
+        break;
+    }
     default:
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
         break;
@@ -219,6 +249,11 @@ static void gst_vexa_gl_video_mixer_pad_get_property(GObject* object, guint prop
             g_param_value_set_default(pspec, value);
         }
         break;
+    case PROP_PAD_PENDING_PLACEMENT:
+        GST_OBJECT_LOCK(pad);
+        gst_value_set_structure(value, pad->pending);
+        GST_OBJECT_UNLOCK(pad);
+        break;
     default:
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
         break;
@@ -232,6 +267,8 @@ static void gst_vexa_gl_video_mixer_pad_finalize(GObject* object)
         gst_object_unref(pad->inner);
         pad->inner = NULL;
     }
+    gst_clear_object(&pad->composing);
+    g_clear_pointer(&pad->pending, gst_structure_free);
     G_OBJECT_CLASS(gst_vexa_gl_video_mixer_pad_parent_class)->finalize(object);
 }
 
@@ -265,11 +302,70 @@ static void gst_vexa_gl_video_mixer_pad_class_init(GstVexaGLVideoMixerPadClass* 
                                     g_param_spec_uint("zorder", "Z order",
                                                       "Stacking order of the picture (higher is in front)", 0, 10000,
                                                       0, flags));
+    g_object_class_install_property(
+        gobject_class, PROP_PAD_PENDING_PLACEMENT,
+        g_param_spec_boxed("pending-placement", "Pending placement",
+                           "Placement (xpos, ypos, width, height) that takes effect with the first picture drawn "
+                           "with the given orientation value",
+                           GST_TYPE_STRUCTURE, G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS));
 }
 
 static void gst_vexa_gl_video_mixer_pad_init(GstVexaGLVideoMixerPad* pad)
 {
     pad->inner = NULL;
+    pad->composing = NULL;
+    pad->pending = NULL;
+    pad->pending_frames = 0;
+}
+
+/* A pad's pending placement, once the picture the inner mixer is about to compose from it has
+ * the size the placement is for (the inner mixer's thread, before it draws). */
+static gboolean apply_pending_placement(GstElement* element, GstPad* pad, gpointer mixer)
+{
+    GstVexaGLVideoMixerPad* mixer_pad = GST_VEXA_GL_VIDEO_MIXER_PAD(pad);
+    GST_OBJECT_LOCK(mixer_pad);
+    const gboolean pending = mixer_pad->pending != NULL;
+    GST_OBJECT_UNLOCK(mixer_pad);
+    if (!pending || !mixer_pad->inner || !mixer_pad->composing) {
+        return TRUE;
+    }
+    GstSample* sample = gst_aggregator_peek_next_sample(GST_AGGREGATOR(mixer), GST_AGGREGATOR_PAD(mixer_pad->composing));
+    if (!sample) {
+        return TRUE; /* no picture of this pad in this frame */
+    }
+    const gint drawn = vexa_orientation_meta_get(gst_sample_get_buffer(sample));
+    gst_sample_unref(sample);
+    GstStructure* placement = NULL;
+    GST_OBJECT_LOCK(mixer_pad);
+    gint awaited = 0;
+    if (mixer_pad->pending) {
+        gst_structure_get_int(mixer_pad->pending, "orientation", &awaited);
+        if (awaited == drawn || ++mixer_pad->pending_frames > PENDING_PLACEMENT_FRAMES) {
+            if (awaited != drawn) {
+                GST_WARNING_OBJECT(mixer_pad, "no picture of orientation %d came (%d): placed anyway", awaited, drawn);
+            }
+            placement = mixer_pad->pending;
+            mixer_pad->pending = NULL;
+        }
+    }
+    GST_OBJECT_UNLOCK(mixer_pad);
+    if (placement) {
+        gint xpos = 0, ypos = 0, width = 0, height = 0;
+        gst_structure_get_int(placement, "xpos", &xpos);
+        gst_structure_get_int(placement, "ypos", &ypos);
+        gst_structure_get_int(placement, "width", &width);
+        gst_structure_get_int(placement, "height", &height);
+        g_object_set(mixer_pad->inner, "xpos", xpos, "ypos", ypos, "width", width, "height", height, NULL);
+        gst_structure_free(placement);
+    }
+    (void)element;
+    return TRUE;
+}
+
+static void on_samples_selected(GstElement* mixer, GstSegment* segment, GstClockTime pts, GstClockTime dts,
+                                GstClockTime duration, GstStructure* info, gpointer bin)
+{
+    gst_element_foreach_sink_pad(GST_ELEMENT(bin), apply_pending_placement, mixer);
 }
 
 /* --- The mixer bin --------------------------------------------------------------------------- */
@@ -277,6 +373,7 @@ static void gst_vexa_gl_video_mixer_pad_init(GstVexaGLVideoMixerPad* pad)
 struct _GstVexaGLVideoMixer {
     GstBin parent;
     GstElement* mixer;                    /* glvideomixer, in the bin; own reference */
+    GstElement* composer;                 /* the glvideomixer's composing element; own reference */
     GstVexaGLMixerBackground* background; /* background stage, in the bin; own reference */
 };
 
@@ -357,6 +454,15 @@ static void gst_vexa_gl_video_mixer_init(GstVexaGLVideoMixer* self)
         return;
     }
     apply_background(self);
+    /* Pending placements are applied as the composing element (the aggregator inside
+     * glvideomixer, behind each pad's upload and conversion) has chosen a frame's pictures. */
+    g_object_get(self->mixer, "mixer", &self->composer, NULL);
+    if (self->composer && g_object_class_find_property(G_OBJECT_GET_CLASS(self->composer), "emit-signals")) {
+        g_object_set(self->composer, "emit-signals", TRUE, NULL);
+        g_signal_connect(self->composer, "samples-selected", G_CALLBACK(on_samples_selected), self);
+    } else {
+        GST_WARNING_OBJECT(self, "no composing element to follow: pending placements wait their bound");
+    }
     /* Own references: request pads are released after the bin has dropped its children. */
     gst_object_ref_sink(self->mixer);
     gst_bin_add_many(GST_BIN(self), self->mixer, GST_ELEMENT(self->background), NULL);
@@ -375,6 +481,10 @@ static void gst_vexa_gl_video_mixer_dispose(GObject* object)
     GstVexaGLVideoMixer* self = GST_VEXA_GL_VIDEO_MIXER(object);
     G_OBJECT_CLASS(gst_vexa_gl_video_mixer_parent_class)->dispose(object);
     gst_clear_object(&self->mixer);
+    if (self->composer) {
+        g_signal_handlers_disconnect_by_data(self->composer, self);
+    }
+    gst_clear_object(&self->composer);
     gst_clear_object(&self->background);
 }
 
@@ -465,6 +575,47 @@ static void gst_vexa_gl_video_mixer_get_property(GObject* object, guint prop_id,
     }
 }
 
+/* The composing element's pad that the pictures of the glvideomixer's pad `inner` reach:
+ * from the pad's target along the chain of single-output elements glvideomixer puts in front
+ * of it. NULL when the chain is not what is expected. */
+static GstPad* composing_pad_of(GstVexaGLVideoMixer* self, GstPad* inner)
+{
+    if (!self->composer || !GST_IS_GHOST_PAD(inner)) {
+        return NULL;
+    }
+    GstPad* target = gst_ghost_pad_get_target(GST_GHOST_PAD(inner));
+    GstElement* element = target ? gst_pad_get_parent_element(target) : NULL;
+    if (target) {
+        gst_object_unref(target);
+    }
+    for (int steps = 0; element && steps < 8; ++steps) {
+        if (element == self->composer) {
+            break;
+        }
+        GstPad* src = gst_element_get_static_pad(element, "src");
+        GstPad* peer = src ? gst_pad_get_peer(src) : NULL;
+        if (src) {
+            gst_object_unref(src);
+        }
+        gst_object_unref(element);
+        element = NULL;
+        if (!peer) {
+            break;
+        }
+        GstElement* next = gst_pad_get_parent_element(peer);
+        if (next == self->composer) {
+            gst_object_unref(next);
+            return peer;
+        }
+        gst_object_unref(peer);
+        element = next;
+    }
+    if (element) {
+        gst_object_unref(element);
+    }
+    return NULL;
+}
+
 static GstPad* gst_vexa_gl_video_mixer_request_new_pad(GstElement* element, GstPadTemplate* templ,
                                                        const gchar* name, const GstCaps* caps)
 {
@@ -478,10 +629,12 @@ static GstPad* gst_vexa_gl_video_mixer_request_new_pad(GstElement* element, GstP
         return NULL;
     }
     gchar* pad_name = gst_pad_get_name(inner);
+    GstPad* composing = composing_pad_of(self, inner);
     GstVexaGLVideoMixerPad* pad = g_object_new(GST_TYPE_VEXA_GL_VIDEO_MIXER_PAD, "name", pad_name, "direction",
                                                GST_PAD_SINK, "template", templ, NULL);
     g_free(pad_name);
     pad->inner = gst_object_ref(inner);
+    pad->composing = composing;
     if (!gst_ghost_pad_set_target(GST_GHOST_PAD(pad), inner)) {
         GST_WARNING_OBJECT(self, "cannot target the inner mixer's pad");
         gst_object_unref(gst_object_ref_sink(pad));

@@ -22,7 +22,9 @@
  * picture is turned by a quarter; a downstream caps filter may ask for any other size.
  *
  * The same element is registered as "vexatransformation", the orientation stage of a mixed
- * source, and as "vexagltransformation", the region stage of a camera.
+ * source, and as "vexagltransformation", the region stage of a camera. The orientation stage
+ * marks each picture with the orientation value it was drawn with (vexa_orientation_meta_get),
+ * which vexaglvideomixer's pending placements wait for.
  *
  *   gst-launch-1.0 videotestsrc ! glupload ! vexatransformation method=1 ! glimagesinkelement
  *   gst-launch-1.0 videotestsrc ! glupload ! vexagltransformation scale-x=2 scale-y=2 ! glimagesinkelement
@@ -64,6 +66,8 @@ typedef struct {
     VexaGlBackground background;
     /* GL thread only. */
     GstGLShader* shader;
+    /* The orientation value of the picture drawn last (GL thread, read after the draw). */
+    gint drawn_method;
 } GstVexaGLTransformationPrivate;
 
 struct _GstVexaTransformation {
@@ -121,6 +125,47 @@ static GstCaps* gst_vexa_gl_transformation_fixate_caps(GstBaseTransform* trans, 
                                                        GstCaps* caps, GstCaps* othercaps);
 static gboolean gst_vexa_gl_transformation_filter_texture(GstGLFilter* filter, GstGLMemory* in_tex,
                                                           GstGLMemory* out_tex);
+static gboolean gst_vexa_transformation_filter(GstGLFilter* filter, GstBuffer* inbuf, GstBuffer* outbuf);
+
+/* --- The orientation meta ------------------------------------------------------------------ */
+
+#define ORIENTATION_META "VexaOrientationMeta"
+
+static const GstMetaInfo* orientation_meta_info(void)
+{
+    static gsize registered = 0;
+    static const GstMetaInfo* info = NULL;
+    if (g_once_init_enter(&registered)) {
+        /* No tags: elements that copy untagged metas (every GL filter) pass it on. */
+        static const gchar* no_tags[] = {NULL};
+        info = gst_meta_register_custom(ORIENTATION_META, no_tags, NULL, NULL, NULL);
+        g_once_init_leave(&registered, 1);
+    }
+    return info;
+}
+
+void vexa_orientation_meta_set(GstBuffer* buffer, gint method)
+{
+    orientation_meta_info();
+    GstCustomMeta* meta = gst_buffer_get_custom_meta(buffer, ORIENTATION_META);
+    if (!meta) {
+        meta = gst_buffer_add_custom_meta(buffer, ORIENTATION_META);
+    }
+    if (meta) {
+        gst_structure_set(gst_custom_meta_get_structure(meta), "method", G_TYPE_INT, method, NULL);
+    }
+}
+
+gint vexa_orientation_meta_get(GstBuffer* buffer)
+{
+    orientation_meta_info();
+    GstCustomMeta* meta = buffer ? gst_buffer_get_custom_meta(buffer, ORIENTATION_META) : NULL;
+    gint method = 0;
+    if (meta) {
+        gst_structure_get_int(gst_custom_meta_get_structure(meta), "method", &method);
+    }
+    return method;
+}
 
 gboolean vexa_orientation_from_method(gint method, gint* rotate, gint* flip)
 {
@@ -227,6 +272,8 @@ static void gst_vexa_gl_transformation_class_init(GstVexaGLTransformationClass* 
 
 static void gst_vexa_transformation_class_init(GstVexaTransformationClass* klass)
 {
+    GST_GL_FILTER_CLASS(klass)->filter = GST_DEBUG_FUNCPTR(gst_vexa_transformation_filter);
+    orientation_meta_info();
     gst_element_class_set_static_metadata(GST_ELEMENT_CLASS(klass), "OpenGL orientation stage",
                                           "Filter/Effect/Video",
                                           "Turns and mirrors a mixed source's picture on the GPU (orientation "
@@ -243,6 +290,7 @@ static void gst_vexa_gl_transformation_init(GstVexaGLTransformation* self)
     priv->scale_x = priv->scale_y = 1.0f;
     vexa_gl_background_init(&priv->background, DEFAULT_BACKGROUND);
     priv->shader = NULL;
+    priv->drawn_method = DEFAULT_METHOD;
 }
 
 static void gst_vexa_transformation_init(GstVexaTransformation* self)
@@ -543,6 +591,7 @@ static gboolean render(GstGLFilter* filter, GstGLMemory* in_tex, gpointer user_d
     GST_OBJECT_LOCK(self);
     cropped_size(priv, data->in_w, data->in_h, &left, &top, &w, &h);
     vexa_orientation_from_method(priv->method, &rotate, &flip);
+    priv->drawn_method = priv->method;
     const gfloat tx = priv->translation_x;
     const gfloat ty = priv->translation_y;
     const gfloat sx = priv->scale_x;
@@ -589,6 +638,21 @@ static gboolean gst_vexa_gl_transformation_filter_texture(GstGLFilter* filter, G
         GST_VIDEO_INFO_HEIGHT(&filter->out_info),
     };
     return gst_gl_filter_render_to_target(filter, in_tex, out_tex, render, &data);
+}
+
+/* The orientation stage: the picture drawn as every transformation's, then marked with the
+ * orientation it was drawn with. */
+static gboolean gst_vexa_transformation_filter(GstGLFilter* filter, GstBuffer* inbuf, GstBuffer* outbuf)
+{
+    if (!gst_gl_filter_filter_texture(filter, inbuf, outbuf)) {
+        return FALSE;
+    }
+    GstVexaGLTransformationPrivate* priv = PRIV(GST_VEXA_GL_TRANSFORMATION(filter));
+    GST_OBJECT_LOCK(filter);
+    const gint drawn = priv->drawn_method;
+    GST_OBJECT_UNLOCK(filter);
+    vexa_orientation_meta_set(outbuf, drawn);
+    return TRUE;
 }
 
 gboolean lumi_register_vexatransformation(GstPlugin* plugin)

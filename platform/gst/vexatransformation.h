@@ -22,6 +22,12 @@ G_DECLARE_FINAL_TYPE(GstVexaTransformation, gst_vexa_transformation, GST, VEXA_T
  * vertical); FALSE for a value that is not one of the 16 orientation values. */
 gboolean vexa_orientation_from_method(gint method, gint* rotate, gint* flip);
 
+/* The orientation value a picture of the orientation stage ("vexatransformation") was drawn
+ * with, carried on its buffer (a custom meta) so that a mixer can place the picture by the
+ * orientation it really has. A buffer without it is upright (0). */
+void vexa_orientation_meta_set(GstBuffer* buffer, gint method);
+gint vexa_orientation_meta_get(GstBuffer* buffer);
+
 /* Registers "vexagltransformation" and "vexatransformation". */
 gboolean lumi_register_vexatransformation(GstPlugin* plugin);
 

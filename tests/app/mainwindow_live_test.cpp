@@ -25,8 +25,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include <gst/video/video.h>
 #include <unistd.h>
 
 #include "AppIdentity.h"
@@ -39,6 +45,7 @@
 #include "LumiscopeV4.h"
 #include "PreviewScreen.h"
 #include "SouceSettingWindow.h"
+#include "Source.h"
 #include "VexaGstPipGraph.h"
 #include "noDeviceMsgWidget.h"
 #include "SceneManager.h"
@@ -106,6 +113,78 @@ int barsIn(const QImage& image, const QRect& r, double height = 0.2)
     }
     return matching;
 }
+
+// Every picture the graph's mixer composes while this lives, read back from the GPU as it
+// passes and sorted by a classifier, with its time on a clock of the test.
+class ComposedPictures {
+public:
+    using Classifier = std::function<int(const QImage&)>;
+
+    ComposedPictures(GstElement* mixer, const QElapsedTimer& clock, Classifier classify)
+        : m_state(std::make_shared<State>(clock, std::move(classify)))
+    {
+        m_pad = gst_element_get_static_pad(mixer, "src");
+        m_probe = gst_pad_add_probe(m_pad, GST_PAD_PROBE_TYPE_BUFFER, &ComposedPictures::onPicture,
+                                    new std::shared_ptr<State>(m_state),
+                                    [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });
+    }
+    ~ComposedPictures()
+    {
+        gst_pad_remove_probe(m_pad, m_probe);
+        gst_object_unref(m_pad);
+        // A picture being classified now is waited for; none is afterwards.
+        std::lock_guard<std::mutex> guard(m_state->lock);
+        m_state->closed = true;
+    }
+    ComposedPictures(const ComposedPictures&) = delete;
+    ComposedPictures& operator=(const ComposedPictures&) = delete;
+
+    // (time in ms, class) of each picture so far, in order.
+    std::vector<std::pair<qint64, int>> seen() const
+    {
+        std::lock_guard<std::mutex> guard(m_state->lock);
+        return m_state->seen;
+    }
+
+private:
+    struct State {
+        State(const QElapsedTimer& c, Classifier f) : clock(c), classify(std::move(f)) {}
+        const QElapsedTimer& clock;
+        Classifier classify;
+        std::mutex lock;
+        bool closed = false;
+        std::vector<std::pair<qint64, int>> seen;
+    };
+
+    static GstPadProbeReturn onPicture(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+    {
+        State& state = **static_cast<std::shared_ptr<State>*>(data);
+        std::lock_guard<std::mutex> guard(state.lock);
+        if (state.closed) {
+            return GST_PAD_PROBE_OK;
+        }
+        GstCaps* caps = gst_pad_get_current_caps(pad);
+        GstVideoInfo video;
+        const bool known = caps && gst_video_info_from_caps(&video, caps);
+        if (caps) {
+            gst_caps_unref(caps);
+        }
+        GstVideoFrame frame;
+        if (!known || !gst_video_frame_map(&frame, &video, GST_PAD_PROBE_INFO_BUFFER(info), GST_MAP_READ)) {
+            return GST_PAD_PROBE_OK;
+        }
+        const QImage image(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)), video.width,
+                           video.height, GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGBA8888);
+        const int kind = state.classify(image);
+        gst_video_frame_unmap(&frame);
+        state.seen.emplace_back(state.clock.elapsed(), kind);
+        return GST_PAD_PROBE_OK;
+    }
+
+    std::shared_ptr<State> m_state;
+    GstPad* m_pad = nullptr;
+    gulong m_probe = 0;
+};
 
 class LiveWindow : public ::testing::Test {
 protected:
@@ -261,9 +340,11 @@ TEST_F(LiveWindow, DraggingAndScalingAChildMovesItInThePicture)
 }
 
 // The rotate popup's right button, twice: a quarter turn fits the turned picture into the output
-// (its height the output's), the half turn gives the picture its whole size again. The time to
-// the first right frame after each click, and whether another picture showed before it, are
-// reported (not asserted: they depend on the machine's load).
+// (its height the output's), the half turn gives the picture its whole size again. Every picture
+// the mixer composes after a click is checked: until the first turned one, each is the picture
+// as it was (never the turned picture in the old box, nor the old one in the new box), and the
+// first turned one comes within a bound far above the aim of half a second, which a loaded
+// machine could miss; the times are printed and recorded.
 TEST_F(LiveWindow, TheRotatePopupTurnsThePictureAtOnceAndTurningBackGivesItsSize)
 {
     ASSERT_TRUE(SceneManager::singleton()->m_bIsGraphRun);
@@ -281,75 +362,131 @@ TEST_F(LiveWindow, TheRotatePopupTurnsThePictureAtOnceAndTurningBackGivesItsSize
     ASSERT_NE(popup, nullptr);
     QTest::mouseClick(ui->videoSettingPushButton, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return popup->isVisible(); }, 5000));
+    // The mixer: the element of the child's source's mixer pad.
+    Source* source = SceneManager::singleton()->graph()->getSourceFromGraph(
+        SceneManager::singleton()->attachedSources().value(child.strChildId, -1));
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(source->getMixerSinkPad(), nullptr);
+    GstElement* mixer = gst_pad_get_parent_element(source->getMixerSinkPad());
+    ASSERT_NE(mixer, nullptr);
 
-    // The seven bars along a line of output points, in order.
-    const auto barsAlong = [&](const QImage& image, const std::function<QPointF(int)>& at) {
+    // The seven bars along a line of points of a picture (shares of its size), in order.
+    using Along = std::function<QPointF(int)>;
+    const auto barsAlong = [](const QImage& image, const Along& at) {
         int matching = 0;
         for (int i = 0; i < 7; ++i) {
             const QPointF p = at(i);
-            matching += near(image.pixel(shownRect(p.x(), p.y(), 0, 0).topLeft()), kBars[i], 60) ? 1 : 0;
+            const QPoint pixel(std::min(image.width() - 1, int(p.x() * image.width())),
+                               std::min(image.height() - 1, int(p.y() * image.height())));
+            matching += near(image.pixel(pixel), kBars[i], 60) ? 1 : 0;
         }
         return matching;
+    };
+    const auto blackAt = [](const QImage& image, double x, double y) {
+        return isBlack(image.pixel(int(x * image.width()), int(y * image.height())));
     };
     const QSize G = SceneManager::singleton()->m_BaseGraphResolution;
     const double turnedWidth = double(G.height()) * G.height() / G.width() / G.width(); // of the output
     const double left = (1.0 - turnedWidth) / 2;
+    // Upright at the whole size; a quarter turn clockwise (the top of the bars becomes their
+    // right side, the bars run from top to bottom, the picture as high as the output and
+    // centred, black beside it); upside down at the whole size (the bars' top row at 0.8 of
+    // the height, blue on the left).
+    const Along upright = [](int i) { return QPointF((i + 0.5) / 7, 0.2); };
+    const Along quarter = [&](int i) { return QPointF(left + 0.8 * turnedWidth, (i + 0.5) / 7); };
+    const Along half = [](int i) { return QPointF(1.0 - (i + 0.5) / 7, 0.8); };
+    const auto isQuarter = [&](const QImage& image) {
+        return barsAlong(image, quarter) == 7 && blackAt(image, 0.15, 0.5) && blackAt(image, 0.85, 0.5);
+    };
+    const auto isUpright = [&](const QImage& image) { return barsAlong(image, upright) == 7; };
+    const auto isHalf = [&](const QImage& image) { return barsAlong(image, half) == 7; };
+    enum { kBefore = 0, kAfter = 1, kOther = 2 };
 
-    // A quarter turn clockwise: the top of the bars becomes their right side, the bars run
-    // from top to bottom, and the picture is as high as the output, centred; beside it black.
+    // Clicks the button and follows the composed pictures until the first of the turned
+    // picture; answers the milliseconds from the click to it (-1: none came), and the times of
+    // pictures that were neither the old one nor the new one before it.
     QElapsedTimer clock;
     clock.start();
-    QTest::mouseClick(popup->form()->pushButtonRotateRight, Qt::LeftButton);
-    const qint64 clicked = clock.elapsed();
-    bool sawWrong = false;
-    const bool turned = waitUntil([&] {
-        picture = previewPicture();
-        const bool right = barsAlong(picture, [&](int i) { return QPointF(left + 0.8 * turnedWidth, (i + 0.5) / 7); }) == 7
-                           && isBlack(picture.pixel(shownRect(0.15, 0.5, 0, 0).topLeft()))
-                           && isBlack(picture.pixel(shownRect(0.85, 0.5, 0, 0).topLeft()));
-        // Anything but the old picture or the new one is a wrong frame.
-        if (!sawWrong && !right && barsIn(picture, shownRect(0, 0, 1, 1)) != 7) {
-            sawWrong = true;
-            picture.save(shots() + "/preview_turning.png");
+    const auto turn = [&](const std::function<bool(const QImage&)>& before,
+                          const std::function<bool(const QImage&)>& after, std::vector<qint64>& wrong) -> qint64 {
+        QImage firstOther; // kept for a look when the turn goes wrong
+        ComposedPictures pictures(mixer, clock, [&](const QImage& image) {
+            const int kind = after(image) ? kAfter : before(image) ? kBefore : kOther;
+            if (kind == kOther && firstOther.isNull()) {
+                firstOther = image.copy();
+            }
+            return kind;
+        });
+        const qint64 clicked = clock.elapsed();
+        QTest::mouseClick(popup->form()->pushButtonRotateRight, Qt::LeftButton);
+        qint64 first = -1;
+        const bool came = waitUntil([&] {
+            for (const auto& seen : pictures.seen()) {
+                if (seen.second == kAfter) {
+                    first = seen.first - clicked;
+                    return true;
+                }
+                if (seen.second == kOther) {
+                    wrong.push_back(seen.first - clicked);
+                }
+            }
+            wrong.clear();
+            return false;
+        }, 30000);
+        if (!firstOther.isNull()) {
+            firstOther.save(shots() + "/composed_while_turning.png");
         }
-        return right;
-    }, 30000);
-    const qint64 quarter = clock.elapsed() - clicked;
-    EXPECT_TRUE(turned);
-    const bool wrongBeforeQuarter = sawWrong;
+        if (!came) {
+            int counts[3] = {0, 0, 0};
+            for (const auto& seen : pictures.seen()) {
+                ++counts[seen.second];
+            }
+            ADD_FAILURE() << "composed since the click: " << counts[kBefore] << " as before, " << counts[kOther]
+                          << " others, none turned";
+        }
+        return first;
+    };
+
+    std::vector<qint64> wrongBeforeQuarter;
+    const qint64 quarterMs = turn(isUpright, isQuarter, wrongBeforeQuarter);
+    EXPECT_GE(quarterMs, 0) << "no quarter-turned picture";
+    EXPECT_LT(quarterMs, 5000);
+    EXPECT_TRUE(wrongBeforeQuarter.empty()) << wrongBeforeQuarter.size() << " other pictures first, the first "
+                                            << wrongBeforeQuarter.front() << " ms after the click";
     child = selected();
     EXPECT_EQ(child.nRotate, 1);
     EXPECT_NEAR(child.fZoomSize, double(G.height()) / G.width(), 0.002);
+    EXPECT_TRUE(waitUntil([&] {
+        picture = previewPicture();
+        return near(picture.pixel(shownRect(left + 0.8 * turnedWidth, 0.5 / 7, 0, 0).topLeft()), kBars[0], 60)
+               && near(picture.pixel(shownRect(left + 0.8 * turnedWidth, 6.5 / 7, 0, 0).topLeft()), kBars[6], 60)
+               && isBlack(picture.pixel(shownRect(0.15, 0.5, 0, 0).topLeft()));
+    }, 30000)) << "the preview shows the turned picture";
     picture.save(shots() + "/preview_turned.png");
 
-    // Half a turn: upside down at the whole size (the bars' top row at 0.8 of the height,
-    // blue on the left).
-    clock.restart();
-    QTest::mouseClick(popup->form()->pushButtonRotateRight, Qt::LeftButton);
-    sawWrong = false;
-    const bool upsideDown = waitUntil([&] {
-        picture = previewPicture();
-        const bool right = barsAlong(picture, [](int i) { return QPointF(1.0 - (i + 0.5) / 7, 0.8); }) == 7;
-        sawWrong = sawWrong
-                   || (!right
-                       && barsAlong(picture, [&](int i) { return QPointF(left + 0.8 * turnedWidth, (i + 0.5) / 7); }) != 7);
-        return right;
-    }, 30000);
-    const qint64 half = clock.elapsed();
-    EXPECT_TRUE(upsideDown);
-    const bool wrongBeforeHalf = sawWrong;
+    std::vector<qint64> wrongBeforeHalf;
+    const qint64 halfMs = turn(isQuarter, isHalf, wrongBeforeHalf);
+    EXPECT_GE(halfMs, 0) << "no upside-down picture";
+    EXPECT_LT(halfMs, 5000);
+    EXPECT_TRUE(wrongBeforeHalf.empty()) << wrongBeforeHalf.size() << " other pictures first, the first "
+                                         << wrongBeforeHalf.front() << " ms after the click";
     child = selected();
     EXPECT_EQ(child.nRotate, 2);
     EXPECT_NEAR(child.fZoomSize, 1.0, 0.002);
     EXPECT_NEAR(child.fPosX, 0.0, 0.002);
     EXPECT_NEAR(child.fPosY, 0.0, 0.002);
+    EXPECT_TRUE(waitUntil([&] {
+        picture = previewPicture();
+        return near(picture.pixel(shownRect(1.0 - 0.5 / 7, 0.8, 0, 0).topLeft()), kBars[0], 60)
+               && near(picture.pixel(shownRect(0.5 / 7, 0.8, 0, 0).topLeft()), kBars[6], 60);
+    }, 30000)) << "the preview shows the upside-down picture";
     picture.save(shots() + "/preview_upside_down.png");
-    std::printf("first right frame after the click: quarter turn %lld ms%s, half turn %lld ms%s\n",
-                static_cast<long long>(quarter), wrongBeforeQuarter ? " (another picture before it)" : "",
-                static_cast<long long>(half), wrongBeforeHalf ? " (another picture before it)" : "");
-    RecordProperty("quarter_turn_ms", static_cast<int>(quarter));
-    RecordProperty("half_turn_ms", static_cast<int>(half));
+    std::printf("first turned picture composed after the click (aim: 500 ms): quarter turn %lld ms, half turn %lld ms\n",
+                static_cast<long long>(quarterMs), static_cast<long long>(halfMs));
+    RecordProperty("quarter_turn_ms", static_cast<int>(quarterMs));
+    RecordProperty("half_turn_ms", static_cast<int>(halfMs));
 
+    gst_object_unref(mixer);
     popup->hide();
     ASSERT_TRUE(SceneManager::singleton()->updateSceneChildAngle(child.strChildId, VexaGstOverlayParam::SOURCE_ROTATE(0),
                                                                  VexaGstOverlayParam::SOURCE_FLIP(0)));
