@@ -3118,6 +3118,29 @@ void SceneManager::deviceInsertHandler(QString devicePath)
     }
     if (!findCurrentChild(devicePath, nullptr)) {
         qCInfo(lcScene) << "!bFind";
+        // The device's child is in another scene: the no-device picture and message its removal
+        // put out of the picture are taken down now that the device is back (the scene switch
+        // makes its source when the child is shown again). Left there, each such picture kept
+        // its branch running, with its threads and files, until that switch.
+        int attached = -1;
+        bool hasText = false;
+        {
+            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            attached = m_mapSourceId.value(devicePath, -1);
+            hasText = m_mapTextSourceId.contains(devicePath);
+        }
+        if (!hasText || attached < 0) {
+            return;
+        }
+        waitForLockGraphControlFinished();
+        {
+            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            m_listRemovingSourceId.append(attached);
+        }
+        if (!detachSource(attached)) {
+            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            m_listRemovingSourceId.removeAll(attached);
+        }
         return;
     }
     rebuildSceneChild(devicePath, nullptr, false);

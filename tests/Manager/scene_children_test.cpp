@@ -295,6 +295,27 @@ protected:
     {
         return child(id).nState == 1 && scenes->attachedSources().contains(id) && !scenes->textSources().contains(id);
     }
+    // Waits until the camera reports of earlier tests are handled (a storm leaves hundreds
+    // queued on the ring threads, each arrival rebuilding its child): every child of the scene
+    // live, no graph event pending and no capture source made for three seconds.
+    bool settled(int timeoutMs)
+    {
+        int seen = scenes->captureSourcesCreated();
+        QElapsedTimer still;
+        still.start();
+        return waitUntil([&] {
+            if (scenes->captureSourcesCreated() != seen) {
+                seen = scenes->captureSourcesCreated();
+                still.restart();
+            }
+            for (const SCENE_CHILD_INFO& c : children()) {
+                if (!live(c.strChildId)) {
+                    return false;
+                }
+            }
+            return scenes->pendingGraphEvents() == 0 && still.elapsed() >= 3000;
+        }, timeoutMs);
+    }
     // Every source the engine holds: the camera and placeholder sources and the texts.
     int engineSources()
     {
@@ -698,7 +719,7 @@ TEST_F(SceneChildren, ASwitchDuringACamerasReturnLeavesNoUntrackedSource)
     ASSERT_TRUE(scenes->setCurrentSceneIndex(1, true));
     const QString returning = idInSlot(2);
     ASSERT_FALSE(returning.isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return live(returning); }, 60000));
+    ASSERT_TRUE(settled(180000));
     const char* entry = nullptr;
     for (const char* e : kEntries) {
         if (cameraPath(QString::fromLatin1(e).section(QLatin1Char(':'), 0, 0)) == returning) {
@@ -744,6 +765,51 @@ TEST_F(SceneChildren, ASwitchDuringACamerasReturnLeavesNoUntrackedSource)
     }
     EXPECT_TRUE(settled) << "in the mixer for no child: " << ids.join(QLatin1Char(' ')).toStdString() << "; attached "
                          << mapString(scenes->attachedSources()) << "; created " << mapString(scenes->createdSources());
+}
+
+// A camera whose child is in another scene than the one shown (kept running out of sight) is
+// unplugged and plugged in again: its no-device picture and message, put out of sight at the
+// removal, go when it is back, and it comes live when its scene is shown again.
+TEST_F(SceneChildren, ACameraBackWhileItsChildIsOutOfSightLeavesNoPicture)
+{
+    // Scene 0 shows one camera; scene 1 shows it and another.
+    ASSERT_TRUE(scenes->setCurrentSceneIndex(0, true));
+    const QString shown = idInSlot(1);
+    ASSERT_EQ(children().size(), 1);
+    ASSERT_TRUE(scenes->setCurrentSceneIndex(1, true));
+    QString hidden;
+    for (const SCENE_CHILD_INFO& c : children()) {
+        if (c.strChildId != shown) {
+            hidden = c.strChildId;
+        }
+    }
+    ASSERT_FALSE(hidden.isEmpty());
+    ASSERT_TRUE(settled(180000));
+    ASSERT_TRUE(scenes->setCurrentSceneIndex(0, true));
+    const char* entry = nullptr;
+    for (const char* e : kEntries) {
+        if (cameraPath(QString::fromLatin1(e).section(QLatin1Char(':'), 0, 0)) == hidden) {
+            entry = e;
+        }
+    }
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return live(shown) && scenes->pendingGraphEvents() == 0; }, 60000));
+    ASSERT_TRUE(removeCamera(hidden));
+    // (Plugged in again whatever happens, for the tests after this one.)
+    EXPECT_TRUE(waitUntil([&] { return scenes->textSources().contains(hidden); }, 30000));
+    ASSERT_GE(addCamera(entry), 0);
+    // Back: neither the picture nor the message stays, in the maps or in the engine.
+    const auto gone = [&] {
+        return DeviceManager::singleton()->isInDeviceList(hidden) && !scenes->textSources().contains(hidden)
+               && !scenes->attachedSources().contains(hidden) && !scenes->createdSources().contains(hidden)
+               && engineSources() == scenes->createdSources().size() && scenes->pendingGraphEvents() == 0;
+    };
+    EXPECT_TRUE(waitUntil(gone, 30000)) << "attached " << mapString(scenes->attachedSources()) << "; created "
+                                        << mapString(scenes->createdSources()) << "; texts "
+                                        << mapString(scenes->textSources()) << "; engine " << engineSources();
+    EXPECT_TRUE(live(shown));
+    ASSERT_TRUE(scenes->setCurrentSceneIndex(1, true));
+    EXPECT_TRUE(waitUntil([&] { return live(hidden) && live(shown); }, 60000));
 }
 
 // A stop on another thread while a camera change of the selected child, or a child's rebuild,
