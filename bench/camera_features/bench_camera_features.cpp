@@ -1,7 +1,8 @@
 // CPU cost of a camera's picture stages, measured against the plain camera in the same run:
 //
 //   plain:     a 1920x1080 YUY2 test camera at 30/1 in the picture-in-picture graph (1920x1080,
-//              OpenGL, preview off)
+//              OpenGL, preview off), created as the application creates its cameras: with the
+//              transformation stage (the region pass on the GPU) in its branch
 //   keystone:  the same camera with perspective keystone correction on (a tilted quadrilateral)
 //   chromakey: the same camera with chroma-key background removal on
 //   segment:   the same camera with the model-based removal, background transparent (the kind
@@ -174,7 +175,9 @@ int main(int argc, char** argv)
     while (!graph.isGraphRunning() && wait.elapsed() < 10000) {
         QThread::msleep(20);
     }
-    const int id = graph.createVideoCaptureDeviceSync(path, kSize, VIDEO_FORMAT_YUY2, VexaGstFrameRate(30, 1), false,
+    // Transformation stage on, as the application's cameras have it, so every configuration
+    // measures the branch users run.
+    const int id = graph.createVideoCaptureDeviceSync(path, kSize, VIDEO_FORMAT_YUY2, VexaGstFrameRate(30, 1), true,
                                                       false, VIDEO_DECODER_SOFTWARE, QString(), false);
     if (id < 0 || !graph.addSourceToGraphAsync(id)) {
         std::fprintf(stderr, "the camera did not join the graph\n");
