@@ -298,7 +298,7 @@ protected:
     // Waits until the camera reports of earlier tests are handled (a storm leaves hundreds
     // queued on the ring threads, each arrival rebuilding its child): every child of the scene
     // live, no graph event pending and no capture source made for three seconds.
-    bool settled(int timeoutMs)
+    bool quiet(int timeoutMs)
     {
         int seen = scenes->captureSourcesCreated();
         QElapsedTimer still;
@@ -679,6 +679,8 @@ TEST_F(SceneChildren, AHotPlugStormLeavesNothingBehind)
     // Each ring thread started meanwhile (there are at most 100, started on first use) holds the
     // wake-up descriptor of its event loop; beyond those a few may come and go (the X server's
     // and the engine's connections), but nothing grows with the 200 cameras made and deleted.
+    // The storm's last reports are handled first: each arrival still queued rebuilds the child.
+    EXPECT_TRUE(quiet(180000));
     const auto settled = [&] {
         const int ring = scenes->ringThreadsRunning();
         return scenes->retiredDeviceControllerCount() == 0 && engineSources() == sourcesBefore
@@ -719,7 +721,7 @@ TEST_F(SceneChildren, ASwitchDuringACamerasReturnLeavesNoUntrackedSource)
     ASSERT_TRUE(scenes->setCurrentSceneIndex(1, true));
     const QString returning = idInSlot(2);
     ASSERT_FALSE(returning.isEmpty());
-    ASSERT_TRUE(settled(180000));
+    ASSERT_TRUE(quiet(180000));
     const char* entry = nullptr;
     for (const char* e : kEntries) {
         if (cameraPath(QString::fromLatin1(e).section(QLatin1Char(':'), 0, 0)) == returning) {
@@ -784,7 +786,7 @@ TEST_F(SceneChildren, ACameraBackWhileItsChildIsOutOfSightLeavesNoPicture)
         }
     }
     ASSERT_FALSE(hidden.isEmpty());
-    ASSERT_TRUE(settled(180000));
+    ASSERT_TRUE(quiet(180000));
     ASSERT_TRUE(scenes->setCurrentSceneIndex(0, true));
     const char* entry = nullptr;
     for (const char* e : kEntries) {
