@@ -10,7 +10,7 @@
 //
 // Threads:
 //   graph thread        construction, settings, runGraph (builds everything), stopGraph, destruction
-//   run thread          waits 50 ms, sets PLAYING, waits up to 5 s, emits runGraphStatus
+//   run thread          sets PLAYING, waits up to 5 s, emits runGraphStatus
 //   engine GLib thread  the bus watch (forwarded end of stream of outputs, audio levels)
 //   streaming threads   frame probe, stop probes of outputs
 #include "VexaGstBaseGraph.h"
@@ -37,7 +37,9 @@
 
 namespace {
 const char* kTag = "BaseGraph";
-constexpr int kRunDelayMs = 50;
+// The run thread sets the pipeline playing at once: everything it needs is built before the
+// thread starts, and a pause here (50 ms once) only put off the preview's first picture.
+constexpr int kRunDelayMs = 0;
 constexpr GstClockTime kRunWait = 5 * GST_SECOND;
 } // namespace
 
@@ -297,7 +299,7 @@ void VexaGstBaseGraph::stopGraph()
         m_previewStarted = false;
     }
 
-    delete m_runThread; // waits for a start in progress (its delay and wait)
+    delete m_runThread; // waits for a start in progress (its wait)
     m_runThread = nullptr;
 
     m_stopping = true;
