@@ -224,6 +224,7 @@ static void gst_vexa_gl_video_mixer_pad_set_property(GObject* object, guint prop
         pad->pending = placement ? gst_structure_copy(placement) : NULL;
         pad->pending_frames = 0;
         GST_OBJECT_UNLOCK(pad);
+        GST_INFO_OBJECT(pad, "pending placement %" GST_PTR_FORMAT, placement);
         break;
     }
     default:
@@ -346,6 +347,8 @@ static gboolean apply_pending_placement(GstElement* element, GstPad* pad, gpoint
             }
             placement = mixer_pad->pending;
             mixer_pad->pending = NULL;
+            GST_INFO_OBJECT(mixer_pad, "placement of orientation %d taken after %u frames", awaited,
+                            mixer_pad->pending_frames);
         }
     }
     GST_OBJECT_UNLOCK(mixer_pad);

@@ -591,6 +591,9 @@ static gboolean render(GstGLFilter* filter, GstGLMemory* in_tex, gpointer user_d
     GST_OBJECT_LOCK(self);
     cropped_size(priv, data->in_w, data->in_h, &left, &top, &w, &h);
     vexa_orientation_from_method(priv->method, &rotate, &flip);
+    if (priv->drawn_method != priv->method) {
+        GST_INFO_OBJECT(self, "drawing with orientation %d", priv->method);
+    }
     priv->drawn_method = priv->method;
     const gfloat tx = priv->translation_x;
     const gfloat ty = priv->translation_y;
