@@ -396,9 +396,14 @@ int main(int argc, char** argv)
                graphDelays.size());
         printf("delay peer:      median %.0f ms (%.0f to %.0f, %zu switches)\n", pd.median, pd.low, pd.high,
                peerDelays.size());
+        printf("delay ratio graph / peer: %.2f (target at most 1.1)\n", pd.median > 0 ? gd.median / pd.median : 0.0);
     } else {
         printf("delay: not measured (a receiver saw no switch)\n");
     }
+    // Written out before the private X server goes with the display's destructor: once it is
+    // gone, one of the program's threads raises SIGTERM (seen with strace), and lines still
+    // buffered would be lost when the output goes to a file.
+    fflush(stdout);
     if (!recordingsOk) {
         printf("some recordings are not the stream asked for: the figures above do not count\n");
         return 1;
