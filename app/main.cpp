@@ -5,5 +5,6 @@
 int main(int argc, char** argv)
 {
     lumi::app::keepLargeBlocksMapped();
+    lumi::app::limitArenas();
     return lumi::app::run(argc, argv);
 }

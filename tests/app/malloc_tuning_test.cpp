@@ -2,9 +2,14 @@
 // their own even after such blocks were freed, so freed frames go back to the system.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "MallocTuning.h"
 
@@ -14,6 +19,25 @@ namespace {
 size_t mappedBlocks()
 {
     return mallinfo2().hblks;
+}
+
+// The allocator's arenas (the main one included), from its own report.
+int arenas()
+{
+    char* text = nullptr;
+    size_t length = 0;
+    FILE* report = open_memstream(&text, &length);
+    if (!report) {
+        return -1;
+    }
+    malloc_info(0, report);
+    std::fclose(report);
+    int count = 0;
+    for (const char* at = text; (at = std::strstr(at, "<heap nr=")) != nullptr; ++at) {
+        ++count;
+    }
+    std::free(text);
+    return count;
 }
 
 } // namespace
@@ -43,4 +67,32 @@ TEST(MallocTuning, FreedFramesDoNotMoveLargeBlocksIntoTheArenas)
     ASSERT_NE(small, nullptr);
     EXPECT_EQ(mappedBlocks(), before);
     std::free(small);
+}
+
+// Each new thread's first block would come from an arena made for it (up to eight per core):
+// with the limit, threads share two.
+TEST(MallocTuning, ThreadsShareTwoArenas)
+{
+    ASSERT_TRUE(lumi::app::limitArenas());
+    // All alive at once, each holding its block (a thread that has ended gives its arena over).
+    constexpr int kThreads = 12;
+    std::atomic<int> holding{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&holding] {
+            void* block = std::malloc(32 * 1024);
+            std::memset(block, 1, 32 * 1024);
+            ++holding;
+            while (holding.load() < kThreads) {
+                std::this_thread::yield();
+            }
+            std::free(block);
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    const int count = arenas();
+    EXPECT_GE(count, 1);
+    EXPECT_LE(count, lumi::app::kArenaCount);
 }
