@@ -1,4 +1,5 @@
 #include "UserAccountController.h"
+#include "SessionBus.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -192,7 +193,7 @@ void UserAccountController::open(const QString& fileName)
         m_pSettings->setValue(kPassword, QString());
         dirty = true;
     }
-    if (m_tokensInSecretStore && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+    if (m_tokensInSecretStore && !lumi::hasSessionBus()) {
         // No desktop session: asking would start a bus of its own and a secret service that
         // nobody can unlock, and the program would wait for it.
         qCInfo(lcUserAccount) << "no session bus: the secret store is not asked";

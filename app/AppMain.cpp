@@ -10,6 +10,7 @@
 #include "NameSocketServer.h"
 #include "PlatformInfoCollector.h"
 #include "PreviewGraph.h"
+#include "SessionBus.h"
 #include "SingleInstance.h"
 #include "StartupPolicy.h"
 #include "TerminationSignals.h"
@@ -92,6 +93,9 @@ int run(int argc, char** argv)
     // The clock probe measures for a tenth of a second; it runs while the engine starts.
     std::future<double> clockProbe = std::async(std::launch::async, [] { return PlatformInfoCollector().getCpuClockSpeed(); });
 
+    // Outside a desktop session nothing may start a session bus of its own and wait for it
+    // (the window's accessibility bridge did, holding the first preview picture back).
+    lumi::disableSessionBusAutolaunch();
     // Qt must leave GLib's default context to the engine's own GLib thread.
     qputenv("QT_NO_GLIB", "1");
     QApplication application(argc, argv);

@@ -272,22 +272,29 @@ TEST(UserAccountStore, WithoutASessionBusTheSecretStoreIsNotAsked)
 {
     // Outside a desktop session asking would start a bus and a secret service of its own
     // that nobody unlocks; the store must not wait for that.
+    // No address at all, and the address the program sets at start-up outside a session.
     const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString path = folder.filePath(QStringLiteral("uinfo.ini"));
-    QElapsedTimer clock;
-    clock.start();
-    {
-        UserAccountController store(path, true, QStringLiteral("lumiscope-account-test"));
-        EXPECT_FALSE(store.tokensInSecretStore());
-        store.setTokenInfo(QStringLiteral("acc-2"), QStringLiteral("ref-2"));
+    for (const QByteArray& address : {QByteArray(), QByteArray("disabled:")}) {
+        if (address.isEmpty()) {
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        } else {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        }
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("uinfo.ini"));
+        QElapsedTimer clock;
+        clock.start();
+        {
+            UserAccountController store(path, true, QStringLiteral("lumiscope-account-test"));
+            EXPECT_FALSE(store.tokensInSecretStore()) << address.constData();
+            store.setTokenInfo(QStringLiteral("acc-2"), QStringLiteral("ref-2"));
+        }
+        EXPECT_LT(clock.elapsed(), 30000); // far below the secret store's own wait
+        qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
+        EXPECT_EQ(storedValue(path, QStringLiteral("TessalineAccessTokenInfo")).toString(), QStringLiteral("acc-2"));
+        EXPECT_EQ(storedValue(path, QStringLiteral("TessalineRefreshTokenInfo")).toString(), QStringLiteral("ref-2"));
     }
-    EXPECT_LT(clock.elapsed(), 30000); // far below the secret store's own wait
-    qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
-    EXPECT_EQ(storedValue(path, QStringLiteral("TessalineAccessTokenInfo")).toString(), QStringLiteral("acc-2"));
-    EXPECT_EQ(storedValue(path, QStringLiteral("TessalineRefreshTokenInfo")).toString(), QStringLiteral("ref-2"));
 }
 
 } // namespace

@@ -167,6 +167,42 @@ protected:
     QProcess m_first;
 };
 
+// The D-Bus session bus launchers (dbus-launch --autolaunch) running for the X display `display`.
+QStringList autolaunchedBusesFor(const QString& display)
+{
+    QStringList found;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!command.open(QIODevice::ReadOnly) || !environment.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QList<QByteArray> arguments = command.readAll().split('\0');
+        if (arguments.size() < 2 || !arguments.at(0).endsWith("dbus-launch") || arguments.at(1) != "--autolaunch") {
+            continue;
+        }
+        if (environment.readAll().split('\0').contains("DISPLAY=" + display.toUtf8())) {
+            found << pid;
+        }
+    }
+    found.sort();
+    return found;
+}
+
+// Outside a desktop session (no session bus address) the program starts no session bus for the
+// X display: the D-Bus library would launch one as the window appears, have the window wait for
+// it, and leave it running after the program.
+TEST_F(Program, WithoutASessionBusNoneIsStartedForTheDisplay)
+{
+    m_env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    const QString display = m_env.value(QStringLiteral("DISPLAY"));
+    ASSERT_FALSE(display.isEmpty());
+    const QStringList before = autolaunchedBusesFor(display);
+    startFirst({});
+    ASSERT_TRUE(waitForLog(QStringLiteral("the graph runs"), 120000)) << log().toStdString();
+    EXPECT_EQ(autolaunchedBusesFor(display).join(' ').toStdString(), before.join(' ').toStdString());
+}
+
 TEST_F(Program, SecondStartHandsOverAndExitsWithZero)
 {
     startFirst({});
