@@ -286,6 +286,77 @@ TEST_F(LinuxTransportTest, WritesBecomeV4l2SetsWithTheValueDecodedByItsSign)
     EXPECT_EQ(node.controls[V4L2_CID_TILT_ABSOLUTE].value, -3600);
 }
 
+// Every standard control the node carries: the UVC selector of its unit (UVC 1.5, tables
+// of the class specification) reaches the V4L2 control that uvcvideo makes of
+// it, for a write and a read alike, and the written bytes are read with the sign of the
+// control's encoding (signed: brightness, contrast, hue, gain, zoom; the rest unsigned).
+TEST_F(LinuxTransportTest, EachStandardControlReachesItsOwnV4l2Control)
+{
+    struct Row {
+        int unit; // 1 the camera terminal, 5 this camera's processing unit
+        int selector;
+        unsigned int v4l2;
+        const char* name;
+        int length;
+        const char* written; // little-endian bytes of SET_CUR
+        int value;           // the value the V4L2 control is set to
+    };
+    const Row rows[] = {
+        {5, 0x01, V4L2_CID_BACKLIGHT_COMPENSATION, "backlight", 2, "ffff", 65535},
+        {5, 0x02, V4L2_CID_BRIGHTNESS, "brightness", 2, "ffff", -1},
+        {5, 0x03, V4L2_CID_CONTRAST, "contrast", 2, "ffff", -1},
+        {5, 0x04, V4L2_CID_GAIN, "gain", 2, "feff", -2},
+        {5, 0x05, V4L2_CID_POWER_LINE_FREQUENCY, "power_line", 1, "02", 2},
+        {5, 0x06, V4L2_CID_HUE, "hue", 2, "fdff", -3},
+        {5, 0x07, V4L2_CID_SATURATION, "saturation", 2, "ffff", 65535},
+        {5, 0x08, V4L2_CID_SHARPNESS, "sharpness", 2, "fe00", 254},
+        {5, 0x09, V4L2_CID_GAMMA, "gamma", 2, "0080", 32768},
+        {5, 0x0a, V4L2_CID_WHITE_BALANCE_TEMPERATURE, "wb", 2, "d611", 4566},
+        {5, 0x0b, V4L2_CID_AUTO_WHITE_BALANCE, "wb_auto", 1, "01", 1},
+        {5, 0x10, V4L2_CID_HUE_AUTO, "hue_auto", 1, "ff", 255},
+        // Auto-exposure mode 1 on the wire is manual exposure.
+        {1, 0x02, V4L2_CID_EXPOSURE_AUTO, "exposure_auto", 1, "01", V4L2_EXPOSURE_MANUAL},
+        {1, 0x03, V4L2_CID_EXPOSURE_AUTO_PRIORITY, "exposure_priority", 1, "01", 1},
+        {1, 0x04, V4L2_CID_EXPOSURE_ABSOLUTE, "exposure", 4, "a0860100", 100000},
+        {1, 0x06, V4L2_CID_FOCUS_ABSOLUTE, "focus", 2, "ffff", 65535},
+        {1, 0x08, V4L2_CID_FOCUS_AUTO, "focus_auto", 1, "01", 1},
+        {1, 0x0b, V4L2_CID_ZOOM_ABSOLUTE, "zoom", 2, "ffff", -1},
+    };
+    // The node has every control a camera may map, the ones near those above included, so
+    // that a selector sent to a neighbour shows by its name.
+    node.controls.clear();
+    const std::pair<unsigned int, const char*> others[] = {
+        {V4L2_CID_FOCUS_RELATIVE, "focus_relative"},
+        {V4L2_CID_ZOOM_RELATIVE, "zoom_relative"},
+        {V4L2_CID_ZOOM_CONTINUOUS, "zoom_continuous"},
+        {V4L2_CID_IRIS_ABSOLUTE, "iris"},
+        {V4L2_CID_AUTOGAIN, "autogain"},
+        {V4L2_CID_PRIVACY, "privacy"},
+        {V4L2_CID_PAN_ABSOLUTE, "pan"},
+        {V4L2_CID_TILT_ABSOLUTE, "tilt"},
+    };
+    for (const auto& [id, name] : others) {
+        node.controls[id] = MemoryNode::control(name, -70000, 70000, 1, 0, 0);
+    }
+    for (const Row& row : rows) {
+        node.controls[row.v4l2] = MemoryNode::control(row.name, -70000, 140000, 1, 0, 0, false,
+                                                      {V4L2_EXPOSURE_AUTO, V4L2_EXPOSURE_MANUAL});
+    }
+    takeCalls();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray written = QByteArray::fromHex(row.written);
+        ASSERT_EQ(written.size(), row.length);
+        EXPECT_EQ(send(0x01, row.unit, row.selector, written).toHex(), written.toHex());
+        EXPECT_EQ(takeCalls(), QStringList({QStringLiteral("S_CTRL %1=%2").arg(row.name).arg(row.value)}));
+        EXPECT_EQ(node.controls[row.v4l2].value, row.value);
+        // Read back: the same control, in the same bytes.
+        EXPECT_EQ(send(0x81, row.unit, row.selector, QByteArray(row.length, '\x55')).toHex(), written.toHex());
+        EXPECT_EQ(takeCalls(), QStringList({QStringLiteral("QUERYCTRL %1").arg(row.name),
+                                            QStringLiteral("G_CTRL %1").arg(row.name)}));
+    }
+}
+
 TEST_F(LinuxTransportTest, ExtensionUnitsAndUnknownUnitsGoThroughTheUvcQuery)
 {
     // Extension unit 3: the block lands in the request's own buffer.
