@@ -229,3 +229,80 @@ TEST_F(TestCameraOptions, ControlsFlagGivesAWebcamsControls)
     EXPECT_EQ(controlIoctl(1001, VIDIOC_QUERYCTRL, &range), std::make_pair(-1, ENOTTY));
     EXPECT_EQ(controlIoctl(4242, VIDIOC_QUERYCAP, &capability), std::make_pair(-1, ENOTTY));
 }
+
+// The modes of an entry become the camera's caps: each rate a fraction of exactly the
+// numerator and denominator written (30000/1001 is not 30/1 nor 2997/100), several rates a
+// list, every format its media type. A rate that is not a positive whole number or fraction
+// of them refuses the entry, as does a mode without a size or format.
+TEST_F(TestCameraOptions, ModesOfAnEntryBecomeTheCamerasCaps)
+{
+    struct Row {
+        const char* modes;
+        const char* caps; // null: the entry is refused
+    };
+    const Row rows[] = {
+        {"YUY2/640x480@30000/1001", "video/x-raw, format=(string)YUY2, width=(int)640, height=(int)480, "
+                                    "framerate=(fraction)30000/1001"},
+        {"NV12/1280x720@60000/1001|30|15", "video/x-raw, format=(string)NV12, width=(int)1280, height=(int)720, "
+                                           "framerate=(fraction){ 60000/1001, 30/1, 15/1 }"},
+        {"JPEG/1920x1080@24000/1001", "image/jpeg, width=(int)1920, height=(int)1080, framerate=(fraction)24000/1001"},
+        {"MJPEG/320x240@25 | 50", "image/jpeg, width=(int)320, height=(int)240, framerate=(fraction){ 25/1, 50/1 }"},
+        {"H264/1280x720@30", "video/x-h264, stream-format=(string)byte-stream, alignment=(string)au, "
+                             "width=(int)1280, height=(int)720, framerate=(fraction)30/1"},
+        {"MPEGTS/1920x1080@30000/1001", "video/mpegts, systemstream=(boolean)true, width=(int)1920, "
+                                        "height=(int)1080, framerate=(fraction)30000/1001"},
+        {"I420/160x120@5/2,UYVY/16384x16384@1",
+         "video/x-raw, format=(string)I420, width=(int)160, height=(int)120, framerate=(fraction)5/2; "
+         "video/x-raw, format=(string)UYVY, width=(int)16384, height=(int)16384, framerate=(fraction)1/1"},
+        {"YUY2/640x480@29.97", nullptr},
+        {"YUY2/640x480@30/0", nullptr},
+        {"YUY2/640x480@0", nullptr},
+        {"YUY2/640x480@-30", nullptr},
+        {"YUY2/640x480@30/", nullptr},
+        {"YUY2/640x480@/1001", nullptr},
+        {"YUY2/640x480@30000/1001/2", nullptr},
+        {"YUY2/640x480@2147483648", nullptr},
+        {"YUY2/640x480@30|", nullptr},
+        {"YUY2/640x480", nullptr},
+        {"YUY2/0x480@30", nullptr},
+        {"YUY2/16385x16@30", nullptr},
+        {"WXYZ/640x480@30", nullptr},
+        {"YUY2/640x480@30,", nullptr},
+    };
+    GstDeviceProvider* provider = gst_device_provider_factory_get_by_name("lumitestcameraprovider");
+    ASSERT_NE(provider, nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.modes);
+        const QByteArray entry = QByteArray("Modes:1234:5700:") + row.modes;
+        gint index = -1;
+        g_signal_emit_by_name(provider, "add-camera", entry.constData(), &index);
+        if (!row.caps) {
+            EXPECT_EQ(index, -1);
+            continue;
+        }
+        ASSERT_GE(index, 1000);
+        GstCaps* caps = nullptr;
+        GList* devices = gst_device_provider_get_devices(provider);
+        for (GList* d = devices; d; d = d->next) {
+            gchar* name = gst_device_get_display_name(GST_DEVICE(d->data));
+            if (g_strcmp0(name, "Modes") == 0) {
+                EXPECT_EQ(caps, nullptr) << "two cameras named Modes";
+                caps = gst_device_get_caps(GST_DEVICE(d->data));
+            }
+            g_free(name);
+        }
+        g_list_free_full(devices, gst_object_unref);
+        GstCaps* expected = gst_caps_from_string(row.caps);
+        ASSERT_NE(expected, nullptr);
+        ASSERT_NE(caps, nullptr);
+        gchar* text = gst_caps_to_string(caps);
+        EXPECT_TRUE(gst_caps_is_strictly_equal(caps, expected)) << text;
+        g_free(text);
+        gst_caps_unref(expected);
+        gst_caps_unref(caps);
+        gboolean removed = FALSE;
+        g_signal_emit_by_name(provider, "remove-camera", index, &removed);
+        EXPECT_TRUE(removed);
+    }
+    gst_object_unref(provider);
+}
