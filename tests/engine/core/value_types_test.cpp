@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "EngineTestSupport.h"
+#include "VexaGstBaseGraph.h"
 #include "VexaGstOutputParam.h"
 #include "VexaGstParam.h"
 
@@ -142,4 +145,118 @@ TEST_F(ValueTypes, PayloadIdsAndCopies)
     EXPECT_EQ(copied->getLocation(), QStringLiteral("http://x/push"));
     EXPECT_EQ(copied->getHttpMode(), HTTP_PUSH_METHOD_STREAM);
     EXPECT_EQ(copied->toString(), before);
+}
+
+namespace {
+
+// A small picture, rows of cells; each cell holds its original number.
+using Picture = std::vector<std::vector<int>>;
+
+Picture turnClockwise(const Picture& p)
+{
+    const size_t h = p.size(), w = p[0].size();
+    Picture out(w, std::vector<int>(h));
+    for (size_t y = 0; y < w; ++y) {
+        for (size_t x = 0; x < h; ++x) {
+            out[y][x] = p[h - 1 - x][y]; // the left column becomes the top row
+        }
+    }
+    return out;
+}
+
+Picture mirrorLeftRight(Picture p)
+{
+    for (auto& row : p) {
+        std::reverse(row.begin(), row.end());
+    }
+    return p;
+}
+
+Picture mirrorTopBottom(Picture p)
+{
+    std::reverse(p.begin(), p.end());
+    return p;
+}
+
+Picture turn(Picture p, int quarters)
+{
+    for (int i = 0; i < quarters; ++i) {
+        p = turnClockwise(p);
+    }
+    return p;
+}
+
+// What the transformation element draws for a "method" value: GStreamer's orientation methods
+// 0 to 5 (identity, 90 right, 180, 90 left, horizontal flip, vertical flip), and 2000 + turn * 4
+// + mirror - 3 for a turn (quarters clockwise, 3 is counter-clockwise) followed by a mirroring
+// of the turned picture (1 left-right, 2 top-bottom, 3 both).
+Picture drawnBy(int method, const Picture& p)
+{
+    switch (method) {
+    case 0: return p;
+    case 1: return turn(p, 1);
+    case 2: return turn(p, 2);
+    case 3: return turn(p, 3);
+    case 4: return mirrorLeftRight(p);
+    case 5: return mirrorTopBottom(p);
+    default: break;
+    }
+    const int extended = method - 2000 + 3;
+    const int quarters = extended / 4;
+    const int mirror = extended % 4;
+    if (method < 2000 || quarters > 3 || mirror == 0) {
+        return {}; // no such method
+    }
+    Picture out = turn(p, quarters);
+    if (mirror & 1) {
+        out = mirrorLeftRight(out);
+    }
+    if (mirror & 2) {
+        out = mirrorTopBottom(out);
+    }
+    return out;
+}
+
+} // namespace
+
+// Every rotation and flip of a source, as the orientation stage draws it: the 3x2 picture turned
+// (0 none, 1 clockwise, 2 half, 3 counter-clockwise) and then mirrored as it appears turned
+// (1 left-right, 2 top-bottom, 3 both). Both mirrorings together are a half turn, so only the
+// picture tells whether a value is right. Values outside 0 to 3 count as none.
+TEST(OrientationTable, EachRotationAndFlipDrawsThePictureTurnedThenMirrored)
+{
+    const Picture picture = {{1, 2, 3}, {4, 5, 6}};
+    // Written out: the picture after each turn.
+    const Picture turned[4] = {
+        {{1, 2, 3}, {4, 5, 6}},
+        {{4, 1}, {5, 2}, {6, 3}},
+        {{6, 5, 4}, {3, 2, 1}},
+        {{3, 6}, {2, 5}, {1, 4}},
+    };
+    for (int rotate = -1; rotate <= 4; ++rotate) {
+        for (int flip = -1; flip <= 4; ++flip) {
+            SCOPED_TRACE(testing::Message() << "rotate " << rotate << " flip " << flip);
+            const int r = rotate >= 1 && rotate <= 3 ? rotate : 0;
+            const int f = flip >= 1 && flip <= 3 ? flip : 0;
+            Picture expected = turned[r];
+            if (f == 1 || f == 3) {
+                for (auto& row : expected) {
+                    std::swap(row.front(), row.back()); // rows of two or three cells
+                }
+            }
+            if (f == 2 || f == 3) {
+                std::swap(expected.front(), expected.back()); // two or three rows
+            }
+            const int method = VexaGstBaseGraph::getTransformationValue(rotate, flip);
+            EXPECT_EQ(drawnBy(method, picture), expected) << "method " << method;
+            if (rotate == r && flip == f) { // the overload of the parameter's own types
+                EXPECT_EQ(VexaGstBaseGraph::getTransformationValue(static_cast<VexaGstOverlayParam::SOURCE_ROTATE>(r),
+                                                                   static_cast<VexaGstOverlayParam::SOURCE_FLIP>(f)),
+                          method);
+            }
+        }
+    }
+    // A flip of both without a turn is its own value, not the half turn's (the Vulkan mixer's
+    // flip method tells them apart).
+    EXPECT_EQ(VexaGstBaseGraph::getTransformationValue(0, 3), 2000);
 }
