@@ -1140,6 +1140,61 @@ TEST_F(Remote, WrongTypedInputsAreRefusedAndChangeNothing)
     EXPECT_EQ(scenes->getCurrentSceneIndex(), 2);
 }
 
+// Integers in requests are signed 32-bit: an input number is taken only when it is integral and
+// inside that range (its edges included), anything beyond is refused, never wrapped into it;
+// a message id outside the range is 0. The numbers go out as written in the frame.
+TEST_F(Remote, IntegersOutsideThirtyTwoBitsAreRefusedNotWrapped)
+{
+    struct Row {
+        const char* number; // JSON text of the focus value
+        bool taken;
+        int value;
+    };
+    const Row rows[] = {
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, -2147483647 - 1},
+        {"77", true, 77},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {"4294967296", false, 0},
+        {"4294967373", false, 0},  // 2^32 + 77
+        {"-4294967219", false, 0}, // -2^32 + 77
+        {"9223372036854775807", false, 0},
+        {"18446744073709551693", false, 0}, // 2^64 + 77
+        {"1e300", false, 0},
+        {"-1e300", false, 0},
+        {"2147483646.5", false, 0},
+    };
+    int id = 700;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.number);
+        store(a)->setWebCamParameterFocus(5);
+        ++id;
+        const QString frame = QStringLiteral("{\"request-type\":\"setManualFocusValue\",\"message-id\":\"%1\",\"value\":%2}")
+                                  .arg(id)
+                                  .arg(QLatin1String(row.number));
+        const QJsonObject reply = QJsonDocument::fromJson(client->send(frame).toUtf8()).object();
+        EXPECT_EQ(reply, row.taken ? ok(id) : error(QStringLiteral("param wrong!"), id));
+        EXPECT_EQ(store(a)->getWebCamParameterFocus(), row.taken ? row.value : 5);
+    }
+
+    const struct {
+        const char* text;
+        int id;
+    } ids[] = {
+        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"2147483648", 0},
+        {"-2147483649", 0},         {"4294967297", 0},                {"9223372036854775807", 0},
+    };
+    store(a)->setWebCamParameterFocus(12);
+    for (const auto& row : ids) {
+        SCOPED_TRACE(row.text);
+        const QString frame =
+            QStringLiteral("{\"request-type\":\"getManualFocusValue\",\"message-id\":\"%1\"}").arg(QLatin1String(row.text));
+        EXPECT_EQ(QJsonDocument::fromJson(client->send(frame).toUtf8()).object(),
+                  ok(row.id, {{QStringLiteral("value"), 12}}));
+    }
+}
+
 TEST_F(Remote, ProgramsOwnOriginsAreServedWebPagesAreNot)
 {
     const QString port = QString::number(server()->serverPort());
