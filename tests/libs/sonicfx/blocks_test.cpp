@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <memory>
 
 using namespace sonicfx;
@@ -28,6 +29,88 @@ double sineGainDb(EqualizerNBand &eq, double hz)
     for (size_t i = 0; i < s.size(); i += 480)
         eq.process(s.data() + i, static_cast<int>(std::min<size_t>(480, s.size() - i)));
     return signalkit::db(signalkit::rms(s, settle) / signalkit::rms(in, settle));
+}
+
+// The response of one band at angle w (radians per sample), from the Audio EQ Cookbook's
+// biquads with alpha = tan(bandwidth angle / 2), the angles clamped at half the rate.
+std::complex<double> designedResponse(Equalizer::BAND_TYPE type, double hz, double width, double dB, double w)
+{
+    if (width <= 0.0 || dB == 0.0)
+        return 1.0;
+    const double A = std::pow(10.0, dB / 40.0);
+    const double w0 = hz / kRate >= 0.5 ? M_PI : (hz <= 0.0 ? 0.0 : 2.0 * M_PI * hz / kRate);
+    const double bw = width / kRate >= 0.5 ? M_PI - 1e-8 : 2.0 * M_PI * width / kRate;
+    const double alpha = std::tan(bw / 2.0);
+    const double c = std::cos(w0);
+    const double s = 2.0 * std::sqrt(A) * alpha;
+    double b[3], a[3];
+    if (type == Equalizer::BAND_PEAK) {
+        b[0] = 1 + alpha * A, b[1] = -2 * c, b[2] = 1 - alpha * A;
+        a[0] = 1 + alpha / A, a[1] = -2 * c, a[2] = 1 - alpha / A;
+    } else if (type == Equalizer::BAND_LOW_SHELF) {
+        b[0] = A * ((A + 1) - (A - 1) * c + s), b[1] = 2 * A * ((A - 1) - (A + 1) * c);
+        b[2] = A * ((A + 1) - (A - 1) * c - s);
+        a[0] = (A + 1) + (A - 1) * c + s, a[1] = -2 * ((A - 1) + (A + 1) * c), a[2] = (A + 1) + (A - 1) * c - s;
+    } else {
+        b[0] = A * ((A + 1) + (A - 1) * c + s), b[1] = -2 * A * ((A - 1) + (A + 1) * c);
+        b[2] = A * ((A + 1) + (A - 1) * c - s);
+        a[0] = (A + 1) - (A - 1) * c + s, a[1] = 2 * ((A - 1) - (A + 1) * c), a[2] = (A + 1) - (A - 1) * c - s;
+    }
+    const std::complex<double> z1 = std::polar(1.0, -w), z2 = std::polar(1.0, -2.0 * w);
+    return (b[0] + b[1] * z1 + b[2] * z2) / (a[0] + a[1] * z1 + a[2] * z2);
+}
+
+// Each kind of band, narrow and wide, boosting and cutting, and at the clamps: the response the
+// band gives (its impulse response's transform) at the centre, both band edges and further out
+// is the designed one, in magnitude and phase. A peak's centre is lifted by exactly its gain.
+TEST(Equalizer, EveryBandHasTheDesignedResponseAcrossItsWidth)
+{
+    struct Row {
+        Equalizer::BAND_TYPE type;
+        double hz, width, dB;
+    };
+    const Row rows[] = {
+        {Equalizer::BAND_PEAK, 1000, 500, 12},     {Equalizer::BAND_PEAK, 1000, 500, -9},
+        {Equalizer::BAND_PEAK, 250, 60, 6},        {Equalizer::BAND_PEAK, 5000, 4000, 6},
+        {Equalizer::BAND_PEAK, 12000, 16000, -6},  {Equalizer::BAND_PEAK, 30000, 2000, 6},
+        {Equalizer::BAND_PEAK, 3000, 30000, 6},    {Equalizer::BAND_PEAK, 1000, 0, 12},
+        {Equalizer::BAND_LOW_SHELF, 29.95, 19.91, 6}, {Equalizer::BAND_LOW_SHELF, 500, 300, -8},
+        {Equalizer::BAND_HIGH_SHELF, 15000, 10000, 6}, {Equalizer::BAND_HIGH_SHELF, 3000, 2000, -6},
+    };
+    // The narrowest band has decayed by then; the widest (a bandwidth angle just short of pi) keeps
+    // a pole just inside -1, whose tail alternates in sign and adds nothing measurable below 20 kHz.
+    constexpr size_t kLength = 1 << 16;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << "type " << r.type << ", " << r.hz << " Hz, width " << r.width << ", "
+                                        << r.dB << " dB");
+        Equalizer band(kRate);
+        band.setType(r.type);
+        band.setFrequency(r.hz);
+        band.setWidth(r.width);
+        band.setGain(r.dB);
+        std::vector<double> impulse(kLength);
+        for (size_t n = 0; n < kLength; ++n) {
+            float v = n == 0 ? 1.0f : 0.0f;
+            band.process(v);
+            impulse[n] = v;
+        }
+        EXPECT_LT(std::abs(impulse[kLength - 1]), 1e-7);
+        const double edges[] = {r.hz,         r.hz - r.width / 2, r.hz + r.width / 2, r.hz / 3,
+                                r.hz * 2.5,   100.0,              20000.0};
+        for (double hz : edges) {
+            if (hz <= 0.0 || hz >= kRate / 2)
+                continue;
+            const double w = 2.0 * M_PI * hz / kRate;
+            std::complex<double> measured = 0.0;
+            for (size_t n = 0; n < kLength; ++n)
+                measured += impulse[n] * std::polar(1.0, -w * static_cast<double>(n));
+            const std::complex<double> designed = designedResponse(r.type, r.hz, r.width, r.dB, w);
+            EXPECT_LT(std::abs(measured - designed), 1e-5 * std::max(1.0, std::abs(designed)))
+                << hz << " Hz: measured " << measured << ", designed " << designed;
+            if (r.type == Equalizer::BAND_PEAK && hz == r.hz && r.width > 0)
+                EXPECT_NEAR(20.0 * std::log10(std::abs(measured)), r.dB, 1e-4);
+        }
+    }
 }
 
 TEST(Equalizer, FlatBandsLeaveTheSignalBitIdentical)
