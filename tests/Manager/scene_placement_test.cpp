@@ -61,6 +61,56 @@ TEST(ScenePlacement, ChildOverlayFollowsZoomLimitsAndQuarterTurns)
     }
 }
 
+// A child moved or zoomed past any edge of the 1920x1080 output is pulled back to lie on that
+// edge, only along the axis it crossed; for a quarter turn the turned box (270x480 for a
+// quarter child) is the one kept inside. Worked out by hand: a quarter child is 480x270
+// pixels; turned about its centre it reaches (480 - 270) / 2 = 105 pixels (0.0546875 of the
+// width) less far left and right and 105 pixels (0.0972222 of the height) further up and down.
+TEST(ScenePlacement, ABoxPastAnyEdgeIsPulledBackOntoIt)
+{
+    const struct {
+        const char* name;
+        float x, y, zoom;
+        int rotate;
+        float storedX, storedY;
+        QRect overlay;
+    } cases[] = {
+        {"left", -0.1f, 0.3f, 1.0f, 0, 0.0f, 0.3f, QRect(0, 324, 480, 270)},
+        {"far left", -5.0f, 0.3f, 1.0f, 0, 0.0f, 0.3f, QRect(0, 324, 480, 270)},
+        {"top", 0.3f, -0.2f, 1.0f, 0, 0.3f, 0.0f, QRect(576, 0, 480, 270)},
+        {"right", 0.8f, 0.3f, 1.0f, 0, 0.75f, 0.3f, QRect(1440, 324, 480, 270)},
+        {"bottom", 0.3f, 0.9f, 1.0f, 0, 0.3f, 0.75f, QRect(576, 810, 480, 270)},
+        {"top left corner", -0.3f, -0.3f, 1.0f, 0, 0.0f, 0.0f, QRect(0, 0, 480, 270)},
+        // Zoom 2 about the centre: the 960x540 box would begin 0.075 left of the output.
+        {"zoomed over the left edge", 0.05f, 0.3f, 2.0f, 0, 0.125f, 0.3f, QRect(0, 189, 960, 540)},
+        {"zoomed over the top edge", 0.3f, 0.05f, 2.0f, 0, 0.3f, 0.125f, QRect(336, 0, 960, 540)},
+        {"zoomed in the top left corner", 0.0f, 0.0f, 2.0f, 0, 0.125f, 0.125f, QRect(0, 0, 960, 540)},
+        {"zoomed over the right edge", 0.7f, 0.3f, 2.0f, 0, 0.625f, 0.3f, QRect(960, 189, 960, 540)},
+        {"turned, left", -0.2f, 0.3f, 1.0f, 1, -0.0546875f, 0.3f, QRect(0, 219, 270, 480)},
+        {"turned back, left", -0.2f, 0.3f, 1.0f, 3, -0.0546875f, 0.3f, QRect(0, 219, 270, 480)},
+        {"turned, top", 0.3f, 0.0f, 1.0f, 1, 0.3f, 0.0972222f, QRect(681, 0, 270, 480)},
+        {"turned, right", 0.9f, 0.3f, 1.0f, 1, 0.8046875f, 0.3f, QRect(1650, 219, 270, 480)},
+        {"turned, bottom", 0.3f, 0.8f, 1.0f, 3, 0.3f, 0.6527778f, QRect(681, 600, 270, 480)},
+        {"turned, top left corner", -1.0f, -1.0f, 1.0f, 1, -0.0546875f, 0.0972222f, QRect(0, 0, 270, 480)},
+        // A box inside stays where it is, turned or not, even touching the edges.
+        {"inside", 0.0f, 0.75f, 1.0f, 0, 0.0f, 0.75f, QRect(0, 810, 480, 270)},
+        {"turned inside", 0.1f, 0.2f, 1.0f, 1, 0.1f, 0.2f, QRect(297, 111, 270, 480)},
+    };
+    const QRect output(QPoint(0, 0), kFullHd);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Placed p = place(c.x, c.y, 0.25f, 0.25f, c.zoom, c.rotate);
+        EXPECT_NEAR(p.x, c.storedX, 1e-5);
+        EXPECT_NEAR(p.y, c.storedY, 1e-5);
+        EXPECT_FLOAT_EQ(p.zoom, c.zoom);
+        // Pixels are truncated: a box may stand one pixel off an edge it was pulled onto.
+        EXPECT_NEAR(p.overlay.x(), c.overlay.x(), 1) << p.overlay.x();
+        EXPECT_NEAR(p.overlay.y(), c.overlay.y(), 1) << p.overlay.y();
+        EXPECT_EQ(p.overlay.size(), c.overlay.size());
+        EXPECT_TRUE(output.adjusted(-1, -1, 1, 1).contains(p.overlay)) << p.overlay.x() << "," << p.overlay.y();
+    }
+}
+
 TEST(ScenePlacement, PlacementsOutOfRangeAreNotValid)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
