@@ -27,6 +27,39 @@ namespace lensctl {
 std::unique_ptr<VolumeService> createPulseVolumeService();
 std::unique_ptr<HotKeyGrabber> createXcbHotKeyGrabber();
 
+uint32_t v4l2ControlOfUvc(bool processingUnit, uint8_t selector, int part)
+{
+    if (processingUnit) {
+        switch (selector) {
+        case UVC_PU_BACKLIGHT_COMPENSATION_CONTROL: return V4L2_CID_BACKLIGHT_COMPENSATION;
+        case UVC_PU_BRIGHTNESS_CONTROL: return V4L2_CID_BRIGHTNESS;
+        case UVC_PU_CONTRAST_CONTROL: return V4L2_CID_CONTRAST;
+        case UVC_PU_GAIN_CONTROL: return V4L2_CID_GAIN;
+        case UVC_PU_POWER_LINE_FREQUENCY_CONTROL: return V4L2_CID_POWER_LINE_FREQUENCY;
+        case UVC_PU_HUE_CONTROL: return V4L2_CID_HUE;
+        case UVC_PU_SATURATION_CONTROL: return V4L2_CID_SATURATION;
+        case UVC_PU_SHARPNESS_CONTROL: return V4L2_CID_SHARPNESS;
+        case UVC_PU_GAMMA_CONTROL: return V4L2_CID_GAMMA;
+        case UVC_PU_WHITE_BALANCE_TEMPERATURE_CONTROL: return V4L2_CID_WHITE_BALANCE_TEMPERATURE;
+        case UVC_PU_WHITE_BALANCE_TEMPERATURE_AUTO_CONTROL: return V4L2_CID_AUTO_WHITE_BALANCE;
+        case UVC_PU_HUE_AUTO_CONTROL: return V4L2_CID_HUE_AUTO;
+        default: return 0;
+        }
+    }
+    switch (selector) {
+    case UVC_CT_AE_MODE_CONTROL: return V4L2_CID_EXPOSURE_AUTO;
+    case UVC_CT_AE_PRIORITY_CONTROL: return V4L2_CID_EXPOSURE_AUTO_PRIORITY;
+    case UVC_CT_EXPOSURE_TIME_ABSOLUTE_CONTROL: return V4L2_CID_EXPOSURE_ABSOLUTE;
+    case UVC_CT_FOCUS_ABSOLUTE_CONTROL: return V4L2_CID_FOCUS_ABSOLUTE;
+    case UVC_CT_FOCUS_AUTO_CONTROL: return V4L2_CID_FOCUS_AUTO;
+    case UVC_CT_IRIS_ABSOLUTE_CONTROL: return V4L2_CID_IRIS_ABSOLUTE;
+    case UVC_CT_ZOOM_ABSOLUTE_CONTROL: return V4L2_CID_ZOOM_ABSOLUTE;
+    case UVC_CT_PANTILT_ABSOLUTE_CONTROL: return part == 0 ? V4L2_CID_PAN_ABSOLUTE : V4L2_CID_TILT_ABSOLUTE;
+    case UVC_CT_PRIVACY_CONTROL: return V4L2_CID_PRIVACY;
+    default: return 0;
+    }
+}
+
 namespace {
 
 int xioctl(int fd, unsigned long request, void* arg)
@@ -190,35 +223,7 @@ public:
 private:
     static uint32_t controlId(EntityKind kind, uint8_t selector, int part)
     {
-        if (kind == kProcessingUnit) {
-            switch (selector) {
-            case UVC_PU_BACKLIGHT_COMPENSATION_CONTROL: return V4L2_CID_BACKLIGHT_COMPENSATION;
-            case UVC_PU_BRIGHTNESS_CONTROL: return V4L2_CID_BRIGHTNESS;
-            case UVC_PU_CONTRAST_CONTROL: return V4L2_CID_CONTRAST;
-            case UVC_PU_GAIN_CONTROL: return V4L2_CID_GAIN;
-            case UVC_PU_POWER_LINE_FREQUENCY_CONTROL: return V4L2_CID_POWER_LINE_FREQUENCY;
-            case UVC_PU_HUE_CONTROL: return V4L2_CID_HUE;
-            case UVC_PU_SATURATION_CONTROL: return V4L2_CID_SATURATION;
-            case UVC_PU_SHARPNESS_CONTROL: return V4L2_CID_SHARPNESS;
-            case UVC_PU_GAMMA_CONTROL: return V4L2_CID_GAMMA;
-            case UVC_PU_WHITE_BALANCE_TEMPERATURE_CONTROL: return V4L2_CID_WHITE_BALANCE_TEMPERATURE;
-            case UVC_PU_WHITE_BALANCE_TEMPERATURE_AUTO_CONTROL: return V4L2_CID_AUTO_WHITE_BALANCE;
-            case UVC_PU_HUE_AUTO_CONTROL: return V4L2_CID_HUE_AUTO;
-            default: return 0;
-            }
-        }
-        switch (selector) {
-        case UVC_CT_AE_MODE_CONTROL: return V4L2_CID_EXPOSURE_AUTO;
-        case UVC_CT_AE_PRIORITY_CONTROL: return V4L2_CID_EXPOSURE_AUTO_PRIORITY;
-        case UVC_CT_EXPOSURE_TIME_ABSOLUTE_CONTROL: return V4L2_CID_EXPOSURE_ABSOLUTE;
-        case UVC_CT_FOCUS_ABSOLUTE_CONTROL: return V4L2_CID_FOCUS_ABSOLUTE;
-        case UVC_CT_FOCUS_AUTO_CONTROL: return V4L2_CID_FOCUS_AUTO;
-        case UVC_CT_IRIS_ABSOLUTE_CONTROL: return V4L2_CID_IRIS_ABSOLUTE;
-        case UVC_CT_ZOOM_ABSOLUTE_CONTROL: return V4L2_CID_ZOOM_ABSOLUTE;
-        case UVC_CT_PANTILT_ABSOLUTE_CONTROL: return part == 0 ? V4L2_CID_PAN_ABSOLUTE : V4L2_CID_TILT_ABSOLUTE;
-        case UVC_CT_PRIVACY_CONTROL: return V4L2_CID_PRIVACY;
-        default: return 0;
-        }
+        return v4l2ControlOfUvc(kind == kProcessingUnit, selector, part);
     }
 
     bool standardControl(EntityKind kind, uint8_t request, uint8_t selector, uint16_t length, uint8_t* data)

@@ -42,6 +42,11 @@ typedef struct _GstElement GstElement;
 
 namespace lensctl {
 
+// The V4L2 control through which uvcvideo offers a standard control of a camera's processing
+// unit (processingUnit true) or camera terminal, by UVC selector; part 1 is the second value of
+// a two-value control (the tilt of pan-tilt). 0 when uvcvideo offers none.
+uint32_t v4l2ControlOfUvc(bool processingUnit, uint8_t selector, int part);
+
 // One class-specific request on a camera's Video Control interface.
 class UvcTransport {
 public:

@@ -4,8 +4,11 @@
 
 #include "HotplugNotifier.h"
 #include "PlainCallbacks.h"
+#include "SystemServices.h"
 
 #include <lensctl/MacLensctl.h>
+
+#include <linux/videodev2.h>
 
 #include <atomic>
 #include <chrono>
@@ -228,6 +231,50 @@ TEST_F(ManagerSignals, ZephoRemovalSignalsRemoval)
     system->removeHid(zepho.path);
     system->flush();
     EXPECT_EQ(takeSignals(), (Signals{"remove", "change"}));
+}
+
+// The standard controls of a camera reach the V4L2 controls that uvcvideo makes of them: every
+// selector of the processing unit and the camera terminal the library sends (UVC 1.5, tables
+// selector numbers written out here), pan and tilt as the two values of one
+// control; selector 0 is no control in either unit.
+TEST(UvcControls, EachStandardSelectorHasItsOwnV4l2Control)
+{
+    const struct {
+        bool processingUnit;
+        uint8_t selector;
+        int part;
+        uint32_t v4l2;
+    } rows[] = {
+        {true, 0x01, 0, V4L2_CID_BACKLIGHT_COMPENSATION},
+        {true, 0x02, 0, V4L2_CID_BRIGHTNESS},
+        {true, 0x03, 0, V4L2_CID_CONTRAST},
+        {true, 0x04, 0, V4L2_CID_GAIN},
+        {true, 0x05, 0, V4L2_CID_POWER_LINE_FREQUENCY},
+        {true, 0x06, 0, V4L2_CID_HUE},
+        {true, 0x07, 0, V4L2_CID_SATURATION},
+        {true, 0x08, 0, V4L2_CID_SHARPNESS},
+        {true, 0x09, 0, V4L2_CID_GAMMA},
+        {true, 0x0a, 0, V4L2_CID_WHITE_BALANCE_TEMPERATURE},
+        {true, 0x0b, 0, V4L2_CID_AUTO_WHITE_BALANCE},
+        {true, 0x10, 0, V4L2_CID_HUE_AUTO},
+        {true, 0x00, 0, 0},
+        {false, 0x02, 0, V4L2_CID_EXPOSURE_AUTO},
+        {false, 0x03, 0, V4L2_CID_EXPOSURE_AUTO_PRIORITY},
+        {false, 0x04, 0, V4L2_CID_EXPOSURE_ABSOLUTE},
+        {false, 0x06, 0, V4L2_CID_FOCUS_ABSOLUTE},
+        {false, 0x08, 0, V4L2_CID_FOCUS_AUTO},
+        {false, 0x09, 0, V4L2_CID_IRIS_ABSOLUTE},
+        {false, 0x0b, 0, V4L2_CID_ZOOM_ABSOLUTE},
+        {false, 0x0d, 0, V4L2_CID_PAN_ABSOLUTE},
+        {false, 0x0d, 1, V4L2_CID_TILT_ABSOLUTE},
+        {false, 0x11, 0, V4L2_CID_PRIVACY},
+        {false, 0x00, 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::Message() << (row.processingUnit ? "processing unit" : "camera terminal")
+                                          << " selector " << int(row.selector) << " part " << row.part);
+        EXPECT_EQ(v4l2ControlOfUvc(row.processingUnit, row.selector, row.part), row.v4l2);
+    }
 }
 
 }  // namespace
