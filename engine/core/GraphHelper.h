@@ -171,6 +171,14 @@ public:
     static bool getVideoDevicePath(const QString& realPath, int& product, int& index, int& vendorId,
                                    int& productId, unsigned int& locationId);
     static bool getAudioDevicePath(const QString& realPath, int& product, int& index);
+    // The element factory of a sound monitor: the platform's sound output while the audio
+    // service answers, else a silent stand-in ("fakesink"). A sound output that cannot reach
+    // the service fails every state change of its pipeline and tries again with each one; the
+    // monitors move to the output when the service comes (the default output's watcher reports
+    // it). Each change between the two is logged once.
+    static QString monitorSinkFactory();
+    // Sets a sound monitor's volume; the silent stand-in has none.
+    static void setMonitorVolume(GstElement* sink, double volume);
     static int getProductFromDevicePath(const QString& realPath);
     static bool getDeviceInfoFromDevicePath(const QString& realPath, int& product, int& vendorId,
                                             int& productId, unsigned int& locationId);

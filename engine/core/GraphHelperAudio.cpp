@@ -3,12 +3,14 @@
 #include "GraphHelper.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
 
 #include <gst/audio/audio.h>
 
+#include "AudioDevice.h"
 #include "VexaGstLog.h"
 
 namespace {
@@ -371,4 +373,27 @@ bool GraphHelper::createSonicfxBin(GstElement** bin, GstElement** pitch, GstElem
         *echo = list.at(2).getElement();
     }
     return true;
+}
+
+QString GraphHelper::monitorSinkFactory()
+{
+    // -1 not asked yet, 0 no service, 1 service.
+    static std::atomic<int> s_service{-1};
+    const std::shared_ptr<AudioSystemBackend> backend = AudioSystemBackend::instance();
+    const int service = backend && backend->serviceAvailable() ? 1 : 0;
+    if (s_service.exchange(service) != service) {
+        if (service) {
+            VEXA_LOG(kTag, LOG_LEVEL_INFO, "the audio service answers: sound monitors play");
+        } else {
+            VEXA_LOG(kTag, LOG_LEVEL_WARNING, "no audio service: sound monitors are silent until it answers");
+        }
+    }
+    return service ? getPlatformElementName(QStringLiteral("osxaudiosink")) : QStringLiteral("fakesink");
+}
+
+void GraphHelper::setMonitorVolume(GstElement* sink, double volume)
+{
+    if (sink && g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "volume")) {
+        g_object_set(sink, "volume", volume, nullptr);
+    }
 }

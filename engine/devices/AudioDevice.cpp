@@ -1,11 +1,15 @@
 #include "AudioDevice.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPair>
 #include <cstring>
+#include <glib.h>
+#include <mutex>
 #include <sys/utsname.h>
 
 #include "VexaGstLog.h"
@@ -144,6 +148,11 @@ bool AudioSystemBackend::availableFormats(bool input, unsigned int id, QList<Aud
             formats.append(d);
         }
     }
+    return true;
+}
+
+bool AudioSystemBackend::serviceAvailable()
+{
     return true;
 }
 
@@ -478,6 +487,13 @@ bool SystemAudioOutputMonitor::start()
 
 void SystemAudioOutputMonitor::stop() {}
 
+struct PulseSystemAudioOutputMonitor::RetryGuard {
+    std::mutex mutex;
+    PulseSystemAudioOutputMonitor* monitor = nullptr; // null once stopped
+    guint timer = 0;
+    int pauseMs = 0;
+};
+
 PulseSystemAudioOutputMonitor::PulseSystemAudioOutputMonitor(QObject* parent) : SystemAudioOutputMonitor(parent) {}
 
 PulseSystemAudioOutputMonitor::~PulseSystemAudioOutputMonitor()
@@ -487,21 +503,89 @@ PulseSystemAudioOutputMonitor::~PulseSystemAudioOutputMonitor()
 
 bool PulseSystemAudioOutputMonitor::start()
 {
+    if (m_retry) {
+        // Waiting for the service already, or watching since a later try.
+        std::lock_guard<std::mutex> lock(m_retry->mutex);
+        return m_listenerKey != 0;
+    }
     if (m_listenerKey != 0) {
         return true;
     }
+    if (listen()) {
+        return true;
+    }
+    VEXA_LOG("MacSystemAudioOutputMonitor", LOG_LEVEL_WARNING,
+             "the default output is not watched until the audio service answers");
+    scheduleRetry(kRetryFirstMs);
+    return false;
+}
+
+bool PulseSystemAudioOutputMonitor::listen()
+{
     m_backend = AudioSystemBackend::instance();
     m_listenerKey = m_backend->addDefaultOutputListener([this] { Q_EMIT systemAudioChanged(); });
     if (m_listenerKey == 0) {
-        VEXA_LOG("MacSystemAudioOutputMonitor", LOG_LEVEL_ERROR, "failed to add audio property listener: %d", -1);
         m_backend.reset();
         return false;
     }
     return true;
 }
 
+void PulseSystemAudioOutputMonitor::scheduleRetry(int pauseMs)
+{
+    m_retry = std::make_shared<RetryGuard>();
+    m_retry->monitor = this;
+    m_retry->pauseMs = pauseMs;
+    std::lock_guard<std::mutex> lock(m_retry->mutex);
+    m_retry->timer =
+        g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(pauseMs), reinterpret_cast<GSourceFunc>(retryCb),
+                           new std::shared_ptr<RetryGuard>(m_retry),
+                           [](gpointer data) { delete static_cast<std::shared_ptr<RetryGuard>*>(data); });
+}
+
+int PulseSystemAudioOutputMonitor::retryCb(void* data)
+{
+    const std::shared_ptr<RetryGuard> guard = *static_cast<std::shared_ptr<RetryGuard>*>(data);
+    std::lock_guard<std::mutex> lock(guard->mutex);
+    PulseSystemAudioOutputMonitor* self = guard->monitor;
+    if (!self) {
+        return G_SOURCE_REMOVE;
+    }
+    if (!self->listen()) {
+        // The next try after a longer pause (a new source: a GLib timeout keeps its interval).
+        guard->pauseMs = std::min(2 * guard->pauseMs, static_cast<int>(kRetryMostMs));
+        guard->timer = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(guard->pauseMs),
+                                          reinterpret_cast<GSourceFunc>(retryCb),
+                                          new std::shared_ptr<RetryGuard>(guard),
+                                          [](gpointer d) { delete static_cast<std::shared_ptr<RetryGuard>*>(d); });
+        return G_SOURCE_REMOVE;
+    }
+    guard->monitor = nullptr;
+    guard->timer = 0;
+    VEXA_LOG("MacSystemAudioOutputMonitor", LOG_LEVEL_INFO, "the default output is watched");
+    // The default output came with the service.
+    Q_EMIT self->systemAudioChanged();
+    return G_SOURCE_REMOVE;
+}
+
+void PulseSystemAudioOutputMonitor::cancelRetry()
+{
+    const std::shared_ptr<RetryGuard> guard = std::move(m_retry);
+    if (!guard) {
+        return;
+    }
+    // Waits for a try under way; the pending timeout's own reference keeps the guard alive.
+    std::lock_guard<std::mutex> lock(guard->mutex);
+    guard->monitor = nullptr;
+    if (guard->timer) {
+        g_source_remove(guard->timer);
+        guard->timer = 0;
+    }
+}
+
 void PulseSystemAudioOutputMonitor::stop()
 {
+    cancelRetry();
     if (m_listenerKey != 0 && m_backend) {
         m_backend->removeListener(m_listenerKey);
     }

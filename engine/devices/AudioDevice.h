@@ -88,6 +88,8 @@ public:
     // for every client, so the standard rates are offered with the device's own format.
     virtual bool availableFormats(bool input, unsigned int id, QList<AudioStreamBasicDescription>& formats);
     virtual QString defaultOutputName() = 0;
+    // Whether the service answers now (the base form: always).
+    virtual bool serviceAvailable();
     // Listeners run on the service's own thread and must not call the service back; each
     // returns a key for removeListener, 0 when the service cannot report changes.
     // Called when the default output device changes.
@@ -200,18 +202,32 @@ Q_SIGNALS:
     void systemAudioChanged();
 };
 
-// The form of this platform: listens to the audio service's default output.
+// The form of this platform: listens to the audio service's default output. Without a service
+// it tries again after pauses that grow from kRetryFirstMs to kRetryMostMs, and reports a change
+// once it listens (the sound monitors made meanwhile are silent: they move to the output).
 class MEDIAFORGE_EXPORT PulseSystemAudioOutputMonitor : public SystemAudioOutputMonitor {
     Q_OBJECT
 public:
+    static constexpr int kRetryFirstMs = 1000;
+    static constexpr int kRetryMostMs = 30000;
+
     explicit PulseSystemAudioOutputMonitor(QObject* parent = nullptr);
     ~PulseSystemAudioOutputMonitor() override;
     bool start() override;
     void stop() override;
 
 private:
-    void onServiceChanged();
+    struct RetryGuard;
 
+    void onServiceChanged();
+    bool listen();
+    void scheduleRetry(int pauseMs);
+    void cancelRetry();
+    static int retryCb(void* data);
+
+    // The tries run on GLib's default context (the engine's main-loop thread), as the SRT
+    // listener's do; the guard is shared with the pending try.
+    std::shared_ptr<RetryGuard> m_retry;
     int m_listenerKey = 0;
     QString m_defaultOutput;
     std::shared_ptr<AudioSystemBackend> m_backend;

@@ -1,12 +1,17 @@
 // The audio service of this platform: one PulseAudio connection per process on a threaded
 // main loop. Queries block the caller until the server answers (at most a few seconds); the
 // connection is made on first use, without starting a server, and made again after the
-// server went away.
+// server went away. Without a server, a new connection is tried only after a pause that
+// grows with each failure (up to half a minute): each try makes a main loop thread and a
+// context, and the device scans and monitors ask again and again.
+#include <QElapsedTimer>
 #include <QMap>
 #include <QMutex>
 #include <QRecursiveMutex>
 #include <QMutexLocker>
 #include <pulse/pulseaudio.h>
+
+#include <algorithm>
 
 #include "AudioDevice.h"
 #include "VexaGstLog.h"
@@ -18,6 +23,9 @@ std::unique_ptr<AudioSystemBackend::IoStream> openPulseAudioStream(bool input, c
 namespace {
 const char* kTag = "PulseAudio";
 constexpr int kConnectTimeoutMs = 3000;
+// The pause after the first failed connection, doubled after each further one up to the last.
+constexpr qint64 kRetryFirstMs = 1000;
+constexpr qint64 kRetryMostMs = 30000;
 
 AudioStreamBasicDescription descriptionOf(const pa_sample_spec& spec)
 {
@@ -139,6 +147,12 @@ public:
             return input ? pa_context_set_source_mute_by_index(context, id, mute, done, &query)
                          : pa_context_set_sink_mute_by_index(context, id, mute, done, &query);
         }) && query.ok;
+    }
+
+    bool serviceAvailable() override
+    {
+        QMutexLocker lock(&m_mutex);
+        return connectLocked();
     }
 
     QString defaultOutputName() override
@@ -291,13 +305,41 @@ private:
 
     void signal() { pa_threaded_mainloop_signal(m_loop, 0); }
 
-    // Connects when there is no ready connection; m_mutex held.
+    // Connects when there is no ready connection (and the pause after a failed one is over);
+    // m_mutex held.
     bool connectLocked()
     {
         if (m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY) {
             return true;
         }
         disconnectLocked();
+        if (m_retryPauseMs > 0 && m_sinceFailure.isValid() && m_sinceFailure.elapsed() < m_retryPauseMs) {
+            return false;
+        }
+        const bool ready = tryConnectLocked();
+        if (ready) {
+            if (m_serviceState == ServiceState::Missing) {
+                VEXA_LOG(kTag, LOG_LEVEL_INFO, "the audio service answers again");
+            }
+            m_serviceState = ServiceState::Answering;
+            m_retryPauseMs = 0;
+            m_sinceFailure.invalidate();
+            return true;
+        }
+        if (m_serviceState != ServiceState::Missing) {
+            VEXA_LOG(kTag, LOG_LEVEL_WARNING,
+                     "no audio service: trying again after pauses growing from %lld ms to %lld ms",
+                     static_cast<long long>(kRetryFirstMs), static_cast<long long>(kRetryMostMs));
+        }
+        m_serviceState = ServiceState::Missing;
+        m_retryPauseMs = m_retryPauseMs == 0 ? kRetryFirstMs : std::min(2 * m_retryPauseMs, kRetryMostMs);
+        m_sinceFailure.start();
+        return false;
+    }
+
+    // One connection try, waiting at most kConnectTimeoutMs for the server; m_mutex held.
+    bool tryConnectLocked()
+    {
         m_loop = pa_threaded_mainloop_new();
         if (!m_loop) {
             return false;
@@ -329,7 +371,6 @@ private:
         }
         pa_threaded_mainloop_unlock(m_loop);
         if (!ready) {
-            VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "no audio service");
             disconnectLocked();
         }
         return ready;
@@ -383,6 +424,10 @@ private:
     }
 
     QRecursiveMutex m_mutex;
+    enum class ServiceState { Unknown, Answering, Missing };
+    ServiceState m_serviceState = ServiceState::Unknown;
+    qint64 m_retryPauseMs = 0; // 0: no failure since the last connection
+    QElapsedTimer m_sinceFailure;
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;
     bool m_subscribed = false;

@@ -73,9 +73,9 @@ bool AudioControl::setMute(bool mute)
     }
     if (m_monitorSinkElement) {
         if (mute) {
-            g_object_set(m_monitorSinkElement, "volume", 0.0, nullptr);
+            GraphHelper::setMonitorVolume(m_monitorSinkElement, 0.0);
         } else if (m_monitoring) {
-            g_object_set(m_monitorSinkElement, "volume", 1.0, nullptr);
+            GraphHelper::setMonitorVolume(m_monitorSinkElement, 1.0);
         }
     }
     return true;
@@ -94,7 +94,7 @@ bool AudioControl::getMute()
 bool AudioControl::addAudioMonitor()
 {
     if (m_monitorSinkElement && !m_mute) {
-        g_object_set(m_monitorSinkElement, "volume", 1.0, nullptr);
+        GraphHelper::setMonitorVolume(m_monitorSinkElement, 1.0);
     }
     m_monitoring = true;
     updateMonitorFlow();
@@ -104,7 +104,7 @@ bool AudioControl::addAudioMonitor()
 bool AudioControl::removeAudioMonitor()
 {
     if (m_monitorSinkElement) {
-        g_object_set(m_monitorSinkElement, "volume", 0.0, nullptr);
+        GraphHelper::setMonitorVolume(m_monitorSinkElement, 0.0);
     }
     m_monitoring = false;
     updateMonitorFlow();
@@ -416,9 +416,11 @@ bool AudioControl::createMonitorSinkBin(GstElement** bin, GstElement** sinkEleme
     QList<ElementDescriptor> list;
     list.append(ElementDescriptor(QStringLiteral("queue")));
     list.append(ElementDescriptor(QStringLiteral("audioconvert")));
-    ElementDescriptor sink(GraphHelper::getPlatformElementName(QStringLiteral("osxaudiosink")));
+    const QString factory = GraphHelper::monitorSinkFactory();
+    const bool silent = factory == QLatin1String("fakesink");
+    ElementDescriptor sink(factory);
     QByteArray deviceName;
-    if (m_monitorDevice != QLatin1String("default")) {
+    if (!silent && m_monitorDevice != QLatin1String("default")) {
         QString name;
         if (!monitorDeviceName(m_monitorDevice, name)) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get device path");
@@ -427,9 +429,13 @@ bool AudioControl::createMonitorSinkBin(GstElement** bin, GstElement** sinkEleme
         deviceName = name.toUtf8();
         sink.addProperty(QStringLiteral("device"), deviceName.constData());
     }
-    sink.addProperty(QStringLiteral("volume"), m_monitoring && !m_mute ? 1.0 : 0.0);
-    // The graph keeps the clock it started with; a monitor joining later must not offer one.
-    sink.addProperty(QStringLiteral("provide-clock"), false);
+    if (silent) {
+        sink.addProperty(QStringLiteral("sync"), false);
+    } else {
+        sink.addProperty(QStringLiteral("volume"), m_monitoring && !m_mute ? 1.0 : 0.0);
+        // The graph keeps the clock it started with; a monitor joining later must not offer one.
+        sink.addProperty(QStringLiteral("provide-clock"), false);
+    }
     // Joining a playing graph, the monitor starts at once instead of waiting for a preroll.
     sink.addProperty(QStringLiteral("async"), false);
     list.append(sink);

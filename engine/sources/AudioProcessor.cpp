@@ -56,9 +56,11 @@ bool AudioProcessor::createMonitorSink()
 {
     QList<ElementDescriptor> list;
     list.append(ElementDescriptor(QStringLiteral("queue")));
-    ElementDescriptor sink(GraphHelper::getPlatformElementName(QStringLiteral("osxaudiosink")));
+    const QString factory = GraphHelper::monitorSinkFactory();
+    const bool silent = factory == QLatin1String("fakesink");
+    ElementDescriptor sink(factory);
     QByteArray deviceName;
-    if (m_param.monitorDevice != QLatin1String("default")) {
+    if (!silent && m_param.monitorDevice != QLatin1String("default")) {
         int product = 0;
         int index = -1;
         if (!GraphHelper::getAudioDevicePath(m_param.monitorDevice, product, index) || index < 0) {
@@ -73,8 +75,12 @@ bool AudioProcessor::createMonitorSink()
         }
         sink.addProperty(QStringLiteral("device"), deviceName.constData());
     }
-    sink.addProperty(QStringLiteral("volume"), m_param.monitor ? 1.0 : 0.0);
-    sink.addProperty(QStringLiteral("provide-clock"), false);
+    if (silent) {
+        sink.addProperty(QStringLiteral("sync"), false);
+    } else {
+        sink.addProperty(QStringLiteral("volume"), m_param.monitor ? 1.0 : 0.0);
+        sink.addProperty(QStringLiteral("provide-clock"), false);
+    }
     sink.addProperty(QStringLiteral("async"), false);
     list.append(sink);
     GstElement* bin = nullptr;
@@ -180,7 +186,7 @@ bool AudioProcessor::create(GstElement* pipeline)
         return fail("failed to set updating interval");
     }
     g_object_set(m_levelElement, "interval", static_cast<guint64>(m_param.levelInterval) * kNanosecondsPerMs, nullptr);
-    g_object_set(m_monitorSinkElement, "volume", m_param.monitor ? 1.0 : 0.0, nullptr);
+    GraphHelper::setMonitorVolume(m_monitorSinkElement, m_param.monitor ? 1.0 : 0.0);
     m_created = true;
     return true;
 }
@@ -277,7 +283,7 @@ bool AudioProcessor::setMonitor(bool on)
 {
     m_param.monitor = on;
     if (m_monitorSinkElement) {
-        g_object_set(m_monitorSinkElement, "volume", on ? 1.0 : 0.0, nullptr);
+        GraphHelper::setMonitorVolume(m_monitorSinkElement, on ? 1.0 : 0.0);
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include <QVector>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <gst/app/gstappsink.h>
 #include <gst/audio/audio.h>
 #include <gst/app/gstappsrc.h>
@@ -20,8 +21,23 @@
 #include "EngineTestSupport.h"
 #include "GraphHelper.h"
 #include "LogCapture.h"
+#include "PulseAudioServer.h"
 
 namespace {
+
+// The sound monitors play on the audio service's output, as on a desktop: a private server gives
+// them one (without a service they are silent stand-ins without a volume).
+class PulseEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        server = std::make_unique<lumi::test::PulseAudioServer>();
+        ASSERT_TRUE(server->start({QStringLiteral("lumi_chain:2")})) << "the private PulseAudio server did not start";
+    }
+    void TearDown() override { server.reset(); }
+    std::unique_ptr<lumi::test::PulseAudioServer> server;
+};
+const auto* const g_pulse = ::testing::AddGlobalTestEnvironment(new PulseEnvironment);
 
 // Whether a line of the capture has that text.
 bool logged(lumi::test::LogCapture& log, const char* text)

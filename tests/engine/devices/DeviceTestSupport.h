@@ -2,6 +2,8 @@
 // facts in place of sysfs, and an audio service in memory.
 #pragma once
 
+#include <atomic>
+
 #include <QMap>
 #include <QString>
 #include <gst/gst.h>
@@ -95,8 +97,16 @@ public:
         return true;
     }
     QString defaultOutputName() override { return defaultOutput; }
+    // Whether the service answers; the listeners asked for while it does not are refused.
+    std::atomic<bool> answering{true};
+    std::atomic<int> defaultListenerRequests{0};
+    bool serviceAvailable() override { return answering; }
     int addDefaultOutputListener(std::function<void()> listener) override
     {
+        ++defaultListenerRequests;
+        if (!answering) {
+            return 0;
+        }
         defaultListeners.insert(++lastKey, std::move(listener));
         return lastKey;
     }

@@ -1,18 +1,25 @@
 // Audio devices of the audio service, the default-output monitor and the system queries; the
 // I/O units against a private PulseAudio server.
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMutex>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QThread>
 #include <QWaitCondition>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <vector>
 
 #include "DeviceTestSupport.h"
+#include "GraphHelper.h"
+#include "VexaGstLog.h"
 #include "EngineTestSupport.h"
 #include "PulseAudioServer.h"
 
@@ -144,6 +151,96 @@ TEST_F(AudioDeviceTest, DefaultOutputMonitorSignalsEachChange)
     backend->switchDefaultOutput(QStringLiteral("speakers"));
     EXPECT_EQ(spy.count(), 1);
     EXPECT_FALSE(Medora::System::SystemAudioOutputMonitor().start());
+}
+
+// How many lines of the engine log hold the text (after everything queued was written).
+int engineLogLines(const char* text)
+{
+    VexaGstLog::flush();
+    QFile log(lumi::test::engineLogPath());
+    return log.open(QIODevice::ReadOnly) ? static_cast<int>(log.readAll().count(text)) : 0;
+}
+
+// Polls the condition every 10 ms until it holds or the time is up.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    std::mutex lock;
+    std::condition_variable tick;
+    std::unique_lock<std::mutex> held(lock);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        tick.wait_for(held, std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Without the service the watcher tries again (its first pause is a second, the next two) and
+// says so once; when the service answers it watches and reports the change once.
+TEST_F(AudioDeviceTest, TheDefaultOutputWatcherWaitsForTheServiceAndReportsItOnce)
+{
+    const char* waiting = "the default output is not watched until the audio service answers";
+    const int waitingBefore = engineLogLines(waiting);
+    backend->answering = false;
+    Medora::System::MacSystemAudioOutputMonitor monitor;
+    // The tries run on the engine's main-loop thread: the reports are counted where they come.
+    std::atomic<int> changes{0};
+    QObject::connect(&monitor, &Medora::System::SystemAudioOutputMonitor::systemAudioChanged, [&] { ++changes; });
+    EXPECT_FALSE(monitor.start());
+    EXPECT_EQ(backend->defaultListenerRequests.load(), 1);
+    ASSERT_TRUE(waitUntil([&] { return backend->defaultListenerRequests.load() >= 2; }, 30000))
+        << "no second try";
+    EXPECT_FALSE(monitor.start()) << "still waiting";
+    EXPECT_EQ(changes.load(), 0);
+    EXPECT_EQ(engineLogLines(waiting) - waitingBefore, 1);
+
+    backend->answering = true;
+    ASSERT_TRUE(waitUntil([&] { return changes.load() > 0; }, 60000)) << "the service was never watched";
+    EXPECT_EQ(changes.load(), 1);
+    EXPECT_EQ(backend->defaultListeners.size(), 1);
+    const int requests = backend->defaultListenerRequests.load();
+    backend->switchDefaultOutput(QStringLiteral("headphones"));
+    EXPECT_EQ(changes.load(), 2);
+    // Watching, it asks no more.
+    EXPECT_TRUE(monitor.start());
+    EXPECT_EQ(backend->defaultListenerRequests.load(), requests);
+    EXPECT_EQ(engineLogLines(waiting) - waitingBefore, 1);
+}
+
+// A sound monitor plays on the platform's output while the service answers and is a silent
+// stand-in while it does not; each change is logged once.
+TEST_F(AudioDeviceTest, SoundMonitorsAreSilentStandInsWhileTheServiceIsAway)
+{
+    const char* away = "no audio service: sound monitors are silent until it answers";
+    const char* back = "the audio service answers: sound monitors play";
+    EXPECT_EQ(GraphHelper::monitorSinkFactory(), QStringLiteral("pulsesink"));
+    const int awayBefore = engineLogLines(away);
+    const int backBefore = engineLogLines(back);
+    backend->answering = false;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(GraphHelper::monitorSinkFactory(), QStringLiteral("fakesink"));
+    }
+    backend->answering = true;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(GraphHelper::monitorSinkFactory(), QStringLiteral("pulsesink"));
+    }
+    EXPECT_EQ(engineLogLines(away) - awayBefore, 1);
+    EXPECT_EQ(engineLogLines(back) - backBefore, 1);
+
+    // The stand-in takes the monitor's volume calls without complaint; the output takes them.
+    for (const char* factory : {"fakesink", "pulsesink"}) {
+        GstElement* sink = gst_element_factory_make(factory, nullptr);
+        ASSERT_NE(sink, nullptr) << factory;
+        GraphHelper::setMonitorVolume(sink, 0.0);
+        if (g_str_equal(factory, "pulsesink")) {
+            gdouble volume = 1.0;
+            g_object_get(sink, "volume", &volume, nullptr);
+            EXPECT_EQ(volume, 0.0);
+        }
+        gst_object_unref(sink);
+    }
 }
 
 TEST(SystemQueriesTest, ArchitectureFromKernelTexts)
