@@ -193,6 +193,16 @@ GstPadProbeReturn VexaGstSink::padProbeCb(GstPad* pad, GstPadProbeInfo* info, gp
     }
     if (sinkPad) {
         gst_pad_unlink(pad, sinkPad);
+        if (sink->getType() == SINK_TYPE_WEBRTC && sink->m_bin) {
+            // A WebRTC sender's streaming thread can be held inside webrtcbin with the stream lock
+            // of the sender's input taken (a call whose peer went away): an end of stream sent from
+            // here waited for that lock for ever, and so did the caller of deleteSink. The end goes
+            // from a worker thread; the sender's shutdown flushes what holds the lock.
+            gst_element_call_async(
+                sink->m_bin, [](GstElement*, gpointer input) { gst_pad_send_event(GST_PAD(input), gst_event_new_eos()); },
+                sinkPad, gst_object_unref);
+            return GST_PAD_PROBE_OK;
+        }
         gst_pad_send_event(sinkPad, gst_event_new_eos());
         gst_object_unref(sinkPad);
     }
