@@ -9,7 +9,8 @@
 //   their values after the first cycles, and threads and files come back to their values of
 //   before the cycles within a minute of rest.
 // LUMI_SOAK_CYCLES, LUMI_SOAK_TOLERANCE and LUMI_SOAK_REST_TOLERANCE (percent) and
-// LUMI_PROBE_BOUND_MS set the cycles and bounds (scripts/soak.sh runs 300 cycles with the strict
+// LUMI_PROBE_BOUND_MS set the cycles (20 here: a cycle takes about 9 s on two busy cores) and bounds
+// (scripts/soak.sh runs 300 cycles with the strict
 // ones: 10 %, back to the values of before, 100 ms); the figures are printed.
 #include <gtest/gtest.h>
 
@@ -317,7 +318,7 @@ TEST_F(LoadedProgram, AnotherClientsDeviceListIsAnsweredWhileOneClientFloodsSwit
 
 TEST_F(LoadedProgram, SoakKeepsMemoryThreadsAndFilesFlat)
 {
-    const int cycles = envInt("LUMI_SOAK_CYCLES", 40);
+    const int cycles = envInt("LUMI_SOAK_CYCLES", 20);
     const int warmup = std::min(30, cycles / 2);
     const double tolerance = envInt("LUMI_SOAK_TOLERANCE", 40) / 100.0;
     const double restTolerance = envInt("LUMI_SOAK_REST_TOLERANCE", 60) / 100.0;
