@@ -11,6 +11,31 @@ namespace {
 const char* kTag = "RtspServer";
 const char* kRole = "user";
 
+// Calls `visit` with every element of the bin, at any depth, made by the factory.
+template <typename Visit>
+void forEachMadeBy(GstElement* bin, const char* factory, Visit visit)
+{
+    GstIterator* it = gst_bin_iterate_all_by_element_factory_name(GST_BIN(bin), factory);
+    GValue item = G_VALUE_INIT;
+    bool done = false;
+    while (!done) {
+        switch (gst_iterator_next(it, &item)) {
+        case GST_ITERATOR_OK:
+            visit(GST_ELEMENT(g_value_get_object(&item)));
+            g_value_reset(&item);
+            break;
+        case GST_ITERATOR_RESYNC:
+            gst_iterator_resync(it);
+            break;
+        default:
+            done = true;
+            break;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+}
+
 // --- Readers that stay connected -----------------------------------------------------------------
 //
 // Every client of a mount has its own media, whose two readers connect to the output's two
@@ -254,35 +279,17 @@ GstPadProbeReturn onFirstVideoPacket(GstPad*, GstPadProbeInfo*, gpointer data)
 // The reader of the media's video socket asks for a key frame with its first packet.
 void askWithFirstVideoPacket(GstElement* pipeline, KeyFrameSource* source)
 {
-    GstIterator* it = gst_bin_iterate_all_by_element_factory_name(GST_BIN(pipeline), "shmsrc");
-    GValue item = G_VALUE_INIT;
-    bool done = false;
-    while (!done) {
-        switch (gst_iterator_next(it, &item)) {
-        case GST_ITERATOR_OK: {
-            auto* reader = GST_ELEMENT(g_value_get_object(&item));
-            gchar* path = nullptr;
-            g_object_get(reader, "socket-path", &path, nullptr);
-            GstPad* pad = path && source->videoSocket == path ? gst_element_get_static_pad(reader, "src") : nullptr;
-            if (pad) {
-                gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, onFirstVideoPacket, copyKeyFrameSource(source),
-                                  [](gpointer data) { freeKeyFrameSource(data, nullptr); });
-                gst_object_unref(pad);
-            }
-            g_free(path);
-            g_value_reset(&item);
-            break;
+    forEachMadeBy(pipeline, "shmsrc", [source](GstElement* reader) {
+        gchar* path = nullptr;
+        g_object_get(reader, "socket-path", &path, nullptr);
+        GstPad* pad = path && source->videoSocket == path ? gst_element_get_static_pad(reader, "src") : nullptr;
+        if (pad) {
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, onFirstVideoPacket, copyKeyFrameSource(source),
+                              [](gpointer data) { freeKeyFrameSource(data, nullptr); });
+            gst_object_unref(pad);
         }
-        case GST_ITERATOR_RESYNC:
-            gst_iterator_resync(it);
-            break;
-        default:
-            done = true;
-            break;
-        }
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
+        g_free(path);
+    });
 }
 
 void onMediaPrepared(GstRTSPMedia*, gpointer data)
@@ -329,34 +336,17 @@ void VexaGstRtspServer::keepReadersConnected(GstElement* pipeline)
     if (!GST_IS_PIPELINE(pipeline)) {
         return;
     }
-    GstIterator* it = gst_bin_iterate_all_by_element_factory_name(GST_BIN(pipeline), "shmsrc");
-    GValue item = G_VALUE_INIT;
-    bool done = false;
-    while (!done) {
-        switch (gst_iterator_next(it, &item)) {
-        case GST_ITERATOR_OK: {
-            auto* reader = GST_ELEMENT(g_value_get_object(&item));
-            if (!readerState(GST_OBJECT(reader))) {
-                g_object_set_data_full(G_OBJECT(reader), kReaderKey, new ReaderState,
-                                       [](gpointer data) { delete static_cast<ReaderState*>(data); });
-                GstPad* pad = gst_element_get_static_pad(reader, "src");
-                gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onReaderEvent, nullptr, nullptr);
-                gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, copyOutOfSharedMemory, nullptr, nullptr);
-                gst_object_unref(pad);
-            }
-            g_value_reset(&item);
-            break;
+    forEachMadeBy(pipeline, "shmsrc", [](GstElement* reader) {
+        if (readerState(GST_OBJECT(reader))) {
+            return;
         }
-        case GST_ITERATOR_RESYNC:
-            gst_iterator_resync(it);
-            break;
-        default:
-            done = true;
-            break;
-        }
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
+        g_object_set_data_full(G_OBJECT(reader), kReaderKey, new ReaderState,
+                               [](gpointer data) { delete static_cast<ReaderState*>(data); });
+        GstPad* pad = gst_element_get_static_pad(reader, "src");
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onReaderEvent, nullptr, nullptr);
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, copyOutOfSharedMemory, nullptr, nullptr);
+        gst_object_unref(pad);
+    });
     GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline));
     gst_bus_set_sync_handler(bus, onMediaMessage, nullptr, nullptr);
     gst_object_unref(bus);
@@ -367,30 +357,13 @@ void VexaGstRtspServer::stripFirstSoundPrefix(GstElement* pipeline)
     if (!GST_IS_BIN(pipeline)) {
         return;
     }
-    GstIterator* it = gst_bin_iterate_all_by_element_factory_name(GST_BIN(pipeline), "rtpmp4adepay");
-    GValue item = G_VALUE_INIT;
-    bool done = false;
-    while (!done) {
-        switch (gst_iterator_next(it, &item)) {
-        case GST_ITERATOR_OK: {
-            GstPad* pad = gst_element_get_static_pad(GST_ELEMENT(g_value_get_object(&item)), "src");
-            if (pad) {
-                gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, stripFirstPrefix, nullptr, nullptr);
-                gst_object_unref(pad);
-            }
-            g_value_reset(&item);
-            break;
+    forEachMadeBy(pipeline, "rtpmp4adepay", [](GstElement* depayloader) {
+        GstPad* pad = gst_element_get_static_pad(depayloader, "src");
+        if (pad) {
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, stripFirstPrefix, nullptr, nullptr);
+            gst_object_unref(pad);
         }
-        case GST_ITERATOR_RESYNC:
-            gst_iterator_resync(it);
-            break;
-        default:
-            done = true;
-            break;
-        }
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
+    });
 }
 
 VexaGstRtspServer::VexaGstRtspServer(int id, int port, const Medora::VexaGstRtspServerAccess& access)
