@@ -1635,16 +1635,9 @@ void SceneManager::deleteSceneChild(int nIndex)
     }
     if (m_pGraph && attached >= 0) {
         waitForLockGraphControlFinished();
-        {
-            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
-            m_listRemovingSourceId.append(attached);
-        }
         // A detach that outlasts its wait still ends: the child is gone, so its source is
         // forgotten and deleted then, not left listed for a child that no longer exists.
-        if (!detachSource(attached)) {
-            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
-            m_listRemovingSourceId.removeAll(attached);
-        }
+        detachListedSource(attached);
     }
     emitNeedUpdateUi();
 }
@@ -2981,6 +2974,20 @@ void SceneManager::rebuildSceneChild(QString deviceId, SCENE_CHILD_INFO* child, 
     emitNeedUpdateUi();
 }
 
+bool SceneManager::detachListedSource(int sourceId)
+{
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        m_listRemovingSourceId.append(sourceId);
+    }
+    if (detachSource(sourceId)) {
+        return true;
+    }
+    std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+    m_listRemovingSourceId.removeAll(sourceId);
+    return false;
+}
+
 bool SceneManager::detachSource(int sourceId)
 {
     if (m_pGraph->removeSourceFromGraphSync(sourceId)) {
@@ -3133,14 +3140,7 @@ void SceneManager::deviceInsertHandler(QString devicePath)
             return;
         }
         waitForLockGraphControlFinished();
-        {
-            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
-            m_listRemovingSourceId.append(attached);
-        }
-        if (!detachSource(attached)) {
-            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
-            m_listRemovingSourceId.removeAll(attached);
-        }
+        detachListedSource(attached);
         return;
     }
     rebuildSceneChild(devicePath, nullptr, false);
@@ -3184,15 +3184,9 @@ void SceneManager::deviceRemoveHandler(QString devicePath)
         created = m_mapDeviceId.value(devicePath, -1);
     }
     if (attached >= 0) {
-        {
-            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
-            m_listRemovingSourceId.append(attached);
-        }
-        if (!detachSource(attached)) {
+        if (!detachListedSource(attached)) {
             // The source is still in the mixer: its entries stay (a placeholder over them
             // would leave it there untracked); its stop report rebuilds the child.
-            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
-            m_listRemovingSourceId.removeAll(attached);
             return;
         }
     } else if (created >= 0) {

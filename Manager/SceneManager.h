@@ -431,6 +431,8 @@ private:
     // Detaches an attached source and does its bookkeeping (the source is deleted when its
     // id was listed for removal); false, entries kept, while the source stays in the mixer.
     bool detachSource(int sourceId);
+    // Lists the source for removal and detaches it; on failure it is no longer listed (false).
+    bool detachListedSource(int sourceId);
     // After an attach that failed: the source is not counted as attached, the child is not
     // live, and a device's source is freed (it may hold the device), so that the rebuild
     // thread makes the child anew.

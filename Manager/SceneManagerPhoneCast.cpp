@@ -216,14 +216,8 @@ void SceneManager::onMediaSourceReady(int sourceId)
     }
     if (attached >= 0) {
         waitForLockGraphControlFinished();
-        {
-            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
-            m_listRemovingSourceId.append(attached);
-        }
-        if (!detachSource(attached)) {
+        if (!detachListedSource(attached)) {
             // The old picture is still in the mixer: the child is not handed over.
-            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
-            m_listRemovingSourceId.removeAll(attached);
             return;
         }
     }
