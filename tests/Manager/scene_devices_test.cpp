@@ -129,25 +129,30 @@ TEST(SceneEvents, MovesGoToRingThreadsThatWaitAndNeverToABusyOne)
     }
     EXPECT_LE(scenes->ringThreadsRunning(), 10);
 
-    // A handler that waits keeps its thread busy: no move goes there until it has ended.
-    QSemaphore moved;
-    QSemaphore release;
-    QThread* busy = nullptr;
+    // A handler that waits keeps its thread busy: no move goes there until it has ended. Its
+    // semaphores are shared with it: woken, it may still be inside acquire() when the test has
+    // returned (on the test's stack, its last atomic steps wrote into the next test's frames).
+    struct Handler {
+        QSemaphore moved;
+        QSemaphore release;
+        QThread* busy = nullptr;
+    };
+    auto handler = std::make_shared<Handler>();
     QMetaObject::invokeMethod(
         scenes,
-        [&] {
-            busy = QThread::currentThread();
+        [scenes, handler] {
+            handler->busy = QThread::currentThread();
             scenes->changeThread();
-            moved.release();
-            release.acquire();
+            handler->moved.release();
+            handler->release.acquire();
         },
         Qt::QueuedConnection);
-    ASSERT_TRUE(moved.tryAcquire(1, 30000));
+    ASSERT_TRUE(handler->moved.tryAcquire(1, 30000));
     for (int i = 0; i < 20; ++i) {
         QMetaObject::invokeMethod(scenes, [scenes] { scenes->changeThread(); }, Qt::BlockingQueuedConnection);
-        EXPECT_NE(scenes->thread(), busy) << "move " << i;
+        EXPECT_NE(scenes->thread(), handler->busy) << "move " << i;
     }
-    release.release();
+    handler->release.release();
 
     // From a thread that does not own it, the object stays; only the index moves on.
     QThread* owner = scenes->thread();
