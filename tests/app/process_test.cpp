@@ -200,7 +200,11 @@ TEST_F(Program, WithoutASessionBusNoneIsStartedForTheDisplay)
     const QStringList before = autolaunchedBusesFor(display);
     startFirst({});
     ASSERT_TRUE(waitForLog(QStringLiteral("the graph runs"), 120000)) << log().toStdString();
-    EXPECT_EQ(autolaunchedBusesFor(display).join(' ').toStdString(), before.join(' ').toStdString());
+    // No new one (a launcher that another program left for an earlier server of the same display
+    // number may be there, and may end meanwhile).
+    for (const QString& pid : autolaunchedBusesFor(display)) {
+        EXPECT_TRUE(before.contains(pid)) << "a session bus launched for " << display.toStdString() << ": " << pid.toStdString();
+    }
 }
 
 TEST_F(Program, SecondStartHandsOverAndExitsWithZero)
