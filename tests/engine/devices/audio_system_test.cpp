@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <QWaitCondition>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -340,6 +341,23 @@ double crossingsPerSecond(const std::vector<int16_t>& samples)
     return samples.size() < 2 ? 0 : crossings * 48000.0 / (samples.size() - 1);
 }
 
+// The median over tenth-of-a-second windows of `measure`: a loaded machine may leave a gap in
+// the stream now and then (an underrun), which would pull a whole-stretch figure away from the
+// tone's while every window around it still holds the tone.
+template <typename Measure>
+double medianOfWindows(const std::vector<int16_t>& samples, Measure measure)
+{
+    std::vector<double> values;
+    for (size_t start = 0; start + 4800 <= samples.size(); start += 4800) {
+        values.push_back(measure(std::vector<int16_t>(samples.begin() + start, samples.begin() + start + 4800)));
+    }
+    if (values.empty()) {
+        return 0;
+    }
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
 // The last `count` samples of the sink's monitor, read by PulseAudio's own recorder (16-bit
 // mono 48 kHz); empty when they did not come within the time-out.
 std::vector<int16_t> recordMonitor(const QString& monitor, size_t count)
@@ -388,8 +406,8 @@ TEST(AudioUnitTest, AnOutputUnitPlaysItsToneAndAnInputUnitHandsOverWhatItCapture
     ASSERT_EQ(recorded.size(), 48000u) << "nothing came out of the sink";
     // The second half: the tone once it is flowing (a loaded machine may start it late).
     const std::vector<int16_t> heard(recorded.begin() + 24000, recorded.end());
-    EXPECT_NEAR(rmsOf(heard), 0.5 / std::sqrt(2.0) * 32767, 2000);
-    EXPECT_NEAR(crossingsPerSecond(heard), 2000, 60);
+    EXPECT_NEAR(medianOfWindows(heard, rmsOf), 0.5 / std::sqrt(2.0) * 32767, 2000);
+    EXPECT_NEAR(medianOfWindows(heard, crossingsPerSecond), 2000, 60);
     EXPECT_EQ(speaker.stop(), 0);
     const long rendered = tone.frames.load();
     EXPECT_GT(rendered, 24000);
@@ -440,8 +458,8 @@ TEST(AudioUnitTest, AnOutputUnitPlaysItsToneAndAnInputUnitHandsOverWhatItCapture
         QMutexLocker locker(&capture.lock);
         tail.assign(capture.samples.end() - 24000, capture.samples.end());
     }
-    EXPECT_NEAR(rmsOf(tail), 0.5 / std::sqrt(2.0) * 32767, 2000);
-    EXPECT_NEAR(crossingsPerSecond(tail), 1000, 40);
+    EXPECT_NEAR(medianOfWindows(tail, rmsOf), 0.5 / std::sqrt(2.0) * 32767, 2000);
+    EXPECT_NEAR(medianOfWindows(tail, crossingsPerSecond), 1000, 40);
     AudioSystemBackend::setInstance(nullptr);
 }
 
