@@ -9,14 +9,16 @@
 //           its cost is the graph's CPU with the stream minus the same graph's without it (the
 //           mixed picture stays in GL memory then): the output's share is the colour conversion
 //           and download to NV12, both encoders, the muxer and the publishing
-//   peer:   videotestsrc (live, RGBA) ! glupload ! queue, then the very steps the graph's
-//           conversion for its encoders took in the run before (read from its converter:
-//           glcolorconvert ! gldownload on a hardware GL renderer, gldownload ! videoconvert on
-//           a software one) ! queue ! x264enc with the same settings (zerolatency, superfast,
-//           6000 kbit/s, key-int-max 60, main) ! queue ! h264parse ! flvmux ! rtmp2sink with a
-//           live tone through voaacenc (320 kbit/s, as the graph's AAC profile), minus the same
-//           pipeline ending in fake sinks right after glupload and the tone, so that both sides
-//           count the same steps
+//   peer:   the same picture composed the same way: gltestsrc (live, the graph's source) ! queue !
+//           glvideomixer (black background, 1920x1080 at 30/1, as the graph's mixer), then the very
+//           steps the graph's conversion for its encoders took in the run before (read from its
+//           converter: glcolorconvert ! gldownload on a hardware GL renderer, gldownload !
+//           videoconvert on a software one) ! queue ! x264enc with the same settings
+//           (zerolatency, superfast, 6000 kbit/s, key-int-max 60, main) ! queue ! h264parse !
+//           flvmux ! rtmp2sink with a live tone through voaacenc (320 kbit/s, as the graph's AAC
+//           profile), minus the same pipeline ending in fake sinks right after the mixer and the
+//           tone, so that both sides count the same steps (the graph always composes its picture,
+//           so the peer does too)
 //
 // Both sides take the idle cost off per frame of the same work made meanwhile. Every
 // round's recordings on the server are read back with ffprobe: both must be H.264 1920x1080
@@ -25,9 +27,8 @@
 // End-to-end delay, measured after each side's CPU window with the output still streaming (so
 // that the receiver's work never counts as the output's CPU): a receiver in this process plays
 // the stream back from the server (rtmp2src ! flvdemux ! h264parse ! avdec_h264, its audio to a
-// fake sink), the sender's picture turns white or black (the graph's test source, the peer's
-// videotestsrc), and the delay is the time from the switch to the first decoded picture of the
-// new colour; the same receiver
+// fake sink), the sender's picture turns white or black (both sides' gltestsrc), and the delay
+// is the time from the switch to the first decoded picture of the new colour; the same receiver
 // on both sides, so its own share is the same.
 //
 // Frames are counted where the encoded video leaves the encoder. Warm-up (2 s) is excluded.
@@ -35,7 +36,7 @@
 // folder (it finds the bundle's plug-in folder itself and, without DISPLAY or XDG_RUNTIME_DIR,
 // starts a private Xvfb with Mesa's software renderer and makes a private runtime folder)
 // Prints each round, then the medians and spread (lowest to highest) of CPU ms per frame and of
-// the delay of both, and the CPU ratio. Target: at most 1.1 (CPU).
+// the delay of both, and both ratios. Targets: at most 1.1 (CPU and delay).
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -292,8 +293,9 @@ int main(int argc, char** argv)
     }
     pump(1000);
     const QString url = QStringLiteral("rtmp://127.0.0.1:%1/live").arg(port);
-    const QByteArray source = "videotestsrc is-live=true pattern=smpte ! "
-                              "video/x-raw,format=RGBA,width=1920,height=1080,framerate=30/1 ! glupload ";
+    const QByteArray picture = "video/x-raw(memory:GLMemory),format=RGBA,width=1920,height=1080,framerate=30/1";
+    const QByteArray source = "gltestsrc is-live=true pattern=smpte ! " + picture +
+                              " ! queue ! glvideomixer background=black ! " + picture + " ";
     const QByteArray tone = " audiotestsrc is-live=true ! audio/x-raw,rate=48000,channels=2 ";
     // The graph's conversion for its encoders, as the graph's first run built it.
     QByteArray conversion;
@@ -365,7 +367,7 @@ int main(int argc, char** argv)
                     runPipeline(peerEncode(round).constData(), "counted", seconds, nullptr, [&](GstElement* pipeline) {
                         delays = measureDelays(
                             published,
-                            [&](bool white) { setPattern(pipeline, "videotestsrc", white ? "white" : "black"); },
+                            [&](bool white) { setPattern(pipeline, "gltestsrc", white ? "white" : "black"); },
                             kSwitches);
                     });
                 peerDelays.insert(peerDelays.end(), delays.begin(), delays.end());
