@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "GuardedSettings.h"
+#include "SettingsFileWriter.h"
 #include "SettingsGroupName.h"
 
 namespace {
@@ -32,7 +33,7 @@ QString configFilePath()
 // same as the stores', so a write through it keeps every other key's bytes as they are.
 std::unique_ptr<QSettings> openProfileHandle()
 {
-    std::unique_ptr<QSettings> handle = std::make_unique<lumi::GuardedSettings>(configFilePath(), nullptr);
+    std::unique_ptr<QSettings> handle = std::make_unique<lumi::GuardedSettings>(configFilePath());
     handle->setIniCodec("UTF-8");
     handle->beginGroup(kProfile);
     return handle;
@@ -66,8 +67,8 @@ DeviceSettingController::DeviceSettingController(const QString& profile, int sce
         return;
     }
     const QString path = configFilePath();
-    m_pSettings = new lumi::GuardedSettings(path, &m_mutex);
-    m_pCameraSettings = new lumi::GuardedSettings(path, &m_mutex);
+    m_pSettings = new lumi::GuardedSettings(path);
+    m_pCameraSettings = new lumi::GuardedSettings(path);
     m_pSettings->beginGroup(kProfile);
     m_pSettings->beginGroup(profile);
     m_pSettings->beginGroup(QString::number(sceneIndex, 10));
@@ -137,6 +138,7 @@ void DeviceSettingController::writeChild(const QString& key, const QVariant& val
     }
     QMutexLocker locker(&m_mutex);
     m_pSettings->setValue(key, value);
+    lumi::requestSettingsWrite(m_pSettings->fileName());
 }
 
 QVariant DeviceSettingController::readCamera(const QString& key, const QVariant& defaultValue)
@@ -155,6 +157,7 @@ void DeviceSettingController::writeCamera(const QString& key, const QVariant& va
     }
     QMutexLocker locker(&m_mutex);
     m_pCameraSettings->setValue(key, value);
+    lumi::requestSettingsWrite(m_pCameraSettings->fileName());
 }
 
 // ---- scene-child keys --------------------------------------------------------------------

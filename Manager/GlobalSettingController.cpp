@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "GuardedSettings.h"
+#include "SettingsFileWriter.h"
 #include "SettingsGroupName.h"
 
 namespace {
@@ -15,7 +16,7 @@ Q_LOGGING_CATEGORY(lcGlobalSettings, "lumi.settings.global")
 GlobalSettingController* pGlobalSettingController = nullptr;
 QMutex m_Lock;          // creation of the instance
 QMutex m_LockForBeginer; // current-scene and EPTZ accessors (taken before m_LockForHandles)
-QMutex m_LockForHandles; // every use of the four handles, including their deferred writes
+QMutex m_LockForHandles; // every use of the four handles
 
 const QString kGlobal = QStringLiteral("Global");
 constexpr int kControlModifier = 0x04000000;
@@ -29,7 +30,7 @@ QString configFilePath()
 // writes through the same checks as the store's handles when it is destroyed.
 std::unique_ptr<QSettings> openGlobalHandle()
 {
-    std::unique_ptr<QSettings> handle = std::make_unique<lumi::GuardedSettings>(configFilePath(), nullptr);
+    std::unique_ptr<QSettings> handle = std::make_unique<lumi::GuardedSettings>(configFilePath());
     handle->setIniCodec("UTF-8");
     handle->beginGroup(kGlobal);
     return handle;
@@ -67,7 +68,7 @@ GlobalSettingController::GlobalSettingController()
     m_strConfigPath = configFilePath();
     QSettings** handles[] = {&m_pSettings, &m_pEptzSettings, &m_pSceneSettings, &m_pDeviceSettings};
     for (QSettings** handle : handles) {
-        *handle = new lumi::GuardedSettings(m_strConfigPath, &m_LockForHandles);
+        *handle = new lumi::GuardedSettings(m_strConfigPath);
     }
     for (QSettings** handle : handles) {
         (*handle)->setIniCodec("UTF-8");
@@ -92,20 +93,18 @@ bool GlobalSettingController::setIfChanged(QSettings* handle, const QString& key
     return true;
 }
 
-void GlobalSettingController::writePlain(QSettings* handle, const QString& key, const QVariant& value, bool sync)
+void GlobalSettingController::writePlain(QSettings* handle, const QString& key, const QVariant& value)
 {
     QMutexLocker locker(&m_LockForHandles);
     handle->setValue(key, value);
-    if (sync) {
-        lumi::syncSettings(m_pSettings);
-    }
+    lumi::requestSettingsWrite(m_strConfigPath);
 }
 
 // ---- plain keys --------------------------------------------------------------------------
 
 void GlobalSettingController::setResourceMsgAllowTime(qint64 msecsSinceEpoch)
 {
-    writePlain(m_pDeviceSettings, QStringLiteral("ResourceMsgAllowTime"), msecsSinceEpoch, false);
+    writePlain(m_pDeviceSettings, QStringLiteral("ResourceMsgAllowTime"), msecsSinceEpoch);
 }
 qint64 GlobalSettingController::getResourceMsgAllowTime()
 {
@@ -113,7 +112,7 @@ qint64 GlobalSettingController::getResourceMsgAllowTime()
 }
 void GlobalSettingController::setFirstTimeUseKeystone(bool firstTime)
 {
-    writePlain(m_pDeviceSettings, QStringLiteral("FirstTimeUseKeystone"), firstTime, false);
+    writePlain(m_pDeviceSettings, QStringLiteral("FirstTimeUseKeystone"), firstTime);
 }
 bool GlobalSettingController::getFirstTimeUseKeystone()
 {
@@ -121,7 +120,7 @@ bool GlobalSettingController::getFirstTimeUseKeystone()
 }
 void GlobalSettingController::setLastPipResolutionIndex(int index)
 {
-    writePlain(m_pDeviceSettings, QStringLiteral("LastPipResolutionIndex"), index, true);
+    writePlain(m_pDeviceSettings, QStringLiteral("LastPipResolutionIndex"), index);
 }
 int GlobalSettingController::getLastPipResolutionIndex()
 {
@@ -130,7 +129,7 @@ int GlobalSettingController::getLastPipResolutionIndex()
 
 void GlobalSettingController::setStyleName(const QString& styleName)
 {
-    writePlain(m_pSettings, QStringLiteral("StyleName"), styleName, true);
+    writePlain(m_pSettings, QStringLiteral("StyleName"), styleName);
 }
 QString GlobalSettingController::getStyleName()
 {
@@ -138,7 +137,7 @@ QString GlobalSettingController::getStyleName()
 }
 void GlobalSettingController::setDisplayTechType(int type)
 {
-    writePlain(m_pSettings, QStringLiteral("DisplayTechType"), type, false);
+    writePlain(m_pSettings, QStringLiteral("DisplayTechType"), type);
 }
 int GlobalSettingController::getDisplayTechType()
 {
@@ -146,7 +145,7 @@ int GlobalSettingController::getDisplayTechType()
 }
 void GlobalSettingController::setSnapshotPath(const QString& path)
 {
-    writePlain(m_pSettings, QStringLiteral("SnapshotPath"), path, true);
+    writePlain(m_pSettings, QStringLiteral("SnapshotPath"), path);
 }
 QString GlobalSettingController::getSnapshotPath()
 {
@@ -154,7 +153,7 @@ QString GlobalSettingController::getSnapshotPath()
 }
 void GlobalSettingController::setAppLanguage(const QString& language)
 {
-    writePlain(m_pSettings, QStringLiteral("AppLanguage"), language, true);
+    writePlain(m_pSettings, QStringLiteral("AppLanguage"), language);
 }
 QString GlobalSettingController::getAppLanguage()
 {
@@ -162,7 +161,7 @@ QString GlobalSettingController::getAppLanguage()
 }
 void GlobalSettingController::setNoiseCancellation(bool enable)
 {
-    writePlain(m_pSettings, QStringLiteral("NoiseCancellation"), enable, true);
+    writePlain(m_pSettings, QStringLiteral("NoiseCancellation"), enable);
 }
 bool GlobalSettingController::getNoiseCancellation()
 {
@@ -170,7 +169,7 @@ bool GlobalSettingController::getNoiseCancellation()
 }
 void GlobalSettingController::setTrayIconCloseState(int state)
 {
-    writePlain(m_pSettings, QStringLiteral("TrayIconCloseState"), state, true);
+    writePlain(m_pSettings, QStringLiteral("TrayIconCloseState"), state);
 }
 int GlobalSettingController::getTrayIconCloseState()
 {
@@ -178,7 +177,7 @@ int GlobalSettingController::getTrayIconCloseState()
 }
 void GlobalSettingController::setProfileList(const QStringList& profiles)
 {
-    writePlain(m_pSettings, QStringLiteral("ProfileList"), profiles, true);
+    writePlain(m_pSettings, QStringLiteral("ProfileList"), profiles);
 }
 QStringList GlobalSettingController::getProfileList()
 {
@@ -186,7 +185,7 @@ QStringList GlobalSettingController::getProfileList()
 }
 void GlobalSettingController::setCurrentProfile(const QString& profile)
 {
-    writePlain(m_pSettings, QStringLiteral("CurrentProfile"), profile, true);
+    writePlain(m_pSettings, QStringLiteral("CurrentProfile"), profile);
 }
 QString GlobalSettingController::getCurrentProfile()
 {
@@ -194,7 +193,7 @@ QString GlobalSettingController::getCurrentProfile()
 }
 void GlobalSettingController::setElfPreferredProfile(const QString& profile)
 {
-    writePlain(m_pSettings, QStringLiteral("ElfPreferredProfile"), profile, true);
+    writePlain(m_pSettings, QStringLiteral("ElfPreferredProfile"), profile);
 }
 QString GlobalSettingController::getElfPreferredProfile()
 {
@@ -202,7 +201,7 @@ QString GlobalSettingController::getElfPreferredProfile()
 }
 void GlobalSettingController::setElfPreferredScene(int scene)
 {
-    writePlain(m_pSettings, QStringLiteral("ElfPreferredScene"), scene, true);
+    writePlain(m_pSettings, QStringLiteral("ElfPreferredScene"), scene);
 }
 int GlobalSettingController::getElfPreferredScene()
 {
@@ -210,7 +209,7 @@ int GlobalSettingController::getElfPreferredScene()
 }
 void GlobalSettingController::setPreferredDeviceList(const QStringList& deviceIds)
 {
-    writePlain(m_pSettings, QStringLiteral("PreferredDeviceList"), deviceIds, true);
+    writePlain(m_pSettings, QStringLiteral("PreferredDeviceList"), deviceIds);
 }
 QStringList GlobalSettingController::getPreferredDeviceList()
 {
@@ -218,7 +217,7 @@ QStringList GlobalSettingController::getPreferredDeviceList()
 }
 void GlobalSettingController::setUninstallProgram(const QString& program)
 {
-    writePlain(m_pSettings, QStringLiteral("UninstallProgram"), program, true);
+    writePlain(m_pSettings, QStringLiteral("UninstallProgram"), program);
 }
 QString GlobalSettingController::getUninstallProgram()
 {
@@ -233,7 +232,7 @@ QString GlobalSettingController::getUninstallProgram()
         QMutexLocker locker(&m_LockForHandles);                                                    \
         m_pSettings->setValue(QStringLiteral("Hotkey" #X "Key"), key);                             \
         m_pSettings->setValue(QStringLiteral("Hotkey" #X "Modifiers"), modifiers);                 \
-        lumi::syncSettings(m_pSettings);                                                           \
+        lumi::requestSettingsWrite(m_strConfigPath);                                                           \
     }                                                                                              \
     int GlobalSettingController::getHotkey##X##Key()                                               \
     {                                                                                              \
@@ -246,7 +245,7 @@ QString GlobalSettingController::getUninstallProgram()
     }                                                                                              \
     void GlobalSettingController::setHotkeyAllow##X(bool allow)                                    \
     {                                                                                              \
-        writePlain(m_pSettings, QStringLiteral("HotkeyAllow" #X), allow, true);                    \
+        writePlain(m_pSettings, QStringLiteral("HotkeyAllow" #X), allow);                    \
     }                                                                                              \
     bool GlobalSettingController::getHotkeyAllow##X()                                              \
     {                                                                                              \
@@ -283,7 +282,7 @@ void GlobalSettingController::setLastFormat(const QString& deviceId, VIDEO_FORMA
     QMutexLocker locker(&m_LockForHandles);
     m_pDeviceSettings->beginGroup(deviceId);
     m_pDeviceSettings->setValue(QStringLiteral("LastFormat"), static_cast<int>(format));
-    lumi::syncSettings(m_pSettings);
+    lumi::requestSettingsWrite(m_strConfigPath);
     m_pDeviceSettings->endGroup();
 }
 
@@ -309,7 +308,7 @@ void GlobalSettingController::setLastResolution(const QString& deviceId, const Q
     m_pDeviceSettings->beginGroup(deviceId);
     m_pDeviceSettings->setValue(QStringLiteral("LastResolutionW"), resolution.width());
     m_pDeviceSettings->setValue(QStringLiteral("LastResolutionH"), resolution.height());
-    lumi::syncSettings(m_pSettings);
+    lumi::requestSettingsWrite(m_strConfigPath);
     m_pDeviceSettings->endGroup();
 }
 
@@ -338,7 +337,7 @@ void GlobalSettingController::setLastFps(const QString& deviceId, const VexaGstF
     m_pDeviceSettings->beginGroup(deviceId);
     m_pDeviceSettings->setValue(QStringLiteral("LastFpsN"), frameRate.getFrameRateN());
     m_pDeviceSettings->setValue(QStringLiteral("LastFpsD"), frameRate.getFrameRateD());
-    lumi::syncSettings(m_pSettings);
+    lumi::requestSettingsWrite(m_strConfigPath);
     m_pDeviceSettings->endGroup();
 }
 
@@ -369,7 +368,7 @@ void GlobalSettingController::setCurrentScene(const QString& profile, int sceneI
     m_pSceneSettings->beginGroup(profile);
     // Every scene switch lands here: the file is written only when the value is new.
     if (setIfChanged(m_pSceneSettings, QStringLiteral("CurrentScene"), sceneIndex)) {
-        lumi::syncSettings(m_pSceneSettings);
+        lumi::requestSettingsWrite(m_strConfigPath);
     }
     m_pSceneSettings->endGroup();
 }
@@ -412,7 +411,7 @@ void GlobalSettingController::setEptzDetail(const QString& profile, const QStrin
     changed |= setIfChanged(m_pEptzSettings, eptzKey(preset, "_baseWidth"), baseWidth);
     changed |= setIfChanged(m_pEptzSettings, eptzKey(preset, "_baseHeight"), baseHeight);
     if (changed) {
-        lumi::syncSettings(m_pSettings);
+        lumi::requestSettingsWrite(m_strConfigPath);
     }
     m_pEptzSettings->endGroup();
     m_pEptzSettings->endGroup();

@@ -2,7 +2,7 @@
 // the group "Global" of "config.ini" in the application-data folder (INI, UTF-8). Every getter
 // has a default that applies while its key is absent, so a missing file is a valid state.
 //
-//   handle 1 (m_pSettings)       plain keys, hot keys; the handle the setters sync
+//   handle 1 (m_pSettings)       plain keys, hot keys
 //   handle 2 (m_pEptzSettings)   EPTZ presets  Global/<profile>/<device id>/Eptz_Detial_<n>_*
 //   handle 3 (m_pSceneSettings)  current scene Global/<profile>/CurrentScene
 //   handle 4 (m_pDeviceSettings) three plain keys and Global/<device id>/Last*
@@ -10,6 +10,8 @@
 // The four handles share one in-memory image of the file (QSettings keeps one per file and
 // process). All handles are guarded by one mutex, so the store may be used from any thread;
 // the current-scene and EPTZ accessors are in addition serialised by m_LockForBeginer.
+// Every setter changes the shared image and asks the settings writer (SettingsFileWriter.h) to
+// write the file; no setter waits on the disk.
 // Profile names and device ids that are empty or hold "/" or "\" are refused (setters do
 // nothing, getters return the default), so no name reaches another group's keys.
 //
@@ -197,7 +199,7 @@ private:
     ~GlobalSettingController() = delete; // lives until the process ends
 
     QVariant readPlain(QSettings* handle, const QString& key, const QVariant& defaultValue);
-    void writePlain(QSettings* handle, const QString& key, const QVariant& value, bool sync);
+    void writePlain(QSettings* handle, const QString& key, const QVariant& value);
     // Sets the key unless it holds that value already; true when it was set. The caller holds
     // the handles' lock.
     static bool setIfChanged(QSettings* handle, const QString& key, const QVariant& value);

@@ -1,10 +1,9 @@
-// A QSettings handle whose deferred write takes the lock of the store that owns it, and the
+// A QSettings handle that writes through the settings writer (SettingsFileWriter.h), and the
 // checks every write of "config.ini" goes through.
 //
-// A QSettings object is reentrant, not thread-safe. The stores guard every access to their
-// handles with a mutex, but QSettings also writes pending changes on its own, from an event
-// it posts to itself (delivered on the thread that created the handle). Taking the same mutex
-// there keeps that write from running while another thread uses the handle.
+// A QSettings object is reentrant, not thread-safe: the stores guard every access to their
+// handles with a mutex. QSettings also writes pending changes on its own, from an event it
+// posts to itself; that write is handed to the writer thread like every other.
 //
 // Writes: QSettings saves through QSaveFile, which follows a symbolic link and replaces the
 // link's target. A settings file that is a link is therefore first replaced by a regular file
@@ -34,6 +33,8 @@
 #include <QTextCodec>
 
 #include <cstdio>
+
+#include "SettingsFileWriter.h"
 
 namespace lumi {
 
@@ -149,9 +150,10 @@ inline bool syncSettings(QSettings* handle)
 
 class GuardedSettings : public QSettings {
 public:
-    GuardedSettings(const QString& fileName, QMutex* lock)
-        : QSettings(setAsideUnreadableSettings(fileName), QSettings::IniFormat), m_lock(lock)
+    explicit GuardedSettings(const QString& fileName)
+        : QSettings(setAsideUnreadableSettings(fileName), QSettings::IniFormat)
     {
+        prepareSettingsWrites(fileName);
     }
     ~GuardedSettings() override
     {
@@ -163,16 +165,12 @@ protected:
     bool event(QEvent* event) override
     {
         if (event->type() == QEvent::UpdateRequest) {
-            QMutexLocker locker(m_lock);
-            // The deferred write, with the same checks as an explicit one.
-            syncSettings(this);
+            // QSettings' own deferred write goes to the writer thread like every other.
+            requestSettingsWrite(fileName());
             return true;
         }
         return QSettings::event(event);
     }
-
-private:
-    QMutex* m_lock;
 };
 
 } // namespace lumi

@@ -11,6 +11,7 @@
 #include "PlatformInfoCollector.h"
 #include "PreviewGraph.h"
 #include "SessionBus.h"
+#include "SettingsFileWriter.h"
 #include "SingleInstance.h"
 #include "StartupPolicy.h"
 #include "TerminationSignals.h"
@@ -226,6 +227,10 @@ void endRun()
 #endif
     // The graph stops before the engine's threads are torn down with the process.
     PreviewGraph::instance()->stopGraph();
+    // The settings changed last (the graph's end included) are on disk before the program ends.
+    if (!lumi::flushSettingsWrites()) {
+        LOG(WARNING) << "the last settings could not be written";
+    }
 }
 
 } // namespace lumi::app

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "AppIdentity.h"
+#include "SettingsFileWriter.h"
 
 namespace lumi::test {
 
@@ -27,8 +28,10 @@ inline QString configPath()
     return appDataFolder() + QStringLiteral("/config.ini");
 }
 
+// The file as it is once every change asked for has been written.
 inline QByteArray readConfig()
 {
+    EXPECT_TRUE(lumi::flushSettingsWrites());
     QFile file(configPath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }

@@ -86,6 +86,7 @@ TEST(GlobalSettings, StoredValuesReadBackInThisAndInAnotherProcess)
     EXPECT_EQ(describeStore(), expected);
 
     // A new process opens the file and reads the same values.
+    ASSERT_TRUE(lumi::flushSettingsWrites());
     QProcess reader;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LUMI_TEST_DESCRIBE_STORE"), QStringLiteral("1"));
@@ -160,7 +161,7 @@ TEST(GlobalSettings, EptzPresetsRescaleToTheCurrentSize)
 
 // A scene switch stores the current scene and each shown child's EPTZ preset, mostly with the
 // values they hold already: those leave the file as it is (it is replaced on every write),
-// while a new value is written at once.
+// while a new value is written.
 TEST(GlobalSettings, AnUnchangedSceneOrPresetLeavesTheFileAlone)
 {
     GlobalSettingController* g = GlobalSettingController::singleton();
@@ -170,6 +171,7 @@ TEST(GlobalSettings, AnUnchangedSceneOrPresetLeavesTheFileAlone)
     g->setCurrentScene(profile, 1);
     g->setEptzDetail(profile, kDevice, 1, 0, 0, 100, zero, zero, zero, yes, 640, 360);
     const auto inode = [] {
+        EXPECT_TRUE(lumi::flushSettingsWrites());
         struct stat info {};
         return ::stat(QFile::encodeName(lumi::test::configPath()).constData(), &info) == 0 ? info.st_ino : ino_t(0);
     };

@@ -1,6 +1,6 @@
 // The settings file itself: a "config.ini" that is a symbolic link is replaced by a file of
-// its own (its target never written), and writes that fail are logged, for the writes the
-// setters make at once and for the ones QSettings defers.
+// its own (its target never written), writes that fail are logged, for the writes the
+// setters ask for and for the ones QSettings defers, and no change asked for is lost.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -10,6 +10,10 @@
 #include <QMutex>
 #include <QStringList>
 
+#include <cstdlib>
+#include <thread>
+
+#include "DeviceSettingController.h"
 #include "GlobalSettingController.h"
 #include "SettingsTestSupport.h"
 
@@ -65,11 +69,12 @@ void writeFile(const QString& path, const QByteArray& content)
     file.write(content);
 }
 
-// Delivers QSettings' deferred write.
+// Delivers QSettings' deferred write and waits for the writer.
 void runDeferredWrites()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+    lumi::flushSettingsWrites();
 }
 
 TEST(SettingsFile, ALinkedFileIsReplacedAndItsTargetLeftAlone)
@@ -83,7 +88,8 @@ TEST(SettingsFile, ALinkedFileIsReplacedAndItsTargetLeftAlone)
     SettingsWarnings warnings;
     GlobalSettingController* g = GlobalSettingController::singleton();
     EXPECT_EQ(g->getAppLanguage(), QStringLiteral("de")); // reading through the link is fine
-    g->setAppLanguage(QStringLiteral("fr"));               // written at once
+    g->setAppLanguage(QStringLiteral("fr"));
+    ASSERT_TRUE(lumi::flushSettingsWrites());
 
     EXPECT_EQ(readFile(target), original);
     EXPECT_FALSE(QFileInfo(configPath()).isSymLink());
@@ -104,6 +110,48 @@ TEST(SettingsFile, ALinkedFileIsReplacedAndItsTargetLeftAlone)
     EXPECT_TRUE(sectionLines(readConfig(), QStringLiteral("Global")).contains(QStringLiteral("DisplayTechType=3")));
 }
 
+// Changes made in a burst from two threads, through both stores, all reach the file, each
+// with its last value, in the file's own encoding.
+TEST(SettingsFile, ABurstOfChangesFromTwoThreadsAllReachTheFile)
+{
+    GlobalSettingController* g = GlobalSettingController::singleton();
+    DeviceSettingController child(QStringLiteral("Burst"), 0, QStringLiteral("cam"));
+    constexpr int kChanges = 200;
+    std::thread other([&] {
+        for (int i = 0; i < kChanges; ++i) {
+            g->setCurrentScene(QStringLiteral("Burst%1").arg(i), i);
+        }
+    });
+    for (int i = 0; i < kChanges; ++i) {
+        g->setResourceMsgAllowTime(1000 + i);
+        g->setSnapshotPath(QStringLiteral("/tmp/%1").arg(i));
+        child.setOrder(i);
+    }
+    other.join();
+    g->setSnapshotPath(QStringLiteral("/tmp/Bilder ö"));
+
+    const QByteArray file = readConfig();
+    const QStringList global = sectionLines(file, QStringLiteral("Global"));
+    for (int i = 0; i < kChanges; ++i) {
+        EXPECT_TRUE(global.contains(QStringLiteral("Burst%1\\CurrentScene=%1").arg(i))) << i;
+    }
+    EXPECT_TRUE(global.contains(QStringLiteral("ResourceMsgAllowTime=1199")));
+    EXPECT_TRUE(global.contains(QStringLiteral("SnapshotPath=/tmp/Bilder \u00f6")));
+    EXPECT_TRUE(sectionLines(file, QStringLiteral("Profile")).contains(QStringLiteral("Burst\\0\\cam\\Order=199")));
+}
+
+// A change made just before the process ends is on disk afterwards.
+TEST(SettingsFile, AChangeJustBeforeTheProcessEndsIsKept)
+{
+    EXPECT_EXIT(
+        {
+            GlobalSettingController::singleton()->setAppLanguage(QStringLiteral("pt-BR"));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(sectionLines(readConfig(), QStringLiteral("Global")).contains(QStringLiteral("AppLanguage=pt-BR")));
+}
+
 TEST(SettingsFile, FailedWritesAreLogged)
 {
     GlobalSettingController* g = GlobalSettingController::singleton();
@@ -114,6 +162,7 @@ TEST(SettingsFile, FailedWritesAreLogged)
 
     SettingsWarnings warnings;
     g->setAppLanguage(QStringLiteral("es"));
+    EXPECT_FALSE(lumi::flushSettingsWrites());
     QStringList logged = warnings.take();
     ASSERT_EQ(logged.size(), 1);
     EXPECT_TRUE(logged[0].contains(QStringLiteral("Could not write"))) << logged[0].toStdString();
