@@ -175,6 +175,12 @@ protected:
     }
     void TearDown() override
     {
+        if (HasFailure()) {
+            // The program's log and home stay for a look at what went wrong.
+            m_tmp.setAutoRemove(false);
+            std::printf("the program's log and home are kept in %s\n", qPrintable(m_tmp.path()));
+            std::fflush(stdout);
+        }
         if (m_program.state() != QProcess::NotRunning) {
             m_program.terminate();
             if (!m_program.waitForFinished(20000)) {
