@@ -6,6 +6,7 @@
 #include "VexaGstLog.h"
 
 #include <cmath>
+#include <gst/base/gstbasetransform.h>
 
 namespace Medora {
 namespace VideoProcessing {
@@ -128,17 +129,7 @@ bool RemoveBackground::setChromaKeyParam(const VexaGstBgRemovalChromaKeyParam* p
     if (!param || !m_target) {
         return false;
     }
-    float key[3];
-    toLab(param->getColor(), key);
-    const int similarity = param->getSimilarity();
-    const int smooth = param->getSmoothRange();
-    GstStructure* uniforms = gst_structure_new(
-        "uniforms", "cb_chromakey_lab_l", G_TYPE_FLOAT, key[0], "cb_chromakey_lab_a", G_TYPE_FLOAT, key[1],
-        "cb_chromakey_lab_b", G_TYPE_FLOAT, key[2], "cb_chromakeysimilarity_min", G_TYPE_FLOAT,
-        static_cast<float>(similarity), "cb_chromakeysimilarity_max", G_TYPE_FLOAT,
-        static_cast<float>(similarity + smooth), "cb_chromakeysmoothstep", G_TYPE_FLOAT,
-        smooth == 0 ? 0.0F : static_cast<float>(1.0 / smooth), "cb_chromakeycolorspill", G_TYPE_FLOAT,
-        static_cast<float>(param->getColorSpill() / 100.0), nullptr);
+    GstStructure* uniforms = chromaKeyUniforms(param);
     if (!uniforms) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create chroma key background removal structure.");
         return false;
@@ -146,6 +137,46 @@ bool RemoveBackground::setChromaKeyParam(const VexaGstBgRemovalChromaKeyParam* p
     g_object_set(m_target, "uniforms", uniforms, nullptr);
     gst_structure_free(uniforms);
     return true;
+}
+
+GstStructure* RemoveBackground::chromaKeyUniforms(const VexaGstBgRemovalChromaKeyParam* param)
+{
+    if (!param) {
+        return nullptr;
+    }
+    float key[3];
+    toLab(param->getColor(), key);
+    const int similarity = param->getSimilarity();
+    const int smooth = param->getSmoothRange();
+    return gst_structure_new(
+        "uniforms", "cb_chromakey_lab_l", G_TYPE_FLOAT, key[0], "cb_chromakey_lab_a", G_TYPE_FLOAT, key[1],
+        "cb_chromakey_lab_b", G_TYPE_FLOAT, key[2], "cb_chromakeysimilarity_min", G_TYPE_FLOAT,
+        static_cast<float>(similarity), "cb_chromakeysimilarity_max", G_TYPE_FLOAT,
+        static_cast<float>(similarity + smooth), "cb_chromakeysmoothstep", G_TYPE_FLOAT,
+        smooth == 0 ? 0.0F : static_cast<float>(1.0 / smooth), "cb_chromakeycolorspill", G_TYPE_FLOAT,
+        static_cast<float>(param->getColorSpill() / 100.0), nullptr);
+}
+
+GstStructure* RemoveBackground::appliedChromaKeyUniforms() const
+{
+    if (m_type != BG_REMOVAL_TYPE_CHROMA_KEY || !m_param || m_param->getType() != BG_REMOVAL_TYPE_CHROMA_KEY) {
+        return nullptr;
+    }
+    return chromaKeyUniforms(static_cast<const VexaGstBgRemovalChromaKeyParam*>(m_param));
+}
+
+void RemoveBackground::setKeyAppliedDownstream(bool downstream)
+{
+    if (m_type != BG_REMOVAL_TYPE_CHROMA_KEY || !m_element || downstream == m_keyDownstream) {
+        return;
+    }
+    m_keyDownstream = downstream;
+    auto* transform = GST_BASE_TRANSFORM(m_element);
+    gst_base_transform_set_passthrough(transform, downstream ? TRUE : FALSE);
+    if (!downstream) {
+        // Drawing again needs the output buffers that a pass-through stage never asked for.
+        gst_base_transform_reconfigure_src(transform);
+    }
 }
 
 bool RemoveBackground::setRtxParam(const VexaGstBgRemovalRtxParam* param)

@@ -42,6 +42,14 @@ public:
     static bool isModelFolderUsable(const QString& folder);
     int getType() const { return m_type; }
     const VexaGstBgRemovalBaseParam* getParam() const { return m_param; }
+    // The chroma-key shader's uniforms for a parameter (null when the structure cannot be made),
+    // and those of the parameter applied last (null unless a chroma-key parameter is applied).
+    static GstStructure* chromaKeyUniforms(const VexaGstBgRemovalChromaKeyParam* param);
+    GstStructure* appliedChromaKeyUniforms() const;
+    // Chroma key: while the key is applied further down the branch (in the camera's
+    // transformation pass), the stage passes frames through untouched instead of drawing them.
+    void setKeyAppliedDownstream(bool downstream);
+    bool isKeyAppliedDownstream() const { return m_keyDownstream; }
 
 private:
     VexaGstBgRemovalBaseParam* m_param = nullptr;
@@ -50,6 +58,7 @@ private:
     GstElement* m_element = nullptr;
     GstElement* m_target = nullptr;
     int m_type = -1;
+    bool m_keyDownstream = false;
 };
 
 } // namespace VideoProcessing

@@ -77,7 +77,7 @@ public:
     void setVideoPreprocessorBin2(GstElement* element) { m_videoPreprocessorBin2 = element; }
     void setKeystone(GstElement* element) { m_keystoneElement = element; }
     void setFaceLandmarkElement(GstElement* element) { m_faceLandmarkElement = element; }
-    void setBeautyfaceElement(GstElement* element) { m_beautyFaceElement = element; }
+    virtual void setBeautyfaceElement(GstElement* element) { m_beautyFaceElement = element; }
     virtual void setAudioSourceLastElement(GstElement* element) { m_audioSourceLastElement = element; }
 
     void setBodyDetectElementInfo(GstElement* element, VIDEO_FORMAT format, bool gpuSamples, bool noDownload);

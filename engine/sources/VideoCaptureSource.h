@@ -262,6 +262,11 @@ public:
     GstElement* getTransformation() const;
     void updateTransformation();
     void updateBackground();
+    // Where the chroma key is applied: in the transformation pass when the camera has one (OpenGL)
+    // and no face effect element sits between the two, otherwise by the chroma-key stage itself.
+    // Called whenever one of them comes, goes or changes.
+    void placeChromaKey();
+    void setBeautyfaceElement(GstElement* element) override;
     // Body detection on frames of the body detect element, at most one per interval (ms).
     bool enableBodyDetect(bool enable, int interval);
     bool getBodyDetectStatus(bool& enabled, int& interval);

@@ -545,7 +545,9 @@ bool VideoCaptureSource::enableRemoveBackground(const Medora::VexaGstBgRemovalBa
     f.removalParam = copy;
     f.removalEnabled = true;
     if (f.removal) {
-        return f.removal->updateParam(copy);
+        const bool applied = f.removal->updateParam(copy);
+        placeChromaKey();
+        return applied;
     }
     return true;
 }
@@ -556,7 +558,9 @@ bool VideoCaptureSource::updateRemoveBgParam()
     if (!f.removal || !f.removalParam) {
         return false;
     }
-    return f.removal->updateParam(f.removalParam);
+    const bool applied = f.removal->updateParam(f.removalParam);
+    placeChromaKey();
+    return applied;
 }
 
 void VideoCaptureSource::disableRemoveBackground()
@@ -612,6 +616,41 @@ GstElement* VideoCaptureSource::getRemoveBgElement() const
 void VideoCaptureSource::destroyRemoveBg()
 {
     m_features->removal.reset();
+    placeChromaKey();
+}
+
+void VideoCaptureSource::setBeautyfaceElement(GstElement* element)
+{
+    Source::setBeautyfaceElement(element);
+    placeChromaKey();
+}
+
+// The chroma key costs a whole pass over the frame of its own; the transformation pass draws
+// the frame anyway and keys it on the way when told (its "chroma-key"). The stage stays in the
+// branch, passing frames through, so that it takes the key back at once when something comes
+// between (a face effect element must see the keyed picture) or the transformation goes. The
+// transformation takes the key before the stage lets it go and gives it up after the stage has
+// it again, so no frame passes unkeyed.
+void VideoCaptureSource::placeChromaKey()
+{
+    VideoCaptureSourceFeatures& f = *m_features;
+    GstStructure* uniforms = f.removal ? f.removal->appliedChromaKeyUniforms() : nullptr;
+    const bool keyable = f.transformation && f.transformationOutput == VIDEO_OUTPUT_OPENGL
+                         && g_object_class_find_property(G_OBJECT_GET_CLASS(f.transformation), "chroma-key");
+    if (uniforms && keyable && !getBeautyfaceElement()) {
+        g_object_set(f.transformation, "chroma-key", uniforms, nullptr);
+        f.removal->setKeyAppliedDownstream(true);
+    } else {
+        if (f.removal) {
+            f.removal->setKeyAppliedDownstream(false);
+        }
+        if (keyable) {
+            g_object_set(f.transformation, "chroma-key", nullptr, nullptr);
+        }
+    }
+    if (uniforms) {
+        gst_structure_free(uniforms);
+    }
 }
 
 void VideoCaptureSource::setRtxBackgroundRemovalModelFolder(const QString& folder)
@@ -727,6 +766,7 @@ GstElement* VideoCaptureSource::createTransformation(VIDEO_OUTPUT output)
     m_features->transformationOutput = output;
     updateTransformation();
     updateBackground();
+    placeChromaKey();
     return bin;
 }
 

@@ -13,6 +13,11 @@
  * "background" is painted (same values as vexaglvideomixer); a picture with transparency is
  * laid over it.
  *
+ * With a "chroma-key" setting the picture is keyed in the same pass, before it is laid over the
+ * background: the chroma-key stage's rule on the colour sampled for each output pixel (see
+ * vexaglkey.c). A camera whose key is applied here leaves its chroma-key stage idle, which
+ * saves a whole pass over the frame.
+ *
  * Orientation values ("method"): 0 identity, 1 clockwise, 2 half turn, 3 counter-clockwise,
  * 4 horizontal mirror, 5 vertical mirror, and 2000 + rotation * 4 + mirror - 3 for a
  * rotation (0 to 3) followed by a mirroring of the turned picture (1 horizontal, 2 vertical,
@@ -31,9 +36,12 @@
  */
 #include "vexatransformation.h"
 
+#include <string.h>
+
 #include <gst/gl/gstglfuncs.h>
 
 #include "vexaglbackground.h"
+#include "vexaglkey.h"
 
 GST_DEBUG_CATEGORY_STATIC(gst_vexa_gl_transformation_debug);
 #define GST_CAT_DEFAULT gst_vexa_gl_transformation_debug
@@ -55,6 +63,7 @@ enum {
     PROP_BACKGROUND,
     PROP_CUSTOM_COLORS,
     PROP_BACKGROUND_IMAGE,
+    PROP_CHROMA_KEY,
 };
 
 typedef struct {
@@ -64,8 +73,13 @@ typedef struct {
     gfloat translation_x, translation_y;
     gfloat scale_x, scale_y;
     VexaGlBackground background;
+    VexaGlKey key;
     /* GL thread only. */
     GstGLShader* shader;
+    /* The keying pass (made at the first keyed frame) and its colour table. */
+    GstGLShader* key_shader;
+    gboolean key_shader_tried;
+    VexaGlKeyTable key_table;
     /* The orientation value of the picture drawn last (GL thread, read after the draw). */
     gint drawn_method;
 } GstVexaGLTransformationPrivate;
@@ -79,9 +93,11 @@ G_DEFINE_TYPE(GstVexaTransformation, gst_vexa_transformation, GST_TYPE_VEXA_GL_T
 
 #define PRIV(self) ((GstVexaGLTransformationPrivate*)gst_vexa_gl_transformation_get_instance_private(self))
 
-static const gchar* fragment_main =
+static const gchar* fragment_declarations =
     "varying vec2 v_texcoord;\n"
-    "uniform sampler2D tex;\n"
+    "uniform sampler2D tex;\n";
+
+static const gchar* fragment_main_head =
     "uniform vec3 orient_u;\n"
     "uniform vec3 orient_v;\n"
     "uniform vec2 region_offset;\n"
@@ -97,7 +113,12 @@ static const gchar* fragment_main =
     "    gl_FragColor = bg;\n"
     "    return;\n"
     "  }\n"
-    "  vec4 c = texture2D(tex, crop.xy + q * crop.zw);\n"
+    "  vec4 c = texture2D(tex, crop.xy + q * crop.zw);\n";
+
+/* With a key, the picture's colour is keyed before it is laid over the background. */
+static const gchar* fragment_key = "  c = vexa_key(c);\n";
+
+static const gchar* fragment_main_tail =
     "  float a = c.a + bg.a * (1.0 - c.a);\n"
     "  vec3 rgb = a > 0.0 ? (c.rgb * c.a + bg.rgb * bg.a * (1.0 - c.a)) / a : vec3(0.0);\n"
     "  gl_FragColor = vec4(rgb, a);\n"
@@ -253,6 +274,14 @@ static void gst_vexa_gl_transformation_class_init(GstVexaGLTransformationClass* 
                            0.0001f, 10000.0f, 1.0f, flags));
     vexa_gl_background_install_properties(gobject_class, PROP_BACKGROUND, PROP_CUSTOM_COLORS,
                                           PROP_BACKGROUND_IMAGE, DEFAULT_BACKGROUND);
+    g_object_class_install_property(
+        gobject_class, PROP_CHROMA_KEY,
+        g_param_spec_boxed("chroma-key", "Chroma key",
+                           "Colour key applied to the picture in the same pass, before it is laid over the "
+                           "background: a structure with the chroma-key stage's uniforms (cb_chromakey_lab_l/a/b, "
+                           "cb_chromakeysimilarity_min/max, cb_chromakeysmoothstep, cb_chromakeycolorspill, "
+                           "floats); NULL for none",
+                           GST_TYPE_STRUCTURE, flags));
 
     gst_element_class_set_static_metadata(element_class, "OpenGL picture transformation", "Filter/Effect/Video",
                                           "Crops, turns, mirrors, zooms into and scales a picture on the GPU",
@@ -290,6 +319,10 @@ static void gst_vexa_gl_transformation_init(GstVexaGLTransformation* self)
     priv->scale_x = priv->scale_y = 1.0f;
     vexa_gl_background_init(&priv->background, DEFAULT_BACKGROUND);
     priv->shader = NULL;
+    priv->key_shader = NULL;
+    priv->key_shader_tried = FALSE;
+    memset(&priv->key, 0, sizeof(priv->key));
+    memset(&priv->key_table, 0, sizeof(priv->key_table));
     priv->drawn_method = DEFAULT_METHOD;
 }
 
@@ -411,6 +444,13 @@ static void gst_vexa_gl_transformation_set_property(GObject* object, guint prop_
     case PROP_SCALE_Y:
         priv->scale_y = g_value_get_float(value);
         break;
+    case PROP_CHROMA_KEY: {
+        const GstStructure* structure = gst_value_get_structure(value);
+        if (!vexa_gl_key_from_structure(structure, &priv->key) && structure) {
+            GST_WARNING_OBJECT(self, "the key structure lacks a float field: no key");
+        }
+        break;
+    }
     default:
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
         break;
@@ -473,6 +513,9 @@ static void gst_vexa_gl_transformation_get_property(GObject* object, guint prop_
     case PROP_SCALE_Y:
         g_value_set_float(value, priv->scale_y);
         break;
+    case PROP_CHROMA_KEY:
+        g_value_take_boxed(value, vexa_gl_key_to_structure(&priv->key));
+        break;
     default:
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
         break;
@@ -486,7 +529,8 @@ static gboolean gst_vexa_gl_transformation_gl_start(GstGLBaseFilter* base)
     if (!GST_GL_BASE_FILTER_CLASS(gst_vexa_gl_transformation_parent_class)->gl_start(base)) {
         return FALSE;
     }
-    gchar* fragment = g_strconcat(fragment_header, VEXA_GL_BACKGROUND_GLSL, fragment_main, NULL);
+    gchar* fragment = g_strconcat(fragment_header, VEXA_GL_BACKGROUND_GLSL, fragment_declarations,
+                                  fragment_main_head, fragment_main_tail, NULL);
     priv->shader = vexa_gl_shader_new(base->context, GST_ELEMENT(base), fragment);
     g_free(fragment);
     return priv->shader != NULL;
@@ -499,6 +543,12 @@ static void gst_vexa_gl_transformation_gl_stop(GstGLBaseFilter* base)
         gst_object_unref(priv->shader);
         priv->shader = NULL;
     }
+    if (priv->key_shader) {
+        gst_object_unref(priv->key_shader);
+        priv->key_shader = NULL;
+    }
+    priv->key_shader_tried = FALSE;
+    vexa_gl_key_table_release(&priv->key_table, base->context);
     vexa_gl_background_gl_release(&priv->background, base->context);
     GST_GL_BASE_FILTER_CLASS(gst_vexa_gl_transformation_parent_class)->gl_stop(base);
 }
@@ -579,6 +629,24 @@ static void upright_of(gint rotate, gint flip, gfloat u, gfloat v, gfloat* x, gf
     }
 }
 
+/* The keying pass: through the colour table where the context holds one, else computing. */
+static GstGLShader* key_shader(GstVexaGLTransformation* self, GstGLContext* context)
+{
+    GstVexaGLTransformationPrivate* priv = PRIV(self);
+    if (!priv->key_shader && !priv->key_shader_tried) {
+        priv->key_shader_tried = TRUE;
+        const gboolean table = vexa_gl_key_table_prepare(&priv->key_table, context);
+        gchar* fragment = g_strconcat(fragment_header, VEXA_GL_BACKGROUND_GLSL, fragment_declarations,
+                                      vexa_gl_key_glsl(table), fragment_main_head, fragment_key,
+                                      fragment_main_tail, NULL);
+        priv->key_shader = vexa_gl_shader_new(context, GST_ELEMENT(self), fragment);
+        g_free(fragment);
+        GST_INFO_OBJECT(self, "keying pass %s, colour values %s", priv->key_shader ? "ready" : "failed",
+                        table ? "from the table" : "computed");
+    }
+    return priv->key_shader;
+}
+
 static gboolean render(GstGLFilter* filter, GstGLMemory* in_tex, gpointer user_data)
 {
     RenderData* data = user_data;
@@ -599,6 +667,7 @@ static gboolean render(GstGLFilter* filter, GstGLMemory* in_tex, gpointer user_d
     const gfloat ty = priv->translation_y;
     const gfloat sx = priv->scale_x;
     const gfloat sy = priv->scale_y;
+    const VexaGlKey key = priv->key;
     GST_OBJECT_UNLOCK(self);
 
     gfloat x0, y0, x1, y1, x2, y2;
@@ -606,7 +675,10 @@ static gboolean render(GstGLFilter* filter, GstGLMemory* in_tex, gpointer user_d
     upright_of(rotate, flip, 1.0f, 0.0f, &x1, &y1);
     upright_of(rotate, flip, 0.0f, 1.0f, &x2, &y2);
 
-    GstGLShader* shader = priv->shader;
+    GstGLShader* shader = key.on ? key_shader(self, context) : priv->shader;
+    if (!shader) {
+        return FALSE; /* never a keyed picture shown unkeyed */
+    }
     gst_gl_shader_use(shader);
     gl->Disable(GL_BLEND);
     gl->ActiveTexture(GL_TEXTURE0);
@@ -621,6 +693,9 @@ static gboolean render(GstGLFilter* filter, GstGLMemory* in_tex, gpointer user_d
     gst_gl_shader_set_uniform_4f(shader, "crop", (gfloat)left / data->in_w, (gfloat)top / data->in_h,
                                  (gfloat)w / data->in_w, (gfloat)h / data->in_h);
     vexa_gl_background_apply(&priv->background, context, shader, 1, data->out_w, data->out_h);
+    if (key.on) {
+        vexa_gl_key_apply(&key, &priv->key_table, context, shader, 2);
+    }
     vexa_gl_filter_draw(filter, shader);
     gl->ActiveTexture(GL_TEXTURE0);
     return TRUE;

@@ -32,7 +32,8 @@ target_include_directories(engine_detection_test PRIVATE ${CMAKE_SOURCE_DIR}/tes
 if(TARGET gstlumiplatform)
   add_dependencies(engine_detection_test gstlumiplatform)
 endif()
-# The chroma-key stage's shader against the keying rule, pixel by pixel (OpenGL, under xvfb-run).
+# The chroma-key stage's shader and the transformation pass's key against the keying rule,
+# pixel by pixel (OpenGL, under xvfb-run).
 lumi_add_gtest(engine_chroma_key_shader_test
   SOURCES ${FEATURES_TEST_DIR}/chroma_key_shader_test.cpp
   LIBS mediaforge Qt5::Core Qt5::Gui PkgConfig::GST_VIDEO
@@ -40,3 +41,6 @@ lumi_add_gtest(engine_chroma_key_shader_test
 target_include_directories(engine_chroma_key_shader_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support
   ${CMAKE_SOURCE_DIR}/engine/sources)
 target_link_libraries(engine_chroma_key_shader_test PRIVATE PkgConfig::GST)
+if(TARGET gstlumiplatform)
+  add_dependencies(engine_chroma_key_shader_test gstlumiplatform)
+endif()

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <gst/base/gstbasetransform.h>
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -221,6 +222,127 @@ TEST_F(FeatureTest, KeystoneFindsTheSheetAndShowsItAsAnUprightRectangle)
     const int after = tap.frames();
     EXPECT_TRUE(waitFor([&] { return tap.frames() > after + 3; }, 30000));
     graph->stopGraph();
+}
+
+// A camera with the transformation stage has its picture keyed in the transformation pass: the
+// chroma-key stage stays in the branch passing frames through. With a face effect element
+// between the two (it must see the keyed picture) the stage keys again, and the pass takes the
+// key back when the element goes. The mixed picture is keyed throughout. Once with the key
+// switched on in the running branch, once with the key set before the camera joins (the stage
+// then never draws before the face element comes).
+TEST_F(FeatureTest, ChromaKeyRidesTheTransformationPassUnlessAFaceElementSitsBetween)
+{
+    const auto check = [&](bool keyBeforeJoining) {
+        auto graph = makeGraph(QSize(640, 360));
+        ASSERT_TRUE(run(*graph));
+        lumi::test::OutputTap tap(graph->videoTee());
+        const int id = graph->addCamera(QStringLiteral("Key Camera"), QSize(640, 360), VIDEO_FORMAT_BGRA, true);
+        ASSERT_GE(id, 0);
+        Medora::VexaGstBgRemovalChromaKeyParam key;
+        Medora::VexaGstBgRemovalTransparencyEffect transparent;
+        ASSERT_TRUE(key.setEffect(&transparent));
+        if (keyBeforeJoining) {
+            ASSERT_TRUE(graph->enableRemoveBackground(id, &key));
+        }
+        ASSERT_TRUE(lumi::test::attachAndWaitForFrames(*graph, id));
+        auto* camera = dynamic_cast<VideoCaptureSource*>(graph->findVideoSource(id));
+        ASSERT_NE(camera, nullptr);
+        ASSERT_NE(camera->getTransformation(), nullptr);
+        GstElement* transformation = nullptr;
+        GstIterator* it = gst_bin_iterate_elements(GST_BIN(camera->getTransformation()));
+        GValue item = G_VALUE_INIT;
+        while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+            auto* element = GST_ELEMENT(g_value_get_object(&item));
+            if (g_str_equal(GST_OBJECT_NAME(gst_element_get_factory(element)), "vexagltransformation")) {
+                transformation = element;
+            }
+            g_value_reset(&item);
+        }
+        g_value_unset(&item);
+        gst_iterator_free(it);
+        ASSERT_NE(transformation, nullptr);
+        const auto keyInPass = [&] {
+            GstStructure* key = nullptr;
+            g_object_get(transformation, "chroma-key", &key, nullptr);
+            const bool set = key != nullptr;
+            if (key) {
+                gst_structure_free(key);
+            }
+            return set;
+        };
+        const auto keyed = [](const QImage& mixed) {
+            if (mixed.size() != QSize(640, 360)) {
+                return false;
+            }
+            for (const QPoint p : {QPoint(10, 10), QPoint(630, 10), QPoint(10, 350), QPoint(630, 350), QPoint(500, 300)}) {
+                if (!dark(mixed.pixel(p))) {
+                    return false;
+                }
+            }
+            const QRgb inside = mixed.pixel(kSquare.center());
+            return qRed(inside) > 200 && qGreen(inside) < 40;
+        };
+        const int shaders = countElements(graph->pipeline(), "glshader") - (keyBeforeJoining ? 1 : 0);
+        if (!keyBeforeJoining) {
+            ASSERT_TRUE(graph->enableRemoveBackground(id, &key));
+        }
+        EXPECT_EQ(countElements(graph->pipeline(), "glshader"), shaders + 1);
+        VexaGstBeautyFaceParam beauty(60, 30);
+        struct Phase {
+            const char* name;
+            bool faceElement;
+            bool inPass;
+        };
+        const Phase phases[] = {{"key on", false, true}, {"face element between", true, false}, {"face element gone", false, true}};
+        for (const Phase& phase : phases) {
+            SCOPED_TRACE(phase.name);
+            if (phase.faceElement != (camera->getBeautyfaceElement() != nullptr)) {
+                ASSERT_TRUE(graph->enableBeautyFace(id, phase.faceElement, phase.faceElement ? &beauty : nullptr));
+            }
+            EXPECT_EQ(countElements(graph->pipeline(), "glowfilter"), phase.faceElement ? 1 : 0);
+            GstElement* removal = camera->getRemoveBgElement();
+            ASSERT_NE(removal, nullptr);
+            EXPECT_EQ(gst_base_transform_is_passthrough(GST_BASE_TRANSFORM(removal)) != FALSE, phase.inPass);
+            EXPECT_EQ(keyInPass(), phase.inPass);
+            {
+                // What the stage sends on (past a frame that was on its way at the switch): the
+                // camera's picture as it came (key in the pass) or keyed.
+                PadTap stageOut(removal);
+                QImage sent;
+                EXPECT_TRUE(waitFor(
+                    [&] {
+                        sent = stageOut.last();
+                        return sent.size() == QSize(640, 360) && qAlpha(sent.pixel(10, 10)) == (phase.inPass ? 255 : 0);
+                    },
+                    30000));
+            }
+            const int before = tap.frames();
+            QImage mixed;
+            EXPECT_TRUE(waitFor(
+                [&] {
+                    mixed = tap.lastFrame();
+                    return tap.frames() > before + 3 && keyed(mixed);
+                },
+                30000));
+        }
+
+        // Off: the stage goes, the pass keys no more, the green is back.
+        ASSERT_TRUE(graph->disableRemoveBackground(id));
+        EXPECT_EQ(countElements(graph->pipeline(), "glshader"), shaders);
+        EXPECT_FALSE(keyInPass());
+        QImage mixed;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                mixed = tap.lastFrame();
+                return mixed.size() == QSize(640, 360) && qGreen(mixed.pixel(10, 10)) > 150;
+            },
+            30000));
+        graph->stopGraph();
+    };
+    for (const bool keyBeforeJoining : {false, true}) {
+        SCOPED_TRACE(keyBeforeJoining ? "key set before the camera joins" : "key switched on in the running branch");
+        check(keyBeforeJoining);
+    }
 }
 
 TEST_F(FeatureTest, ChromaKeyClearsTheKeyColourAndSwitchesWithoutStoppingTheOutput)

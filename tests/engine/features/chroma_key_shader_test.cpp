@@ -1,7 +1,8 @@
 // The chroma-key stage's shader against the keying rule worked out here in double precision:
 // a frame of test colours (a grid over the RGB cube and colours around the key) goes through
 // the stage element the engine builds, with the uniforms it sets, and every pixel's alpha and
-// colour is compared with the rule (OpenGL under xvfb-run).
+// colour is compared with the rule (OpenGL under xvfb-run). The same for a camera's
+// transformation pass keying on the way, which looks the pixel's CIELAB value up in a table.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -181,31 +182,35 @@ struct KeyCase {
     int spill;
 };
 
-} // namespace
+const KeyCase kCases[] = {
+    {QColor(0, 177, 64), 50, 15, 60}, // the default setting
+    {QColor(30, 60, 200), 20, 40, 100},
+    {QColor(0, 177, 64), 10, 0, 0},
+    {QColor(250, 250, 250), 35, 5, 30},
+};
 
-TEST(ChromaKeyShader, EveryPixelFollowsTheKeyingRule)
+std::string describe(const KeyCase& c)
 {
-    lumi::test::ensureEngine();
-    const KeyCase cases[] = {
-        {QColor(0, 177, 64), 50, 15, 60}, // the default setting
-        {QColor(30, 60, 200), 20, 40, 100},
-        {QColor(0, 177, 64), 10, 0, 0},
-        {QColor(250, 250, 250), 35, 5, 30},
-    };
-    for (const KeyCase& c : cases) {
-        SCOPED_TRACE(c.key.name().toStdString() + " similarity " + std::to_string(c.similarity) + " smooth "
-                     + std::to_string(c.smooth) + " spill " + std::to_string(c.spill));
-        Medora::VideoProcessing::RemoveBackground stage;
-        ASSERT_TRUE(stage.createRemoveBackground(VIDEO_OUTPUT_OPENGL, Medora::BG_REMOVAL_TYPE_CHROMA_KEY));
-        Medora::VexaGstBgRemovalChromaKeyParam param;
-        ASSERT_TRUE(param.setColor(c.key));
-        ASSERT_TRUE(param.setSimilarity(c.similarity));
-        ASSERT_TRUE(param.setSmoothRange(c.smooth));
-        ASSERT_TRUE(param.setColorSpill(c.spill));
-        ASSERT_TRUE(stage.updateParam(&param));
-        const std::vector<Rgba> colours = testColours(c.key);
-        const std::vector<uint8_t> out = runThrough(stage.getElement(), colours);
-        ASSERT_EQ(out.size(), size_t(kSide * kSide * 4));
+    return c.key.name().toStdString() + " similarity " + std::to_string(c.similarity) + " smooth "
+           + std::to_string(c.smooth) + " spill " + std::to_string(c.spill);
+}
+
+void fill(Medora::VexaGstBgRemovalChromaKeyParam& param, const KeyCase& c)
+{
+    EXPECT_TRUE(param.setColor(c.key));
+    EXPECT_TRUE(param.setSimilarity(c.similarity));
+    EXPECT_TRUE(param.setSmoothRange(c.smooth));
+    EXPECT_TRUE(param.setColorSpill(c.spill));
+}
+
+// Every pixel of a keyed frame against the rule. `colourOfClear`: whether a pixel that ends
+// fully transparent must keep its colour (the stage's output), or carries none (a picture laid
+// over a transparent background, whose transparent pixels are transparent black).
+void expectKeyed(const std::vector<uint8_t>& out, const std::vector<Rgba>& colours, const KeyCase& c,
+                 bool colourOfClear)
+{
+    ASSERT_EQ(out.size(), size_t(kSide * kSide * 4));
+    {
         int checked = 0;
         int transparent = 0;
         int ramp = 0;
@@ -233,6 +238,10 @@ TEST(ChromaKeyShader, EveryPixelFollowsTheKeyingRule)
             };
             const double alphaSlack = 2.0 + (c.smooth > 0 ? 255.0 * kDistanceSlack / c.smooth : 0.0);
             EXPECT_NEAR(px[3], e.a, alphaSlack) << where();
+            if (!colourOfClear && (e.a < 0.5 || colours[i].a == 0)) {
+                EXPECT_EQ(px[0] + px[1] + px[2] + px[3], 0) << where();
+                continue;
+            }
             EXPECT_NEAR(px[0], e.r, 2.0) << where();
             EXPECT_NEAR(px[1], e.g, 2.0) << where();
             EXPECT_NEAR(px[2], e.b, 2.0) << where();
@@ -244,4 +253,57 @@ TEST(ChromaKeyShader, EveryPixelFollowsTheKeyingRule)
             EXPECT_GT(ramp, 10);
         }
     }
+}
+
+} // namespace
+
+TEST(ChromaKeyShader, EveryPixelFollowsTheKeyingRule)
+{
+    lumi::test::ensureEngine();
+    for (const KeyCase& c : kCases) {
+        SCOPED_TRACE(describe(c));
+        Medora::VideoProcessing::RemoveBackground stage;
+        ASSERT_TRUE(stage.createRemoveBackground(VIDEO_OUTPUT_OPENGL, Medora::BG_REMOVAL_TYPE_CHROMA_KEY));
+        Medora::VexaGstBgRemovalChromaKeyParam param;
+        fill(param, c);
+        ASSERT_TRUE(stage.updateParam(&param));
+        const std::vector<Rgba> colours = testColours(c.key);
+        expectKeyed(runThrough(stage.getElement(), colours), colours, c, true);
+    }
+}
+
+// A camera's transformation pass keys by the same rule with the stage's uniforms; over its
+// (default, transparent) background a fully transparent pixel is transparent black. One
+// element takes the settings one after another, as a camera's does.
+TEST(ChromaKeyShader, TheTransformationPassKeysByTheSameRule)
+{
+    lumi::test::ensureEngine();
+    GstElement* transformation = gst_element_factory_make("vexagltransformation", nullptr);
+    ASSERT_NE(transformation, nullptr);
+    gst_object_ref_sink(transformation);
+    for (const KeyCase& c : kCases) {
+        SCOPED_TRACE(describe(c));
+        Medora::VexaGstBgRemovalChromaKeyParam param;
+        fill(param, c);
+        GstStructure* uniforms = Medora::VideoProcessing::RemoveBackground::chromaKeyUniforms(&param);
+        ASSERT_NE(uniforms, nullptr);
+        g_object_set(transformation, "chroma-key", uniforms, nullptr);
+        gst_structure_free(uniforms);
+        const std::vector<Rgba> colours = testColours(c.key);
+        expectKeyed(runThrough(transformation, colours), colours, c, false);
+    }
+    // Without a key the pass leaves every opaque colour as it was.
+    g_object_set(transformation, "chroma-key", nullptr, nullptr);
+    const std::vector<Rgba> colours = testColours(kCases[0].key);
+    const std::vector<uint8_t> out = runThrough(transformation, colours);
+    ASSERT_EQ(out.size(), size_t(kSide * kSide * 4));
+    for (size_t i = 0; i < colours.size(); ++i) {
+        if (colours[i].a == 255) {
+            EXPECT_EQ(out[4 * i], colours[i].r);
+            EXPECT_EQ(out[4 * i + 1], colours[i].g);
+            EXPECT_EQ(out[4 * i + 2], colours[i].b);
+            EXPECT_EQ(out[4 * i + 3], 255);
+        }
+    }
+    gst_object_unref(transformation);
 }
