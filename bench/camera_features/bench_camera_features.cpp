@@ -1,6 +1,6 @@
 // CPU cost of a camera's picture stages, measured against the plain camera in the same run:
 //
-//   plain:     a 1920x1080 YUY2 test camera at 30/1 in the picture-in-picture graph (1920x1080,
+//   plain:     a 1920x1080 YUY2 test camera in the picture-in-picture graph (1920x1080,
 //              OpenGL, preview off), created as the application creates its cameras: with the
 //              transformation stage (the region pass on the GPU) in its branch
 //   keystone:  the same camera with perspective keystone correction on (a tilted quadrilateral)
@@ -13,10 +13,17 @@
 // measures for kMeasureMs the process's CPU time (user + system) per frame leaving the mixer.
 // The order of the configurations turns every round; the first two rounds are warm-up; medians
 // and the spread (minimum, maximum) are printed, with each stage's median over the plain one,
-// and the share of the camera's frames that reach the mixer ("kept"); for the segmentation kinds
-// also the share of the frames entering the removal stage that leave it.
+// the frames counted (leaving the mixer, leaving the camera, reaching the mixer) and the share
+// of the camera's frames that reach the mixer ("kept"); for the segmentation kinds also the share
+// of the frames entering the removal stage that leave it.
 //
-// Usage: ../tests/support/run-xvfb.sh bench/bin/bench_camera_features [rounds, default 8]
+// Like with like: the mixer sends its frames at its rate whatever reaches it, while the camera's
+// branch drops frames (a leaky queue) when it falls behind, so a configuration that drops more
+// would do less work per output frame and look cheaper. Camera and mixer therefore run at a rate
+// the branch keeps up with on a software renderer (10/1 unless given), and a configuration whose
+// kept share falls below 95 % is marked as not comparable.
+//
+// Usage: ../tests/support/run-xvfb.sh bench/bin/bench_camera_features [rounds, default 8] [frame rate, default 10]
 // Targets: keystone and chroma key at most 1.15x the plain camera's CPU per frame, the
 // segmentation kinds at most 2.0x.
 #include <QCoreApplication>
@@ -40,8 +47,9 @@ namespace {
 
 constexpr int kWarmUp = 2;
 constexpr int kSettleMs = 1000;
-constexpr int kMeasureMs = 3000;
+constexpr int kMeasureMs = 5000;
 const QSize kSize(1920, 1080);
+constexpr double kKeptFloor = 95.0; // per cent of the camera's frames reaching the mixer (a frame or two in flight at the window's edges aside)
 
 enum Config { kPlain = 0, kKeystone = 1, kChromaKey = 2, kSegment = 3, kSegmentBlur = 4, kConfigs = 5 };
 const char* kNames[kConfigs] = {"plain", "keystone", "chromakey", "segment", "segblur"};
@@ -140,11 +148,12 @@ double median(QVector<double> values)
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(kWarmUp + 1, atoi(argv[1])) : 8;
+    const int fps = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
     qputenv("QT_NO_GLIB", "1");
     QByteArray pluginPath = qgetenv("GST_PLUGIN_PATH");
     pluginPath = pluginPath.isEmpty() ? QByteArray(LUMI_PLUGIN_DIR) : pluginPath + ':' + LUMI_PLUGIN_DIR;
     qputenv("GST_PLUGIN_PATH", pluginPath);
-    qputenv("LUMISCOPE_TEST_CAMERAS", "Bench Camera:1234:5790:YUY2/1920x1080@30");
+    qputenv("LUMISCOPE_TEST_CAMERAS", QStringLiteral("Bench Camera:1234:5790:YUY2/1920x1080@%1").arg(fps).toUtf8());
     QCoreApplication app(argc, argv);
     VexaGstStreamCore::init(LOG_LEVEL_ERROR, LOG_TYPE_QUEUE, QString());
     VexaGstDeviceMonitor* monitor = VexaGstDeviceMonitor::instance();
@@ -163,7 +172,7 @@ int main(int argc, char** argv)
     BenchGraph graph(kSize, false);
     Medora::Graph::VexaGstVideoMixerParam mixer;
     mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
-    mixer.frameRate = VexaGstFrameRate(30, 1);
+    mixer.frameRate = VexaGstFrameRate(fps, 1);
     graph.setVideoMixerOutputProperty(mixer);
     graph.setVideoOutput(VIDEO_OUTPUT_OPENGL);
     if (!graph.runGraph()) {
@@ -177,7 +186,7 @@ int main(int argc, char** argv)
     }
     // Transformation stage on, as the application's cameras have it, so every configuration
     // measures the branch users run.
-    const int id = graph.createVideoCaptureDeviceSync(path, kSize, VIDEO_FORMAT_YUY2, VexaGstFrameRate(30, 1), true,
+    const int id = graph.createVideoCaptureDeviceSync(path, kSize, VIDEO_FORMAT_YUY2, VexaGstFrameRate(fps, 1), true,
                                                       false, VIDEO_DECODER_SOFTWARE, QString(), false);
     if (id < 0 || !graph.addSourceToGraphAsync(id)) {
         std::fprintf(stderr, "the camera did not join the graph\n");
@@ -202,6 +211,7 @@ int main(int argc, char** argv)
 
     QVector<double> perFrame[kConfigs];
     QVector<double> kept[kConfigs];
+    QVector<double> counted[kConfigs][3]; // frames leaving the mixer, leaving the camera, reaching the mixer
     QVector<double> passed[kConfigs];
     for (int round = 0; round < rounds; ++round) {
         for (int k = 0; k < kConfigs; ++k) {
@@ -235,6 +245,9 @@ int main(int argc, char** argv)
             if (round >= kWarmUp && frames > 0) {
                 perFrame[config].append(cpu / frames);
                 kept[config].append(cameraFrames > 0 ? 100.0 * mixedFrames / cameraFrames : 0.0);
+                counted[config][0].append(frames);
+                counted[config][1].append(cameraFrames);
+                counted[config][2].append(mixedFrames);
                 if (stage) {
                     passed[config].append(intoStage > 0 ? 100.0 * outOfStage / intoStage : 0.0);
                 }
@@ -260,8 +273,8 @@ int main(int argc, char** argv)
     gst_object_unref(cameraPad);
 
     const double plain = median(perFrame[kPlain]);
-    std::printf("CPU per output frame, 1920x1080 camera at 30/1, %d measured rounds of %d ms\n", rounds - kWarmUp,
-                kMeasureMs);
+    std::printf("CPU per output frame, 1920x1080 camera and mixer at %d/1, %d measured rounds of %d ms\n", fps,
+                rounds - kWarmUp, kMeasureMs);
     for (int c = 0; c < kConfigs; ++c) {
         const auto& values = perFrame[c];
         const double m = median(values);
@@ -272,6 +285,10 @@ int main(int argc, char** argv)
                     kTargets[c], median(kept[c]),
                     kept[c].isEmpty() ? 0.0 : *std::min_element(kept[c].begin(), kept[c].end()),
                     kept[c].isEmpty() ? 0.0 : *std::max_element(kept[c].begin(), kept[c].end()));
+        std::printf("  %-10s frames per round (median): %4.0f out of the mixer, %4.0f from the camera, %4.0f into the "
+                    "mixer%s\n",
+                    kNames[c], median(counted[c][0]), median(counted[c][1]), median(counted[c][2]),
+                    median(kept[c]) < kKeptFloor ? "  -- frames dropped: not comparable" : "");
         if (!passed[c].isEmpty()) {
             // Frames the removal stage passed on of those it received: below 100 % it dropped some.
             std::printf("  %-10s the removal stage passed on %5.1f%% of its frames (spread %5.1f .. %5.1f)\n", kNames[c],
