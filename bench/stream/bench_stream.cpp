@@ -15,10 +15,12 @@
 //           converter: glcolorconvert ! gldownload on a hardware GL renderer, gldownload !
 //           videoconvert on a software one) ! queue ! x264enc with the same settings
 //           (zerolatency, superfast, 6000 kbit/s, key-int-max 60, main) ! queue ! h264parse !
-//           flvmux ! rtmp2sink with a live tone through voaacenc (320 kbit/s, as the graph's AAC
-//           profile), minus the same pipeline ending in fake sinks right after the mixer and the
-//           tone, so that both sides count the same steps (the graph always composes its picture,
-//           so the peer does too)
+//           flvmux ! rtmp2sink with a live tone through audiomixer (latency 30 ms, as the graph's
+//           audio mixer) and voaacenc (320 kbit/s, as the graph's AAC profile), minus the same
+//           pipeline ending in fake sinks right after both mixers, so that both sides count the
+//           same steps (the graph always composes its picture and mixes its sound, so the peer
+//           does too; the muxer holds each picture until the sound of its time has come, so the
+//           sound's way counts in the delay)
 //
 // Both sides take the idle cost off per frame of the same work made meanwhile. Every
 // round's recordings on the server are read back with ffprobe: both must be H.264 1920x1080
@@ -26,10 +28,11 @@
 //
 // End-to-end delay, measured after each side's CPU window with the output still streaming (so
 // that the receiver's work never counts as the output's CPU): a receiver in this process plays
-// the stream back from the server (rtmp2src ! flvdemux ! h264parse ! avdec_h264, its audio to a
-// fake sink), the sender's picture turns white or black (both sides' gltestsrc), and the delay
-// is the time from the switch to the first decoded picture of the new colour; the same receiver
-// on both sides, so its own share is the same.
+// the stream back from the server (rtmp2src ! flvdemux ! h264parse ! avdec_h264 with slice
+// threads, its audio to a fake sink; frame threads would hold several pictures each), the
+// sender's picture turns white or black (both sides' gltestsrc), and the delay is the time from
+// the switch to the first decoded picture of the new colour; the same receiver on both sides, so
+// its own share is the same.
 //
 // Frames are counted where the encoded video leaves the encoder. Warm-up (2 s) is excluded.
 // Usage: bench/bin/bench_stream [seconds per run, default 8] [rounds, default 3], from the build
@@ -134,7 +137,7 @@ public:
     explicit Receiver(const QString& url)
     {
         const QByteArray launch = "rtmp2src location=" + url.toUtf8() +
-                                  " ! flvdemux name=d d.video ! queue ! h264parse ! avdec_h264 ! "
+                                  " ! flvdemux name=d d.video ! queue ! h264parse ! avdec_h264 thread-type=slice ! "
                                   "video/x-raw,format=I420 ! fakesink name=end sync=false async=false "
                                   "d.audio ! queue ! fakesink sync=false async=false"; // an unlinked track stops the demuxer
         GError* error = nullptr;
@@ -296,7 +299,8 @@ int main(int argc, char** argv)
     const QByteArray picture = "video/x-raw(memory:GLMemory),format=RGBA,width=1920,height=1080,framerate=30/1";
     const QByteArray source = "gltestsrc is-live=true pattern=smpte ! " + picture +
                               " ! queue ! glvideomixer background=black ! " + picture + " ";
-    const QByteArray tone = " audiotestsrc is-live=true ! audio/x-raw,rate=48000,channels=2 ";
+    const QByteArray tone = " audiotestsrc is-live=true ! audio/x-raw,format=S16LE,rate=48000,channels=2 ! "
+                            "audiomixer latency=30000000 ! audio/x-raw,rate=48000,channels=2 ";
     // The graph's conversion for its encoders, as the graph's first run built it.
     QByteArray conversion;
     const auto peerEncode = [&](int round) {
