@@ -145,6 +145,13 @@ bool VexaGstPipGraph::getVideoCaptureElement(GstElement* pipeline, GstElement** 
     setBackground(m_videoMixerParam.background);
     {
         m_lastCatchUpRequest = -1;
+        m_lastCatchUpLog = -1;
+        m_catchUpsUnlogged = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_inputLateLock);
+            m_inputLateSecond = -1;
+            m_inputLateNow = m_inputLateBefore = 0;
+        }
         GstPad* mixerSrc = gst_element_get_static_pad(m_videoMixer, "src");
         if (mixerSrc) {
             gst_pad_add_probe(mixerSrc, GST_PAD_PROBE_TYPE_BUFFER, mixerLagProbeCb, this, nullptr);
@@ -275,14 +282,79 @@ bool VexaGstPipGraph::getVideoCaptureElement(GstElement* pipeline, GstElement** 
     return true;
 }
 
+namespace {
+// The running time of a buffer passing a pad of `element` and the running time now, by the
+// element's clock; false while either is unknown.
+bool runningTimes(GstPad* pad, GstElement* element, GstBuffer* buffer, GstClockTime* picture, GstClockTime* now)
+{
+    if (!buffer || !element || !GST_BUFFER_PTS_IS_VALID(buffer)) {
+        return false;
+    }
+    GstClock* clock = gst_element_get_clock(element);
+    if (!clock) {
+        return false;
+    }
+    const GstClockTime time = gst_clock_get_time(clock);
+    gst_object_unref(clock);
+    const GstClockTime base = gst_element_get_base_time(element);
+    GstEvent* segmentEvent = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+    if (!segmentEvent || time < base) {
+        if (segmentEvent) {
+            gst_event_unref(segmentEvent);
+        }
+        return false;
+    }
+    const GstSegment* segment = nullptr;
+    gst_event_parse_segment(segmentEvent, &segment);
+    *picture = segment ? gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer))
+                       : GST_CLOCK_TIME_NONE;
+    gst_event_unref(segmentEvent);
+    *now = time - base;
+    return GST_CLOCK_TIME_IS_VALID(*picture);
+}
+} // namespace
+
+GstPadProbeReturn VexaGstPipGraph::mixerInputProbeCb(GstPad* pad, GstPadProbeInfo* info, void* data)
+{
+    auto* graph = static_cast<VexaGstPipGraph*>(data);
+    GstClockTime picture = GST_CLOCK_TIME_NONE;
+    GstClockTime now = GST_CLOCK_TIME_NONE;
+    if (!runningTimes(pad, GST_ELEMENT(GST_OBJECT_PARENT(pad)), GST_PAD_PROBE_INFO_BUFFER(info), &picture, &now)) {
+        return GST_PAD_PROBE_OK;
+    }
+    const qint64 late = now > picture ? static_cast<qint64>(now - picture) : 0;
+    const qint64 second = static_cast<qint64>(now / GST_SECOND);
+    std::lock_guard<std::mutex> lock(graph->m_inputLateLock);
+    if (second != graph->m_inputLateSecond) {
+        graph->m_inputLateBefore = second == graph->m_inputLateSecond + 1 ? graph->m_inputLateNow : 0;
+        graph->m_inputLateNow = 0;
+        graph->m_inputLateSecond = second;
+    }
+    graph->m_inputLateNow = std::max(graph->m_inputLateNow, late);
+    return GST_PAD_PROBE_OK;
+}
+
+qint64 VexaGstPipGraph::inputLateness(GstClockTime running)
+{
+    const qint64 second = static_cast<qint64>(running / GST_SECOND);
+    std::lock_guard<std::mutex> lock(m_inputLateLock);
+    qint64 late = 0;
+    if (second == m_inputLateSecond) {
+        late = std::max(m_inputLateNow, m_inputLateBefore);
+    } else if (second == m_inputLateSecond + 1) {
+        late = m_inputLateNow;
+    }
+    return std::min(late, kMixerInputLatenessLimitMs * static_cast<qint64>(GST_MSECOND));
+}
+
 GstPadProbeReturn VexaGstPipGraph::mixerLagProbeCb(GstPad* pad, GstPadProbeInfo* info, void* data)
 {
     // The sinks of the output do not synchronise to the clock, so nothing else tells the mixer
     // that it is late. A mixer slower than the frame rate (software rendering, a busy machine)
     // would fall further behind with every picture: sources that join or change (a caption, a
-    // still picture) would show only once the output reached their time, and a branch's drain
-    // would wait behind it. The mixer drops the pictures it is behind by and goes on at the
-    // clock's time.
+    // still picture, a turn) would show only once the output reached their time, and a branch's
+    // drain would wait behind it. The mixer drops the pictures it is behind by and goes on at
+    // the time of its inputs' latest pictures.
     auto* graph = static_cast<VexaGstPipGraph*>(data);
     // While an encoder takes the picture (a recording, a stream) every picture is kept, late or
     // not: a recording that skipped them lost seconds of its video on a busy machine.
@@ -291,30 +363,14 @@ GstPadProbeReturn VexaGstPipGraph::mixerLagProbeCb(GstPad* pad, GstPadProbeInfo*
     }
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     GstElement* mixer = GST_ELEMENT(GST_OBJECT_PARENT(pad));
-    if (!buffer || !mixer || !GST_BUFFER_PTS_IS_VALID(buffer)) {
+    GstClockTime picture = GST_CLOCK_TIME_NONE;
+    GstClockTime running = GST_CLOCK_TIME_NONE;
+    if (!runningTimes(pad, mixer, buffer, &picture, &running)) {
         return GST_PAD_PROBE_OK;
     }
-    GstClock* clock = gst_element_get_clock(mixer);
-    if (!clock) {
-        return GST_PAD_PROBE_OK;
-    }
-    const GstClockTime now = gst_clock_get_time(clock);
-    gst_object_unref(clock);
-    const GstClockTime base = gst_element_get_base_time(mixer);
-    GstEvent* segmentEvent = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
-    if (!segmentEvent || now < base) {
-        if (segmentEvent) {
-            gst_event_unref(segmentEvent);
-        }
-        return GST_PAD_PROBE_OK;
-    }
-    const GstSegment* segment = nullptr;
-    gst_event_parse_segment(segmentEvent, &segment);
-    const GstClockTime picture = segment ? gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer))
-                                         : GST_CLOCK_TIME_NONE;
-    gst_event_unref(segmentEvent);
-    // A live pipeline shows a picture its configured latency after the picture's time: only
-    // what comes later than that is lag.
+    // A live pipeline shows a picture its configured latency after the picture's time, and the
+    // inputs' pictures come as late as their branches make them: only what comes later than
+    // that is lag.
     GstClockTime latency = 0;
     GstObject* top = GST_OBJECT(mixer);
     while (GST_OBJECT_PARENT(top)) {
@@ -324,11 +380,11 @@ GstPadProbeReturn VexaGstPipGraph::mixerLagProbeCb(GstPad* pad, GstPadProbeInfo*
         const GstClockTime configured = gst_pipeline_get_latency(GST_PIPELINE(top));
         latency = GST_CLOCK_TIME_IS_VALID(configured) ? configured : 0;
     }
-    const GstClockTime running = now - base;
-    if (!GST_CLOCK_TIME_IS_VALID(picture) || running <= picture + latency) {
-        return GST_PAD_PROBE_OK;
-    }
-    const qint64 lag = static_cast<qint64>(running - picture - latency);
+    const qint64 frame = GST_BUFFER_DURATION_IS_VALID(buffer) ? static_cast<qint64>(GST_BUFFER_DURATION(buffer))
+                                                                : static_cast<qint64>(GST_SECOND / 30);
+    const qint64 allowance = static_cast<qint64>(latency) + graph->inputLateness(running) + frame;
+    const qint64 behind = static_cast<qint64>(running) - static_cast<qint64>(picture);
+    const qint64 lag = behind - allowance;
     const qint64 limit = kMixerLagLimitMs * GST_MSECOND;
     const qint64 last = graph->m_lastCatchUpRequest.load();
     // One request at a time: the next only once the mixer had time to act on the last.
@@ -336,8 +392,19 @@ GstPadProbeReturn VexaGstPipGraph::mixerLagProbeCb(GstPad* pad, GstPadProbeInfo*
         return GST_PAD_PROBE_OK;
     }
     graph->m_lastCatchUpRequest = static_cast<qint64>(running);
-    VEXA_LOG(kTag, LOG_LEVEL_INFO, "the mixer is %lld ms behind the clock: it skips to the clock's time",
-             static_cast<long long>(lag / GST_MSECOND));
+    // A busy machine asks several times a second: one line now and then says how often.
+    const int unlogged = graph->m_catchUpsUnlogged.fetch_add(1) + 1;
+    const qint64 logged = graph->m_lastCatchUpLog.load();
+    if (logged < 0 || static_cast<qint64>(running) - logged >= kMixerLagLogIntervalMs * GST_MSECOND) {
+        graph->m_lastCatchUpLog = static_cast<qint64>(running);
+        graph->m_catchUpsUnlogged = 0;
+        VEXA_LOG(kTag, LOG_LEVEL_INFO,
+                 "the mixer is %lld ms behind the clock, its inputs' pictures come up to %lld ms late: it skips "
+                 "%lld ms (%d times since the last such line)",
+                 static_cast<long long>(behind / GST_MSECOND),
+                 static_cast<long long>((allowance - static_cast<qint64>(latency) - frame) / GST_MSECOND),
+                 static_cast<long long>(lag / GST_MSECOND), unlogged);
+    }
     // Sent off this streaming thread (on GStreamer's own worker threads): the mixer passes the
     // report on upstream, where a branch being detached may hold its pads blocked until the
     // mixer drains it, which this thread would then never do.
@@ -743,6 +810,8 @@ bool VexaGstPipGraph::connectPadToVideoMixer(GstPad* pad, GstPad** mixerPad)
         gst_object_unref(request);
         return false;
     }
+    // How late the branch's pictures come: the mixer's catch-up does not skip past them.
+    gst_pad_add_probe(request, GST_PAD_PROBE_TYPE_BUFFER, mixerInputProbeCb, this, nullptr);
     if (mixerPad) {
         *mixerPad = request;
     } else {

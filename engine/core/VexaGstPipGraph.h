@@ -155,14 +155,35 @@ protected:
     // it (Vulkan, no pad, a text).
     bool stageVideoMixerProperty(Source* source);
     static GstPadProbeReturn gridShaderReadyCb(GstPad* pad, GstPadProbeInfo* info, void* graph);
-    // Keeps the mixer's output with the clock: a picture that leaves the mixer more than
-    // kMixerLagLimitMs behind the pipeline's running time (beyond its latency) asks the mixer
-    // (a quality-of-service report, as a synchronised sink would send) to skip the pictures it
-    // is behind by.
+    // Keeps the mixer's output with its inputs: a picture that leaves the mixer more than
+    // kMixerLagLimitMs behind the pipeline's running time (beyond its latency and beyond how late
+    // the inputs' pictures arrive) asks the mixer (a quality-of-service report, as a synchronised
+    // sink would send) to skip the pictures it is behind by. So a change of a source (a turn, a
+    // new place) shows with the first picture that comes after it, also where the mixer composes
+    // fewer pictures than the frame rate asks; and a branch whose pictures come late (a busy
+    // machine) is not skipped past: its pictures would be too old for the mixer and the last one
+    // would stand still.
     static GstPadProbeReturn mixerLagProbeCb(GstPad* pad, GstPadProbeInfo* info, void* graph);
-    static constexpr qint64 kMixerLagLimitMs = 500;
+    static constexpr qint64 kMixerLagLimitMs = 100;
+    // How late the inputs' pictures come is followed over the last second or two, and counted up
+    // to this bound (a branch late beyond it is skipped past all the same).
+    static constexpr qint64 kMixerInputLatenessLimitMs = 1000;
+    static GstPadProbeReturn mixerInputProbeCb(GstPad* pad, GstPadProbeInfo* info, void* graph);
+    // The largest lateness (ns) of the inputs' pictures in the last two whole seconds of running time.
+    qint64 inputLateness(GstClockTime running);
+    // The catch-up requests are logged together, at most once in this many milliseconds.
+    static constexpr qint64 kMixerLagLogIntervalMs = 10000;
     // Running time (ns) of the last catch-up request; -1 before the first.
     std::atomic<qint64> m_lastCatchUpRequest{-1};
+    // Running time (ns) of the last logged catch-up; -1 before the first. Requests since then.
+    std::atomic<qint64> m_lastCatchUpLog{-1};
+    std::atomic<int> m_catchUpsUnlogged{0};
+    // The inputs' lateness (ns): the largest of the second m_inputLateSecond (running time in
+    // whole seconds) and of the second before it.
+    std::mutex m_inputLateLock;
+    qint64 m_inputLateSecond = -1;
+    qint64 m_inputLateNow = 0;
+    qint64 m_inputLateBefore = 0;
     static GstPadProbeReturn updateMixerProbeCb(GstPad* pad, GstPadProbeInfo* info, void* data);
 
     GstElement* m_blackSource = nullptr;
