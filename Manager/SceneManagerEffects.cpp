@@ -250,12 +250,14 @@ bool SceneManager::updateSceneChildRtxBackgroundRemove(QString childId, bool bEn
     background.customColor = QColor();
     background.imagePath = QString();
     if (!bEnable) {
-        if (!graph->disableRemoveBackground(source)) {
+        const bool off = graph->disableRemoveBackground(source);
+        if (!off) {
             qCWarning(lcScene) << "disableRemoveBackground fail!";
         }
         background.color = Medora::VexaGstBackground::COLOR_DEFAULT;
         graph->setVideoSourceBackground(source, background);
-        return true;
+        // A removal the engine could not take out is reported (the choice stays recorded).
+        return off;
     }
     Medora::VexaGstBgRemovalRtxParam param;
     param.setAlphaThreshold(bIsEnableRtxAutoLevel ? -1 : int(fLevel));

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutexLocker>
+#include <functional>
 
 #include "ClassDescriptionHelper.h"
 #include "GlslRepository.h"
@@ -18,6 +19,24 @@
 
 namespace {
 const char* kTag = "BaseGraph";
+
+// A stage change of a running branch (each try bounded by the element change's own bound) is
+// tried again while it has not taken effect, for up to half a minute in all: on a loaded machine
+// a branch may carry no data for longer than one try waits. True when it took effect.
+bool changeStageWithin30s(const std::function<bool()>& done, const std::function<void()>& attempt,
+                          const char* what, int sourceId)
+{
+    constexpr qint64 kBoundMs = 30000;
+    QElapsedTimer timer;
+    timer.start();
+    for (int tries = 0; !done() && (tries == 0 || timer.elapsed() < kBoundMs); ++tries) {
+        if (tries > 0) {
+            VEXA_LOG(kTag, LOG_LEVEL_WARNING, "%s of source ID %d: trying again.", what, sourceId);
+        }
+        attempt();
+    }
+    return done();
+}
 
 // The corners go round a convex outline (top-left, top-right, bottom-right, bottom-left turn
 // the same way at every corner, none on a line with its neighbours): only then does a
@@ -68,10 +87,21 @@ void VexaGstBaseGraph::applyFaceElementRule(Source* source, bool switchingOn)
     if (!m_running || !getSourceFromGraph(source->getId())) {
         return;
     }
-    GstElement* element = source->getBeautyfaceElement();
-    if ((!element && switchingOn) || (element && !needBeautyface(source->getId()))) {
-        reconnectBeautyface(source);
-        waitReconnect();
+    const auto pending = [&] {
+        GstElement* element = source->getBeautyfaceElement();
+        return (!element && switchingOn) || (element && !needBeautyface(source->getId()));
+    };
+    if (pending()) {
+        const bool changed = changeStageWithin30s([&] { return !pending(); },
+                                                  [&] {
+                                                      reconnectBeautyface(source);
+                                                      waitReconnect();
+                                                  },
+                                                  "The face effect element", source->getId());
+        if (!changed) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "The face effect element of source ID %d could not be %s.", source->getId(),
+                     source->getBeautyfaceElement() ? "taken out" : "inserted");
+        }
     }
 }
 
@@ -680,18 +710,13 @@ bool VexaGstBaseGraph::enableRemoveBackground(int sourceId, const Medora::VexaGs
     camera->enableRemoveBackground(param);
     if (m_running && getSourceFromGraph(sourceId)) {
         // A branch held up for a while (another stage's first frame, a loaded machine) gets
-        // further bounded tries, for up to half a minute in all.
-        constexpr qint64 kJoinBoundMs = 30000;
-        QElapsedTimer joining;
-        joining.start();
-        for (int attempt = 0; !camera->getRemoveBgElement() && (attempt == 0 || joining.elapsed() < kJoinBoundMs);
-             ++attempt) {
-            if (attempt > 0) {
-                VEXA_LOG(kTag, LOG_LEVEL_WARNING, "Background removal of source ID %d: inserting again.", sourceId);
-            }
-            reconnectRemoveBackground(camera);
-            waitReconnect();
-        }
+        // further bounded tries.
+        changeStageWithin30s([camera] { return camera->getRemoveBgElement() != nullptr; },
+                             [this, camera] {
+                                 reconnectRemoveBackground(camera);
+                                 waitReconnect();
+                             },
+                             "Background removal (in)", sourceId);
         if (!camera->getRemoveBgElement()) {
             // The stage could not join the branch: the removal is not on.
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Background removal of source ID %d could not be inserted.", sourceId);
@@ -713,12 +738,19 @@ bool VexaGstBaseGraph::disableRemoveBackground(int sourceId)
         return false;
     }
     camera->disableRemoveBackground();
-    if (m_running && getSourceFromGraph(sourceId)) {
+    if (m_running && getSourceFromGraph(sourceId) && camera->getRemoveBgElement()) {
+        changeStageWithin30s([camera] { return camera->getRemoveBgElement() == nullptr; },
+                             [this, camera] {
+                                 reconnectRemoveBackground(camera);
+                                 waitReconnect();
+                             },
+                             "Background removal (out)", sourceId);
         if (camera->getRemoveBgElement()) {
-            reconnectRemoveBackground(camera);
-            waitReconnect();
+            // Still in the branch: the removal is still on, and says so.
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Background removal of source ID %d could not be taken out.", sourceId);
+            camera->enableRemoveBackground(camera->getRemoveBgParam());
+            return false;
         }
-        camera->updateRemoveBgParam();
     }
     camera->removeRemoveBgParam();
     return true;

@@ -17,8 +17,22 @@ const char* kTag = "PipGraph";
 struct StageChange {
     VexaGstPipGraph* graph;
     Source* source;
-    GstElement* element; // the element inserted (not owned), or null for a removal
+    GstElement* element;           // the element inserted (not owned), or null for a removal
+    GstElement* removed = nullptr; // a removal's element (a reference of its own)
 };
+
+// A removal given up (no data came within the change's bound) left its element in the branch:
+// the source keeps it, so that it is still taken out by the next try. Unreferences `removed`.
+bool removalLeftInBranch(StageChange* change, bool ok)
+{
+    GstElement* removed = change->removed;
+    change->removed = nullptr;
+    const bool left = !ok && removed && GST_OBJECT_PARENT(removed) != nullptr;
+    if (removed) {
+        gst_object_unref(removed);
+    }
+    return left;
+}
 } // namespace
 
 GstElement* VexaGstPipGraph::stageAnchor(Source* source, bool afterFaceElement, bool afterTransformation)
@@ -110,7 +124,8 @@ void VexaGstPipGraph::reconnectBeautyface(Source* source)
             g_object_set(landmark, "enable-face-landmark-detection", FALSE, nullptr);
         }
         source->setBeautyfaceElement(nullptr);
-        replaceElement(filter, nullptr, m_pipeline, replaceBeautyfaceCb, new StageChange{this, source, nullptr});
+        replaceElement(filter, nullptr, m_pipeline, replaceBeautyfaceCb,
+                       new StageChange{this, source, nullptr, GST_ELEMENT(gst_object_ref(filter))});
         return;
     }
     const QByteArray name = GraphHelper::getBeautyfaceName(m_videoOutput).toUtf8();
@@ -132,10 +147,15 @@ void VexaGstPipGraph::replaceBeautyfaceCb(bool ok, void* record)
 {
     auto* change = static_cast<StageChange*>(record);
     Source* source = change->source;
+    GstElement* kept = change->removed;
+    const bool left = removalLeftInBranch(change, ok);
     if (!ok) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to reconnect beautyface");
         if (change->element && source->getBeautyfaceElement() == change->element) {
             source->setBeautyfaceElement(nullptr); // it never joined the branch
+        }
+        if (left && !source->getBeautyfaceElement()) {
+            source->setBeautyfaceElement(kept); // still in the branch, which holds it
         }
     }
     auto* camera = dynamic_cast<VideoCaptureSource*>(source);
@@ -161,9 +181,9 @@ void VexaGstPipGraph::reconnectRemoveBackground(Source* source)
     }
     m_reconnectLock.lock();
     if (GstElement* removal = camera->getRemoveBgElement()) {
-        // The change holds its own reference of the element while it takes it out.
-        replaceElement(removal, nullptr, m_pipeline, replaceRemoveBackgroundCb, new StageChange{this, source, nullptr});
-        camera->destroyRemoveBg();
+        // The camera keeps the stage until it is out of the branch (see the completion).
+        replaceElement(removal, nullptr, m_pipeline, replaceRemoveBackgroundCb,
+                       new StageChange{this, source, nullptr, GST_ELEMENT(gst_object_ref(removal))});
         return;
     }
     GstElement* after = source->getUpload();
@@ -182,12 +202,17 @@ void VexaGstPipGraph::reconnectRemoveBackground(Source* source)
 void VexaGstPipGraph::replaceRemoveBackgroundCb(bool ok, void* record)
 {
     auto* change = static_cast<StageChange*>(record);
+    auto* camera = dynamic_cast<VideoCaptureSource*>(change->source);
+    const bool removal = change->removed != nullptr;
+    const bool left = removalLeftInBranch(change, ok);
     if (!ok) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to reconnect remove background");
-        auto* camera = dynamic_cast<VideoCaptureSource*>(change->source);
         if (change->element && camera && camera->getRemoveBgElement() == change->element) {
             camera->destroyRemoveBg(); // it never joined the branch
         }
+    }
+    if (removal && !left && camera) {
+        camera->destroyRemoveBg(); // out of the branch
     }
     change->graph->m_reconnectLock.unlock();
     delete change;

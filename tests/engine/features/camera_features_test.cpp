@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <atomic>
+#include <functional>
+#include <thread>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -510,6 +512,76 @@ TEST_F(FeatureTest, FaceEffectElementComesGoesAndTakesTheStickers)
     EXPECT_FALSE(graph->enableBeautyFace(id + 100, true, &beauty));
     EXPECT_EQ(graph->createFaceEffect(id + 100, file), -1);
     graph->stopGraph();
+}
+
+// A stage switched off while its branch carries no data (held up on a loaded machine) cannot be
+// taken out at once: the switch waits, and once data comes again the stage is out of the branch
+// and the source knows it (a given-up removal used to leave the stage running in the branch,
+// untracked, while the switch-off answered yes; every later switch-on then failed to link).
+TEST_F(FeatureTest, AStageSwitchedOffWhileItsBranchIsHeldUpGoesOnceDataComes)
+{
+    struct Stage {
+        const char* name;
+        const char* camera;
+        VIDEO_FORMAT format;
+        const char* factory; // the element counted in the pipeline
+        std::function<bool(VexaGstPipGraph&, int, bool)> switchTo;
+        std::function<bool(VideoCaptureSource&)> inBranch;
+    };
+    Medora::VexaGstBgRemovalChromaKeyParam key;
+    Medora::VexaGstBgRemovalTransparencyEffect transparent;
+    ASSERT_TRUE(key.setEffect(&transparent));
+    VexaGstBeautyFaceParam beauty(60, 30);
+    const Stage stages[] = {
+        {"background removal", "Key Camera", VIDEO_FORMAT_BGRA, "glshader",
+         [&](VexaGstPipGraph& g, int id, bool on) { return on ? g.enableRemoveBackground(id, &key) : g.disableRemoveBackground(id); },
+         [](VideoCaptureSource& c) { return c.getRemoveBgElement() != nullptr; }},
+        {"face effect element", "Face Camera", VIDEO_FORMAT_YUY2, "glowfilter",
+         [&](VexaGstPipGraph& g, int id, bool on) { return g.enableBeautyFace(id, on, on ? &beauty : nullptr); },
+         [](VideoCaptureSource& c) { return c.getBeautyfaceElement() != nullptr; }},
+    };
+    for (const Stage& stage : stages) {
+        SCOPED_TRACE(stage.name);
+        auto graph = makeGraph(QSize(640, 360));
+        ASSERT_TRUE(run(*graph));
+        lumi::test::OutputTap tap(graph->videoTee());
+        const int id = graph->addCamera(QString::fromLatin1(stage.camera), QSize(640, 360), stage.format);
+        ASSERT_GE(id, 0);
+        ASSERT_TRUE(lumi::test::attachAndWaitForFrames(*graph, id));
+        auto* camera = dynamic_cast<VideoCaptureSource*>(graph->findVideoSource(id));
+        ASSERT_NE(camera, nullptr);
+        const int without = countElements(graph->pipeline(), stage.factory);
+        ASSERT_TRUE(stage.switchTo(*graph, id, true));
+        ASSERT_TRUE(stage.inBranch(*camera));
+        ASSERT_EQ(countElements(graph->pipeline(), stage.factory), without + 1);
+
+        // Nothing passes into the branch's upload until the switch-off has given up once.
+        GstPad* entry = gst_element_get_static_pad(camera->getUpload(), "sink");
+        ASSERT_NE(entry, nullptr);
+        const gulong hold = gst_pad_add_probe(
+            entry, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; },
+            nullptr, nullptr);
+        const int givenUpBefore = engineLog().count(QStringLiteral("no data reached the element change"));
+        std::atomic<int> switchedOff{-1};
+        std::thread off([&] { switchedOff = stage.switchTo(*graph, id, false) ? 1 : 0; });
+        const bool gaveUp = waitFor(
+            [&] { return engineLog().count(QStringLiteral("no data reached the element change")) > givenUpBefore; }, 60000);
+        gst_pad_remove_probe(entry, hold);
+        gst_object_unref(entry);
+        off.join();
+        ASSERT_TRUE(gaveUp) << "the held branch never made a try give up";
+
+        EXPECT_EQ(switchedOff.load(), 1);
+        EXPECT_FALSE(stage.inBranch(*camera));
+        EXPECT_EQ(countElements(graph->pipeline(), stage.factory), without);
+        const int frames = tap.frames();
+        EXPECT_TRUE(waitFor([&] { return tap.frames() > frames + 3; }, 30000));
+        // And it comes back when switched on again.
+        ASSERT_TRUE(stage.switchTo(*graph, id, true));
+        EXPECT_TRUE(stage.inBranch(*camera));
+        EXPECT_EQ(countElements(graph->pipeline(), stage.factory), without + 1);
+        graph->stopGraph();
+    }
 }
 
 TEST_F(FeatureTest, BodyDetectionOfAGraphCameraIsRelayedOnceAndStopsWhenSwitchedOff)
