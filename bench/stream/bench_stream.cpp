@@ -14,9 +14,11 @@
 //           steps the graph's conversion for its encoders took in the run before (read from its
 //           converter: glcolorconvert ! gldownload on a hardware GL renderer, gldownload !
 //           videoconvert on a software one) ! queue ! x264enc with the same settings
-//           (zerolatency, superfast, 6000 kbit/s, key-int-max 60, main) ! queue ! h264parse !
-//           flvmux ! rtmp2sink with a live tone through audiomixer (latency 30 ms, as the graph's
-//           audio mixer) and voaacenc (320 kbit/s, as the graph's AAC profile), minus the same
+//           (zerolatency, superfast, 6000 kbit/s, key-int-max 60, main, made for the muxer as the
+//           graph's encoder for RTMP is, so no parser) ! queue (as the stream output's input
+//           queues: 3 s, leaking its oldest data) ! flvmux ! rtmp2sink with a live tone through
+//           audiomixer (latency 30 ms, as the graph's audio mixer) and voaacenc (320 kbit/s, as
+//           the graph's AAC profile) ! queue (as above), minus the same
 //           pipeline ending in fake sinks right after both mixers, so that both sides count the
 //           same steps (the graph always composes its picture and mixes its sound, so the peer
 //           does too; the muxer holds each picture until the sound of its time has come, so the
@@ -299,6 +301,8 @@ int main(int argc, char** argv)
     const QByteArray picture = "video/x-raw(memory:GLMemory),format=RGBA,width=1920,height=1080,framerate=30/1";
     const QByteArray source = "gltestsrc is-live=true pattern=smpte ! " + picture +
                               " ! queue ! glvideomixer background=black ! " + picture + " ";
+    // The stream output's input queues: three seconds, then the oldest data go.
+    const QByteArray outputQueue = "queue max-size-buffers=0 max-size-bytes=0 max-size-time=3000000000 leaky=downstream";
     const QByteArray tone = " audiotestsrc is-live=true ! audio/x-raw,format=S16LE,rate=48000,channels=2 ! "
                             "audiomixer latency=30000000 ! audio/x-raw,rate=48000,channels=2 ";
     // The graph's conversion for its encoders, as the graph's first run built it.
@@ -306,10 +310,10 @@ int main(int argc, char** argv)
     const auto peerEncode = [&](int round) {
         return source + "! queue ! " + conversion + " ! queue ! x264enc tune=zerolatency speed-preset=superfast "
                         "bitrate=6000 key-int-max=60 ! video/x-h264,profile=main,stream-format=avc ! "
-                        "identity name=counted ! queue ! h264parse ! flvmux name=mux streamable=true ! "
+                        "identity name=counted ! " + outputQueue + " ! flvmux name=mux streamable=true ! "
                         "rtmp2sink async=false sync=false location=" +
                (url + QStringLiteral("/peer%1").arg(round)).toUtf8() + tone +
-               "! voaacenc bitrate=320000 ! aacparse ! queue ! mux.";
+               "! voaacenc bitrate=320000 ! aacparse ! " + outputQueue + " ! mux.";
     };
     const QByteArray peerIdle = source + "! identity name=counted ! fakesink" + tone + "! fakesink";
     bool recordingsOk = true;
