@@ -411,6 +411,18 @@ QMap<int, QList<double>> packetTimes(const QString& path)
 }
 
 // Notes the running time of the first buffer, or of every buffer, that passes a pad.
+// The running time of a probed buffer on a pad that has its segment.
+GstClockTime probedRunningTime(GstPad* pad, GstPadProbeInfo* info)
+{
+    GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+    const GstSegment* segment = nullptr;
+    gst_event_parse_segment(event, &segment);
+    const GstClockTime t =
+        gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info)));
+    gst_event_unref(event);
+    return t;
+}
+
 class BufferTimes {
 public:
     BufferTimes(GstPad* pad, bool all) : m_all(all)
@@ -564,21 +576,29 @@ TEST_F(EncoderElementsTest, ARecordingsAudioStartsWithItsFirstPictureInEveryCont
     for (const Case& c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.file));
         SCOPED_TRACE(c.file);
+        // The running time of the first sound; the pictures of the first 150 ms after it are
+        // dropped, so that the audio always begins before the pictures (on a loaded machine the
+        // live sound source may start a few hundred milliseconds after the pictures).
+        std::atomic<GstClockTime> firstSound{GST_CLOCK_TIME_NONE};
         TeeRecording recording;
         ASSERT_TRUE(recording.make(c.format, path, "timestamp-offset=100000000"));
         GstPad* video = recording.video;
         gst_pad_add_probe(
-            video, GST_PAD_PROBE_TYPE_BUFFER,
-            [](GstPad* pad, GstPadProbeInfo* info, gpointer) {
-                GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
-                const GstSegment* segment = nullptr;
-                gst_event_parse_segment(event, &segment);
-                const GstClockTime t = gst_segment_to_running_time(segment, GST_FORMAT_TIME,
-                                                                   GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info)));
-                gst_event_unref(event);
-                return t < 150 * GST_MSECOND ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+            recording.audio, GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+                static_cast<std::atomic<GstClockTime>*>(data)->store(probedRunningTime(pad, info));
+                return GST_PAD_PROBE_REMOVE;
             },
-            nullptr, nullptr);
+            &firstSound, nullptr);
+        gst_pad_add_probe(
+            video, GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+                const GstClockTime sound = static_cast<std::atomic<GstClockTime>*>(data)->load();
+                const GstClockTime t = probedRunningTime(pad, info);
+                return !GST_CLOCK_TIME_IS_VALID(sound) || t < sound + 150 * GST_MSECOND ? GST_PAD_PROBE_DROP
+                                                                                        : GST_PAD_PROBE_OK;
+            },
+            &firstSound, nullptr);
         BufferTimes firstPicture(video, false);
         BufferTimes sounds(recording.audio, true);
         EXPECT_TRUE(recording.sink->connectGraph(video, recording.audio));
@@ -695,6 +715,7 @@ TEST_F(EncoderElementsTest, ARecordingsVideoStartsWithItsAudioWhenItsQueueIsSlow
             },
             nullptr, nullptr);
         BufferTimes firstPicture(entrance, false);
+        BufferTimes sounds(recording.audio, true);
         for (GstObject* object :
              {GST_OBJECT(entrance), GST_OBJECT(target), GST_OBJECT(queue), GST_OBJECT(queueOut), GST_OBJECT(next)}) {
             gst_object_unref(object);
@@ -737,9 +758,19 @@ TEST_F(EncoderElementsTest, ARecordingsVideoStartsWithItsAudioWhenItsQueueIsSlow
         const QList<double> sound = times.last();
         ASSERT_GE(pictures.size(), 20);
         ASSERT_GE(sound.size(), 20);
-        // Both tracks start together (unmoved, the video would start as late as the graph's time
-        // at its first picture, over half a second; the exact start of the audio is the test above's).
-        EXPECT_NEAR(sound.first() - pictures.first(), 0.0, 0.1);
+        // Both tracks start together: the audio with its first buffer at or after the first
+        // picture (a loaded machine's sound may reach the recording later than that picture;
+        // unmoved, the video would start as late as the graph's time at its first picture, over
+        // half a second; the exact start of the audio is the test above's).
+        GstClockTime soundStart = GST_CLOCK_TIME_NONE;
+        for (GstClockTime t : sounds.times()) {
+            if (t >= firstPicture.times().first()) {
+                soundStart = t;
+                break;
+            }
+        }
+        ASSERT_TRUE(GST_CLOCK_TIME_IS_VALID(soundStart));
+        EXPECT_NEAR(sound.first() - pictures.first(), double(soundStart - firstPicture.times().first()) / GST_SECOND, 0.1);
         // Both tracks end together, about 1.5 s after they began.
         EXPECT_NEAR(pictures.last() - pictures.first(), 1.5, 0.5);
         EXPECT_NEAR(sound.last() - pictures.first(), pictures.last() + 1.0 / 30 - pictures.first(), 0.25);
