@@ -367,7 +367,7 @@ bool WebsocketManager::freeIdlePlace()
     return true;
 }
 
-bool WebsocketManager::admitFrame(QWebSocket* socket, int messageId)
+bool WebsocketManager::admitFrame(QWebSocket* socket)
 {
     const auto it = m_clients.find(socket);
     if (it == m_clients.end()) {
@@ -392,12 +392,33 @@ bool WebsocketManager::admitFrame(QWebSocket* socket, int messageId)
         qCWarning(lcWebsocket) << "the client on port" << socket->peerPort() << "sends more than" << m_requestsPerSecond
                                << "requests a second: refusing them until it slows down";
     }
-    // Answered without the per-reply log line: a flood must not flood the log.
-    socket->sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("message-id"), messageId},
-                                                                        {kStatus, QStringLiteral("error")},
-                                                                        {kError, QStringLiteral("too many requests!")}})
-                                                  .toJson()));
     return false;
+}
+
+void WebsocketManager::answerOrHold(QWebSocket* socket, HeldFrame frame)
+{
+    const auto client = m_clients.find(socket);
+    if (client != m_clients.end() && client->busy) {
+        client->held.append(std::move(frame));
+        return;
+    }
+    answerFrame(socket, std::move(frame));
+}
+
+void WebsocketManager::answerFrame(QWebSocket* socket, HeldFrame frame)
+{
+    if (frame.overRate) {
+        // Answered without the per-reply log line: a flood must not flood the log.
+        socket->sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("message-id"), frame.messageId},
+                                                                            {kStatus, QStringLiteral("error")},
+                                                                            {kError, QStringLiteral("too many requests!")}})
+                                                      .toJson()));
+    } else if (!frame.error.isEmpty()) {
+        QJsonObject reply{{QStringLiteral("message-id"), frame.messageId}};
+        sendError(socket, reply, frame.error);
+    } else {
+        answerRequest(socket, std::move(frame.request));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -498,12 +519,16 @@ QStringList WebsocketManager::requestTypes()
 void WebsocketManager::onReceiveBinaryMessage(const QByteArray& message)
 {
     auto* socket = qobject_cast<QWebSocket*>(sender());
-    if (!socket || !admitFrame(socket, 0)) {
+    if (!socket) {
         return;
     }
-    qCWarning(lcWebsocket) << "a binary frame of" << message.size() << "bytes: requests are text frames";
-    QJsonObject reply{{QStringLiteral("message-id"), 0}};
-    sendError(socket, reply, QStringLiteral("binary frames are not read"));
+    HeldFrame frame;
+    frame.overRate = !admitFrame(socket);
+    if (!frame.overRate) {
+        qCWarning(lcWebsocket) << "a binary frame of" << message.size() << "bytes: requests are text frames";
+        frame.error = QStringLiteral("binary frames are not read");
+    }
+    answerOrHold(socket, std::move(frame));
 }
 
 void WebsocketManager::onReceiveMessage(const QString& message)
@@ -514,18 +539,13 @@ void WebsocketManager::onReceiveMessage(const QString& message)
         return;
     }
 
-    QJsonObject request = QJsonDocument::fromJson(message.toUtf8()).object();
-    if (!admitFrame(socket, readMessageId(request.value(QStringLiteral("message-id"))))) {
-        return;
-    }
+    HeldFrame frame;
+    frame.request = QJsonDocument::fromJson(message.toUtf8()).object();
+    frame.messageId = readMessageId(frame.request.value(QStringLiteral("message-id")));
+    frame.overRate = !admitFrame(socket);
     // While the client's earlier request works on the scene manager's thread, its later ones
     // wait their turn, so that its replies keep the order of its requests.
-    const auto client = m_clients.find(socket);
-    if (client != m_clients.end() && client->busy) {
-        client->held.append(std::move(request));
-        return;
-    }
-    answerRequest(socket, std::move(request));
+    answerOrHold(socket, std::move(frame));
 }
 
 void WebsocketManager::answerRequest(QWebSocket* socket, QJsonObject request)
@@ -674,7 +694,7 @@ void WebsocketManager::finishSceneWork(QPointer<QWebSocket> socket, Exchange& x,
     m_requestType.clear();
     // The client's requests that came meanwhile, in their order, until one goes off again.
     while (m_clients.contains(socket.data()) && !m_clients[socket.data()].busy && !m_clients[socket.data()].held.isEmpty()) {
-        answerRequest(socket.data(), m_clients[socket.data()].held.takeFirst());
+        answerFrame(socket.data(), m_clients[socket.data()].held.takeFirst());
     }
 }
 

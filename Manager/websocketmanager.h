@@ -202,6 +202,14 @@ private:
         Needs needs;
         QVector<QPair<QString, Input>> inputs;
     };
+    // A frame of a client that waits its turn: a request, or the error it is answered with
+    // (refused for the client's rate, or not a text frame).
+    struct HeldFrame {
+        QJsonObject request;
+        int messageId = 0;
+        QString error;
+        bool overRate = false;
+    };
     // What the server keeps of a client: when it last sent a frame, and its request budget.
     struct ClientState {
         QElapsedTimer lastFrame;
@@ -209,10 +217,11 @@ private:
         double budget = 0;
         qint64 refused = 0; // requests refused since it went over its rate
         QElapsedTimer lastRefusal;
-        // A request of the client works on the scene manager's thread; its later requests
-        // are held here, in their order, until that one is answered.
+        // A request of the client works on the scene manager's thread; its later frames are
+        // held here, in their order, until that one is answered (refusals included, so that
+        // every reply keeps the place of its request).
         bool busy = false;
-        QList<QJsonObject> held;
+        QList<HeldFrame> held;
     };
     // Shared with work on the scene manager's thread, which may end after the server is gone.
     struct Alive {
@@ -222,9 +231,11 @@ private:
     static const QMap<QString, Route>& routes();
 
     void onOriginAuthenticationRequired(QWebSocketCorsAuthenticator* authenticator);
-    // Counts a frame of the client against its rate; false (after answering an error with the
-    // frame's message id) when it is over it.
-    bool admitFrame(QWebSocket* socket, int messageId);
+    // Counts a frame of the client against its rate; false when it is over it.
+    bool admitFrame(QWebSocket* socket);
+    // Answers the frame now, or holds it while the client's earlier request is at work.
+    void answerOrHold(QWebSocket* socket, HeldFrame frame);
+    void answerFrame(QWebSocket* socket, HeldFrame frame);
     // Closes the client that has been idle longest when it has been idle for the time-out.
     bool freeIdlePlace();
     void sendError(QWebSocket* socket, QJsonObject& reply, const QString& error);

@@ -1252,6 +1252,31 @@ TEST_F(Remote, AClientPastItsRequestRateGetsErrorsWhileAnotherIsServed)
     EXPECT_GE(refused, flood / 2);
     // Within its budget again, it is served.
     ASSERT_TRUE(waitUntil([&] { return client->request(QStringLiteral("getCurrentLayout"), {}, 7) == ok(7, {{QStringLiteral("index"), 1}}); }, 10000));
+
+    // Refused while its layout switch is at work, a client still hears every reply in the place
+    // of its request: the refusals wait their turn as the answers do.
+    server()->setRequestRateLimit(1, 4);
+    Client busy(server()->serverPort());
+    ASSERT_TRUE(busy.waitConnected());
+    const int sent = 12;
+    busy.post(QStringLiteral(R"({"request-type":"setCurrentLayout","index":1,"message-id":"1"})"));
+    for (int i = 2; i <= sent; ++i) {
+        busy.post(QStringLiteral(R"({"request-type":"getCurrentLayout","message-id":"%1"})").arg(i));
+    }
+    ASSERT_TRUE(waitUntil([&] { return busy.replies().size() >= sent; }, 30000));
+    server()->setRequestRateLimit(WebsocketManager::kRequestsPerSecond, WebsocketManager::kRequestBurst);
+    ASSERT_EQ(busy.replies().size(), sent);
+    EXPECT_EQ(QJsonDocument::fromJson(busy.replies().at(0).toUtf8()).object(), ok(1));
+    int busyRefused = 0;
+    for (int i = 2; i <= sent; ++i) {
+        const QJsonObject reply = QJsonDocument::fromJson(busy.replies().at(i - 1).toUtf8()).object();
+        if (reply == error(QStringLiteral("too many requests!"), i)) {
+            ++busyRefused;
+        } else {
+            EXPECT_EQ(reply, ok(i, {{QStringLiteral("index"), 1}})) << i;
+        }
+    }
+    EXPECT_GE(busyRefused, 1);
 }
 
 TEST_F(Remote, TheSeventeenthClientHearsWhyAndAnIdleClientGivesItsPlaceUp)
