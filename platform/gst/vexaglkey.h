@@ -21,33 +21,9 @@ gboolean vexa_gl_key_from_structure(const GstStructure* structure, VexaGlKey* ke
 /* The structure of a setting (NULL when off), for reading the property back. */
 GstStructure* vexa_gl_key_to_structure(const VexaGlKey* key);
 
-/* GL-thread state of a keying pass: the colour table's texture, when the context can hold it. */
-typedef struct {
-    guint table;
-    gboolean tried; /* the texture was attempted (a failure is not retried) */
-} VexaGlKeyTable;
-
-/* GLSL defining `vec4 vexa_key(vec4 colour)` over the uniforms key_lab, key_rule and, with the
- * table, key_table. The table version when `table` is TRUE. */
-const gchar* vexa_gl_key_glsl(gboolean table);
-
-/* Makes the table's texture when the context can sample a float texture with linear filtering
- * (desktop OpenGL, or OpenGL ES with the float texture extensions): TRUE when it exists. */
-gboolean vexa_gl_key_table_prepare(VexaGlKeyTable* table, GstGLContext* context);
-/* Sets the key's uniforms on a shader in use, the table bound to `unit` when `table` is given. */
-void vexa_gl_key_apply(const VexaGlKey* key, const VexaGlKeyTable* table, GstGLContext* context,
-                       GstGLShader* shader, guint unit);
-void vexa_gl_key_table_release(VexaGlKeyTable* table, GstGLContext* context);
-
-/* The table's layout and contents, for tests of the lookup: CIELAB of the sRGB colours on a
- * grid of VEXA_GL_KEY_GRID steps per channel (grid point i is i * 255 / (VEXA_GL_KEY_GRID - 1)),
- * one VEXA_GL_KEY_GRID-square tile of red (across) by green (down) per blue step, tiles laid
- * out VEXA_GL_KEY_TILES_ACROSS to a row. RGBA floats, alpha 1. */
-#define VEXA_GL_KEY_GRID 65
-#define VEXA_GL_KEY_TILES_ACROSS 9
-#define VEXA_GL_KEY_TABLE_WIDTH (VEXA_GL_KEY_GRID * VEXA_GL_KEY_TILES_ACROSS)
-#define VEXA_GL_KEY_TABLE_HEIGHT \
-    (VEXA_GL_KEY_GRID * ((VEXA_GL_KEY_GRID + VEXA_GL_KEY_TILES_ACROSS - 1) / VEXA_GL_KEY_TILES_ACROSS))
-const gfloat* vexa_gl_key_table_data(void);
+/* GLSL defining `vec4 vexa_key(vec4 colour)` over the uniforms key_lab and key_rule. */
+const gchar* vexa_gl_key_glsl(void);
+/* Sets the key's uniforms on a shader in use. */
+void vexa_gl_key_apply(const VexaGlKey* key, GstGLShader* shader);
 
 G_END_DECLS

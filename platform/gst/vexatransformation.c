@@ -76,10 +76,9 @@ typedef struct {
     VexaGlKey key;
     /* GL thread only. */
     GstGLShader* shader;
-    /* The keying pass (made at the first keyed frame) and its colour table. */
+    /* The keying pass, made at the first keyed frame. */
     GstGLShader* key_shader;
     gboolean key_shader_tried;
-    VexaGlKeyTable key_table;
     /* The orientation value of the picture drawn last (GL thread, read after the draw). */
     gint drawn_method;
 } GstVexaGLTransformationPrivate;
@@ -322,7 +321,6 @@ static void gst_vexa_gl_transformation_init(GstVexaGLTransformation* self)
     priv->key_shader = NULL;
     priv->key_shader_tried = FALSE;
     memset(&priv->key, 0, sizeof(priv->key));
-    memset(&priv->key_table, 0, sizeof(priv->key_table));
     priv->drawn_method = DEFAULT_METHOD;
 }
 
@@ -548,7 +546,6 @@ static void gst_vexa_gl_transformation_gl_stop(GstGLBaseFilter* base)
         priv->key_shader = NULL;
     }
     priv->key_shader_tried = FALSE;
-    vexa_gl_key_table_release(&priv->key_table, base->context);
     vexa_gl_background_gl_release(&priv->background, base->context);
     GST_GL_BASE_FILTER_CLASS(gst_vexa_gl_transformation_parent_class)->gl_stop(base);
 }
@@ -629,20 +626,18 @@ static void upright_of(gint rotate, gint flip, gfloat u, gfloat v, gfloat* x, gf
     }
 }
 
-/* The keying pass: through the colour table where the context holds one, else computing. */
+/* The keying pass (one try: a failure is not retried every frame). */
 static GstGLShader* key_shader(GstVexaGLTransformation* self, GstGLContext* context)
 {
     GstVexaGLTransformationPrivate* priv = PRIV(self);
     if (!priv->key_shader && !priv->key_shader_tried) {
         priv->key_shader_tried = TRUE;
-        const gboolean table = vexa_gl_key_table_prepare(&priv->key_table, context);
         gchar* fragment = g_strconcat(fragment_header, VEXA_GL_BACKGROUND_GLSL, fragment_declarations,
-                                      vexa_gl_key_glsl(table), fragment_main_head, fragment_key,
+                                      vexa_gl_key_glsl(), fragment_main_head, fragment_key,
                                       fragment_main_tail, NULL);
         priv->key_shader = vexa_gl_shader_new(context, GST_ELEMENT(self), fragment);
         g_free(fragment);
-        GST_INFO_OBJECT(self, "keying pass %s, colour values %s", priv->key_shader ? "ready" : "failed",
-                        table ? "from the table" : "computed");
+        GST_INFO_OBJECT(self, "keying pass %s", priv->key_shader ? "ready" : "failed");
     }
     return priv->key_shader;
 }
@@ -694,7 +689,7 @@ static gboolean render(GstGLFilter* filter, GstGLMemory* in_tex, gpointer user_d
                                  (gfloat)w / data->in_w, (gfloat)h / data->in_h);
     vexa_gl_background_apply(&priv->background, context, shader, 1, data->out_w, data->out_h);
     if (key.on) {
-        vexa_gl_key_apply(&key, &priv->key_table, context, shader, 2);
+        vexa_gl_key_apply(&key, shader);
     }
     vexa_gl_filter_draw(filter, shader);
     gl->ActiveTexture(GL_TEXTURE0);

@@ -2,7 +2,7 @@
 // a frame of test colours (a grid over the RGB cube and colours around the key) goes through
 // the stage element the engine builds, with the uniforms it sets, and every pixel's alpha and
 // colour is compared with the rule (OpenGL under xvfb-run). The same for a camera's
-// transformation pass keying on the way, which looks the pixel's CIELAB value up in a table.
+// transformation pass keying on the way.
 #include <gtest/gtest.h>
 
 #include <QColor>
