@@ -40,15 +40,21 @@ public:
 
     void request(const QString& fileName)
     {
+        bool first = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_pending.empty()) {
+            first = m_pending.empty();
+            if (first) {
                 m_firstPending = std::chrono::steady_clock::now();
             }
             m_pending.insert(fileName);
             ++m_requested;
         }
-        m_wake.notify_all();
+        // Only the first change of a batch wakes the writer, which then waits out the delay on
+        // its own: waking it for every change made the changing thread give up its processor.
+        if (first) {
+            m_wake.notify_all();
+        }
     }
 
     // Opens the writer's handle on `fileName` now, unless it has one: QSettings writes the
