@@ -554,6 +554,7 @@ bool SceneManager::stopGraphLocked()
         m_mapDeviceId.clear();
         m_mapSourceId.clear();
         m_listRemovingSourceId.clear();
+        m_setRemovalRetry.clear();
         m_mapSrtSourceId.clear();
         m_mapTextSourceId.clear();
         m_mapDeviceFace2dList.clear();
@@ -706,6 +707,7 @@ void SceneManager::rebuildLoop(int generation)
         if (!m_pGraph) {
             continue;
         }
+        retryFailedRemovals();
         QVector<SCENE_CHILD_INFO> children;
         {
             std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
@@ -732,6 +734,31 @@ void SceneManager::rebuildLoop(int generation)
             }
             rebuildSceneChild(child.strChildId, nullptr, false);
         }
+    }
+}
+
+void SceneManager::retryFailedRemovals()
+{
+    QSet<QString> devices;
+    {
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        devices = m_setRemovalRetry;
+    }
+    if (devices.isEmpty()) {
+        return;
+    }
+    // A device report under way (or a stop waiting for this pass) goes first: the next pass
+    // tries again.
+    std::unique_lock<std::recursive_timed_mutex> handlers(m_lockDeviceHandler, std::try_to_lock);
+    if (!handlers.owns_lock()) {
+        return;
+    }
+    for (const QString& device : qAsConst(devices)) {
+        if (!m_bStartRebuildThread) {
+            return;
+        }
+        qCInfo(lcScene) << "the removal of" << device << "is tried again";
+        deviceRemoveHandler(device);
     }
 }
 
@@ -3152,6 +3179,11 @@ void SceneManager::deviceRemoveHandler(QString devicePath)
     // The rebuild thread must not rebuild the same child while the handler changes it.
     std::lock_guard<std::recursive_timed_mutex> rebuild(m_lockRebuildSceneChild);
     qCInfo(lcScene) << "strChildId = " << devicePath;
+    {
+        // Tried now: listed again below if its detach fails once more.
+        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        m_setRemovalRetry.remove(devicePath);
+    }
     // Reports reach the ring threads queued and may be handled out of order: a removal whose
     // device is listed again (its arrival came first) has nothing left to remove.
     if (DeviceManager::singleton()->isInDeviceList(devicePath)) {
@@ -3186,7 +3218,12 @@ void SceneManager::deviceRemoveHandler(QString devicePath)
     if (attached >= 0) {
         if (!detachListedSource(attached)) {
             // The source is still in the mixer: its entries stay (a placeholder over them
-            // would leave it there untracked); its stop report rebuilds the child.
+            // would leave it there untracked). Nothing else takes it out now that its camera
+            // is gone: the rebuild thread tries the removal again until the no-device picture
+            // replaces it.
+            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            m_setRemovalRetry.insert(devicePath);
+            qCWarning(lcScene) << "the source of" << devicePath << "stays in the mixer: its removal is tried again";
             return;
         }
     } else if (created >= 0) {

@@ -26,6 +26,7 @@
 #include <QImage>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QMutex>
 #include <QObject>
 #include <QPointF>
@@ -433,6 +434,8 @@ private:
     bool detachSource(int sourceId);
     // Lists the source for removal and detaches it; on failure it is no longer listed (false).
     bool detachListedSource(int sourceId);
+    // One pass of the rebuild thread over the unplugged devices whose removal failed.
+    void retryFailedRemovals();
     // After an attach that failed: the source is not counted as attached, the child is not
     // live, and a device's source is freed (it may hold the device), so that the rebuild
     // thread makes the child anew.
@@ -519,6 +522,9 @@ private:
     QMap<QString, int> m_mapTextSourceId;
     QMap<QString, int> m_mapSrtSourceId;
     QList<int> m_listRemovingSourceId;
+    // Unplugged devices whose source could not be taken out of the mixer (the detach failed):
+    // the rebuild thread tries their removal again until the no-device picture is in.
+    QSet<QString> m_setRemovalRetry;
     // Device controllers: the registered ones, and removed ones kept (open) for a grace time
     // so that a panel that took the pointer just before the removal never uses a freed object.
     QMap<QString, std::shared_ptr<VexaGstDeviceController>> m_mapDeviceController;

@@ -22,6 +22,7 @@
 #include "SceneTestSupport.h"
 #include "VexaGstDeviceController.h"
 #include "VexaGstDeviceMonitor.h"
+#include "VexaGstCompletionLock.h"
 #include "VexaGstPipGraph.h"
 
 using lumi::test::cameraPath;
@@ -218,6 +219,12 @@ QRect rectOf(const VexaGstOverlayParam& p)
 {
     return QRect(p.xpos, p.ypos, p.width, p.height);
 }
+
+// The lock of the graph's blocking calls and its wait bound, reached from the test.
+struct GraphInternals : VexaGstPipGraph {
+    static int VexaGstBaseGraph::*bound() { return &GraphInternals::m_syncDetachBoundMs; }
+    static VexaGstCompletionLock VexaGstBaseGraph::*completion() { return &GraphInternals::m_completionLock; }
+};
 
 // The mixer rectangle of an unzoomed, unturned placement on the 1280 x 720 output.
 QRect expectedRect(const SCENE_CHILD_INFO& c)
@@ -522,6 +529,58 @@ TEST_F(SceneChildren, TheCameraComingBackBringsTheChildBack)
         << "picture " << qPrintable(rectString(rectOf(overlayOf(corner)))) << " child "
         << qPrintable(rectString(expectedRect(child(corner))));
     EXPECT_NE(scenes->getDeviceController(corner), nullptr);
+}
+
+// A camera unplugged while another blocking call holds the graph: its detach cannot begin
+// within the bound and fails, and the camera's source stays in the mixer. Once the graph is free
+// its removal is done after all: the no-device picture and its text replace the camera.
+TEST_F(SceneChildren, ACameraWhoseDetachFailedIsReplacedByTheNoDevicePictureLater)
+{
+    ASSERT_TRUE(quiet(120000));
+    VexaGstPipGraph* graph = scenes->graph();
+    ASSERT_NE(graph, nullptr);
+    const int camera = scenes->attachedSources().value(corner, -1);
+    ASSERT_GE(camera, 0);
+    ASSERT_NE(graph->getSourceFromGraph(camera), nullptr);
+    int& bound = graph->*GraphInternals::bound();
+    const int normalBound = bound;
+    bound = 1500;
+    VexaGstCompletionLock& busy = graph->*GraphInternals::completion();
+    ASSERT_TRUE(busy.tryLock(30000)) << "a blocking call of the graph never ended";
+
+    const int failures = lumi::test::LogCapture::instance().count(QStringLiteral("removeSourceFromGraphSync fail!"));
+    ASSERT_TRUE(removeCamera(corner));
+    const bool failed = waitUntil([&] {
+        return lumi::test::LogCapture::instance().count(QStringLiteral("removeSourceFromGraphSync fail!")) > failures;
+    }, 60000);
+    const bool stayed = graph->getSourceFromGraph(camera) != nullptr;
+    busy.unlock();
+    bound = normalBound;
+    ASSERT_TRUE(failed) << "the camera's detach did not fail";
+    ASSERT_TRUE(stayed) << "the camera's source left the mixer";
+
+    // The camera's source goes, and the no-device picture with its text takes the child.
+    auto replaced = [&] {
+        const int source = scenes->attachedSources().value(corner, -1);
+        return source >= 0 && source != camera && scenes->textSources().contains(corner)
+               && graph->getSourceFromGraph(source) != nullptr && graph->getSourceFromGraph(camera) == nullptr;
+    };
+    EXPECT_TRUE(waitUntil(replaced, 60000)) << "state " << child(corner).nState << ", attached "
+                                             << mapString(scenes->attachedSources()) << ", texts "
+                                             << mapString(scenes->textSources()) << ", camera in mixer "
+                                             << (graph->getSourceFromGraph(camera) != nullptr);
+    EXPECT_EQ(child(corner).nState, 3);
+
+    // Back again for the tests after this one.
+    const char* entry = nullptr;
+    for (const char* e : kEntries) {
+        if (cameraPath(QString::fromLatin1(e).section(QLatin1Char(':'), 0, 0)).isEmpty()) {
+            entry = e;
+        }
+    }
+    ASSERT_NE(entry, nullptr);
+    ASSERT_GE(addCamera(entry), 0);
+    EXPECT_TRUE(waitUntil([&] { return live(corner); }, 60000));
 }
 
 TEST_F(SceneChildren, AnotherCameraOfTheFamilyReplacesTheSelectedChildOrSwapsWithIt)
