@@ -4,7 +4,11 @@
 //              OpenGL, preview off), created as the application creates its cameras: with the
 //              transformation stage (the region pass on the GPU) in its branch
 //   keystone:  the same camera with perspective keystone correction on (a tilted quadrilateral)
-//   chromakey: the same camera with chroma-key background removal on
+//   chromakey: the same camera with chroma-key background removal on (keyed in the
+//              transformation pass, the chroma-key stage passing frames through)
+//   keyown:    the same, with the chroma-key stage keying in a pass of its own, as the branch
+//              has it while a face effect element sits between the stage and the transformation
+//              (the peer of chromakey: the key taken back from the transformation pass here)
 //   segment:   the same camera with the model-based removal, background transparent (the kind
 //              that colour and picture replacement use; they are laid behind it later)
 //   segblur:   the same camera with the model-based removal, background blurred
@@ -33,6 +37,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <gst/base/gstbasetransform.h>
 #include <gst/gst.h>
 #include <sys/resource.h>
 
@@ -51,9 +56,9 @@ constexpr int kMeasureMs = 5000;
 const QSize kSize(1920, 1080);
 constexpr double kKeptFloor = 95.0; // per cent of the camera's frames reaching the mixer (a frame or two in flight at the window's edges aside)
 
-enum Config { kPlain = 0, kKeystone = 1, kChromaKey = 2, kSegment = 3, kSegmentBlur = 4, kConfigs = 5 };
-const char* kNames[kConfigs] = {"plain", "keystone", "chromakey", "segment", "segblur"};
-const double kTargets[kConfigs] = {1.0, 1.15, 1.15, 2.0, 2.0};
+enum Config { kPlain = 0, kKeystone, kChromaKey, kKeyOwnPass, kSegment, kSegmentBlur, kConfigs };
+const char* kNames[kConfigs] = {"plain", "keystone", "chromakey", "keyown", "segment", "segblur"};
+const double kTargets[kConfigs] = {1.0, 1.15, 1.15, 0.0, 2.0, 2.0}; // 0: no target of its own
 
 double cpuMs()
 {
@@ -115,11 +120,37 @@ bool apply(BenchGraph& graph, int id, Config config)
         Medora::VexaGstKeystoneCorrectionPerspectiveParam param(quad, QRect(QPoint(0, 0), kSize));
         return graph.enableKeystoneCorrection(id, &param);
     }
-    if (config == kChromaKey) {
+    if (config == kChromaKey || config == kKeyOwnPass) {
         Medora::VexaGstBgRemovalChromaKeyParam param;
         Medora::VexaGstBgRemovalTransparencyEffect effect;
         param.setEffect(&effect);
-        return graph.enableRemoveBackground(id, &param);
+        if (!graph.enableRemoveBackground(id, &param)) {
+            return false;
+        }
+        auto* camera = dynamic_cast<VideoCaptureSource*>(graph.findVideoSource(id));
+        GstElement* stage = camera ? camera->getRemoveBgElement() : nullptr;
+        GstElement* transformation = findElement(graph.pipeline(), "vexagltransformation");
+        bool placed = stage && transformation;
+        if (placed && config == kKeyOwnPass) {
+            // The stage draws again, then the transformation pass lets the key go.
+            gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(stage), FALSE);
+            gst_base_transform_reconfigure_src(GST_BASE_TRANSFORM(stage));
+            g_object_set(transformation, "chroma-key", nullptr, nullptr);
+        }
+        if (placed) {
+            // Measured where it was meant to be keyed.
+            GstStructure* key = nullptr;
+            g_object_get(transformation, "chroma-key", &key, nullptr);
+            placed = (key != nullptr) == (config == kChromaKey)
+                     && (gst_base_transform_is_passthrough(GST_BASE_TRANSFORM(stage)) != FALSE) == (config == kChromaKey);
+            if (key) {
+                gst_structure_free(key);
+            }
+        }
+        if (transformation) {
+            gst_object_unref(transformation);
+        }
+        return placed;
     }
     if (config == kSegment || config == kSegmentBlur) {
         Medora::VexaGstBgRemovalRtxParam param;
@@ -278,11 +309,13 @@ int main(int argc, char** argv)
     for (int c = 0; c < kConfigs; ++c) {
         const auto& values = perFrame[c];
         const double m = median(values);
-        std::printf("  %-10s median %7.2f ms  spread %7.2f .. %7.2f ms  ratio %.2f (target %.2f)  kept %5.1f%% "
+        char target[32];
+        std::snprintf(target, sizeof target, kTargets[c] > 0 ? "target %.2f" : "no target", kTargets[c]);
+        std::printf("  %-10s median %7.2f ms  spread %7.2f .. %7.2f ms  ratio %.2f (%s)  kept %5.1f%% "
                     "(spread %5.1f .. %5.1f)\n",
                     kNames[c], m, values.isEmpty() ? 0.0 : *std::min_element(values.begin(), values.end()),
                     values.isEmpty() ? 0.0 : *std::max_element(values.begin(), values.end()), plain > 0 ? m / plain : 0.0,
-                    kTargets[c], median(kept[c]),
+                    target, median(kept[c]),
                     kept[c].isEmpty() ? 0.0 : *std::min_element(kept[c].begin(), kept[c].end()),
                     kept[c].isEmpty() ? 0.0 : *std::max_element(kept[c].begin(), kept[c].end()));
         std::printf("  %-10s frames per round (median): %4.0f out of the mixer, %4.0f from the camera, %4.0f into the "
