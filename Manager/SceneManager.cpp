@@ -289,6 +289,20 @@ void SceneManager::changeThread()
     }
 }
 
+void SceneManager::handOffBeforeWaiting()
+{
+    // A handler that runs on the thread owning this object and then waits for a graph report
+    // (a sink's removal, a source's detach) waits for a report that is queued to this very
+    // thread: the wait ran into its bound (60 s) before the report was handled. (Seen after a
+    // camera's return: the rebuild of its child waited for the removal of the virtual camera's
+    // sink that a client's stop had just asked for, and every later client start waited behind
+    // it, a minute without a frame.) Moved on first, the object has its reports handled on the
+    // next ring thread while this one waits.
+    if (thread() == QThread::currentThread()) {
+        changeThread();
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Graph lifecycle
 
@@ -2923,6 +2937,9 @@ void SceneManager::updateOverlayTextLang()
 
 void SceneManager::rebuildSceneChild(QString deviceId, SCENE_CHILD_INFO* child, bool bForce)
 {
+    // The waits below end on graph reports that are queued to this object: it leaves the
+    // calling thread first, so that they are handled meanwhile (see handOffBeforeWaiting).
+    handOffBeforeWaiting();
     m_bIsRebuildingSceneChild = true;
     std::lock_guard<std::recursive_timed_mutex> rebuild(m_lockRebuildSceneChild);
     DeviceManager* devices = DeviceManager::singleton();
@@ -3127,6 +3144,7 @@ bool SceneManager::setOverlayInfo(int sourceId, const VexaGstOverlayParam& param
 
 void SceneManager::deviceInsertHandler(QString devicePath)
 {
+    handOffBeforeWaiting();
     std::lock_guard<std::recursive_timed_mutex> guard(m_lockDeviceHandler);
     // The rebuild thread must not rebuild the same child while the handler changes it.
     std::lock_guard<std::recursive_timed_mutex> rebuild(m_lockRebuildSceneChild);
@@ -3175,6 +3193,7 @@ void SceneManager::deviceInsertHandler(QString devicePath)
 
 void SceneManager::deviceRemoveHandler(QString devicePath)
 {
+    handOffBeforeWaiting();
     std::lock_guard<std::recursive_timed_mutex> guard(m_lockDeviceHandler);
     // The rebuild thread must not rebuild the same child while the handler changes it.
     std::lock_guard<std::recursive_timed_mutex> rebuild(m_lockRebuildSceneChild);

@@ -434,6 +434,9 @@ private:
     bool detachSource(int sourceId);
     // Lists the source for removal and detaches it; on failure it is no longer listed (false).
     bool detachListedSource(int sourceId);
+    // Moves this object to the next ring thread when the caller's thread owns it, before the
+    // caller waits for graph reports (which are queued to this object).
+    void handOffBeforeWaiting();
     // One pass of the rebuild thread over the unplugged devices whose removal failed.
     void retryFailedRemovals();
     // After an attach that failed: the source is not counted as attached, the child is not
