@@ -686,6 +686,15 @@ bool VexaGstPipGraph::connectSourceToVideoMixer(Source* source, GstElement* outp
     ElementDescriptor queue(QStringLiteral("queue"));
     if (type == SOURCE_TYPE_VIDEO_CAPTURE) {
         queue.addProperty(QStringLiteral("leaky"), 2);
+    } else if (type == SOURCE_TYPE_SERVER) {
+        // A phone's camera, live: its track's source already keeps only the newest picture, and
+        // this queue keeps one as well, dropping the older. With a default queue, whenever the
+        // upload fell behind, it filled up (ten megabytes: four 1080p pictures, or a second of
+        // small ones) and the mixer took each picture that much late (750 ms on a busy machine).
+        queue.addProperty(QStringLiteral("leaky"), 2);
+        queue.addProperty(QStringLiteral("max-size-buffers"), 1u);
+        queue.addProperty(QStringLiteral("max-size-bytes"), 0u);
+        queue.addProperty(QStringLiteral("max-size-time"), 0ull);
     }
     const QByteArray memoryCaps = QStringLiteral("video/x-raw(%1)").arg(memory).toUtf8();
     const QByteArray formatCaps =

@@ -473,6 +473,50 @@ TEST_F(SrtListenerTest, APictureThatChangesSizeMidWayIsShownInItsNewSize)
 // While the mixer does not take the caller's pictures, only the newest one waits for it: once
 // it takes them again, the next picture after the one it was holding is the latest the caller
 // sent, not one from before.
+// The colour of an I420 picture at its centre: 'r' red, 'b' blue, '?' anything else.
+char centreColour(GstPad* pad, GstBuffer* buffer)
+{
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    GstVideoInfo video;
+    char colour = '?';
+    GstVideoFrame frame;
+    if (caps && gst_video_info_from_caps(&video, caps) && gst_video_frame_map(&frame, &video, buffer, GST_MAP_READ)) {
+        const auto* u = static_cast<const guint8*>(GST_VIDEO_FRAME_COMP_DATA(&frame, 1));
+        const auto* v = static_cast<const guint8*>(GST_VIDEO_FRAME_COMP_DATA(&frame, 2));
+        const int at = GST_VIDEO_FRAME_COMP_HEIGHT(&frame, 1) / 2 * GST_VIDEO_FRAME_COMP_STRIDE(&frame, 1)
+                       + GST_VIDEO_FRAME_COMP_WIDTH(&frame, 1) / 2;
+        colour = v[at] > 180 && u[at] < 128 ? 'r' : u[at] > 180 && v[at] < 160 ? 'b' : '?';
+        gst_video_frame_unmap(&frame);
+    }
+    if (caps) {
+        gst_caps_unref(caps);
+    }
+    return colour;
+}
+
+// The first element of that factory in a bin (a new reference), or null.
+GstElement* elementOfFactory(GstElement* bin, const char* factoryName)
+{
+    GstElement* found = nullptr;
+    GstIterator* it = gst_bin_iterate_elements(GST_BIN(bin));
+    GValue item = G_VALUE_INIT;
+    while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* factory = gst_element_get_factory(element);
+        if (factory && g_str_equal(GST_OBJECT_NAME(factory), factoryName)) {
+            found = GST_ELEMENT(gst_object_ref(element));
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return found;
+}
+
+// The mixer's side stops taking pictures at each stage of the track's way in turn (the track's
+// source, then the queue in front of the upload): while one picture is held there and the
+// caller's picture changes colour, the pictures that come meanwhile wait at most one deep, so
+// that what passes next, after the held one, is the newest.
 TEST_F(SrtListenerTest, AHeldUpMixerGetsTheNewestPictureNext)
 {
     startListener();
@@ -495,86 +539,109 @@ TEST_F(SrtListenerTest, AHeldUpMixerGetsTheNewestPictureNext)
     ASSERT_NE(listener, nullptr);
     GstElement* appsrc = listener->getTrackElement(VEXA_MEDIA_TYPE_VIDEO, 0);
     ASSERT_NE(appsrc, nullptr);
-    GstPad* pad = gst_element_get_static_pad(appsrc, "src");
-    ASSERT_NE(pad, nullptr);
+    ASSERT_NE(listener->getUpload(), nullptr);
+    GstElement* queue = elementOfFactory(listener->getUpload(), "queue");
+    ASSERT_NE(queue, nullptr);
+    GstElement* camera = gst_bin_get_by_name(GST_BIN(phone), "camera");
 
-    // The colour of each picture leaving the track's source, in order (red by its V plane).
+    // The colour of each picture leaving the stage, in order, and the pictures offered to the
+    // stage while it holds one.
     struct Seen {
         QMutex lock;
         std::vector<char> colours; // 'r', 'b' or '?'
         std::atomic<bool> held{false};
-        std::atomic<int> arrived{0}; // pictures offered while one waits
-    } seen;
-    const gulong record = gst_pad_add_probe(
-        pad, GST_PAD_PROBE_TYPE_BUFFER,
-        [](GstPad* pad, GstPadProbeInfo* info, gpointer data) {
-            auto* seen = static_cast<Seen*>(data);
-            GstCaps* caps = gst_pad_get_current_caps(pad);
-            GstVideoInfo video;
-            char colour = '?';
-            GstVideoFrame frame;
-            if (caps && gst_video_info_from_caps(&video, caps)
-                && gst_video_frame_map(&frame, &video, GST_PAD_PROBE_INFO_BUFFER(info), GST_MAP_READ)) {
-                const auto* u = static_cast<const guint8*>(GST_VIDEO_FRAME_COMP_DATA(&frame, 1));
-                const auto* v = static_cast<const guint8*>(GST_VIDEO_FRAME_COMP_DATA(&frame, 2));
-                const int at = GST_VIDEO_FRAME_COMP_HEIGHT(&frame, 1) / 2 * GST_VIDEO_FRAME_COMP_STRIDE(&frame, 1)
-                               + GST_VIDEO_FRAME_COMP_WIDTH(&frame, 1) / 2;
-                colour = v[at] > 180 && u[at] < 128 ? 'r' : u[at] > 180 && v[at] < 160 ? 'b' : '?';
-                gst_video_frame_unmap(&frame);
-            }
-            if (caps) {
-                gst_caps_unref(caps);
-            }
-            QMutexLocker locker(&seen->lock);
-            seen->colours.push_back(colour);
-            return GST_PAD_PROBE_OK;
-        },
-        &seen, nullptr);
-    // The mixer stops taking pictures: the track's streaming thread is held with one.
-    const gulong hold = gst_pad_add_probe(
-        pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_BUFFER),
-        [](GstPad*, GstPadProbeInfo*, gpointer data) {
-            static_cast<Seen*>(data)->held = true;
-            return GST_PAD_PROBE_OK;
-        },
-        &seen, nullptr);
-    ASSERT_TRUE(waitEvents([&] { return seen.held.load(); }, 20000));
-    const gulong offered = g_signal_connect(appsrc, "enough-data", G_CALLBACK(+[](GstElement*, gpointer data) {
-                                                ++static_cast<Seen*>(data)->arrived;
-                                            }),
-                                            &seen);
-    GstElement* camera = gst_bin_get_by_name(GST_BIN(phone), "camera");
-    gst_util_set_object_arg(G_OBJECT(camera), "pattern", "blue");
-    gst_object_unref(camera);
-    // Two seconds of the caller's pictures come while the mixer holds one: the last of them
-    // are blue (the caller's delay is a fraction of that).
-    EXPECT_TRUE(waitEvents([&] { return seen.arrived.load() >= 30; }, 60000))
-        << "pictures offered while the mixer held one: " << seen.arrived.load();
-    size_t before = 0;
-    {
-        QMutexLocker locker(&seen.lock);
-        before = seen.colours.size();
-    }
-    gst_pad_remove_probe(pad, hold);
-    EXPECT_TRUE(waitEvents(
-        [&] {
+        std::atomic<int> arrived{0};
+    };
+    struct Stage {
+        const char* name;
+        GstElement* element;  // its "src" pad is held; pictures offered are counted in front of it
+        const char* pattern;  // the caller's new picture
+        char from;            // colour before
+        char to;              // colour after
+    };
+    const Stage stages[] = {
+        {"the track's source", appsrc, "blue", 'r', 'b'},
+        {"the queue in front of the upload", queue, "red", 'b', 'r'},
+    };
+    for (const Stage& stage : stages) {
+        SCOPED_TRACE(stage.name);
+        Seen seen;
+        GstPad* pad = gst_element_get_static_pad(stage.element, "src");
+        ASSERT_NE(pad, nullptr);
+        const gulong record = gst_pad_add_probe(
+            pad, GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+                auto* seen = static_cast<Seen*>(data);
+                const char colour = centreColour(pad, GST_PAD_PROBE_INFO_BUFFER(info));
+                QMutexLocker locker(&seen->lock);
+                seen->colours.push_back(colour);
+                return GST_PAD_PROBE_OK;
+            },
+            &seen, nullptr);
+        // The mixer's side stops taking pictures: the stage's streaming thread is held with one.
+        const gulong hold = gst_pad_add_probe(
+            pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_BUFFER),
+            [](GstPad*, GstPadProbeInfo*, gpointer data) {
+                static_cast<Seen*>(data)->held = true;
+                return GST_PAD_PROBE_OK;
+            },
+            &seen, nullptr);
+        ASSERT_TRUE(waitEvents([&] { return seen.held.load(); }, 20000));
+        // Pictures offered while the stage holds one: the track's source says it has enough of
+        // each; the queue takes each on its sink pad.
+        gulong offered = 0;
+        GstPad* input = nullptr;
+        if (stage.element == appsrc) {
+            offered = g_signal_connect(appsrc, "enough-data", G_CALLBACK(+[](GstElement*, gpointer data) {
+                                           ++static_cast<Seen*>(data)->arrived;
+                                       }),
+                                       &seen);
+        } else {
+            input = gst_element_get_static_pad(stage.element, "sink");
+            offered = gst_pad_add_probe(
+                input, GST_PAD_PROBE_TYPE_BUFFER,
+                [](GstPad*, GstPadProbeInfo*, gpointer data) {
+                    ++static_cast<Seen*>(data)->arrived;
+                    return GST_PAD_PROBE_OK;
+                },
+                &seen, nullptr);
+        }
+        gst_util_set_object_arg(G_OBJECT(camera), "pattern", stage.pattern);
+        // Two seconds of the caller's pictures come while the stage holds one: the last of them
+        // have the new colour (the caller's delay is a fraction of that).
+        EXPECT_TRUE(waitEvents([&] { return seen.arrived.load() >= 30; }, 60000))
+            << "pictures offered while the stage held one: " << seen.arrived.load();
+        size_t before = 0;
+        {
             QMutexLocker locker(&seen.lock);
-            return seen.colours.size() >= before + 3;
-        },
-        20000));
-    g_signal_handler_disconnect(appsrc, offered);
-    gst_pad_remove_probe(pad, record);
-    gst_object_unref(pad);
-    {
+            before = seen.colours.size();
+        }
+        gst_pad_remove_probe(pad, hold);
+        EXPECT_TRUE(waitEvents(
+            [&] {
+                QMutexLocker locker(&seen.lock);
+                return seen.colours.size() >= before + 3;
+            },
+            20000));
+        if (input) {
+            gst_pad_remove_probe(input, offered);
+            gst_object_unref(input);
+        } else {
+            g_signal_handler_disconnect(appsrc, offered);
+        }
+        gst_pad_remove_probe(pad, record);
+        gst_object_unref(pad);
         QMutexLocker locker(&seen.lock);
-        // The held picture may pass first (it was red); the one after it is the newest: blue,
-        // and no red comes after it.
+        // The held picture may pass first (it had the old colour); the one after it is the
+        // newest, of the new colour, and no picture of the old colour comes after it.
         std::string after(seen.colours.begin() + static_cast<long>(before), seen.colours.end());
         ASSERT_GE(after.size(), 3u);
-        const size_t next = after[0] == 'r' ? 1 : 0;
-        EXPECT_EQ(after[next], 'b') << "pictures after the hold: " << after;
-        EXPECT_EQ(after.find('r', next), std::string::npos) << "pictures after the hold: " << after;
+        const size_t next = after[0] == stage.from ? 1 : 0;
+        EXPECT_EQ(after[next], stage.to) << "pictures after the hold: " << after;
+        EXPECT_EQ(after.find(stage.from, next), std::string::npos) << "pictures after the hold: " << after;
     }
+    gst_object_unref(camera);
+    gst_object_unref(queue);
     gst_element_set_state(phone, GST_STATE_NULL);
     gst_object_unref(phone);
     m_tap.reset();
