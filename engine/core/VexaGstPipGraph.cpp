@@ -913,50 +913,68 @@ bool VexaGstPipGraph::createVideoCropParameters(GString** shader, GstStructure**
     return true;
 }
 
+bool VexaGstPipGraph::keepsOrientationStage(Source* source)
+{
+    return source->getType() == SOURCE_TYPE_VIDEO_CAPTURE && m_videoOutput != VIDEO_OUTPUT_VULKAN;
+}
+
 bool VexaGstPipGraph::createVideoPreprocessorBin2(Source* source, GstElement** bin)
 {
     const VexaGstOverlayParam param = source->getOverlayParam();
     const bool orientation = param.rotate != 0 || param.flip != 0;
     const bool crop = param.crop.left != 0 || param.crop.right != 0 || param.crop.top != 0 || param.crop.bottom != 0;
-    if (!orientation && !crop) {
+    // A camera keeps its orientation stage upright too (drawing the picture as it comes), so
+    // that a turn changes the stage's setting with the next picture instead of exchanging the
+    // preprocessor while the picture runs; its crop stage comes with a crop only.
+    const bool keepStage = keepsOrientationStage(source);
+    if (!orientation && !crop && !keepStage) {
         return true;
     }
     QList<ElementDescriptor> list;
-    if (orientation) {
+    if (orientation || keepStage) {
         ElementDescriptor transformation(QStringLiteral("vexatransformation"));
         transformation.addProperty(QStringLiteral("method"), getTransformationValue(param.rotate, param.flip));
         list << transformation;
     }
-    VexaGstSourceInfo info = source->getSourceInfo();
-    if (param.rotate == 1 || param.rotate == 3) {
-        info.setSize(info.getSize().transposed());
-    }
+    const bool cropStage = crop || !keepStage;
     GString* shader = nullptr;
     GstStructure* uniforms = nullptr;
-    if (!createVideoCropParameters(&shader, &uniforms, info, param.crop)) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create video crop parameters");
-        return false;
+    if (cropStage) {
+        VexaGstSourceInfo info = source->getSourceInfo();
+        if (param.rotate == 1 || param.rotate == 3) {
+            info.setSize(info.getSize().transposed());
+        }
+        if (!createVideoCropParameters(&shader, &uniforms, info, param.crop)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create video crop parameters");
+            return false;
+        }
+        ElementDescriptor cropShader(QStringLiteral("glshader"));
+        cropShader.addProperty(QStringLiteral("fragment"), shader->str);
+        list << cropShader;
     }
-    ElementDescriptor cropShader(QStringLiteral("glshader"));
-    cropShader.addProperty(QStringLiteral("fragment"), shader->str);
-    list << cropShader;
     GstElement* made = nullptr;
     const bool ok = GraphHelper::createTransformBin(&made, list);
-    if (ok) {
+    if (ok && cropStage) {
         // Boxed properties go through g_object_set, not the descriptor's pointer form.
         g_object_set(list.last().getElement(), "uniforms", uniforms, nullptr);
     }
-    gst_structure_free(uniforms);
-    GlslRepository::freeShader(shader);
+    if (uniforms) {
+        gst_structure_free(uniforms);
+    }
+    if (shader) {
+        GlslRepository::freeShader(shader);
+    }
     if (!ok) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create video preprocessor bin");
         return false;
     }
-    if (orientation) {
+    if (orientation || keepStage) {
         source->setRotateElement(list.first().getElement());
         source->setFlipElement(list.first().getElement());
     }
-    source->setCropElement(list.last().getElement());
+    if (cropStage) {
+        source->setCropElement(list.last().getElement());
+    }
     *bin = made;
     return true;
 }

@@ -121,6 +121,9 @@ protected:
     bool onMediaFound(VEXA_MEDIA_TYPE type, GstPad* pad, GstPad** mixerPad, MultipleOutputSource* source);
     static bool mediaFoundCb(VEXA_MEDIA_TYPE type, GstPad* pad, void* graph, GstPad** mixerPad,
                              MultipleOutputSource* source);
+    // Whether the source's branch keeps its orientation stage while the picture is upright (a
+    // camera, not on Vulkan): a turn then only changes the stage's setting.
+    bool keepsOrientationStage(Source* source);
     bool createVideoPreprocessorBin2(Source* source, GstElement** bin);
     static bool createVideoCropParameters(GString** shader, GstStructure** uniforms, VexaGstSourceInfo info,
                                           VexaGstCropParam crop);

@@ -8,7 +8,9 @@
 //   rotation/mirroring, crop           the branch's preprocessor (transformation element and
 //                                      crop shader): its settings change at once; when one of
 //                                      them comes or goes, the preprocessor is exchanged for a
-//                                      new one while data flows (bounded wait)
+//                                      new one while data flows (bounded wait); a camera keeps
+//                                      its orientation stage upright too, so only its crop
+//                                      stage comes and goes
 //   size of a scrolling text           the branch is rebuilt: detached, attached again with
 //                                      the new size (one source at a time; placements of the
 //                                      source given meanwhile are kept and applied after it)
@@ -76,6 +78,10 @@ bool VexaGstPipGraph::needToReconnectVideoPreprocessor(Source* source, const Vex
     }
     const bool orientation = param.rotate != 0 || param.flip != 0;
     const bool crop = hasCrop(param.crop);
+    if (keepsOrientationStage(source) && source->getRotateElement()) {
+        // The camera's orientation stage stays; only its crop stage comes and goes.
+        return crop != (source->getCropElement() != nullptr);
+    }
     return orientation != (source->getRotateElement() != nullptr) || (!source->getCropElement() && crop)
            || (source->getCropElement() && !orientation && !crop);
 }

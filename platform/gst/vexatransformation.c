@@ -29,7 +29,8 @@
  * The same element is registered as "vexatransformation", the orientation stage of a mixed
  * source, and as "vexagltransformation", the region stage of a camera. The orientation stage
  * marks each picture with the orientation value it was drawn with (vexa_orientation_meta_get),
- * which vexaglvideomixer's pending placements wait for.
+ * which vexaglvideomixer's pending placements wait for; while it has nothing to change (upright,
+ * whole, unscaled) it passes the pictures through untouched and unmarked (upright).
  *
  *   gst-launch-1.0 videotestsrc ! glupload ! vexatransformation method=1 ! glimagesinkelement
  *   gst-launch-1.0 videotestsrc ! glupload ! vexagltransformation scale-x=2 scale-y=2 ! glimagesinkelement
@@ -81,6 +82,9 @@ typedef struct {
     gboolean key_shader_tried;
     /* The orientation value of the picture drawn last (GL thread, read after the draw). */
     gint drawn_method;
+    /* The negotiated output has the input's size (object lock): only then can the orientation
+     * stage pass pictures through. */
+    gboolean same_size;
 } GstVexaGLTransformationPrivate;
 
 struct _GstVexaTransformation {
@@ -298,8 +302,34 @@ static void gst_vexa_gl_transformation_class_init(GstVexaGLTransformationClass* 
                             "OpenGL picture transformation");
 }
 
+static gboolean is_identity(GstVexaGLTransformationPrivate* priv);
+static gboolean (*parent_set_caps)(GstBaseTransform* trans, GstCaps* incaps, GstCaps* outcaps);
+
+/* The orientation stage passes pictures through while it has nothing to change and the
+ * output keeps the input's size (a size asked downstream is drawn). */
+static gboolean gst_vexa_transformation_set_caps(GstBaseTransform* trans, GstCaps* incaps, GstCaps* outcaps)
+{
+    if (!parent_set_caps(trans, incaps, outcaps)) {
+        return FALSE;
+    }
+    GstVideoInfo in, out;
+    const gboolean same = gst_video_info_from_caps(&in, incaps) && gst_video_info_from_caps(&out, outcaps)
+                          && GST_VIDEO_INFO_WIDTH(&in) == GST_VIDEO_INFO_WIDTH(&out)
+                          && GST_VIDEO_INFO_HEIGHT(&in) == GST_VIDEO_INFO_HEIGHT(&out);
+    GstVexaGLTransformationPrivate* priv = PRIV(GST_VEXA_GL_TRANSFORMATION(trans));
+    GST_OBJECT_LOCK(trans);
+    priv->same_size = same;
+    const gboolean identity = is_identity(priv);
+    GST_OBJECT_UNLOCK(trans);
+    gst_base_transform_set_passthrough(trans, identity && same);
+    return TRUE;
+}
+
 static void gst_vexa_transformation_class_init(GstVexaTransformationClass* klass)
 {
+    GstBaseTransformClass* trans_class = GST_BASE_TRANSFORM_CLASS(klass);
+    parent_set_caps = trans_class->set_caps;
+    trans_class->set_caps = GST_DEBUG_FUNCPTR(gst_vexa_transformation_set_caps);
     GST_GL_FILTER_CLASS(klass)->filter = GST_DEBUG_FUNCPTR(gst_vexa_transformation_filter);
     orientation_meta_info();
     gst_element_class_set_static_metadata(GST_ELEMENT_CLASS(klass), "OpenGL orientation stage",
@@ -322,6 +352,7 @@ static void gst_vexa_gl_transformation_init(GstVexaGLTransformation* self)
     priv->key_shader_tried = FALSE;
     memset(&priv->key, 0, sizeof(priv->key));
     priv->drawn_method = DEFAULT_METHOD;
+    priv->same_size = FALSE; /* until negotiated */
 }
 
 static void gst_vexa_transformation_init(GstVexaTransformation* self)
@@ -370,6 +401,14 @@ static void natural_size(GstVexaGLTransformation* self, gint in_w, gint in_h, gi
         *out_w = w;
         *out_h = h;
     }
+}
+
+/* Whether the picture leaves as it came: upright, whole, unscaled, unkeyed (object lock). */
+static gboolean is_identity(GstVexaGLTransformationPrivate* priv)
+{
+    return priv->method == 0 && priv->crop_top == 0 && priv->crop_left == 0 && priv->crop_bottom == 0
+           && priv->crop_right == 0 && priv->translation_x == 0.0f && priv->translation_y == 0.0f
+           && priv->scale_x == 1.0f && priv->scale_y == 1.0f && !priv->key.on;
 }
 
 static gboolean geometry_key(GstVexaGLTransformationPrivate* priv, gint* key)
@@ -455,10 +494,27 @@ static void gst_vexa_gl_transformation_set_property(GObject* object, guint prop_
     }
     gint after = 0;
     geometry_key(priv, &after);
+    const gboolean identity = is_identity(priv);
+    const gboolean same_size = priv->same_size;
     GST_OBJECT_UNLOCK(self);
 
-    if (size_changed || before != after) {
-        gst_base_transform_reconfigure_src(GST_BASE_TRANSFORM(self));
+    /* The orientation stage passes an upright picture through untouched (a camera keeps it in
+     * its branch): it draws only once something is to be changed. Leaving the pass-through,
+     * the stage allocates its GL output again before its next picture; entering it, the
+     * output goes back to the input's size first. */
+    GstBaseTransform* trans = GST_BASE_TRANSFORM(self);
+    const gboolean stage = GST_IS_VEXA_TRANSFORMATION(self);
+    const gboolean leaving = stage && !identity && gst_base_transform_is_passthrough(trans);
+    const gboolean renegotiate = size_changed || before != after;
+    if (leaving) {
+        gst_base_transform_set_passthrough(trans, FALSE);
+    }
+    if (renegotiate || leaving) {
+        gst_base_transform_reconfigure_src(trans);
+    }
+    /* With a new size the negotiation decides (set_caps); else the output keeps its size. */
+    if (stage && identity && !renegotiate && same_size && !gst_base_transform_is_passthrough(trans)) {
+        gst_base_transform_set_passthrough(trans, TRUE);
     }
 }
 

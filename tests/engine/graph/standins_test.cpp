@@ -10,12 +10,14 @@
 #include <QThread>
 #include <QElapsedTimer>
 #include <gst/app/gstappsink.h>
+#include <gst/base/gstbasetransform.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/check/gstharness.h>
 #include <gst/video/navigation.h>
 #include <gst/video/video.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -402,6 +404,44 @@ TEST_F(StandIns, TransformationCropsZoomsAndScales)
     ASSERT_EQ(out.size(), QSize(128, 64));
     EXPECT_TRUE(near(out.pixel(10, 10), R));
     EXPECT_TRUE(near(out.pixel(118, 54), W));
+}
+
+// The orientation stage passes a picture it would not change through untouched (the very
+// buffer, not drawn) and draws one it turns; the camera's region stage always draws.
+TEST_F(StandIns, OrientationStagePassesAnUnchangedPictureThrough)
+{
+    const struct {
+        const char* element;
+        int method;
+        bool passes;
+    } cases[] = {{"vexatransformation", 0, true}, {"vexatransformation", 2, false}, {"vexagltransformation", 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.element) + " method " + std::to_string(c.method));
+        const int method = c.method;
+        std::atomic<GstBuffer*> entered{nullptr}, left{nullptr};
+        const auto first = [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+            GstBuffer* none = nullptr;
+            static_cast<std::atomic<GstBuffer*>*>(data)->compare_exchange_strong(none, GST_PAD_PROBE_INFO_BUFFER(info));
+            return GST_PAD_PROBE_OK;
+        };
+        const QImage out = renderFirstFrame(
+            QStringLiteral("appsrc name=in ! glupload ! %1 name=t method=%2").arg(QLatin1String(c.element)).arg(method),
+            quadrants(),
+            [&](GstElement* pipeline) {
+                GstElement* t = gst_bin_get_by_name(GST_BIN(pipeline), "t");
+                GstPad* sink = gst_element_get_static_pad(t, "sink");
+                GstPad* src = gst_element_get_static_pad(t, "src");
+                gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER, first, &entered, nullptr);
+                gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, first, &left, nullptr);
+                gst_object_unref(sink);
+                gst_object_unref(src);
+                gst_object_unref(t);
+            });
+        ASSERT_EQ(out.size(), QSize(64, 32));
+        ASSERT_NE(entered.load(), nullptr);
+        EXPECT_EQ(entered.load() == left.load(), c.passes);
+        EXPECT_TRUE(near(out.pixel(16, 8), method == 0 ? QColor(255, 0, 0) : QColor(255, 255, 255)));
+    }
 }
 
 TEST_F(StandIns, FaceLandmarkElementPassesFramesUntouchedAndKeepsItsSettings)
