@@ -119,6 +119,11 @@ void VexaGstPipGraph::reconnectBeautyface(Source* source)
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
     m_reconnectLock.lock();
     GstElement* filter = source->getBeautyfaceElement();
+    if (filter && needBeautyface(source->getId())) {
+        // Decided before the lock: another switch put the element in meanwhile and needs it.
+        m_reconnectLock.unlock();
+        return;
+    }
     if (filter) {
         if (GstElement* landmark = source->getFaceLandmarkElement()) {
             g_object_set(landmark, "enable-face-landmark-detection", FALSE, nullptr);
