@@ -555,21 +555,49 @@ TEST_F(FeatureTest, AStageSwitchedOffWhileItsBranchIsHeldUpGoesOnceDataComes)
         ASSERT_TRUE(stage.inBranch(*camera));
         ASSERT_EQ(countElements(graph->pipeline(), stage.factory), without + 1);
 
-        // Nothing passes into the branch's upload until the switch-off has given up once.
-        GstPad* entry = gst_element_get_static_pad(camera->getUpload(), "sink");
+        // Nothing passes behind the upload's queue while the switch-off runs, until it has been at
+        // work longer than one try's bound: a try gave up, and it is still trying (the fault
+        // answered at the first give-up). The hold counts once the queue's thread is stopped at
+        // it: the picture it pushed before has gone past the point of change by then.
+        GstElement* queue = nullptr;
+        GstIterator* it = gst_bin_iterate_elements(GST_BIN(camera->getUpload()));
+        GValue item = G_VALUE_INIT;
+        while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+            auto* element = GST_ELEMENT(g_value_get_object(&item));
+            if (!queue && g_strcmp0(GST_OBJECT_NAME(gst_element_get_factory(element)), "queue") == 0) {
+                queue = GST_ELEMENT(gst_object_ref(element));
+            }
+            g_value_reset(&item);
+        }
+        g_value_unset(&item);
+        gst_iterator_free(it);
+        ASSERT_NE(queue, nullptr);
+        GstPad* entry = gst_element_get_static_pad(queue, "src");
+        gst_object_unref(queue);
         ASSERT_NE(entry, nullptr);
+        std::atomic<bool> holding{false};
         const gulong hold = gst_pad_add_probe(
-            entry, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; },
-            nullptr, nullptr);
-        const int givenUpBefore = engineLog().count(QStringLiteral("no data reached the element change"));
+            entry, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM,
+            [](GstPad*, GstPadProbeInfo*, gpointer data) {
+                static_cast<std::atomic<bool>*>(data)->store(true);
+                return GST_PAD_PROBE_OK;
+            },
+            &holding, nullptr);
+        const bool stopped = waitFor([&] { return holding.load(); }, 30000);
         std::atomic<int> switchedOff{-1};
+        QElapsedTimer working;
+        working.start();
         std::thread off([&] { switchedOff = stage.switchTo(*graph, id, false) ? 1 : 0; });
-        const bool gaveUp = waitFor(
-            [&] { return engineLog().count(QStringLiteral("no data reached the element change")) > givenUpBefore; }, 60000);
+        waitFor([&] { return switchedOff.load() != -1 || working.elapsed() > VexaGstBaseGraph::kElementChangeTimeoutMs + 1500; },
+                60000);
+        const bool held = switchedOff.load() == -1;
         gst_pad_remove_probe(entry, hold);
         gst_object_unref(entry);
         off.join();
-        ASSERT_TRUE(gaveUp) << "the held branch never made a try give up";
+        ASSERT_TRUE(stopped) << "the upload's queue never reached the hold";
+        ASSERT_TRUE(held) << "the switch-off did not go on trying past one try's bound while its branch was held";
+        EXPECT_TRUE(engineLog().contains(QStringLiteral("no data reached the element change")));
+
 
         EXPECT_EQ(switchedOff.load(), 1);
         EXPECT_FALSE(stage.inBranch(*camera));
