@@ -300,37 +300,8 @@ bool findPreview(Display* display, Window& preview, int& width, int& height)
 
 // --- The program and its control server --------------------------------------------------------
 
-pid_t spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        for (const auto& [name, value] : env) {
-            setenv(name.c_str(), value.c_str(), 1);
-        }
-        if (FILE* null = std::fopen("/dev/null", "w")) {
-            dup2(fileno(null), 1);
-            dup2(fileno(null), 2);
-        }
-        std::vector<char*> args;
-        for (const std::string& a : argv) {
-            args.push_back(const_cast<char*>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-void stop(pid_t pid)
-{
-    kill(pid, SIGTERM);
-    if (!waitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 10, 0.1)) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-}
+using lumi::benchenv::spawn;
+using lumi::benchenv::stop;
 
 int freePort()
 {
