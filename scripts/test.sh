@@ -19,8 +19,10 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 ctest --output-on-failure --parallel "${LUMI_TEST_JOBS:-$(($(nproc) + 1))}" "$@" 2>&1 | tee "$log" || status=$?
 echo "test.sh: the tests took $(($(date +%s) - started)) s; the ten slowest programs (time, CPU time):"
+# (sed, not head, takes the first ten: head ends early, and sort, still writing, would end on a
+# broken pipe, which pipefail turns into the script's status.)
 sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) \.+.* ([0-9.]+) sec$/\2 \1/p' "$log" \
-  | sort -rn | head -n 10 | while read -r seconds name; do
+  | sort -rn | sed -n '1,10p' | while read -r seconds name; do
     # tests/support/run-with-stacks.sh leaves the program's user and system time ("1m2.5s 0m3.1s").
     cpu=$(awk 'NR == 2 { t = 0; for (i = 1; i <= 2; ++i) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] }
                          printf "%.1f", t }' "test-home/$name/cpu-times.txt" 2>/dev/null || true)
