@@ -182,17 +182,7 @@ double runPipeline(int seconds, const std::string& size)
     return cores;
 }
 
-double loadAverage()
-{
-    double one = -1;
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &one) != 1) {
-            one = -1;
-        }
-        std::fclose(f);
-    }
-    return one;
-}
+using lumi::benchenv::loadAverage;
 
 } // namespace
 

@@ -559,17 +559,7 @@ bool runPipeline(Display* display, int cycles, Samples& samples)
     return ok;
 }
 
-double loadAverage()
-{
-    double one = -1;
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &one) != 1) {
-            one = -1;
-        }
-        std::fclose(f);
-    }
-    return one;
-}
+using lumi::benchenv::loadAverage;
 
 } // namespace
 

@@ -190,4 +190,17 @@ inline void stop(pid_t pid)
     waitpid(pid, nullptr, 0);
 }
 
+// The one-minute load average, or -1 when it cannot be read.
+inline double loadAverage()
+{
+    double one = -1;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &one) != 1) {
+            one = -1;
+        }
+        std::fclose(f);
+    }
+    return one;
+}
+
 } // namespace lumi::benchenv
