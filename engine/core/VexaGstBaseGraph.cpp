@@ -411,6 +411,11 @@ void VexaGstBaseGraph::stopGraph()
     }
     m_videoFakeSinkBin = nullptr;
     m_ownsVideoFakeSinkBin = false;
+    {
+        QMutexLocker locker(&m_deferredLinkLock);
+        gst_clear_object(&m_deferredTee);
+        m_deferredBranchesMade = false;
+    }
     m_deferredStart = false;
     m_hasAudio = false;
     m_audioMixer = nullptr;

@@ -740,6 +740,7 @@ protected:
     // picture's tee once it is found.
     bool prepareDeferredPreview();
     bool linkDeferredPreview(GstElement* tee);
+    bool attachDeferredBranches(GstElement* tee); // under m_deferredLinkLock
     // Frame counting for getDisplayFps on m_framePad (once per pipeline).
     void startFrameStatistics();
     bool createVideoPreviewSinkBin();
@@ -886,6 +887,11 @@ protected:
     GstElement* m_videoFakeSinkBin = nullptr;
     bool m_ownsPreviewBin = false;
     bool m_ownsVideoFakeSinkBin = false;
+    // A deferred start's picture may be found (on the media's thread) while the run still makes
+    // the branches behind it: whichever comes second links them. Under m_deferredLinkLock.
+    QMutex m_deferredLinkLock;
+    bool m_deferredBranchesMade = false;
+    GstElement* m_deferredTee = nullptr; // found before its branches were made (a reference)
     bool m_hasAudio = false;
     int m_nextSourceId = 0;
     VIDEO_OUTPUT m_videoOutput = VIDEO_OUTPUT_OPENGL;

@@ -128,6 +128,10 @@ bool VexaGstBaseGraph::prepareDeferredPreview()
         return true;
     }
     m_deferredStart = true;
+    {
+        QMutexLocker locker(&m_deferredLinkLock);
+        m_deferredBranchesMade = false;
+    }
     if (m_previewEnabled && m_videoOutput != VIDEO_OUTPUT_VULKAN) {
         if (!createVideoPreviewSinkBin()) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create preview sink bin");
@@ -149,10 +153,32 @@ bool VexaGstBaseGraph::prepareDeferredPreview()
     }
     gst_object_ref_sink(m_videoFakeSinkBin);
     m_ownsVideoFakeSinkBin = true;
-    return true;
+    // The media may have been found while the branches were made (the film starts as the
+    // source graph is built): its picture's tee waits here for them.
+    QMutexLocker locker(&m_deferredLinkLock);
+    m_deferredBranchesMade = true;
+    GstElement* tee = m_deferredTee;
+    m_deferredTee = nullptr;
+    bool ok = true;
+    if (tee) {
+        ok = attachDeferredBranches(tee);
+        gst_object_unref(tee);
+    }
+    return ok;
 }
 
 bool VexaGstBaseGraph::linkDeferredPreview(GstElement* tee)
+{
+    QMutexLocker locker(&m_deferredLinkLock);
+    if (!m_deferredBranchesMade) {
+        // Found before the run made the branches: they are linked as soon as they are made.
+        gst_object_replace(reinterpret_cast<GstObject**>(&m_deferredTee), GST_OBJECT(tee));
+        return true;
+    }
+    return attachDeferredBranches(tee);
+}
+
+bool VexaGstBaseGraph::attachDeferredBranches(GstElement* tee)
 {
     bool ok = true;
     const auto attach = [&](GstElement*& bin, bool& owned, const char* failure) {
