@@ -555,15 +555,28 @@ TEST_F(AudioGraphTest, AudioReachesTheMonitorSinkOnlyWhileItIsHeard)
     GstPad* sinkPad = gst_element_get_static_pad(GST_ELEMENT(g_value_get_object(&item)), "sink");
     g_value_unset(&item);
     gst_iterator_free(it);
+    const auto countBuffers = [](GstPad* pad, std::shared_ptr<std::atomic<int>> counter) {
+        return gst_pad_add_probe(
+            pad, GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad*, GstPadProbeInfo*, gpointer data) {
+                ++*static_cast<std::shared_ptr<std::atomic<int>>*>(data)->get();
+                return GST_PAD_PROBE_OK;
+            },
+            new std::shared_ptr<std::atomic<int>>(std::move(counter)),
+            [](gpointer data) { delete static_cast<std::shared_ptr<std::atomic<int>>*>(data); });
+    };
+    // What reaches the sink, and what enters the branch past its entry: the branch's queue
+    // still plays out what it held when the monitor fell silent, later on a loaded machine
+    // (its sink waits on the sound service), so a silent monitor is judged at the entry.
     auto count = std::make_shared<std::atomic<int>>(0);
-    const gulong probe = gst_pad_add_probe(
-        sinkPad, GST_PAD_PROBE_TYPE_BUFFER,
-        [](GstPad*, GstPadProbeInfo*, gpointer data) {
-            ++*static_cast<std::shared_ptr<std::atomic<int>>*>(data)->get();
-            return GST_PAD_PROBE_OK;
-        },
-        new std::shared_ptr<std::atomic<int>>(count),
-        [](gpointer data) { delete static_cast<std::shared_ptr<std::atomic<int>>*>(data); });
+    const gulong probe = countBuffers(sinkPad, count);
+    GstPad* entryGhost = gst_element_get_static_pad(source->getMonitorSinkBin(), "sink");
+    ASSERT_NE(entryGhost, nullptr);
+    GstPad* entryPad = gst_ghost_pad_get_target(GST_GHOST_PAD(entryGhost));
+    gst_object_unref(entryGhost);
+    ASSERT_NE(entryPad, nullptr);
+    auto entered = std::make_shared<std::atomic<int>>(0);
+    const gulong entryProbe = countBuffers(entryPad, entered);
     struct Step {
         const char* what;
         std::function<bool()> run;
@@ -589,11 +602,11 @@ TEST_F(AudioGraphTest, AudioReachesTheMonitorSinkOnlyWhileItIsHeard)
         },
         new std::shared_ptr<std::atomic<int>>(flowed),
         [](gpointer data) { delete static_cast<std::shared_ptr<std::atomic<int>>*>(data); });
-    // True when no block reached the monitor while `blocks` more went through the graph.
+    // True when no block entered the monitor's branch while `blocks` more went through the graph.
     auto stillWhile = [&](int blocks) {
-        const int at = count->load();
+        const int at = entered->load();
         const int from = flowed->load();
-        return waitFor([&] { return flowed->load() >= from + blocks; }, 30000) && count->load() == at;
+        return waitFor([&] { return flowed->load() >= from + blocks; }, 30000) && entered->load() == at;
     };
     for (const Step& step : steps) {
         ASSERT_TRUE(step.run()) << step.what;
@@ -605,15 +618,17 @@ TEST_F(AudioGraphTest, AudioReachesTheMonitorSinkOnlyWhileItIsHeard)
             EXPECT_TRUE(waitFor([&] { return count->load() >= before + 10; }, 20000)) << step.what;
         } else {
             EXPECT_TRUE(waitFor([&] { return stillWhile(20); }, 60000)) << step.what << ": the monitor never fell quiet";
-            const int before = count->load();
+            const int before = entered->load();
             EXPECT_TRUE(stillWhile(50)) << step.what;
-            EXPECT_EQ(count->load(), before) << step.what;
+            EXPECT_EQ(entered->load(), before) << step.what;
         }
     }
     gst_pad_remove_probe(teePad, flow);
     gst_object_unref(teePad);
     gst_pad_remove_probe(sinkPad, probe);
     gst_object_unref(sinkPad);
+    gst_pad_remove_probe(entryPad, entryProbe);
+    gst_object_unref(entryPad);
     EXPECT_TRUE(graph->removeSourceFromGraphSync(id));
 }
 
