@@ -13,7 +13,8 @@
 //           glvideomixer (black background, 1920x1080 at 30/1, as the graph's mixer), then the very
 //           steps the graph's conversion for its encoders took in the run before (read from its
 //           converter: glcolorconvert ! gldownload on a hardware GL renderer, gldownload !
-//           videoconvert on a software one) ! queue ! x264enc with the same settings
+//           videoconvert on a software one) ! queue (as the graph's encoder keeps it while all its
+//           outputs are live: the newest 3 pictures, the older ones dropped) ! x264enc with the same settings
 //           (zerolatency, superfast, 6000 kbit/s, key-int-max 60, main, made for the muxer as the
 //           graph's encoder for RTMP is, so no parser) ! queue (as the stream output's input
 //           queues: 3 s, leaking its oldest data) ! flvmux ! rtmp2sink with a live tone through
@@ -67,6 +68,7 @@
 
 #include "VexaGstEncodingProfile.h"
 #include "EncodedOutputBench.h"
+#include "VexaGstEncoder.h"
 #include "MedianRange.h"
 #include "VexaGstPipGraph.h"
 #include "VexaGstStreamCore.h"
@@ -303,12 +305,16 @@ int main(int argc, char** argv)
                               " ! queue ! glvideomixer background=black ! " + picture + " ";
     // The stream output's input queues: three seconds, then the oldest data go.
     const QByteArray outputQueue = "queue max-size-buffers=0 max-size-bytes=0 max-size-time=3000000000 leaky=downstream";
+    // The queue in front of the encoder of a graph whose outputs are all live: the newest few
+    // pictures, the older ones dropped when the encoder falls behind.
+    const QByteArray encoderQueue = "queue max-size-buffers=" + QByteArray::number(VexaGstEncoder::kLiveQueuePictures) +
+                                    " max-size-bytes=0 max-size-time=0 leaky=downstream";
     const QByteArray tone = " audiotestsrc is-live=true ! audio/x-raw,format=S16LE,rate=48000,channels=2 ! "
                             "audiomixer latency=30000000 ! audio/x-raw,rate=48000,channels=2 ";
     // The graph's conversion for its encoders, as the graph's first run built it.
     QByteArray conversion;
     const auto peerEncode = [&](int round) {
-        return source + "! queue ! " + conversion + " ! queue ! x264enc tune=zerolatency speed-preset=superfast "
+        return source + "! queue ! " + conversion + " ! " + encoderQueue + " ! x264enc tune=zerolatency speed-preset=superfast "
                         "bitrate=6000 key-int-max=60 ! video/x-h264,profile=main,stream-format=avc ! "
                         "identity name=counted ! " + outputQueue + " ! flvmux name=mux streamable=true ! "
                         "rtmp2sink async=false sync=false location=" +

@@ -715,12 +715,14 @@ bool VexaGstBaseGraph::attachToEncoder(VexaGstEncoder* encoder, VexaGstSink* sin
                 requested << pad;
             }
         }
+        // Listed before its first picture can come: a recording joining a stream's encoder stops
+        // its dropping of late pictures first.
+        encoder->addSink(output->getId(), output->getType() == VexaGstSink::SINK_TYPE_STREAM);
+        attached << output;
         if ((videoPresent && !video) || (audioPresent && !audio) || !output->connectGraph(video, audio)) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to connect to encoder");
             return undo();
         }
-        encoder->addSink(output->getId());
-        attached << output;
     }
     if (!connectEncoder(encoder)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to connect to encoder");

@@ -64,9 +64,16 @@ bool VexaGstTimestampFixup::apply(GstClockTime& pts, GstClockTime& dts)
         m_base = pts;
         m_frameCount = 1;
     } else {
-        const GstClockTime expected =
+        GstClockTime expected =
             m_base + gst_util_uint64_scale(m_frameCount, GST_SECOND * static_cast<guint64>(m_rateD),
                                            static_cast<guint64>(m_rateN));
+        if (m_picturesMayBeMissing && pts > expected + frame / 2) {
+            // The pictures of the places in between did not come (dropped while the encoder was
+            // behind): this one takes the place nearest its own time.
+            m_frameCount += (pts - expected + frame / 2) / frame;
+            expected = m_base + gst_util_uint64_scale(m_frameCount, GST_SECOND * static_cast<guint64>(m_rateD),
+                                                      static_cast<guint64>(m_rateN));
+        }
         const GstClockTime distance = pts > expected ? pts - expected : expected - pts;
         if (distance > kMaxDrift) {
             m_base = pts;
@@ -117,6 +124,7 @@ VexaGstEncoder::~VexaGstEncoder()
         VEXA_LOG(kTag, LOG_LEVEL_WARNING, "encoder %d deleted before its teardown finished", m_id);
     }
     removeTimestampProbe();
+    setVideoQueue(nullptr);
     if (m_videoUpstreamPad) {
         gst_object_unref(m_videoUpstreamPad);
     }
@@ -503,11 +511,17 @@ bool VexaGstEncoder::createVideoGraph()
         removeVideoGraph();
         return false;
     }
+    // Only a bin that encodes may drop pictures: encoded pictures passed through depend on
+    // those before them.
+    if (rawEnd >= 0) {
+        setVideoQueue(list.at(0).getElement());
+    }
     if (m_perfectTime.load() && rawEnd >= 0) {
         m_fixup.reset();
         VideoEncodingProfile* video = m_profile.getVideoProfile(0);
         m_fixup.setFrameRate(video->getFrameRate().getFrameRateN(), video->getFrameRate().getFrameRateD());
         m_fixup.setPerfectTime(true);
+        m_fixup.setPicturesMayBeMissing(false);
         GstElement* last = list.at(rawEnd).getElement();
         GstPad* pad = last ? gst_element_get_static_pad(last, "src") : nullptr;
         if (!pad) {
@@ -532,9 +546,49 @@ void VexaGstEncoder::removeTimestampProbe()
     m_timestampProbeId = 0;
 }
 
+void VexaGstEncoder::setVideoQueue(GstElement* queue)
+{
+    QMutexLocker lock(&m_sinkListLock);
+    if (m_videoQueue) {
+        gst_object_unref(m_videoQueue);
+    }
+    m_videoQueue = queue ? GST_ELEMENT(gst_object_ref(queue)) : nullptr;
+    if (m_videoQueue) {
+        g_object_get(m_videoQueue, "max-size-buffers", &m_queueBuffers, "max-size-bytes", &m_queueBytes,
+                     "max-size-time", &m_queueTime, nullptr);
+        applyQueueMode(true);
+    } else {
+        m_dropLatePictures = false;
+    }
+}
+
+void VexaGstEncoder::applyQueueMode(bool fresh)
+{
+    const bool live = m_videoQueue && !m_sinkIds.isEmpty() && m_liveSinkIds.size() == m_sinkIds.size();
+    const bool was = m_dropLatePictures.exchange(live);
+    if (!m_videoQueue || (live == was && !fresh)) {
+        return;
+    }
+    if (live) {
+        g_object_set(m_videoQueue, "max-size-buffers", kLiveQueuePictures, "max-size-bytes", 0u, "max-size-time",
+                     static_cast<guint64>(0), nullptr);
+        gst_util_set_object_arg(G_OBJECT(m_videoQueue), "leaky", "downstream");
+    } else {
+        // No picture is dropped from here on: the queue stops leaking before it grows again.
+        gst_util_set_object_arg(G_OBJECT(m_videoQueue), "leaky", "no");
+        g_object_set(m_videoQueue, "max-size-buffers", m_queueBuffers, "max-size-bytes", m_queueBytes,
+                     "max-size-time", m_queueTime, nullptr);
+    }
+    if (live != was) {
+        VEXA_LOG(kTag, LOG_LEVEL_INFO, "encoder %d %s", m_id,
+                 live ? "drops late pictures (live outputs only)" : "keeps every picture");
+    }
+}
+
 void VexaGstEncoder::removeVideoGraph()
 {
     removeTimestampProbe();
+    setVideoQueue(nullptr);
     dropElement(m_videoTee);
     dropElement(m_videoBin);
 }
@@ -732,10 +786,14 @@ GstPad* VexaGstEncoder::getAudioSinkPad()
 
 // --- Outputs and teardown -------------------------------------------------------------------
 
-void VexaGstEncoder::addSink(int sinkId)
+void VexaGstEncoder::addSink(int sinkId, bool live)
 {
     QMutexLocker lock(&m_sinkListLock);
     m_sinkIds.append(sinkId);
+    if (live) {
+        m_liveSinkIds.append(sinkId);
+    }
+    applyQueueMode();
 }
 
 int VexaGstEncoder::getSinkCount()
@@ -756,6 +814,10 @@ void VexaGstEncoder::removeSink(int sinkId)
     const int before = m_sinkIds.size();
     if (!m_sinkIds.removeOne(sinkId)) {
         return;
+    }
+    m_liveSinkIds.removeOne(sinkId);
+    if (before > 1) {
+        applyQueueMode();
     }
     if (before == 1) {
         m_removedSinkId = sinkId;
@@ -832,6 +894,7 @@ gboolean VexaGstEncoder::deleteGraphCb(gpointer data)
 void VexaGstEncoder::deleteGraph()
 {
     removeTimestampProbe();
+    setVideoQueue(nullptr);
     dropElement(m_videoTee);
     dropElement(m_videoBin);
     dropElement(m_audioTee);
@@ -863,6 +926,10 @@ GstPadProbeReturn VexaGstEncoder::timestampProbeCb(GstPad*, GstPadProbeInfo* inf
     GstClockTime dts = GST_BUFFER_DTS(buffer);
     const GstClockTime originalPts = pts;
     self->m_fixup.setPerfectTime(self->m_perfectTime.load());
+    // Once the queue has leaked, later pictures may follow a gap (also after a recording joined).
+    if (self->m_dropLatePictures.load()) {
+        self->m_fixup.setPicturesMayBeMissing(true);
+    }
     if (self->m_fixup.apply(pts, dts)) {
         self->m_perfectTime = false;
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "PTS reset!, new pts = %llu, origin pts = %llu", (unsigned long long)pts,

@@ -8,6 +8,12 @@
 //                      ─> video output tee ─> one pad per output
 //   graph audio pad ─> audio bin: queue ─> [convert] ─> encoder ─> parser
 //                      ─> audio output tee ─> one pad per output
+//
+// While every output of the encoder is live (a network stream), the video bin's queue keeps only
+// the newest few pictures and drops the older ones when the encoder falls behind: a late picture
+// is lost instead of every later picture being shown late, and the graph upstream is never held
+// up by the encoder. As soon as one output keeps everything (a recording, a stream's backup),
+// the queue is the plain queue again and the graph waits for the encoder.
 #pragma once
 
 #include <QList>
@@ -37,6 +43,11 @@ public:
     void setPerfectTime(bool perfect) { m_perfectTime = perfect; }
     bool isPerfectTime() const { return m_perfectTime; }
     void reset();
+    // Whether pictures may be missing from the stream (dropped in front of the encoder): a
+    // picture then takes the place on the grid nearest its own time, past the places of the
+    // pictures that did not come, instead of the next place in turn. Without it, every picture
+    // takes the next place (the pictures before it are all there).
+    void setPicturesMayBeMissing(bool missing) { m_picturesMayBeMissing = missing; }
     // Rewrites the buffer's times: the new PTS and DTS (DTS one frame below the PTS, never
     // below 0; unset when the PTS is below one frame). A buffer without PTS is left alone.
     // True when a jump reset the grid.
@@ -46,6 +57,7 @@ private:
     int m_rateN = 0;
     int m_rateD = 0;
     bool m_perfectTime = false;
+    bool m_picturesMayBeMissing = false;
     GstClockTime m_base = GST_CLOCK_TIME_NONE;
     GstClockTime m_last = GST_CLOCK_TIME_NONE;
     guint64 m_frameCount = 0;
@@ -86,9 +98,16 @@ public:
     GstPad* getVideoSinkPad();
     GstPad* getAudioSinkPad();
 
-    void addSink(int sinkId);
+    // The pictures a live output's encoder keeps waiting in front of it at most.
+    static constexpr guint kLiveQueuePictures = 3;
+
+    // live: the output is a network stream, which would rather lose a late picture than fall
+    // behind (see the top of this file); a recording keeps every picture.
+    void addSink(int sinkId, bool live = false);
     // Takes the id out; the last one starts the teardown (encoderRemoved follows).
     void removeSink(int sinkId);
+    // Whether the video bin drops late pictures now (every output live).
+    bool dropsLatePictures() const { return m_dropLatePictures.load(); }
     int getSinkCount();
     QList<int> getSinkIds();
     // Starts the teardown as the last output's removal does.
@@ -123,10 +142,22 @@ private:
     static gboolean deleteGraphCb(gpointer data);
     void deleteGraph();
     void removeTimestampProbe();
+    // Sets the video bin's queue for the outputs now listed (a fresh queue always, otherwise
+    // when that changes); m_sinkListLock held.
+    void applyQueueMode(bool fresh = false);
+    void setVideoQueue(GstElement* queue);
 
     int m_id;
     VexaGstEncodingProfile m_profile;
     QList<int> m_sinkIds;
+    QList<int> m_liveSinkIds; // those of m_sinkIds that are live; under m_sinkListLock
+    // The video bin's queue (own reference, under m_sinkListLock) and its own limits, which a
+    // recording gets back.
+    GstElement* m_videoQueue = nullptr;
+    guint m_queueBuffers = 0;
+    guint m_queueBytes = 0;
+    guint64 m_queueTime = 0;
+    std::atomic<bool> m_dropLatePictures{false};
     GstElement* m_pipeline = nullptr;
     GstElement* m_audioTee = nullptr;
     GstPad* m_videoUpstreamPad = nullptr; // request pads of the graph's tees (own references)
