@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <gst/check/gstharness.h>
+#include <vector>
 
 #include "EngineTestSupport.h"
 #include "GraphHelper.h"
@@ -283,6 +284,58 @@ TEST_F(EncoderElementsTest, TheGridNeitherGoesBelowZeroNorWrapsInLongStreams)
         }
     }
     EXPECT_TRUE(fixup.isPerfectTime());
+}
+
+// Pictures dropped in front of the encoder leave gaps: with the gaps allowed, each picture keeps
+// the place on the grid nearest its own time; without, every picture takes the next place.
+TEST_F(EncoderElementsTest, PicturesAfterAGapKeepTheirOwnPlacesOnTheGrid)
+{
+    // Place k of a 30/1 grid that starts at 1 s: 1 s + k/30 s, rounded down to the nanosecond.
+    const auto place = [](guint64 k) { return kSecond + k * kSecond / 30; };
+    struct Case {
+        const char* name;
+        bool gapsAllowed;
+        std::vector<GstClockTime> in;
+        std::vector<GstClockTime> out;
+    };
+    const Case cases[] = {
+        {"pictures on the grid with gaps",
+         true,
+         {place(0), place(1), place(2), place(5), place(6), place(9)},
+         {place(0), place(1), place(2), place(5), place(6), place(9)}},
+        {"late and early by less than half a frame, with gaps",
+         true,
+         {place(0), place(1) + 12000000, place(4) - 15000000, place(5) + 16000000, place(8)},
+         {place(0), place(1), place(4), place(5), place(8)}},
+        {"a gap of two seconds keeps the grid",
+         true,
+         {place(0), place(1), place(61), place(62)},
+         {place(0), place(1), place(61), place(62)}},
+        {"without gaps allowed the pictures take the places in turn",
+         false,
+         {place(0), place(1), place(2), place(5), place(6), place(9)},
+         {place(0), place(1), place(2), place(3), place(4), place(5)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VexaGstTimestampFixup fixup;
+        ASSERT_TRUE(fixup.setFrameRate(30, 1));
+        fixup.setPerfectTime(true);
+        fixup.setPicturesMayBeMissing(c.gapsAllowed);
+        std::vector<GstClockTime> out;
+        std::vector<GstClockTime> decoding;
+        for (GstClockTime pts : c.in) {
+            GstClockTime dts = GST_CLOCK_TIME_NONE;
+            EXPECT_FALSE(fixup.apply(pts, dts)) << "the grid restarted";
+            out.push_back(pts);
+            decoding.push_back(dts);
+        }
+        EXPECT_EQ(out, c.out);
+        for (size_t i = 0; i < out.size(); ++i) {
+            EXPECT_EQ(decoding[i], out[i] - 33333333) << i;
+        }
+        EXPECT_TRUE(fixup.isPerfectTime());
+    }
 }
 
 // --- Real encodes through the stand-ins --------------------------------------------------------

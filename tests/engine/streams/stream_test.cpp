@@ -11,6 +11,8 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <numeric>
+#include <vector>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -761,6 +763,211 @@ TEST_F(RtspReaderTest, AReaderDroppedWhileAnotherLeavesConnectsAgainAndReadsOn)
         gst_buffer_unref(packet);
     }
     EXPECT_FALSE(staying->hasError());
+}
+
+// --- A slow encoder ---------------------------------------------------------------------------------
+
+// Makes the graph's one software H.264 encoder slow and watches which pictures it takes: each
+// picture entering the encoder's video bin is numbered; the encoder takes a picture only once
+// three more have entered since it took the one before (for its first `slowPictures` pictures,
+// then it keeps up again); for every picture it takes, its number and how many pictures entered
+// after it (how far it is behind the newest) are noted.
+class SlowEncoder {
+public:
+    SlowEncoder(GstElement* pipeline, int slowPictures) : m_slowPictures(slowPictures)
+    {
+        // "ama23enc" or "ama23enc_a": one element under two names.
+        GstElement* encoder = findByFactory(pipeline, "ama23enc");
+        GstObject* bin = encoder ? gst_object_get_parent(GST_OBJECT(encoder)) : nullptr;
+        m_entrance = bin ? gst_element_get_static_pad(GST_ELEMENT(bin), "sink") : nullptr;
+        m_encoderInput = encoder ? gst_element_get_static_pad(encoder, "sink") : nullptr;
+        if (m_entrance && m_encoderInput) {
+            m_entranceProbe = gst_pad_add_probe(m_entrance, GST_PAD_PROBE_TYPE_BUFFER, onEntering, this, nullptr);
+            m_inputProbe = gst_pad_add_probe(m_encoderInput, GST_PAD_PROBE_TYPE_BUFFER, onTaken, this, nullptr);
+        }
+        for (GstObject* object : {GST_OBJECT(encoder), bin}) {
+            if (object) {
+                gst_object_unref(object);
+            }
+        }
+    }
+    ~SlowEncoder()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_slowPictures = 0;
+        }
+        m_changed.notify_all();
+        for (auto [pad, probe] : {std::pair{m_entrance, m_entranceProbe}, std::pair{m_encoderInput, m_inputProbe}}) {
+            if (pad) {
+                if (probe) {
+                    gst_pad_remove_probe(pad, probe);
+                }
+                gst_object_unref(pad);
+            }
+        }
+    }
+    bool valid() const { return m_entranceProbe && m_inputProbe; }
+    struct Taken {
+        guint64 number;
+        guint64 behind;
+    };
+    std::vector<Taken> taken()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_taken;
+    }
+    guint64 entered()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_entered;
+    }
+    // Whether the encoder ever waited in vain for three more pictures (the graph held up).
+    bool starved()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_starved;
+    }
+
+private:
+    // Numbers carried in the buffer offset, apart from any offset the graph may have set.
+    static constexpr guint64 kTag = 0x5a00000000000000ull;
+    static constexpr int kPace = 3;
+
+    static GstElement* findByFactory(GstElement* pipeline, const char* factoryPrefix)
+    {
+        GstElement* found = nullptr;
+        GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline));
+        GValue item = G_VALUE_INIT;
+        while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+            auto* element = GST_ELEMENT(g_value_get_object(&item));
+            GstElementFactory* factory = gst_element_get_factory(element);
+            if (factory && g_str_has_prefix(GST_OBJECT_NAME(factory), factoryPrefix)) {
+                found = GST_ELEMENT(gst_object_ref(element));
+            }
+            g_value_reset(&item);
+        }
+        g_value_unset(&item);
+        gst_iterator_free(it);
+        return found;
+    }
+    static GstPadProbeReturn onEntering(GstPad*, GstPadProbeInfo* info, gpointer data)
+    {
+        auto* self = static_cast<SlowEncoder*>(data);
+        GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+        GST_PAD_PROBE_INFO_DATA(info) = buffer;
+        {
+            std::lock_guard<std::mutex> lock(self->m_lock);
+            GST_BUFFER_OFFSET(buffer) = kTag | self->m_entered++;
+        }
+        self->m_changed.notify_all();
+        return GST_PAD_PROBE_OK;
+    }
+    static GstPadProbeReturn onTaken(GstPad*, GstPadProbeInfo* info, gpointer data)
+    {
+        auto* self = static_cast<SlowEncoder*>(data);
+        const guint64 offset = GST_BUFFER_OFFSET(GST_PAD_PROBE_INFO_BUFFER(info));
+        if ((offset & kTag) != kTag) {
+            return GST_PAD_PROBE_OK;
+        }
+        std::unique_lock<std::mutex> lock(self->m_lock);
+        const guint64 number = offset & ~kTag;
+        self->m_taken.push_back({number, self->m_entered - 1 - number});
+        if (static_cast<int>(self->m_taken.size()) <= self->m_slowPictures) {
+            // Three more pictures, or a generous bound when none come (the graph is held up).
+            const guint64 until = self->m_lastTakenAt + kPace;
+            if (!self->m_changed.wait_for(lock, std::chrono::seconds(10), [&] {
+                    return self->m_entered >= until || self->m_slowPictures == 0;
+                })) {
+                self->m_starved = true;
+            }
+        }
+        self->m_lastTakenAt = self->m_entered;
+        return GST_PAD_PROBE_OK;
+    }
+
+    int m_slowPictures;
+    GstPad* m_entrance = nullptr;
+    GstPad* m_encoderInput = nullptr;
+    gulong m_entranceProbe = 0;
+    gulong m_inputProbe = 0;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    guint64 m_entered = 0;
+    guint64 m_lastTakenAt = 0;
+    bool m_starved = false;
+    std::vector<Taken> m_taken;
+};
+
+// An encoder that falls behind: while all its outputs are live streams, it skips the pictures
+// that went stale while it worked and stays a few pictures behind the newest; with a recording
+// among its outputs (alone or as a stream's backup) it takes every picture, in order.
+TEST_F(StreamTest, ASlowEncoderSkipsStalePicturesOfALiveStreamAndNoneOfARecording)
+{
+    struct Case {
+        const char* name;
+        bool stream;
+        bool recording;
+        bool everyPicture;
+    };
+    const Case cases[] = {
+        {"a stream", true, false, false},
+        {"a stream with a backup recording", true, true, true},
+        {"a recording", false, true, true},
+    };
+    constexpr int kSlowPictures = 8;
+    NginxRtmp nginx(m_dir.filePath(QStringLiteral("nginx")));
+    ASSERT_TRUE(nginx.start());
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int encoder = m_graph->addEncoder(h264AacProfile(kSize));
+        ASSERT_GE(encoder, 0);
+        VexaGstRtmpStreamParam stream;
+        stream.setRtmpStream(nginx.url(), QStringLiteral("slow%1").arg(round));
+        VexaGstRecordParam recording(FILE_FORMAT_MKV, m_dir.filePath(QStringLiteral("slow%1.mkv").arg(round)));
+        ++round;
+        const int sink = c.stream && c.recording ? m_graph->addStream(stream, recording, encoder)
+                         : c.stream              ? m_graph->addStream(stream, encoder)
+                                                 : m_graph->addRecord(recording, encoder);
+        ASSERT_GE(sink, 0);
+        // The encoder's elements are built before the call returns; its pictures come with the
+        // attach, which the probes are already waiting for.
+        auto slow = std::make_unique<SlowEncoder>(m_graph->pipeline(), kSlowPictures);
+        ASSERT_TRUE(slow->valid());
+        ASSERT_TRUE(waitEvents([&] { return m_log->addedCount(ADD_SINK_OK, sink) == 1; }, 20000));
+        ASSERT_TRUE(waitEvents([&] { return slow->taken().size() >= kSlowPictures + 1u; }, 120000))
+            << slow->taken().size() << " pictures taken of " << slow->entered();
+        const std::vector<SlowEncoder::Taken> taken = slow->taken();
+        const bool starved = slow->starved();
+        const guint64 entered = slow->entered();
+        slow.reset();
+        remove(sink, encoder);
+
+        EXPECT_FALSE(starved) << "the encoder waited in vain for newer pictures: the graph was held up";
+        std::vector<guint64> numbers;
+        guint64 mostBehind = 0;
+        for (const SlowEncoder::Taken& t : taken) {
+            numbers.push_back(t.number);
+            mostBehind = std::max(mostBehind, t.behind);
+        }
+        ASSERT_FALSE(numbers.empty());
+        EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()) &&
+                    std::adjacent_find(numbers.begin(), numbers.end()) == numbers.end())
+            << "pictures taken out of order or twice";
+        std::vector<guint64> everyOne(numbers.size());
+        std::iota(everyOne.begin(), everyOne.end(), numbers.front());
+        if (c.everyPicture) {
+            EXPECT_EQ(numbers.front(), 0u);
+            EXPECT_EQ(numbers, everyOne) << "a picture was lost in front of the encoder";
+        } else {
+            EXPECT_NE(numbers, everyOne) << "no stale picture was skipped";
+            // Three pictures come for each one taken: a plain queue falls two pictures further
+            // behind with every one, sixteen by the eighth.
+            EXPECT_LE(mostBehind, 5u) << "of " << entered << " pictures entered";
+        }
+    }
+    nginx.stop();
 }
 
 // --- Backups, failures, bad input ------------------------------------------------------------------
