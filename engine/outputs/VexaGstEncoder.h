@@ -106,8 +106,6 @@ public:
     void addSink(int sinkId, bool live = false);
     // Takes the id out; the last one starts the teardown (encoderRemoved follows).
     void removeSink(int sinkId);
-    // Whether the video bin drops late pictures now (every output live).
-    bool dropsLatePictures() const { return m_dropLatePictures.load(); }
     int getSinkCount();
     QList<int> getSinkIds();
     // Starts the teardown as the last output's removal does.
