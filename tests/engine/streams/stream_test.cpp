@@ -963,8 +963,9 @@ TEST_F(StreamTest, ASlowEncoderSkipsStalePicturesOfALiveStreamAndNoneOfARecordin
         } else {
             EXPECT_NE(numbers, everyOne) << "no stale picture was skipped";
             // Three pictures come for each one taken: a plain queue falls two pictures further
-            // behind with every one, sixteen by the eighth.
-            EXPECT_LE(mostBehind, 5u) << "of " << entered << " pictures entered";
+            // behind with every one, fifteen or sixteen by the eighth; the encoder's queue keeps
+            // three (a few more may come while the loaded encoder's thread waits to run).
+            EXPECT_LE(mostBehind, 7u) << "of " << entered << " pictures entered";
         }
     }
     nginx.stop();
