@@ -3,7 +3,8 @@
 //   plain:     a 1920x1080 YUY2 test camera in the picture-in-picture graph (1920x1080,
 //              OpenGL, preview off), created as the application creates its cameras: with the
 //              transformation stage (the region pass on the GPU) in its branch
-//   keystone:  the same camera with perspective keystone correction on (a tilted quadrilateral)
+//   keystone:  the same camera with perspective keystone correction on (a tilted quadrilateral;
+//              warped in the transformation pass, the keystone element passing frames through)
 //   chromakey: the same camera with chroma-key background removal on (keyed in the
 //              transformation pass, the chroma-key stage passing frames through)
 //   keyown:    the same, with the chroma-key stage keying in a pass of its own, as the branch
@@ -118,7 +119,24 @@ bool apply(BenchGraph& graph, int id, Config config)
         quad.bottomLeft = QPoint(200, 1000);
         quad.bottomRight = QPoint(1750, 950);
         Medora::VexaGstKeystoneCorrectionPerspectiveParam param(quad, QRect(QPoint(0, 0), kSize));
-        return graph.enableKeystoneCorrection(id, &param);
+        if (!graph.enableKeystoneCorrection(id, &param)) {
+            return false;
+        }
+        // Measured where it is meant to be drawn: in the transformation pass, the keystone
+        // element passing frames through.
+        Source* camera = graph.findVideoSource(id);
+        GstElement* keystone = camera ? camera->getKeystone() : nullptr;
+        GstElement* transformation = findElement(graph.pipeline(), "vexagltransformation");
+        GstStructure* warp = nullptr;
+        if (transformation) {
+            g_object_get(transformation, "keystone", &warp, nullptr);
+            gst_object_unref(transformation);
+        }
+        const bool placed = keystone && warp && gst_base_transform_is_passthrough(GST_BASE_TRANSFORM(keystone));
+        if (warp) {
+            gst_structure_free(warp);
+        }
+        return placed;
     }
     if (config == kChromaKey || config == kKeyOwnPass) {
         Medora::VexaGstBgRemovalChromaKeyParam param;

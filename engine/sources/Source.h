@@ -75,7 +75,7 @@ public:
     void setCropElement(GstElement* element) { m_cropElement = element; }
     void setVideoPreprocessorBin(GstElement* element) { m_videoPreprocessorBin = element; }
     void setVideoPreprocessorBin2(GstElement* element) { m_videoPreprocessorBin2 = element; }
-    void setKeystone(GstElement* element) { m_keystoneElement = element; }
+    virtual void setKeystone(GstElement* element) { m_keystoneElement = element; }
     void setFaceLandmarkElement(GstElement* element) { m_faceLandmarkElement = element; }
     virtual void setBeautyfaceElement(GstElement* element) { m_beautyFaceElement = element; }
     virtual void setAudioSourceLastElement(GstElement* element) { m_audioSourceLastElement = element; }
@@ -117,6 +117,9 @@ protected:
     // Builds the decode chain from the element and sets the decode output element.
     virtual bool onDecodeSource(GstElement* element);
     virtual bool connectSourceTee(GstElement* element);
+    // Called when the keystone element comes, goes or takes new uniforms: a source that can draw
+    // the warp in a pass it has anyway takes it over there.
+    virtual void placeKeystone() {}
 
     // Removes the element from the pipeline (state locked, NULL, out of the bin) and clears it.
     void takeOut(GstElement** element);

@@ -111,6 +111,7 @@ void Source::updateKeystoneCorrection(const Medora::VexaGstKeystoneCorrectionBas
         G_TYPE_FLOAT, static_cast<float>(output.bottom()) / h, nullptr);
     g_object_set(m_keystoneElement, "uniforms", uniforms, nullptr);
     gst_structure_free(uniforms);
+    placeKeystone();
 }
 
 bool Source::detectKeystoneCorrectionPoints(Medora::VexaGstQuad& quad)

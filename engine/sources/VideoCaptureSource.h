@@ -267,6 +267,12 @@ public:
     // Called whenever one of them comes, goes or changes.
     void placeChromaKey();
     void setBeautyfaceElement(GstElement* element) override;
+    // Where the perspective keystone warp is drawn: in the transformation pass when the camera has
+    // one (OpenGL) and the keystone element is the keystone shader right behind it (that element
+    // then passes frames through), otherwise by the keystone element itself. Called whenever one
+    // of them comes, goes or changes.
+    void placeKeystone() override;
+    void setKeystone(GstElement* element) override;
     // Body detection on frames of the body detect element, at most one per interval (ms).
     bool enableBodyDetect(bool enable, int interval);
     bool getBodyDetectStatus(bool& enabled, int& interval);

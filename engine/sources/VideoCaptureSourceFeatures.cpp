@@ -9,6 +9,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstring>
+#include <gst/base/gstbasetransform.h>
 #include <gst/video/video.h>
 
 #include "ElementDescriptor.h"
@@ -653,6 +654,46 @@ void VideoCaptureSource::placeChromaKey()
     }
 }
 
+void VideoCaptureSource::setKeystone(GstElement* element)
+{
+    Source::setKeystone(element);
+    placeKeystone();
+}
+
+// The keystone element costs a whole pass over the frame (texture upload, draw, output buffer);
+// the transformation pass right in front of it draws the frame anyway and warps it on the way
+// when told (its "keystone", the element's own uniforms). The element stays in the branch
+// passing frames through, so that the graph's changes find it where they expect it and it
+// draws again at once when the transformation goes. It passes frames through before the
+// transformation warps them, and the transformation lets go before the element draws again, so
+// no frame is warped twice.
+void VideoCaptureSource::placeKeystone()
+{
+    VideoCaptureSourceFeatures& f = *m_features;
+    GstElement* keystone = getKeystone();
+    const bool warpable = f.transformation && f.transformationOutput == VIDEO_OUTPUT_OPENGL
+                          && g_object_class_find_property(G_OBJECT_GET_CLASS(f.transformation), "keystone");
+    GstStructure* uniforms = nullptr;
+    if (warpable && keystone && GST_IS_BASE_TRANSFORM(keystone)
+        && g_object_class_find_property(G_OBJECT_GET_CLASS(keystone), "uniforms")) {
+        g_object_get(keystone, "uniforms", &uniforms, nullptr);
+    }
+    if (uniforms) {
+        gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(keystone), TRUE);
+        g_object_set(f.transformation, "keystone", uniforms, nullptr);
+        gst_structure_free(uniforms);
+        return;
+    }
+    if (warpable) {
+        g_object_set(f.transformation, "keystone", nullptr, nullptr);
+    }
+    if (keystone && GST_IS_BASE_TRANSFORM(keystone) && gst_base_transform_is_passthrough(GST_BASE_TRANSFORM(keystone))) {
+        // Drawing again needs the output buffers that a pass-through element never asked for.
+        gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(keystone), FALSE);
+        gst_base_transform_reconfigure_src(GST_BASE_TRANSFORM(keystone));
+    }
+}
+
 void VideoCaptureSource::setRtxBackgroundRemovalModelFolder(const QString& folder)
 {
     m_features->modelFolder = folder;
@@ -767,6 +808,7 @@ GstElement* VideoCaptureSource::createTransformation(VIDEO_OUTPUT output)
     updateTransformation();
     updateBackground();
     placeChromaKey();
+    placeKeystone();
     return bin;
 }
 

@@ -18,6 +18,12 @@
  * vexaglkey.c). A camera whose key is applied here leaves its chroma-key stage idle, which
  * saves a whole pass over the frame.
  *
+ * With a "keystone" setting the finished canvas is seen through a perspective warp in the same
+ * pass: each output point outside the output rectangle is transparent, each point inside shows
+ * the canvas point the inverse perspective matrix sends it to (the keystone shader's rule, with
+ * its uniforms). A camera whose warp is drawn here lets its keystone element pass frames
+ * through, which saves that element's pass.
+ *
  * Orientation values ("method"): 0 identity, 1 clockwise, 2 half turn, 3 counter-clockwise,
  * 4 horizontal mirror, 5 vertical mirror, and 2000 + rotation * 4 + mirror - 3 for a
  * rotation (0 to 3) followed by a mirroring of the turned picture (1 horizontal, 2 vertical,
@@ -65,7 +71,23 @@ enum {
     PROP_CUSTOM_COLORS,
     PROP_BACKGROUND_IMAGE,
     PROP_CHROMA_KEY,
+    PROP_KEYSTONE,
 };
+
+/* A perspective warp of the canvas: the inverse perspective matrix in texture coordinates
+ * (column-major, for the shader) and the output rectangle (left, top, right, bottom). */
+typedef struct {
+    gboolean on;
+    gfloat matrix[9];
+    gfloat rect[4];
+    /* The setting as it was given, for reading back. */
+    GstStructure* given;
+} VexaGlKeystone;
+
+/* The shader variants: bit 0 the key, bit 1 the warp. */
+#define SHADER_KEY 1
+#define SHADER_KEYSTONE 2
+#define SHADER_VARIANTS 4
 
 typedef struct {
     /* Guarded by the object lock; the GL thread reads a copy per frame. */
@@ -75,11 +97,11 @@ typedef struct {
     gfloat scale_x, scale_y;
     VexaGlBackground background;
     VexaGlKey key;
-    /* GL thread only. */
-    GstGLShader* shader;
-    /* The keying pass, made at the first keyed frame. */
-    GstGLShader* key_shader;
-    gboolean key_shader_tried;
+    VexaGlKeystone keystone;
+    /* GL thread only. The plain pass is made at the start, the others at their first frame
+     * (one try each: a failure is not retried every frame). */
+    GstGLShader* shaders[SHADER_VARIANTS];
+    gboolean shader_tried[SHADER_VARIANTS];
     /* The orientation value of the picture drawn last (GL thread, read after the draw). */
     gint drawn_method;
     /* The negotiated output has the input's size (object lock): only then can the orientation
@@ -100,7 +122,7 @@ static const gchar* fragment_declarations =
     "varying vec2 v_texcoord;\n"
     "uniform sampler2D tex;\n";
 
-static const gchar* fragment_main_head =
+static const gchar* fragment_main_open =
     "uniform vec3 orient_u;\n"
     "uniform vec3 orient_v;\n"
     "uniform vec2 region_offset;\n"
@@ -108,10 +130,26 @@ static const gchar* fragment_main_head =
     "uniform vec4 crop;\n"
     "void main()\n"
     "{\n"
-    "  vec3 p = vec3(v_texcoord, 1.0);\n"
+    "  vec2 u = v_texcoord;\n";
+
+/* With a warp, the output point is first taken back to the canvas point it shows. */
+static const gchar* fragment_keystone_declarations =
+    "uniform mat3 keystone_matrix;\n"
+    "uniform vec4 keystone_rect;\n";
+
+static const gchar* fragment_keystone =
+    "  if (u.x < keystone_rect.x || u.x > keystone_rect.z || u.y < keystone_rect.y || u.y > keystone_rect.w) {\n"
+    "    gl_FragColor = vec4(0.0);\n"
+    "    return;\n"
+    "  }\n"
+    "  vec3 warped = keystone_matrix * vec3(u, 1.0);\n"
+    "  u = warped.xy * (1.0 / warped.z);\n";
+
+static const gchar* fragment_main_head =
+    "  vec3 p = vec3(u, 1.0);\n"
     "  vec2 upright = vec2(dot(orient_u, p), dot(orient_v, p));\n"
     "  vec2 q = region_offset + upright * region_scale;\n"
-    "  vec4 bg = vexa_background(v_texcoord);\n"
+    "  vec4 bg = vexa_background(u);\n"
     "  if (q.x < 0.0 || q.x > 1.0 || q.y < 0.0 || q.y > 1.0) {\n"
     "    gl_FragColor = bg;\n"
     "    return;\n"
@@ -150,6 +188,7 @@ static GstCaps* gst_vexa_gl_transformation_fixate_caps(GstBaseTransform* trans, 
 static gboolean gst_vexa_gl_transformation_filter_texture(GstGLFilter* filter, GstGLMemory* in_tex,
                                                           GstGLMemory* out_tex);
 static gboolean gst_vexa_transformation_filter(GstGLFilter* filter, GstBuffer* inbuf, GstBuffer* outbuf);
+static GstGLShader* variant_shader(GstVexaGLTransformation* self, GstGLContext* context, gint variant);
 
 /* --- The orientation meta ------------------------------------------------------------------ */
 
@@ -285,6 +324,15 @@ static void gst_vexa_gl_transformation_class_init(GstVexaGLTransformationClass* 
                            "cb_chromakeysimilarity_min/max, cb_chromakeysmoothstep, cb_chromakeycolorspill, "
                            "floats); NULL for none",
                            GST_TYPE_STRUCTURE, flags));
+    g_object_class_install_property(
+        gobject_class, PROP_KEYSTONE,
+        g_param_spec_boxed("keystone", "Keystone",
+                           "Perspective warp of the finished canvas in the same pass: a structure with the "
+                           "keystone shader's uniforms (width, height: the picture size the matrix works in; "
+                           "m00 to m22: the inverse perspective matrix, output pixel to canvas pixel; x0, y0, x1, "
+                           "y1: the output rectangle as fractions of the picture, transparent outside; floats); "
+                           "NULL for none",
+                           GST_TYPE_STRUCTURE, flags));
 
     gst_element_class_set_static_metadata(element_class, "OpenGL picture transformation", "Filter/Effect/Video",
                                           "Crops, turns, mirrors, zooms into and scales a picture on the GPU",
@@ -347,10 +395,10 @@ static void gst_vexa_gl_transformation_init(GstVexaGLTransformation* self)
     priv->translation_x = priv->translation_y = 0.0f;
     priv->scale_x = priv->scale_y = 1.0f;
     vexa_gl_background_init(&priv->background, DEFAULT_BACKGROUND);
-    priv->shader = NULL;
-    priv->key_shader = NULL;
-    priv->key_shader_tried = FALSE;
+    memset(priv->shaders, 0, sizeof(priv->shaders));
+    memset(priv->shader_tried, 0, sizeof(priv->shader_tried));
     memset(&priv->key, 0, sizeof(priv->key));
+    memset(&priv->keystone, 0, sizeof(priv->keystone));
     priv->drawn_method = DEFAULT_METHOD;
     priv->same_size = FALSE; /* until negotiated */
 }
@@ -363,6 +411,9 @@ static void gst_vexa_gl_transformation_finalize(GObject* object)
 {
     GstVexaGLTransformationPrivate* priv = PRIV(GST_VEXA_GL_TRANSFORMATION(object));
     vexa_gl_background_clear(&priv->background);
+    if (priv->keystone.given) {
+        gst_structure_free(priv->keystone.given);
+    }
     G_OBJECT_CLASS(gst_vexa_gl_transformation_parent_class)->finalize(object);
 }
 
@@ -408,7 +459,51 @@ static gboolean is_identity(GstVexaGLTransformationPrivate* priv)
 {
     return priv->method == 0 && priv->crop_top == 0 && priv->crop_left == 0 && priv->crop_bottom == 0
            && priv->crop_right == 0 && priv->translation_x == 0.0f && priv->translation_y == 0.0f
-           && priv->scale_x == 1.0f && priv->scale_y == 1.0f && !priv->key.on;
+           && priv->scale_x == 1.0f && priv->scale_y == 1.0f && !priv->key.on && !priv->keystone.on;
+}
+
+/* A warp setting from the keystone shader's uniforms: the matrix works on pixels of a picture
+ * of width x height, the shader on texture coordinates, so it is taken into them here
+ * (N = S^-1 M S with S = diag(width, height, 1)). FALSE (warp off) for NULL, a missing float
+ * field or an empty picture size. */
+static gboolean keystone_from_structure(const GstStructure* structure, VexaGlKeystone* keystone)
+{
+    static const gchar* fields[] = {"width", "height", "m00", "m01", "m02", "m10", "m11", "m12",
+                                    "m20",   "m21",    "m22", "x0",  "y0",  "x1",  "y1"};
+    gdouble v[G_N_ELEMENTS(fields)];
+    if (keystone->given) {
+        gst_structure_free(keystone->given);
+    }
+    memset(keystone, 0, sizeof(*keystone));
+    if (!structure) {
+        return FALSE;
+    }
+    for (guint i = 0; i < G_N_ELEMENTS(fields); i++) {
+        const GValue* value = gst_structure_get_value(structure, fields[i]);
+        if (!value || !G_VALUE_HOLDS_FLOAT(value)) {
+            return FALSE;
+        }
+        v[i] = g_value_get_float(value);
+    }
+    const gdouble w = v[0];
+    const gdouble h = v[1];
+    if (!(w > 0.0) || !(h > 0.0)) {
+        return FALSE;
+    }
+    const gdouble to_pixels[3] = {w, h, 1.0};
+    for (gint row = 0; row < 3; row++) {
+        for (gint col = 0; col < 3; col++) {
+            /* Column-major: element (row, col) at col * 3 + row. */
+            keystone->matrix[col * 3 + row] = (gfloat)(v[2 + row * 3 + col] * to_pixels[col] / to_pixels[row]);
+        }
+    }
+    keystone->rect[0] = (gfloat)v[11];
+    keystone->rect[1] = (gfloat)v[12];
+    keystone->rect[2] = (gfloat)v[13];
+    keystone->rect[3] = (gfloat)v[14];
+    keystone->given = gst_structure_copy(structure);
+    keystone->on = TRUE;
+    return TRUE;
 }
 
 static gboolean geometry_key(GstVexaGLTransformationPrivate* priv, gint* key)
@@ -485,6 +580,13 @@ static void gst_vexa_gl_transformation_set_property(GObject* object, guint prop_
         const GstStructure* structure = gst_value_get_structure(value);
         if (!vexa_gl_key_from_structure(structure, &priv->key) && structure) {
             GST_WARNING_OBJECT(self, "the key structure lacks a float field: no key");
+        }
+        break;
+    }
+    case PROP_KEYSTONE: {
+        const GstStructure* structure = gst_value_get_structure(value);
+        if (!keystone_from_structure(structure, &priv->keystone) && structure) {
+            GST_WARNING_OBJECT(self, "the keystone structure lacks a float field or a picture size: no warp");
         }
         break;
     }
@@ -570,6 +672,9 @@ static void gst_vexa_gl_transformation_get_property(GObject* object, guint prop_
     case PROP_CHROMA_KEY:
         g_value_take_boxed(value, vexa_gl_key_to_structure(&priv->key));
         break;
+    case PROP_KEYSTONE:
+        g_value_set_boxed(value, priv->keystone.on ? priv->keystone.given : NULL);
+        break;
     default:
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
         break;
@@ -579,29 +684,22 @@ static void gst_vexa_gl_transformation_get_property(GObject* object, guint prop_
 
 static gboolean gst_vexa_gl_transformation_gl_start(GstGLBaseFilter* base)
 {
-    GstVexaGLTransformationPrivate* priv = PRIV(GST_VEXA_GL_TRANSFORMATION(base));
     if (!GST_GL_BASE_FILTER_CLASS(gst_vexa_gl_transformation_parent_class)->gl_start(base)) {
         return FALSE;
     }
-    gchar* fragment = g_strconcat(fragment_header, VEXA_GL_BACKGROUND_GLSL, fragment_declarations,
-                                  fragment_main_head, fragment_main_tail, NULL);
-    priv->shader = vexa_gl_shader_new(base->context, GST_ELEMENT(base), fragment);
-    g_free(fragment);
-    return priv->shader != NULL;
+    return variant_shader(GST_VEXA_GL_TRANSFORMATION(base), base->context, 0) != NULL;
 }
 
 static void gst_vexa_gl_transformation_gl_stop(GstGLBaseFilter* base)
 {
     GstVexaGLTransformationPrivate* priv = PRIV(GST_VEXA_GL_TRANSFORMATION(base));
-    if (priv->shader) {
-        gst_object_unref(priv->shader);
-        priv->shader = NULL;
+    for (gint i = 0; i < SHADER_VARIANTS; i++) {
+        if (priv->shaders[i]) {
+            gst_object_unref(priv->shaders[i]);
+            priv->shaders[i] = NULL;
+        }
+        priv->shader_tried[i] = FALSE;
     }
-    if (priv->key_shader) {
-        gst_object_unref(priv->key_shader);
-        priv->key_shader = NULL;
-    }
-    priv->key_shader_tried = FALSE;
     vexa_gl_background_gl_release(&priv->background, base->context);
     GST_GL_BASE_FILTER_CLASS(gst_vexa_gl_transformation_parent_class)->gl_stop(base);
 }
@@ -682,20 +780,25 @@ static void upright_of(gint rotate, gint flip, gfloat u, gfloat v, gfloat* x, gf
     }
 }
 
-/* The keying pass (one try: a failure is not retried every frame). */
-static GstGLShader* key_shader(GstVexaGLTransformation* self, GstGLContext* context)
+/* The pass for a set of features (SHADER_KEY, SHADER_KEYSTONE), made at its first use; one try
+ * each: a failure is not retried every frame. */
+static GstGLShader* variant_shader(GstVexaGLTransformation* self, GstGLContext* context, gint variant)
 {
     GstVexaGLTransformationPrivate* priv = PRIV(self);
-    if (!priv->key_shader && !priv->key_shader_tried) {
-        priv->key_shader_tried = TRUE;
+    if (!priv->shaders[variant] && !priv->shader_tried[variant]) {
+        priv->shader_tried[variant] = TRUE;
+        const gboolean keyed = (variant & SHADER_KEY) != 0;
+        const gboolean warped = (variant & SHADER_KEYSTONE) != 0;
         gchar* fragment = g_strconcat(fragment_header, VEXA_GL_BACKGROUND_GLSL, fragment_declarations,
-                                      vexa_gl_key_glsl(), fragment_main_head, fragment_key,
-                                      fragment_main_tail, NULL);
-        priv->key_shader = vexa_gl_shader_new(context, GST_ELEMENT(self), fragment);
+                                      keyed ? vexa_gl_key_glsl() : "", warped ? fragment_keystone_declarations : "",
+                                      fragment_main_open, warped ? fragment_keystone : "", fragment_main_head,
+                                      keyed ? fragment_key : "", fragment_main_tail, NULL);
+        priv->shaders[variant] = vexa_gl_shader_new(context, GST_ELEMENT(self), fragment);
         g_free(fragment);
-        GST_INFO_OBJECT(self, "keying pass %s", priv->key_shader ? "ready" : "failed");
+        GST_INFO_OBJECT(self, "pass%s%s %s", keyed ? " keying" : "", warped ? " warping" : "",
+                        priv->shaders[variant] ? "ready" : "failed");
     }
-    return priv->key_shader;
+    return priv->shaders[variant];
 }
 
 static gboolean render(GstGLFilter* filter, GstGLMemory* in_tex, gpointer user_data)
@@ -719,6 +822,8 @@ static gboolean render(GstGLFilter* filter, GstGLMemory* in_tex, gpointer user_d
     const gfloat sx = priv->scale_x;
     const gfloat sy = priv->scale_y;
     const VexaGlKey key = priv->key;
+    VexaGlKeystone keystone = priv->keystone;
+    keystone.given = NULL; /* not read here; the element's own copy may go at any time */
     GST_OBJECT_UNLOCK(self);
 
     gfloat x0, y0, x1, y1, x2, y2;
@@ -726,9 +831,10 @@ static gboolean render(GstGLFilter* filter, GstGLMemory* in_tex, gpointer user_d
     upright_of(rotate, flip, 1.0f, 0.0f, &x1, &y1);
     upright_of(rotate, flip, 0.0f, 1.0f, &x2, &y2);
 
-    GstGLShader* shader = key.on ? key_shader(self, context) : priv->shader;
+    const gint variant = (key.on ? SHADER_KEY : 0) | (keystone.on ? SHADER_KEYSTONE : 0);
+    GstGLShader* shader = variant_shader(self, context, variant);
     if (!shader) {
-        return FALSE; /* never a keyed picture shown unkeyed */
+        return FALSE; /* never a keyed or warped picture shown without */
     }
     gst_gl_shader_use(shader);
     gl->Disable(GL_BLEND);
@@ -747,6 +853,10 @@ static gboolean render(GstGLFilter* filter, GstGLMemory* in_tex, gpointer user_d
     if (key.on) {
         vexa_gl_key_apply(&key, shader);
     }
+    if (keystone.on) {
+        gst_gl_shader_set_uniform_matrix_3fv(shader, "keystone_matrix", 1, FALSE, keystone.matrix);
+        gst_gl_shader_set_uniform_4fv(shader, "keystone_rect", 1, keystone.rect);
+    }
     vexa_gl_filter_draw(filter, shader);
     gl->ActiveTexture(GL_TEXTURE0);
     return TRUE;
@@ -756,7 +866,7 @@ static gboolean gst_vexa_gl_transformation_filter_texture(GstGLFilter* filter, G
                                                           GstGLMemory* out_tex)
 {
     GstVexaGLTransformationPrivate* priv = PRIV(GST_VEXA_GL_TRANSFORMATION(filter));
-    if (!priv->shader) {
+    if (!priv->shaders[0]) {
         return FALSE;
     }
     RenderData data = {

@@ -44,3 +44,14 @@ target_link_libraries(engine_chroma_key_shader_test PRIVATE PkgConfig::GST)
 if(TARGET gstlumiplatform)
   add_dependencies(engine_chroma_key_shader_test gstlumiplatform)
 endif()
+# The transformation pass's perspective warp against the inverse matrix worked out here, pixel by
+# pixel (OpenGL, under xvfb-run).
+lumi_add_gtest(engine_keystone_pass_test
+  SOURCES ${FEATURES_TEST_DIR}/keystone_pass_test.cpp
+  LIBS mediaforge Qt5::Core PkgConfig::GST_VIDEO
+  XVFB TIMEOUT 300)
+target_include_directories(engine_keystone_pass_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+target_link_libraries(engine_keystone_pass_test PRIVATE PkgConfig::GST)
+if(TARGET gstlumiplatform)
+  add_dependencies(engine_keystone_pass_test gstlumiplatform)
+endif()

@@ -148,82 +148,132 @@ bool dark(QRgb pixel)
     return qRed(pixel) < 40 && qGreen(pixel) < 40 && qBlue(pixel) < 40;
 }
 
+// Once on a camera without the transformation stage (the keystone element draws the warp), once
+// on one with it (the transformation pass draws it, the keystone element passing frames through).
 TEST_F(FeatureTest, KeystoneFindsTheSheetAndShowsItAsAnUprightRectangle)
 {
-    auto graph = makeGraph(QSize(kSheetWidth, kSheetHeight));
-    ASSERT_TRUE(run(*graph));
-    lumi::test::OutputTap tap(graph->videoTee());
-    const int id = graph->addCamera(QStringLiteral("Sheet Camera"), QSize(kSheetWidth, kSheetHeight), VIDEO_FORMAT_YUY2);
-    ASSERT_GE(id, 0);
-    ASSERT_TRUE(lumi::test::attachAndWaitForFrames(*graph, id));
-
-    Medora::VexaGstQuad quad;
-    ASSERT_TRUE(graph->detectKeystoneCorrectionPoints(id, quad));
-    const QPoint found[4] = {quad.topLeft, quad.topRight, quad.bottomLeft, quad.bottomRight};
-    for (int i = 0; i < 4; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_LE(std::hypot(found[i].x() - g_sheetCorners[i].x, found[i].y() - g_sheetCorners[i].y), 3.0);
-    }
-
-    // A quadrilateral that crosses itself is refused; nothing changes in the branch.
-    const int shaders = countElements(graph->pipeline(), "glshader");
-    Medora::VexaGstQuad crossed = quad;
-    std::swap(crossed.topRight, crossed.bottomRight);
-    const QRect output(240, 135, 480, 270);
-    Medora::VexaGstKeystoneCorrectionPerspectiveParam bad(crossed, output);
-    EXPECT_FALSE(graph->enableKeystoneCorrection(id, &bad));
-    EXPECT_EQ(countElements(graph->pipeline(), "glshader"), shaders);
-
-    Medora::VexaGstKeystoneCorrectionPerspectiveParam perspective(quad, output);
-    ASSERT_TRUE(graph->enableKeystoneCorrection(id, &perspective));
-    EXPECT_EQ(countElements(graph->pipeline(), "glshader"), shaders + 1);
-    // Enabled again: the same element takes the new matrix.
-    ASSERT_TRUE(graph->enableKeystoneCorrection(id, &perspective));
-    EXPECT_EQ(countElements(graph->pipeline(), "glshader"), shaders + 1);
-
-    // The sheet fills the output rectangle (light), the rest is the black background.
-    const int frames = tap.frames();
-    QImage image;
-    auto upright = [&](const QImage& picture) {
-        if (picture.size() != QSize(kSheetWidth, kSheetHeight)) {
-            return false;
+    for (const bool withTransformation : {false, true}) {
+        SCOPED_TRACE(withTransformation ? "with the transformation stage" : "without the transformation stage");
+        auto graph = makeGraph(QSize(kSheetWidth, kSheetHeight));
+        ASSERT_TRUE(run(*graph));
+        lumi::test::OutputTap tap(graph->videoTee());
+        const int id = graph->addCamera(QStringLiteral("Sheet Camera"), QSize(kSheetWidth, kSheetHeight), VIDEO_FORMAT_YUY2,
+                                        withTransformation);
+        ASSERT_GE(id, 0);
+        ASSERT_TRUE(lumi::test::attachAndWaitForFrames(*graph, id));
+        auto* camera = dynamic_cast<VideoCaptureSource*>(graph->findVideoSource(id));
+        ASSERT_NE(camera, nullptr);
+        ASSERT_EQ(camera->getTransformation() != nullptr, withTransformation);
+        GstElement* transformation = withTransformation ? camera->getTransformation() : nullptr;
+        if (transformation) {
+            // The stage inside the transformation bin.
+            GstIterator* it = gst_bin_iterate_elements(GST_BIN(transformation));
+            GValue item = G_VALUE_INIT;
+            transformation = nullptr;
+            while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+                auto* element = GST_ELEMENT(g_value_get_object(&item));
+                if (g_str_equal(GST_OBJECT_NAME(gst_element_get_factory(element)), "vexagltransformation")) {
+                    transformation = element;
+                }
+                g_value_reset(&item);
+            }
+            g_value_unset(&item);
+            gst_iterator_free(it);
+            ASSERT_NE(transformation, nullptr);
         }
-        for (int k = 1; k < 8; ++k) {
-            const int x = output.left() + output.width() * k / 8;
-            const int y = output.top() + output.height() * k / 8;
-            if (!bright(picture.pixel(x, output.top() + 6)) || !dark(picture.pixel(x, output.top() - 6))
-                || !bright(picture.pixel(x, output.bottom() - 6)) || !dark(picture.pixel(x, output.bottom() + 6))
-                || !bright(picture.pixel(output.left() + 6, y)) || !dark(picture.pixel(output.left() - 6, y))
-                || !bright(picture.pixel(output.right() - 6, y)) || !dark(picture.pixel(output.right() + 6, y))) {
+        const auto warpInPass = [&] {
+            GstStructure* warp = nullptr;
+            if (transformation) {
+                g_object_get(transformation, "keystone", &warp, nullptr);
+            }
+            if (warp) {
+                gst_structure_free(warp);
+            }
+            return warp != nullptr;
+        };
+
+        Medora::VexaGstQuad quad;
+        ASSERT_TRUE(graph->detectKeystoneCorrectionPoints(id, quad));
+        const QPoint found[4] = {quad.topLeft, quad.topRight, quad.bottomLeft, quad.bottomRight};
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_LE(std::hypot(found[i].x() - g_sheetCorners[i].x, found[i].y() - g_sheetCorners[i].y), 3.0);
+        }
+
+        // A quadrilateral that crosses itself is refused; nothing changes in the branch.
+        const int shaders = countElements(graph->pipeline(), "glshader");
+        Medora::VexaGstQuad crossed = quad;
+        std::swap(crossed.topRight, crossed.bottomRight);
+        const QRect output(240, 135, 480, 270);
+        Medora::VexaGstKeystoneCorrectionPerspectiveParam bad(crossed, output);
+        EXPECT_FALSE(graph->enableKeystoneCorrection(id, &bad));
+        EXPECT_EQ(countElements(graph->pipeline(), "glshader"), shaders);
+
+        Medora::VexaGstKeystoneCorrectionPerspectiveParam perspective(quad, output);
+        ASSERT_TRUE(graph->enableKeystoneCorrection(id, &perspective));
+        EXPECT_EQ(countElements(graph->pipeline(), "glshader"), shaders + 1);
+        // Enabled again: the same element takes the new matrix.
+        ASSERT_TRUE(graph->enableKeystoneCorrection(id, &perspective));
+        EXPECT_EQ(countElements(graph->pipeline(), "glshader"), shaders + 1);
+        // Drawn once: by the transformation pass when the camera has one, else by the element.
+        ASSERT_NE(camera->getKeystone(), nullptr);
+        EXPECT_EQ(warpInPass(), withTransformation);
+        EXPECT_EQ(gst_base_transform_is_passthrough(GST_BASE_TRANSFORM(camera->getKeystone())) != FALSE,
+                  withTransformation);
+
+        // The sheet fills the output rectangle (light), the rest is the black background.
+        const int frames = tap.frames();
+        QImage image;
+        auto upright = [&](const QImage& picture) {
+            if (picture.size() != QSize(kSheetWidth, kSheetHeight)) {
                 return false;
             }
-        }
-        return true;
-    };
-    EXPECT_TRUE(waitFor(
-        [&] {
-            image = tap.lastFrame();
-            return tap.frames() > frames + 3 && upright(image);
-        },
-        30000));
+            for (int k = 1; k < 8; ++k) {
+                const int x = output.left() + output.width() * k / 8;
+                const int y = output.top() + output.height() * k / 8;
+                if (!bright(picture.pixel(x, output.top() + 6)) || !dark(picture.pixel(x, output.top() - 6))
+                    || !bright(picture.pixel(x, output.bottom() - 6)) || !dark(picture.pixel(x, output.bottom() + 6))
+                    || !bright(picture.pixel(output.left() + 6, y)) || !dark(picture.pixel(output.left() - 6, y))
+                    || !bright(picture.pixel(output.right() - 6, y)) || !dark(picture.pixel(output.right() + 6, y))) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        EXPECT_TRUE(waitFor(
+            [&] {
+                image = tap.lastFrame();
+                return tap.frames() > frames + 3 && upright(image);
+            },
+            30000));
 
-    Medora::KEYSTONE_CORRECTION_TYPE kind = Medora::KEYSTONE_CORRECTION_ROTATION;
-    bool enabled = false;
-    ASSERT_TRUE(graph->getKeystoneCorrectionStatus(id, enabled, kind));
-    EXPECT_TRUE(enabled);
-    EXPECT_EQ(kind, Medora::KEYSTONE_CORRECTION_PERSPECTIVE);
-    Medora::VexaGstKeystoneCorrectionRotationParam rotation(0.1F, 0.2F);
-    EXPECT_FALSE(graph->enableKeystoneCorrection(id, &rotation));
-    EXPECT_TRUE(engineLog().contains(QStringLiteral("You have to disable perspective keystone correction first")));
+        Medora::KEYSTONE_CORRECTION_TYPE kind = Medora::KEYSTONE_CORRECTION_ROTATION;
+        bool enabled = false;
+        ASSERT_TRUE(graph->getKeystoneCorrectionStatus(id, enabled, kind));
+        EXPECT_TRUE(enabled);
+        EXPECT_EQ(kind, Medora::KEYSTONE_CORRECTION_PERSPECTIVE);
+        Medora::VexaGstKeystoneCorrectionRotationParam rotation(0.1F, 0.2F);
+        EXPECT_FALSE(graph->enableKeystoneCorrection(id, &rotation));
+        EXPECT_TRUE(engineLog().contains(QStringLiteral("You have to disable perspective keystone correction first")));
 
-    ASSERT_TRUE(graph->disableKeystoneCorrection(id));
-    EXPECT_EQ(countElements(graph->pipeline(), "glshader"), shaders);
-    ASSERT_TRUE(graph->getKeystoneCorrectionStatus(id, enabled, kind));
-    EXPECT_FALSE(enabled);
-    EXPECT_EQ(static_cast<int>(kind), -1);
-    const int after = tap.frames();
-    EXPECT_TRUE(waitFor([&] { return tap.frames() > after + 3; }, 30000));
-    graph->stopGraph();
+        ASSERT_TRUE(graph->disableKeystoneCorrection(id));
+        EXPECT_EQ(countElements(graph->pipeline(), "glshader"), shaders);
+        ASSERT_TRUE(graph->getKeystoneCorrectionStatus(id, enabled, kind));
+        EXPECT_FALSE(enabled);
+        EXPECT_EQ(static_cast<int>(kind), -1);
+        EXPECT_FALSE(warpInPass());
+        // The whole picture again: the sheet's light inside the output rectangle's corners no longer
+        // reaches them, the black background around the sheet comes back there.
+        const int after = tap.frames();
+        EXPECT_TRUE(waitFor(
+            [&] {
+                image = tap.lastFrame();
+                return tap.frames() > after + 3 && image.size() == QSize(kSheetWidth, kSheetHeight)
+                       && !upright(image);
+            },
+            30000));
+        graph->stopGraph();
+    }
 }
 
 // A camera with the transformation stage has its picture keyed in the transformation pass: the
