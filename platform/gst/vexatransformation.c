@@ -132,25 +132,28 @@ static const gchar* fragment_main_open =
     "{\n"
     "  vec2 u = v_texcoord;\n";
 
-/* With a warp, the output point is first taken back to the canvas point it shows. */
+/* With a warp, the output point is first taken back to the canvas point it shows; outside the
+ * output rectangle the pass paints transparency instead of the background (one test for both,
+ * which the software renderer runs cheaper than two early returns). Without a warp every point
+ * is inside and the test folds away. */
 static const gchar* fragment_keystone_declarations =
     "uniform mat3 keystone_matrix;\n"
     "uniform vec4 keystone_rect;\n";
 
 static const gchar* fragment_keystone =
-    "  if (u.x < keystone_rect.x || u.x > keystone_rect.z || u.y < keystone_rect.y || u.y > keystone_rect.w) {\n"
-    "    gl_FragColor = vec4(0.0);\n"
-    "    return;\n"
-    "  }\n"
+    "  bool inside = all(greaterThanEqual(vec4(u, keystone_rect.zw), vec4(keystone_rect.xy, u)));\n"
     "  vec3 warped = keystone_matrix * vec3(u, 1.0);\n"
     "  u = warped.xy * (1.0 / warped.z);\n";
+
+static const gchar* fragment_no_keystone = "  const bool inside = true;\n";
 
 static const gchar* fragment_main_head =
     "  vec3 p = vec3(u, 1.0);\n"
     "  vec2 upright = vec2(dot(orient_u, p), dot(orient_v, p));\n"
     "  vec2 q = region_offset + upright * region_scale;\n"
     "  vec4 bg = vexa_background(u);\n"
-    "  if (q.x < 0.0 || q.x > 1.0 || q.y < 0.0 || q.y > 1.0) {\n"
+    "  bg = inside ? bg : vec4(0.0);\n"
+    "  if (!inside || q.x < 0.0 || q.x > 1.0 || q.y < 0.0 || q.y > 1.0) {\n"
     "    gl_FragColor = bg;\n"
     "    return;\n"
     "  }\n"
@@ -791,7 +794,7 @@ static GstGLShader* variant_shader(GstVexaGLTransformation* self, GstGLContext* 
         const gboolean warped = (variant & SHADER_KEYSTONE) != 0;
         gchar* fragment = g_strconcat(fragment_header, VEXA_GL_BACKGROUND_GLSL, fragment_declarations,
                                       keyed ? vexa_gl_key_glsl() : "", warped ? fragment_keystone_declarations : "",
-                                      fragment_main_open, warped ? fragment_keystone : "", fragment_main_head,
+                                      fragment_main_open, warped ? fragment_keystone : fragment_no_keystone, fragment_main_head,
                                       keyed ? fragment_key : "", fragment_main_tail, NULL);
         priv->shaders[variant] = vexa_gl_shader_new(context, GST_ELEMENT(self), fragment);
         g_free(fragment);

@@ -83,18 +83,21 @@ struct Warp {
     double rect[4]; // x0, y0, x1, y1 as fractions of the picture
     double size[2]; // width, height the matrix works in
     bool complete; // false: a field is left out, and the pass must not warp
+    bool white;    // a white background (else the default, transparent)
 };
 
 const Warp kWarps[] = {
-    {"perspective", {{0.8, 0.1, 5.0}, {0.05, 0.9, 3.0}, {0.002, 0.001, 1.0}}, {0.1, 0.125, 0.9, 0.875}, {64, 64}, true},
-    // The matrix in pixels of a larger picture than the frame: the same warp in
-    // fractions.
-    {"in other units",
-     {{0.7, -0.05, 400.0}, {0.0, 1.1, -30.0}, {0.0001, -0.00005, 1.0}},
-     {0.0, 0.0, 1.0, 1.0},
+    {"perspective", {{0.8, 0.1, 5.0}, {0.05, 0.9, 3.0}, {0.002, 0.001, 1.0}}, {0.1, 0.125, 0.9, 0.875}, {64, 64}, true,
+     false},
+    // The matrix in pixels of a larger picture than the frame: the same warp in fractions. Points
+    // sent off the picture show the white background, points outside the rectangle stay clear.
+    {"in other units, over white",
+     {{0.7, -0.05, 400.0}, {0.0, 1.1, -200.0}, {0.0001, -0.00005, 1.0}},
+     {0.05, 0.05, 0.95, 0.95},
      {1920, 1080},
+     true,
      true},
-    {"incomplete", {{0.5, 0.0, 0.0}, {0.0, 0.5, 0.0}, {0.0, 0.0, 1.0}}, {0.0, 0.0, 1.0, 1.0}, {64, 64}, false},
+    {"incomplete", {{0.5, 0.0, 0.0}, {0.0, 0.5, 0.0}, {0.0, 0.0, 1.0}}, {0.0, 0.0, 1.0, 1.0}, {64, 64}, false, false},
 };
 
 GstStructure* uniforms(const Warp& w)
@@ -125,6 +128,7 @@ TEST(KeystonePass, EveryPixelShowsTheCanvasPointTheMatrixSendsItTo)
     const std::vector<uint8_t> in = gradient();
     for (const Warp& w : kWarps) {
         SCOPED_TRACE(w.name);
+        g_object_set(transformation, "background", w.white ? 2 : 3, nullptr);
         GstStructure* given = uniforms(w);
         g_object_set(transformation, "keystone", given, nullptr);
         gst_structure_free(given);
@@ -145,7 +149,8 @@ TEST(KeystonePass, EveryPixelShowsTheCanvasPointTheMatrixSendsItTo)
                 const double v = (j + 0.5) / kSide;
                 double sx = u;
                 double sy = v;
-                bool clear = false;
+                bool clear = false;    // outside the output rectangle
+                bool offPicture = false; // sent off the picture: the background
                 if (w.complete) {
                     // Within a pixel of the rectangle's edges either side is right.
                     const double edge = 1.0 / kSide;
@@ -162,22 +167,26 @@ TEST(KeystonePass, EveryPixelShowsTheCanvasPointTheMatrixSendsItTo)
                     const double h = w.m[2][0] * px + w.m[2][1] * py + w.m[2][2];
                     sx = x / h / w.size[0];
                     sy = y / h / w.size[1];
-                    // Points sent off the picture show the (transparent) background; at
-                    // its border either side is right.
+                    // At the picture's border either side is right.
                     const double border = 1.0 / kSide;
                     if (std::abs(sx) < border || std::abs(sx - 1.0) < border || std::abs(sy) < border ||
                         std::abs(sy - 1.0) < border) {
                         continue;
                     }
-                    clear = clear || sx < 0.0 || sx > 1.0 || sy < 0.0 || sy > 1.0;
+                    offPicture = !clear && (sx < 0.0 || sx > 1.0 || sy < 0.0 || sy > 1.0);
                 }
                 ++checked;
                 const uint8_t* px = &out[4 * (j * kSide + i)];
                 const std::string where = "output pixel " + std::to_string(i) + "," + std::to_string(j) +
                                           " canvas point " + std::to_string(sx) + "," + std::to_string(sy);
-                if (clear) {
+                if (clear || (offPicture && !w.white)) {
                     ++outside;
                     EXPECT_EQ(px[0] + px[1] + px[2] + px[3], 0) << where;
+                    continue;
+                }
+                if (offPicture) {
+                    ++outside;
+                    EXPECT_EQ(px[0] + px[1] + px[2] + px[3], 4 * 255) << where;
                     continue;
                 }
                 ++inside;
@@ -187,8 +196,7 @@ TEST(KeystonePass, EveryPixelShowsTheCanvasPointTheMatrixSendsItTo)
                 EXPECT_EQ(px[3], 255) << where;
             }
         }
-        // Most pixels are checked, and the warped cases show both the picture and
-        // the clear rest.
+        // Most pixels are checked, and the warped cases show both the picture and the rest.
         EXPECT_GT(checked, kSide * kSide * 3 / 4);
         EXPECT_GT(inside, kSide * kSide / 4);
         if (w.complete) {
