@@ -404,6 +404,10 @@ public:
     // re-create those of cameras it keeps).
     int captureSourcesCreated() const { return m_captureSourcesCreated; }
     int ringThreadsRunning() const;
+    // Moves this object to the next ring thread when the caller's thread owns it, before the
+    // caller waits for graph reports (which are queued to this object). Work queued to this
+    // object from outside (the control server's) calls it first.
+    void handOffBeforeWaiting();
     // Controllers registered now, and removed ones not yet closed and freed.
     int deviceControllerCount() const;
     int retiredDeviceControllerCount() const;
@@ -434,9 +438,6 @@ private:
     bool detachSource(int sourceId);
     // Lists the source for removal and detaches it; on failure it is no longer listed (false).
     bool detachListedSource(int sourceId);
-    // Moves this object to the next ring thread when the caller's thread owns it, before the
-    // caller waits for graph reports (which are queued to this object).
-    void handOffBeforeWaiting();
     // One pass of the rebuild thread over the unplugged devices whose removal failed.
     void retryFailedRemovals();
     // After an attach that failed: the source is not counted as attached, the child is not

@@ -7,7 +7,7 @@
 #include <QMetaMethod>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QPointer>
+#include <QThread>
 #include <QWebSocket>
 #include <QWebSocketCorsAuthenticator>
 #include <QWebSocketServer>
@@ -182,7 +182,313 @@ const QMap<QString, PropertyAccess>& propertyAccessors()
 
 const QString kAntiFlicker = QStringLiteral("antiFlicker");
 
+// The text of a reply: indented JSON, one object.
+QString replyText(const QJsonObject& reply)
+{
+    return QString::fromUtf8(QJsonDocument(reply).toJson());
+}
+
+// One log line per request: its type, message id and result, never the data.
+void logReply(const QString& type, const QJsonObject& reply)
+{
+    const QString result = reply.contains(kError) ? QStringLiteral("error: ") + reply.value(kError).toString()
+                                                  : reply.value(kStatus).toString(QStringLiteral("done"));
+    qCInfo(lcWebsocket).noquote() << (type.isEmpty() ? QStringLiteral("reply") : capped(type))
+                                  << "#" + QString::number(reply.value(QStringLiteral("message-id")).toInt()) + ":" << result;
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The sockets, on their own thread
+
+// Accepts the clients, reads their frames, keeps each client's request rate and its order, and
+// answers what needs nothing of the main thread; it hands the rest to the main thread and sends
+// the reply that comes back. Everything here runs on the socket thread.
+class WebsocketManager::Connections : public QObject {
+public:
+    explicit Connections(WebsocketManager* manager) : m_manager(manager) {}
+
+    // Makes the server and listens on 127.0.0.1; the port, 0 when it could not listen.
+    quint16 listen(quint16 port)
+    {
+        m_server = new QWebSocketServer(QStringLiteral("Lumiscope4"), QWebSocketServer::NonSecureMode, this);
+        m_server->setMaxPendingConnections(kMaxClients);
+        connect(m_server, &QWebSocketServer::newConnection, this, [this] { onNewConnection(); });
+        connect(
+            m_server, &QWebSocketServer::originAuthenticationRequired, this,
+            [this](QWebSocketCorsAuthenticator* authenticator) {
+                authenticator->setAllowed(m_manager->originAllowed(authenticator->origin(), m_server->serverPort()));
+            },
+            Qt::DirectConnection);
+        // Other programs of this machine only: never an outside interface.
+        if (!m_server->listen(QHostAddress::LocalHost, port)) {
+            qCWarning(lcWebsocket) << "m_pWebSocketServer listen fail!" << m_server->errorString();
+            return 0;
+        }
+        return m_server->serverPort();
+    }
+
+    void closeAll()
+    {
+        for (Client& client : m_clients) {
+            client.socket->disconnect(this);
+            client.socket->abort();
+            delete client.socket;
+        }
+        m_clients.clear();
+        m_away.clear();
+        m_manager->m_clientCount = 0;
+        delete m_server;
+        m_server = nullptr;
+    }
+
+    // The main thread's reply to the request it was handed under `ticket` (none: the request
+    // ended without one); the client's held frames are answered next.
+    void deliver(quint64 ticket, const QString& text, const QString& type)
+    {
+        const quint64 id = m_away.take(ticket);
+        const auto client = m_clients.find(id);
+        if (client == m_clients.end()) {
+            if (!type.isEmpty()) {
+                qCInfo(lcWebsocket).noquote() << type << "ended after its client left: no reply";
+            }
+            return;
+        }
+        if (!text.isEmpty()) {
+            client->socket->sendTextMessage(text);
+        }
+        client->busy = false;
+        answerHeld(id);
+    }
+
+private:
+    // A frame of a client: a request, or the error it is answered with (refused for the
+    // client's rate, or not a text frame).
+    struct Frame {
+        QJsonObject request;
+        int messageId = 0;
+        QString error;
+        bool overRate = false;
+    };
+    // What the server keeps of a client: its socket, when it last sent a frame, its request
+    // budget, and whether one of its requests is away (on the main or the scene manager's
+    // thread); its later frames are held, in their order, until that one is answered
+    // (refusals included, so that every reply keeps the place of its request).
+    struct Client {
+        QWebSocket* socket = nullptr;
+        QElapsedTimer lastFrame;
+        QElapsedTimer refill;
+        double budget = 0;
+        qint64 refused = 0; // requests refused since it went over its rate
+        QElapsedTimer lastRefusal;
+        bool busy = false;
+        QList<Frame> held;
+    };
+
+    void onNewConnection()
+    {
+        QWebSocket* socket = m_server->nextPendingConnection();
+        if (!socket) {
+            qCWarning(lcWebsocket) << "!socket";
+            return;
+        }
+        qCInfo(lcWebsocket) << "connect address = " << socket->peerAddress().toString();
+        qCInfo(lcWebsocket) << "connect peer port = " << socket->peerPort();
+        if (!isLocalPeer(socket->peerAddress())) {
+            qCWarning(lcWebsocket) << "refused the peer" << socket->peerAddress().toString() << ": not a local program";
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("local programs only"));
+            socket->deleteLater();
+            return;
+        }
+        if (m_clients.size() >= kMaxClients && !freeIdlePlace()) {
+            qCWarning(lcWebsocket) << "refused a client: already" << m_clients.size() << "clients";
+            // A close code that may be sent (1006 may not), so the client reads the reason.
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("too many clients"));
+            socket->deleteLater();
+            return;
+        }
+        socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+        socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
+        const quint64 id = ++m_lastClient;
+        Client& client = m_clients[id];
+        client.socket = socket;
+        client.lastFrame.start();
+        client.refill.start();
+        client.budget = m_manager->m_requestBurst;
+        m_manager->m_clientCount = m_clients.size();
+        connect(socket, &QWebSocket::textMessageReceived, this,
+                [this, id](const QString& message) { onReceiveMessage(id, message); });
+        connect(socket, &QWebSocket::binaryMessageReceived, this,
+                [this, id](const QByteArray& message) { onReceiveBinaryMessage(id, message); });
+        connect(socket, &QWebSocket::disconnected, this, [this, id] { forget(id, true); });
+    }
+
+    void onReceiveMessage(quint64 id, const QString& message)
+    {
+        Frame frame;
+        frame.request = QJsonDocument::fromJson(message.toUtf8()).object();
+        frame.messageId = readMessageId(frame.request.value(QStringLiteral("message-id")));
+        frame.overRate = !admitFrame(id);
+        // While the client's earlier request is away, its later ones wait their turn, so that
+        // its replies keep the order of its requests.
+        answerOrHold(id, std::move(frame));
+    }
+
+    void onReceiveBinaryMessage(quint64 id, const QByteArray& message)
+    {
+        Frame frame;
+        frame.overRate = !admitFrame(id);
+        if (!frame.overRate) {
+            qCWarning(lcWebsocket) << "a binary frame of" << message.size() << "bytes: requests are text frames";
+            frame.error = QStringLiteral("binary frames are not read");
+        }
+        answerOrHold(id, std::move(frame));
+    }
+
+    // Drops a client (and its held frames); a reply of a request of it that is away is dropped.
+    void forget(quint64 id, bool free)
+    {
+        const auto client = m_clients.find(id);
+        if (client == m_clients.end()) {
+            return;
+        }
+        if (free) {
+            client->socket->deleteLater();
+        }
+        m_clients.erase(client);
+        m_manager->m_clientCount = m_clients.size();
+    }
+
+    // Closes the client that has been idle longest when it has been idle for the time-out.
+    bool freeIdlePlace()
+    {
+        quint64 idlest = 0;
+        qint64 idleMs = -1;
+        for (auto it = m_clients.constBegin(); it != m_clients.constEnd(); ++it) {
+            if (it->lastFrame.elapsed() > idleMs) {
+                idleMs = it->lastFrame.elapsed();
+                idlest = it.key();
+            }
+        }
+        if (idlest == 0 || idleMs < m_manager->m_idleTimeoutMs) {
+            return false;
+        }
+        QWebSocket* socket = m_clients.value(idlest).socket;
+        qCInfo(lcWebsocket) << "closed the client on port" << socket->peerPort() << "after" << idleMs / 1000
+                            << "s without a request: its place goes to a new client";
+        forget(idlest, false);
+        socket->disconnect(this);
+        socket->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("idle for too long"));
+        socket->deleteLater();
+        return true;
+    }
+
+    // Counts a frame of the client against its rate; false when it is over it.
+    bool admitFrame(quint64 id)
+    {
+        const auto it = m_clients.find(id);
+        if (it == m_clients.end()) {
+            return true;
+        }
+        Client& client = *it;
+        const int burst = m_manager->m_requestBurst;
+        const int perSecond = m_manager->m_requestsPerSecond;
+        client.lastFrame.restart();
+        client.budget = qMin<double>(burst, client.budget + client.refill.restart() * perSecond / 1000.0);
+        if (client.budget >= 1) {
+            client.budget -= 1;
+            // "Slowed down" once it has kept within its rate for a second, not at every request
+            // its refilling budget lets through.
+            if (client.refused > 0 && client.lastRefusal.elapsed() >= 1000) {
+                qCInfo(lcWebsocket) << "the client on port" << client.socket->peerPort() << "slowed down;"
+                                    << client.refused << "requests were refused";
+                client.refused = 0;
+            }
+            return true;
+        }
+        client.lastRefusal.start();
+        if (client.refused++ == 0) {
+            qCWarning(lcWebsocket) << "the client on port" << client.socket->peerPort() << "sends more than"
+                                   << perSecond << "requests a second: refusing them until it slows down";
+        }
+        return false;
+    }
+
+    // Answers the frame now, or holds it while the client's earlier request is away.
+    void answerOrHold(quint64 id, Frame frame)
+    {
+        const auto client = m_clients.find(id);
+        if (client == m_clients.end()) {
+            return;
+        }
+        if (client->busy) {
+            client->held.append(std::move(frame));
+            return;
+        }
+        answerFrame(id, std::move(frame));
+    }
+
+    // The client's frames that came while its request was away, in their order, until one
+    // goes away again.
+    void answerHeld(quint64 id)
+    {
+        for (;;) {
+            const auto client = m_clients.find(id);
+            if (client == m_clients.end() || client->busy || client->held.isEmpty()) {
+                return;
+            }
+            answerFrame(id, client->held.takeFirst());
+        }
+    }
+
+    void answerFrame(quint64 id, Frame frame)
+    {
+        const auto client = m_clients.find(id);
+        if (client == m_clients.end()) {
+            return;
+        }
+        QWebSocket* socket = client->socket;
+        if (frame.overRate) {
+            // Answered without the per-reply log line: a flood must not flood the log.
+            socket->sendTextMessage(replyText(QJsonObject{{QStringLiteral("message-id"), frame.messageId},
+                                                          {kStatus, QStringLiteral("error")},
+                                                          {kError, QStringLiteral("too many requests!")}}));
+            return;
+        }
+        if (!frame.error.isEmpty()) {
+            const QJsonObject reply{{QStringLiteral("message-id"), frame.messageId},
+                                    {kStatus, QStringLiteral("error")},
+                                    {kError, frame.error}};
+            socket->sendTextMessage(replyText(reply));
+            logReply(QString(), reply);
+            return;
+        }
+        const QString type = readString(frame.request, QStringLiteral("request-type"));
+        QJsonObject reply{{QStringLiteral("message-id"), frame.messageId}};
+        if (answerReadHere(type, reply)) {
+            socket->sendTextMessage(replyText(reply));
+            logReply(type, reply);
+            return;
+        }
+        // Away to the main thread until its reply comes back through deliver().
+        client->busy = true;
+        const quint64 ticket = ++m_lastTicket;
+        m_away.insert(ticket, id);
+        QMetaObject::invokeMethod(
+            m_manager, [manager = m_manager, ticket, request = std::move(frame.request)]() mutable {
+                manager->answerRequest(ticket, std::move(request));
+            },
+            Qt::QueuedConnection);
+    }
+
+    WebsocketManager* const m_manager;
+    QWebSocketServer* m_server = nullptr;
+    QHash<quint64, Client> m_clients;
+    QHash<quint64, quint64> m_away; // ticket of a request away -> its client
+    quint64 m_lastClient = 0;
+    quint64 m_lastTicket = 0;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Creation and connections
@@ -224,17 +530,22 @@ WebsocketManager::WebsocketManager(quint16 port, QObject* parent)
     m_alive->server = this;
     qRegisterMetaType<RTX_BACKGROUND_REMOVE_TYPE>("RTX_BACKGROUND_REMOVE_TYPE");
     m_allowedOrigins = ServiceSettings::value(QStringLiteral("WebSocketAllowedOrigins"), QStringList()).toStringList();
-    m_pWebSocketServer = new QWebSocketServer(QStringLiteral("Lumiscope4"), QWebSocketServer::NonSecureMode, this);
-    m_pWebSocketServer->setMaxPendingConnections(kMaxClients);
-    connect(m_pWebSocketServer, &QWebSocketServer::newConnection, this, &WebsocketManager::onNewConnection);
-    connect(m_pWebSocketServer, &QWebSocketServer::originAuthenticationRequired, this,
-            &WebsocketManager::onOriginAuthenticationRequired, Qt::DirectConnection);
-    // Other programs of this machine only: never an outside interface.
-    if (!m_pWebSocketServer->listen(QHostAddress::LocalHost, port)) {
-        qCWarning(lcWebsocket) << "m_pWebSocketServer listen fail!" << m_pWebSocketServer->errorString();
+    m_socketThread = new QThread(this);
+    m_socketThread->setObjectName(QStringLiteral("control server"));
+    m_connections = new Connections(this);
+    m_connections->moveToThread(m_socketThread);
+    m_socketThread->start();
+    // The server and its sockets are made on their thread, so that every notifier lives there.
+    quint16 listening = 0;
+    QMetaObject::invokeMethod(
+        m_connections, [this, port, &listening] { listening = m_connections->listen(port); },
+        Qt::BlockingQueuedConnection);
+    if (listening == 0) {
         return;
     }
-    qCInfo(lcWebsocket) << "listening on 127.0.0.1 port" << m_pWebSocketServer->serverPort();
+    m_port = listening;
+    m_listening = true;
+    qCInfo(lcWebsocket) << "listening on 127.0.0.1 port" << m_port;
 }
 
 WebsocketManager::~WebsocketManager()
@@ -243,23 +554,20 @@ WebsocketManager::~WebsocketManager()
         std::lock_guard<std::mutex> locker(m_alive->lock);
         m_alive->server = nullptr;
     }
-    for (QWebSocket* socket : m_clients.keys()) {
-        socket->disconnect(this);
-        socket->abort();
-        delete socket;
-    }
-    m_clients.clear();
-    delete m_pWebSocketServer;
+    QMetaObject::invokeMethod(m_connections, [this] { m_connections->closeAll(); }, Qt::BlockingQueuedConnection);
+    m_socketThread->quit();
+    m_socketThread->wait();
+    delete m_connections;
 }
 
 bool WebsocketManager::isListening() const
 {
-    return m_pWebSocketServer && m_pWebSocketServer->isListening();
+    return m_listening;
 }
 
 quint16 WebsocketManager::serverPort() const
 {
-    return m_pWebSocketServer ? m_pWebSocketServer->serverPort() : 0;
+    return m_port;
 }
 
 void WebsocketManager::setShellCalls(ShellCalls calls)
@@ -269,6 +577,7 @@ void WebsocketManager::setShellCalls(ShellCalls calls)
 
 void WebsocketManager::setAllowedOrigins(const QStringList& origins)
 {
+    std::lock_guard<std::mutex> locker(m_originsLock);
     m_allowedOrigins = origins;
 }
 
@@ -293,142 +602,34 @@ bool WebsocketManager::isLocalPeer(const QHostAddress& address)
     return address.isLoopback();
 }
 
-void WebsocketManager::onOriginAuthenticationRequired(QWebSocketCorsAuthenticator* authenticator)
+bool WebsocketManager::originAllowed(const QString& origin, quint16 serverPort) const
 {
     // A browser always sends the origin of the page, and a web page must not drive the camera.
     // Programs send none, or (as common client libraries do) the server's own address, which
     // no web page can have: this server serves no pages.
-    const QString origin = authenticator->origin();
-    const QString port = QString::number(serverPort());
+    const QString port = QString::number(serverPort);
     const bool ownAddress = origin == QStringLiteral("http://127.0.0.1:") + port
                             || origin == QStringLiteral("http://localhost:") + port;
-    const bool allowed = origin.isEmpty() || ownAddress || m_allowedOrigins.contains(origin);
+    bool listed = false;
+    {
+        std::lock_guard<std::mutex> locker(m_originsLock);
+        listed = m_allowedOrigins.contains(origin);
+    }
+    const bool allowed = origin.isEmpty() || ownAddress || listed;
     if (!allowed) {
         qCWarning(lcWebsocket) << "refused a connection from the web origin" << capped(origin);
     }
-    authenticator->setAllowed(allowed);
-}
-
-void WebsocketManager::onNewConnection()
-{
-    QWebSocket* socket = m_pWebSocketServer->nextPendingConnection();
-    if (!socket) {
-        qCWarning(lcWebsocket) << "!socket";
-        return;
-    }
-    qCInfo(lcWebsocket) << "connect address = " << socket->peerAddress().toString();
-    qCInfo(lcWebsocket) << "connect peer port = " << socket->peerPort();
-    if (!isLocalPeer(socket->peerAddress())) {
-        qCWarning(lcWebsocket) << "refused the peer" << socket->peerAddress().toString() << ": not a local program";
-        socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("local programs only"));
-        socket->deleteLater();
-        return;
-    }
-    if (m_clients.size() >= kMaxClients && !freeIdlePlace()) {
-        qCWarning(lcWebsocket) << "refused a client: already" << m_clients.size() << "clients";
-        // A close code that may be sent (1006 may not), so the client reads the reason.
-        socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("too many clients"));
-        socket->deleteLater();
-        return;
-    }
-    socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
-    socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
-    ClientState& state = m_clients[socket];
-    state.lastFrame.start();
-    state.refill.start();
-    state.budget = m_requestBurst;
-    connect(socket, &QWebSocket::textMessageReceived, this, &WebsocketManager::onReceiveMessage);
-    connect(socket, &QWebSocket::binaryMessageReceived, this, &WebsocketManager::onReceiveBinaryMessage);
-    connect(socket, &QWebSocket::disconnected, this, [this, socket] {
-        m_clients.remove(socket);
-        socket->deleteLater();
-    });
-}
-
-bool WebsocketManager::freeIdlePlace()
-{
-    QWebSocket* idlest = nullptr;
-    qint64 idleMs = -1;
-    for (auto it = m_clients.constBegin(); it != m_clients.constEnd(); ++it) {
-        if (it->lastFrame.elapsed() > idleMs) {
-            idleMs = it->lastFrame.elapsed();
-            idlest = it.key();
-        }
-    }
-    if (!idlest || idleMs < m_idleTimeoutMs) {
-        return false;
-    }
-    qCInfo(lcWebsocket) << "closed the client on port" << idlest->peerPort() << "after" << idleMs / 1000
-                        << "s without a request: its place goes to a new client";
-    m_clients.remove(idlest);
-    idlest->disconnect(this);
-    idlest->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("idle for too long"));
-    idlest->deleteLater();
-    return true;
-}
-
-bool WebsocketManager::admitFrame(QWebSocket* socket)
-{
-    const auto it = m_clients.find(socket);
-    if (it == m_clients.end()) {
-        return true; // the slot called directly (tests)
-    }
-    ClientState& state = *it;
-    state.lastFrame.restart();
-    state.budget = qMin<double>(m_requestBurst, state.budget + state.refill.restart() * m_requestsPerSecond / 1000.0);
-    if (state.budget >= 1) {
-        state.budget -= 1;
-        // "Slowed down" once it has kept within its rate for a second, not at every request
-        // its refilling budget lets through.
-        if (state.refused > 0 && state.lastRefusal.elapsed() >= 1000) {
-            qCInfo(lcWebsocket) << "the client on port" << socket->peerPort() << "slowed down;" << state.refused
-                                << "requests were refused";
-            state.refused = 0;
-        }
-        return true;
-    }
-    state.lastRefusal.start();
-    if (state.refused++ == 0) {
-        qCWarning(lcWebsocket) << "the client on port" << socket->peerPort() << "sends more than" << m_requestsPerSecond
-                               << "requests a second: refusing them until it slows down";
-    }
-    return false;
-}
-
-void WebsocketManager::answerOrHold(QWebSocket* socket, HeldFrame frame)
-{
-    const auto client = m_clients.find(socket);
-    if (client != m_clients.end() && client->busy) {
-        client->held.append(std::move(frame));
-        return;
-    }
-    answerFrame(socket, std::move(frame));
-}
-
-void WebsocketManager::answerFrame(QWebSocket* socket, HeldFrame frame)
-{
-    if (frame.overRate) {
-        // Answered without the per-reply log line: a flood must not flood the log.
-        socket->sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("message-id"), frame.messageId},
-                                                                            {kStatus, QStringLiteral("error")},
-                                                                            {kError, QStringLiteral("too many requests!")}})
-                                                      .toJson()));
-    } else if (!frame.error.isEmpty()) {
-        QJsonObject reply{{QStringLiteral("message-id"), frame.messageId}};
-        sendError(socket, reply, frame.error);
-    } else {
-        answerRequest(socket, std::move(frame.request));
-    }
+    return allowed;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Frames and replies
 
-// One request being answered: the socket it came on, its inputs, the reply being built (it
-// holds the message id already) and, where the request type reads it, the selected source.
-// It is copied whole when the request's work goes to the scene manager's thread.
+// One request being answered: the ticket its reply goes back with, its inputs, the reply being
+// built (it holds the message id already) and, where the request type reads it, the selected
+// source. It is copied whole when the request's work goes to the scene manager's thread.
 struct WebsocketManager::Exchange {
-    QWebSocket* socket;
+    quint64 ticket;
     QJsonObject request;
     QJsonObject reply;
     SCENE_CHILD_INFO child;
@@ -516,46 +717,59 @@ QStringList WebsocketManager::requestTypes()
     return routes().keys();
 }
 
-void WebsocketManager::onReceiveBinaryMessage(const QByteArray& message)
+bool WebsocketManager::answerReadHere(const QString& type, QJsonObject& reply)
 {
-    auto* socket = qobject_cast<QWebSocket*>(sender());
-    if (!socket) {
-        return;
+    // Reads of state kept under a lock or in an atomic: the device manager's list and the
+    // scene manager's current layout.
+    if (type == QLatin1String("getDeviceList")) {
+        QJsonArray devices;
+        for (const DEVICE_INFO& device : DeviceManager::singleton()->getDeviceList()) {
+            devices.append(QJsonObject{{QStringLiteral("id"), device.strPath}, {QStringLiteral("name"), device.strDisplayName}});
+        }
+        reply.insert(kStatus, kOk);
+        reply.insert(QStringLiteral("devices"), devices);
+        return true;
     }
-    HeldFrame frame;
-    frame.overRate = !admitFrame(socket);
-    if (!frame.overRate) {
-        qCWarning(lcWebsocket) << "a binary frame of" << message.size() << "bytes: requests are text frames";
-        frame.error = QStringLiteral("binary frames are not read");
+    if (type == QLatin1String("getCurrentLayout")) {
+        const int index = SceneManager::singleton()->getCurrentSceneIndex();
+        if (index < 0) {
+            reply.insert(kStatus, QStringLiteral("error"));
+            reply.insert(kError, QStringLiteral("not select layout!"));
+        } else {
+            reply.insert(kStatus, kOk);
+            reply.insert(QStringLiteral("index"), index);
+        }
+        return true;
     }
-    answerOrHold(socket, std::move(frame));
+    return false;
 }
 
-void WebsocketManager::onReceiveMessage(const QString& message)
+void WebsocketManager::answerRequest(quint64 ticket, QJsonObject request)
 {
-    auto* socket = qobject_cast<QWebSocket*>(sender());
-    if (!socket) {
-        qCWarning(lcWebsocket) << "!socket";
-        return;
+    const QString type = readString(request, QStringLiteral("request-type"));
+    m_answering = ticket;
+    m_answered = false;
+    answerRouted(ticket, std::move(request));
+    if (!m_answered) {
+        // Every request has its reply; one that had none must not keep the client's later
+        // frames waiting for ever.
+        qCWarning(lcWebsocket).noquote() << (type.isEmpty() ? QStringLiteral("a request") : capped(type))
+                                         << "ended without a reply";
+        QMetaObject::invokeMethod(
+            m_connections, [connections = m_connections, ticket] { connections->deliver(ticket, QString(), QString()); },
+            Qt::QueuedConnection);
     }
-
-    HeldFrame frame;
-    frame.request = QJsonDocument::fromJson(message.toUtf8()).object();
-    frame.messageId = readMessageId(frame.request.value(QStringLiteral("message-id")));
-    frame.overRate = !admitFrame(socket);
-    // While the client's earlier request works on the scene manager's thread, its later ones
-    // wait their turn, so that its replies keep the order of its requests.
-    answerOrHold(socket, std::move(frame));
+    m_answering = 0;
 }
 
-void WebsocketManager::answerRequest(QWebSocket* socket, QJsonObject request)
+void WebsocketManager::answerRouted(quint64 ticket, QJsonObject request)
 {
     QJsonObject reply;
     if (request.isEmpty()) {
         // Not a JSON object, or an empty one: the client hears why instead of waiting.
         qCWarning(lcWebsocket) << "jsonObjectRequest isEmpty";
         reply.insert(QStringLiteral("message-id"), 0);
-        sendError(socket, reply, QStringLiteral("invalid json"));
+        sendError(ticket, reply, QStringLiteral("invalid json"));
         return;
     }
 
@@ -563,7 +777,7 @@ void WebsocketManager::answerRequest(QWebSocket* socket, QJsonObject request)
 
     if (!request.contains(QStringLiteral("request-type"))) {
         qCWarning(lcWebsocket) << "no request-type";
-        sendError(socket, reply, QStringLiteral("no request-type"));
+        sendError(ticket, reply, QStringLiteral("no request-type"));
         return;
     }
     const QString type = readString(request, QStringLiteral("request-type"));
@@ -572,11 +786,11 @@ void WebsocketManager::answerRequest(QWebSocket* socket, QJsonObject request)
     const auto it = routes().constFind(type);
     if (it == routes().constEnd()) {
         qCWarning(lcWebsocket) << "invalid request" << capped(type);
-        sendError(socket, reply, QStringLiteral("invalid request"));
+        sendError(ticket, reply, QStringLiteral("invalid request"));
         return;
     }
     m_requestType = type;
-    Exchange x{socket, request, reply, SCENE_CHILD_INFO(), false, type};
+    Exchange x{ticket, request, reply, SCENE_CHILD_INFO(), false, type};
     if (it->needs != Needs::Nothing) {
         x.hasSource = currentChild(x.child);
         // The source comes first: a request that needs one names it before anything else.
@@ -606,26 +820,25 @@ void WebsocketManager::answerRequest(QWebSocket* socket, QJsonObject request)
     m_requestType.clear();
 }
 
-void WebsocketManager::responseWebsocketClient(QWebSocket* socket, QJsonObject reply)
+void WebsocketManager::responseWebsocketClient(quint64 ticket, QJsonObject reply)
 {
-    if (!socket) {
-        qCWarning(lcWebsocket) << "!socket";
-        return;
+    if (ticket == m_answering) {
+        m_answered = true;
     }
-    const QString text = QString::fromUtf8(QJsonDocument(reply).toJson());
-    socket->sendTextMessage(text);
-    // One line per request: its type, message id and result, never the data.
-    const QString result = reply.contains(kError) ? QStringLiteral("error: ") + reply.value(kError).toString()
-                                                  : reply.value(kStatus).toString(QStringLiteral("done"));
-    qCInfo(lcWebsocket).noquote() << (m_requestType.isEmpty() ? QStringLiteral("reply") : capped(m_requestType))
-                                  << "#" + QString::number(reply.value(QStringLiteral("message-id")).toInt()) + ":" << result;
+    QMetaObject::invokeMethod(
+        m_connections,
+        [connections = m_connections, ticket, text = replyText(reply), type = m_requestType] {
+            connections->deliver(ticket, text, type);
+        },
+        Qt::QueuedConnection);
+    logReply(m_requestType, reply);
 }
 
-void WebsocketManager::sendError(QWebSocket* socket, QJsonObject& reply, const QString& error)
+void WebsocketManager::sendError(quint64 ticket, QJsonObject& reply, const QString& error)
 {
     reply.insert(kStatus, QStringLiteral("error"));
     reply.insert(kError, error);
-    responseWebsocketClient(socket, reply);
+    responseWebsocketClient(ticket, reply);
 }
 
 void WebsocketManager::answerOk(Exchange& x, const QJsonObject& values)
@@ -634,12 +847,12 @@ void WebsocketManager::answerOk(Exchange& x, const QJsonObject& values)
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         x.reply.insert(it.key(), it.value());
     }
-    responseWebsocketClient(x.socket, x.reply);
+    responseWebsocketClient(x.ticket, x.reply);
 }
 
 void WebsocketManager::answerError(Exchange& x, const QString& error)
 {
-    sendError(x.socket, x.reply, error);
+    sendError(x.ticket, x.reply, error);
 }
 
 void WebsocketManager::answerChanged(Exchange& x)
@@ -656,46 +869,53 @@ std::function<void(WebsocketManager&, WebsocketManager::Exchange&, bool)> Websoc
 void WebsocketManager::runOnSceneThread(Exchange& x, std::function<bool()> work,
                                         std::function<void(WebsocketManager&, Exchange&, bool)> done)
 {
-    const auto client = m_clients.find(x.socket);
-    if (client != m_clients.end()) {
-        client->busy = true;
+    // The reply comes when the work has ended; the client's later frames wait for it.
+    if (x.ticket == m_answering) {
+        m_answered = true;
     }
     std::shared_ptr<Alive> alive = m_alive;
-    QPointer<QWebSocket> socket(x.socket);
-    auto finish = [alive, socket, x, done = std::move(done)](bool result) mutable {
+    auto finish = [alive, x, done = std::move(done)](bool result) mutable {
         std::lock_guard<std::mutex> locker(alive->lock);
         if (!alive->server) {
             return;
         }
         QMetaObject::invokeMethod(
             alive->server,
-            [server = alive->server, socket, x = std::move(x), done = std::move(done), result]() mutable {
-                server->finishSceneWork(socket, x, done, result);
+            [server = alive->server, x = std::move(x), done = std::move(done), result]() mutable {
+                server->finishSceneWork(x, done, result);
             },
             Qt::QueuedConnection);
     };
     // The scene manager's thread: the one its layout and profile switches run in as well.
     QMetaObject::invokeMethod(
-        SceneManager::singleton(), [work = std::move(work), finish = std::move(finish)]() mutable { finish(work()); },
+        SceneManager::singleton(),
+        [work = std::move(work), finish = std::move(finish)]() mutable {
+            // The work runs on the thread that owns the scene manager, and its waits end on
+            // graph reports queued to that very object: it moves on first, so that another
+            // thread handles them meanwhile. (Staying, a switch that came while a panel's change
+            // on the GUI thread had a report pending waited the full bound for each table.)
+            SceneManager::singleton()->handOffBeforeWaiting();
+            finish(work());
+        },
         Qt::QueuedConnection);
 }
 
-void WebsocketManager::finishSceneWork(QPointer<QWebSocket> socket, Exchange& x,
-                                       const std::function<void(WebsocketManager&, Exchange&, bool)>& done, bool result)
+void WebsocketManager::finishSceneWork(Exchange& x, const std::function<void(WebsocketManager&, Exchange&, bool)>& done,
+                                       bool result)
 {
-    const auto client = socket ? m_clients.find(socket.data()) : m_clients.end();
-    if (client == m_clients.end()) {
-        qCInfo(lcWebsocket).noquote() << x.type << "ended after its client left: no reply";
-        return;
-    }
-    client->busy = false;
     m_requestType = x.type;
+    m_answering = x.ticket;
+    m_answered = false;
     done(*this, x, result);
-    m_requestType.clear();
-    // The client's requests that came meanwhile, in their order, until one goes off again.
-    while (m_clients.contains(socket.data()) && !m_clients[socket.data()].busy && !m_clients[socket.data()].held.isEmpty()) {
-        answerFrame(socket.data(), m_clients[socket.data()].held.takeFirst());
+    if (!m_answered) {
+        qCWarning(lcWebsocket).noquote() << x.type << "ended without a reply";
+        QMetaObject::invokeMethod(
+            m_connections,
+            [connections = m_connections, ticket = x.ticket] { connections->deliver(ticket, QString(), QString()); },
+            Qt::QueuedConnection);
     }
+    m_answering = 0;
+    m_requestType.clear();
 }
 
 void WebsocketManager::refuseUnavailable(Exchange& x, const QString& what)
@@ -883,11 +1103,9 @@ bool WebsocketManager::setVideoProperty(QString name, int value, bool bAuto)
 
 void WebsocketManager::getDeviceList(Exchange& x)
 {
-    QJsonArray devices;
-    for (const DEVICE_INFO& device : DeviceManager::singleton()->getDeviceList()) {
-        devices.append(QJsonObject{{QStringLiteral("id"), device.strPath}, {QStringLiteral("name"), device.strDisplayName}});
-    }
-    answerOk(x, {{QStringLiteral("devices"), devices}});
+    // Answered on the socket thread (answerReadHere); the same reply when it comes here.
+    answerReadHere(x.type, x.reply);
+    responseWebsocketClient(x.ticket, x.reply);
 }
 
 void WebsocketManager::openLumiscopeAp(Exchange& x)
@@ -898,7 +1116,7 @@ void WebsocketManager::openLumiscopeAp(Exchange& x)
     m_shell.showMainWindow();
     m_shell.raiseToTop();
     // Answered with the message id alone, as the clients of this request expect.
-    responseWebsocketClient(x.socket, x.reply);
+    responseWebsocketClient(x.ticket, x.reply);
 }
 
 void WebsocketManager::closeLumiscopeAp(Exchange& x)
@@ -907,7 +1125,7 @@ void WebsocketManager::closeLumiscopeAp(Exchange& x)
         return;
     }
     m_shell.closeMainWindow();
-    responseWebsocketClient(x.socket, x.reply);
+    responseWebsocketClient(x.ticket, x.reply);
 }
 
 void WebsocketManager::isLumiscopeGraphRunning(Exchange& x)
@@ -956,12 +1174,8 @@ void WebsocketManager::setCurrentProfile(Exchange& x)
 
 void WebsocketManager::getCurrentLayout(Exchange& x)
 {
-    const int index = SceneManager::singleton()->getCurrentSceneIndex();
-    if (index < 0) {
-        answerError(x, QStringLiteral("not select layout!"));
-        return;
-    }
-    answerOk(x, {{QStringLiteral("index"), index}});
+    answerReadHere(x.type, x.reply);
+    responseWebsocketClient(x.ticket, x.reply);
 }
 
 void WebsocketManager::setCurrentLayout(Exchange& x)

@@ -22,15 +22,24 @@
 // a client past its request rate with an error without acting, checks the type of every input
 // before a request acts, and frees a socket when it disconnects.
 //
-// Requests that may take long (layout switches, effects, keystone) do their work in the scene
-// manager's thread and are answered when it ends; a client's later requests wait for that
-// answer, so each client hears its replies in the order of its requests, while other clients
-// and the window are served meanwhile:
+// Threads: the sockets (the listening server, its clients, framing, the request rate and the
+// idle time-out) live on a thread of their own, so that a busy GUI thread never delays a frame
+// or a reply. The cheap reads that need nothing of the GUI thread (the device list, the current
+// layout) are answered there at once; every other request is handed to the main thread, and
+// requests that may take long (layout switches, effects, keystone) go on from there to the scene
+// manager's thread and are answered when they end. A client's later frames wait while one of its
+// requests is away, so that each client hears its replies in the order of its requests, while
+// other clients are served meanwhile:
 //
-//   main thread: answerRequest ─ heavy? ─ client busy ─► scene manager's thread: work()
-//                  ◄── queued: finishSceneWork ─ reply, then the client's held requests ──┘
+//   socket thread: frame ─ rate, order ─ cheap read? ─► reply
+//        │ the client's request is away: its later frames are held
+//        └─► main thread: answerRequest ─ reply ──────────────────────────► socket thread
+//                  └─ heavy ─► scene manager's thread: work()
+//                  ◄── queued: finishSceneWork ─ reply ───────────────────► socket thread
+//                                          ↳ then the client's held frames, in their order
 //
-// Everything else lives on the main thread; the registry takes no lock.
+// The registry and the handlers live on the main thread and take no lock; what the socket
+// thread reads of the settings (rate, time-out, origins) is atomic or locked.
 #pragma once
 
 #include <QByteArray>
@@ -46,14 +55,14 @@
 #include <QVector>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 
 class DeviceSettingController;
 class QHostAddress;
-class QWebSocket;
-class QWebSocketServer;
+class QThread;
 class QWebSocketCorsAuthenticator;
 
 // One offered 2D face effect: the name shown and the path of its effect configuration file.
@@ -122,7 +131,7 @@ public:
 
     bool isListening() const;
     quint16 serverPort() const;
-    int clientCount() const { return m_clients.size(); }
+    int clientCount() const { return m_clientCount.load(); }
 
     // What the requests ask of the main window and the tray. The program installs them once
     // the main window exists; a request whose call is missing answers an error.
@@ -163,8 +172,10 @@ public:
     bool getVideoProperty(QString name, int& value, bool& bAuto);
     bool setVideoProperty(QString name, int value, bool bAuto);
 
-    // Sends the reply object to the socket as indented JSON in one text frame.
-    void responseWebsocketClient(QWebSocket* socket, QJsonObject reply);
+    // Sends the reply object as indented JSON in one text frame to the client whose request
+    // holds the ticket (the socket thread's handle of a request handed to the main thread); it
+    // ends that request, and the client's held frames are answered next.
+    void responseWebsocketClient(quint64 ticket, QJsonObject reply);
 
     // The registry, read by the tests.
     QMap<QString, QList<VIDEO_PROPERTY_PARAM>> supportVideoProperties() const { return m_mapSupportVideoProperty; }
@@ -183,13 +194,10 @@ Q_SIGNALS:
     void zoomValueChange(int nValue);
     void refreshEptzImage();
 
-public Q_SLOTS:
-    void onNewConnection();
-    void onReceiveMessage(const QString& message);
-    void onReceiveBinaryMessage(const QByteArray& message);
-
 private:
-    // One request being answered (its socket, inputs, reply and the selected source).
+    // The sockets' side, on the socket thread (defined with the frames' handling).
+    class Connections;
+    // One request being answered (its ticket, inputs, reply and the selected source).
     struct Exchange;
     // What a request type needs before its handler runs: nothing, the selected source (else it
     // answers "scene child not found!"), or the selected source when there is one.
@@ -202,27 +210,6 @@ private:
         Needs needs;
         QVector<QPair<QString, Input>> inputs;
     };
-    // A frame of a client that waits its turn: a request, or the error it is answered with
-    // (refused for the client's rate, or not a text frame).
-    struct HeldFrame {
-        QJsonObject request;
-        int messageId = 0;
-        QString error;
-        bool overRate = false;
-    };
-    // What the server keeps of a client: when it last sent a frame, and its request budget.
-    struct ClientState {
-        QElapsedTimer lastFrame;
-        QElapsedTimer refill;
-        double budget = 0;
-        qint64 refused = 0; // requests refused since it went over its rate
-        QElapsedTimer lastRefusal;
-        // A request of the client works on the scene manager's thread; its later frames are
-        // held here, in their order, until that one is answered (refusals included, so that
-        // every reply keeps the place of its request).
-        bool busy = false;
-        QList<HeldFrame> held;
-    };
     // Shared with work on the scene manager's thread, which may end after the server is gone.
     struct Alive {
         std::mutex lock;
@@ -230,24 +217,22 @@ private:
     };
     static const QMap<QString, Route>& routes();
 
-    void onOriginAuthenticationRequired(QWebSocketCorsAuthenticator* authenticator);
-    // Counts a frame of the client against its rate; false when it is over it.
-    bool admitFrame(QWebSocket* socket);
-    // Answers the frame now, or holds it while the client's earlier request is at work.
-    void answerOrHold(QWebSocket* socket, HeldFrame frame);
-    void answerFrame(QWebSocket* socket, HeldFrame frame);
-    // Closes the client that has been idle longest when it has been idle for the time-out.
-    bool freeIdlePlace();
-    void sendError(QWebSocket* socket, QJsonObject& reply, const QString& error);
-    // Checks a request (admitted, not held) and runs its handler.
-    void answerRequest(QWebSocket* socket, QJsonObject request);
+    // On the socket thread: whether a web page's origin may connect.
+    bool originAllowed(const QString& origin, quint16 serverPort) const;
+    void sendError(quint64 ticket, QJsonObject& reply, const QString& error);
+    // On the main thread: checks a request (admitted, its turn) and runs its handler; the
+    // client's next frames wait for the reply, and are let go when the handler sent none.
+    void answerRequest(quint64 ticket, QJsonObject request);
+    void answerRouted(quint64 ticket, QJsonObject request);
+    // On the socket thread: the reply of a cheap read that needs nothing of the main thread
+    // (see Connections), or false when the request type is not one of them.
+    static bool answerReadHere(const QString& type, QJsonObject& reply);
     // A request whose work may take long (graph rebuilds, effects, keystone): `work` runs in
     // the scene manager's thread, and `done` answers on this thread once it has ended. The GUI
     // thread and the other clients are served meanwhile; this client's later requests wait.
     void runOnSceneThread(Exchange& x, std::function<bool()> work,
                           std::function<void(WebsocketManager&, Exchange&, bool)> done);
-    void finishSceneWork(QPointer<QWebSocket> socket, Exchange& x,
-                         const std::function<void(WebsocketManager&, Exchange&, bool)>& done, bool result);
+    void finishSceneWork(Exchange& x, const std::function<void(WebsocketManager&, Exchange&, bool)>& done, bool result);
     // The `done` of a change the side bar must show: answerChanged.
     static std::function<void(WebsocketManager&, Exchange&, bool)> answeredChanged();
 
@@ -333,20 +318,28 @@ private:
     // Whether the selected child's capability profile lists the side-bar function.
     static bool childSupports(const QString& childId, int function);
 
-    QWebSocketServer* m_pWebSocketServer = nullptr;
+    QThread* m_socketThread = nullptr;
+    Connections* m_connections = nullptr;
+    quint16 m_port = 0;
+    bool m_listening = false;
+    std::atomic<int> m_clientCount{0};
     QMap<QString, QList<VIDEO_PROPERTY_PARAM>> m_mapSupportVideoProperty;
     QVector<FACE_EFFECT> m_vecFaceEffect;
     QMap<QString, FOCUS_RANGE> m_mapFocusRange;
     int m_nUiZoomSliderValue = 0;
     std::array<QByteArray, kEptzImageSlots> m_arrEptzImage;
 
-    QHash<QWebSocket*, ClientState> m_clients;
     std::shared_ptr<Alive> m_alive;
+    mutable std::mutex m_originsLock;
     QStringList m_allowedOrigins;
-    int m_requestsPerSecond = kRequestsPerSecond;
-    int m_requestBurst = kRequestBurst;
-    int m_idleTimeoutMs = kIdleTimeoutMs;
+    std::atomic<int> m_requestsPerSecond{kRequestsPerSecond};
+    std::atomic<int> m_requestBurst{kRequestBurst};
+    std::atomic<int> m_idleTimeoutMs{kIdleTimeoutMs};
     QString m_requestType; // the request being answered, for the log
+    // The client whose request the main thread answers now, and whether it has its reply or
+    // its work went to the scene manager's thread (else it is let go without one).
+    quint64 m_answering = 0;
+    bool m_answered = false;
     ShellCalls m_shell;
 };
 

@@ -15,6 +15,9 @@
 #include <QWebSocket>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 #include <functional>
@@ -84,6 +87,73 @@ private:
     QWebSocket m_socket;
     QStringList m_replies;
     bool m_closed = false;
+};
+
+// A client on a thread of its own, so that it is served while the test's (main) thread is held;
+// its replies are read under a lock and waited for without the main thread's event loop.
+class ThreadedClient {
+public:
+    explicit ThreadedClient(quint16 port)
+    {
+        m_thread.start();
+        m_socket = new QWebSocket;
+        m_socket->moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            m_socket,
+            [this, port] {
+                QObject::connect(m_socket, &QWebSocket::connected, m_socket, [this] { update([&] { m_connected = true; }); });
+                QObject::connect(m_socket, &QWebSocket::textMessageReceived, m_socket, [this](const QString& text) {
+                    update([&] { m_replies << QJsonDocument::fromJson(text.toUtf8()).object(); });
+                });
+                m_socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ThreadedClient()
+    {
+        QMetaObject::invokeMethod(m_socket, [this] { delete m_socket; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    bool waitConnected() { return waitFor([&] { return m_connected; }, 10000); }
+    void post(const QString& type, int id)
+    {
+        const QString frame = QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("request-type"), type},
+                                                                          {QStringLiteral("message-id"), QString::number(id)}})
+                                                    .toJson(QJsonDocument::Compact));
+        QMetaObject::invokeMethod(m_socket, [this, frame] { m_socket->sendTextMessage(frame); }, Qt::QueuedConnection);
+    }
+    // Blocks the calling thread (no events run) until `count` replies came or the time ran out.
+    bool waitReplies(int count, int ms) { return waitFor([&] { return m_replies.size() >= count; }, ms); }
+    QList<QJsonObject> replies()
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        return m_replies;
+    }
+
+private:
+    template <typename F>
+    void update(F change)
+    {
+        {
+            std::lock_guard<std::mutex> locker(m_lock);
+            change();
+        }
+        m_changed.notify_all();
+    }
+    template <typename F>
+    bool waitFor(F done, int ms)
+    {
+        std::unique_lock<std::mutex> locker(m_lock);
+        return m_changed.wait_for(locker, std::chrono::milliseconds(ms), done);
+    }
+
+    QThread m_thread;
+    QWebSocket* m_socket = nullptr;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_connected = false;
+    QList<QJsonObject> m_replies;
 };
 
 QJsonObject ok(int id = 1, QJsonObject data = {})
@@ -1319,6 +1389,60 @@ TEST_F(Remote, TheSeventeenthClientHearsWhyAndAnIdleClientGivesItsPlaceUp)
     EXPECT_FALSE(client->closed());
     EXPECT_EQ(server()->clientCount(), WebsocketManager::kMaxClients);
     clients.clear();
+}
+
+// The sockets have a thread of their own: while the main thread is held, a client's device list
+// and layout are answered; another client whose request needs the main thread hears nothing, not
+// even its later device list, until the main thread is free, and then both in their order.
+TEST_F(Remote, CheapReadsAreAnsweredWhileTheMainThreadIsHeldAndEachClientKeepsItsOrder)
+{
+    const QJsonArray devices{QJsonObject{{QStringLiteral("id"), a}, {QStringLiteral("name"), QStringLiteral("Remote Cam A")}},
+                             QJsonObject{{QStringLiteral("id"), b}, {QStringLiteral("name"), QStringLiteral("Remote Cam B")}}};
+    QJsonArray profiles;
+    for (const QString& name : GlobalSettingController::singleton()->getProfileList()) {
+        profiles.append(QJsonObject{{QStringLiteral("name"), name}});
+    }
+    ThreadedClient waiting(server()->serverPort());
+    ThreadedClient reading(server()->serverPort());
+    ASSERT_TRUE(waiting.waitConnected());
+    ASSERT_TRUE(reading.waitConnected());
+
+    // From here until the main thread runs events again, it is held in the waits below.
+    waiting.post(QStringLiteral("getProfileList"), 1);
+    waiting.post(QStringLiteral("getDeviceList"), 2);
+    reading.post(QStringLiteral("getDeviceList"), 3);
+    reading.post(QStringLiteral("getCurrentLayout"), 4);
+    ASSERT_TRUE(reading.waitReplies(2, 30000)) << "answered without the main thread";
+    EXPECT_EQ(reading.replies(), (QList<QJsonObject>{ok(3, {{QStringLiteral("devices"), devices}}),
+                                                     ok(4, {{QStringLiteral("index"), 1}})}));
+    EXPECT_TRUE(waiting.replies().isEmpty()) << "the device list waits behind the profile list";
+
+    ASSERT_TRUE(waitUntil([&] { return waiting.replies().size() >= 2; }, 30000));
+    EXPECT_EQ(waiting.replies(), (QList<QJsonObject>{ok(1, {{QStringLiteral("profiles"), profiles}}),
+                                                     ok(2, {{QStringLiteral("devices"), devices}})}));
+}
+
+// A layout switch works on the thread that owns the scene manager, and graph reports are queued
+// to that object: with a report pending (an event another thread registered), the switch waits
+// for it, and the report must be handled on another thread meanwhile. On the owning thread it
+// stayed queued behind the waiting switch until the wait's bound (a minute per table), and the
+// client's later requests all waited behind the switch.
+TEST_F(Remote, ALayoutSwitchThatWaitsForAPendingGraphReportIsAnsweredOnceTheReportComes)
+{
+    constexpr int kEvent = 987654;
+    scenes->lockGraphEvent(GRAPH_EVENT_TYPE_CONTROL, kEvent);
+    LogCapture::instance().clear();
+    client->post(QStringLiteral(R"({"request-type":"setCurrentLayout","message-id":"5","index":2})"));
+    client->post(QStringLiteral(R"({"request-type":"getCurrentLayout","message-id":"6"})"));
+    // The switch has begun (and waits for the pending event) before its report is queued.
+    ASSERT_TRUE(waitUntil([&] { return LogCapture::instance().count(QStringLiteral("nIndex =  2")) > 0; }, 30000));
+    QMetaObject::invokeMethod(
+        scenes, [this] { scenes->unlockGraphEvent(GRAPH_EVENT_TYPE_CONTROL, kEvent); }, Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([&] { return client->replies().size() >= 2; }, 40000))
+        << "the switch waited for a report queued to its own thread";
+    EXPECT_EQ(QJsonDocument::fromJson(client->replies().at(0).toUtf8()).object(), ok(5));
+    EXPECT_EQ(QJsonDocument::fromJson(client->replies().at(1).toUtf8()).object(), ok(6, {{QStringLiteral("index"), 2}}));
+    EXPECT_EQ(scenes->pendingGraphEvents(), 0);
 }
 
 } // namespace
