@@ -1,5 +1,6 @@
 #include "websocketmanager.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -233,6 +234,7 @@ public:
     {
         for (Client& client : m_clients) {
             client.socket->disconnect(this);
+            client.socket->flush(); // a reply sent last still leaves
             client.socket->abort();
             delete client.socket;
         }
@@ -546,6 +548,10 @@ WebsocketManager::WebsocketManager(quint16 port, QObject* parent)
     m_port = listening;
     m_listening = true;
     qCInfo(lcWebsocket) << "listening on 127.0.0.1 port" << m_port;
+    // As the program ends, no request reaches the managers it is taking down.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, &WebsocketManager::stopServing);
+    }
 }
 
 WebsocketManager::~WebsocketManager()
@@ -554,10 +560,19 @@ WebsocketManager::~WebsocketManager()
         std::lock_guard<std::mutex> locker(m_alive->lock);
         m_alive->server = nullptr;
     }
+    stopServing();
+    delete m_connections;
+}
+
+void WebsocketManager::stopServing()
+{
+    if (!m_socketThread->isRunning()) {
+        return;
+    }
     QMetaObject::invokeMethod(m_connections, [this] { m_connections->closeAll(); }, Qt::BlockingQueuedConnection);
     m_socketThread->quit();
     m_socketThread->wait();
-    delete m_connections;
+    m_listening = false;
 }
 
 bool WebsocketManager::isListening() const

@@ -227,6 +227,8 @@ private:
     // On the socket thread: the reply of a cheap read that needs nothing of the main thread
     // (see Connections), or false when the request type is not one of them.
     static bool answerReadHere(const QString& type, QJsonObject& reply);
+    // Closes the clients and the server and ends the socket thread (as the program quits).
+    void stopServing();
     // A request whose work may take long (graph rebuilds, effects, keystone): `work` runs in
     // the scene manager's thread, and `done` answers on this thread once it has ended. The GUI
     // thread and the other clients are served meanwhile; this client's later requests wait.
