@@ -266,6 +266,11 @@ public:
     // and no face effect element sits between the two, otherwise by the chroma-key stage itself.
     // Called whenever one of them comes, goes or changes.
     void placeChromaKey();
+    // Whether the transformation stage may take the pictures coming to it as opaque (no
+    // background removal or face effect element in front, a camera format without alpha): a
+    // whole, unscaled, upright picture then passes it undrawn. Called as placeChromaKey is and
+    // when a background removal stage is made, before it is linked.
+    void updateTransformationInput();
     void setBeautyfaceElement(GstElement* element) override;
     // Where the perspective keystone warp is drawn: in the transformation pass when the camera has
     // one (OpenGL) and the keystone element is the keystone shader right behind it (that element

@@ -606,6 +606,7 @@ bool VideoCaptureSource::createRemoveBg(VIDEO_OUTPUT output)
         return false;
     }
     f.removal = std::move(stage);
+    updateTransformationInput(); // its pictures may be transparent from the first one on
     return true;
 }
 
@@ -652,6 +653,19 @@ void VideoCaptureSource::placeChromaKey()
     if (uniforms) {
         gst_structure_free(uniforms);
     }
+    updateTransformationInput();
+}
+
+void VideoCaptureSource::updateTransformationInput()
+{
+    VideoCaptureSourceFeatures& f = *m_features;
+    if (!hasProperty(f.transformation, "opaque-input")) {
+        return;
+    }
+    const VIDEO_FORMAT format = getSourceInfo().getVideoFormat();
+    const bool alphaFormat = format == VIDEO_FORMAT_RGBA || format == VIDEO_FORMAT_BGRA;
+    const bool opaque = !f.removal && !getBeautyfaceElement() && !alphaFormat;
+    g_object_set(f.transformation, "opaque-input", opaque ? TRUE : FALSE, nullptr);
 }
 
 void VideoCaptureSource::setKeystone(GstElement* element)

@@ -38,6 +38,12 @@
  * which vexaglvideomixer's pending placements wait for; while it has nothing to change (upright,
  * whole, unscaled) it passes the pictures through untouched and unmarked (upright).
  *
+ * The region stage lays the picture over its background, which shows through wherever the
+ * picture is transparent. With "opaque-input" (the owner's word that no picture coming in has
+ * transparency: no background removal in front) a whole, upright, unscaled, unkeyed picture at
+ * the input's size would come out as it went in: the stage then passes it through untouched as
+ * the orientation stage does, and draws again as soon as something is to be changed.
+ *
  *   gst-launch-1.0 videotestsrc ! glupload ! vexatransformation method=1 ! glimagesinkelement
  *   gst-launch-1.0 videotestsrc ! glupload ! vexagltransformation scale-x=2 scale-y=2 ! glimagesinkelement
  */
@@ -72,6 +78,7 @@ enum {
     PROP_BACKGROUND_IMAGE,
     PROP_CHROMA_KEY,
     PROP_KEYSTONE,
+    PROP_OPAQUE_INPUT,
 };
 
 /* A perspective warp of the canvas: the inverse perspective matrix in texture coordinates
@@ -107,6 +114,8 @@ typedef struct {
     /* The negotiated output has the input's size (object lock): only then can the orientation
      * stage pass pictures through. */
     gboolean same_size;
+    /* No picture coming in has transparency (object lock): the background cannot show through. */
+    gboolean opaque_input;
 } GstVexaGLTransformationPrivate;
 
 struct _GstVexaTransformation {
@@ -192,6 +201,9 @@ static gboolean gst_vexa_gl_transformation_filter_texture(GstGLFilter* filter, G
                                                           GstGLMemory* out_tex);
 static gboolean gst_vexa_transformation_filter(GstGLFilter* filter, GstBuffer* inbuf, GstBuffer* outbuf);
 static GstGLShader* variant_shader(GstVexaGLTransformation* self, GstGLContext* context, gint variant);
+static gboolean gst_vexa_gl_transformation_set_caps(GstBaseTransform* trans, GstCaps* incaps, GstCaps* outcaps);
+static gboolean passes_unchanged(GstBaseTransform* trans, GstVexaGLTransformationPrivate* priv);
+static gboolean (*parent_set_caps)(GstBaseTransform* trans, GstCaps* incaps, GstCaps* outcaps);
 
 /* --- The orientation meta ------------------------------------------------------------------ */
 
@@ -336,6 +348,13 @@ static void gst_vexa_gl_transformation_class_init(GstVexaGLTransformationClass* 
                            "y1: the output rectangle as fractions of the picture, transparent outside; floats); "
                            "NULL for none",
                            GST_TYPE_STRUCTURE, flags));
+    g_object_class_install_property(
+        gobject_class, PROP_OPAQUE_INPUT,
+        g_param_spec_boolean("opaque-input", "Opaque input",
+                             "No picture coming in has transparency (nothing in front makes any): with nothing "
+                             "to change, the picture passes through untouched instead of being drawn over the "
+                             "background",
+                             FALSE, flags));
 
     gst_element_class_set_static_metadata(element_class, "OpenGL picture transformation", "Filter/Effect/Video",
                                           "Crops, turns, mirrors, zooms into and scales a picture on the GPU",
@@ -343,6 +362,8 @@ static void gst_vexa_gl_transformation_class_init(GstVexaGLTransformationClass* 
     gst_gl_filter_add_rgba_pad_templates(filter_class);
 
     trans_class->fixate_caps = GST_DEBUG_FUNCPTR(gst_vexa_gl_transformation_fixate_caps);
+    parent_set_caps = trans_class->set_caps;
+    trans_class->set_caps = GST_DEBUG_FUNCPTR(gst_vexa_gl_transformation_set_caps);
     base_class->supported_gl_api = GST_GL_API_OPENGL | GST_GL_API_OPENGL3 | GST_GL_API_GLES2;
     base_class->gl_start = GST_DEBUG_FUNCPTR(gst_vexa_gl_transformation_gl_start);
     base_class->gl_stop = GST_DEBUG_FUNCPTR(gst_vexa_gl_transformation_gl_stop);
@@ -353,12 +374,9 @@ static void gst_vexa_gl_transformation_class_init(GstVexaGLTransformationClass* 
                             "OpenGL picture transformation");
 }
 
-static gboolean is_identity(GstVexaGLTransformationPrivate* priv);
-static gboolean (*parent_set_caps)(GstBaseTransform* trans, GstCaps* incaps, GstCaps* outcaps);
-
-/* The orientation stage passes pictures through while it has nothing to change and the
- * output keeps the input's size (a size asked downstream is drawn). */
-static gboolean gst_vexa_transformation_set_caps(GstBaseTransform* trans, GstCaps* incaps, GstCaps* outcaps)
+/* A stage passes pictures through while drawing would change nothing and the output keeps the
+ * input's size (a size asked downstream is drawn). */
+static gboolean gst_vexa_gl_transformation_set_caps(GstBaseTransform* trans, GstCaps* incaps, GstCaps* outcaps)
 {
     if (!parent_set_caps(trans, incaps, outcaps)) {
         return FALSE;
@@ -370,17 +388,14 @@ static gboolean gst_vexa_transformation_set_caps(GstBaseTransform* trans, GstCap
     GstVexaGLTransformationPrivate* priv = PRIV(GST_VEXA_GL_TRANSFORMATION(trans));
     GST_OBJECT_LOCK(trans);
     priv->same_size = same;
-    const gboolean identity = is_identity(priv);
+    const gboolean unchanged = passes_unchanged(trans, priv);
     GST_OBJECT_UNLOCK(trans);
-    gst_base_transform_set_passthrough(trans, identity && same);
+    gst_base_transform_set_passthrough(trans, unchanged && same);
     return TRUE;
 }
 
 static void gst_vexa_transformation_class_init(GstVexaTransformationClass* klass)
 {
-    GstBaseTransformClass* trans_class = GST_BASE_TRANSFORM_CLASS(klass);
-    parent_set_caps = trans_class->set_caps;
-    trans_class->set_caps = GST_DEBUG_FUNCPTR(gst_vexa_transformation_set_caps);
     GST_GL_FILTER_CLASS(klass)->filter = GST_DEBUG_FUNCPTR(gst_vexa_transformation_filter);
     orientation_meta_info();
     gst_element_class_set_static_metadata(GST_ELEMENT_CLASS(klass), "OpenGL orientation stage",
@@ -404,6 +419,7 @@ static void gst_vexa_gl_transformation_init(GstVexaGLTransformation* self)
     memset(&priv->keystone, 0, sizeof(priv->keystone));
     priv->drawn_method = DEFAULT_METHOD;
     priv->same_size = FALSE; /* until negotiated */
+    priv->opaque_input = FALSE;
 }
 
 static void gst_vexa_transformation_init(GstVexaTransformation* self)
@@ -509,6 +525,14 @@ static gboolean keystone_from_structure(const GstStructure* structure, VexaGlKey
     return TRUE;
 }
 
+/* Whether a picture drawn now would leave as it came (object lock): the orientation stage's
+ * background is never seen by an upright whole picture it lays over nothing; the region
+ * stage's shows through a transparent picture unless the owner says none comes. */
+static gboolean passes_unchanged(GstBaseTransform* trans, GstVexaGLTransformationPrivate* priv)
+{
+    return is_identity(priv) && (GST_IS_VEXA_TRANSFORMATION(trans) || priv->opaque_input);
+}
+
 static gboolean geometry_key(GstVexaGLTransformationPrivate* priv, gint* key)
 {
     gint rotate = 0;
@@ -593,23 +617,25 @@ static void gst_vexa_gl_transformation_set_property(GObject* object, guint prop_
         }
         break;
     }
+    case PROP_OPAQUE_INPUT:
+        priv->opaque_input = g_value_get_boolean(value);
+        break;
     default:
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
         break;
     }
     gint after = 0;
     geometry_key(priv, &after);
-    const gboolean identity = is_identity(priv);
+    GstBaseTransform* trans = GST_BASE_TRANSFORM(self);
+    const gboolean unchanged = passes_unchanged(trans, priv);
     const gboolean same_size = priv->same_size;
     GST_OBJECT_UNLOCK(self);
 
-    /* The orientation stage passes an upright picture through untouched (a camera keeps it in
-     * its branch): it draws only once something is to be changed. Leaving the pass-through,
-     * the stage allocates its GL output again before its next picture; entering it, the
-     * output goes back to the input's size first. */
-    GstBaseTransform* trans = GST_BASE_TRANSFORM(self);
-    const gboolean stage = GST_IS_VEXA_TRANSFORMATION(self);
-    const gboolean leaving = stage && !identity && gst_base_transform_is_passthrough(trans);
+    /* A stage that would change nothing passes the picture through untouched (a camera keeps
+     * its stages in its branch): it draws only once something is to be changed. Leaving the
+     * pass-through, the stage allocates its GL output again before its next picture; entering
+     * it, the output goes back to the input's size first. */
+    const gboolean leaving = !unchanged && gst_base_transform_is_passthrough(trans);
     const gboolean renegotiate = size_changed || before != after;
     if (leaving) {
         gst_base_transform_set_passthrough(trans, FALSE);
@@ -618,7 +644,7 @@ static void gst_vexa_gl_transformation_set_property(GObject* object, guint prop_
         gst_base_transform_reconfigure_src(trans);
     }
     /* With a new size the negotiation decides (set_caps); else the output keeps its size. */
-    if (stage && identity && !renegotiate && same_size && !gst_base_transform_is_passthrough(trans)) {
+    if (unchanged && !renegotiate && same_size && !gst_base_transform_is_passthrough(trans)) {
         gst_base_transform_set_passthrough(trans, TRUE);
     }
 }
@@ -677,6 +703,9 @@ static void gst_vexa_gl_transformation_get_property(GObject* object, guint prop_
         break;
     case PROP_KEYSTONE:
         g_value_set_boxed(value, priv->keystone.on ? priv->keystone.given : NULL);
+        break;
+    case PROP_OPAQUE_INPUT:
+        g_value_set_boolean(value, priv->opaque_input);
         break;
     default:
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);

@@ -397,6 +397,101 @@ TEST_F(FeatureTest, ChromaKeyRidesTheTransformationPassUnlessAFaceElementSitsBet
     }
 }
 
+// The region stage of a camera passes its pictures through undrawn while it would change
+// nothing: the camera's format has no alpha and nothing in front makes any (a background
+// removal stage may), and the region is the whole picture. A camera in a format with alpha
+// keeps it drawing. The mixed picture goes on throughout.
+TEST_F(FeatureTest, RegionStageOfACameraDrawsOnlyWhatItChanges)
+{
+    const auto regionStage = [](VideoCaptureSource* camera) {
+        GstElement* found = nullptr;
+        GstIterator* it = gst_bin_iterate_elements(GST_BIN(camera->getTransformation()));
+        GValue item = G_VALUE_INIT;
+        while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+            auto* element = GST_ELEMENT(g_value_get_object(&item));
+            if (g_str_equal(GST_OBJECT_NAME(gst_element_get_factory(element)), "vexagltransformation")) {
+                found = element;
+            }
+            g_value_reset(&item);
+        }
+        g_value_unset(&item);
+        gst_iterator_free(it);
+        return found;
+    };
+    const auto opaqueInput = [](GstElement* stage) {
+        gboolean opaque = FALSE;
+        g_object_get(stage, "opaque-input", &opaque, nullptr);
+        return opaque != FALSE;
+    };
+    const auto passes = [](GstElement* stage) { return gst_base_transform_is_passthrough(GST_BASE_TRANSFORM(stage)) != FALSE; };
+
+    {
+        SCOPED_TRACE("a camera in a format with alpha");
+        auto graph = makeGraph(QSize(640, 360));
+        ASSERT_TRUE(run(*graph));
+        const int id = graph->addCamera(QStringLiteral("Key Camera"), QSize(640, 360), VIDEO_FORMAT_BGRA, true);
+        ASSERT_GE(id, 0);
+        ASSERT_TRUE(lumi::test::attachAndWaitForFrames(*graph, id));
+        auto* camera = dynamic_cast<VideoCaptureSource*>(graph->findVideoSource(id));
+        ASSERT_NE(camera, nullptr);
+        GstElement* stage = regionStage(camera);
+        ASSERT_NE(stage, nullptr);
+        EXPECT_FALSE(opaqueInput(stage));
+        EXPECT_FALSE(passes(stage));
+        graph->stopGraph();
+    }
+
+    auto graph = makeGraph(QSize(kSheetWidth, kSheetHeight));
+    ASSERT_TRUE(run(*graph));
+    lumi::test::OutputTap tap(graph->videoTee());
+    const int id = graph->addCamera(QStringLiteral("Sheet Camera"), QSize(kSheetWidth, kSheetHeight), VIDEO_FORMAT_YUY2, true);
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(lumi::test::attachAndWaitForFrames(*graph, id));
+    auto* camera = dynamic_cast<VideoCaptureSource*>(graph->findVideoSource(id));
+    ASSERT_NE(camera, nullptr);
+    GstElement* stage = regionStage(camera);
+    ASSERT_NE(stage, nullptr);
+
+    Medora::VexaGstBgRemovalChromaKeyParam key;
+    Medora::VexaGstBgRemovalTransparencyEffect transparent;
+    ASSERT_TRUE(key.setEffect(&transparent));
+    Medora::VexaGstTransformationParam whole, zoomed;
+    whole.width = kSheetWidth;
+    whole.height = kSheetHeight;
+    zoomed.x = kSheetWidth / 4;
+    zoomed.y = kSheetHeight / 4;
+    zoomed.width = kSheetWidth / 2;
+    zoomed.height = kSheetHeight / 2;
+    enum Change { None, Zoom, Whole, RemovalOn, RemovalOff };
+    const struct {
+        const char* name;
+        Change change;
+        bool opaque;
+        bool passes;
+    } phases[] = {
+        {"at rest", None, true, true},
+        {"zoomed in", Zoom, true, false},
+        {"whole again", Whole, true, true},
+        {"background removal on", RemovalOn, false, false},
+        {"background removal off", RemovalOff, true, true},
+    };
+    for (const auto& phase : phases) {
+        SCOPED_TRACE(phase.name);
+        switch (phase.change) {
+        case Zoom: ASSERT_TRUE(camera->setTransformationParam(zoomed)); break;
+        case Whole: ASSERT_TRUE(camera->setTransformationParam(whole)); break;
+        case RemovalOn: ASSERT_TRUE(graph->enableRemoveBackground(id, &key)); break;
+        case RemovalOff: ASSERT_TRUE(graph->disableRemoveBackground(id)); break;
+        case None: break;
+        }
+        EXPECT_EQ(opaqueInput(stage), phase.opaque);
+        EXPECT_EQ(passes(stage), phase.passes);
+        const int before = tap.frames();
+        EXPECT_TRUE(waitFor([&] { return tap.frames() > before + 3; }, 30000));
+    }
+    graph->stopGraph();
+}
+
 TEST_F(FeatureTest, ChromaKeyClearsTheKeyColourAndSwitchesWithoutStoppingTheOutput)
 {
     auto graph = makeGraph(QSize(640, 360));

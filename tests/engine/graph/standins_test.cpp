@@ -444,6 +444,71 @@ TEST_F(StandIns, OrientationStagePassesAnUnchangedPictureThrough)
     }
 }
 
+// The region stage told that its pictures are opaque passes one it would not change through
+// untouched, and draws again as soon as it is turned or no longer told so; its background
+// cannot show through an opaque picture either way. One running element, setting after setting.
+TEST_F(StandIns, RegionStagePassesAnUnchangedOpaquePictureThrough)
+{
+    GstHarness* h = gst_harness_new_parse(
+        "glupload ! vexagltransformation name=t background=2 ! gldownload ! capsfilter caps=video/x-raw,format=RGBA");
+    gst_harness_set_src_caps_str(h, "video/x-raw,format=RGBA,width=64,height=32,framerate=30/1");
+    GstElement* t = gst_bin_get_by_name(GST_BIN(h->element), "t");
+    ASSERT_NE(t, nullptr);
+    std::atomic<GstBuffer*> entered{nullptr}, left{nullptr};
+    const auto remember = [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+        static_cast<std::atomic<GstBuffer*>*>(data)->store(GST_PAD_PROBE_INFO_BUFFER(info));
+        return GST_PAD_PROBE_OK;
+    };
+    GstPad* sink = gst_element_get_static_pad(t, "sink");
+    GstPad* src = gst_element_get_static_pad(t, "src");
+    gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER, remember, &entered, nullptr);
+    gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, remember, &left, nullptr);
+    gst_object_unref(sink);
+    gst_object_unref(src);
+
+    const QImage picture = quadrants();
+    const QColor red(255, 0, 0), white(255, 255, 255);
+    const struct {
+        const char* name;
+        bool opaque;
+        int method;
+        bool passes;
+        QColor topLeft;
+    } steps[] = {
+        {"not told opaque: drawn", false, 0, false, red},
+        {"told opaque: passed", true, 0, true, red},
+        {"turned: drawn", true, 2, false, white},
+        {"upright again: passed", true, 0, true, red},
+        {"no longer opaque: drawn", false, 0, false, red},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        g_object_set(t, "opaque-input", step.opaque ? TRUE : FALSE, "method", step.method, nullptr);
+        entered = nullptr;
+        left = nullptr;
+        GstBuffer* out = gst_harness_push_and_pull(
+            h, gst_buffer_new_memdup(picture.constBits(), static_cast<gsize>(picture.sizeInBytes())));
+        ASSERT_NE(out, nullptr);
+        ASSERT_NE(entered.load(), nullptr);
+        EXPECT_EQ(entered.load() == left.load(), step.passes);
+        GstVideoInfo info;
+        GstCaps* caps = gst_pad_get_current_caps(h->sinkpad);
+        ASSERT_TRUE(caps && gst_video_info_from_caps(&info, caps));
+        gst_caps_unref(caps);
+        EXPECT_EQ(GST_VIDEO_INFO_WIDTH(&info), 64);
+        EXPECT_EQ(GST_VIDEO_INFO_HEIGHT(&info), 32);
+        GstMapInfo map;
+        ASSERT_TRUE(gst_buffer_map(out, &map, GST_MAP_READ));
+        const QImage image = QImage(map.data, 64, 32, QImage::Format_RGBA8888).copy();
+        gst_buffer_unmap(out, &map);
+        gst_buffer_unref(out);
+        EXPECT_TRUE(near(image.pixel(16, 8), step.topLeft));
+        EXPECT_TRUE(near(image.pixel(48, 24), step.method == 0 ? white : red));
+    }
+    gst_object_unref(t);
+    gst_harness_teardown(h);
+}
+
 TEST_F(StandIns, FaceLandmarkElementPassesFramesUntouchedAndKeepsItsSettings)
 {
     GstHarness* h = gst_harness_new("facesight");
