@@ -15,32 +15,41 @@
 
 #include <string.h>
 
-gboolean vexa_gl_key_from_structure(const GstStructure* structure, VexaGlKey* key)
+gboolean vexa_gl_float_fields(const GstStructure* structure, const gchar* const* fields, guint count,
+                              gdouble* values)
 {
-    static const gchar* fields[] = {"cb_chromakey_lab_l",         "cb_chromakey_lab_a",
-                                    "cb_chromakey_lab_b",         "cb_chromakeysimilarity_min",
-                                    "cb_chromakeysimilarity_max", "cb_chromakeysmoothstep",
-                                    "cb_chromakeycolorspill"};
-    gfloat values[G_N_ELEMENTS(fields)];
-    memset(key, 0, sizeof(*key));
     if (!structure) {
         return FALSE;
     }
-    for (guint i = 0; i < G_N_ELEMENTS(fields); i++) {
+    for (guint i = 0; i < count; i++) {
         const GValue* value = gst_structure_get_value(structure, fields[i]);
         if (!value || !G_VALUE_HOLDS_FLOAT(value)) {
             return FALSE;
         }
         values[i] = g_value_get_float(value);
     }
+    return TRUE;
+}
+
+gboolean vexa_gl_key_from_structure(const GstStructure* structure, VexaGlKey* key)
+{
+    static const gchar* const fields[] = {"cb_chromakey_lab_l",         "cb_chromakey_lab_a",
+                                          "cb_chromakey_lab_b",         "cb_chromakeysimilarity_min",
+                                          "cb_chromakeysimilarity_max", "cb_chromakeysmoothstep",
+                                          "cb_chromakeycolorspill"};
+    gdouble values[G_N_ELEMENTS(fields)];
+    memset(key, 0, sizeof(*key));
+    if (!vexa_gl_float_fields(structure, fields, G_N_ELEMENTS(fields), values)) {
+        return FALSE;
+    }
     key->on = TRUE;
-    key->lab[0] = values[0];
-    key->lab[1] = values[1];
-    key->lab[2] = values[2];
-    key->similarity_min = values[3];
-    key->similarity_max = values[4];
-    key->smooth_step = values[5];
-    key->spill = values[6];
+    key->lab[0] = (gfloat)values[0];
+    key->lab[1] = (gfloat)values[1];
+    key->lab[2] = (gfloat)values[2];
+    key->similarity_min = (gfloat)values[3];
+    key->similarity_max = (gfloat)values[4];
+    key->smooth_step = (gfloat)values[5];
+    key->spill = (gfloat)values[6];
     return TRUE;
 }
 

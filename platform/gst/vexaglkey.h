@@ -15,6 +15,10 @@ typedef struct {
     gfloat similarity_min, similarity_max, smooth_step, spill;
 } VexaGlKey;
 
+/* TRUE and `values` filled when `structure` carries each of the `count` named fields as a
+ * float; FALSE for NULL or a structure that lacks one (the settings of the GL passes). */
+gboolean vexa_gl_float_fields(const GstStructure* structure, const gchar* const* fields, guint count,
+                              gdouble* values);
 /* TRUE and `key` filled when the structure carries every field as a float; FALSE (key off)
  * for NULL or a structure that lacks one. */
 gboolean vexa_gl_key_from_structure(const GstStructure* structure, VexaGlKey* key);

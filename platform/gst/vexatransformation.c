@@ -487,22 +487,15 @@ static gboolean is_identity(GstVexaGLTransformationPrivate* priv)
  * field or an empty picture size. */
 static gboolean keystone_from_structure(const GstStructure* structure, VexaGlKeystone* keystone)
 {
-    static const gchar* fields[] = {"width", "height", "m00", "m01", "m02", "m10", "m11", "m12",
-                                    "m20",   "m21",    "m22", "x0",  "y0",  "x1",  "y1"};
+    static const gchar* const fields[] = {"width", "height", "m00", "m01", "m02", "m10", "m11", "m12",
+                                          "m20",   "m21",    "m22", "x0",  "y0",  "x1",  "y1"};
     gdouble v[G_N_ELEMENTS(fields)];
     if (keystone->given) {
         gst_structure_free(keystone->given);
     }
     memset(keystone, 0, sizeof(*keystone));
-    if (!structure) {
+    if (!vexa_gl_float_fields(structure, fields, G_N_ELEMENTS(fields), v)) {
         return FALSE;
-    }
-    for (guint i = 0; i < G_N_ELEMENTS(fields); i++) {
-        const GValue* value = gst_structure_get_value(structure, fields[i]);
-        if (!value || !G_VALUE_HOLDS_FLOAT(value)) {
-            return FALSE;
-        }
-        v[i] = g_value_get_float(value);
     }
     const gdouble w = v[0];
     const gdouble h = v[1];

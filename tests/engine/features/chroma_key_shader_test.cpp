@@ -7,11 +7,10 @@
 
 #include <QColor>
 #include <cmath>
-#include <gst/app/gstappsink.h>
-#include <gst/app/gstappsrc.h>
 #include <vector>
 
 #include "EngineTestSupport.h"
+#include "GlFrameRun.h"
 #include "RemoveBackground.h"
 
 namespace {
@@ -129,50 +128,14 @@ std::vector<Rgba> testColours(const QColor& key)
 // Runs one frame through the stage element; the frame read back in RGBA, or empty.
 std::vector<uint8_t> runThrough(GstElement* stage, const std::vector<Rgba>& colours)
 {
-    GstElement* pipeline = gst_pipeline_new(nullptr);
-    GstElement* src = gst_element_factory_make("appsrc", nullptr);
-    GstElement* upload = gst_element_factory_make("glupload", nullptr);
-    GstElement* download = gst_element_factory_make("gldownload", nullptr);
-    GstElement* sink = gst_element_factory_make("appsink", nullptr);
-    GstCaps* caps = gst_caps_from_string("video/x-raw,format=RGBA,width=64,height=64,framerate=30/1");
-    g_object_set(src, "caps", caps, "format", GST_FORMAT_TIME, nullptr);
-    GstCaps* out = gst_caps_from_string("video/x-raw,format=RGBA");
-    g_object_set(sink, "caps", out, "sync", FALSE, nullptr);
-    gst_caps_unref(caps);
-    gst_caps_unref(out);
-    gst_bin_add_many(GST_BIN(pipeline), src, upload, stage, download, sink, nullptr);
-    std::vector<uint8_t> result;
-    if (!gst_element_link_many(src, upload, stage, download, sink, nullptr)) {
-        gst_object_unref(pipeline);
-        return result;
-    }
-    GstBuffer* frame = gst_buffer_new_allocate(nullptr, kSide * kSide * 4, nullptr);
-    GstMapInfo map;
-    gst_buffer_map(frame, &map, GST_MAP_WRITE);
-    for (size_t i = 0; i < colours.size(); ++i) {
-        map.data[4 * i] = static_cast<uint8_t>(colours[i].r);
-        map.data[4 * i + 1] = static_cast<uint8_t>(colours[i].g);
-        map.data[4 * i + 2] = static_cast<uint8_t>(colours[i].b);
-        map.data[4 * i + 3] = static_cast<uint8_t>(colours[i].a);
-    }
-    gst_buffer_unmap(frame, &map);
-    GST_BUFFER_PTS(frame) = 0;
-    GST_BUFFER_DURATION(frame) = GST_SECOND / 30;
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    gst_app_src_push_buffer(GST_APP_SRC(src), frame);
-    gst_app_src_end_of_stream(GST_APP_SRC(src));
-    GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 60 * GST_SECOND);
-    if (sample) {
-        GstBuffer* buffer = gst_sample_get_buffer(sample);
-        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-            result.assign(map.data, map.data + map.size);
-            gst_buffer_unmap(buffer, &map);
+    std::vector<uint8_t> pixels;
+    pixels.reserve(colours.size() * 4);
+    for (const Rgba& c : colours) {
+        for (int v : {c.r, c.g, c.b, c.a}) {
+            pixels.push_back(static_cast<uint8_t>(v));
         }
-        gst_sample_unref(sample);
     }
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-    return result;
+    return runRgbaFrameThrough(stage, pixels, kSide, kSide);
 }
 
 struct KeyCase {

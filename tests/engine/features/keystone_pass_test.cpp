@@ -7,12 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <gst/app/gstappsink.h>
-#include <gst/app/gstappsrc.h>
 #include <string>
 #include <vector>
 
 #include "EngineTestSupport.h"
+#include "GlFrameRun.h"
 
 namespace {
 
@@ -39,42 +38,7 @@ std::vector<uint8_t> gradient()
 // One frame through the element; the frame read back in RGBA, or empty.
 std::vector<uint8_t> runThrough(GstElement* element, const std::vector<uint8_t>& pixels)
 {
-    GstElement* pipeline = gst_pipeline_new(nullptr);
-    GstElement* src = gst_element_factory_make("appsrc", nullptr);
-    GstElement* upload = gst_element_factory_make("glupload", nullptr);
-    GstElement* download = gst_element_factory_make("gldownload", nullptr);
-    GstElement* sink = gst_element_factory_make("appsink", nullptr);
-    GstCaps* caps = gst_caps_from_string("video/x-raw,format=RGBA,width=64,height=64,framerate=30/1");
-    g_object_set(src, "caps", caps, "format", GST_FORMAT_TIME, nullptr);
-    GstCaps* out = gst_caps_from_string("video/x-raw,format=RGBA,width=64,height=64");
-    g_object_set(sink, "caps", out, "sync", FALSE, nullptr);
-    gst_caps_unref(caps);
-    gst_caps_unref(out);
-    gst_bin_add_many(GST_BIN(pipeline), src, upload, element, download, sink, nullptr);
-    std::vector<uint8_t> result;
-    if (!gst_element_link_many(src, upload, element, download, sink, nullptr)) {
-        gst_object_unref(pipeline);
-        return result;
-    }
-    GstBuffer* frame = gst_buffer_new_memdup(pixels.data(), pixels.size());
-    GST_BUFFER_PTS(frame) = 0;
-    GST_BUFFER_DURATION(frame) = GST_SECOND / 30;
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    gst_app_src_push_buffer(GST_APP_SRC(src), frame);
-    gst_app_src_end_of_stream(GST_APP_SRC(src));
-    GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 60 * GST_SECOND);
-    if (sample) {
-        GstMapInfo map;
-        GstBuffer* buffer = gst_sample_get_buffer(sample);
-        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-            result.assign(map.data, map.data + map.size);
-            gst_buffer_unmap(buffer, &map);
-        }
-        gst_sample_unref(sample);
-    }
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-    return result;
+    return runRgbaFrameThrough(element, pixels, 64, 64);
 }
 
 struct Warp {
