@@ -35,6 +35,25 @@
 
 namespace {
 
+// The first element made by `factory` inside `bin` (at any depth), or null.
+GstElement* findElement(GstElement* bin, const char* factory)
+{
+    GstElement* found = nullptr;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
+    GValue item = G_VALUE_INIT;
+    while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* made = gst_element_get_factory(element);
+        if (made && g_str_equal(GST_OBJECT_NAME(made), factory)) {
+            found = element;
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return found;
+}
+
 QTemporaryDir* g_pictures = nullptr;
 std::array<cv::Point2d, 4> g_sheetCorners;
 constexpr int kSheetWidth = 960;
@@ -167,18 +186,7 @@ TEST_F(FeatureTest, KeystoneFindsTheSheetAndShowsItAsAnUprightRectangle)
         GstElement* transformation = withTransformation ? camera->getTransformation() : nullptr;
         if (transformation) {
             // The stage inside the transformation bin.
-            GstIterator* it = gst_bin_iterate_elements(GST_BIN(transformation));
-            GValue item = G_VALUE_INIT;
-            transformation = nullptr;
-            while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-                auto* element = GST_ELEMENT(g_value_get_object(&item));
-                if (g_str_equal(GST_OBJECT_NAME(gst_element_get_factory(element)), "vexagltransformation")) {
-                    transformation = element;
-                }
-                g_value_reset(&item);
-            }
-            g_value_unset(&item);
-            gst_iterator_free(it);
+            transformation = findElement(transformation, "vexagltransformation");
             ASSERT_NE(transformation, nullptr);
         }
         const auto warpInPass = [&] {
@@ -300,18 +308,7 @@ TEST_F(FeatureTest, ChromaKeyRidesTheTransformationPassUnlessAFaceElementSitsBet
         auto* camera = dynamic_cast<VideoCaptureSource*>(graph->findVideoSource(id));
         ASSERT_NE(camera, nullptr);
         ASSERT_NE(camera->getTransformation(), nullptr);
-        GstElement* transformation = nullptr;
-        GstIterator* it = gst_bin_iterate_elements(GST_BIN(camera->getTransformation()));
-        GValue item = G_VALUE_INIT;
-        while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-            auto* element = GST_ELEMENT(g_value_get_object(&item));
-            if (g_str_equal(GST_OBJECT_NAME(gst_element_get_factory(element)), "vexagltransformation")) {
-                transformation = element;
-            }
-            g_value_reset(&item);
-        }
-        g_value_unset(&item);
-        gst_iterator_free(it);
+        GstElement* transformation = findElement(camera->getTransformation(), "vexagltransformation");
         ASSERT_NE(transformation, nullptr);
         const auto keyInPass = [&] {
             GstStructure* key = nullptr;
@@ -404,19 +401,7 @@ TEST_F(FeatureTest, ChromaKeyRidesTheTransformationPassUnlessAFaceElementSitsBet
 TEST_F(FeatureTest, RegionStageOfACameraDrawsOnlyWhatItChanges)
 {
     const auto regionStage = [](VideoCaptureSource* camera) {
-        GstElement* found = nullptr;
-        GstIterator* it = gst_bin_iterate_elements(GST_BIN(camera->getTransformation()));
-        GValue item = G_VALUE_INIT;
-        while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-            auto* element = GST_ELEMENT(g_value_get_object(&item));
-            if (g_str_equal(GST_OBJECT_NAME(gst_element_get_factory(element)), "vexagltransformation")) {
-                found = element;
-            }
-            g_value_reset(&item);
-        }
-        g_value_unset(&item);
-        gst_iterator_free(it);
-        return found;
+        return findElement(camera->getTransformation(), "vexagltransformation");
     };
     const auto opaqueInput = [](GstElement* stage) {
         gboolean opaque = FALSE;
@@ -866,24 +851,6 @@ const PeoplePhoto kPeople[] = {
     {"Astronaut Camera", QSize(640, 360), {QRect(0, 0, 85, 135), QRect(575, 0, 65, 150)}},
     {"Footballer Camera", QSize(768, 480), {QRect(0, 0, 128, 128), QRect(608, 0, 160, 192)}},
 };
-
-GstElement* findElement(GstElement* bin, const char* factory)
-{
-    GstElement* found = nullptr;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
-    GValue item = G_VALUE_INIT;
-    while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        auto* element = GST_ELEMENT(g_value_get_object(&item));
-        GstElementFactory* made = gst_element_get_factory(element);
-        if (made && g_str_equal(GST_OBJECT_NAME(made), factory)) {
-            found = element;
-        }
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
-    return found;
-}
 
 // Share of a region's pixels that a predicate holds for.
 template <typename Pred>
