@@ -762,9 +762,12 @@ protected:
     void leaveRest();
     void applyPreviewRendering();
     static GstPadProbeReturn restEventProbe(GstPad* pad, GstPadProbeInfo* info, void* data);
-    // The preview chain's picture fitted into its window (never larger than the picture).
+    // The preview chain's picture fitted into its window (never larger than the picture) while
+    // something is drawn over it; else handed to the sink as it is, which scales it as it draws.
     static GstPadProbeReturn previewCapsProbe(GstPad* pad, GstPadProbeInfo* info, void* data);
     void applyPreviewScale();
+    // Follows the drawers and the image overlay: whether anything is drawn over the preview.
+    void updatePreviewOverlaid();
     static GstPadProbeReturn onRemovePreview(GstPad* pad, GstPadProbeInfo* info, void* graph);
     static gboolean onGlWindowResize(GstElement* sink, void* context, unsigned width, unsigned height, void* graph);
     static gboolean onVulkanWindowResize(GstElement* sink, void* graph);
@@ -963,12 +966,14 @@ protected:
     gulong m_restProbeId = 0;
     guint32 m_restSeqnum = 0;
     // The preview drawn at its window's size (m_previewScaleLock): the picture's size, the
-    // window's, and the size the preview chain's caps ask for (empty: the picture's own).
+    // window's, the size the preview chain's caps ask for (empty: the picture's own), and
+    // whether anything is drawn over the picture (without, it is not drawn at another size).
     QMutex m_previewScaleLock;
     GstElement* m_previewScaleCaps = nullptr;
     QSize m_previewPictureSize;
     QSize m_previewWindowSize;
     QSize m_previewScaledSize;
+    bool m_previewOverlaid = false;
     VexaThread* m_audioReadyThread = nullptr;
     // Default-output watcher and the queue of monitors still to re-link (m_monitorReconnectLock).
     Medora::System::SystemAudioOutputMonitor* m_systemAudioMonitor = nullptr;

@@ -1,10 +1,11 @@
 // Drawing over the preview picture (rectangle, quadrilateral, image) and the graph-level
 // settings that graph kinds with a mixer implement (grid, background, placement).
 //
-//   preview bin: queue -> [upload, convert, scale] -> rectangle shader -> (image overlay)
+//   preview bin: queue -> [upload, convert, scale] -> rectangle stage -> (image overlay)
 //                -> (quadrilateral shader) -> window sink
 //
-// The rectangle shader is part of the preview bin from its build; the image overlay and the
+// The rectangle stage is part of the preview bin from its build and passes the picture through
+// undrawn while nothing is drawn over the preview (see applyPreviewScale); the image overlay and the
 // quadrilateral shader come and go through the probe-based changes, which end within their
 // bound when no data flows through the preview (the caller never waits for ever).
 #include <QImage>
@@ -101,20 +102,26 @@ void VexaGstBaseGraph::drawRect(const QRect& rect, const QColor& color)
     VEXA_LOG(kTag, LOG_LEVEL_INFO, "Rect [%d %d %d %d] Color [%d %d %d]", rect.left(), rect.top(), rect.width(),
              rect.height(), color.red(), color.green(), color.blue());
     const QSize surface = previewSurfaceSize();
-    QMutexLocker locker(&m_drawersLock);
-    if (!m_drawRect) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Call startPreview before drawRect");
-        return;
+    {
+        QMutexLocker locker(&m_drawersLock);
+        if (!m_drawRect) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Call startPreview before drawRect");
+            return;
+        }
+        m_drawRect->draw(surface, rect, color);
     }
-    m_drawRect->draw(surface, rect, color);
+    updatePreviewOverlaid();
 }
 
 void VexaGstBaseGraph::stopDrawRect()
 {
-    QMutexLocker locker(&m_drawersLock);
-    if (m_drawRect) {
-        m_drawRect->stop();
+    {
+        QMutexLocker locker(&m_drawersLock);
+        if (m_drawRect) {
+            m_drawRect->stop();
+        }
     }
+    updatePreviewOverlaid();
 }
 
 void VexaGstBaseGraph::drawQuad(const Medora::VexaGstQuad& quad, const QColor& color)
@@ -184,6 +191,7 @@ void VexaGstBaseGraph::drawQuad(const Medora::VexaGstQuad& quad, const QColor& c
         }
     }
     m_reconnectLock.unlock();
+    updatePreviewOverlaid();
 }
 
 void VexaGstBaseGraph::stopDrawQuad()
@@ -212,6 +220,7 @@ void VexaGstBaseGraph::stopDrawQuad()
     }
     locker.unlock();
     m_reconnectLock.unlock();
+    updatePreviewOverlaid();
 }
 
 void VexaGstBaseGraph::drawImage(QString path, const QRect& rect, double alpha)
@@ -245,6 +254,7 @@ void VexaGstBaseGraph::drawImage(QString path, const QRect& rect, double alpha)
         if (!m_imageOverlay) {
             return;
         }
+        updatePreviewOverlaid();
     }
     g_object_set(m_imageOverlay, "location", path.toUtf8().constData(), nullptr);
     updateImageOverlayParam(rect, alpha);
@@ -293,6 +303,7 @@ void VexaGstBaseGraph::stopDrawImage()
     }
     gst_object_unref(element);
     m_reconnectLock.unlock();
+    updatePreviewOverlaid();
 }
 
 // --- Graph settings -----------------------------------------------------------------------------

@@ -9,8 +9,8 @@
 
 #include "ClassDescriptionHelper.h"
 #include "ElementDescriptor.h"
-#include "GlslRepository.h"
 #include "GraphHelper.h"
+#include "PreviewDrawers.h"
 #include "PreviewSink.h"
 #include "Source.h"
 #include "VexaGstBaseGraph.h"
@@ -271,10 +271,11 @@ bool VexaGstBaseGraph::createVideoPreviewSinkBin()
     int scaleIndex = -1;
     if (gl) {
         drawIndex = list.size();
-        list.append(ElementDescriptor(QStringLiteral("glshader")));
+        list.append(ElementDescriptor(QStringLiteral("vexagldrawrect")));
         if (!scaled) {
-            // The drawing stage renders straight at the window's size (applyPreviewScale): a
-            // smaller window costs a smaller picture, and the sink draws it unscaled.
+            // With something drawn over the picture, the drawing stage renders straight at the
+            // window's size (applyPreviewScale): a smaller window costs a smaller picture. With
+            // nothing, it passes the picture through and the sink scales it as it draws it.
             scaleIndex = list.size();
             list.append(ElementDescriptor(QStringLiteral("capsfilter")));
         }
@@ -302,11 +303,6 @@ bool VexaGstBaseGraph::createVideoPreviewSinkBin()
         GstStructure* uniforms = gst_structure_new("uniforms", "enable", G_TYPE_INT, 0, nullptr);
         g_object_set(m_previewDrawElement, "uniforms", uniforms, nullptr);
         gst_structure_free(uniforms);
-        if (gl) {
-            GString* shader = GlslRepository::createDrawRectShader();
-            g_object_set(m_previewDrawElement, "fragment", shader->str, nullptr);
-            GlslRepository::freeShader(shader);
-        }
         createRectDrawer(m_previewDrawElement);
     }
     if (!m_framePad) {
@@ -318,6 +314,7 @@ bool VexaGstBaseGraph::createVideoPreviewSinkBin()
         m_previewScaleCaps = list.at(scaleIndex).getElement();
         m_previewPictureSize = QSize();
         m_previewScaledSize = QSize();
+        m_previewOverlaid = false;
         QWidget* view = static_cast<VexaGstQWidgetRenderer*>(m_renderer)->getView();
         m_previewWindowSize = view ? view->size() * view->devicePixelRatioF() : QSize();
         GstPad* input = gst_element_get_static_pad(list.first().getElement(), "sink");
@@ -568,10 +565,11 @@ void VexaGstBaseGraph::applyPreviewScale()
     if (!m_previewScaleCaps || picture.isEmpty() || window.isEmpty()) {
         return;
     }
-    // The picture fitted into the window with its own shape, even sizes, never enlarged.
+    // The picture fitted into the window with its own shape, even sizes, never enlarged, when
+    // something is drawn over it; else its own size, passed through the drawing stage undrawn.
     const double scale = std::min({1.0, double(window.width()) / picture.width(), double(window.height()) / picture.height()});
     QSize fitted(std::max(2, int(picture.width() * scale) & ~1), std::max(2, int(picture.height() * scale) & ~1));
-    if (scale >= 1.0) {
+    if (scale >= 1.0 || !m_previewOverlaid) {
         fitted = picture;
     }
     if (fitted == m_previewScaledSize) {
@@ -590,6 +588,23 @@ void VexaGstBaseGraph::applyPreviewScale()
     }
     VEXA_LOG(kTag, LOG_LEVEL_INFO, "the preview is drawn at %dx%d (picture %dx%d, window %dx%d)", fitted.width(),
              fitted.height(), picture.width(), picture.height(), window.width(), window.height());
+}
+
+void VexaGstBaseGraph::updatePreviewOverlaid()
+{
+    bool overlaid = m_imageOverlay != nullptr;
+    {
+        QMutexLocker locker(&m_drawersLock);
+        overlaid = overlaid || m_drawQuad || (m_drawRect && m_drawRect->isDrawing());
+    }
+    {
+        QMutexLocker locker(&m_previewScaleLock);
+        if (overlaid == m_previewOverlaid) {
+            return;
+        }
+        m_previewOverlaid = overlaid;
+    }
+    applyPreviewScale();
 }
 
 gboolean VexaGstBaseGraph::onVulkanWindowResize(GstElement*, void* data)

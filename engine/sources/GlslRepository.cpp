@@ -47,39 +47,6 @@ const char* kVideoCrop =
     "    gl_FragColor = texture2D (tex, c);\n"
     "}\n";
 
-const char* kDrawRect =
-    "uniform int enable;\n"
-    "uniform float x1;\n"
-    "uniform float x2;\n"
-    "uniform float y1;\n"
-    "uniform float y2;\n"
-    "uniform float square_width;\n"
-    "uniform float square_height;\n"
-    "uniform float color_r;\n"
-    "uniform float color_g;\n"
-    "uniform float color_b;\n"
-    "uniform float line_width;\n"
-    "uniform float line_height;\n"
-    "uniform float width;\n"
-    "uniform float height;\n"
-    "bool inside (vec2 c, float l, float r, float t, float b) {\n"
-    "  return c.x >= l && c.x <= r && c.y >= t && c.y <= b;\n"
-    "}\n"
-    "void main () {\n"
-    "  vec2 c = v_texcoord;\n"
-    "  vec4 color = texture2D (tex, c);\n"
-    "  if (enable != 0) {\n"
-    "    if (inside (c, x1, x1 + line_width, y1, y2) || inside (c, x1, x2, y1, y1 + line_height)\n"
-    "        || inside (c, x2 - line_width, x2, y1, y2) || inside (c, x1, x2, y2 - line_height, y2)\n"
-    "        || inside (c, x1, x1 + square_width, y1, y1 + square_height)\n"
-    "        || inside (c, x1, x1 + square_width, y2 - square_height, y2)\n"
-    "        || inside (c, x2 - square_width, x2, y1, y1 + square_height)\n"
-    "        || inside (c, x2 - square_width, x2, y2 - square_height, y2))\n"
-    "      color = vec4 (color_r, color_g, color_b, 1.0);\n"
-    "  }\n"
-    "  gl_FragColor = color;\n"
-    "}\n";
-
 // The fragment's position is taken from its texture coordinate times the frame size: the same
 // as its window coordinate when the frame is drawn at its own size, and still right when the
 // preview scales it first.
@@ -276,11 +243,6 @@ GString* GlslRepository::createDrawGridShader()
 GString* GlslRepository::createVideoCropShader()
 {
     return withHeader(kVideoCrop);
-}
-
-GString* GlslRepository::createDrawRectShader()
-{
-    return withHeader(kDrawRect);
 }
 
 GString* GlslRepository::createDrawQuadShader()

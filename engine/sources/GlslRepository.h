@@ -18,10 +18,6 @@ public:
     // 1 - u_bottom, left of u_left or right of 1 - u_right (fractions of the picture) become
     // transparent black.
     static GString* createVideoCropShader();
-    // A rectangle outline with corner squares. Uniforms: "enable" (int), "x1", "x2", "y1", "y2",
-    // "square_width", "square_height", "line_width", "line_height" (fractions of the frame),
-    // "color_r", "color_g", "color_b", "width", "height" (float).
-    static GString* createDrawRectShader();
     // A quadrilateral outline with a white dot in a red ring at each corner. Uniforms: "enable"
     // (int), corners "tl_x" ... "br_y" (fractions of the frame), "color_r", "color_g", "color_b",
     // "line_width", "line_height", "width", "height", "inner_radius", "outer_radius" (pixels).

@@ -8,6 +8,7 @@ static const LumiPlatformRegisterFunc register_funcs[] = {
     lumi_register_vexaglvideomixer,
     lumi_register_vexaglimagesink,
     lumi_register_vexatransformation,
+    lumi_register_vexagldrawrect,
     lumi_register_facesight,
     lumi_register_testcameraprovider,
     lumi_register_testcamerasrc,

@@ -12,6 +12,7 @@ typedef gboolean (*LumiPlatformRegisterFunc)(GstPlugin* plugin);
 gboolean lumi_register_vexaglvideomixer(GstPlugin* plugin);
 gboolean lumi_register_vexaglimagesink(GstPlugin* plugin);
 gboolean lumi_register_vexatransformation(GstPlugin* plugin);
+gboolean lumi_register_vexagldrawrect(GstPlugin* plugin);
 gboolean lumi_register_facesight(GstPlugin* plugin);
 gboolean lumi_register_testcameraprovider(GstPlugin* plugin);
 gboolean lumi_register_testcamerasrc(GstPlugin* plugin);

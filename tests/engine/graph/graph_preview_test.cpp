@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
+#include <gst/base/gstbasetransform.h>
 #include <gst/video/navigation.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -202,7 +203,7 @@ TEST_F(GraphPreview, PreviewChainFollowsTheMemoryOfTheOutput)
         ASSERT_TRUE(runAndWait(graph, &renderer));
         const QString sink = GraphHelper::getVideoSinkName(VIDEO_OUTPUT_OPENGL);
         EXPECT_EQ(factoryNames(graph.previewBin()),
-                  QStringList({"queue", "glupload", "glcolorconvert", "glshader", "capsfilter", sink}));
+                  QStringList({"queue", "glupload", "glcolorconvert", "vexagldrawrect", "capsfilter", sink}));
     }
     {
         // Output already in GL memory: no upload, the frame probe sits behind the queue.
@@ -211,7 +212,7 @@ TEST_F(GraphPreview, PreviewChainFollowsTheMemoryOfTheOutput)
         VexaGstQWidgetRenderer renderer(&widget);
         ASSERT_TRUE(runAndWait(graph, &renderer));
         const QString sink = GraphHelper::getVideoSinkName(VIDEO_OUTPUT_OPENGL);
-        EXPECT_EQ(factoryNames(graph.previewBin()), QStringList({"queue", "glshader", "capsfilter", sink}));
+        EXPECT_EQ(factoryNames(graph.previewBin()), QStringList({"queue", "vexagldrawrect", "capsfilter", sink}));
         EXPECT_TRUE(waitUntil([&] { return graph.getDisplayFps() > 0.0; }, 20000));
     }
 }
@@ -347,7 +348,69 @@ TEST_F(GraphPreview, HiddenPreviewDrawsNothingAndItsMixerRestsUntilShownOrAnOutp
     EXPECT_TRUE(waitUntil([&] { return composed.buffers >= atRest + 30; }, 20000));
 }
 
-TEST_F(GraphPreview, PreviewIsDrawnAtItsWindowsSizeNeverLarger)
+namespace {
+// The drawing elements of the preview chain (the rectangle stage, shaders), in link order,
+// each with a reference.
+QList<GstElement*> chainShaders(GstElement* bin)
+{
+    QList<GstElement*> shaders;
+    GstPad* ghost = gst_element_get_static_pad(bin, "sink");
+    GstPad* pad = ghost ? gst_ghost_pad_get_target(GST_GHOST_PAD(ghost)) : nullptr;
+    if (ghost) {
+        gst_object_unref(ghost);
+    }
+    while (pad) {
+        GstElement* element = gst_pad_get_parent_element(pad);
+        gst_object_unref(pad);
+        pad = nullptr;
+        if (!element) {
+            break;
+        }
+        GstPad* src = gst_element_get_static_pad(element, "src");
+        const char* factory = GST_OBJECT_NAME(gst_element_get_factory(element));
+        if (g_str_equal(factory, "glshader") || g_str_equal(factory, "vexagldrawrect")) {
+            shaders << element;
+        } else {
+            gst_object_unref(element);
+        }
+        if (src) {
+            pad = gst_pad_get_peer(src);
+            gst_object_unref(src);
+        }
+    }
+    return shaders;
+}
+
+void unrefAll(QList<GstElement*>& elements)
+{
+    for (GstElement* element : elements) {
+        gst_object_unref(element);
+    }
+    elements.clear();
+}
+
+float uniformOf(GstElement* shader, const char* field)
+{
+    GstStructure* uniforms = nullptr;
+    g_object_get(shader, "uniforms", &uniforms, nullptr);
+    float value = -1.0F;
+    int enable = -1;
+    if (uniforms && g_str_equal(field, "enable") && gst_structure_get_int(uniforms, "enable", &enable)) {
+        value = static_cast<float>(enable);
+    } else if (uniforms) {
+        gst_structure_get(uniforms, field, G_TYPE_FLOAT, &value, nullptr);
+    }
+    if (uniforms) {
+        gst_structure_free(uniforms);
+    }
+    return value;
+}
+} // namespace
+
+// With nothing drawn over it the picture reaches the sink as it is, passed through the drawing
+// stage undrawn (the sink scales it as it draws it); with a rectangle over it, the stage draws
+// it fitted into the window with its own shape, never larger than the picture.
+TEST_F(GraphPreview, PreviewIsDrawnAtItsWindowsSizeOnlyWhileSomethingIsDrawnOverIt)
 {
     MixerGraph graph;
     widget.resize(200, 120);
@@ -356,6 +419,14 @@ TEST_F(GraphPreview, PreviewIsDrawnAtItsWindowsSizeNeverLarger)
     ASSERT_TRUE(runAndWait(graph, &renderer));
     graph.startPreview();
     GstPad* input = gst_element_get_static_pad(graph.previewSink(), "sink");
+    GstElement* stage = nullptr;
+    {
+        QList<GstElement*> drawing = chainShaders(graph.previewBin());
+        ASSERT_EQ(drawing.size(), 1);
+        stage = GST_ELEMENT(gst_object_ref(drawing.first()));
+        unrefAll(drawing);
+    }
+    ASSERT_STREQ(GST_OBJECT_NAME(gst_element_get_factory(stage)), "vexagldrawrect");
     const auto drawnSize = [&] {
         GstCaps* caps = gst_pad_get_current_caps(input);
         QSize size;
@@ -369,13 +440,33 @@ TEST_F(GraphPreview, PreviewIsDrawnAtItsWindowsSizeNeverLarger)
         }
         return size;
     };
-    // The 320x240 picture fitted into 200x120 with its own shape.
-    EXPECT_TRUE(waitUntil([&] { return drawnSize() == QSize(160, 120); }, 20000)) << drawnSize().width() << "x"
-                                                                                   << drawnSize().height();
-    // A window larger than the picture: the picture's own size.
-    widget.resize(640, 480);
-    EXPECT_TRUE(waitUntil([&] { return drawnSize() == QSize(320, 240); }, 20000)) << drawnSize().width() << "x"
-                                                                                   << drawnSize().height();
+    const auto passing = [&] { return gst_base_transform_is_passthrough(GST_BASE_TRANSFORM(stage)) == TRUE; };
+    // The 320x240 picture fitted into 200x120 with its own shape is 160x120.
+    const struct {
+        const char* name;
+        QSize window;
+        bool rectangle;
+        QSize drawn;
+    } steps[] = {
+        {"nothing drawn", QSize(200, 120), false, QSize(320, 240)},
+        {"a rectangle", QSize(200, 120), true, QSize(160, 120)},
+        {"a rectangle, window larger than the picture", QSize(640, 480), true, QSize(320, 240)},
+        {"a rectangle, window smaller again", QSize(200, 120), true, QSize(160, 120)},
+        {"the rectangle stopped", QSize(200, 120), false, QSize(320, 240)},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        widget.resize(step.window);
+        ASSERT_TRUE(waitUntil([&] { return widget.size() == step.window; }, 5000));
+        if (step.rectangle) {
+            graph.drawRect(QRect(40, 30, 100, 80), Qt::red);
+        } else {
+            graph.stopDrawRect();
+        }
+        EXPECT_TRUE(waitUntil([&] { return drawnSize() == step.drawn && passing() == !step.rectangle; }, 20000))
+            << drawnSize().width() << "x" << drawnSize().height() << (passing() ? " passed" : " drawn");
+    }
+    gst_object_unref(stage);
     gst_object_unref(input);
 }
 
@@ -524,66 +615,10 @@ TEST_F(GraphPreview, AdditionalPreviewIsAddedShownAndRemovedOnce)
     EXPECT_TRUE(graph.isGraphRunning());
 }
 
-namespace {
-// The glshader elements of the preview chain, in link order, each with a reference.
-QList<GstElement*> chainShaders(GstElement* bin)
-{
-    QList<GstElement*> shaders;
-    GstPad* ghost = gst_element_get_static_pad(bin, "sink");
-    GstPad* pad = ghost ? gst_ghost_pad_get_target(GST_GHOST_PAD(ghost)) : nullptr;
-    if (ghost) {
-        gst_object_unref(ghost);
-    }
-    while (pad) {
-        GstElement* element = gst_pad_get_parent_element(pad);
-        gst_object_unref(pad);
-        pad = nullptr;
-        if (!element) {
-            break;
-        }
-        GstPad* src = gst_element_get_static_pad(element, "src");
-        if (g_str_equal(GST_OBJECT_NAME(gst_element_get_factory(element)), "glshader")) {
-            shaders << element;
-        } else {
-            gst_object_unref(element);
-        }
-        if (src) {
-            pad = gst_pad_get_peer(src);
-            gst_object_unref(src);
-        }
-    }
-    return shaders;
-}
-
-void unrefAll(QList<GstElement*>& elements)
-{
-    for (GstElement* element : elements) {
-        gst_object_unref(element);
-    }
-    elements.clear();
-}
-
-float uniformOf(GstElement* shader, const char* field)
-{
-    GstStructure* uniforms = nullptr;
-    g_object_get(shader, "uniforms", &uniforms, nullptr);
-    float value = -1.0F;
-    int enable = -1;
-    if (uniforms && g_str_equal(field, "enable") && gst_structure_get_int(uniforms, "enable", &enable)) {
-        value = static_cast<float>(enable);
-    } else if (uniforms) {
-        gst_structure_get(uniforms, field, G_TYPE_FLOAT, &value, nullptr);
-    }
-    if (uniforms) {
-        gst_structure_free(uniforms);
-    }
-    return value;
-}
-} // namespace
 
 // The quadrilateral and the image come and go in the preview chain: one quad element however
 // often it is drawn, gone after stopDrawQuad, and a new one for the next quad; the image overlay
-// sits behind the rectangle shader and its placement reads back. Nothing is drawn or waited for
+// sits behind the rectangle stage and its placement reads back. Nothing is drawn or waited for
 // on a graph that is not running.
 TEST_F(GraphPreview, QuadAndImageComeAndGoInThePreviewChain)
 {
@@ -642,7 +677,7 @@ TEST_F(GraphPreview, QuadAndImageComeAndGoInThePreviewChain)
     EXPECT_EQ(alpha, 0.25);
     graph.drawImage(png, QRect(QPoint(10, 20), QPoint(89, 59)), 0.5);
     QStringList withImage = factoryNames(graph.previewBin());
-    EXPECT_EQ(withImage.indexOf("gloverlay"), withImage.indexOf("glshader") + 1);
+    EXPECT_EQ(withImage.indexOf("gloverlay"), withImage.indexOf("vexagldrawrect") + 1);
     graph.getImageOverlayParam(rect, alpha);
     EXPECT_EQ(rect, QRect(QPoint(10, 20), QPoint(89, 59)));
     EXPECT_DOUBLE_EQ(alpha, 0.5);
@@ -723,7 +758,6 @@ TEST(ShaderSources, EveryShaderRunsInTheShaderElement)
     const std::pair<const char*, GString* (*)()> shaders[] = {
         {"grid", GlslRepository::createDrawGridShader},
         {"crop", GlslRepository::createVideoCropShader},
-        {"rectangle", GlslRepository::createDrawRectShader},
         {"quadrilateral", GlslRepository::createDrawQuadShader},
         {"HDR to SDR", GlslRepository::createHdrToSdrShader},
         {"chroma key", GlslRepository::createChromaKeyBackgroundRemovalShader},

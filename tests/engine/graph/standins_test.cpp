@@ -139,6 +139,7 @@ TEST_F(StandIns, InspectListsEveryElementWithItsProperties)
         {"vexaglimagesink", {"do-render", "mouse-move", "client-reshape", "sync", "ts-offset", "GstVideoOverlay"}},
         {"vexatransformation", {"method", "crop-top", "crop-right", "translation-x", "scale-y", "background"}},
         {"vexagltransformation", {"method", "translation-y", "scale-x", "custom-colors", "background-image"}},
+        {"vexagldrawrect", {"uniforms"}},
         {"facesight",
          {"enable-face-landmark-detection", "flip-mode", "res-folder", "face-detect-performance", "face-detect-interval",
           "face-landmark-info"}},
@@ -507,6 +508,119 @@ TEST_F(StandIns, RegionStagePassesAnUnchangedOpaquePictureThrough)
     }
     gst_object_unref(t);
     gst_harness_teardown(h);
+}
+
+// The preview's rectangle stage passes the very buffer through while nothing is drawn, draws
+// the rectangle's outline and corner squares while one is, and passes again once it is off.
+// The expected picture is worked out pixel by pixel from the outline's definition: a pixel
+// whose centre lies within a line's width of an edge, or in a corner square, is the colour.
+TEST_F(StandIns, RectangleStagePassesThePictureUntilARectangleIsDrawn)
+{
+    constexpr int W = 64, H = 32;
+    GstHarness* h = gst_harness_new_parse(
+        "glupload ! vexagldrawrect name=d ! gldownload ! capsfilter caps=video/x-raw,format=RGBA");
+    gst_harness_set_src_caps_str(h, "video/x-raw,format=RGBA,width=64,height=32,framerate=30/1");
+    GstElement* d = gst_bin_get_by_name(GST_BIN(h->element), "d");
+    ASSERT_NE(d, nullptr);
+    std::atomic<GstBuffer*> entered{nullptr}, left{nullptr};
+    const auto remember = [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+        static_cast<std::atomic<GstBuffer*>*>(data)->store(GST_PAD_PROBE_INFO_BUFFER(info));
+        return GST_PAD_PROBE_OK;
+    };
+    GstPad* sink = gst_element_get_static_pad(d, "sink");
+    GstPad* src = gst_element_get_static_pad(d, "src");
+    gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER, remember, &entered, nullptr);
+    gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, remember, &left, nullptr);
+    gst_object_unref(sink);
+    gst_object_unref(src);
+
+    const QImage picture = quadrants();
+    // The rectangle in pixels: x 8..56, y 6..22 (the top row first: no flip goes unseen), lines
+    // 2 px, corner squares 5x4 px, yellow.
+    const float x1 = 8, x2 = 56, y1 = 6, y2 = 22, line = 2, squareW = 5, squareH = 4;
+    const QColor yellow(255, 255, 0);
+    const auto onOutline = [&](int x, int y) {
+        const float cx = x + 0.5F, cy = y + 0.5F;
+        const auto in = [&](float l, float r, float t, float b) { return cx >= l && cx <= r && cy >= t && cy <= b; };
+        return in(x1, x1 + line, y1, y2) || in(x2 - line, x2, y1, y2) || in(x1, x2, y1, y1 + line)
+               || in(x1, x2, y2 - line, y2) || in(x1, x1 + squareW, y1, y1 + squareH)
+               || in(x2 - squareW, x2, y1, y1 + squareH) || in(x1, x1 + squareW, y2 - squareH, y2)
+               || in(x2 - squareW, x2, y2 - squareH, y2);
+    };
+    QImage drawn = picture.copy();
+    int outlined = 0;
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            if (onOutline(x, y)) {
+                drawn.setPixelColor(x, y, yellow);
+                ++outlined;
+            }
+        }
+    }
+    ASSERT_GT(outlined, 0);
+
+    const struct {
+        const char* name;
+        bool enabled;
+        bool passes;
+    } steps[] = {
+        {"nothing drawn: passed", false, true},
+        {"rectangle: drawn", true, false},
+        {"rectangle again: drawn", true, false},
+        {"off again: passed", false, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        GstStructure* uniforms = gst_structure_new(
+            "uniforms", "enable", G_TYPE_INT, step.enabled ? 1 : 0, "x1", G_TYPE_FLOAT, x1 / W, "x2", G_TYPE_FLOAT,
+            x2 / W, "y1", G_TYPE_FLOAT, y1 / H, "y2", G_TYPE_FLOAT, y2 / H, "line_width", G_TYPE_FLOAT, line / W,
+            "line_height", G_TYPE_FLOAT, line / H, "square_width", G_TYPE_FLOAT, squareW / W, "square_height",
+            G_TYPE_FLOAT, squareH / H, "color_r", G_TYPE_FLOAT, 1.0F, "color_g", G_TYPE_FLOAT, 1.0F, "color_b",
+            G_TYPE_FLOAT, 0.0F, nullptr);
+        g_object_set(d, "uniforms", uniforms, nullptr);
+        GstStructure* back = nullptr;
+        g_object_get(d, "uniforms", &back, nullptr);
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(gst_structure_is_equal(back, uniforms));
+        gst_structure_free(back);
+        gst_structure_free(uniforms);
+        entered = nullptr;
+        left = nullptr;
+        GstBuffer* out = gst_harness_push_and_pull(
+            h, gst_buffer_new_memdup(picture.constBits(), static_cast<gsize>(picture.sizeInBytes())));
+        ASSERT_NE(out, nullptr);
+        ASSERT_NE(entered.load(), nullptr);
+        EXPECT_EQ(entered.load() == left.load(), step.passes);
+        GstMapInfo map;
+        ASSERT_TRUE(gst_buffer_map(out, &map, GST_MAP_READ));
+        ASSERT_EQ(map.size, static_cast<gsize>(W * H * 4));
+        const QImage image = QImage(map.data, W, H, QImage::Format_RGBA8888).copy();
+        gst_buffer_unmap(out, &map);
+        gst_buffer_unref(out);
+        const QImage& expected = step.enabled ? drawn : picture;
+        int wrong = 0;
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                const auto match = near(image.pixel(x, y), expected.pixelColor(x, y), 2);
+                if (!match && ++wrong <= 5) {
+                    ADD_FAILURE() << "at " << x << "," << y << ": " << match.message();
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    gst_object_unref(d);
+    gst_harness_teardown(h);
+
+    // A size asked downstream is drawn even with nothing over the picture: scaled in the pass.
+    const QImage half = renderFirstFrame(
+        QStringLiteral("appsrc name=in ! glupload ! vexagldrawrect ! video/x-raw(memory:GLMemory),width=32,height=16"),
+        picture);
+    ASSERT_EQ(half.size(), QSize(32, 16));
+    EXPECT_TRUE(near(half.pixel(8, 4), Qt::red));
+    EXPECT_TRUE(near(half.pixel(24, 4), Qt::green));
+    EXPECT_TRUE(near(half.pixel(8, 12), Qt::blue));
+    EXPECT_TRUE(near(half.pixel(24, 12), Qt::white));
 }
 
 TEST_F(StandIns, FaceLandmarkElementPassesFramesUntouchedAndKeepsItsSettings)
