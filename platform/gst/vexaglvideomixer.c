@@ -674,9 +674,21 @@ static void gst_vexa_gl_video_mixer_release_pad(GstElement* element, GstPad* pad
 
     /* A thread pushing into this pad may wait inside the mixer for its turn while the mixer
      * does not take from it (its output held); it keeps this pad's stream lock, which the
-     * deactivation below and the GL mixer's own release wait for. Flushing the pad's road
-     * first sends it back with "flushing". */
-    gst_pad_send_event(pad, gst_event_new_flush_start());
+     * deactivation below and the GL mixer's own release wait for. Deactivating the composing
+     * element's pad first sends it back with "flushing".
+     * Not a flush event: the composing element drops the pictures a pad holds on a flush
+     * while it holds that pad's lock alone, and dropping a GL picture waits for the GL
+     * thread; the GL thread, drawing a frame, waits for the composing element's object lock,
+     * which a thread pushing into the pad holds while it waits for the pad's lock (a deadlock
+     * seen under load). A deactivation drops them holding the element's source lock as well,
+     * the lock a pushing thread takes before the other two. A flush event also stopped the
+     * composing element and its output for good when the pad was its last. The event stays
+     * for a composing pad not found, which does not happen with glvideomixer. */
+    if (mixer_pad->composing) {
+        gst_pad_set_active(mixer_pad->composing, FALSE);
+    } else {
+        gst_pad_send_event(pad, gst_event_new_flush_start());
+    }
     gst_child_proxy_child_removed(GST_CHILD_PROXY(element), G_OBJECT(pad), GST_OBJECT_NAME(pad));
     gst_ghost_pad_set_target(GST_GHOST_PAD(pad), NULL);
     gst_pad_set_active(pad, FALSE);
