@@ -17,8 +17,12 @@
 #include <gst/video/video.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "GraphTestSupport.h"
@@ -122,6 +126,28 @@ QImage quadrants()
         }
     }
     return image;
+}
+
+// Pulls frames from the appsink `sink` until one satisfies `wanted`, for at most `timeoutMs`
+// (scaled); the last frame seen goes to `last`. Whether one did.
+bool pullUntil(GstElement* sink, int timeoutMs, const std::function<bool(const QImage&)>& wanted, QImage* last)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 bound = lumi::test::scaledMs(timeoutMs);
+    while (clock.elapsed() < bound) {
+        GstSample* sample =
+            gst_app_sink_try_pull_sample(GST_APP_SINK(sink), static_cast<GstClockTime>(bound - clock.elapsed()) * GST_MSECOND);
+        if (!sample) {
+            break;
+        }
+        *last = sampleToImage(sample);
+        gst_sample_unref(sample);
+        if (wanted(*last)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -312,6 +338,180 @@ TEST_F(StandIns, MixerPadsAreReleasedWhileTheMixerComposesWithoutPause)
         gst_object_unref(pad);
     }
     gst_object_unref(outPad);
+    gst_object_unref(out);
+    gst_object_unref(mixer);
+    gst_object_unref(pipeline);
+}
+
+// The mixer's only pad is released while its picture flows, and a new pad gets a picture of its
+// own: the mixer composes the new picture in its place (a release used to stop the mixer and
+// its output for good when the pad was its last).
+TEST_F(StandIns, MixerComposesANewPadAfterItsLastPadIsReleased)
+{
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(
+        "vexaglvideomixer name=m ! video/x-raw(memory:GLMemory),width=128,height=128 ! gldownload "
+        "! video/x-raw,format=RGBA ! appsink name=out sync=false max-buffers=1 drop=true "
+        "videotestsrc pattern=solid-color foreground-color=0xffff0000 ! video/x-raw,width=64,height=64 "
+        "! glupload ! m.sink_0",
+        &error);
+    ASSERT_NE(pipeline, nullptr) << (error ? error->message : "?");
+    g_clear_error(&error);
+    GstElement* mixer = gst_bin_get_by_name(GST_BIN(pipeline), "m");
+    GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    const QColor black(0, 0, 0), red(255, 0, 0), blue(0, 0, 255);
+    ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    QImage frame;
+    EXPECT_TRUE(pullUntil(out, 30000, [&](const QImage& f) { return near(f.pixel(32, 32), red); }, &frame))
+        << "the first picture never showed";
+
+    GstPad* first = gst_element_get_static_pad(mixer, "sink_0");
+    ASSERT_NE(first, nullptr);
+    gst_element_release_request_pad(mixer, first);
+    gst_object_unref(first);
+    EXPECT_EQ(GST_ELEMENT(mixer)->numsinkpads, 0);
+
+    GstElement* source = gst_parse_bin_from_description(
+        "videotestsrc pattern=solid-color foreground-color=0xff0000ff ! video/x-raw,width=64,height=64 ! glupload",
+        TRUE, &error);
+    ASSERT_NE(source, nullptr) << (error ? error->message : "?");
+    g_clear_error(&error);
+    gst_bin_add(GST_BIN(pipeline), source);
+    GstPad* second = gst_element_request_pad_simple(mixer, "sink_%u");
+    ASSERT_NE(second, nullptr);
+    g_object_set(second, "xpos", 64, "ypos", 64, nullptr);
+    GstPad* sourcePad = gst_element_get_static_pad(source, "src");
+    ASSERT_EQ(gst_pad_link(sourcePad, second), GST_PAD_LINK_OK);
+    gst_object_unref(sourcePad);
+    gst_element_sync_state_with_parent(source);
+
+    // The new picture in its place, and nothing of the released one.
+    EXPECT_TRUE(pullUntil(
+        out, 30000,
+        [&](const QImage& f) { return near(f.pixel(96, 96), blue) && near(f.pixel(32, 32), black); }, &frame))
+        << "after the release: pixel " << std::hex << frame.pixel(96, 96) << " at the new place, "
+        << frame.pixel(32, 32) << " at the old one";
+
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(second);
+    gst_object_unref(out);
+    gst_object_unref(mixer);
+    gst_object_unref(pipeline);
+}
+
+// A pad is released while the thread feeding it waits inside the mixer (the mixer's output is
+// held, so the mixer takes nothing from its pads), and meanwhile another thread keeps moving
+// the other pad, as a scene does: the release ends, and once the output moves again the mixer
+// composes the remaining picture at its last place and nothing of the released one.
+TEST_F(StandIns, MixerPadIsReleasedWhileItsFeedWaitsInsideTheHeldMixer)
+{
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(
+        "vexaglvideomixer name=m sink_1::xpos=64 sink_1::ypos=64 ! video/x-raw(memory:GLMemory),width=128,height=128 "
+        "! gldownload ! video/x-raw,format=RGBA ! appsink name=out sync=false max-buffers=1 drop=true "
+        "videotestsrc is-live=true pattern=solid-color foreground-color=0xffff0000 "
+        "! video/x-raw,width=64,height=64,framerate=30/1 ! glupload ! m.sink_0 "
+        "videotestsrc is-live=true pattern=solid-color foreground-color=0xff00ff00 "
+        "! video/x-raw,width=64,height=64,framerate=30/1 "
+        "! queue name=feed max-size-buffers=1 max-size-bytes=0 max-size-time=0 ! glupload ! m.sink_1",
+        &error);
+    ASSERT_NE(pipeline, nullptr) << (error ? error->message : "?");
+    g_clear_error(&error);
+    GstElement* mixer = gst_bin_get_by_name(GST_BIN(pipeline), "m");
+    GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    GstElement* feed = gst_bin_get_by_name(GST_BIN(pipeline), "feed");
+    GstPad* kept = gst_element_get_static_pad(mixer, "sink_0");
+    GstPad* released = gst_element_get_static_pad(mixer, "sink_1");
+    GstPad* output = gst_element_get_static_pad(mixer, "src");
+    const QColor black(0, 0, 0), red(255, 0, 0), green(0, 255, 0);
+    ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    QImage frame;
+    EXPECT_TRUE(pullUntil(
+        out, 30000, [&](const QImage& f) { return near(f.pixel(32, 32), red) && near(f.pixel(96, 96), green); },
+        &frame))
+        << "the two pictures never showed";
+
+    // Hold the output. The mixer keeps up with its live pictures, so the feed's queue overflows
+    // once the mixer is held only when the thread leaving the queue is stuck further on: inside
+    // the mixer, which takes nothing any more.
+    struct Progress {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool held = false;
+        bool fullWhileHeld = false;
+    } progress;
+    g_signal_connect(feed, "overrun", G_CALLBACK(+[](GstElement*, gpointer data) {
+                         auto* p = static_cast<Progress*>(data);
+                         std::lock_guard<std::mutex> guard(p->lock);
+                         p->fullWhileHeld = p->held;
+                         p->changed.notify_all();
+                     }),
+                     &progress);
+    const gulong hold = gst_pad_add_probe(
+        output, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM,
+        [](GstPad*, GstPadProbeInfo*, gpointer data) {
+            auto* p = static_cast<Progress*>(data);
+            std::lock_guard<std::mutex> guard(p->lock);
+            p->held = true;
+            p->changed.notify_all();
+            return GST_PAD_PROBE_OK;
+        },
+        &progress, nullptr);
+    // (Full already when the mixer was held, on a loaded machine, it stays full.)
+    auto feedFull = [&] {
+        guint level = 0;
+        g_object_get(feed, "current-level-buffers", &level, nullptr);
+        return level >= 1;
+    };
+    {
+        std::unique_lock<std::mutex> guard(progress.lock);
+        EXPECT_TRUE(progress.changed.wait_for(guard, std::chrono::milliseconds(lumi::test::scaledMs(30000)), [&] {
+            return progress.held && (progress.fullWhileHeld || feedFull());
+        })) << "the feed never filled behind the held mixer (held: " << progress.held << ")";
+    }
+
+    std::atomic<bool> stopMoving{false};
+    std::atomic<int> moves{0};
+    std::thread mover([&] {
+        for (int i = 0; !stopMoving; ++i) {
+            g_object_set(kept, "xpos", i % 2 == 0 ? 0 : 64, "ypos", 0, nullptr);
+            ++moves;
+        }
+        g_object_set(kept, "xpos", 64, "ypos", 0, nullptr);
+    });
+    std::promise<void> releaseEnded;
+    std::future<void> ended = releaseEnded.get_future();
+    std::thread releaser([&] {
+        gst_element_release_request_pad(mixer, released);
+        releaseEnded.set_value();
+    });
+    const bool releasedInTime =
+        ended.wait_for(std::chrono::milliseconds(lumi::test::scaledMs(60000))) == std::future_status::ready;
+    stopMoving = true;
+    if (!releasedInTime) {
+        gst_element_set_state(pipeline, GST_STATE_NULL); // lets a waiting release end
+    }
+    releaser.join();
+    mover.join();
+    ASSERT_TRUE(releasedInTime) << "the release did not end (" << moves.load() << " moves meanwhile)";
+    EXPECT_GT(moves.load(), 0);
+    EXPECT_EQ(GST_ELEMENT(mixer)->numsinkpads, 1);
+
+    gst_pad_remove_probe(output, hold);
+    EXPECT_TRUE(pullUntil(out, 30000,
+                          [&](const QImage& f) {
+                              return near(f.pixel(96, 32), red) && near(f.pixel(32, 32), black)
+                                     && near(f.pixel(96, 96), black);
+                          },
+                          &frame))
+        << "after the release: " << std::hex << frame.pixel(96, 32) << " at the kept picture's last place, "
+        << frame.pixel(32, 32) << " at its first, " << frame.pixel(96, 96) << " at the released one's";
+
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(output);
+    gst_object_unref(released);
+    gst_object_unref(kept);
+    gst_object_unref(feed);
     gst_object_unref(out);
     gst_object_unref(mixer);
     gst_object_unref(pipeline);
