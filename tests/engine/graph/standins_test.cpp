@@ -136,8 +136,8 @@ bool pullUntil(GstElement* sink, int timeoutMs, const std::function<bool(const Q
     clock.start();
     const qint64 bound = lumi::test::scaledMs(timeoutMs);
     while (clock.elapsed() < bound) {
-        GstSample* sample =
-            gst_app_sink_try_pull_sample(GST_APP_SINK(sink), static_cast<GstClockTime>(bound - clock.elapsed()) * GST_MSECOND);
+        const GstClockTime left = static_cast<GstClockTime>(bound - clock.elapsed()) * GST_MSECOND;
+        GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), left);
         if (!sample) {
             break;
         }
