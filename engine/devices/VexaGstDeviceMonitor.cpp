@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMutexLocker>
+#include <QThread>
 #include <QPair>
 #include <QStringList>
 #include <algorithm>
@@ -194,6 +195,64 @@ Record recordAt(const QList<Record>& list, int index)
 }
 } // namespace
 
+namespace {
+// How deep the current thread holds a monitor's list lock (there is one monitor).
+thread_local int listLockDepth = 0;
+} // namespace
+
+class VexaGstDeviceMonitor::ListLock {
+public:
+    explicit ListLock(VexaGstDeviceMonitor* monitor) : m_monitor(monitor)
+    {
+        m_monitor->mutex.lock();
+        ++listLockDepth;
+    }
+    ~ListLock()
+    {
+        --listLockDepth;
+        m_monitor->mutex.unlock();
+        if (listLockDepth == 0) {
+            m_monitor->reportQueuedChanges();
+        }
+    }
+    ListLock(const ListLock&) = delete;
+    ListLock& operator=(const ListLock&) = delete;
+
+private:
+    VexaGstDeviceMonitor* m_monitor;
+};
+
+void VexaGstDeviceMonitor::queueChange(DEVICE_EVENT event, VexaGstDevice::TYPE type, const QString& id)
+{
+    QMutexLocker lock(&changesMutex);
+    pendingChanges.append({event, type, id});
+}
+
+void VexaGstDeviceMonitor::reportQueuedChanges()
+{
+    QMutexLocker lock(&changesMutex);
+    if (reportingThread) {
+        return;
+    }
+    reportingThread = QThread::currentThread();
+    while (!pendingChanges.isEmpty()) {
+        const PendingChange change = pendingChanges.takeFirst();
+        lock.unlock();
+        Q_EMIT deviceChanges(change.event, change.type, change.id);
+        lock.relock();
+    }
+    reportingThread = nullptr;
+    changesReported.wakeAll();
+}
+
+void VexaGstDeviceMonitor::waitForReports()
+{
+    QMutexLocker lock(&changesMutex);
+    while (reportingThread && reportingThread != QThread::currentThread()) {
+        changesReported.wait(&changesMutex);
+    }
+}
+
 VexaGstDeviceMonitor* VexaGstDeviceMonitor::pVexaMonitor = nullptr;
 QMutex VexaGstDeviceMonitor::instanceMutex;
 
@@ -213,9 +272,10 @@ void VexaGstDeviceMonitor::destroyInstance()
         return;
     }
     VexaDeviceDetector::removeCallback();
-    // Wait for a hot-plug rescan in progress.
+    // Wait for a hot-plug rescan in progress and for the report of its changes.
     pVexaMonitor->mutex.lock();
     pVexaMonitor->mutex.unlock();
+    pVexaMonitor->waitForReports();
     delete pVexaMonitor;
     pVexaMonitor = nullptr;
 }
@@ -311,7 +371,7 @@ GList* listStartedDevices(GstDeviceMonitor* monitor)
 
 bool VexaGstDeviceMonitor::scanDevice(bool silent)
 {
-    QMutexLocker lock(&mutex);
+    ListLock lock(this);
     videoDevices.clear();
     audioDevices.clear();
     desktopAudioDevices.clear();
@@ -340,60 +400,60 @@ bool VexaGstDeviceMonitor::scanDevice(bool silent)
 
 int VexaGstDeviceMonitor::videoDeviceSize()
 {
-    QMutexLocker lock(&mutex);
+    ListLock lock(this);
     return videoDevices.size();
 }
 
 int VexaGstDeviceMonitor::audioDeviceSize()
 {
-    QMutexLocker lock(&mutex);
+    ListLock lock(this);
     return audioDevices.size();
 }
 
 int VexaGstDeviceMonitor::audioOutputDeviceSize()
 {
-    QMutexLocker lock(&mutex);
+    ListLock lock(this);
     return audioOutputDevices.size();
 }
 
 int VexaGstDeviceMonitor::desktopAudioDeviceSize()
 {
-    QMutexLocker lock(&mutex);
+    ListLock lock(this);
     return desktopAudioDevices.size();
 }
 
 VexaGstVideoDevice VexaGstDeviceMonitor::videoDevice(int index)
 {
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "index: %d", index);
-    QMutexLocker lock(&mutex);
+    ListLock lock(this);
     return recordAt(videoDevices, index);
 }
 
 VexaGstAudioDevice VexaGstDeviceMonitor::audioDevice(int index)
 {
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "index: %d", index);
-    QMutexLocker lock(&mutex);
+    ListLock lock(this);
     return recordAt(audioDevices, index);
 }
 
 VexaGstAudioDevice VexaGstDeviceMonitor::audioOutputDevice(int index)
 {
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "index: %d", index);
-    QMutexLocker lock(&mutex);
+    ListLock lock(this);
     return recordAt(audioOutputDevices, index);
 }
 
 VexaGstAudioDevice VexaGstDeviceMonitor::desktopAudioDevice(int index)
 {
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "index: %d", index);
-    QMutexLocker lock(&mutex);
+    ListLock lock(this);
     return recordAt(desktopAudioDevices, index);
 }
 
 bool VexaGstDeviceMonitor::getVideoDeviceById(VexaGstDevice::TYPE type, QString id, VexaGstVideoDevice& device)
 {
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "type: %d id: %s", static_cast<int>(type), qUtf8Printable(id));
-    QMutexLocker lock(&mutex);
+    ListLock lock(this);
     if (type != VexaGstDevice::VIDEO_SOURCE) {
         return false;
     }
@@ -411,7 +471,7 @@ bool VexaGstDeviceMonitor::getAudioDeviceById(VexaGstDevice::TYPE type, QString 
     if (type != VexaGstDevice::AUDIO_SOURCE && type != VexaGstDevice::AUDIO_SINK) {
         return false;
     }
-    QMutexLocker lock(&mutex);
+    ListLock lock(this);
     for (const QList<VexaGstAudioDevice>* list : {&audioDevices, &audioOutputDevices, &desktopAudioDevices}) {
         const int index = indexOfId(*list, id);
         if (index >= 0) {
@@ -424,14 +484,14 @@ bool VexaGstDeviceMonitor::getAudioDeviceById(VexaGstDevice::TYPE type, QString 
 
 int VexaGstDeviceMonitor::findAudioDevice(QList<VexaGstAudioDevice>& list, QString id)
 {
-    QMutexLocker lock(&mutex);
+    ListLock lock(this);
     return indexOfId(list, id);
 }
 
 bool VexaGstDeviceMonitor::isDeviceAvailable(VexaGstDevice::TYPE type, QString id, bool& available)
 {
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "type: %d id: %s", static_cast<int>(type), qUtf8Printable(id));
-    QMutexLocker lock(&mutex);
+    ListLock lock(this);
     if (type == VexaGstDevice::VIDEO_SOURCE) {
         const int index = indexOfId(videoDevices, id);
         return index >= 0 && videoDevices[index].checkDeviceAvailablibity(available);
@@ -1108,7 +1168,7 @@ void VexaGstDeviceMonitor::addVideoDevice(GstDevice* device, bool silent)
     }
     record.frameRateMode = getFrameRateMode(record.product, record.builtIn);
 
-    QMutexLocker lock(&mutex);
+    ListLock lock(this);
     int existing = -1;
     for (int i = 0; i < videoDevices.size(); ++i) {
         if (videoDevices.at(i).path == record.path) {
@@ -1121,7 +1181,7 @@ void VexaGstDeviceMonitor::addVideoDevice(GstDevice* device, bool silent)
     } else {
         videoDevices.append(record);
         if (!silent) {
-            Q_EMIT deviceChanges(DEVICE_ADDED, record.type, record.id);
+            queueChange(DEVICE_ADDED, record.type, record.id);
         }
     }
     if (caps) {
@@ -1154,7 +1214,7 @@ void VexaGstDeviceMonitor::addAudioDevice(GstDevice* device, DEVICE_IO_TYPE io, 
         record.detectSourceSignal = true;
     }
 
-    QMutexLocker lock(&mutex);
+    ListLock lock(this);
     QList<VexaGstAudioDevice>& list = io == DEVICE_IO_OUTPUT ? audioOutputDevices
                                       : record.desktopAudio   ? desktopAudioDevices
                                                               : audioDevices;
@@ -1164,7 +1224,7 @@ void VexaGstDeviceMonitor::addAudioDevice(GstDevice* device, DEVICE_IO_TYPE io, 
     } else {
         list.append(record);
         if (!silent) {
-            Q_EMIT deviceChanges(DEVICE_ADDED, record.type, record.id);
+            queueChange(DEVICE_ADDED, record.type, record.id);
         }
     }
 }
@@ -1174,20 +1234,20 @@ void VexaGstDeviceMonitor::addAudioDevice(GstDevice* device, DEVICE_IO_TYPE io, 
 void VexaGstDeviceMonitor::deviceAddedCallback(void* monitor)
 {
     auto* self = static_cast<VexaGstDeviceMonitor*>(monitor);
-    QMutexLocker lock(&self->mutex);
+    ListLock lock(self);
     self->onDeviceChanged(DEVICE_ADDED);
 }
 
 void VexaGstDeviceMonitor::deviceRemovedCallback(void* monitor)
 {
     auto* self = static_cast<VexaGstDeviceMonitor*>(monitor);
-    QMutexLocker lock(&self->mutex);
+    ListLock lock(self);
     self->onDeviceChanged(DEVICE_REMOVED);
 }
 
 void VexaGstDeviceMonitor::onDeviceChanged(DEVICE_EVENT event)
 {
-    QMutexLocker lock(&mutex);
+    ListLock lock(this);
     QList<VexaGstVideoDevice> previousVideo = videoDevices;
     QList<VexaGstAudioDevice> previousAudio = audioDevices;
     QList<VexaGstAudioDevice> previousDesktop = desktopAudioDevices;
@@ -1203,7 +1263,7 @@ void VexaGstDeviceMonitor::emitVideoDeviceChanges(DEVICE_EVENT event, QList<Vexa
                                                   QList<VexaGstVideoDevice>& previous)
 {
     Q_UNUSED(event);
-    QMutexLocker lock(&mutex);
+    ListLock lock(this);
     // Every difference is reported as what it is, whichever notification started the rescan:
     // a device that shows up first after a disconnect notification is new, and stays listed.
     const QList<VexaGstVideoDevice> snapshot = current;
@@ -1211,17 +1271,17 @@ void VexaGstDeviceMonitor::emitVideoDeviceChanges(DEVICE_EVENT event, QList<Vexa
         const VexaGstVideoDevice& record = snapshot.at(i);
         const int found = lastIndexOfId(previous, record.id);
         if (found < 0) {
-            Q_EMIT deviceChanges(DEVICE_ADDED, record.type, record.id);
+            queueChange(DEVICE_ADDED, record.type, record.id);
             continue;
         }
         if (record.properties != previous.at(found).properties) {
-            Q_EMIT deviceChanges(DEVICE_REMOVED, previous.at(found).type, previous.at(found).id);
-            Q_EMIT deviceChanges(DEVICE_ADDED, record.type, record.id);
+            queueChange(DEVICE_REMOVED, previous.at(found).type, previous.at(found).id);
+            queueChange(DEVICE_ADDED, record.type, record.id);
         }
         previous.removeAt(found);
     }
     for (int i = previous.size() - 1; i >= 0; --i) {
-        Q_EMIT deviceChanges(DEVICE_REMOVED, previous.at(i).type, previous.at(i).id);
+        queueChange(DEVICE_REMOVED, previous.at(i).type, previous.at(i).id);
     }
 }
 
@@ -1229,20 +1289,20 @@ void VexaGstDeviceMonitor::emitAudioDeviceChanges(DEVICE_EVENT event, QList<Vexa
                                                   QList<VexaGstAudioDevice>& previous)
 {
     Q_UNUSED(event);
-    QMutexLocker lock(&mutex);
+    ListLock lock(this);
     const QList<VexaGstAudioDevice> snapshot = current;
     for (int i = snapshot.size() - 1; i >= 0; --i) {
         const VexaGstAudioDevice& record = snapshot.at(i);
         const int found = lastIndexOfId(previous, record.id);
         if (found < 0) {
-            Q_EMIT deviceChanges(DEVICE_ADDED, record.type, record.id);
+            queueChange(DEVICE_ADDED, record.type, record.id);
             continue;
         }
         previous.removeAt(found);
     }
     for (int i = previous.size() - 1; i >= 0; --i) {
         const VexaGstAudioDevice& gone = previous.at(i);
-        Q_EMIT deviceChanges(DEVICE_REMOVED, gone.type, gone.id);
+        queueChange(DEVICE_REMOVED, gone.type, gone.id);
         if (gone.product != VexaGstDevice::PRODUCT_KT42) {
             continue;
         }
@@ -1250,7 +1310,7 @@ void VexaGstDeviceMonitor::emitAudioDeviceChanges(DEVICE_EVENT event, QList<Vexa
         for (int v = 0; v < videoDevices.size(); ++v) {
             if (videoDevices.at(v).groupId == gone.groupId) {
                 const VexaGstVideoDevice camera = videoDevices.takeAt(v);
-                Q_EMIT deviceChanges(DEVICE_REMOVED, camera.type, camera.id);
+                queueChange(DEVICE_REMOVED, camera.type, camera.id);
                 break;
             }
         }
@@ -1262,7 +1322,7 @@ void VexaGstDeviceMonitor::removeDevice(GstDevice* device)
     gchar* klass = gst_device_get_device_class(device);
     const QString deviceClass = QString::fromUtf8(klass);
     g_free(klass);
-    QMutexLocker lock(&mutex);
+    ListLock lock(this);
     if (deviceClass == QLatin1String("Video/Source")) {
         VexaGstVideoDevice record;
         if (parseDevice(device, record) != 0) {
@@ -1271,7 +1331,7 @@ void VexaGstDeviceMonitor::removeDevice(GstDevice* device)
         const int index = indexOfId(videoDevices, record.id);
         if (index >= 0) {
             videoDevices.removeAt(index);
-            Q_EMIT deviceChanges(DEVICE_REMOVED, record.type, record.id);
+            queueChange(DEVICE_REMOVED, record.type, record.id);
         }
     } else if (deviceClass == QLatin1String("Audio/Source") || deviceClass == QLatin1String("Audio/Sink")) {
         VexaGstAudioDevice record;
@@ -1284,7 +1344,7 @@ void VexaGstDeviceMonitor::removeDevice(GstDevice* device)
         const int index = indexOfId(list, record.id);
         if (index >= 0) {
             list.removeAt(index);
-            Q_EMIT deviceChanges(DEVICE_REMOVED, record.type, record.id);
+            queueChange(DEVICE_REMOVED, record.type, record.id);
         }
     }
 }

@@ -7,7 +7,9 @@
 //   hot-plug watcher --notification--> main thread: rescan silently, diff --> deviceChanges
 //
 // Every list access holds the recursive mutex, so a hot-plug rescan on the main thread and
-// readers on other threads always see whole lists.
+// readers on other threads always see whole lists. Changes found under it are queued and
+// reported in order once the thread's outermost hold ends: no handler of deviceChanges runs
+// under the lock, so a handler may use the monitor from any thread.
 #pragma once
 
 #include <QJsonArray>
@@ -16,10 +18,13 @@
 #include <QObject>
 #include <QRecursiveMutex>
 #include <QString>
+#include <QWaitCondition>
 #include <gst/gst.h>
 
 #include "VexaGstDevice.h"
 #include "mediaforge_export.h"
+
+class QThread;
 
 class MEDIAFORGE_EXPORT VexaGstDeviceMonitor : public QObject {
     Q_OBJECT
@@ -105,6 +110,20 @@ Q_SIGNALS:
     void deviceChanges(DEVICE_EVENT event, VexaGstDevice::TYPE type, QString id);
 
 private:
+    // Holds the list lock; the outermost hold on a thread reports the queued changes after
+    // releasing it.
+    class ListLock;
+    struct PendingChange {
+        DEVICE_EVENT event;
+        VexaGstDevice::TYPE type;
+        QString id;
+    };
+    void queueChange(DEVICE_EVENT event, VexaGstDevice::TYPE type, const QString& id);
+    // Emits the queued changes in order unless another thread is doing so (it emits these too).
+    void reportQueuedChanges();
+    // Waits until a report running on another thread has ended.
+    void waitForReports();
+
     VexaGstDeviceMonitor();
     ~VexaGstDeviceMonitor() override;
 
@@ -115,6 +134,10 @@ private:
     QList<VexaGstAudioDevice> desktopAudioDevices;
     QList<VexaGstAudioDevice> audioOutputDevices;
     QRecursiveMutex mutex;
+    QMutex changesMutex;
+    QWaitCondition changesReported;
+    QList<PendingChange> pendingChanges;
+    QThread* reportingThread = nullptr;
 
     static VexaGstDeviceMonitor* pVexaMonitor;
     static QMutex instanceMutex;

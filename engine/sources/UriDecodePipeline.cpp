@@ -12,6 +12,33 @@ namespace {
 const char* kTag = "UriDecodePipeline";
 }
 
+class UriDecodePipeline::CallbackUse {
+public:
+    explicit CallbackUse(UriDecodePipeline* owner) : m_owner(owner)
+    {
+        QMutexLocker locker(&m_owner->m_callbackMutex);
+        media = m_owner->m_mediaCallback;
+        frame = m_owner->m_frameCallback;
+        userData = m_owner->m_callbackUserData;
+        m_owner->m_callbackThreads.append(QThread::currentThreadId());
+    }
+    ~CallbackUse()
+    {
+        QMutexLocker locker(&m_owner->m_callbackMutex);
+        m_owner->m_callbackThreads.removeOne(QThread::currentThreadId());
+        m_owner->m_callbackEnded.wakeAll();
+    }
+    CallbackUse(const CallbackUse&) = delete;
+    CallbackUse& operator=(const CallbackUse&) = delete;
+
+    MediaCallback media = nullptr;
+    FrameCallback frame = nullptr;
+    void* userData = nullptr;
+
+private:
+    UriDecodePipeline* m_owner;
+};
+
 UriDecodePipeline::UriDecodePipeline(const QUrl& uri) : m_uri(uri)
 {
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "mrl: %s", uri.toString().toUtf8().constData());
@@ -98,6 +125,19 @@ void UriDecodePipeline::setCallback(MediaCallback mediaCallback, FrameCallback f
     m_mediaCallback = mediaCallback;
     m_frameCallback = frameCallback;
     m_callbackUserData = userData;
+    // A callback that sets the callbacks again does not wait for itself.
+    const Qt::HANDLE self = QThread::currentThreadId();
+    const auto othersRunning = [this, self] {
+        for (Qt::HANDLE thread : m_callbackThreads) {
+            if (thread != self) {
+                return true;
+            }
+        }
+        return false;
+    };
+    while (othersRunning()) {
+        m_callbackEnded.wait(&m_callbackMutex);
+    }
 }
 
 void UriDecodePipeline::setReadyCallback(ReadyCallback callback, void* userData)
@@ -144,19 +184,20 @@ void UriDecodePipeline::stopFromStreamingThread()
 void UriDecodePipeline::newPadCb(GstElement*, GstPad* pad, void* data)
 {
     auto* self = static_cast<UriDecodePipeline*>(data);
-    bool ok = false;
+    const VEXA_MEDIA_TYPE type = GraphHelper::getPadType(pad);
+    GstElement* sink = nullptr;
+    int generation = 0;
     {
         QMutexLocker pipelineLock(&self->m_pipelineMutex);
-        QMutexLocker callbackLock(&self->m_callbackMutex);
-        GstElement* sink = nullptr;
-        const VEXA_MEDIA_TYPE type = GraphHelper::getPadType(pad);
         if (!self->m_pipeline) {
             // Torn down meanwhile: nothing to report.
             return;
         }
+        generation = self->m_generation.load();
         if (!(sink = GraphHelper::addElementToPipeline(self->m_pipeline, "appsink", nullptr))) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create appsink");
         } else {
+            sink = GST_ELEMENT(gst_object_ref(sink));
             g_object_set(sink, "sync", TRUE, "emit-signals", TRUE, nullptr);
             const bool preroll = self->m_prerollable.load();
             if (type == VEXA_MEDIA_TYPE_VIDEO) {
@@ -174,26 +215,44 @@ void UriDecodePipeline::newPadCb(GstElement*, GstPad* pad, void* data)
                     g_signal_connect(sink, "new-preroll", G_CALLBACK(audioPrerollCb), self);
                 }
             }
-            if (!GraphHelper::connect(pad, sink)) {
-                VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to appsink");
+        }
+    }
+    bool ok = false;
+    if (sink) {
+        // The owner learns the stream's format with no lock held and before the stream is
+        // linked, so no frame of it comes first.
+        {
+            CallbackUse callbacks(self);
+            if (!callbacks.media) {
+                ok = true;
             } else {
-                gst_element_set_state(sink, GST_STATE_PAUSED);
-                if (!self->m_mediaCallback) {
-                    ok = true;
+                GstCaps* caps = gst_pad_get_current_caps(pad);
+                if (!caps) {
+                    VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get caps from pad");
                 } else {
-                    GstCaps* caps = gst_pad_get_current_caps(pad);
-                    if (!caps) {
-                        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get caps from pad");
-                    } else {
-                        ok = self->m_mediaCallback(type, caps, self->m_callbackUserData);
-                        gst_caps_unref(caps);
-                        if (!ok) {
-                            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to set new media");
-                        }
+                    ok = callbacks.media(type, caps, callbacks.userData);
+                    gst_caps_unref(caps);
+                    if (!ok) {
+                        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to set new media");
                     }
                 }
             }
         }
+        if (ok) {
+            QMutexLocker pipelineLock(&self->m_pipelineMutex);
+            if (!self->m_pipeline || self->m_generation.load() != generation) {
+                // Torn down or replaced while the owner was told: nothing to link.
+                gst_object_unref(sink);
+                return;
+            }
+            if (!GraphHelper::connect(pad, sink)) {
+                VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to appsink");
+                ok = false;
+            } else {
+                gst_element_set_state(sink, GST_STATE_PAUSED);
+            }
+        }
+        gst_object_unref(sink);
     }
     if (!ok) {
         self->stopFromStreamingThread();
@@ -342,9 +401,9 @@ GstSample* UriDecodePipeline::getFrame(GstElement* sink, const char* action)
 void UriDecodePipeline::pushFrame(GstSample* sample, VEXA_MEDIA_TYPE type)
 {
     GstBuffer* buffer = sample ? gst_sample_get_buffer(sample) : nullptr;
-    QMutexLocker locker(&m_callbackMutex);
-    if (buffer && m_frameCallback) {
-        m_frameCallback(type, buffer, gst_sample_get_caps(sample), m_callbackUserData);
+    CallbackUse callbacks(this);
+    if (buffer && callbacks.frame) {
+        callbacks.frame(type, buffer, gst_sample_get_caps(sample), callbacks.userData);
     }
 }
 
@@ -437,33 +496,32 @@ qint64 UriDecodePipeline::getPosition()
 
 void UriDecodePipeline::flushLastSample()
 {
-    QMutexLocker pipelineLock(&m_pipelineMutex);
-    QMutexLocker callbackLock(&m_callbackMutex);
-    if (m_readyPending.load()) {
-        VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "the graph is not ready");
-        return;
-    }
-    if (!m_videoSink) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "the video pad does not exist");
-        return;
-    }
-    if (!m_frameCallback) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "frameCb is nullptr");
-        return;
-    }
     GstSample* sample = nullptr;
-    g_object_get(m_videoSink, "last-sample", &sample, nullptr);
-    if (!sample) {
+    {
+        QMutexLocker pipelineLock(&m_pipelineMutex);
+        if (m_readyPending.load()) {
+            VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "the graph is not ready");
+            return;
+        }
+        if (!m_videoSink) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "the video pad does not exist");
+            return;
+        }
+        g_object_get(m_videoSink, "last-sample", &sample, nullptr);
+    }
+    CallbackUse callbacks(this);
+    if (!callbacks.frame) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "frameCb is nullptr");
+    } else if (!sample) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get sample");
-        return;
-    }
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    if (!buffer) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get buffer");
+    } else if (GstBuffer* buffer = gst_sample_get_buffer(sample)) {
+        callbacks.frame(VEXA_MEDIA_TYPE_VIDEO, buffer, gst_sample_get_caps(sample), callbacks.userData);
     } else {
-        m_frameCallback(VEXA_MEDIA_TYPE_VIDEO, buffer, gst_sample_get_caps(sample), m_callbackUserData);
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get buffer");
     }
-    gst_sample_unref(sample);
+    if (sample) {
+        gst_sample_unref(sample);
+    }
 }
 
 bool UriDecodePipeline::saveLastSampleToImage(IMAGE_FORMAT format, const QString& path)

@@ -10,12 +10,14 @@
 //
 // An error, or a failure while starting, stops the pipeline; before the ready report the owner
 // is told (ready false), after it the owner gets `end`. Teardown never runs on the pipeline's
-// own streaming threads nor deletes the worker it runs on.
+// own streaming threads nor deletes the worker it runs on. No callback or signal runs under
+// one of its locks: a callback may use the pipeline from any thread.
 #pragma once
 
 #include <QMutex>
 #include <QObject>
 #include <QUrl>
+#include <QWaitCondition>
 #include <atomic>
 #include <gst/gst.h>
 
@@ -37,6 +39,8 @@ public:
 
     bool createPipeline();
     bool runPipeline(bool autoPlay);
+    // Once it returns, callbacks running on other threads have ended and new ones get the new
+    // functions.
     void setCallback(MediaCallback mediaCallback, FrameCallback frameCallback, void* userData);
     void setReadyCallback(ReadyCallback callback, void* userData);
     void enableRepeat(bool repeat);
@@ -74,6 +78,8 @@ private:
     static int onEnd(void* pipeline);
     void pushSample(GstElement* sink, const char* action, VEXA_MEDIA_TYPE type);
     void reportReady(bool result);
+    // The callbacks as they are now, counted as running on this thread until it ends.
+    class CallbackUse;
     // Stops the pipeline from a streaming thread without waiting there.
     void stopFromStreamingThread();
     bool createPipelineLocked();
@@ -88,7 +94,10 @@ private:
     std::atomic<bool> m_repeatMedia{false};
     std::atomic<bool> m_readyPending{true};
     GstElement* m_videoSink = nullptr;
-    QRecursiveMutex m_callbackMutex;
+    QMutex m_callbackMutex;
+    QWaitCondition m_callbackEnded;
+    // The threads running a media or frame callback now (a thread once per call in progress).
+    QList<Qt::HANDLE> m_callbackThreads;
     MediaCallback m_mediaCallback = nullptr;
     FrameCallback m_frameCallback = nullptr;
     void* m_callbackUserData = nullptr;

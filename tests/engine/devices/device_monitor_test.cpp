@@ -10,6 +10,9 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "DeviceTestSupport.h"
@@ -295,6 +298,86 @@ TEST_F(DeviceMonitorTest, AKT42WhoseAudioFunctionWentIsTreatedAsGone)
     EXPECT_EQ(events.at(1).event, DEVICE_REMOVED);
     EXPECT_EQ(events.at(1).id, camera.id);
     EXPECT_TRUE(cameraNamed(QStringLiteral("Lumiscope KT42 Test")).id.isEmpty());
+}
+
+// A handler of deviceChanges that, for every change, asks the monitor for its camera count on
+// another thread and waits for the answer: the way a handler hands work to a thread that uses
+// the monitor. A change reported under the monitor's lock makes the answer late (the wait is
+// bounded, so such a fault fails the test instead of hanging it).
+class ReenteringHandler {
+public:
+    explicit ReenteringHandler(VexaGstDeviceMonitor* monitor) : m_monitor(monitor)
+    {
+        m_connection = QObject::connect(
+            monitor, &VexaGstDeviceMonitor::deviceChanges,
+            [this](DEVICE_EVENT event, VexaGstDevice::TYPE, const QString& id) {
+                auto call = std::async(std::launch::async, [this] { return m_monitor->videoDeviceSize(); });
+                const bool inTime = call.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+                seen.append(QStringLiteral("%1%2").arg(event == DEVICE_ADDED ? '+' : '-').arg(id));
+                counts.append(inTime ? call.get() : -1);
+                if (!inTime) {
+                    ++late;
+                    m_pending.push_back(std::move(call));
+                }
+            });
+    }
+    ~ReenteringHandler()
+    {
+        QObject::disconnect(m_connection);
+        for (auto& call : m_pending) {
+            call.wait();
+        }
+    }
+
+    QStringList seen;
+    QList<int> counts; // the camera count the other thread got, -1 when it came late
+    int late = 0;
+
+private:
+    VexaGstDeviceMonitor* m_monitor;
+    QMetaObject::Connection m_connection;
+    std::vector<std::future<int>> m_pending;
+};
+
+TEST_F(DeviceMonitorTest, AHandlerMayUseTheMonitorFromAnotherThreadWhileChangesAreReported)
+{
+    const VexaGstVideoDevice camera = cameraNamed(QStringLiteral("Lumiscope KT42 Test"));
+    ASSERT_FALSE(camera.id.isEmpty());
+    const int cameras = monitor->videoDeviceSize();
+    QSignalSpy spy(monitor, &VexaGstDeviceMonitor::deviceChanges);
+    {
+        // The differences of a rescan, reported in the order the rescan finds them.
+        ReenteringHandler handler(monitor);
+        VexaGstVideoDevice a;
+        a.id = QStringLiteral("A");
+        VexaGstVideoDevice b = a;
+        b.id = QStringLiteral("B");
+        VexaGstVideoDevice gone = a;
+        gone.id = QStringLiteral("G");
+        QList<VexaGstVideoDevice> current{a, b};
+        QList<VexaGstVideoDevice> previous{gone};
+        monitor->emitVideoDeviceChanges(DEVICE_ADDED, current, previous);
+        EXPECT_EQ(handler.seen, (QStringList{QStringLiteral("+B"), QStringLiteral("+A"), QStringLiteral("-G")}));
+        EXPECT_EQ(handler.late, 0);
+    }
+    spy.clear();
+    // A camera unplugged and plugged again: hot-plug rescans on this thread's event loop, with
+    // the lists already updated when each change is reported.
+    ReenteringHandler handler(monitor);
+    GstDeviceProvider* provider = testCameraProvider();
+    ASSERT_NE(provider, nullptr);
+    gboolean removed = FALSE;
+    g_signal_emit_by_name(provider, "remove-camera", 1001, &removed);
+    ASSERT_TRUE(removed);
+    EXPECT_TRUE(waitForEvent(spy, DEVICE_REMOVED, camera.id, 15000));
+    gint index = -1;
+    g_signal_emit_by_name(provider, "add-camera", kt42Entry().toUtf8().constData(), &index);
+    EXPECT_EQ(index, 1001);
+    EXPECT_TRUE(waitForEvent(spy, DEVICE_ADDED, camera.id, 15000));
+    gst_object_unref(provider);
+    EXPECT_EQ(handler.seen, (QStringList{QStringLiteral("-") + camera.id, QStringLiteral("+") + camera.id}));
+    EXPECT_EQ(handler.counts, (QList<int>{cameras - 1, cameras}));
+    EXPECT_EQ(handler.late, 0);
 }
 
 TEST_F(DeviceMonitorTest, ATestCameraIsBusyWhileASourceRunsIt)

@@ -1,11 +1,15 @@
 // Media type detection, the film codec check and the media information parser on files made
 // by the test with gst-launch-1.0, and on damaged files: every start ends with one result, a
-// damaged file with a failure within its bound. Also the decode pipeline's frame hand-over.
+// damaged file with a failure within its bound. Also the decode pipeline's frame hand-over and
+// callbacks that use the pipeline from another thread.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QMutex>
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <vector>
 
 #include "FilmCodecParser.h"
 #include "MediaFixtures.h"
@@ -350,6 +354,83 @@ TEST_F(MediaDetectTest, FramesArePulledFromASinkAndHandedToTheFrameCallback)
     gst_object_unref(sink);
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
+}
+
+// Callbacks that, each time they are called, ask the decoder for its position on another
+// thread and wait for the answer: the way an owner hands work to a thread that uses the
+// decoder. A callback made under one of the decoder's locks makes the answer late (the wait is
+// bounded, so such a fault fails the test instead of hanging it).
+struct ReenteringOwner {
+    UriDecodePipeline* decoder = nullptr;
+    std::atomic<int> media{0};
+    std::atomic<int> frames{0};
+    std::atomic<int> late{0};
+    std::atomic<int> ready{-1};
+    QMutex pendingMutex;
+    std::vector<std::future<qint64>> pending;
+
+    void useDecoderFromAnotherThread()
+    {
+        auto call = std::async(std::launch::async, [this] { return decoder->getPosition(); });
+        if (call.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ++late;
+            QMutexLocker locker(&pendingMutex);
+            pending.push_back(std::move(call));
+        }
+    }
+    void waitForLateCalls()
+    {
+        QMutexLocker locker(&pendingMutex);
+        for (auto& call : pending) {
+            call.wait();
+        }
+    }
+};
+
+TEST_F(MediaDetectTest, CallbacksMayUseTheDecoderFromAnotherThread)
+{
+    ReenteringOwner owner;
+    UriDecodePipeline decoder(QUrl::fromLocalFile(MediaFixtures::instance().path(QStringLiteral("film.mkv"))));
+    owner.decoder = &decoder;
+    decoder.setCallback(
+        [](VEXA_MEDIA_TYPE, GstCaps*, void* data) {
+            auto* o = static_cast<ReenteringOwner*>(data);
+            o->useDecoderFromAnotherThread();
+            ++o->media;
+            return true;
+        },
+        [](VEXA_MEDIA_TYPE type, GstBuffer*, GstCaps*, void* data) {
+            if (type == VEXA_MEDIA_TYPE_VIDEO) {
+                ++static_cast<ReenteringOwner*>(data)->frames;
+            }
+        },
+        &owner);
+    decoder.setReadyCallback([](bool result, void* data) { static_cast<ReenteringOwner*>(data)->ready = result; },
+                             &owner);
+    ASSERT_TRUE(decoder.createPipeline());
+    ASSERT_TRUE(decoder.runPipeline(false));
+    ASSERT_TRUE(waitEvents([&] { return owner.ready.load() != -1; }, 60000));
+    EXPECT_EQ(owner.ready.load(), 1);
+    EXPECT_EQ(owner.media.load(), 2) << "the film has a video and an audio track";
+    EXPECT_EQ(owner.late.load(), 0) << "the media callback ran under a lock of the decoder";
+
+    // The last video frame handed over again, to a frame callback that uses the decoder too.
+    const int before = owner.frames.load();
+    decoder.setCallback(
+        nullptr,
+        [](VEXA_MEDIA_TYPE type, GstBuffer*, GstCaps*, void* data) {
+            auto* o = static_cast<ReenteringOwner*>(data);
+            o->useDecoderFromAnotherThread();
+            if (type == VEXA_MEDIA_TYPE_VIDEO) {
+                ++o->frames;
+            }
+        },
+        &owner);
+    decoder.flushLastSample();
+    EXPECT_EQ(owner.frames.load(), before + 1);
+    EXPECT_EQ(owner.late.load(), 0) << "the frame callback ran under a lock of the decoder";
+    owner.waitForLateCalls();
+    decoder.deletePipeline();
 }
 
 TEST_F(MediaDetectTest, TheFuzzTargetSurvivesDamagedFilms)
