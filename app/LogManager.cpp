@@ -2,6 +2,8 @@
 
 #include "AppLog.h"
 
+#include <sonicfx/Log.h>
+
 #include <QDir>
 
 #include <glib.h>
@@ -76,6 +78,14 @@ GLogWriterOutput routeGLibMessage(GLogLevelFlags flags, const GLogField* fields,
     return G_LOG_WRITER_HANDLED;
 }
 
+// The audio effect library writes no log of its own: its lines come here.
+void routeSonicfxLine(const char* line, void*)
+{
+    if (lumi::log::enabled(lumi::log::WARNING)) {
+        lumi::log::write(lumi::log::WARNING, "sonicfx", 0, "libsonicfx", line);
+    }
+}
+
 void routeGLibMessages()
 {
     // GLib takes one writer per process.
@@ -90,12 +100,14 @@ void routeGLibMessages()
 void LogManager::routeMessagesToLog()
 {
     routeGLibMessages();
+    sonicfx::setLogCallback(routeSonicfxLine, nullptr);
     qInstallMessageHandler(routeQtMessage);
 }
 
 LogManager::LogManager(const QString& folder)
 {
     routeGLibMessages();
+    sonicfx::setLogCallback(routeSonicfxLine, nullptr);
     const QString logFolder = folder.isEmpty() ? QDir::tempPath() : folder;
     lumi::log::setEnabled(lumi::log::DEBUG, false);
     if (!lumi::log::initialize(logFolder, filePrefix())) {

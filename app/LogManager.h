@@ -3,7 +3,8 @@
 // main() holds one by value from the engine start until after the event loop.
 // While it lives, the toolkit's messages (the scene manager's and device manager's logging
 // categories among them) go into the same file, at their own levels, as "[category] text",
-// and so do GLib's (GStreamer's warnings among them) as "[glib->domain:0] text".
+// and so do GLib's (GStreamer's warnings among them) as "[glib->domain:0] text" and the audio
+// effect library's as "[sonicfx->libsonicfx:0] text".
 #pragma once
 
 #include <QString>

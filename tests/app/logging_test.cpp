@@ -13,6 +13,8 @@
 
 #include <glib.h>
 
+#include <sonicfx/NoiseSuppression.h>
+
 #include "AppLog.h"
 #include "LogManager.h"
 
@@ -63,6 +65,23 @@ TEST(Logging, WhatWentToStandardErrorBeforeTheFileOpenedIsInTheFile)
     for (const QString& line : QString::fromStdString(err).split('\n', Qt::SkipEmptyParts)) {
         EXPECT_TRUE(seen.contains(line)) << line.toStdString();
     }
+}
+
+// The audio effect library writes nothing by itself: its lines reach the file as warnings.
+TEST(Logging, TheAudioEffectLibrarysLinesGoToTheFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        LogManager log(dir.path());
+        EXPECT_EQ(SetNoiseSuppressLevel(nullptr, 0, 3), -1);
+    }
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const QString text = readAll(dir.path() + "/" + files[0]);
+    EXPECT_TRUE(text.contains("\tWARNING [sonicfx->libsonicfx:0]\tSetNoiseSuppressLevel(type 0, level 3) refused: no "
+                              "suppressor has this setting\n"))
+        << text.toStdString();
 }
 
 TEST(Logging, OneFilePerStartWithInfoWarningAndErrorButNoDebug)

@@ -1,5 +1,7 @@
 #include "NoiseSuppressors.h"
 
+#include "LogLine.h"
+
 #include <rnnoise.h>
 
 #include <algorithm>
@@ -312,8 +314,7 @@ void NoiseSuppressor::processSlice(Channel &c, int channel, float *samples, int 
         std::fill(samples + got, samples + count, 0.0f);
         if (!c.underrunLogged) {
             c.underrunLogged = true;
-            std::fprintf(stderr, "libsonicfx: noise suppressor output ran short by %zu samples\n",
-                         static_cast<size_t>(count) - got);
+            logLine("noise suppressor output ran short by %zu samples", static_cast<size_t>(count) - got);
         }
     }
 }
@@ -613,8 +614,7 @@ void *CreateNoiseSuppression(int type, int frameSize, int sampleRate)
     if (type != sonicfx::kSpeex && type != sonicfx::kNeural)
         return nullptr;
     if (!NoiseSuppressor::acceptable(frameSize, sampleRate)) {
-        std::fprintf(stderr, "libsonicfx: no noise suppressor for %d-sample blocks at %d Hz\n", frameSize,
-                     sampleRate);
+        sonicfx::logLine("no noise suppressor for %d-sample blocks at %d Hz", frameSize, sampleRate);
         return nullptr;
     }
     try {
@@ -645,17 +645,14 @@ bool SetNoiseSuppressVolume(void *handle, int type, int level)
 
 int SetNoiseSuppressLevel(void *, int type, int level)
 {
-    std::fprintf(stderr, "libsonicfx: SetNoiseSuppressLevel(type %d, level %d) refused: no suppressor has this setting\n",
-                 type, level);
+    sonicfx::logLine("SetNoiseSuppressLevel(type %d, level %d) refused: no suppressor has this setting", type, level);
     return -1;
 }
 
 int SetNoiseSuppressIntensityRatio(void *, int type, float ratio)
 {
-    std::fprintf(stderr,
-                 "libsonicfx: SetNoiseSuppressIntensityRatio(type %d, ratio %g) refused: no suppressor has this "
-                 "setting\n",
-                 type, static_cast<double>(ratio));
+    sonicfx::logLine("SetNoiseSuppressIntensityRatio(type %d, ratio %g) refused: no suppressor has this setting", type,
+                     static_cast<double>(ratio));
     return -1;
 }
 

@@ -101,6 +101,13 @@ TSFORGE_EXPORT int GetTsBufferDuration(void* list);
 /* Writes the low bits/8 bytes of value, most significant first. */
 TSFORGE_EXPORT void WriteMB(uint8_t* buffer, uint64_t value, uint16_t bits);
 
+/* The library writes no log by itself. A caller that wants its lines (dropped input, refused
+ * settings) installs a callback: it gets each line, without a line end, on the thread of the
+ * call that wrote it. Null removes it; a line being written on another thread meanwhile may
+ * still reach the previous one. */
+typedef void (*TsMakerLogCallback)(const char* line, void* userData);
+TSFORGE_EXPORT void SetTsMakerLogCallback(TsMakerLogCallback callback, void* userData);
+
 #ifdef __cplusplus
 }
 

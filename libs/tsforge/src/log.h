@@ -1,6 +1,6 @@
-// Log lines of libtsforge: dropped input and refused settings are reported on stderr with a
-// "libtsforge:" prefix. Each call site logs its first occurrences and then every 1000th, so
-// a hostile stream cannot flood the log.
+// Log lines of libtsforge: dropped input and refused settings go to the callback a caller
+// installed with SetTsMakerLogCallback, nowhere without one. Each call site logs its first
+// occurrences and then every 1000th, so a hostile stream cannot flood the log.
 #pragma once
 
 #include <atomic>

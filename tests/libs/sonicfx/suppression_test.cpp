@@ -4,13 +4,18 @@
 
 #include "SampleConvert.h"
 
+#include <sonicfx/Log.h>
 #include <sonicfx/NoiseSuppression.h>
+
+#include "StandardErrorCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <algorithm>
+#include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -602,6 +607,33 @@ TEST(NoiseSuppressionInterface, RefusalsLeaveTheBlockUntouched)
         EXPECT_GT(signalkit::rms(out, change + 480), 1e-4);
     }
     DisposeNoiseSuppression(kSpeex, nullptr);
+}
+
+// The library writes nothing by itself: a suppressor that cannot be made and the refused
+// settings reach a callback a caller installs, each as one whole line without a line end, and
+// standard error gets nothing, with a callback or without one.
+TEST(NoiseSuppressionInterface, LogLinesGoToTheInstalledCallbackOnly)
+{
+    const auto refusedCalls = [] {
+        EXPECT_EQ(CreateNoiseSuppression(kSpeex, 0, 48000), nullptr);
+        EXPECT_EQ(SetNoiseSuppressLevel(nullptr, kSpeex, 3), -1);
+        EXPECT_EQ(SetNoiseSuppressIntensityRatio(nullptr, kNeural, 0.5f), -1);
+    };
+    std::vector<std::string> seen;
+    lumi::test::StandardErrorCapture capture;
+    ASSERT_TRUE(capture.active());
+    refusedCalls();
+    sonicfx::setLogCallback(
+        [](const char *line, void *data) { static_cast<std::vector<std::string> *>(data)->push_back(line); }, &seen);
+    refusedCalls();
+    sonicfx::setLogCallback(nullptr, nullptr);
+    refusedCalls();
+    EXPECT_EQ(capture.take(), "");
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "no noise suppressor for 0-sample blocks at 48000 Hz",
+                        "SetNoiseSuppressLevel(type 0, level 3) refused: no suppressor has this setting",
+                        "SetNoiseSuppressIntensityRatio(type 2, ratio 0.5) refused: no suppressor has this setting",
+                    }));
 }
 
 // Neither suppressor has a "level" or an "intensity ratio": the calls say so (-1) and the

@@ -8,8 +8,11 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "StandardErrorCapture.h"
 #include "es_streams.h"
 #include "mux_session.h"
 #include "ts_checker.h"
@@ -342,6 +345,36 @@ TEST_P(Makers, TenSecondsOfVideoAndAudio)
         ASSERT_EQ(plain.others.size(), full.others.size());
         EXPECT_TRUE(plain.others == full.others) << "packets other than PAT, NIT and SDT differ";
     }
+}
+
+// The library writes nothing by itself: its lines (here a maker stopped before it was
+// configured) reach a callback a caller installs, whole and without a line end, and standard
+// error gets nothing, with a callback or without one. A place logs its first ten occurrences
+// and then every thousandth, so each round of a thousand calls has lines due.
+TEST(Interface, LogLinesGoToTheInstalledCallbackOnly)
+{
+    void* maker = nullptr;
+    ASSERT_EQ(0, InitializeTsMaker(0, &maker));
+    const auto stopUnconfigured = [&] {
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ(-3, StopTsMaker(maker));
+    };
+    std::vector<std::string> seen;
+    lumi::test::StandardErrorCapture capture;
+    ASSERT_TRUE(capture.active());
+    stopUnconfigured();
+    SetTsMakerLogCallback(
+        [](const char* line, void* data) { static_cast<std::vector<std::string>*>(data)->push_back(line); }, &seen);
+    stopUnconfigured();
+    const size_t withCallback = seen.size();
+    SetTsMakerLogCallback(nullptr, nullptr);
+    stopUnconfigured();
+    EXPECT_EQ(capture.take(), "");
+    EXPECT_GE(withCallback, 1u);
+    EXPECT_EQ(seen.size(), withCallback) << "a line reached a removed callback";
+    for (const std::string& line : seen)
+        EXPECT_EQ(line, "StopTsMaker before SetTsMakerCfg: nothing can be multiplexed");
+    FreeTsMaker(maker);
 }
 
 // StopTsMaker ends the input: what the parsers hold back and the partly filled chunk come out
