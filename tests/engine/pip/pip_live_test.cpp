@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMutexLocker>
+#include <QRect>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTransform>
@@ -94,6 +95,21 @@ public:
             g_object_get(pad, "xpos", &x, "ypos", &y, nullptr);
         }
         return {x, y};
+    }
+    // The mixer pad's place and size for the source's picture (all -1 without a pad).
+    QRect padRect(int sourceId)
+    {
+        QMutexLocker locker(&m_outputLock);
+        Source* source = getSourceFromGraph(sourceId);
+        GstPad* pad = source ? source->getMixerSinkPad() : nullptr;
+        int x = -1;
+        int y = -1;
+        int width = -1;
+        int height = -1;
+        if (pad) {
+            g_object_get(pad, "xpos", &x, "ypos", &y, "width", &width, "height", &height, nullptr);
+        }
+        return QRect(x, y, width, height);
     }
     int adoptStalled()
     {
@@ -300,6 +316,46 @@ TEST_F(PipLiveTest, PlacementsThatCannotBeShownAreRefused)
     int xpos = -1;
     g_object_get(graph->getSourceFromGraph(id)->getMixerSinkPad(), "xpos", &xpos, nullptr);
     EXPECT_EQ(xpos, 10);
+}
+
+// The mixer pad of a cropped picture: the whole picture is scaled so that its kept part fills
+// the placement, and pulled back up and left by the cut-away part at that scale, past the
+// output's left edge when the cut is wide enough. The pad values, worked out by hand for a
+// 320x180 picture (a quarter turn makes it 180x320).
+TEST_F(PipLiveTest, ACroppedPictureIsScaledAndPulledBackByItsCut)
+{
+    auto graph = makeGraph();
+    ASSERT_TRUE(run(*graph));
+    const int id = graph->createVideoTestSourceSync(VIDEO_PATTERN_RED, QSize(320, 180), VexaGstFrameRate(30, 1));
+    ASSERT_TRUE(graph->setOverlayInfo(id, placement(10, 20, 320, 180)));
+    ASSERT_TRUE(lumi::test::attachAndWaitForFrames(*graph, id));
+    struct Case {
+        const char* what;
+        VexaGstOverlayParam param;
+        QRect pad;
+    };
+    const Case cases[] = {
+        {"no crop", placement(10, 20, 320, 180), QRect(10, 20, 320, 180)},
+        // 240 columns kept at their own size: 80 pulled back.
+        {"left cut, same scale", placement(100, 50, 240, 180, 0, cropOf(80, 0, 0, 0)), QRect(20, 50, 320, 180)},
+        // Twice the size: 160 pulled back, past the left edge.
+        {"left cut, twice the size", placement(100, 50, 480, 180, 0, cropOf(80, 0, 0, 0)), QRect(-60, 50, 640, 180)},
+        {"left cut to the edge", placement(80, 0, 240, 180, 0, cropOf(80, 0, 0, 0)), QRect(0, 0, 320, 180)},
+        // Only the right and bottom cut: nothing pulled back, the picture grows past them.
+        {"right and bottom cut", placement(40, 30, 160, 90, 0, cropOf(0, 0, 160, 90)), QRect(40, 30, 320, 180)},
+        // 240x90 kept at half size: 20 and 15 pulled back, 160x90 in all.
+        {"every side cut, half size", placement(200, 100, 120, 45, 0, cropOf(40, 30, 40, 60)),
+         QRect(180, 85, 160, 90)},
+        // Turned: 180x320, 150 columns kept at twice the size: 60 pulled back.
+        {"turned, left cut", placement(300, 10, 300, 640, 1, cropOf(30, 0, 0, 0)), QRect(240, 10, 360, 640)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(graph->setOverlayInfo(id, c.param));
+        EXPECT_TRUE(waitFor([&] { return graph->padRect(id) == c.pad; }, 30000))
+            << "pad at " << graph->padRect(id).x() << "," << graph->padRect(id).y() << " "
+            << graph->padRect(id).width() << "x" << graph->padRect(id).height();
+    }
 }
 
 // A branch that carries no data: an exchange in it ends as failed within its bound, the caller
