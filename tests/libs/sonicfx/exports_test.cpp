@@ -79,7 +79,8 @@ TEST(SonicfxExports, OnlyTheInterfaceUnderTheLibraryVersion)
         "TransferAudioData", "TransferAudioDataShort", "SetVADMode",
         "CreateAudioCompressor", "DisposeAudioCompressor", "SetAudioCompressorSetting",
         "AudioCompressorAudioProcessFloat", "UpdateAudioCompressorFrameSize", "CreateLimiter", "DisposeLimtier",
-        "SetLimiterSetting", "LimiterAudioProcessFloat", "LimiterAudioProcess"};
+        "SetLimiterSetting", "LimiterAudioProcessFloat", "LimiterAudioProcess",
+        "sonicfx::setLogCallback(void (*)(char const*, void*), void*)"};
     const std::vector<std::string> classes = {"AudioTrack", "Equalizer",  "EqualizerNBand",  "Reverb",
                                               "AudioEcho",  "AutoPan",    "Amplify",         "VexaVoiceEffect",
                                               "Vocoder",    "Sonicfx",    "CombFilter",      "AllpassFilter"};
