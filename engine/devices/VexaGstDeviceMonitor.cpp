@@ -210,8 +210,14 @@ public:
     ~ListLock()
     {
         --listLockDepth;
+        const bool outermost = listLockDepth == 0;
+        if (outermost) {
+            // Counted before the lock goes, so that destroyInstance waits for this report too.
+            QMutexLocker changes(&m_monitor->changesMutex);
+            ++m_monitor->reportsPending;
+        }
         m_monitor->mutex.unlock();
-        if (listLockDepth == 0) {
+        if (outermost) {
             m_monitor->reportQueuedChanges();
         }
     }
@@ -231,24 +237,25 @@ void VexaGstDeviceMonitor::queueChange(DEVICE_EVENT event, VexaGstDevice::TYPE t
 void VexaGstDeviceMonitor::reportQueuedChanges()
 {
     QMutexLocker lock(&changesMutex);
-    if (reportingThread) {
-        return;
+    if (!reportingThread) {
+        reportingThread = QThread::currentThread();
+        while (!pendingChanges.isEmpty()) {
+            const PendingChange change = pendingChanges.takeFirst();
+            lock.unlock();
+            Q_EMIT deviceChanges(change.event, change.type, change.id);
+            lock.relock();
+        }
+        reportingThread = nullptr;
     }
-    reportingThread = QThread::currentThread();
-    while (!pendingChanges.isEmpty()) {
-        const PendingChange change = pendingChanges.takeFirst();
-        lock.unlock();
-        Q_EMIT deviceChanges(change.event, change.type, change.id);
-        lock.relock();
-    }
-    reportingThread = nullptr;
+    --reportsPending;
     changesReported.wakeAll();
 }
 
 void VexaGstDeviceMonitor::waitForReports()
 {
     QMutexLocker lock(&changesMutex);
-    while (reportingThread && reportingThread != QThread::currentThread()) {
+    // A handler that destroys the monitor does not wait for its own report.
+    while (reportsPending > 0 && reportingThread != QThread::currentThread()) {
         changesReported.wait(&changesMutex);
     }
 }

@@ -119,9 +119,10 @@ private:
         QString id;
     };
     void queueChange(DEVICE_EVENT event, VexaGstDevice::TYPE type, const QString& id);
-    // Emits the queued changes in order unless another thread is doing so (it emits these too).
+    // Emits the queued changes in order unless another thread is doing so (it emits these too);
+    // ends the report the caller counted in reportsPending.
     void reportQueuedChanges();
-    // Waits until a report running on another thread has ended.
+    // Waits until the reports of other threads, begun or about to begin, have ended.
     void waitForReports();
 
     VexaGstDeviceMonitor();
@@ -138,6 +139,8 @@ private:
     QWaitCondition changesReported;
     QList<PendingChange> pendingChanges;
     QThread* reportingThread = nullptr;
+    // Threads that released the list lock and have not finished reporting yet.
+    int reportsPending = 0;
 
     static VexaGstDeviceMonitor* pVexaMonitor;
     static QMutex instanceMutex;
