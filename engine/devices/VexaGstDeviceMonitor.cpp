@@ -7,6 +7,8 @@
 #include <QPair>
 #include <QStringList>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "AudioDevice.h"
 #include "ExtraDeviceProperty.h"
@@ -291,20 +293,19 @@ VexaGstDeviceMonitor::VexaGstDeviceMonitor()
 {
     qRegisterMetaType<VexaGstDevice::TYPE>("VexaGstDevice::TYPE");
     qRegisterMetaType<DEVICE_EVENT>("DEVICE_EVENT");
-    gstMonitor = gst_device_monitor_new();
+    gstMonitor = GstRef<GstDeviceMonitor>::adopt(gst_device_monitor_new());
     VexaDeviceDetector::initDeviceHotPlug(&VexaGstDeviceMonitor::deviceAddedCallback,
                                           &VexaGstDeviceMonitor::deviceRemovedCallback, this);
     // Hot-plug notifications are this monitor's device messages.
-    VexaDeviceDetector::watch(gstMonitor);
+    VexaDeviceDetector::watch(gstMonitor.get());
 }
 
 VexaGstDeviceMonitor::~VexaGstDeviceMonitor()
 {
     VexaDeviceDetector::stopWatching();
     if (gstMonitor) {
-        gst_device_monitor_stop(gstMonitor);
-        gst_object_unref(gstMonitor);
-        gstMonitor = nullptr;
+        gst_device_monitor_stop(gstMonitor.get());
+        gstMonitor.reset();
     }
 }
 
@@ -329,15 +330,15 @@ GList* listStartedDevices(GstDeviceMonitor* monitor)
     if (!names) {
         return nullptr;
     }
-    QList<QPair<QString, GstDeviceProvider*>> providers;
+    std::vector<std::pair<QString, GstRef<GstDeviceProvider>>> providers;
     QStringList hidden;
     for (gchar** name = names; *name; ++name) {
-        GstDeviceProvider* provider = gst_device_provider_factory_get_by_name(*name);
+        auto provider = GstRef<GstDeviceProvider>::adopt(gst_device_provider_factory_get_by_name(*name));
         if (!provider) {
             continue;
         }
-        providers.append(qMakePair(QString::fromUtf8(*name), provider));
-        gchar** hides = gst_device_provider_get_hidden_providers(provider);
+        gchar** hides = gst_device_provider_get_hidden_providers(provider.get());
+        providers.emplace_back(QString::fromUtf8(*name), std::move(provider));
         for (gchar** h = hides; h && *h; ++h) {
             hidden.append(QString::fromUtf8(*h));
         }
@@ -346,14 +347,12 @@ GList* listStartedDevices(GstDeviceMonitor* monitor)
     const bool showAll = gst_device_monitor_get_show_all_devices(monitor);
     GList* devices = nullptr;
     for (const auto& entry : providers) {
-        GstDeviceProvider* provider = entry.second;
+        GstDeviceProvider* provider = entry.second.get();
         if (!showAll && hidden.contains(entry.first)) {
-            gst_object_unref(provider);
             continue;
         }
         if (gst_device_provider_can_monitor(provider) && !gst_device_provider_is_started(provider)) {
             VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "provider %s is not running: not probed", entry.first.toUtf8().constData());
-            gst_object_unref(provider);
             continue;
         }
         GList* own = gst_device_provider_get_devices(provider);
@@ -368,7 +367,6 @@ GList* listStartedDevices(GstDeviceMonitor* monitor)
             }
         }
         g_list_free_full(own, gst_object_unref);
-        gst_object_unref(provider);
     }
     g_strfreev(names);
     return devices;
@@ -387,21 +385,19 @@ bool VexaGstDeviceMonitor::scanDevice(bool silent)
 
     // A watched monitor keeps running: its providers keep their device lists current, and a
     // restart would announce every device again (a notification, so a rescan, each time).
-    if (!gst_device_monitor_start(gstMonitor)) {
+    if (!gst_device_monitor_start(gstMonitor.get())) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed start device monitor");
         return false;
     }
-    GList* devices = listStartedDevices(gstMonitor);
+    GList* devices = listStartedDevices(gstMonitor.get());
     if (!devices) {
         VEXA_LOG(kTag, LOG_LEVEL_INFO, "no device found");
         return true;
     }
     for (GList* item = devices; item; item = item->next) {
-        GstDevice* device = GST_DEVICE(item->data);
-        addDevice(device, silent);
-        gst_object_unref(device);
+        addDevice(GST_DEVICE(item->data), silent);
     }
-    g_list_free(devices);
+    g_list_free_full(devices, gst_object_unref);
     return true;
 }
 
@@ -876,9 +872,9 @@ int VexaGstDeviceMonitor::parseDevice(GstDevice* device, VexaGstDevice& record)
     // Step 8: the element path of audio devices. A camera keeps its five-field path: on Linux
     // the "device" property of its element is the node, which the video path already names.
     if (!video) {
-        GstElement* element = gst_device_create_element(device, nullptr);
-        if (element) {
-            gst_object_ref_sink(element);
+        // The new element is floating: the holder sinks it and gives it back at the end.
+        const auto held = GstRef<GstElement>::adopt(gst_device_create_element(device, nullptr));
+        if (GstElement* element = held.get()) {
             GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "device");
             if (spec) {
                 GValue value = G_VALUE_INIT;
@@ -896,7 +892,6 @@ int VexaGstDeviceMonitor::parseDevice(GstDevice* device, VexaGstDevice& record)
                 }
                 record.realPath = QStringLiteral("%1&&%2").arg(static_cast<int>(record.product)).arg(serialized);
             }
-            gst_object_unref(element);
         }
     }
     return 0;
@@ -1361,19 +1356,20 @@ gboolean VexaGstDeviceMonitor::deviceBusMessageHandler(GstBus*, GstMessage* mess
     auto* self = static_cast<VexaGstDeviceMonitor*>(monitor);
     GstDevice* device = nullptr;
     switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_DEVICE_REMOVED:
+    case GST_MESSAGE_DEVICE_REMOVED: {
         gst_message_parse_device_removed(message, &device);
-        self->removeDevice(device);
-        break;
-    case GST_MESSAGE_DEVICE_ADDED:
-        gst_message_parse_device_added(message, &device);
-        self->addDevice(device, false);
-        break;
-    default:
+        const auto held = GstRef<GstDevice>::adopt(device);
+        self->removeDevice(held.get());
         break;
     }
-    if (device) {
-        gst_object_unref(device);
+    case GST_MESSAGE_DEVICE_ADDED: {
+        gst_message_parse_device_added(message, &device);
+        const auto held = GstRef<GstDevice>::adopt(device);
+        self->addDevice(held.get(), false);
+        break;
+    }
+    default:
+        break;
     }
     return TRUE;
 }

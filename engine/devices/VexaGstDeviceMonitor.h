@@ -21,6 +21,7 @@
 #include <QWaitCondition>
 #include <gst/gst.h>
 
+#include "GstRef.h"
 #include "VexaGstDevice.h"
 #include "mediaforge_export.h"
 
@@ -129,7 +130,7 @@ private:
     ~VexaGstDeviceMonitor() override;
 
     int sequenceCounter = 0;
-    GstDeviceMonitor* gstMonitor = nullptr;
+    GstRef<GstDeviceMonitor> gstMonitor;
     QList<VexaGstVideoDevice> videoDevices;
     QList<VexaGstAudioDevice> audioDevices;
     QList<VexaGstAudioDevice> desktopAudioDevices;

@@ -4,6 +4,7 @@
 
 #include "ElementDescriptor.h"
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "ImageHelper.h"
 #include "VexaGstLog.h"
 #include "VexaThread.h"
@@ -168,16 +169,15 @@ void UriDecodePipeline::stopFromStreamingThread()
 {
     // A streaming thread cannot take its own pipeline down: the change runs on GStreamer's own
     // worker; the owner releases the pipeline later.
-    GstElement* pipeline = nullptr;
+    GstRef<GstElement> pipeline;
     {
         QMutexLocker locker(&m_pipelineMutex);
-        pipeline = m_pipeline ? GST_ELEMENT(gst_object_ref(m_pipeline)) : nullptr;
+        pipeline = GstRef<GstElement>::ref(m_pipeline);
     }
     if (pipeline) {
         gst_element_call_async(
-            pipeline, [](GstElement* element, gpointer) { gst_element_set_state(element, GST_STATE_NULL); }, nullptr,
-            nullptr);
-        gst_object_unref(pipeline);
+            pipeline.get(), [](GstElement* element, gpointer) { gst_element_set_state(element, GST_STATE_NULL); },
+            nullptr, nullptr);
     }
 }
 
@@ -185,7 +185,7 @@ void UriDecodePipeline::newPadCb(GstElement*, GstPad* pad, void* data)
 {
     auto* self = static_cast<UriDecodePipeline*>(data);
     const VEXA_MEDIA_TYPE type = GraphHelper::getPadType(pad);
-    GstElement* sink = nullptr;
+    GstRef<GstElement> sink;
     int generation = 0;
     {
         QMutexLocker pipelineLock(&self->m_pipelineMutex);
@@ -194,25 +194,24 @@ void UriDecodePipeline::newPadCb(GstElement*, GstPad* pad, void* data)
             return;
         }
         generation = self->m_generation.load();
-        if (!(sink = GraphHelper::addElementToPipeline(self->m_pipeline, "appsink", nullptr))) {
+        // The bin holds the new sink; this holder keeps it while the owner is told.
+        sink = GstRef<GstElement>::ref(GraphHelper::addElementToPipeline(self->m_pipeline, "appsink", nullptr));
+        if (!sink) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create appsink");
         } else {
-            sink = GST_ELEMENT(gst_object_ref(sink));
-            g_object_set(sink, "sync", TRUE, "emit-signals", TRUE, nullptr);
+            g_object_set(sink.get(), "sync", TRUE, "emit-signals", TRUE, nullptr);
             const bool preroll = self->m_prerollable.load();
             if (type == VEXA_MEDIA_TYPE_VIDEO) {
-                g_signal_connect(sink, "new-sample", G_CALLBACK(videoFrameCb), self);
+                g_signal_connect(sink.get(), "new-sample", G_CALLBACK(videoFrameCb), self);
                 if (preroll) {
-                    g_signal_connect(sink, "new-preroll", G_CALLBACK(videoPrerollCb), self);
+                    g_signal_connect(sink.get(), "new-preroll", G_CALLBACK(videoPrerollCb), self);
                 }
-                if (self->m_videoSink) {
-                    gst_object_unref(self->m_videoSink);
-                }
-                self->m_videoSink = GST_ELEMENT(gst_object_ref(sink));
+                GstRef<GstElement> previous = GstRef<GstElement>::adopt(self->m_videoSink);
+                self->m_videoSink = GstRef<GstElement>::ref(sink.get()).release();
             } else {
-                g_signal_connect(sink, "new-sample", G_CALLBACK(audioFrameCb), self);
+                g_signal_connect(sink.get(), "new-sample", G_CALLBACK(audioFrameCb), self);
                 if (preroll) {
-                    g_signal_connect(sink, "new-preroll", G_CALLBACK(audioPrerollCb), self);
+                    g_signal_connect(sink.get(), "new-preroll", G_CALLBACK(audioPrerollCb), self);
                 }
             }
         }
@@ -242,17 +241,15 @@ void UriDecodePipeline::newPadCb(GstElement*, GstPad* pad, void* data)
             QMutexLocker pipelineLock(&self->m_pipelineMutex);
             if (!self->m_pipeline || self->m_generation.load() != generation) {
                 // Torn down or replaced while the owner was told: nothing to link.
-                gst_object_unref(sink);
                 return;
             }
-            if (!GraphHelper::connect(pad, sink)) {
+            if (!GraphHelper::connect(pad, sink.get())) {
                 VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to appsink");
                 ok = false;
             } else {
-                gst_element_set_state(sink, GST_STATE_PAUSED);
+                gst_element_set_state(sink.get(), GST_STATE_PAUSED);
             }
         }
-        gst_object_unref(sink);
     }
     if (!ok) {
         self->stopFromStreamingThread();
@@ -554,22 +551,22 @@ bool UriDecodePipeline::saveLastSampleToImage(IMAGE_FORMAT format, const QString
 
 void UriDecodePipeline::deletePipeline()
 {
-    GstElement* pipeline = nullptr;
-    GstBus* bus = nullptr;
-    GstElement* videoSink = nullptr;
+    GstRef<GstElement> pipeline;
+    GstRef<GstBus> bus;
+    GstRef<GstElement> videoSink;
     VexaThread* startWorker = nullptr;
     VexaThread* endWorker = nullptr;
     {
         QMutexLocker locker(&m_pipelineMutex);
-        pipeline = m_pipeline;
+        pipeline = GstRef<GstElement>::adopt(m_pipeline);
         m_pipeline = nullptr;
         if (m_busWatch) {
             g_source_remove(m_busWatch);
             m_busWatch = 0;
         }
-        bus = m_bus;
+        bus = GstRef<GstBus>::adopt(m_bus);
         m_bus = nullptr;
-        videoSink = m_videoSink;
+        videoSink = GstRef<GstElement>::adopt(m_videoSink);
         m_videoSink = nullptr;
         // A worker never waits for itself: the one running this call is released later.
         if (m_startWorker && m_startWorker != QThread::currentThread()) {
@@ -583,15 +580,11 @@ void UriDecodePipeline::deletePipeline()
     }
     // Outside the lock: the streaming threads that stop here may be waiting for it.
     if (pipeline) {
-        gst_element_set_state(pipeline, GST_STATE_NULL);
-        gst_object_unref(pipeline);
+        gst_element_set_state(pipeline.get(), GST_STATE_NULL);
     }
-    if (bus) {
-        gst_object_unref(bus);
-    }
-    if (videoSink) {
-        gst_object_unref(videoSink);
-    }
+    pipeline.reset();
+    bus.reset();
+    videoSink.reset();
     delete startWorker;
     delete endWorker;
 }
