@@ -5,6 +5,7 @@
 #include <gst/gst.h>
 #include <sys/stat.h>
 
+#include "GstRef.h"
 #include "VexaGstLog.h"
 
 namespace {
@@ -14,13 +15,12 @@ const char* kTestCameraProvider = "lumitestcameraprovider";
 // -1 when the test-camera provider does not know the camera, else 1 in use, 0 idle.
 int testCameraInUse(int deviceIndex)
 {
-    GstDeviceProvider* provider = gst_device_provider_factory_get_by_name(kTestCameraProvider);
+    const auto provider = GstRef<GstDeviceProvider>::adopt(gst_device_provider_factory_get_by_name(kTestCameraProvider));
     if (!provider) {
         return -1;
     }
     gint state = -1;
-    g_signal_emit_by_name(provider, "camera-in-use", deviceIndex, &state);
-    gst_object_unref(provider);
+    g_signal_emit_by_name(provider.get(), "camera-in-use", deviceIndex, &state);
     return state;
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <gst/gst.h>
 
+#include "GstRef.h"
 #include "VexaGstLog.h"
 
 namespace {
@@ -147,17 +148,16 @@ bool VexaDeviceDetector::watch(GstDeviceMonitor* monitor)
         s.addedPending = false;
         s.removedPending = false;
     }
-    GstBus* bus = gst_device_monitor_get_bus(monitor);
+    const auto bus = GstRef<GstBus>::adopt(gst_device_monitor_get_bus(monitor));
     // The devices present at start are announced too; they are not news.
-    gst_bus_set_flushing(bus, TRUE);
-    gst_bus_set_flushing(bus, FALSE);
+    gst_bus_set_flushing(bus.get(), TRUE);
+    gst_bus_set_flushing(bus.get(), FALSE);
     // Runs on the engine's GLib main-loop thread (the default main context).
-    GSource* source = gst_bus_create_watch(bus);
+    GSource* source = gst_bus_create_watch(bus.get());
     g_source_set_callback(source, reinterpret_cast<GSourceFunc>(reinterpret_cast<void (*)()>(onWatcherMessage)),
                           nullptr, nullptr);
     s.watchId = g_source_attach(source, nullptr);
     g_source_unref(source);
-    gst_object_unref(bus);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "AudioDevice.h"
 #include "ElementDescriptor.h"
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "VexaCameraUsage.h"
 #include "VexaGstDevice.h"
 #include "VexaGstLog.h"
@@ -40,15 +41,15 @@ bool runTrial(const QString& node, const QString& caps)
     ElementDescriptor filter(QStringLiteral("capsfilter"));
     filter.addProperty(QStringLiteral("caps"), caps.toUtf8().constData());
     list << source << filter << ElementDescriptor(QStringLiteral("queue")) << ElementDescriptor(QStringLiteral("fakesink"));
-    GstElement* pipeline = nullptr;
-    if (!GraphHelper::createTransformPipeline(&pipeline, list) || !pipeline) {
+    GstElement* made = nullptr;
+    if (!GraphHelper::createTransformPipeline(&made, list) || !made) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create temp pipeline");
         return true;
     }
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    const GstStateChangeReturn result = gst_element_get_state(pipeline, nullptr, nullptr, kTrialTimeout);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
+    const auto pipeline = GstRef<GstElement>::adopt(made);
+    gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+    const GstStateChangeReturn result = gst_element_get_state(pipeline.get(), nullptr, nullptr, kTrialTimeout);
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
     return result == GST_STATE_CHANGE_SUCCESS;
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include <linux/videodev2.h>
 #include <vector>
 
+#include "GstRef.h"
 #include "VexaUvcControl.h"
 #include "VexaUvcLinuxTransport.h"
 
@@ -68,19 +69,16 @@ std::shared_ptr<VexaUvcTransport> VexaTestCameraControls::find(unsigned int loca
         return nullptr;
     }
     const int deviceIndex = kDeviceIndexBase + int(locationId - kLocationBase - 1);
-    std::shared_ptr<GstDeviceProvider> provider(gst_device_provider_factory_get_by_name(kProvider),
-                                                [](GstDeviceProvider* p) {
-                                                    if (p) {
-                                                        gst_object_unref(p);
-                                                    }
-                                                });
-    if (!provider) {
+    auto found = GstRef<GstDeviceProvider>::adopt(gst_device_provider_factory_get_by_name(kProvider));
+    if (!found) {
         return nullptr;
     }
+    // Shared by the copies of the control function below, given back with the last of them.
+    const auto provider = std::make_shared<GstRef<GstDeviceProvider>>(std::move(found));
     VexaUvcLinuxTransport::Ioctl ioctl = [provider, deviceIndex](int, unsigned long request, void* argument) {
         gint result = -1;
         errno = 0;
-        g_signal_emit_by_name(provider.get(), "control-ioctl", deviceIndex, gulong(request), argument, &result);
+        g_signal_emit_by_name(provider->get(), "control-ioctl", deviceIndex, gulong(request), argument, &result);
         if (result != 0 && (errno == 0 || errno == EINTR)) {
             errno = EINVAL; // a refusal, never a call to repeat
         }

@@ -5,6 +5,7 @@
 #include <gst/video/video.h>
 #include <sys/stat.h>
 
+#include "GstRef.h"
 #include "VexaGstLog.h"
 
 namespace {
@@ -75,49 +76,43 @@ bool writerIsThere(GstElement* reader)
 }
 
 // The outermost bin holding the element (a new reference), or null once it is out of every bin.
-GstElement* outermostBin(GstElement* element)
+GstRef<GstElement> outermostBin(GstElement* element)
 {
-    GstObject* top = gst_object_get_parent(GST_OBJECT(element));
+    auto top = GstRef<GstObject>::adopt(gst_object_get_parent(GST_OBJECT(element)));
     while (top) {
-        GstObject* parent = gst_object_get_parent(top);
+        auto parent = GstRef<GstObject>::adopt(gst_object_get_parent(top.get()));
         if (!parent) {
             break;
         }
-        gst_object_unref(top);
-        top = parent;
+        top = std::move(parent);
     }
-    return top ? GST_ELEMENT(top) : nullptr;
+    return GstRef<GstElement>::adopt(GST_ELEMENT_CAST(top.release()));
 }
 
 // Runs on GStreamer's worker threads: a reader cannot restart from its own streaming thread.
 void reconnectReader(GstElement* reader, gpointer)
 {
     ReaderState* state = readerState(GST_OBJECT(reader));
-    GstElement* pipeline = outermostBin(reader);
+    const auto pipeline = outermostBin(reader);
     if (!state || !pipeline) {
         return;
     }
     // The media's own state changes (play, pause, its end) wait until the reader is back in step.
-    GST_STATE_LOCK(pipeline);
+    GST_STATE_LOCK(pipeline.get());
     gst_element_set_state(reader, GST_STATE_NULL);
     state->dropped = false;
     ++state->reconnects;
     const bool connected = gst_element_sync_state_with_parent(reader);
-    GST_STATE_UNLOCK(pipeline);
-    gst_object_unref(pipeline);
+    GST_STATE_UNLOCK(pipeline.get());
     if (connected) {
         return;
     }
     // The writer went away meanwhile: the stream ends as it would have.
     VEXA_LOG(kTag, LOG_LEVEL_WARNING, "a client's reader could not connect again; its stream ends");
-    GstPad* pad = gst_element_get_static_pad(reader, "src");
-    GstPad* peer = pad ? gst_pad_get_peer(pad) : nullptr;
+    const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(reader, "src"));
+    const auto peer = GstRef<GstPad>::adopt(pad ? gst_pad_get_peer(pad.get()) : nullptr);
     if (peer) {
-        gst_pad_send_event(peer, gst_event_new_eos());
-        gst_object_unref(peer);
-    }
-    if (pad) {
-        gst_object_unref(pad);
+        gst_pad_send_event(peer.get(), gst_event_new_eos());
     }
 }
 
@@ -147,14 +142,11 @@ GstPadProbeReturn onReaderEvent(GstPad* pad, GstPadProbeInfo* info, gpointer)
     if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_EOS) {
         return GST_PAD_PROBE_OK;
     }
-    GstElement* reader = gst_pad_get_parent_element(pad);
-    ReaderState* state = reader ? readerState(GST_OBJECT(reader)) : nullptr;
+    const auto reader = GstRef<GstElement>::adopt(gst_pad_get_parent_element(pad));
+    ReaderState* state = reader ? readerState(GST_OBJECT(reader.get())) : nullptr;
     const bool resume = state && state->dropped;
     if (resume) {
-        gst_element_call_async(reader, reconnectReader, nullptr, nullptr);
-    }
-    if (reader) {
-        gst_object_unref(reader);
+        gst_element_call_async(reader.get(), reconnectReader, nullptr, nullptr);
     }
     return resume ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
 }
@@ -236,18 +228,17 @@ struct KeyFrameSource {
 
 void requestKeyFrame(KeyFrameSource* source)
 {
-    auto* payloader = static_cast<GstElement*>(g_weak_ref_get(&source->payloader));
+    const auto payloader = GstRef<GstElement>::adopt(static_cast<GstElement*>(g_weak_ref_get(&source->payloader)));
     if (!payloader) {
         return;
     }
-    GstPad* pad = gst_element_get_static_pad(payloader, "src");
+    const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(payloader.get(), "src"));
     if (pad) {
-        if (!gst_pad_send_event(pad, gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0))) {
+        if (!gst_pad_send_event(pad.get(),
+                                gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0))) {
             VEXA_LOG(kTag, LOG_LEVEL_WARNING, "a key frame for a new client was not taken upstream");
         }
-        gst_object_unref(pad);
     }
-    gst_object_unref(payloader);
 }
 
 void freeKeyFrameSource(gpointer data, GClosure*)
@@ -261,11 +252,8 @@ KeyFrameSource* copyKeyFrameSource(KeyFrameSource* source)
 {
     auto* copy = new KeyFrameSource;
     g_weak_ref_init(&copy->payloader, nullptr);
-    auto* payloader = static_cast<GObject*>(g_weak_ref_get(&source->payloader));
-    g_weak_ref_set(&copy->payloader, payloader);
-    if (payloader) {
-        g_object_unref(payloader);
-    }
+    const auto payloader = GstRef<GObject>::adopt(static_cast<GObject*>(g_weak_ref_get(&source->payloader)));
+    g_weak_ref_set(&copy->payloader, payloader.get());
     copy->videoSocket = source->videoSocket;
     return copy;
 }
@@ -282,11 +270,11 @@ void askWithFirstVideoPacket(GstElement* pipeline, KeyFrameSource* source)
     forEachMadeBy(pipeline, "shmsrc", [source](GstElement* reader) {
         gchar* path = nullptr;
         g_object_get(reader, "socket-path", &path, nullptr);
-        GstPad* pad = path && source->videoSocket == path ? gst_element_get_static_pad(reader, "src") : nullptr;
+        const auto pad = GstRef<GstPad>::adopt(
+            path && source->videoSocket == path ? gst_element_get_static_pad(reader, "src") : nullptr);
         if (pad) {
-            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, onFirstVideoPacket, copyKeyFrameSource(source),
+            gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, onFirstVideoPacket, copyKeyFrameSource(source),
                               [](gpointer data) { freeKeyFrameSource(data, nullptr); });
-            gst_object_unref(pad);
         }
         g_free(path);
     });
@@ -315,18 +303,14 @@ void onMediaConfigure(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data)
                               GConnectFlags(0));
         requestKeyFrame(own);
     }
-    GstElement* element = gst_rtsp_media_get_element(media);
-    GstObject* pipeline = element ? gst_object_get_parent(GST_OBJECT(element)) : nullptr;
+    const auto element = GstRef<GstElement>::adopt(gst_rtsp_media_get_element(media));
+    const auto pipeline = GstRef<GstObject>::adopt(element ? gst_object_get_parent(GST_OBJECT(element.get())) : nullptr);
     if (pipeline) {
-        VexaGstRtspServer::keepReadersConnected(GST_ELEMENT(pipeline));
-        VexaGstRtspServer::stripFirstSoundPrefix(GST_ELEMENT(pipeline));
+        VexaGstRtspServer::keepReadersConnected(GST_ELEMENT(pipeline.get()));
+        VexaGstRtspServer::stripFirstSoundPrefix(GST_ELEMENT(pipeline.get()));
         if (data) {
-            askWithFirstVideoPacket(GST_ELEMENT(pipeline), static_cast<KeyFrameSource*>(data));
+            askWithFirstVideoPacket(GST_ELEMENT(pipeline.get()), static_cast<KeyFrameSource*>(data));
         }
-        gst_object_unref(pipeline);
-    }
-    if (element) {
-        gst_object_unref(element);
     }
 }
 } // namespace
@@ -342,14 +326,12 @@ void VexaGstRtspServer::keepReadersConnected(GstElement* pipeline)
         }
         g_object_set_data_full(G_OBJECT(reader), kReaderKey, new ReaderState,
                                [](gpointer data) { delete static_cast<ReaderState*>(data); });
-        GstPad* pad = gst_element_get_static_pad(reader, "src");
-        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onReaderEvent, nullptr, nullptr);
-        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, copyOutOfSharedMemory, nullptr, nullptr);
-        gst_object_unref(pad);
+        const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(reader, "src"));
+        gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onReaderEvent, nullptr, nullptr);
+        gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, copyOutOfSharedMemory, nullptr, nullptr);
     });
-    GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline));
-    gst_bus_set_sync_handler(bus, onMediaMessage, nullptr, nullptr);
-    gst_object_unref(bus);
+    const auto bus = GstRef<GstBus>::adopt(gst_pipeline_get_bus(GST_PIPELINE(pipeline)));
+    gst_bus_set_sync_handler(bus.get(), onMediaMessage, nullptr, nullptr);
 }
 
 void VexaGstRtspServer::stripFirstSoundPrefix(GstElement* pipeline)
@@ -358,10 +340,9 @@ void VexaGstRtspServer::stripFirstSoundPrefix(GstElement* pipeline)
         return;
     }
     forEachMadeBy(pipeline, "rtpmp4adepay", [](GstElement* depayloader) {
-        GstPad* pad = gst_element_get_static_pad(depayloader, "src");
+        const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(depayloader, "src"));
         if (pad) {
-            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, stripFirstPrefix, nullptr, nullptr);
-            gst_object_unref(pad);
+            gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, stripFirstPrefix, nullptr, nullptr);
         }
     });
 }
@@ -376,19 +357,16 @@ VexaGstRtspServer::~VexaGstRtspServer()
     if (!m_server) {
         return;
     }
-    GstRTSPMountPoints* mounts = gst_rtsp_server_get_mount_points(m_server);
     {
+        const auto mounts = GstRef<GstRTSPMountPoints>::adopt(gst_rtsp_server_get_mount_points(m_server));
         QMutexLocker lock(&m_mountsLock);
         for (auto it = m_mounts.constBegin(); it != m_mounts.constEnd(); ++it) {
-            gst_rtsp_mount_points_remove_factory(mounts, it.key().toUtf8().constData());
+            gst_rtsp_mount_points_remove_factory(mounts.get(), it.key().toUtf8().constData());
         }
         m_mounts.clear();
     }
-    g_object_unref(mounts);
     // Sessions still playing end with the server.
-    GstRTSPSessionPool* pool = gst_rtsp_server_get_session_pool(m_server);
-    gst_rtsp_session_pool_cleanup(pool);
-    g_object_unref(pool);
+    gst_rtsp_session_pool_cleanup(GstRef<GstRTSPSessionPool>::adopt(gst_rtsp_server_get_session_pool(m_server)).get());
     if (m_sourceId) {
         g_source_remove(m_sourceId);
     }
@@ -404,14 +382,13 @@ bool VexaGstRtspServer::startServer()
         gst_rtsp_server_set_address(m_server, m_access.bindAddress.toUtf8().constData());
     }
     if (!m_access.userName.isEmpty()) {
-        GstRTSPAuth* auth = gst_rtsp_auth_new();
-        gst_rtsp_auth_set_supported_methods(auth, GST_RTSP_AUTH_DIGEST);
+        const auto auth = GstRef<GstRTSPAuth>::adopt(gst_rtsp_auth_new());
+        gst_rtsp_auth_set_supported_methods(auth.get(), GST_RTSP_AUTH_DIGEST);
         GstRTSPToken* token = gst_rtsp_token_new(GST_RTSP_TOKEN_MEDIA_FACTORY_ROLE, G_TYPE_STRING, kRole, nullptr);
-        gst_rtsp_auth_add_digest(auth, m_access.userName.toUtf8().constData(), m_access.password.toUtf8().constData(),
-                                 token);
+        gst_rtsp_auth_add_digest(auth.get(), m_access.userName.toUtf8().constData(),
+                                 m_access.password.toUtf8().constData(), token);
         gst_rtsp_token_unref(token);
-        gst_rtsp_server_set_auth(m_server, auth);
-        g_object_unref(auth);
+        gst_rtsp_server_set_auth(m_server, auth.get());
     }
     m_sourceId = gst_rtsp_server_attach(m_server, nullptr);
     if (m_sourceId == 0) {
@@ -516,11 +493,10 @@ bool VexaGstRtspServer::addStream(QString path, bool hasVideo, MEDIA_CODEC video
         gst_rtsp_media_factory_add_role(factory, kRole, GST_RTSP_PERM_MEDIA_FACTORY_ACCESS, G_TYPE_BOOLEAN, TRUE,
                                         GST_RTSP_PERM_MEDIA_FACTORY_CONSTRUCT, G_TYPE_BOOLEAN, TRUE, nullptr);
     }
-    GstRTSPMountPoints* mounts = gst_rtsp_server_get_mount_points(m_server);
+    const auto mounts = GstRef<GstRTSPMountPoints>::adopt(gst_rtsp_server_get_mount_points(m_server));
     QMutexLocker lock(&m_mountsLock);
-    // The mount points keep their own reference; the table borrows it.
-    gst_rtsp_mount_points_add_factory(mounts, path.toUtf8().constData(), factory);
-    g_object_unref(mounts);
+    // The mount points take the factory's reference; the table borrows it.
+    gst_rtsp_mount_points_add_factory(mounts.get(), path.toUtf8().constData(), factory);
     m_mounts.insert(path, factory);
     return true;
 }
@@ -533,8 +509,8 @@ void VexaGstRtspServer::removeStream(QString path)
         return;
     }
     gst_rtsp_media_factory_set_eos_shutdown(it.value(), TRUE);
-    GstRTSPMountPoints* mounts = gst_rtsp_server_get_mount_points(m_server);
-    gst_rtsp_mount_points_remove_factory(mounts, path.toUtf8().constData());
-    g_object_unref(mounts);
+    gst_rtsp_mount_points_remove_factory(
+        GstRef<GstRTSPMountPoints>::adopt(gst_rtsp_server_get_mount_points(m_server)).get(),
+        path.toUtf8().constData());
     m_mounts.erase(it);
 }
