@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ges/ges.h>
 
+#include "GstRef.h"
 #include "VexaGstLog.h"
 #include "VexaGstMediaInfo.h"
 #include "VexaThread.h"
@@ -52,26 +53,24 @@ VexaGstMediaInfo* EditingFilmInfo::getMediaInfo() const
 GESClip* EditingFilmInfo::getClip(GESTimeline* timeline)
 {
     if (m_clip) {
-        return m_clip;
+        return m_clip.get();
     }
     if (!timeline || !isReadable()) {
         return nullptr;
     }
-    GESUriClip* uriClip = ges_uri_clip_new(m_uri.toUtf8().constData());
-    if (!uriClip) {
+    // Our own reference, so that a clip refused by the layer is released here.
+    auto clip = GstRef<GESClip>::adopt(GES_CLIP(ges_uri_clip_new(m_uri.toUtf8().constData())));
+    if (!clip) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create clip [uri: %s]", m_uri.toUtf8().constData());
         return nullptr;
     }
-    // Our own reference, so that a clip refused by the layer is released here.
-    GESClip* clip = GES_CLIP(gst_object_ref_sink(uriClip));
     GESLayer* layer = ges_timeline_append_layer(timeline);
-    if (!layer || !ges_layer_add_clip(layer, clip)) {
+    if (!layer || !ges_layer_add_clip(layer, clip.get())) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to add clip to layer [uri: %s]", m_uri.toUtf8().constData());
-        gst_object_unref(clip);
         return nullptr;
     }
-    m_clip = clip;
-    return m_clip;
+    m_clip = std::move(clip);
+    return m_clip.get();
 }
 
 bool EditingFilmInfo::isReadable() const
@@ -87,10 +86,7 @@ bool EditingFilmInfo::isReadable() const
 
 void EditingFilmInfo::releaseClip()
 {
-    if (m_clip) {
-        gst_object_unref(m_clip);
-        m_clip = nullptr;
-    }
+    m_clip.reset();
 }
 
 bool EditingFilmInfo::captureThumbnailSequence(int startPosition, int endPosition, int interval, int width, int height)
@@ -147,7 +143,7 @@ void EditingFilmInfo::onCaptureThumbnail()
 
 QImage* EditingFilmInfo::takeThumbnail(int position)
 {
-    GstElement* pipeline = GST_ELEMENT(m_capturePipeline);
+    GstElement* pipeline = GST_ELEMENT(m_capturePipeline.get());
     const gint64 target = static_cast<gint64>(position) * GST_MSECOND;
     if (!gst_element_seek(pipeline, 1.0, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET, target,
                           GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE)) {
@@ -165,13 +161,13 @@ QImage* EditingFilmInfo::takeThumbnail(int position)
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to wait for the picture at %d", position);
         return nullptr;
     }
-    GstSample* sample = ges_pipeline_get_thumbnail_rgb24(m_capturePipeline, m_width, m_height);
+    const auto sample = GstRef<GstSample>::adopt(ges_pipeline_get_thumbnail_rgb24(m_capturePipeline.get(), m_width, m_height));
     if (!sample) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to take thumbnail at %d", position);
         return nullptr;
     }
     QImage* image = nullptr;
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    GstBuffer* buffer = gst_sample_get_buffer(sample.get());
     GstMapInfo map;
     // Packed RGB rows are padded to a multiple of 4 bytes.
     const int stride = GST_ROUND_UP_4(m_width * 3);
@@ -187,7 +183,6 @@ QImage* EditingFilmInfo::takeThumbnail(int position)
         }
         gst_buffer_unmap(buffer, &map);
     }
-    gst_sample_unref(sample);
     return image;
 }
 
@@ -197,28 +192,25 @@ bool EditingFilmInfo::createCaptureThumbnailPipeline()
         VEXA_LOG(kTag, LOG_LEVEL_WARNING, "Thumbnail capture is in progress. Please try again later");
         return false;
     }
-    GstElement* videoSink = gst_element_factory_make("fakesink", nullptr);
+    const auto videoSink = GstRef<GstElement>::adopt(gst_element_factory_make("fakesink", nullptr));
     if (!videoSink) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create video sink element");
         return false;
     }
-    GstElement* audioSink = gst_element_factory_make("fakesink", nullptr);
+    const auto audioSink = GstRef<GstElement>::adopt(gst_element_factory_make("fakesink", nullptr));
     if (!audioSink) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create audio sink element");
-        gst_object_unref(gst_object_ref_sink(videoSink));
         return false;
     }
-    GESPipeline* pipeline = ges_pipeline_new();
+    auto pipeline = GstRef<GESPipeline>::adopt(ges_pipeline_new());
     if (!pipeline) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create thumbnail pipeline");
-        gst_object_unref(gst_object_ref_sink(videoSink));
-        gst_object_unref(gst_object_ref_sink(audioSink));
         return false;
     }
-    gst_object_ref_sink(pipeline);
-    ges_pipeline_preview_set_video_sink(pipeline, videoSink);
-    ges_pipeline_preview_set_audio_sink(pipeline, audioSink);
-    m_capturePipeline = pipeline;
+    // The pipeline takes references of its own to the sinks.
+    ges_pipeline_preview_set_video_sink(pipeline.get(), videoSink.get());
+    ges_pipeline_preview_set_audio_sink(pipeline.get(), audioSink.get());
+    m_capturePipeline = std::move(pipeline);
 
     GESUriClip* clip = isReadable() ? ges_uri_clip_new(m_uri.toUtf8().constData()) : nullptr;
     if (!clip) {
@@ -226,21 +218,21 @@ bool EditingFilmInfo::createCaptureThumbnailPipeline()
         releaseCapturePipeline();
         return false;
     }
-    m_captureTimeline = GES_TIMELINE(gst_object_ref_sink(ges_timeline_new_audio_video()));
-    GESLayer* layer = ges_timeline_append_layer(m_captureTimeline);
+    m_captureTimeline = GstRef<GESTimeline>::adopt(ges_timeline_new_audio_video());
+    GESLayer* layer = ges_timeline_append_layer(m_captureTimeline.get());
     if (!layer || !ges_layer_add_clip(layer, GES_CLIP(clip))) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create clip [uri: %s]", m_uri.toUtf8().constData());
         releaseCapturePipeline();
         return false;
     }
-    ges_timeline_commit(m_captureTimeline);
-    if (!ges_pipeline_set_timeline(m_capturePipeline, m_captureTimeline)) {
+    ges_timeline_commit(m_captureTimeline.get());
+    if (!ges_pipeline_set_timeline(m_capturePipeline.get(), m_captureTimeline.get())) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to set timeline of thumbnail pipeline");
         releaseCapturePipeline();
         return false;
     }
-    gst_element_set_state(GST_ELEMENT(m_capturePipeline), GST_STATE_PAUSED);
-    if (gst_element_get_state(GST_ELEMENT(m_capturePipeline), nullptr, nullptr, kStateTimeout)
+    gst_element_set_state(GST_ELEMENT(m_capturePipeline.get()), GST_STATE_PAUSED);
+    if (gst_element_get_state(GST_ELEMENT(m_capturePipeline.get()), nullptr, nullptr, kStateTimeout)
         != GST_STATE_CHANGE_SUCCESS) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to change pipeline state to PAUSE");
         releaseCapturePipeline();
@@ -252,12 +244,8 @@ bool EditingFilmInfo::createCaptureThumbnailPipeline()
 void EditingFilmInfo::releaseCapturePipeline()
 {
     if (m_capturePipeline) {
-        gst_element_set_state(GST_ELEMENT(m_capturePipeline), GST_STATE_NULL);
-        gst_object_unref(m_capturePipeline);
-        m_capturePipeline = nullptr;
+        gst_element_set_state(GST_ELEMENT(m_capturePipeline.get()), GST_STATE_NULL);
+        m_capturePipeline.reset();
     }
-    if (m_captureTimeline) {
-        gst_object_unref(m_captureTimeline);
-        m_captureTimeline = nullptr;
-    }
+    m_captureTimeline.reset();
 }

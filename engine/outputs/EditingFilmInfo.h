@@ -11,6 +11,7 @@
 #include <QString>
 #include <memory>
 
+#include "GstRef.h"
 #include "mediaforge_export.h"
 
 class MediaParser;
@@ -39,7 +40,7 @@ public:
     // the timeline. Null when the clip cannot be made or added.
     GESClip* getClip(GESTimeline* timeline);
     // The clip kept so far, or null.
-    GESClip* currentClip() const { return m_clip; }
+    GESClip* currentClip() const { return m_clip.get(); }
     // Forgets the clip (the timeline it was in is going away).
     void releaseClip();
 
@@ -63,7 +64,7 @@ private:
     QString m_path;
     QString m_uri;
     std::unique_ptr<MediaParser> m_parser;
-    GESClip* m_clip = nullptr; // a reference of ours
+    GstRef<GESClip> m_clip;
 
     // Thumbnail request and its capture (the pipeline exists only while a capture runs).
     int m_startPosition = 0;
@@ -71,7 +72,7 @@ private:
     int m_interval = 0;
     int m_width = 0;
     int m_height = 0;
-    GESPipeline* m_capturePipeline = nullptr;
-    GESTimeline* m_captureTimeline = nullptr;
+    GstRef<GESPipeline> m_capturePipeline;
+    GstRef<GESTimeline> m_captureTimeline;
     std::unique_ptr<VexaThread> m_thumbnailThread;
 };

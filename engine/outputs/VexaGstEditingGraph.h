@@ -29,6 +29,8 @@
 #include <memory>
 #include <gst/gst.h>
 
+#include "GstRef.h"
+
 #include "VexaGstCommon.h"
 #include "VexaGstEditingEffect.h"
 #include "VexaGstEncodingProfile.h"
@@ -155,7 +157,7 @@ protected:
     void removeBusWatch();
     static int previewStart(void* graph);
     void onPreviewStart();
-    bool isBusy() const { return m_pipeline != nullptr; }
+    bool isBusy() const { return bool(m_pipeline); }
     // Refuses (false) when the output file cannot be written.
     static bool checkOutputPath(const QString& path);
 
@@ -170,10 +172,10 @@ protected:
     std::atomic<int> m_progressMax{0};
     bool m_previewFlag = true;
     // The playback pipeline pair (our references); the graph is busy while it is set.
-    GESPipeline* m_pipeline = nullptr;
-    GESTimeline* m_timelineObject = nullptr;
-    GstElement* m_videoSink = nullptr;
-    GstElement* m_audioSink = nullptr;
+    GstRef<GESPipeline> m_pipeline;
+    GstRef<GESTimeline> m_timelineObject;
+    GstRef<GstElement> m_videoSink;
+    GstRef<GstElement> m_audioSink;
     std::atomic<int> m_editingState{STATE_STOPPED};
     QRecursiveMutex m_mutex;
     // Shared with the watch, which may end (end of stream, error) before the graph lets go.

@@ -10,6 +10,7 @@
 
 #include "EditingFilmInfo.h"
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "ImageHelper.h"
 #include "VexaGstEditingGraph.h"
 #include "VexaGstLog.h"
@@ -79,8 +80,8 @@ bool VexaGstEditingGraph::preview(bool play)
 {
     // Forget the sinks of an earlier preview that has stopped.
     if (!isBusy()) {
-        g_clear_pointer(&m_videoSink, gst_object_unref);
-        g_clear_pointer(&m_audioSink, gst_object_unref);
+        m_videoSink.reset();
+        m_audioSink.reset();
     }
     // The earlier worker may still wait for the mutex.
     if (m_previewThread) {
@@ -103,30 +104,23 @@ bool VexaGstEditingGraph::preview(bool play)
     if (!refusal) {
         getAudioSink(&audioSink);
         m_previewFlag = play;
-        m_videoSink = videoSink;
-        m_audioSink = audioSink;
-        videoSink = nullptr;
-        audioSink = nullptr;
-        m_pipeline = GES_PIPELINE(gst_object_ref_sink(ges_pipeline_new()));
-        ges_pipeline_preview_set_video_sink(m_pipeline, m_videoSink);
+        // The graph owns the sinks from here on (a refusal above made none).
+        m_videoSink = GstRef<GstElement>::adopt(videoSink);
+        m_audioSink = GstRef<GstElement>::adopt(audioSink);
+        m_pipeline = GstRef<GESPipeline>::adopt(ges_pipeline_new());
+        ges_pipeline_preview_set_video_sink(m_pipeline.get(), m_videoSink.get());
         if (m_audioSink) {
-            ges_pipeline_preview_set_audio_sink(m_pipeline, m_audioSink);
+            ges_pipeline_preview_set_audio_sink(m_pipeline.get(), m_audioSink.get());
         }
-        m_timelineObject = GES_TIMELINE(gst_object_ref_sink(ges_timeline_new_audio_video()));
+        m_timelineObject = GstRef<GESTimeline>::adopt(ges_timeline_new_audio_video());
         if (!createTimeline(nullptr)) {
             refusal = "Failed to create timeline";
-        } else if (!ges_timeline_commit_sync(m_timelineObject) || !ges_pipeline_set_timeline(m_pipeline, m_timelineObject)) {
+        } else if (!ges_timeline_commit_sync(m_timelineObject.get()) || !ges_pipeline_set_timeline(m_pipeline.get(), m_timelineObject.get())) {
             refusal = "Failed to set timeline";
         }
     }
     if (refusal) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "%s", refusal);
-        if (videoSink) {
-            gst_object_unref(videoSink);
-        }
-        if (audioSink) {
-            gst_object_unref(audioSink);
-        }
         // Only what this call built.
         if (isBusy()) {
             locker.unlock();
@@ -160,12 +154,12 @@ void VexaGstEditingGraph::onPreviewStart()
         Q_EMIT previewTimelineStatus(PREVIEW_TIMELINE_FAILED);
         return;
     }
-    GstElement* pipeline = GST_ELEMENT(m_pipeline);
+    GstElement* pipeline = GST_ELEMENT(m_pipeline.get());
     GstState target = GST_STATE_PLAYING;
     if (!m_previewFlag) {
         // Paused at the first picture: the pipeline runs silently until it has it.
         if (m_audioSink) {
-            g_object_set(m_audioSink, "volume", 0.0, nullptr);
+            g_object_set(m_audioSink.get(), "volume", 0.0, nullptr);
         }
         if (!GraphHelper::changePipelineState(pipeline, GST_STATE_PLAYING)) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to change pipeline state [%d]", static_cast<int>(GST_STATE_PLAYING));
@@ -209,7 +203,7 @@ void VexaGstEditingGraph::onPreviewTimelineStatus(PREVIEW_TIMELINE_STATUS)
     {
         QMutexLocker locker(&m_mutex);
         if (m_audioSink) {
-            g_object_set(m_audioSink, "volume", 1.0, nullptr);
+            g_object_set(m_audioSink.get(), "volume", 1.0, nullptr);
         }
     }
     if (m_renderer) {
@@ -221,7 +215,7 @@ bool VexaGstEditingGraph::play()
 {
     QMutexLocker locker(&m_mutex);
     if (m_pipeline) {
-        gst_element_set_state(GST_ELEMENT(m_pipeline), GST_STATE_PLAYING);
+        gst_element_set_state(GST_ELEMENT(m_pipeline.get()), GST_STATE_PLAYING);
     }
     return true;
 }
@@ -230,7 +224,7 @@ bool VexaGstEditingGraph::pause()
 {
     QMutexLocker locker(&m_mutex);
     if (m_pipeline) {
-        gst_element_set_state(GST_ELEMENT(m_pipeline), GST_STATE_PAUSED);
+        gst_element_set_state(GST_ELEMENT(m_pipeline.get()), GST_STATE_PAUSED);
     }
     return true;
 }
@@ -248,14 +242,14 @@ void VexaGstEditingGraph::stopPlaybackPipeline()
     QMutexLocker locker(&m_mutex);
     m_readyTimer.stop();
     if (m_pipeline) {
-        gst_element_set_state(GST_ELEMENT(m_pipeline), GST_STATE_NULL);
-        g_clear_pointer(&m_pipeline, gst_object_unref);
+        gst_element_set_state(GST_ELEMENT(m_pipeline.get()), GST_STATE_NULL);
+        m_pipeline.reset();
         for (EditingFilmInfo* film : qAsConst(m_films)) {
             film->releaseClip();
         }
-        g_clear_pointer(&m_timelineObject, gst_object_unref);
-        g_clear_pointer(&m_videoSink, gst_object_unref);
-        g_clear_pointer(&m_audioSink, gst_object_unref);
+        m_timelineObject.reset();
+        m_videoSink.reset();
+        m_audioSink.reset();
         const QFileInfo output(m_renderPath);
         if (m_editingState == STATE_RENDERING && !m_renderCompleted && output.isFile() && !output.isSymLink()) {
             // An unfinished render is no file: what was written goes (only ever a plain file:
@@ -266,14 +260,14 @@ void VexaGstEditingGraph::stopPlaybackPipeline()
         m_renderPath.clear();
         m_editingState = STATE_STOPPED;
     }
-    g_clear_pointer(&m_timelineObject, gst_object_unref);
+    m_timelineObject.reset();
 }
 
 bool VexaGstEditingGraph::seek(long long position)
 {
     QMutexLocker locker(&m_mutex);
     if (m_pipeline) {
-        gst_element_seek(GST_ELEMENT(m_pipeline), 1.0, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET,
+        gst_element_seek(GST_ELEMENT(m_pipeline.get()), 1.0, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET,
                          static_cast<gint64>(position) * GST_MSECOND, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
     }
     return true;
@@ -283,7 +277,7 @@ int VexaGstEditingGraph::getPosition()
 {
     QMutexLocker locker(&m_mutex);
     gint64 position = 0;
-    if (!m_pipeline || !gst_element_query_position(GST_ELEMENT(m_pipeline), GST_FORMAT_TIME, &position)) {
+    if (!m_pipeline || !gst_element_query_position(GST_ELEMENT(m_pipeline.get()), GST_FORMAT_TIME, &position)) {
         return 0;
     }
     return static_cast<int>(position / GST_MSECOND);
@@ -303,7 +297,7 @@ bool VexaGstEditingGraph::takeSnapshot(int width, int height, IMAGE_FORMAT forma
     // A seek or a start still prerolling: the sink's last picture is not yet the one of the
     // sought time. Its end is waited for (bounded); a picture not ready by then is refused, not
     // answered with the one shown before.
-    const GstStateChangeReturn state = gst_element_get_state(GST_ELEMENT(m_pipeline), nullptr, nullptr, 30 * GST_SECOND);
+    const GstStateChangeReturn state = gst_element_get_state(GST_ELEMENT(m_pipeline.get()), nullptr, nullptr, 30 * GST_SECOND);
     if (state == GST_STATE_CHANGE_FAILURE) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get pipeline state");
         return false;
@@ -312,16 +306,16 @@ bool VexaGstEditingGraph::takeSnapshot(int width, int height, IMAGE_FORMAT forma
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "the picture of the current position is still being prepared: no snapshot");
         return false;
     }
-    GstSample* sample = nullptr;
+    GstSample* lastSample = nullptr;
     if (m_videoSink) {
-        g_object_get(m_videoSink, "last-sample", &sample, nullptr);
+        g_object_get(m_videoSink.get(), "last-sample", &lastSample, nullptr);
     }
+    const auto sample = GstRef<GstSample>::adopt(lastSample);
     if (!sample) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get last sample of video sink");
         return false;
     }
-    const bool saved = ImageHelper::saveGlSampleToImage(sample, format, QSize(width, height), path);
-    gst_sample_unref(sample);
+    const bool saved = ImageHelper::saveGlSampleToImage(sample.get(), format, QSize(width, height), path);
     if (!saved) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to save image");
         return false;
@@ -332,25 +326,24 @@ bool VexaGstEditingGraph::takeSnapshot(int width, int height, IMAGE_FORMAT forma
 void VexaGstEditingGraph::addBusWatch()
 {
     removeBusWatch();
-    GstBus* bus = gst_element_get_bus(GST_ELEMENT(m_pipeline));
+    const auto bus = GstRef<GstBus>::adopt(gst_element_get_bus(GST_ELEMENT(m_pipeline.get())));
     auto watch = std::make_shared<BusWatch>();
     watch->graph = this;
-    gst_bus_add_watch_full(bus, G_PRIORITY_DEFAULT, &VexaGstEditingGraph::busMessageCb,
+    gst_bus_add_watch_full(bus.get(), G_PRIORITY_DEFAULT, &VexaGstEditingGraph::busMessageCb,
                            new std::shared_ptr<BusWatch>(watch),
                            [](gpointer data) { delete static_cast<std::shared_ptr<BusWatch>*>(data); });
-    gst_object_unref(bus);
     m_busWatch = watch;
 }
 
 void VexaGstEditingGraph::removeBusWatch()
 {
     std::shared_ptr<BusWatch> watch;
-    GstBus* bus = nullptr;
+    GstRef<GstBus> bus;
     {
         QMutexLocker locker(&m_mutex);
         watch.swap(m_busWatch);
         if (watch && m_pipeline) {
-            bus = gst_element_get_bus(GST_ELEMENT(m_pipeline));
+            bus = GstRef<GstBus>::adopt(gst_element_get_bus(GST_ELEMENT(m_pipeline.get())));
         }
     }
     if (!watch) {
@@ -362,8 +355,7 @@ void VexaGstEditingGraph::removeBusWatch()
     }
     // The watch may already be gone (end of stream or an error removes it).
     if (bus) {
-        gst_bus_remove_watch(bus);
-        gst_object_unref(bus);
+        gst_bus_remove_watch(bus.get());
     }
 }
 

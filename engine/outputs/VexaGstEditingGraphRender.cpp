@@ -8,6 +8,7 @@
 
 #include "ElementDescriptor.h"
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "VexaGstEditingGraph.h"
 #include "VexaGstLog.h"
 
@@ -36,21 +37,21 @@ const ContainerRow kContainers[] = {
 bool saveEncoderPreset(ElementDescriptor& descriptor)
 {
     GraphHelper::toPlatformElement(descriptor);
-    GstElement* element = nullptr;
-    if (!GraphHelper::createElement(&element, descriptor)) {
+    GstElement* made = nullptr;
+    if (!GraphHelper::createElement(&made, descriptor)) {
         return false;
     }
-    gst_object_ref_sink(element);
+    const auto element = GstRef<GstElement>::adopt(made);
     bool saved = false;
-    if (GST_IS_PRESET(element)) {
-        saved = gst_preset_save_preset(GST_PRESET(element), kPresetName);
+    if (GST_IS_PRESET(element.get())) {
+        saved = gst_preset_save_preset(GST_PRESET(element.get()), kPresetName);
         if (!saved) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to save preset of %s", GST_OBJECT_NAME(gst_element_get_factory(element)));
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to save preset of %s",
+                     GST_OBJECT_NAME(gst_element_get_factory(element.get())));
         }
     } else {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "%s has no presets", GST_OBJECT_NAME(gst_element_get_factory(element)));
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "%s has no presets", GST_OBJECT_NAME(gst_element_get_factory(element.get())));
     }
-    gst_object_unref(element);
     return saved;
 }
 } // namespace
@@ -99,18 +100,14 @@ bool VexaGstEditingGraph::save(VexaGstEncodingProfile& profile, VexaGstRecordPar
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Does not support recording format %d", static_cast<int>(param.getRecordType()));
         return false;
     }
-    GstCaps* containerCaps = gst_caps_from_string(row->caps);
-    GstEncodingContainerProfile* container =
-        gst_encoding_container_profile_new(row->name, row->description, containerCaps, nullptr);
-    gst_caps_unref(containerCaps);
-    if (!createVideoEncodingProfile(container, video)) {
+    const auto container = GstRef<GstEncodingContainerProfile>::adopt(gst_encoding_container_profile_new(
+        row->name, row->description, GstRef<GstCaps>::adopt(gst_caps_from_string(row->caps)).get(), nullptr));
+    if (!createVideoEncodingProfile(container.get(), video)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create video profile");
-        gst_encoding_profile_unref(container);
         return false;
     }
-    if (!createAudioEncodingProfile(container, audio)) {
+    if (!createAudioEncodingProfile(container.get(), audio)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create audio profile");
-        gst_encoding_profile_unref(container);
         return false;
     }
     GError* error = nullptr;
@@ -119,26 +116,24 @@ bool VexaGstEditingGraph::save(VexaGstEncodingProfile& profile, VexaGstRecordPar
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Invalid output path [%s]: %s", path.toUtf8().constData(),
                  error ? error->message : "");
         g_clear_error(&error);
-        gst_encoding_profile_unref(container);
         return false;
     }
 
     QMutexLocker locker(&m_mutex);
-    m_pipeline = GES_PIPELINE(gst_object_ref_sink(ges_pipeline_new()));
-    m_timelineObject = GES_TIMELINE(gst_object_ref_sink(ges_timeline_new_audio_video()));
+    m_pipeline = GstRef<GESPipeline>::adopt(ges_pipeline_new());
+    m_timelineObject = GstRef<GESTimeline>::adopt(ges_timeline_new_audio_video());
     QSize outputSize = video->getResolution();
     const char* refusal = nullptr;
     if (!createTimeline(&outputSize)) {
         refusal = "Failed to create timeline";
-    } else if (!ges_timeline_commit_sync(m_timelineObject) || !ges_pipeline_set_timeline(m_pipeline, m_timelineObject)) {
+    } else if (!ges_timeline_commit_sync(m_timelineObject.get()) || !ges_pipeline_set_timeline(m_pipeline.get(), m_timelineObject.get())) {
         refusal = "Failed to set timeline";
-    } else if (!ges_pipeline_set_render_settings(m_pipeline, uri, GST_ENCODING_PROFILE(container))) {
+    } else if (!ges_pipeline_set_render_settings(m_pipeline.get(), uri, GST_ENCODING_PROFILE(container.get()))) {
         refusal = "Failed to set render settings";
-    } else if (!ges_pipeline_set_mode(m_pipeline, GES_PIPELINE_MODE_RENDER)) {
+    } else if (!ges_pipeline_set_mode(m_pipeline.get(), GES_PIPELINE_MODE_RENDER)) {
         refusal = "Failed to set render mode";
     }
     g_free(uri);
-    gst_encoding_profile_unref(container);
     if (refusal) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "%s", refusal);
         // Nothing was written: the graph is free again at once.
@@ -149,7 +144,7 @@ bool VexaGstEditingGraph::save(VexaGstEncodingProfile& profile, VexaGstRecordPar
     m_renderPath = path;
     m_renderCompleted = false;
     m_editingState = STATE_RENDERING;
-    gst_element_set_state(GST_ELEMENT(m_pipeline), GST_STATE_PLAYING);
+    gst_element_set_state(GST_ELEMENT(m_pipeline.get()), GST_STATE_PLAYING);
     addBusWatch();
     return true;
 }
@@ -193,14 +188,14 @@ bool VexaGstEditingGraph::createVideoEncodingProfile(GstEncodingContainerProfile
         return false;
     }
     const auto* h264 = dynamic_cast<Medora::Encoder::H264EncodingProfile*>(profile);
-    GstCaps* caps = GraphHelper::getVideoCaps(encoder, h264 ? h264->getProfile() : H264_PROFILE_HIGH,
-                                              profile->getResolution(), profile->getFrameRate());
+    const auto caps = GstRef<GstCaps>::adopt(GraphHelper::getVideoCaps(
+        encoder, h264 ? h264->getProfile() : H264_PROFILE_HIGH, profile->getResolution(), profile->getFrameRate()));
     if (!caps) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to get video caps");
         return false;
     }
-    GstEncodingVideoProfile* stream = gst_encoding_video_profile_new(caps, kPresetName, nullptr, 0);
-    gst_caps_unref(caps);
+    GstEncodingVideoProfile* stream =
+        gst_encoding_video_profile_new(caps.get(), kPresetName, nullptr, 0);
     return gst_encoding_container_profile_add_profile(container, GST_ENCODING_PROFILE(stream));
 }
 
@@ -229,13 +224,14 @@ bool VexaGstEditingGraph::createAudioEncodingProfile(GstEncodingContainerProfile
     if (withPreset && !saveEncoderPreset(descriptor)) {
         return false;
     }
-    GstCaps* caps = GraphHelper::getAudioCaps(profile->getEncoder(), profile->getSampleRate(), profile->getChannel());
+    const auto caps = GstRef<GstCaps>::adopt(
+        GraphHelper::getAudioCaps(profile->getEncoder(), profile->getSampleRate(), profile->getChannel()));
     if (!caps) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to get audio caps");
         return false;
     }
-    GstEncodingAudioProfile* stream = gst_encoding_audio_profile_new(caps, kPresetName, nullptr, 0);
-    gst_caps_unref(caps);
+    GstEncodingAudioProfile* stream =
+        gst_encoding_audio_profile_new(caps.get(), kPresetName, nullptr, 0);
     return gst_encoding_container_profile_add_profile(container, GST_ENCODING_PROFILE(stream));
 }
 
@@ -252,12 +248,11 @@ void VexaGstEditingGraph::setVideoEncoder(VIDEO_ENCODER encoder)
 void VexaGstEditingGraph::enableEncoder(char const* factoryName, bool enable)
 {
     const QByteArray name = GraphHelper::getPlatformElementName(QString::fromUtf8(factoryName)).toUtf8();
-    GstElementFactory* factory = gst_element_factory_find(name.constData());
+    const auto factory = GstRef<GstElementFactory>::adopt(gst_element_factory_find(name.constData()));
     if (!factory) {
         return;
     }
-    gst_plugin_feature_set_rank(GST_PLUGIN_FEATURE(factory), enable ? GST_RANK_PRIMARY : GST_RANK_NONE);
-    gst_object_unref(factory);
+    gst_plugin_feature_set_rank(GST_PLUGIN_FEATURE(factory.get()), enable ? GST_RANK_PRIMARY : GST_RANK_NONE);
 }
 
 int VexaGstEditingGraph::getProgress()

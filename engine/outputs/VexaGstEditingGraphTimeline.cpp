@@ -10,6 +10,7 @@
 
 #include "EditingFilmInfo.h"
 #include "GesHelper.h"
+#include "GstRef.h"
 #include "VexaGstEditingGraph.h"
 #include "VexaGstLog.h"
 
@@ -56,14 +57,14 @@ bool VexaGstEditingGraph::createTimeline(QSize* outputSize)
         // Piece sizes and places are in the output picture's pixels: the video track takes the
         // output size before any piece is placed (the editing services rescale placed pieces
         // when the track's size changes later).
-        GList* tracks = ges_timeline_get_tracks(m_timelineObject);
+        GList* tracks = ges_timeline_get_tracks(m_timelineObject.get());
         for (GList* t = tracks; t; t = t->next) {
             GESTrack* track = GES_TRACK(t->data);
             if (GES_IS_VIDEO_TRACK(track)) {
-                GstCaps* caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, outputSize->width(), "height",
-                                                    G_TYPE_INT, outputSize->height(), nullptr);
-                ges_track_update_restriction_caps(track, caps);
-                gst_caps_unref(caps);
+                const auto caps = GstRef<GstCaps>::adopt(gst_caps_new_simple(
+                    "video/x-raw", "width", G_TYPE_INT, outputSize->width(), "height", G_TYPE_INT,
+                    outputSize->height(), nullptr));
+                ges_track_update_restriction_caps(track, caps.get());
             }
         }
         g_list_free_full(tracks, gst_object_unref);
@@ -83,7 +84,7 @@ bool VexaGstEditingGraph::createTimeline(QSize* outputSize)
         }
         std::sort(records.begin(), records.end());
         EditingFilmInfo* film = m_films.value(filmId, nullptr);
-        GESClip* clip = film ? film->getClip(m_timelineObject) : nullptr;
+        GESClip* clip = film ? film->getClip(m_timelineObject.get()) : nullptr;
         if (!clip) {
             // A film that cannot be read would leave a gap in what is shown or written.
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to get clip of film id %d", filmId);
@@ -123,15 +124,15 @@ bool VexaGstEditingGraph::createTimeline(QSize* outputSize)
                 return false;
             }
             if (outputSize) {
-                GESTrackElement* source = ges_clip_find_track_element(current, nullptr, GES_TYPE_VIDEO_SOURCE);
+                const auto source = GstRef<GESTrackElement>::adopt(
+                    ges_clip_find_track_element(current, nullptr, GES_TYPE_VIDEO_SOURCE));
                 if (source) {
                     QSize scaled = *outputSize;
                     int x = 0;
                     int y = 0;
                     getScaleSizeAndPosition(filmId, *outputSize, scaled, x, y);
-                    ges_track_element_set_child_properties(source, "width", scaled.width(), "height", scaled.height(),
-                                                           "posx", x, "posy", y, nullptr);
-                    gst_object_unref(source);
+                    ges_track_element_set_child_properties(source.get(), "width", scaled.width(), "height",
+                                                           scaled.height(), "posx", x, "posy", y, nullptr);
                 }
             }
             if (rest) {

@@ -5,6 +5,7 @@
 #include <gst/video/video.h>
 
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "VexaGstInputFormat.h"
 #include "VexaGstLog.h"
 
@@ -173,9 +174,8 @@ bool VexaGstRecordSink::createGraph(MEDIA_CODEC videoCodec, MEDIA_CODEC audioCod
             return fail("failed to create queue element");
         }
         setInputQueueLimits(m_videoQueue);
-        GstPad* out = gst_element_get_static_pad(m_videoQueue, "src");
-        gst_pad_add_probe(out, GST_PAD_PROBE_TYPE_BUFFER, videoOutCb, this, nullptr);
-        gst_object_unref(out);
+        gst_pad_add_probe(GstRef<GstPad>::adopt(gst_element_get_static_pad(m_videoQueue, "src")).get(),
+                          GST_PAD_PROBE_TYPE_BUFFER, videoOutCb, this, nullptr);
         GstElement* last = m_videoQueue;
         if (needParse(videoCodec)) {
             const char* parserName = videoCodec == MEDIA_CODEC_H264   ? "h264parse"
@@ -199,17 +199,13 @@ bool VexaGstRecordSink::createGraph(MEDIA_CODEC videoCodec, MEDIA_CODEC audioCod
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "format %d not supported", static_cast<int>(m_format));
             return fail("failed to get video sink pad");
         }
-        GstPad* muxPad = gst_element_request_pad_simple(muxer, videoTemplate);
+        const auto muxPad = GstRef<GstPad>::adopt(gst_element_request_pad_simple(muxer, videoTemplate));
         if (!muxPad) {
             return fail(m_format == FILE_FORMAT_TS ? "failed to get sink pad" : "failed to get video sink pad");
         }
-        makeNotLive(muxPad);
-        GstPad* src = gst_element_get_static_pad(last, "src");
-        const bool linked = src && gst_pad_link(src, muxPad) == GST_PAD_LINK_OK;
-        if (src) {
-            gst_object_unref(src);
-        }
-        gst_object_unref(muxPad);
+        makeNotLive(muxPad.get());
+        const auto src = GstRef<GstPad>::adopt(gst_element_get_static_pad(last, "src"));
+        const bool linked = src && gst_pad_link(src.get(), muxPad.get()) == GST_PAD_LINK_OK;
         if (!linked) {
             return fail("failed to link to mux element");
         }
@@ -227,9 +223,8 @@ bool VexaGstRecordSink::createGraph(MEDIA_CODEC videoCodec, MEDIA_CODEC audioCod
             // While the audio waits for the first video, the oldest of it goes when the queue is
             // full (it would lie before the video anyway) rather than holding up the graph's audio.
             g_object_set(m_audioQueue, "leaky", 2, nullptr);
-            GstPad* held = gst_element_get_static_pad(m_audioQueue, "src");
-            gst_pad_add_probe(held, GST_PAD_PROBE_TYPE_BUFFER, audioHoldCb, this, nullptr);
-            gst_object_unref(held);
+            gst_pad_add_probe(GstRef<GstPad>::adopt(gst_element_get_static_pad(m_audioQueue, "src")).get(),
+                              GST_PAD_PROBE_TYPE_BUFFER, audioHoldCb, this, nullptr);
         }
         GstElement* last = m_audioQueue;
         if (audioCodec == MEDIA_CODEC_AAC) {
@@ -247,18 +242,14 @@ bool VexaGstRecordSink::createGraph(MEDIA_CODEC videoCodec, MEDIA_CODEC audioCod
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "format %d not supported", static_cast<int>(m_format));
             return fail("failed to get audio sink pad");
         }
-        GstPad* muxPad = gst_element_request_pad_simple(muxer, audioTemplate);
+        const auto muxPad = GstRef<GstPad>::adopt(gst_element_request_pad_simple(muxer, audioTemplate));
         if (!muxPad) {
             return fail(m_format == FILE_FORMAT_TS ? "failed to get sink pad" : "failed to get audio sink pad");
         }
-        makeNotLive(muxPad);
-        gst_pad_add_probe(muxPad, GST_PAD_PROBE_TYPE_BUFFER, audioMuxCb, this, nullptr);
-        GstPad* src = gst_element_get_static_pad(last, "src");
-        const bool linked = src && gst_pad_link(src, muxPad) == GST_PAD_LINK_OK;
-        if (src) {
-            gst_object_unref(src);
-        }
-        gst_object_unref(muxPad);
+        makeNotLive(muxPad.get());
+        gst_pad_add_probe(muxPad.get(), GST_PAD_PROBE_TYPE_BUFFER, audioMuxCb, this, nullptr);
+        const auto src = GstRef<GstPad>::adopt(gst_element_get_static_pad(last, "src"));
+        const bool linked = src && gst_pad_link(src.get(), muxPad.get()) == GST_PAD_LINK_OK;
         if (!linked) {
             return fail("failed to link to mux");
         }
@@ -269,16 +260,16 @@ bool VexaGstRecordSink::createGraph(MEDIA_CODEC videoCodec, MEDIA_CODEC audioCod
     // What reaches a failed recording is dropped at its entrance; audio waits for the video; an
     // allocation query is answered there, never queued.
     for (const char* name : {"video_sink", "audio_sink"}) {
-        GstPad* pad = gst_element_get_static_pad(m_bin, name);
+        const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(m_bin, name));
         if (pad) {
             const bool video = name[0] == 'v';
-            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, video ? videoEntryCb : audioEntryCb, this, nullptr);
-            gst_pad_add_probe(pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM | GST_PAD_PROBE_TYPE_PUSH),
+            gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, video ? videoEntryCb : audioEntryCb, this, nullptr);
+            gst_pad_add_probe(pad.get(),
+                              static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM | GST_PAD_PROBE_TYPE_PUSH),
                               allocationCb, nullptr, nullptr);
             if (video) {
-                gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, videoEventCb, this, nullptr);
+                gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, videoEventCb, this, nullptr);
             }
-            gst_object_unref(pad);
         }
     }
     if (!gst_bin_add(GST_BIN(m_pipeline), m_bin)) {
@@ -293,26 +284,24 @@ bool VexaGstRecordSink::connectGraph(GstPad* video, GstPad* audio)
 {
     bool ok = m_bin != nullptr;
     if (ok && video) {
-        GstPad* pad = gst_element_get_static_pad(m_bin, "video_sink");
+        const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(m_bin, "video_sink"));
         if (!pad) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get sink pad");
             ok = false;
         } else {
-            ok = gst_pad_link(video, pad) == GST_PAD_LINK_OK;
-            gst_object_unref(pad);
+            ok = gst_pad_link(video, pad.get()) == GST_PAD_LINK_OK;
             if (!ok) {
                 VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to record sink bin");
             }
         }
     }
     if (ok && audio) {
-        GstPad* pad = gst_element_get_static_pad(m_bin, "audio_sink");
+        const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(m_bin, "audio_sink"));
         if (!pad) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get audio sink pad");
             ok = false;
         } else {
-            ok = gst_pad_link(audio, pad) == GST_PAD_LINK_OK;
-            gst_object_unref(pad);
+            ok = gst_pad_link(audio, pad.get()) == GST_PAD_LINK_OK;
             if (!ok) {
                 VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to record sink bin");
             }
@@ -375,12 +364,12 @@ void runningTimes(GstPad* pad, GstBuffer* buffer, GstClockTime& start, GstClockT
 {
     start = GST_CLOCK_TIME_NONE;
     end = GST_CLOCK_TIME_NONE;
-    GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+    const auto event = GstRef<GstEvent>::adopt(gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0));
     if (!event) {
         return;
     }
     const GstSegment* segment = nullptr;
-    gst_event_parse_segment(event, &segment);
+    gst_event_parse_segment(event.get(), &segment);
     const GstClockTime pts = GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : GST_BUFFER_DTS(buffer);
     if (segment && segment->format == GST_FORMAT_TIME && GST_CLOCK_TIME_IS_VALID(pts)) {
         start = gst_segment_to_running_time(segment, GST_FORMAT_TIME, pts);
@@ -388,7 +377,6 @@ void runningTimes(GstPad* pad, GstBuffer* buffer, GstClockTime& start, GstClockT
                   ? gst_segment_to_running_time(segment, GST_FORMAT_TIME, pts + GST_BUFFER_DURATION(buffer))
                   : start;
     }
-    gst_event_unref(event);
 }
 
 // Whether the audio buffer starts before the first picture (buffers without times pass). Such a
@@ -564,15 +552,10 @@ VexaGstRecordSink* VexaGstRecordSink::fromObject(GstObject* object)
         return nullptr;
     }
     VexaGstRecordSink* found = nullptr;
-    GstObject* current = GST_OBJECT(gst_object_ref(object));
+    auto current = GstRef<GstObject>::ref(object);
     while (current && !found) {
-        found = static_cast<VexaGstRecordSink*>(g_object_get_qdata(G_OBJECT(current), recordQuark()));
-        GstObject* parent = gst_object_get_parent(current);
-        gst_object_unref(current);
-        current = parent;
-    }
-    if (current) {
-        gst_object_unref(current);
+        found = static_cast<VexaGstRecordSink*>(g_object_get_qdata(G_OBJECT(current.get()), recordQuark()));
+        current = GstRef<GstObject>::adopt(gst_object_get_parent(current.get()));
     }
     return found;
 }

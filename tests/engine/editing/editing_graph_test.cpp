@@ -26,11 +26,11 @@ public:
     bool build(QSize* outputSize)
     {
         dropTimeline();
-        m_timelineObject = GES_TIMELINE(gst_object_ref_sink(ges_timeline_new_audio_video()));
+        m_timelineObject = GstRef<GESTimeline>::adopt(ges_timeline_new_audio_video());
         return createTimeline(outputSize);
     }
     void dropTimeline() { stopPlaybackPipeline(); }
-    GESTimeline* timeline() const { return m_timelineObject; }
+    GESTimeline* timeline() const { return m_timelineObject.get(); }
     QList<VexaGstEditingEffect*> effectsOf(int filmId) const { return m_effects.value(filmId); }
 };
 
