@@ -24,8 +24,8 @@ PreviewSink::PreviewSink(int id, GstElement* pipeline, VexaGstRenderer* renderer
 PreviewSink::~PreviewSink()
 {
     // The tee pad kept by stop(): give it back to its tee now that the branch has gone.
-    if (m_videoPad && !gst_pad_is_linked(m_videoPad)) {
-        GraphHelper::releaseTeePad(m_videoPad);
+    if (m_videoPad && !gst_pad_is_linked(m_videoPad.get())) {
+        GraphHelper::releaseTeePad(m_videoPad.get());
     }
 }
 
@@ -113,7 +113,7 @@ void PreviewSink::stop()
     // the probe and with it the end of stream that reports the removal.
     storeUpstreamPads(teePad, nullptr);
     gst_object_unref(teePad);
-    gst_pad_add_probe(m_videoPad, GST_PAD_PROBE_TYPE_BLOCKING, VexaGstSink::padProbeCb, this, nullptr);
+    gst_pad_add_probe(m_videoPad.get(), GST_PAD_PROBE_TYPE_BLOCKING, VexaGstSink::padProbeCb, this, nullptr);
 }
 
 } // namespace Medora::Sink

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "VexaGstLog.h"
 
 using namespace Medora::Encoder;
@@ -125,12 +126,6 @@ VexaGstEncoder::~VexaGstEncoder()
     }
     removeTimestampProbe();
     setVideoQueue(nullptr);
-    if (m_videoUpstreamPad) {
-        gst_object_unref(m_videoUpstreamPad);
-    }
-    if (m_audioUpstreamPad) {
-        gst_object_unref(m_audioUpstreamPad);
-    }
 }
 
 bool VexaGstEncoder::isVideoPassThroughMode() const
@@ -523,12 +518,13 @@ bool VexaGstEncoder::createVideoGraph()
         m_fixup.setPerfectTime(true);
         m_fixup.setPicturesMayBeMissing(false);
         GstElement* last = list.at(rawEnd).getElement();
-        GstPad* pad = last ? gst_element_get_static_pad(last, "src") : nullptr;
+        auto pad = GstRef<GstPad>::adopt(last ? gst_element_get_static_pad(last, "src") : nullptr);
         if (!pad) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get src pad to do perfect time");
         } else {
-            m_timestampProbePad = pad;
-            m_timestampProbeId = gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, timestampProbeCb, this, nullptr);
+            m_timestampProbeId =
+                gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, timestampProbeCb, this, nullptr);
+            m_timestampProbePad = std::move(pad);
         }
     }
     return true;
@@ -536,25 +532,19 @@ bool VexaGstEncoder::createVideoGraph()
 
 void VexaGstEncoder::removeTimestampProbe()
 {
-    if (m_timestampProbePad) {
-        if (m_timestampProbeId) {
-            gst_pad_remove_probe(m_timestampProbePad, m_timestampProbeId);
-        }
-        gst_object_unref(m_timestampProbePad);
+    if (m_timestampProbePad && m_timestampProbeId) {
+        gst_pad_remove_probe(m_timestampProbePad.get(), m_timestampProbeId);
     }
-    m_timestampProbePad = nullptr;
+    m_timestampProbePad.reset();
     m_timestampProbeId = 0;
 }
 
 void VexaGstEncoder::setVideoQueue(GstElement* queue)
 {
     QMutexLocker lock(&m_sinkListLock);
-    if (m_videoQueue) {
-        gst_object_unref(m_videoQueue);
-    }
-    m_videoQueue = queue ? GST_ELEMENT(gst_object_ref(queue)) : nullptr;
-    if (m_videoQueue) {
-        g_object_get(m_videoQueue, "max-size-buffers", &m_queueBuffers, "max-size-bytes", &m_queueBytes,
+    m_videoQueue = GstRef<GstElement>::ref(queue);
+    if (m_videoQueue.get()) {
+        g_object_get(m_videoQueue.get(), "max-size-buffers", &m_queueBuffers, "max-size-bytes", &m_queueBytes,
                      "max-size-time", &m_queueTime, nullptr);
         applyQueueMode(true);
     } else {
@@ -570,13 +560,13 @@ void VexaGstEncoder::applyQueueMode(bool fresh)
         return;
     }
     if (live) {
-        g_object_set(m_videoQueue, "max-size-buffers", kLiveQueuePictures, "max-size-bytes", 0u, "max-size-time",
+        g_object_set(m_videoQueue.get(), "max-size-buffers", kLiveQueuePictures, "max-size-bytes", 0u, "max-size-time",
                      static_cast<guint64>(0), nullptr);
-        gst_util_set_object_arg(G_OBJECT(m_videoQueue), "leaky", "downstream");
+        gst_util_set_object_arg(G_OBJECT(m_videoQueue.get()), "leaky", "downstream");
     } else {
         // No picture is dropped from here on: the queue stops leaking before it grows again.
-        gst_util_set_object_arg(G_OBJECT(m_videoQueue), "leaky", "no");
-        g_object_set(m_videoQueue, "max-size-buffers", m_queueBuffers, "max-size-bytes", m_queueBytes,
+        gst_util_set_object_arg(G_OBJECT(m_videoQueue.get()), "leaky", "no");
+        g_object_set(m_videoQueue.get(), "max-size-buffers", m_queueBuffers, "max-size-bytes", m_queueBytes,
                      "max-size-time", m_queueTime, nullptr);
     }
     if (live != was) {
@@ -628,8 +618,9 @@ bool VexaGstEncoder::getAudioEncoderElement(int encoder, int bitrate, ElementDes
 
 bool VexaGstEncoder::createAudioGraph(bool convertAudio)
 {
-    GstElement* bin = gst_bin_new(nullptr);
-    gst_object_ref_sink(bin); // owned here until the pipeline takes it
+    // Held here; the pipeline takes a reference of its own when the bin is added.
+    const auto ownBin = GstRef<GstElement>::adopt(gst_bin_new(nullptr));
+    GstElement* bin = ownBin.get();
     GstElement* queue = GraphHelper::addElementToPipeline(bin, "queue", nullptr);
     bool ok = queue != nullptr;
     if (!ok) {
@@ -721,7 +712,6 @@ bool VexaGstEncoder::createAudioGraph(bool convertAudio)
     } else {
         dropElement(m_audioTee);
     }
-    gst_object_unref(bin); // the pipeline's reference remains when it was added
     return ok;
 }
 
@@ -732,20 +722,8 @@ bool VexaGstEncoder::connectGraph(GstPad* video, GstPad* audio)
     if (isGraphConnected()) {
         return true;
     }
-    if (video) {
-        gst_object_ref(video);
-    }
-    if (audio) {
-        gst_object_ref(audio);
-    }
-    if (m_videoUpstreamPad) {
-        gst_object_unref(m_videoUpstreamPad);
-    }
-    if (m_audioUpstreamPad) {
-        gst_object_unref(m_audioUpstreamPad);
-    }
-    m_videoUpstreamPad = video;
-    m_audioUpstreamPad = audio;
+    m_videoUpstreamPad = GstRef<GstPad>::ref(video);
+    m_audioUpstreamPad = GstRef<GstPad>::ref(audio);
     if (video && m_videoBin && !GraphHelper::connect(video, m_videoBin)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to video encoder bin");
         return false;
@@ -842,8 +820,8 @@ void VexaGstEncoder::startTeardown()
         m_deleteScheduled = false;
     }
     // Inputs that were never linked have nothing to wait for.
-    const bool videoLinked = m_videoUpstreamPad && m_videoBin && gst_pad_is_linked(m_videoUpstreamPad);
-    const bool audioLinked = m_audioUpstreamPad && m_audioBin && gst_pad_is_linked(m_audioUpstreamPad);
+    const bool videoLinked = m_videoUpstreamPad && m_videoBin && gst_pad_is_linked(m_videoUpstreamPad.get());
+    const bool audioLinked = m_audioUpstreamPad && m_audioBin && gst_pad_is_linked(m_audioUpstreamPad.get());
     if (!videoLinked && !audioLinked) {
         QMutexLocker lock(&m_disconnectLock);
         m_deleteScheduled = true;
@@ -853,10 +831,10 @@ void VexaGstEncoder::startTeardown()
         return;
     }
     if (videoLinked) {
-        gst_pad_add_probe(m_videoUpstreamPad, GST_PAD_PROBE_TYPE_BLOCKING, teardownProbeCb, this, nullptr);
+        gst_pad_add_probe(m_videoUpstreamPad.get(), GST_PAD_PROBE_TYPE_BLOCKING, teardownProbeCb, this, nullptr);
     }
     if (audioLinked) {
-        gst_pad_add_probe(m_audioUpstreamPad, GST_PAD_PROBE_TYPE_BLOCKING, teardownProbeCb, this, nullptr);
+        gst_pad_add_probe(m_audioUpstreamPad.get(), GST_PAD_PROBE_TYPE_BLOCKING, teardownProbeCb, this, nullptr);
     }
 }
 
@@ -865,14 +843,12 @@ GstPadProbeReturn VexaGstEncoder::teardownProbeCb(GstPad* pad, GstPadProbeInfo* 
     auto* self = static_cast<VexaGstEncoder*>(data);
     gst_pad_remove_probe(pad, GST_PAD_PROBE_INFO_ID(info));
     QMutexLocker lock(&self->m_disconnectLock);
-    GstPad* peer = gst_pad_get_peer(pad);
-    if (peer) {
-        gst_pad_unlink(pad, peer);
-        gst_object_unref(peer);
+    if (const auto peer = GstRef<GstPad>::adopt(gst_pad_get_peer(pad))) {
+        gst_pad_unlink(pad, peer.get());
         GraphHelper::releaseTeePad(pad);
     }
     auto linked = [](GstPad* p) { return p && gst_pad_is_linked(p); };
-    if (!linked(self->m_videoUpstreamPad) && !linked(self->m_audioUpstreamPad) && !self->m_deleteScheduled) {
+    if (!linked(self->m_videoUpstreamPad.get()) && !linked(self->m_audioUpstreamPad.get()) && !self->m_deleteScheduled) {
         self->m_deleteScheduled = true;
         auto* guard = new std::shared_ptr<TeardownGuard>(self->m_guard);
         g_idle_add_full(G_PRIORITY_DEFAULT, deleteGraphCb, guard,
@@ -899,14 +875,8 @@ void VexaGstEncoder::deleteGraph()
     dropElement(m_videoBin);
     dropElement(m_audioTee);
     dropElement(m_audioBin);
-    if (m_videoUpstreamPad) {
-        gst_object_unref(m_videoUpstreamPad);
-        m_videoUpstreamPad = nullptr;
-    }
-    if (m_audioUpstreamPad) {
-        gst_object_unref(m_audioUpstreamPad);
-        m_audioUpstreamPad = nullptr;
-    }
+    m_videoUpstreamPad.reset();
+    m_audioUpstreamPad.reset();
     m_state = GRAPH_STATE_NONE;
     const int sinkId = m_removedSinkId;
     m_removedSinkId = -1;

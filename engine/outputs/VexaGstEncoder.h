@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "ElementDescriptor.h"
+#include "GstRef.h"
 #include "VexaGstCommon.h"
 #include "VexaGstEncodingProfile.h"
 #include "VexaGstInputFormat.h"
@@ -151,15 +152,15 @@ private:
     QList<int> m_liveSinkIds; // those of m_sinkIds that are live; under m_sinkListLock
     // The video bin's queue (own reference, under m_sinkListLock) and its own limits, which a
     // recording gets back.
-    GstElement* m_videoQueue = nullptr;
+    GstRef<GstElement> m_videoQueue;
     guint m_queueBuffers = 0;
     guint m_queueBytes = 0;
     guint64 m_queueTime = 0;
     std::atomic<bool> m_dropLatePictures{false};
     GstElement* m_pipeline = nullptr;
     GstElement* m_audioTee = nullptr;
-    GstPad* m_videoUpstreamPad = nullptr; // request pads of the graph's tees (own references)
-    GstPad* m_audioUpstreamPad = nullptr;
+    GstRef<GstPad> m_videoUpstreamPad; // request pads of the graph's tees
+    GstRef<GstPad> m_audioUpstreamPad;
     VIDEO_FORMAT m_inputVideoFormat = static_cast<VIDEO_FORMAT>(-1);
     GstElement* m_videoBin = nullptr;
     GstElement* m_audioBin = nullptr;
@@ -171,7 +172,7 @@ private:
     int m_removedSinkId = -1;
     std::unique_ptr<H264InputFormat> m_h264InputFormat;
     gulong m_timestampProbeId = 0;
-    GstPad* m_timestampProbePad = nullptr;
+    GstRef<GstPad> m_timestampProbePad;
     // The fix-up's state: streaming thread only while the probe exists.
     VexaGstTimestampFixup m_fixup;
     std::atomic<bool> m_perfectTime{false};

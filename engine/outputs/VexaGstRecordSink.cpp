@@ -339,14 +339,14 @@ void VexaGstRecordSink::stop()
     m_stopping = true;
     videoMoved();
     if (m_hasVideo && m_videoPad) {
-        gst_pad_add_probe(m_videoPad, GST_PAD_PROBE_TYPE_BLOCKING, padProbeCb, this, nullptr);
+        gst_pad_add_probe(m_videoPad.get(), GST_PAD_PROBE_TYPE_BLOCKING, padProbeCb, this, nullptr);
     }
     if (m_hasAudio && m_audioPad) {
         if (cutAudio) {
-            gst_pad_add_probe(m_audioPad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_BUFFER),
+            gst_pad_add_probe(m_audioPad.get(), static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_BUFFER),
                               audioStopCb, this, nullptr);
         } else {
-            gst_pad_add_probe(m_audioPad, GST_PAD_PROBE_TYPE_BLOCKING, padProbeCb, this, nullptr);
+            gst_pad_add_probe(m_audioPad.get(), GST_PAD_PROBE_TYPE_BLOCKING, padProbeCb, this, nullptr);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "VexaGstSink.h"
 
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "VexaGstInputFormat.h"
 #include "VexaGstLog.h"
 
@@ -54,10 +55,9 @@ void VexaGstSink::onStopGraph()
     }
     gst_element_set_locked_state(m_bin, TRUE);
     gst_element_set_state(m_bin, GST_STATE_NULL);
-    GstObject* parent = gst_object_get_parent(GST_OBJECT(m_bin));
+    const auto parent = GstRef<GstObject>::adopt(gst_object_get_parent(GST_OBJECT(m_bin)));
     if (parent) {
-        gst_bin_remove(GST_BIN(parent), m_bin);
-        gst_object_unref(parent);
+        gst_bin_remove(GST_BIN(parent.get()), m_bin);
     } else {
         gst_object_unref(m_bin); // never added: the sink's own reference
     }
@@ -68,46 +68,22 @@ void VexaGstSink::onStopGraph()
 
 void VexaGstSink::storeUpstreamPads(GstPad* video, GstPad* audio)
 {
-    if (video) {
-        gst_object_ref(video);
-    }
-    if (audio) {
-        gst_object_ref(audio);
-    }
-    if (m_videoPad) {
-        gst_object_unref(m_videoPad);
-    }
-    if (m_audioPad) {
-        gst_object_unref(m_audioPad);
-    }
-    m_videoPad = video;
-    m_audioPad = audio;
+    m_videoPad = GstRef<GstPad>::ref(video);
+    m_audioPad = GstRef<GstPad>::ref(audio);
 }
 
 bool VexaGstSink::connectGraph(GstPad* video, GstPad* audio)
 {
     storeUpstreamPads(video, audio);
-    GstPad* videoSink = getVideoSinkPad();
-    if (videoSink && video) {
-        const bool ok = linkPads(video, videoSink);
-        gst_object_unref(videoSink);
-        if (!ok) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to video sink pad");
-            return false;
-        }
-    } else if (videoSink) {
-        gst_object_unref(videoSink);
+    const auto videoSink = GstRef<GstPad>::adopt(getVideoSinkPad());
+    if (videoSink && video && !linkPads(video, videoSink.get())) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to video sink pad");
+        return false;
     }
-    GstPad* audioSink = getAudioSinkPad();
-    if (audioSink && audio) {
-        const bool ok = linkPads(audio, audioSink);
-        gst_object_unref(audioSink);
-        if (!ok) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to audio sink pad");
-            return false;
-        }
-    } else if (audioSink) {
-        gst_object_unref(audioSink);
+    const auto audioSink = GstRef<GstPad>::adopt(getAudioSinkPad());
+    if (audioSink && audio && !linkPads(audio, audioSink.get())) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to audio sink pad");
+        return false;
     }
     return true;
 }
@@ -141,7 +117,7 @@ bool VexaGstSink::needParse(MEDIA_CODEC videoCodec, int neededStreamFormat) cons
 
 void VexaGstSink::releaseUpstreamPads()
 {
-    for (GstPad* pad : {m_videoPad, m_audioPad}) {
+    for (GstPad* pad : {m_videoPad.get(), m_audioPad.get()}) {
         if (pad) {
             GraphHelper::disconnect(pad);
             GraphHelper::releaseTeePad(pad);
@@ -166,33 +142,31 @@ GstPadProbeReturn VexaGstSink::padProbeCb(GstPad* pad, GstPadProbeInfo* info, gp
     auto* sink = static_cast<VexaGstSink*>(data);
     gst_pad_remove_probe(pad, GST_PAD_PROBE_INFO_ID(info));
 
-    GstCaps* caps = gst_pad_get_allowed_caps(pad);
+    const auto caps = GstRef<GstCaps>::adopt(gst_pad_get_allowed_caps(pad));
     QByteArray media;
-    if (caps && gst_caps_get_size(caps) > 0) {
-        media = gst_structure_get_name(gst_caps_get_structure(caps, 0));
-    }
-    if (caps) {
-        gst_caps_unref(caps);
+    if (caps && gst_caps_get_size(caps.get()) > 0) {
+        media = gst_structure_get_name(gst_caps_get_structure(caps.get(), 0));
     }
 
     const bool video = media.startsWith("video/");
     const bool audio = media.startsWith("audio/");
-    GstPad* sinkPad = nullptr;
+    GstRef<GstPad> sinkPad;
     if (video || audio) {
         const SinkType type = sink->getType();
         if (type == SINK_TYPE_PREVIEW) {
-            sinkPad = video && sink->m_bin ? gst_element_get_static_pad(sink->m_bin, "sink") : nullptr;
+            sinkPad = GstRef<GstPad>::adopt(video && sink->m_bin ? gst_element_get_static_pad(sink->m_bin, "sink")
+                                                                 : nullptr);
         } else if ((type == SINK_TYPE_RECORD || type == SINK_TYPE_STREAM) && sink->m_bin) {
-            sinkPad = gst_element_get_static_pad(sink->m_bin, video ? "video_sink" : "audio_sink");
+            sinkPad = GstRef<GstPad>::adopt(gst_element_get_static_pad(sink->m_bin, video ? "video_sink" : "audio_sink"));
         } else {
-            sinkPad = video ? sink->getVideoSinkPad() : sink->getAudioSinkPad();
+            sinkPad = GstRef<GstPad>::adopt(video ? sink->getVideoSinkPad() : sink->getAudioSinkPad());
         }
         if (!sinkPad) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, video ? "failed to get video sink pad" : "failed to get audio sink pad");
         }
     }
     if (sinkPad) {
-        gst_pad_unlink(pad, sinkPad);
+        gst_pad_unlink(pad, sinkPad.get());
         if (sink->getType() == SINK_TYPE_WEBRTC && sink->m_bin) {
             // A WebRTC sender's streaming thread can be held inside webrtcbin with the stream lock
             // of the sender's input taken (a call whose peer went away): an end of stream sent from
@@ -200,11 +174,10 @@ GstPadProbeReturn VexaGstSink::padProbeCb(GstPad* pad, GstPadProbeInfo* info, gp
             // from a worker thread; the sender's shutdown flushes what holds the lock.
             gst_element_call_async(
                 sink->m_bin, [](GstElement*, gpointer input) { gst_pad_send_event(GST_PAD(input), gst_event_new_eos()); },
-                sinkPad, gst_object_unref);
+                sinkPad.release(), gst_object_unref); // the call owns the pad's reference now
             return GST_PAD_PROBE_OK;
         }
-        gst_pad_send_event(sinkPad, gst_event_new_eos());
-        gst_object_unref(sinkPad);
+        gst_pad_send_event(sinkPad.get(), gst_event_new_eos());
     }
     return GST_PAD_PROBE_OK;
 }

@@ -10,6 +10,7 @@
 #include <gst/gst.h>
 #include <memory>
 
+#include "GstRef.h"
 #include "VexaGstCommon.h"
 #include "mediaforge_export.h"
 
@@ -85,8 +86,8 @@ protected:
     GstElement* m_bin = nullptr;        // borrowed once in the pipeline
     GstElement* m_videoQueue = nullptr; // first element of the video branch
     GstElement* m_audioQueue = nullptr; // first element of the audio branch
-    GstPad* m_videoPad = nullptr;       // upstream pads linked by connectGraph (own references)
-    GstPad* m_audioPad = nullptr;
+    GstRef<GstPad> m_videoPad;          // upstream pads linked by connectGraph
+    GstRef<GstPad> m_audioPad;
     SinkCallbackData* m_callbackData;   // not owned
     GstElement* m_pipeline;             // not owned
     bool m_hasVideo = false;

@@ -570,10 +570,10 @@ bool VexaGstStreamSink::connectGraph(GstPad* video, GstPad* audio)
 void VexaGstStreamSink::stop()
 {
     if (m_hasVideo && m_videoPad) {
-        gst_pad_add_probe(m_videoPad, GST_PAD_PROBE_TYPE_BLOCKING, padProbeCb, this, nullptr);
+        gst_pad_add_probe(m_videoPad.get(), GST_PAD_PROBE_TYPE_BLOCKING, padProbeCb, this, nullptr);
     }
     if (m_hasAudio && m_audioPad) {
-        gst_pad_add_probe(m_audioPad, GST_PAD_PROBE_TYPE_BLOCKING, padProbeCb, this, nullptr);
+        gst_pad_add_probe(m_audioPad.get(), GST_PAD_PROBE_TYPE_BLOCKING, padProbeCb, this, nullptr);
     }
 }
 

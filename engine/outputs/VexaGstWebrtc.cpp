@@ -294,7 +294,7 @@ void VexaGstWebrtc::onStopGraph()
 
 bool VexaGstWebrtc::padIsLinked()
 {
-    return (m_videoPad && gst_pad_is_linked(m_videoPad)) || (m_audioPad && gst_pad_is_linked(m_audioPad));
+    return (m_videoPad && gst_pad_is_linked(m_videoPad.get())) || (m_audioPad && gst_pad_is_linked(m_audioPad.get()));
 }
 
 int VexaGstWebrtc::getWebrtcStatus()
@@ -314,7 +314,7 @@ bool VexaGstWebrtc::reconnectGraph(GstPad*, GstPad*)
 
 void VexaGstWebrtc::stop()
 {
-    for (GstPad* pad : {m_videoPad, m_audioPad}) {
+    for (GstPad* pad : {m_videoPad.get(), m_audioPad.get()}) {
         if (pad && gst_pad_is_linked(pad)) {
             gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BLOCKING, stopProbeCb, this, nullptr);
         }

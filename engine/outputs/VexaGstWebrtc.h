@@ -52,8 +52,8 @@ public:
     bool reconnectGraph(GstPad* video, GstPad* audio);
     const VexaGstWebrtcParam& getParam() const { return m_param; }
     // The upstream pads the media branch was linked to (borrowed), null before.
-    GstPad* getUpstreamVideoPad() const { return m_videoPad; }
-    GstPad* getUpstreamAudioPad() const { return m_audioPad; }
+    GstPad* getUpstreamVideoPad() const { return m_videoPad.get(); }
+    GstPad* getUpstreamAudioPad() const { return m_audioPad.get(); }
     GstElement* getWebrtcElement() const { return m_webrtc; }
     // "caller_<uuid>" unless the parameters name this end otherwise; the id of the accepted peer.
     QString peerId() const;
