@@ -5,6 +5,7 @@
 
 #include "ElementDescriptor.h"
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "VexaGstLog.h"
 #include "VexaGstRenderer.h"
 
@@ -84,14 +85,12 @@ bool PreviewSink::connectGraph(GstPad* video, GstPad*)
     if (!video) {
         return true;
     }
-    GstPad* sinkPad = m_bin ? gst_element_get_static_pad(m_bin, "sink") : nullptr;
+    const auto sinkPad = GstRef<GstPad>::adopt(m_bin ? gst_element_get_static_pad(m_bin, "sink") : nullptr);
     if (!sinkPad) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get sink pad of preview sink bin");
         return false;
     }
-    const GstPadLinkReturn ret = gst_pad_link(video, sinkPad);
-    gst_object_unref(sinkPad);
-    if (ret != GST_PAD_LINK_OK) {
+    if (gst_pad_link(video, sinkPad.get()) != GST_PAD_LINK_OK) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to link to the preview sink.");
         return false;
     }
@@ -100,19 +99,15 @@ bool PreviewSink::connectGraph(GstPad* video, GstPad*)
 
 void PreviewSink::stop()
 {
-    GstPad* sinkPad = m_bin ? gst_element_get_static_pad(m_bin, "sink") : nullptr;
-    GstPad* teePad = sinkPad ? gst_pad_get_peer(sinkPad) : nullptr;
-    if (sinkPad) {
-        gst_object_unref(sinkPad);
-    }
+    const auto sinkPad = GstRef<GstPad>::adopt(m_bin ? gst_element_get_static_pad(m_bin, "sink") : nullptr);
+    const auto teePad = GstRef<GstPad>::adopt(sinkPad ? gst_pad_get_peer(sinkPad.get()) : nullptr);
     if (!teePad) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "preview sink %d is not linked", m_id);
         return;
     }
     // Kept until the sink is deleted: releasing the pad before the probe has run would drop
     // the probe and with it the end of stream that reports the removal.
-    storeUpstreamPads(teePad, nullptr);
-    gst_object_unref(teePad);
+    storeUpstreamPads(teePad.get(), nullptr);
     gst_pad_add_probe(m_videoPad.get(), GST_PAD_PROBE_TYPE_BLOCKING, VexaGstSink::padProbeCb, this, nullptr);
 }
 

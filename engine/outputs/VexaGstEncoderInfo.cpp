@@ -3,6 +3,7 @@
 #include <gst/gst.h>
 
 #include "GraphHelper.h"
+#include "GstRef.h"
 
 VexaGstEncoderInfo::VexaGstEncoderInfo()
 {
@@ -28,12 +29,7 @@ bool VexaGstEncoderInfo::checkEncoderExist(const char* name)
         return false;
     }
     const QByteArray platform = GraphHelper::getPlatformElementName(QString::fromLatin1(name)).toUtf8();
-    GstPluginFeature* feature = gst_registry_lookup_feature(gst_registry_get(), platform.constData());
-    if (!feature) {
-        return false;
-    }
-    gst_object_unref(feature);
-    return true;
+    return bool(GstRef<GstPluginFeature>::adopt(gst_registry_lookup_feature(gst_registry_get(), platform.constData())));
 }
 
 bool VexaGstEncoderInfo::checkVtencHwExist(MEDIA_CODEC codec)

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "VexaGstLog.h"
 #include "VexaGstRtspServer.h"
 
@@ -279,11 +280,8 @@ bool VexaGstRtspSink::connectGraph(GstPad* video, GstPad* audio)
         if (!ok || !upstream) {
             continue;
         }
-        GstPad* pad = gst_element_get_static_pad(m_bin, name);
-        ok = pad && gst_pad_link(upstream, pad) == GST_PAD_LINK_OK;
-        if (pad) {
-            gst_object_unref(pad);
-        }
+        const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(m_bin, name));
+        ok = pad && gst_pad_link(upstream, pad.get()) == GST_PAD_LINK_OK;
     }
     if (!ok) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to connect graph");
@@ -304,22 +302,18 @@ bool VexaGstRtspSink::connectGraph(GstPad* video, GstPad* audio)
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to change state to PLAYING");
             ok = false;
         } else {
-            GstPad* pad = gst_element_get_static_pad(m_audioShmSink, "sink");
-            GstCaps* caps = pad ? gst_pad_get_current_caps(pad) : nullptr;
-            if (pad) {
-                gst_object_unref(pad);
-            }
+            const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(m_audioShmSink, "sink"));
+            const auto caps = GstRef<GstCaps>::adopt(pad ? gst_pad_get_current_caps(pad.get()) : nullptr);
             if (!caps) {
                 VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get sink pad");
                 ok = false;
             } else {
-                const GstStructure* structure = gst_caps_get_structure(caps, 0);
+                const GstStructure* structure = gst_caps_get_structure(caps.get(), 0);
                 int rate = 0;
                 gst_structure_get_int(structure, "clock-rate", &rate);
                 m_audioClockRate = rate;
                 const char* config = gst_structure_get_string(structure, "config");
                 m_audioConfig = config ? QString::fromUtf8(config) : QString();
-                gst_caps_unref(caps);
                 return true;
             }
         }

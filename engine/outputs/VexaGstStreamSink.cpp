@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "VexaGstInputFormat.h"
 #include "VexaGstLog.h"
 
@@ -50,24 +51,22 @@ GstFlowReturn guardChainList(GstPad* pad, GstObject* parent, GstBufferList* list
 // A bin around `end` whose "sink" pad is the guard; null when the bin cannot be made.
 GstElement* guardedEnd(GstElement* bin, const char* factory, std::atomic<bool>* failed, GstElement** end)
 {
-    GstElement* guard = gst_bin_new(nullptr);
+    // Held here until the end of the call; once added, `bin` keeps the guard.
+    const auto guard = GstRef<GstElement>::adopt(gst_bin_new(nullptr));
     *end = gst_element_factory_make(factory, nullptr);
     if (!*end) {
-        gst_object_unref(guard);
         return nullptr;
     }
-    gst_bin_add(GST_BIN(guard), *end);
-    GstPad* target = gst_element_get_static_pad(*end, "sink");
-    GstPad* ghost = gst_ghost_pad_new("sink", target);
-    gst_object_unref(target);
+    gst_bin_add(GST_BIN(guard.get()), *end);
+    GstPad* ghost = gst_ghost_pad_new("sink", GstRef<GstPad>::adopt(gst_element_get_static_pad(*end, "sink")).get());
     gst_pad_set_chain_function_full(ghost, guardChain, failed, nullptr);
     gst_pad_set_chain_list_function_full(ghost, guardChainList, failed, nullptr);
-    gst_element_add_pad(guard, ghost);
-    if (!gst_bin_add(GST_BIN(bin), guard)) {
+    gst_element_add_pad(guard.get(), ghost);
+    if (!gst_bin_add(GST_BIN(bin), guard.get())) {
         *end = nullptr;
         return nullptr;
     }
-    return guard;
+    return guard.get();
 }
 
 void setInputQueueLimits(GstElement* queue)
@@ -158,15 +157,8 @@ bool VexaGstStreamSink::createGraph(MEDIA_CODEC videoCodec, MEDIA_CODEC audioCod
     m_bin = GST_ELEMENT(gst_object_ref_sink(bin)); // owned here until the pipeline takes it
     g_object_set(m_bin, "message-forward", TRUE, nullptr);
 
-    GstPad* videoSrc = nullptr;
-    GstPad* audioSrc = nullptr;
-    auto dropPads = [&]() {
-        for (GstPad* pad : {videoSrc, audioSrc}) {
-            if (pad) {
-                gst_object_unref(pad);
-            }
-        }
-    };
+    GstRef<GstPad> videoSrcPad;
+    GstRef<GstPad> audioSrcPad;
     if (m_hasVideo) {
         m_videoQueue = GraphHelper::addElementToPipeline(m_bin, "queue", nullptr);
         if (!m_videoQueue) {
@@ -191,15 +183,14 @@ bool VexaGstStreamSink::createGraph(MEDIA_CODEC videoCodec, MEDIA_CODEC audioCod
             }
             last = element;
         }
-        videoSrc = gst_element_get_static_pad(last, "src");
-        if (!videoSrc) {
+        videoSrcPad = GstRef<GstPad>::adopt(gst_element_get_static_pad(last, "src"));
+        if (!videoSrcPad) {
             return fail("failed to get src pad");
         }
     }
     if (m_hasAudio) {
         m_audioQueue = GraphHelper::addElementToPipeline(m_bin, "queue", nullptr);
         if (!m_audioQueue) {
-            dropPads();
             return fail("failed to create queue element");
         }
         setInputQueueLimits(m_audioQueue);
@@ -207,21 +198,20 @@ bool VexaGstStreamSink::createGraph(MEDIA_CODEC videoCodec, MEDIA_CODEC audioCod
         if (audioCodec == MEDIA_CODEC_AAC) {
             GstElement* parser = GraphHelper::addElementToPipeline(m_bin, "aacparse", nullptr);
             if (!parser) {
-                dropPads();
                 return fail("failed to create parse element");
             }
             if (!gst_element_link(m_audioQueue, parser)) {
-                dropPads();
                 return fail("failed to link to parse element");
             }
             last = parser;
         }
-        audioSrc = gst_element_get_static_pad(last, "src");
-        if (!audioSrc) {
-            dropPads();
+        audioSrcPad = GstRef<GstPad>::adopt(gst_element_get_static_pad(last, "src"));
+        if (!audioSrcPad) {
             return fail("failed to get src pad");
         }
     }
+    GstPad* videoSrc = videoSrcPad.get();
+    GstPad* audioSrc = audioSrcPad.get();
     bool built = false;
     switch (m_param->getStreamType()) {
     case STREAM_TYPE_RTMP: built = connectRtmpSinkGraph(videoSrc, audioSrc); break;
@@ -242,7 +232,6 @@ bool VexaGstStreamSink::createGraph(MEDIA_CODEC videoCodec, MEDIA_CODEC audioCod
     case STREAM_TYPE_SRT: built = connectSrtSinkGraph(videoSrc, audioSrc); break;
     default: VEXA_LOG(kTag, LOG_LEVEL_ERROR, "stream type %d not supported", static_cast<int>(getStreamType())); break;
     }
-    dropPads();
     if (!built) {
         return fail("failed to build the stream output");
     }
@@ -256,13 +245,8 @@ bool VexaGstStreamSink::createGraph(MEDIA_CODEC videoCodec, MEDIA_CODEC audioCod
 
 bool VexaGstStreamSink::linkToRequestPad(GstPad* src, GstElement* element, const char* templateName)
 {
-    GstPad* pad = gst_element_request_pad_simple(element, templateName);
-    if (!pad) {
-        return false;
-    }
-    const bool linked = gst_pad_link(src, pad) == GST_PAD_LINK_OK;
-    gst_object_unref(pad);
-    return linked;
+    const auto pad = GstRef<GstPad>::adopt(gst_element_request_pad_simple(element, templateName));
+    return pad && gst_pad_link(src, pad.get()) == GST_PAD_LINK_OK;
 }
 
 bool VexaGstStreamSink::addGhost(GstElement* queue, const char* name)
@@ -536,14 +520,13 @@ bool VexaGstStreamSink::connectGraph(GstPad* video, GstPad* audio)
         if (!ok || !upstream) {
             continue;
         }
-        GstPad* pad = gst_element_get_static_pad(m_bin, name);
+        const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(m_bin, name));
         if (!pad) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get sink pad");
             ok = false;
             continue;
         }
-        ok = gst_pad_link(upstream, pad) == GST_PAD_LINK_OK;
-        gst_object_unref(pad);
+        ok = gst_pad_link(upstream, pad.get()) == GST_PAD_LINK_OK;
         if (!ok) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, upstream == video ? "failed to link to video stream sink"
                                                               : "failed to link to audio stream sink");
@@ -644,13 +627,11 @@ bool VexaGstStreamSink::hasUnfedInput() const
     const std::pair<bool, const char*> inputs[] = {{m_hasVideo && m_videoPad, "video_sink"},
                                                    {m_hasAudio && m_audioPad, "audio_sink"}};
     for (const auto& [linked, name] : inputs) {
-        GstPad* entrance = linked ? gst_element_get_static_pad(m_bin, name) : nullptr;
+        const auto entrance = GstRef<GstPad>::adopt(linked ? gst_element_get_static_pad(m_bin, name) : nullptr);
         if (!entrance) {
             continue;
         }
-        const bool fed = gst_pad_has_current_caps(entrance);
-        gst_object_unref(entrance);
-        if (!fed) {
+        if (!gst_pad_has_current_caps(entrance.get())) {
             return true;
         }
     }

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "VexaGstLog.h"
 #include "VexaGstWebrtcSignal.h"
 #include "VexaMqtt.h"
@@ -222,29 +223,22 @@ bool VexaGstWebrtc::createBranch(const char* payloaderName, const char* ghostNam
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link");
         return false;
     }
-    GstPad* src = gst_element_get_static_pad(payloader, "src");
+    const auto src = GstRef<GstPad>::adopt(gst_element_get_static_pad(payloader, "src"));
     if (!src) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to request source pad");
         return false;
     }
-    GstPad* sink = gst_element_request_pad_simple(m_webrtc, "sink_%u");
+    const auto sink = GstRef<GstPad>::adopt(gst_element_request_pad_simple(m_webrtc, "sink_%u"));
     if (!sink) {
-        gst_object_unref(src);
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to request sink pad");
         return false;
     }
-    const bool linked = gst_pad_link(src, sink) == GST_PAD_LINK_OK;
-    gst_object_unref(src);
-    gst_object_unref(sink);
-    if (!linked) {
+    if (gst_pad_link(src.get(), sink.get()) != GST_PAD_LINK_OK) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link pad");
         return false;
     }
-    GstPad* target = gst_element_get_static_pad(queue, "sink");
-    GstPad* ghost = target ? gst_ghost_pad_new(ghostName, target) : nullptr;
-    if (target) {
-        gst_object_unref(target);
-    }
+    const auto target = GstRef<GstPad>::adopt(gst_element_get_static_pad(queue, "sink"));
+    GstPad* ghost = target ? gst_ghost_pad_new(ghostName, target.get()) : nullptr;
     if (!ghost || !gst_element_add_pad(m_bin, ghost)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to add sink ghost pad");
         return false;
@@ -264,13 +258,14 @@ GstPad* VexaGstWebrtc::getAudioSinkPad()
 
 bool VexaGstWebrtc::connectGraph(GstPad* video, GstPad* audio)
 {
-    auto link = [](GstPad* upstream, GstPad* own, const char* line) {
+    // Takes the sink pad's reference.
+    auto link = [](GstPad* upstream, GstPad* sinkPad, const char* line) {
+        const auto own = GstRef<GstPad>::adopt(sinkPad);
         if (!own) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get sink pad");
             return false;
         }
-        const bool ok = gst_pad_link(upstream, own) == GST_PAD_LINK_OK;
-        gst_object_unref(own);
+        const bool ok = gst_pad_link(upstream, own.get()) == GST_PAD_LINK_OK;
         if (!ok) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "%s", line);
         }

@@ -5,6 +5,7 @@
 #include <gst/webrtc/webrtc.h>
 #include <json-glib/json-glib.h>
 
+#include "GstRef.h"
 #include "VexaGstLog.h"
 #include "VexaMqtt.h"
 
@@ -18,12 +19,11 @@ constexpr int kLogTextBytes = 200;
 QString jsonOf(JsonBuilder* builder)
 {
     JsonNode* root = json_builder_get_root(builder);
-    JsonGenerator* generator = json_generator_new();
-    json_generator_set_root(generator, root);
-    gchar* text = json_generator_to_data(generator, nullptr);
+    const auto generator = GstRef<JsonGenerator>::adopt(json_generator_new());
+    json_generator_set_root(generator.get(), root);
+    gchar* text = json_generator_to_data(generator.get(), nullptr);
     const QString result = QString::fromUtf8(text);
     g_free(text);
-    g_object_unref(generator);
     json_node_unref(root);
     return result;
 }
@@ -48,7 +48,7 @@ int intMember(JsonObject* object, const char* name)
 }
 
 struct DescriptionReply {
-    GstElement* webrtc;
+    GstRef<GstElement> webrtc;
     Publisher publish;
     QString peer;
     const char* tag;
@@ -57,17 +57,17 @@ struct DescriptionReply {
 
 void onDescriptionCreated(GstPromise* promise, gpointer data)
 {
+    // The promise's maker left its reference to this handler.
+    const auto own = GstRef<GstPromise>::adopt(promise);
     auto* reply = static_cast<DescriptionReply*>(data);
     const char* tag = reply->tag;
     if (gst_promise_wait(promise) != GST_PROMISE_RESULT_REPLIED) {
         VEXA_LOG(tag, LOG_LEVEL_ERROR, "promise is not replied");
-        gst_promise_unref(promise);
         return;
     }
     const GstStructure* structure = gst_promise_get_reply(promise);
     if (!structure) {
         VEXA_LOG(tag, LOG_LEVEL_ERROR, "structure is null");
-        gst_promise_unref(promise);
         return;
     }
     GstWebRTCSessionDescription* description = nullptr;
@@ -84,10 +84,8 @@ void onDescriptionCreated(GstPromise* promise, gpointer data)
         VEXA_LOG(tag, LOG_LEVEL_ERROR, "failed to create %s: %s", reply->answer ? "answer" : "offer",
                  error ? error->message : "no description");
         g_clear_error(&error);
-        gst_promise_unref(promise);
         return;
     }
-    gst_promise_unref(promise);
     gchar* sdp = gst_sdp_message_as_text(description->sdp);
     SignalMessage message;
     message.request = QString::fromLatin1(name);
@@ -95,7 +93,7 @@ void onDescriptionCreated(GstPromise* promise, gpointer data)
     message.sdp = QString::fromUtf8(sdp);
     message.peer = reply->peer;
     g_free(sdp);
-    g_signal_emit_by_name(reply->webrtc, "set-local-description", description, nullptr);
+    g_signal_emit_by_name(reply->webrtc.get(), "set-local-description", description, nullptr);
     gst_webrtc_session_description_free(description);
     if (!reply->publish(buildMessage(message))) {
         VEXA_LOG(tag, LOG_LEVEL_ERROR, "failed to send %s", name);
@@ -104,9 +102,7 @@ void onDescriptionCreated(GstPromise* promise, gpointer data)
 
 void freeReply(gpointer data)
 {
-    auto* reply = static_cast<DescriptionReply*>(data);
-    gst_object_unref(reply->webrtc);
-    delete reply;
+    delete static_cast<DescriptionReply*>(data);
 }
 } // namespace
 
@@ -184,7 +180,7 @@ QByteArray logText(const QString& text)
 
 void createDescription(GstElement* webrtc, bool answer, Publisher publish, const QString& peer, const char* tag)
 {
-    auto* reply = new DescriptionReply{GST_ELEMENT(gst_object_ref(webrtc)), std::move(publish), peer, tag, answer};
+    auto* reply = new DescriptionReply{GstRef<GstElement>::ref(webrtc), std::move(publish), peer, tag, answer};
     GstPromise* promise = gst_promise_new_with_change_func(onDescriptionCreated, reply, freeReply);
     g_signal_emit_by_name(webrtc, answer ? "create-answer" : "create-offer", nullptr, promise);
 }

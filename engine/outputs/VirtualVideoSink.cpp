@@ -4,6 +4,7 @@
 
 #include "DeviceManager.h"
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "MacDeviceManager.h"
 #include "VexaGstInputFormat.h"
 #include "VexaGstLog.h"
@@ -13,20 +14,14 @@ namespace Medora::Sink {
 // What the service-stop handler needs: the element that holds the assistant pointer.
 struct VirtualVideoSink::ServiceLink {
     QMutex mutex;
-    GstElement* element = nullptr; // own reference
+    GstRef<GstElement> element;
     bool serviceStopped = false;
 
     // Takes the assistant from the element; returns once no frame is being handed to it.
     void releaseAssistant()
     {
         if (element) {
-            g_object_set(element, "virtual-device-manager", static_cast<gpointer>(nullptr), nullptr);
-        }
-    }
-    ~ServiceLink()
-    {
-        if (element) {
-            gst_object_unref(element);
+            g_object_set(element.get(), "virtual-device-manager", static_cast<gpointer>(nullptr), nullptr);
         }
     }
 };
@@ -167,7 +162,7 @@ bool VirtualVideoSink::createGraph(MEDIA_CODEC videoCodec, MEDIA_CODEC, InputFor
         // The element pushes nothing before it plays (below): a stop reported meanwhile is
         // applied here.
         QMutexLocker locker(&link->mutex);
-        link->element = findVirtualSinkElement(bin);
+        link->element = GstRef<GstElement>::adopt(findVirtualSinkElement(bin));
         if (link->serviceStopped) {
             link->releaseAssistant();
         }
@@ -192,14 +187,12 @@ bool VirtualVideoSink::connectGraph(GstPad* video, GstPad*)
     if (!video) {
         return true;
     }
-    GstPad* sinkPad = m_sinkBin ? gst_element_get_static_pad(m_sinkBin, "sink") : nullptr;
+    const auto sinkPad = GstRef<GstPad>::adopt(m_sinkBin ? gst_element_get_static_pad(m_sinkBin, "sink") : nullptr);
     if (!sinkPad) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to get the virtual video sink pad.");
         return false;
     }
-    const bool linked = gst_pad_link(video, sinkPad) == GST_PAD_LINK_OK;
-    gst_object_unref(sinkPad);
-    if (!linked) {
+    if (gst_pad_link(video, sinkPad.get()) != GST_PAD_LINK_OK) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to link to the virtual sink bin.");
         return false;
     }
@@ -212,11 +205,8 @@ void VirtualVideoSink::stop()
     if (m_stopping.exchange(true)) {
         return; // the first stop's detach reports for both
     }
-    GstPad* sinkPad = m_sinkBin ? gst_element_get_static_pad(m_sinkBin, "sink") : nullptr;
-    GstPad* teePad = sinkPad ? gst_pad_get_peer(sinkPad) : nullptr;
-    if (sinkPad) {
-        gst_object_unref(sinkPad);
-    }
+    const auto sinkPad = GstRef<GstPad>::adopt(m_sinkBin ? gst_element_get_static_pad(m_sinkBin, "sink") : nullptr);
+    const auto teePad = GstRef<GstPad>::adopt(sinkPad ? gst_pad_get_peer(sinkPad.get()) : nullptr);
     if (!teePad) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to get the virtual sink bin src pad.");
         if (m_sinkBin) {
@@ -225,8 +215,7 @@ void VirtualVideoSink::stop()
         Q_EMIT deleteSinkStatus(DELETE_SINK_FAILED, m_id);
         return;
     }
-    gst_pad_add_probe(teePad, GST_PAD_PROBE_TYPE_BLOCKING, &VirtualVideoSink::detachProbeCb, this, nullptr);
-    gst_object_unref(teePad);
+    gst_pad_add_probe(teePad.get(), GST_PAD_PROBE_TYPE_BLOCKING, &VirtualVideoSink::detachProbeCb, this, nullptr);
 }
 
 GstPadProbeReturn VirtualVideoSink::detachProbeCb(GstPad* pad, GstPadProbeInfo* info, gpointer data)
@@ -238,19 +227,18 @@ GstPadProbeReturn VirtualVideoSink::detachProbeCb(GstPad* pad, GstPadProbeInfo* 
     }
     const int id = self->m_id;
     DELETE_SINK_STATUS status = DELETE_SINK_OK;
-    GstPad* peer = gst_pad_get_peer(pad);
+    const auto peer = GstRef<GstPad>::adopt(gst_pad_get_peer(pad));
     if (!peer) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to get the virtual sink bin src pad.");
         status = DELETE_SINK_FAILED;
     } else {
-        if (!gst_pad_unlink(pad, peer)) {
+        if (!gst_pad_unlink(pad, peer.get())) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to disconnet from the virtual video sink.");
             status = DELETE_SINK_FAILED;
         } else {
             GraphHelper::removeElement(self->m_pipeline, &self->m_sinkBin);
             GraphHelper::releaseTeePad(pad);
         }
-        gst_object_unref(peer);
     }
     // The receiver may delete this sink: nothing touches it after the emission.
     Q_EMIT self->deleteSinkStatus(status, id);

@@ -390,16 +390,13 @@ bool VideoAudioCaptureSource::onDecodeSource(GstElement* input)
     m_decodeOutputElement = m_decoder;
     m_audioDecodeOutputElement = m_aacDecoder;
 
-    if (m_decodeOutputPad) {
-        gst_object_unref(m_decodeOutputPad);
-    }
-    m_decodeOutputPad = m_decoder ? gst_element_get_static_pad(m_decoder, "src") : nullptr;
+    m_decodeOutputPad = GstRef<GstPad>::adopt(m_decoder ? gst_element_get_static_pad(m_decoder, "src") : nullptr);
     if (!m_decodeOutputPad) {
         TS_ERROR("failed to get src pad of decode element");
         return true;
     }
     // A device that stops sending ends the stream: reported like a camera that stops.
-    m_endOfStreamProbeId = gst_pad_add_probe(m_decodeOutputPad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, endOfStreamProbe,
+    m_endOfStreamProbeId = gst_pad_add_probe(m_decodeOutputPad.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, endOfStreamProbe,
                                              this, nullptr);
 
     // The audio chain; a failure leaves the video standing and the audio on the decoder.

@@ -84,20 +84,18 @@ VideoCaptureSource::~VideoCaptureSource()
     removeFeatureElements(nullptr);
     if (m_captureSrcPad) {
         if (m_frameRateProbeId) {
-            gst_pad_remove_probe(m_captureSrcPad, m_frameRateProbeId);
+            gst_pad_remove_probe(m_captureSrcPad.get(), m_frameRateProbeId);
         }
-        gst_object_unref(m_captureSrcPad);
-        m_captureSrcPad = nullptr;
+        m_captureSrcPad.reset();
     }
     if (m_decodeOutputPad) {
         if (m_fullToLimitedProbeId) {
-            gst_pad_remove_probe(m_decodeOutputPad, m_fullToLimitedProbeId);
+            gst_pad_remove_probe(m_decodeOutputPad.get(), m_fullToLimitedProbeId);
         }
         if (m_endOfStreamProbeId) {
-            gst_pad_remove_probe(m_decodeOutputPad, m_endOfStreamProbeId);
+            gst_pad_remove_probe(m_decodeOutputPad.get(), m_endOfStreamProbeId);
         }
-        gst_object_unref(m_decodeOutputPad);
-        m_decodeOutputPad = nullptr;
+        m_decodeOutputPad.reset();
     }
     delete m_planeLayout;
     m_planeLayout = nullptr;
@@ -226,10 +224,7 @@ bool VideoCaptureSource::onCreateGraph(GstElement** last)
     }
     *last = m_captureCapsFilter;
 
-    if (m_captureSrcPad) {
-        gst_object_unref(m_captureSrcPad);
-    }
-    m_captureSrcPad = gst_element_get_static_pad(m_sourceElement, "src");
+    m_captureSrcPad = GstRef<GstPad>::adopt(gst_element_get_static_pad(m_sourceElement, "src"));
     m_lastMeasurement = 0;
     m_lastReportedMeasurement = 0;
     m_frameCount = 0;
@@ -237,7 +232,7 @@ bool VideoCaptureSource::onCreateGraph(GstElement** last)
     m_frameRateTimer.start();
     if (m_captureSrcPad) {
         m_frameRateProbeId =
-            gst_pad_add_probe(m_captureSrcPad, GST_PAD_PROBE_TYPE_BUFFER, frameRateProbe, this, nullptr);
+            gst_pad_add_probe(m_captureSrcPad.get(), GST_PAD_PROBE_TYPE_BUFFER, frameRateProbe, this, nullptr);
     }
     createDeviceController();
     return true;
@@ -376,18 +371,15 @@ bool VideoCaptureSource::onDecodeSource(GstElement* element)
         return false;
     }
     m_decodeOutputElement = output;
-    if (m_decodeOutputPad) {
-        gst_object_unref(m_decodeOutputPad);
-    }
-    m_decodeOutputPad = gst_element_get_static_pad(output, "src");
+    m_decodeOutputPad = GstRef<GstPad>::adopt(gst_element_get_static_pad(output, "src"));
     if (!m_decodeOutputPad) {
         SOURCE_ERROR("failed to get src pad of decode element");
         return true;
     }
-    m_endOfStreamProbeId = gst_pad_add_probe(m_decodeOutputPad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, endOfStreamProbe,
+    m_endOfStreamProbeId = gst_pad_add_probe(m_decodeOutputPad.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, endOfStreamProbe,
                                              this, nullptr);
     m_fullToLimitedProbeId =
-        gst_pad_add_probe(m_decodeOutputPad, GST_PAD_PROBE_TYPE_BUFFER, fullToLimitedProbe, this, nullptr);
+        gst_pad_add_probe(m_decodeOutputPad.get(), GST_PAD_PROBE_TYPE_BUFFER, fullToLimitedProbe, this, nullptr);
 
     if (m_product == VexaGstDevice::PRODUCT_KR20) {
         // The analog card delivers interlaced fields: deinterlace on the GPU.
@@ -641,10 +633,10 @@ bool VideoCaptureSource::takeSnapshot(IMAGE_FORMAT format, QString path)
     job->videoFormat = m_videoFormat;
     job->format = format;
     job->path = path;
-    job->pad = m_decodeOutputPad;
+    job->pad = m_decodeOutputPad.get();
     m_snapshot = job;
     QMutexLocker jobLock(&job->mutex);
-    job->probeId = gst_pad_add_probe(m_decodeOutputPad, GST_PAD_PROBE_TYPE_BUFFER, snapshotProbe,
+    job->probeId = gst_pad_add_probe(m_decodeOutputPad.get(), GST_PAD_PROBE_TYPE_BUFFER, snapshotProbe,
                                      new std::shared_ptr<SnapshotJob>(job),
                                      [](void* holder) { delete static_cast<std::shared_ptr<SnapshotJob>*>(holder); });
     return true;
@@ -707,19 +699,18 @@ bool VideoCaptureSource::removeGraph(GstElement* pipeline)
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
     if (m_captureSrcPad) {
         if (m_frameRateProbeId) {
-            gst_pad_remove_probe(m_captureSrcPad, m_frameRateProbeId);
+            gst_pad_remove_probe(m_captureSrcPad.get(), m_frameRateProbeId);
         }
-        gst_object_unref(m_captureSrcPad);
-        m_captureSrcPad = nullptr;
+        m_captureSrcPad.reset();
     }
     m_frameRateProbeId = 0;
     if (m_decodeOutputPad) {
         // The probes go before the plane layout they read.
         if (m_fullToLimitedProbeId) {
-            gst_pad_remove_probe(m_decodeOutputPad, m_fullToLimitedProbeId);
+            gst_pad_remove_probe(m_decodeOutputPad.get(), m_fullToLimitedProbeId);
         }
         if (m_endOfStreamProbeId) {
-            gst_pad_remove_probe(m_decodeOutputPad, m_endOfStreamProbeId);
+            gst_pad_remove_probe(m_decodeOutputPad.get(), m_endOfStreamProbeId);
         }
     }
     m_fullToLimitedProbeId = 0;
@@ -742,8 +733,7 @@ bool VideoCaptureSource::removeGraph(GstElement* pipeline)
         job->pad = nullptr;
     }
     if (m_decodeOutputPad) {
-        gst_object_unref(m_decodeOutputPad);
-        m_decodeOutputPad = nullptr;
+        m_decodeOutputPad.reset();
     }
     if (m_deviceController) {
         m_deviceController->close();

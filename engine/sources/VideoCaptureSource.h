@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "CaptureSource.h"
+#include "GstRef.h"
 #include "VexaGstCommon.h"
 #include "VexaGstGraphTypes.h"
 #include "VexaGstParam.h"
@@ -366,7 +367,7 @@ protected:
     QString m_capsMediaType;
     VIDEO_FORMAT m_videoFormat = VIDEO_FORMAT_YUY2;
     VIDEO_DECODER m_decoderKind = VIDEO_DECODER_SOFTWARE;
-    GstPad* m_decodeOutputPad = nullptr;
+    GstRef<GstPad> m_decodeOutputPad;
     bool m_deviceExclusivity = false;
     bool m_transformationEnabled;
     QString m_capsFormatName;
@@ -379,7 +380,7 @@ protected:
     qint64 m_lastReportedMeasurement = 0;
     std::atomic<int> m_frameCount{0};
     std::atomic<int> m_frameCountAtMeasurement{0};
-    GstPad* m_captureSrcPad = nullptr;
+    GstRef<GstPad> m_captureSrcPad;
     QMutex m_snapshotMutex;
     std::shared_ptr<SnapshotJob> m_snapshot;
     int m_deviceIndex = 0;
