@@ -6,6 +6,7 @@
 #include "AudioConvert.h"
 #include "AudioDevice.h"
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "VexaGstDevice.h"
 #include "VexaGstLog.h"
 #include "VexaThread.h"
@@ -33,9 +34,6 @@ AudioCaptureSource::~AudioCaptureSource()
     m_channelMerger = nullptr;
     delete m_monitorRelinkThread;
     m_monitorRelinkThread = nullptr;
-    if (m_relinkTeePad) {
-        gst_object_unref(m_relinkTeePad);
-    }
 }
 
 void AudioCaptureSource::setDevicePath(QString path)
@@ -151,20 +149,13 @@ bool AudioCaptureSource::onDecodeSource(GstElement* input)
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
     m_decodeOutputElement = input;
-    GstPad* delayPad = nullptr;
-    GstPad* volumePad = nullptr;
-    GstPad* levelPad = nullptr;
-    GstPad* effectPad = nullptr;
-    auto release = [&]() {
-        for (GstPad* pad : {delayPad, volumePad, levelPad, effectPad}) {
-            if (pad) {
-                gst_object_unref(pad);
-            }
-        }
-    };
+    // The chain's pads, filled in by the connecting calls, are given back when this returns.
+    g_autoptr(GstPad) delayPad = nullptr;
+    g_autoptr(GstPad) volumePad = nullptr;
+    g_autoptr(GstPad) levelPad = nullptr;
+    g_autoptr(GstPad) effectPad = nullptr;
     auto fail = [&](const char* message) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "%s", message);
-        release();
         return false;
     };
     if (!connectAudioChannelMerge()) {
@@ -201,7 +192,6 @@ bool AudioCaptureSource::onDecodeSource(GstElement* input)
     if (getCreateGraphMode()) {
         Q_EMIT AudioCaptureSourceReady(m_id, true);
     }
-    release();
     return true;
 }
 
@@ -287,24 +277,24 @@ bool AudioCaptureSource::removeGraph(GstElement* pipeline)
 
 bool AudioCaptureSource::reconnectAudioMonitor()
 {
-    GstPad* sinkPad = m_monitorSinkBin ? gst_element_get_static_pad(m_monitorSinkBin, "sink") : nullptr;
+    const auto sinkPad =
+        GstRef<GstPad>::adopt(m_monitorSinkBin ? gst_element_get_static_pad(m_monitorSinkBin, "sink") : nullptr);
     if (!sinkPad) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get sink pad of audio monitor");
         return false;
     }
-    GstPad* teePad = gst_pad_get_peer(sinkPad);
-    gst_object_unref(sinkPad);
+    auto teePad = GstRef<GstPad>::adopt(gst_pad_get_peer(sinkPad.get()));
     if (!teePad) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get peer pad of audio monitor");
         return false;
     }
     if (m_relinkTeePad) {
-        gst_object_unref(teePad);
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "audio monitor re-link is already under way");
         return false;
     }
-    m_relinkTeePad = teePad;
-    gst_pad_add_probe(teePad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, reconnectAudioSinkCallback, this, nullptr);
+    m_relinkTeePad = std::move(teePad);
+    gst_pad_add_probe(m_relinkTeePad.get(), GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, reconnectAudioSinkCallback, this,
+                      nullptr);
     return true;
 }
 
@@ -316,21 +306,17 @@ GstPadProbeReturn AudioCaptureSource::reconnectAudioSinkCallback(GstPad* pad, Gs
     // request pad is released from inside its own probe. The old branch is stopped by the
     // worker, off this streaming thread.
     GstElement* oldBin = self->m_monitorSinkBin;
-    GstPad* oldSink = oldBin ? gst_element_get_static_pad(oldBin, "sink") : nullptr;
+    const auto oldSink = GstRef<GstPad>::adopt(oldBin ? gst_element_get_static_pad(oldBin, "sink") : nullptr);
     if (oldSink) {
-        gst_pad_unlink(pad, oldSink);
-        gst_object_unref(oldSink);
+        gst_pad_unlink(pad, oldSink.get());
     }
     GstElement* newBin = nullptr;
     GstElement* newSink = nullptr;
     bool ok = self->createMonitorSinkBin(&newBin, &newSink);
     if (ok) {
         gst_bin_add(GST_BIN(self->m_pipeline), newBin);
-        GstPad* newPad = gst_element_get_static_pad(newBin, "sink");
-        ok = newPad && gst_pad_link(pad, newPad) == GST_PAD_LINK_OK;
-        if (newPad) {
-            gst_object_unref(newPad);
-        }
+        const auto newPad = GstRef<GstPad>::adopt(gst_element_get_static_pad(newBin, "sink"));
+        ok = newPad && gst_pad_link(pad, newPad.get()) == GST_PAD_LINK_OK;
         if (ok) {
             self->m_monitorSinkBin = newBin;
             self->m_monitorSinkElement = newSink;
@@ -344,9 +330,7 @@ GstPadProbeReturn AudioCaptureSource::reconnectAudioSinkCallback(GstPad* pad, Gs
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to connect to audio monitor.");
         if (oldSink) {
             // The old branch goes back where it was, so the source still has a monitor.
-            GstPad* back = gst_element_get_static_pad(oldBin, "sink");
-            gst_pad_link(pad, back);
-            gst_object_unref(back);
+            gst_pad_link(pad, oldSink.get());
             oldBin = nullptr;
         }
     }
@@ -387,11 +371,7 @@ void AudioCaptureSource::finishMonitorRelink(bool ok)
     if (ok) {
         checkAudioSinkState(this);
     }
-    GstPad* pad = m_relinkTeePad;
-    m_relinkTeePad = nullptr;
-    if (pad) {
-        gst_object_unref(pad);
-    }
+    m_relinkTeePad.reset();
     // Reported after a failure too: the graph re-links one source after the other.
     Q_EMIT reconnectAudioMonitorCompleted(m_id);
 }

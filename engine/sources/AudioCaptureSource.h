@@ -13,6 +13,7 @@
 
 #include <QObject>
 
+#include "GstRef.h"
 #include "AudioControl.h"
 #include "CaptureSource.h"
 #include "VexaGstCommon.h"
@@ -74,7 +75,7 @@ protected:
     AudioConvert* m_channelMerger = nullptr;
     VexaThread* m_monitorRelinkThread = nullptr;
     // The tee pad of the monitor branch being re-linked (blocked), and the old branch.
-    GstPad* m_relinkTeePad = nullptr;
+    GstRef<GstPad> m_relinkTeePad;
 };
 
 class MEDIAFORGE_EXPORT DesktopAudioCaptureSource : public AudioCaptureSource {

@@ -3,6 +3,7 @@
 
 #include "AudioDevice.h"
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "VexaGstLog.h"
 
 namespace {
@@ -24,12 +25,11 @@ bool monitorDeviceName(const QString& devicePath, QString& name)
 
 bool linkPadTo(GstPad* pad, GstElement* element)
 {
-    GstPad* sink = gst_element_get_static_pad(element, "sink");
+    const auto sink = GstRef<GstPad>::adopt(gst_element_get_static_pad(element, "sink"));
     if (!sink) {
         return false;
     }
-    const bool ok = gst_pad_link(pad, sink) == GST_PAD_LINK_OK;
-    gst_object_unref(sink);
+    const bool ok = gst_pad_link(pad, sink.get()) == GST_PAD_LINK_OK;
     return ok;
 }
 } // namespace
@@ -448,16 +448,15 @@ bool AudioControl::createMonitorSinkBin(GstElement** bin, GstElement** sinkEleme
     // in the graph): its audio stops at the branch's entry until it is heard. Events pass, so
     // the branch keeps its caps and segment and ends with the stream.
     updateMonitorFlow();
-    if (GstPad* entry = gst_element_get_static_pad(*bin, "sink")) {
+    if (const auto entry = GstRef<GstPad>::adopt(gst_element_get_static_pad(*bin, "sink"))) {
         gst_pad_add_probe(
-            entry, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+            entry.get(), static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
             [](GstPad*, GstPadProbeInfo*, gpointer data) {
                 return static_cast<std::shared_ptr<std::atomic<bool>>*>(data)->get()->load() ? GST_PAD_PROBE_OK
                                                                                               : GST_PAD_PROBE_DROP;
             },
             new std::shared_ptr<std::atomic<bool>>(m_monitorFlows),
             [](gpointer data) { delete static_cast<std::shared_ptr<std::atomic<bool>>*>(data); });
-        gst_object_unref(entry);
     }
     return true;
 }

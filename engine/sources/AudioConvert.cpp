@@ -2,6 +2,7 @@
 #include "AudioConvert.h"
 
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "VexaGstLog.h"
 
 namespace {
@@ -25,7 +26,7 @@ AudioConvert::~AudioConvert()
     if (!m_bin) {
         return;
     }
-    GstObject* parent = gst_object_get_parent(GST_OBJECT(m_bin));
+    const auto parent = GstRef<GstObject>::adopt(gst_object_get_parent(GST_OBJECT(m_bin)));
     if (!parent) {
         gst_object_unref(m_bin);
     } else {
@@ -33,9 +34,8 @@ AudioConvert::~AudioConvert()
         if (!GraphHelper::checkElementHasPadLinked(m_bin, "src") && !GraphHelper::checkElementHasPadLinked(m_bin, "sink")) {
             gst_element_set_locked_state(m_bin, TRUE);
             gst_element_set_state(m_bin, GST_STATE_NULL);
-            gst_bin_remove(GST_BIN(parent), m_bin);
+            gst_bin_remove(GST_BIN(parent.get()), m_bin);
         }
-        gst_object_unref(parent);
     }
     m_bin = nullptr;
 }
@@ -235,11 +235,8 @@ void AudioConvert::channelMergePadAdded(GstElement* splitter, GstPad* pad, void*
         fail("failed to add queue");
         return;
     }
-    GstPad* queueSink = gst_element_get_static_pad(queue, "sink");
-    const bool linked = queueSink && gst_pad_link(pad, queueSink) == GST_PAD_LINK_OK;
-    if (queueSink) {
-        gst_object_unref(queueSink);
-    }
+    const auto queueSink = GstRef<GstPad>::adopt(gst_element_get_static_pad(queue, "sink"));
+    const bool linked = queueSink && gst_pad_link(pad, queueSink.get()) == GST_PAD_LINK_OK;
     if (!linked) {
         fail("failed to link deinterleave to queue");
         return;

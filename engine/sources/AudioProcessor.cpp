@@ -3,6 +3,7 @@
 
 #include "AudioDevice.h"
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "VexaGstLog.h"
 #include "VexaThread.h"
 
@@ -344,19 +345,18 @@ void AudioProcessor::getAudioLevels(QList<double>& levels)
 
 bool AudioProcessor::reconnectAudioMonitor()
 {
-    GstPad* sinkPad = m_monitorSinkBin ? gst_element_get_static_pad(m_monitorSinkBin, "sink") : nullptr;
+    const auto sinkPad =
+        GstRef<GstPad>::adopt(m_monitorSinkBin ? gst_element_get_static_pad(m_monitorSinkBin, "sink") : nullptr);
     if (!sinkPad) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get sink pad of audio monitor");
         return false;
     }
-    GstPad* teePad = gst_pad_get_peer(sinkPad);
-    gst_object_unref(sinkPad);
+    const auto teePad = GstRef<GstPad>::adopt(gst_pad_get_peer(sinkPad.get()));
     if (!teePad) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get peer pad of audio monitor");
         return false;
     }
-    gst_pad_add_probe(teePad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, reconnectAudioSinkCallback, this, nullptr);
-    gst_object_unref(teePad);
+    gst_pad_add_probe(teePad.get(), GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, reconnectAudioSinkCallback, this, nullptr);
     return true;
 }
 
@@ -367,14 +367,13 @@ GstPadProbeReturn AudioProcessor::reconnectAudioSinkCallback(GstPad* pad, GstPad
     // The tee pad stays and takes the new branch; the old one is stopped off this thread.
     GstElement* oldBin = self->m_monitorSinkBin;
     GstElement* oldSink = self->m_monitorSinkElement;
-    GstPad* oldPad = gst_element_get_static_pad(oldBin, "sink");
-    gst_pad_unlink(pad, oldPad);
+    const auto oldPad = GstRef<GstPad>::adopt(gst_element_get_static_pad(oldBin, "sink"));
+    gst_pad_unlink(pad, oldPad.get());
     bool ok = self->createMonitorSink();
     if (ok) {
         gst_bin_add(GST_BIN(self->m_pipeline), self->m_monitorSinkBin);
-        GstPad* newPad = gst_element_get_static_pad(self->m_monitorSinkBin, "sink");
-        ok = gst_pad_link(pad, newPad) == GST_PAD_LINK_OK;
-        gst_object_unref(newPad);
+        const auto newPad = GstRef<GstPad>::adopt(gst_element_get_static_pad(self->m_monitorSinkBin, "sink"));
+        ok = gst_pad_link(pad, newPad.get()) == GST_PAD_LINK_OK;
         if (ok) {
             gst_element_sync_state_with_parent(self->m_monitorSinkBin);
         } else {
@@ -385,10 +384,9 @@ GstPadProbeReturn AudioProcessor::reconnectAudioSinkCallback(GstPad* pad, GstPad
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to connect to audio monitor.");
         self->m_monitorSinkBin = oldBin;
         self->m_monitorSinkElement = oldSink;
-        gst_pad_link(pad, oldPad);
+        gst_pad_link(pad, oldPad.get());
         oldBin = nullptr;
     }
-    gst_object_unref(oldPad);
     self->m_oldMonitorSinkBin = oldBin;
     delete self->m_monitorRelinkThread;
     self->m_monitorRelinkThread = new VexaThread();

@@ -1,6 +1,7 @@
 #include "CaptureSource.h"
 
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "VexaGstLog.h"
 
 namespace {
@@ -33,15 +34,16 @@ bool CaptureSource::dropData(GstElement* element, const quint64& threshold, int 
     removeDropProbe();
     m_dropThreshold = threshold;
     m_dropCount = count;
-    GstPad* pad = element ? gst_element_get_static_pad(element, "src") : nullptr;
-    if (!pad) {
+    auto held = GstRef<GstPad>::adopt(element ? gst_element_get_static_pad(element, "src") : nullptr);
+    if (!held) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get src pad");
         m_dropThreshold = ~0ULL;
         return false;
     }
+    GstPad* pad = held.get(); // the element's own pad: valid while the element is
     {
         QMutexLocker locker(&m_sourceMutex);
-        m_dropProbePad = pad;
+        m_dropProbePad = std::move(held);
     }
     // The probe may fire (and end itself) before its id is stored.
     const gulong id = gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, dropProbe, this, nullptr);
@@ -49,11 +51,10 @@ bool CaptureSource::dropData(GstElement* element, const quint64& threshold, int 
     if (id == 0) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to probe pad");
         m_dropThreshold = ~0ULL;
-        m_dropProbePad = nullptr;
-        gst_object_unref(pad);
+        m_dropProbePad.reset();
         return false;
     }
-    if (m_dropProbePad == pad) {
+    if (m_dropProbePad.get() == pad) {
         m_dropProbeId = id;
     }
     return true;
@@ -72,36 +73,28 @@ GstPadProbeReturn CaptureSource::dropProbe(GstPad* pad, GstPadProbeInfo* info, v
         return GST_PAD_PROBE_DROP;
     }
     // The probe ends itself; the pad reference goes with it.
-    GstPad* held = nullptr;
+    GstRef<GstPad> held;
     {
         QMutexLocker locker(&self->m_sourceMutex);
         self->m_dropProbeId = 0;
-        held = self->m_dropProbePad;
-        self->m_dropProbePad = nullptr;
+        held = std::move(self->m_dropProbePad);
     }
     gst_pad_remove_probe(pad, GST_PAD_PROBE_INFO_ID(info));
-    if (held) {
-        gst_object_unref(held);
-    }
     return GST_PAD_PROBE_OK;
 }
 
 void CaptureSource::removeDropProbe()
 {
-    GstPad* pad = nullptr;
+    GstRef<GstPad> pad;
     gulong id = 0;
     {
         QMutexLocker locker(&m_sourceMutex);
-        pad = m_dropProbePad;
+        pad = std::move(m_dropProbePad);
         id = m_dropProbeId;
-        m_dropProbePad = nullptr;
         m_dropProbeId = 0;
     }
-    if (pad) {
-        if (id != 0) {
-            gst_pad_remove_probe(pad, id);
-        }
-        gst_object_unref(pad);
+    if (pad && id != 0) {
+        gst_pad_remove_probe(pad.get(), id);
     }
 }
 

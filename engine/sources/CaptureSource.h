@@ -37,7 +37,7 @@ protected:
     QString m_virtualDevicePath;
     bool m_eos = false;
     gulong m_dropProbeId = 0;
-    GstPad* m_dropProbePad = nullptr;
+    GstRef<GstPad> m_dropProbePad;
     quint64 m_dropThreshold = ~0ULL;
     int m_dropCount = 0;
 };

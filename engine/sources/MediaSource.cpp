@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "ImageHelper.h"
 #include "VexaGstLog.h"
 #include "VexaThread.h"
@@ -278,11 +279,8 @@ int MediaSource::onMediaReady(void* data)
             const int count = video ? videoCount : audioCount;
             for (int i = 0; i < count; ++i) {
                 GstElement* sink = (video ? self->m_videoAppSinks : self->m_audioAppSinks).value(i);
-                GstPad* pad = sink ? gst_element_get_static_pad(sink, "sink") : nullptr;
-                GstCaps* caps = pad ? gst_pad_get_current_caps(pad) : nullptr;
-                if (pad) {
-                    gst_object_unref(pad);
-                }
+                const auto pad = GstRef<GstPad>::adopt(sink ? gst_element_get_static_pad(sink, "sink") : nullptr);
+                GstCaps* caps = pad ? gst_pad_get_current_caps(pad.get()) : nullptr;
                 if (!sink) {
                     VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get sink");
                 } else if (!pad) {
@@ -740,18 +738,18 @@ bool MediaSource::getAudioLevels(int index, QList<double>& levels)
 
 bool MediaSource::takeSnapshot(int index, IMAGE_FORMAT format, QString path)
 {
-    GstElement* sink = nullptr;
+    GstRef<GstElement> sink;
     {
         QMutexLocker locker(&m_tableLock);
         if (!isValidIndex(VEXA_MEDIA_TYPE_VIDEO, index)) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "no track found");
             return false;
         }
-        sink = GST_ELEMENT(gst_object_ref(m_videoAppSinks.value(index)));
+        sink = GstRef<GstElement>::ref(m_videoAppSinks.value(index));
     }
     GstSample* sample = nullptr;
-    g_object_get(sink, "last-sample", &sample, nullptr);
-    gst_object_unref(sink);
+    g_object_get(sink.get(), "last-sample", &sample, nullptr);
+    sink.reset();
     if (!sample) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get sample");
         return false;

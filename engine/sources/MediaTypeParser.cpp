@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "VexaGstLog.h"
 
 namespace {
@@ -51,22 +52,19 @@ void MediaTypeParser::startTypeFind(QString path)
         return;
     }
     // A stream whose type cannot be found ends in an error message: it is the failed result.
-    GstBus* bus = gst_element_get_bus(pipeline);
-    gst_bus_set_sync_handler(bus, busSyncCb, this, nullptr);
-    gst_object_unref(bus);
+    gst_bus_set_sync_handler(GstRef<GstBus>::adopt(gst_element_get_bus(pipeline)).get(), busSyncCb, this, nullptr);
     {
         QMutexLocker locker(&m_pipelineLock);
         m_pipeline = pipeline;
     }
     // The result may stop the pipeline (from another thread) before the start returns: this
     // reference keeps it valid here.
-    gst_object_ref(pipeline);
+    const auto starting = GstRef<GstElement>::ref(pipeline);
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to run typefind graph");
         stopTypeFind();
         report(SOURCE_DETECTION_FAILED, MEDIA_FORMAT_UNKNOWN);
     }
-    gst_object_unref(pipeline);
 }
 
 void MediaTypeParser::stopTypeFind()
@@ -81,9 +79,7 @@ void MediaTypeParser::stopTypeFind()
         return;
     }
     gst_element_set_state(pipeline, GST_STATE_NULL);
-    GstBus* bus = gst_element_get_bus(pipeline);
-    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-    gst_object_unref(bus);
+    gst_bus_set_sync_handler(GstRef<GstBus>::adopt(gst_element_get_bus(pipeline)).get(), nullptr, nullptr, nullptr);
     gst_object_unref(pipeline);
 }
 

@@ -1,6 +1,7 @@
 #include "MultipleOutputSource.h"
 
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "VexaGstLog.h"
 
 namespace {
@@ -100,19 +101,17 @@ bool MultipleOutputSource::connectToSourceTee(GstElement* pipeline, VEXA_MEDIA_T
 
 bool MultipleOutputSource::removeFakeBranch(GstElement** queue, GstElement** sink)
 {
-    GstPad* sinkPad = gst_element_get_static_pad(*queue, "sink");
+    const auto sinkPad = GstRef<GstPad>::adopt(gst_element_get_static_pad(*queue, "sink"));
     if (!sinkPad) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get sink pad of fake queue");
         return false;
     }
-    GstPad* teePad = gst_pad_get_peer(sinkPad);
-    gst_object_unref(sinkPad);
+    const auto teePad = GstRef<GstPad>::adopt(gst_pad_get_peer(sinkPad.get()));
     if (!teePad) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get peer pad");
         return false;
     }
-    removeFakeBranchAt(teePad, queue, sink);
-    gst_object_unref(teePad);
+    removeFakeBranchAt(teePad.get(), queue, sink);
     return true;
 }
 

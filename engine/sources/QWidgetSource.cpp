@@ -20,9 +20,6 @@ QWidgetSource::QWidgetSource(int id, QWidget* widget, int captureInterval)
 
 QWidgetSource::~QWidgetSource()
 {
-    if (m_appsrc) {
-        gst_object_unref(m_appsrc);
-    }
 }
 
 int QWidgetSource::frameRateNumerator() const
@@ -42,7 +39,7 @@ bool QWidgetSource::setSourceCaps(QSize size)
         return false;
     }
     if (m_appsrc) {
-        g_object_set(m_appsrc, "caps", caps, nullptr);
+        g_object_set(m_appsrc.get(), "caps", caps, nullptr);
     }
     gst_caps_unref(caps);
     return true;
@@ -64,10 +61,7 @@ bool QWidgetSource::onCreateGraph(GstElement** last)
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create app source");
         return false;
     }
-    if (m_appsrc) {
-        gst_object_unref(m_appsrc);
-    }
-    m_appsrc = GST_ELEMENT(gst_object_ref(m_sourceElement));
+    m_appsrc = GstRef<GstElement>::ref(m_sourceElement);
     const QSize size = m_widget->grab().size();
     if (!setSourceCaps(size)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create caps");
@@ -116,7 +110,7 @@ void QWidgetSource::captureFrame()
     gst_buffer_fill(buffer, 0, image.constBits(), bytes);
     if (m_appsrc) {
         GstFlowReturn flow = GST_FLOW_OK;
-        g_signal_emit_by_name(m_appsrc, "push-buffer", buffer, &flow);
+        g_signal_emit_by_name(m_appsrc.get(), "push-buffer", buffer, &flow);
     }
     gst_buffer_unref(buffer);
 }
@@ -143,10 +137,7 @@ bool QWidgetSource::removeGraph(GstElement* pipeline)
     // The timer belongs to the source's thread: stopped there.
     QTimer::singleShot(0, this, &QWidgetSource::stopCapture);
     QMutexLocker locker(&m_sourceMutex);
-    if (m_appsrc) {
-        gst_object_unref(m_appsrc);
-        m_appsrc = nullptr;
-    }
+    m_appsrc.reset();
     Source::removeGraph(pipeline);
     return true;
 }

@@ -39,5 +39,5 @@ private:
     QTimer m_captureTimer;
     std::atomic<bool> m_needData{false};
     // The appsrc, with a reference of our own: a tick may come after the graph's pipeline went.
-    GstElement* m_appsrc = nullptr;
+    GstRef<GstElement> m_appsrc;
 };

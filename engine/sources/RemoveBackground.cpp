@@ -3,6 +3,7 @@
 #include "ElementDescriptor.h"
 #include "GlslRepository.h"
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "VexaGstLog.h"
 
 #include <cmath>
@@ -224,16 +225,14 @@ bool RemoveBackground::isModelFolderUsable(const QString& folder)
     if (folder.isEmpty()) {
         return false;
     }
-    GstElement* probe = gst_element_factory_make("vexabackgroundremove", nullptr);
+    const auto probe = GstRef<GstElement>::adopt(gst_element_factory_make("vexabackgroundremove", nullptr));
     if (!probe) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "the background removal element is not installed");
         return false;
     }
-    gst_object_ref_sink(probe);
-    g_object_set(probe, "background-remove-model", folder.toUtf8().constData(), nullptr);
+    g_object_set(probe.get(), "background-remove-model", folder.toUtf8().constData(), nullptr);
     gboolean ready = FALSE;
-    g_object_get(probe, "model-ready", &ready, nullptr);
-    gst_object_unref(probe);
+    g_object_get(probe.get(), "model-ready", &ready, nullptr);
     return ready;
 }
 

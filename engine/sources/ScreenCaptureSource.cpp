@@ -5,6 +5,7 @@
 
 #include "GraphHelper.h"
 #include "GstPadProber.h"
+#include "GstRef.h"
 #include "VexaGstLog.h"
 #include "VexaThread.h"
 
@@ -24,11 +25,11 @@ struct MonitorListEntry {
 // The capture element's own ids of the displays, in list order (what it captures by).
 bool monitorIds(QList<int>& ids, QList<QSize>& sizes)
 {
-    GstElement* element = gst_element_factory_make("screengrabsrc", nullptr);
-    if (!element) {
+    const auto held = GstRef<GstElement>::adopt(gst_element_factory_make("screengrabsrc", nullptr));
+    if (!held) {
         return false;
     }
-    gst_object_ref_sink(element);
+    GstElement* element = held.get();
     GQueue* queue = nullptr;
     g_object_get(element, "monitor-list", &queue, nullptr);
     for (guint i = 0; queue && i < g_queue_get_length(queue); ++i) {
@@ -39,7 +40,6 @@ bool monitorIds(QList<int>& ids, QList<QSize>& sizes)
         ids.append(entry->id);
         sizes.append(QSize(entry->width, entry->height));
     }
-    gst_object_unref(element);
     return true;
 }
 } // namespace
@@ -53,9 +53,6 @@ ScreenCaptureSource::ScreenCaptureSource(int id, const VexaGstScreen& screen, in
 ScreenCaptureSource::~ScreenCaptureSource()
 {
     stopScreenCapturePipeline();
-    if (m_appsrc) {
-        gst_object_unref(m_appsrc);
-    }
 }
 
 bool ScreenCaptureSource::getScreens(QList<VexaGstScreen>& screens)
@@ -275,10 +272,7 @@ bool ScreenCaptureSource::createSource()
     g_signal_connect(m_sourceElement, "need-data", G_CALLBACK(needData), this);
     g_signal_connect(m_sourceElement, "enough-data", G_CALLBACK(enoughData), this);
     QMutexLocker locker(&m_sourceMutex);
-    if (m_appsrc) {
-        gst_object_unref(m_appsrc);
-    }
-    m_appsrc = GST_ELEMENT(gst_object_ref(m_sourceElement));
+    m_appsrc = GstRef<GstElement>::ref(m_sourceElement);
     return true;
 }
 
@@ -316,16 +310,17 @@ void ScreenCaptureSource::enoughData(GstElement*, void* source)
 GstFlowReturn ScreenCaptureSource::frameCb(GstElement* appsink, void* source)
 {
     auto* self = static_cast<ScreenCaptureSource*>(source);
-    GstSample* sample = nullptr;
-    g_signal_emit_by_name(appsink, "pull-sample", &sample);
+    GstSample* pulled = nullptr;
+    g_signal_emit_by_name(appsink, "pull-sample", &pulled);
+    const auto sample = GstRef<GstSample>::adopt(pulled);
     if (!sample) {
         return GST_FLOW_OK;
     }
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    GstElement* appsrc = nullptr;
+    GstBuffer* buffer = gst_sample_get_buffer(sample.get());
+    GstRef<GstElement> appsrc;
     {
         QMutexLocker locker(&self->m_sourceMutex);
-        appsrc = self->m_appsrc ? GST_ELEMENT(gst_object_ref(self->m_appsrc)) : nullptr;
+        appsrc = GstRef<GstElement>::ref(self->m_appsrc.get());
     }
     if (self->m_needData && appsrc && buffer) {
         // A new buffer object over the same memory: the sample's own buffer keeps its stamps.
@@ -333,13 +328,9 @@ GstFlowReturn ScreenCaptureSource::frameCb(GstElement* appsink, void* source)
         GST_BUFFER_PTS(copy) = GST_CLOCK_TIME_NONE;
         GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
         GstFlowReturn flow = GST_FLOW_OK;
-        g_signal_emit_by_name(appsrc, "push-buffer", copy, &flow);
+        g_signal_emit_by_name(appsrc.get(), "push-buffer", copy, &flow);
         gst_buffer_unref(copy);
     }
-    if (appsrc) {
-        gst_object_unref(appsrc);
-    }
-    gst_sample_unref(sample);
     return GST_FLOW_OK;
 }
 
@@ -395,10 +386,7 @@ bool ScreenCaptureSource::removeGraph(GstElement* pipeline)
     stopScreenCapturePipeline();
     {
         QMutexLocker locker(&m_sourceMutex);
-        if (m_appsrc) {
-            gst_object_unref(m_appsrc);
-            m_appsrc = nullptr;
-        }
+        m_appsrc.reset();
     }
     Source::removeGraph(pipeline);
     m_needData = false;

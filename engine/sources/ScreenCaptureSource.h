@@ -69,5 +69,5 @@ private:
     std::unique_ptr<VexaThread> m_retryThread;
     // The graph's appsrc, with a reference of our own (the capture may outlive that pipeline);
     // read by the capture thread under the source mutex.
-    GstElement* m_appsrc = nullptr;
+    GstRef<GstElement> m_appsrc;
 };

@@ -4,6 +4,7 @@
 #include <gio/gio.h>
 
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "VexaGstLog.h"
 
 namespace Medora {
@@ -151,17 +152,13 @@ bool ServerSource::startListening()
     }
     if (!m_mediaPipeline || !GraphHelper::changePipelineState(m_mediaPipeline, GST_STATE_PLAYING)) {
         if (m_mediaPipeline) {
-            GstBus* bus = gst_element_get_bus(m_mediaPipeline);
-            GstMessage* message = bus ? gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR) : nullptr;
+            const auto bus = GstRef<GstBus>::adopt(gst_element_get_bus(m_mediaPipeline));
+            const auto message = GstRef<GstMessage>::adopt(bus ? gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR) : nullptr);
             if (message) {
                 GError* error = nullptr;
-                gst_message_parse_error(message, &error, nullptr);
+                gst_message_parse_error(message.get(), &error, nullptr);
                 VEXA_LOG(kTag, LOG_LEVEL_ERROR, "media pipeline error: %s", error ? error->message : "?");
                 g_clear_error(&error);
-                gst_message_unref(message);
-            }
-            if (bus) {
-                gst_object_unref(bus);
             }
         }
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to set media pipeline to playing");

@@ -1,6 +1,7 @@
 #include "Source.h"
 
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "VexaGstKeystoneCorrectionParam.h"
 #include "VexaGstLog.h"
 
@@ -35,10 +36,6 @@ Source::Source(int id, SOURCE_TYPE type, bool multipleOutput, bool decode)
 
 Source::~Source()
 {
-    if (m_mixerSinkPad) {
-        gst_object_unref(m_mixerSinkPad);
-        m_mixerSinkPad = nullptr;
-    }
     delete m_keystoneParam;
     m_keystoneParam = nullptr;
 }
@@ -182,19 +179,17 @@ bool Source::removeFakeSinkBin()
     if (!m_fakeQueue) {
         return false;
     }
-    GstPad* sinkPad = gst_element_get_static_pad(m_fakeQueue, "sink");
+    const auto sinkPad = GstRef<GstPad>::adopt(gst_element_get_static_pad(m_fakeQueue, "sink"));
     if (!sinkPad) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get sink pad of fakesink bin");
         return false;
     }
-    GstPad* teePad = gst_pad_get_peer(sinkPad);
-    gst_object_unref(sinkPad);
+    const auto teePad = GstRef<GstPad>::adopt(gst_pad_get_peer(sinkPad.get()));
     if (!teePad) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get peer pad");
         return false;
     }
-    removeFakeBranchAt(teePad, &m_fakeQueue, &m_fakeSink);
-    gst_object_unref(teePad);
+    removeFakeBranchAt(teePad.get(), &m_fakeQueue, &m_fakeSink);
     return true;
 }
 
@@ -208,13 +203,12 @@ void Source::removeFakeBranchAt(GstPad* teePad, GstElement** queue, GstElement**
 GstPadProbeReturn Source::removeFakeSinkProbe(GstPad* pad, GstPadProbeInfo* info, void* data)
 {
     auto* record = static_cast<FakeBranchRemoval*>(data);
-    GstPad* peer = gst_pad_get_peer(pad);
+    const auto peer = GstRef<GstPad>::adopt(gst_pad_get_peer(pad));
     gst_pad_remove_probe(pad, GST_PAD_PROBE_INFO_ID(info));
     if (!peer) {
         return GST_PAD_PROBE_OK;
     }
-    gst_pad_unlink(pad, peer);
-    gst_object_unref(peer);
+    gst_pad_unlink(pad, peer.get());
     GraphHelper::releaseTeePad(pad);
     GraphHelper::removeElement(record->pipeline, record->queue);
     GraphHelper::removeElement(record->pipeline, record->sink);
@@ -240,9 +234,8 @@ void flushElementPads(GstElement* element)
             auto* pad = GST_PAD(g_value_get_object(item));
             flushPad(pad);
             if (GST_IS_GHOST_PAD(pad)) {
-                if (GstProxyPad* inside = gst_proxy_pad_get_internal(GST_PROXY_PAD(pad))) {
-                    flushPad(GST_PAD(inside));
-                    gst_object_unref(inside);
+                if (const auto inside = GstRef<GstProxyPad>::adopt(gst_proxy_pad_get_internal(GST_PROXY_PAD(pad)))) {
+                    flushPad(GST_PAD(inside.get()));
                 }
             }
         },
@@ -353,13 +346,10 @@ void Source::setBodyDetectElementInfo(GstElement* element, VIDEO_FORMAT format, 
 
 void Source::setMixerSinkPad(GstPad* pad)
 {
-    if (m_mixerSinkPad == pad) {
+    if (m_mixerSinkPad.get() == pad) {
         return;
     }
-    if (m_mixerSinkPad) {
-        gst_object_unref(m_mixerSinkPad);
-    }
-    m_mixerSinkPad = pad;
+    m_mixerSinkPad = GstRef<GstPad>::adopt(pad);
 }
 
 GstElement* Source::getElementBeforeVideoMixer() const
@@ -367,13 +357,8 @@ GstElement* Source::getElementBeforeVideoMixer() const
     if (!m_mixerSinkPad) {
         return nullptr;
     }
-    GstPad* peer = gst_pad_get_peer(m_mixerSinkPad);
-    if (!peer) {
-        return nullptr;
-    }
-    GstElement* parent = gst_pad_get_parent_element(peer);
-    gst_object_unref(peer);
-    return parent;
+    const auto peer = GstRef<GstPad>::adopt(gst_pad_get_peer(m_mixerSinkPad.get()));
+    return peer ? gst_pad_get_parent_element(peer.get()) : nullptr;
 }
 
 void Source::setKeystoneCorrection(Medora::VexaGstKeystoneCorrectionBaseParam* param)

@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <gst/gst.h>
 
+#include "GstRef.h"
 #include "VexaGstCommon.h"
 #include "VexaGstParam.h"
 #include "VexaGstSourceTypes.h"
@@ -86,7 +87,7 @@ public:
 
     // The mixer request pad the graph linked this source to; the source takes over the
     // reference that comes with the pad and drops it when the pad is replaced or at destruction.
-    GstPad* getMixerSinkPad() const { return m_mixerSinkPad; }
+    GstPad* getMixerSinkPad() const { return m_mixerSinkPad.get(); }
     void setMixerSinkPad(GstPad* pad);
     // The element that feeds the mixer pad, with a reference the caller drops; null without a pad.
     GstElement* getElementBeforeVideoMixer() const;
@@ -163,7 +164,7 @@ protected:
     SOURCE_TYPE m_type;
     int m_id;
     GstElement* m_decodeQueue = nullptr;
-    GstPad* m_mixerSinkPad = nullptr;
+    GstRef<GstPad> m_mixerSinkPad;
     float m_keystoneHorizontal = 0.0F;
     float m_keystoneVertical = 0.0F;
     Medora::VexaGstKeystoneCorrectionBaseParam* m_keystoneParam = nullptr;

@@ -125,7 +125,9 @@ bool Source::detectKeystoneCorrectionPoints(Medora::VexaGstQuad& quad)
         QMutex& mutex;
         ~Release() { mutex.unlock(); }
     } release{m_quadMutex};
-    GstPad* pad = m_decodeOutputElement ? gst_element_get_static_pad(m_decodeOutputElement, "src") : nullptr;
+    const auto held =
+        GstRef<GstPad>::adopt(m_decodeOutputElement ? gst_element_get_static_pad(m_decodeOutputElement, "src") : nullptr);
+    GstPad* pad = held.get();
     if (!pad) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to detect keystone points: no decode output");
         return false;
@@ -150,7 +152,6 @@ bool Source::detectKeystoneCorrectionPoints(Medora::VexaGstQuad& quad)
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to detect keystone points: no frame within %d ms",
                  kQuadDetectionTimeoutMs);
     }
-    gst_object_unref(pad);
     m_quadFound = finished && detection->found;
     if (!m_quadFound) {
         return false;

@@ -27,10 +27,7 @@ TextSource2::~TextSource2()
 {
     stopThread();
     clearBuffer();
-    if (m_appsrc) {
-        gst_object_unref(m_appsrc);
-        m_appsrc = nullptr;
-    }
+    m_appsrc.reset();
     if (m_placeholderBuffer) {
         gst_buffer_unref(m_placeholderBuffer);
         m_placeholderBuffer = nullptr;
@@ -89,7 +86,7 @@ void TextSource2::startThread()
 void TextSource2::disconnectNeedData()
 {
     if (m_needDataHandler && m_appsrc) {
-        g_signal_handler_disconnect(m_appsrc, m_needDataHandler);
+        g_signal_handler_disconnect(m_appsrc.get(), m_needDataHandler);
     }
     m_needDataHandler = 0;
 }
@@ -114,7 +111,7 @@ bool TextSource2::setSourceCaps(QSize size)
         return false;
     }
     if (m_appsrc) {
-        g_object_set(m_appsrc, "caps", caps, nullptr);
+        g_object_set(m_appsrc.get(), "caps", caps, nullptr);
     }
     gst_caps_unref(caps);
     return true;
@@ -143,10 +140,7 @@ bool TextSource2::onCreateGraph(GstElement** last)
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create app source");
         return false;
     }
-    if (m_appsrc) {
-        gst_object_unref(m_appsrc);
-    }
-    m_appsrc = GST_ELEMENT(gst_object_ref(m_sourceElement));
+    m_appsrc = GstRef<GstElement>::ref(m_sourceElement);
     const QSize overlaySize(m_overlayParam.width, m_overlayParam.height);
     setSourceCaps(m_videoOutput == VIDEO_OUTPUT_VULKAN ? QSize(1, 1) : overlaySize);
     {
@@ -154,7 +148,7 @@ bool TextSource2::onCreateGraph(GstElement** last)
         m_sourceInfo.setSize(overlaySize);
         m_sourceInfo.setVideoFormat(VIDEO_FORMAT_RGBA);
     }
-    m_needDataHandler = g_signal_connect(m_appsrc, "need-data", G_CALLBACK(needData), this);
+    m_needDataHandler = g_signal_connect(m_appsrc.get(), "need-data", G_CALLBACK(needData), this);
     *last = m_sourceElement;
     return true;
 }
@@ -208,7 +202,7 @@ void TextSource2::pushBuffer()
     // the painted memory, never the kept buffer itself.
     GstBuffer* copy = gst_buffer_copy(buffer);
     GstFlowReturn flow = GST_FLOW_OK;
-    g_signal_emit_by_name(m_appsrc, "push-buffer", copy, &flow);
+    g_signal_emit_by_name(m_appsrc.get(), "push-buffer", copy, &flow);
     gst_buffer_unref(copy);
 }
 
@@ -289,10 +283,7 @@ void TextSource2::drawText(QImage* image)
 bool TextSource2::removeGraph(GstElement* pipeline)
 {
     stopThread();
-    if (m_appsrc) {
-        gst_object_unref(m_appsrc);
-        m_appsrc = nullptr;
-    }
+    m_appsrc.reset();
     Source::removeGraph(pipeline);
     GraphHelper::removeElement(pipeline ? pipeline : m_pipeline, &m_videoPreprocessorBin);
     return true;

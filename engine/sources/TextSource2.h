@@ -59,5 +59,5 @@ private:
     VIDEO_OUTPUT m_videoOutput = VIDEO_OUTPUT_OPENGL;
     GstBuffer* m_placeholderBuffer = nullptr;
     // The appsrc, with a reference of our own: the push thread may outlive the graph's pipeline.
-    GstElement* m_appsrc = nullptr;
+    GstRef<GstElement> m_appsrc;
 };

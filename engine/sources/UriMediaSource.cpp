@@ -1,6 +1,7 @@
 #include "UriMediaSource.h"
 
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "VexaGstLog.h"
 #include "VexaThread.h"
 
@@ -92,14 +93,10 @@ bool UriMediaSource::onNewVideoType(GstCaps* caps, bool needDataHandlers)
     g_signal_connect(appsrc, "need-data", G_CALLBACK(needVideo), this);
     g_signal_connect(appsrc, "enough-data", G_CALLBACK(enoughVideo), this);
     m_videoAppSrc = appsrc;
-    GstPad* pad = gst_element_get_static_pad(appsrc, "src");
-    GstPad* outPad = nullptr;
+    const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(appsrc, "src"));
+    g_autoptr(GstPad) outPad = nullptr;
     const bool linked = m_mediaFoundCallback
-                        && m_mediaFoundCallback(VEXA_MEDIA_TYPE_VIDEO, pad, m_mediaFoundUserData, &outPad, this);
-    gst_object_unref(pad);
-    if (outPad) {
-        gst_object_unref(outPad);
-    }
+                        && m_mediaFoundCallback(VEXA_MEDIA_TYPE_VIDEO, pad.get(), m_mediaFoundUserData, &outPad, this);
     if (!linked) {
         VEXA_LOG(tag(), LOG_LEVEL_ERROR, "failed to create video graph");
         GraphHelper::removeElement(m_pipeline, &m_videoAppSrc);
@@ -129,67 +126,46 @@ bool UriMediaSource::onNewAudioType(GstCaps* caps, bool needDataHandlers)
     bool interleaved = true;
     GraphHelper::isInterleavedAudio(caps, interleaved);
     GstElement* chainStart = appsrc;
-    GstPad* convertPad = nullptr;
+    g_autoptr(GstPad) convertPad = nullptr;
     if (!interleaved) {
         if (!connectToAudioInterleavedConvert(m_pipeline, appsrc, &convertPad)) {
             return fail("failed to connect to audio convert");
         }
         chainStart = m_interleaveConvertBin;
     }
-    if (convertPad) {
-        gst_object_unref(convertPad);
-    }
-    GstPad* delayPad = nullptr;
-    GstPad* volumePad = nullptr;
-    GstPad* levelPad = nullptr;
-    GstPad* effectPad = nullptr;
-    auto releasePads = [&]() {
-        for (GstPad* pad : {delayPad, volumePad, levelPad, effectPad}) {
-            if (pad) {
-                gst_object_unref(pad);
-            }
-        }
-    };
+    // The chain's pads, filled in by the connecting calls, are given back when this returns.
+    g_autoptr(GstPad) delayPad = nullptr;
+    g_autoptr(GstPad) volumePad = nullptr;
+    g_autoptr(GstPad) levelPad = nullptr;
+    g_autoptr(GstPad) effectPad = nullptr;
     bool ok = connectToAudioDelay(m_pipeline, chainStart, &delayPad);
     if (!ok) {
-        releasePads();
         return fail("failed to connect to audio delay");
     }
     if (!connectToAudioVolume(m_pipeline, delayPad, &volumePad)) {
-        releasePads();
         return fail("failed to connect to audio volume");
     }
     if (!connectToAudioLevel(m_pipeline, volumePad, &levelPad, QStringLiteral("level_%1").arg(getId()))) {
-        releasePads();
         return fail("failed to connect to level");
     }
     GstPad* last = levelPad;
     if (isEnableSonicfx()) {
         if (!connectToSonicfx(m_pipeline, levelPad, &effectPad)) {
-            releasePads();
             return fail("failed to connect to audio effect");
         }
         last = effectPad;
     }
     m_audioChainTee = GraphHelper::addElementToPipeline(m_pipeline, "tee", nullptr);
     if (!m_audioChainTee || !GraphHelper::connect(last, m_audioChainTee)) {
-        releasePads();
         return fail("failed to connect to tee");
     }
-    releasePads();
     if (!connectToAudioMonitor(m_pipeline, m_audioChainTee)) {
         return fail("failed to connect to audio monitor");
     }
-    GstPad* teePad = gst_element_request_pad_simple(m_audioChainTee, "src_%u");
-    GstPad* outPad = nullptr;
+    const auto teePad = GstRef<GstPad>::adopt(gst_element_request_pad_simple(m_audioChainTee, "src_%u"));
+    g_autoptr(GstPad) outPad = nullptr;
     const bool linked = teePad && m_mediaFoundCallback
-                        && m_mediaFoundCallback(VEXA_MEDIA_TYPE_AUDIO, teePad, m_mediaFoundUserData, &outPad, this);
-    if (teePad) {
-        gst_object_unref(teePad);
-    }
-    if (outPad) {
-        gst_object_unref(outPad);
-    }
+                        && m_mediaFoundCallback(VEXA_MEDIA_TYPE_AUDIO, teePad.get(), m_mediaFoundUserData, &outPad, this);
     if (!linked) {
         return fail("failed to create audio graph");
     }
@@ -255,19 +231,18 @@ bool UriMediaSource::removeGraph(GstElement* pipeline)
 
 bool UriMediaSource::reconnectAudioMonitor()
 {
-    GstPad* sink = m_monitorSinkBin ? gst_element_get_static_pad(m_monitorSinkBin, "sink") : nullptr;
+    const auto sink =
+        GstRef<GstPad>::adopt(m_monitorSinkBin ? gst_element_get_static_pad(m_monitorSinkBin, "sink") : nullptr);
     if (!sink) {
         VEXA_LOG(tag(), LOG_LEVEL_ERROR, "failed to get sink pad of audio monitor");
         return false;
     }
-    GstPad* peer = gst_pad_get_peer(sink);
-    gst_object_unref(sink);
+    const auto peer = GstRef<GstPad>::adopt(gst_pad_get_peer(sink.get()));
     if (!peer) {
         VEXA_LOG(tag(), LOG_LEVEL_ERROR, "failed to get peer pad of audio monitor");
         return false;
     }
-    gst_pad_add_probe(peer, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, monitorProbeCb, this, nullptr);
-    gst_object_unref(peer);
+    gst_pad_add_probe(peer.get(), GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, monitorProbeCb, this, nullptr);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "MediaTypeParser.h"
 #include "VexaGstLog.h"
 #include "VexaThread.h"
@@ -173,24 +174,20 @@ void VexaGstImageSource::startResolutionParser()
         reportResult(SOURCE_DETECTION_FAILED);
         return;
     }
-    GstPad* pad = gst_element_get_static_pad(list.last().getElement(), "sink");
-    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, resolutionCb, this, nullptr);
-    gst_object_unref(pad);
+    gst_pad_add_probe(GstRef<GstPad>::adopt(gst_element_get_static_pad(list.last().getElement(), "sink")).get(),
+                      GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, resolutionCb, this, nullptr);
     // A file that cannot be decoded ends in an error message (or an end of stream) instead.
-    GstBus* bus = gst_element_get_bus(probe);
-    gst_bus_set_sync_handler(bus, probeBusSyncCb, this, nullptr);
-    gst_object_unref(bus);
+    gst_bus_set_sync_handler(GstRef<GstBus>::adopt(gst_element_get_bus(probe)).get(), probeBusSyncCb, this, nullptr);
     {
         QMutexLocker locker(&m_probeLock);
         m_resolutionProbe = probe;
     }
     // The probe is stopped by whoever takes it from m_resolutionProbe (the end of its stream,
     // or the source going away); this reference keeps it valid while it starts here.
-    gst_object_ref(probe);
+    const auto starting = GstRef<GstElement>::ref(probe);
     if (gst_element_set_state(probe, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         finishProbe(SOURCE_DETECTION_FAILED);
     }
-    gst_object_unref(probe);
 }
 
 void VexaGstImageSource::stopResolutionParser()
@@ -205,9 +202,7 @@ void VexaGstImageSource::stopResolutionParser()
         return;
     }
     gst_element_set_state(probe, GST_STATE_NULL);
-    GstBus* bus = gst_element_get_bus(probe);
-    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-    gst_object_unref(bus);
+    gst_bus_set_sync_handler(GstRef<GstBus>::adopt(gst_element_get_bus(probe)).get(), nullptr, nullptr, nullptr);
     gst_object_unref(probe);
 }
 

@@ -5,6 +5,7 @@
 #include <gst/webrtc/webrtc.h>
 
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "VexaGstLog.h"
 #include "VexaGstWebrtcSignal.h"
 #include "VexaMqtt.h"
@@ -180,11 +181,8 @@ void VexaGstWebrtcSource::onPadAdded(GstElement*, GstPad* pad, gpointer data)
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "unknow media type");
         return;
     }
-    GstPad* sink = gst_element_get_static_pad(branch->depay, "sink");
-    const bool linked = sink && gst_pad_link(pad, sink) == GST_PAD_LINK_OK;
-    if (sink) {
-        gst_object_unref(sink);
-    }
+    const auto sink = GstRef<GstPad>::adopt(gst_element_get_static_pad(branch->depay, "sink"));
+    const bool linked = sink && gst_pad_link(pad, sink.get()) == GST_PAD_LINK_OK;
     if (!linked) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link pad to sink");
     }

@@ -400,61 +400,53 @@ bool VideoAudioCaptureSource::onDecodeSource(GstElement* input)
                                              this, nullptr);
 
     // The audio chain; a failure leaves the video standing and the audio on the decoder.
-    GstPad* delayPad = nullptr;
-    GstPad* volumePad = nullptr;
-    GstPad* levelPad = nullptr;
-    GstPad* effectPad = nullptr;
-    auto release = [&]() {
-        for (GstPad* pad : {delayPad, volumePad, levelPad, effectPad}) {
-            if (pad) {
-                gst_object_unref(pad);
-            }
-        }
-        return true;
-    };
+    // The chain's pads, filled in by the connecting calls, are given back when this returns.
+    g_autoptr(GstPad) delayPad = nullptr;
+    g_autoptr(GstPad) volumePad = nullptr;
+    g_autoptr(GstPad) levelPad = nullptr;
+    g_autoptr(GstPad) effectPad = nullptr;
     // The decoder gives planar samples; the chain takes them interleaved.
-    GstPad* convertPad = nullptr;
+    g_autoptr(GstPad) convertPad = nullptr;
     if (!connectToAudioInterleavedConvert(m_pipeline, m_aacDecoder, &convertPad)) {
         TS_ERROR("failed to connect to audio convert");
-        return release();
+        return true;
     }
-    gst_object_unref(convertPad);
     if (!connectToAudioDelay(m_pipeline, m_interleaveConvertBin, &delayPad)) {
         TS_ERROR("failed to connect to audio delay");
-        return release();
+        return true;
     }
     if (!connectToAudioVolume(m_pipeline, delayPad, &volumePad)) {
         TS_ERROR("failed to connect to audio volume");
-        return release();
+        return true;
     }
     if (!connectToAudioLevel(m_pipeline, volumePad, &levelPad, QStringLiteral("level_%1").arg(m_id))) {
         TS_ERROR("failed to connect to level");
-        return release();
+        return true;
     }
     GstPad* lastPad = levelPad;
     if (isEnableSonicfx()) {
         if (!connectToSonicfx(m_pipeline, levelPad, &effectPad)) {
             TS_ERROR("failed to connect to audio effect");
-            return release();
+            return true;
         }
         lastPad = effectPad;
     }
     m_audioTee = GraphHelper::addElementToPipeline(m_pipeline, "tee", nullptr);
     if (!m_audioTee || !GraphHelper::connect(lastPad, m_audioTee)) {
         TS_ERROR("failed to connect to tee");
-        return release();
+        return true;
     }
     if (!connectToAudioMonitor(m_pipeline, m_audioTee)) {
         TS_ERROR("failed to connect to audio monitor");
-        return release();
+        return true;
     }
     m_outputQueue = GraphHelper::addElementToPipeline(m_pipeline, "queue", nullptr);
     if (!m_outputQueue || !gst_element_link(m_audioTee, m_outputQueue)) {
         TS_ERROR("failed to connect to tee");
-        return release();
+        return true;
     }
     m_audioDecodeOutputElement = m_outputQueue;
-    return release();
+    return true;
 }
 
 bool VideoAudioCaptureSource::connectH264Decode(GstElement* input)

@@ -1,4 +1,5 @@
 #include "VideoCaptureSource.h"
+#include "GstRef.h"
 #include "VideoCaptureSourceFeatures.h"
 
 #include <QDateTime>
@@ -477,11 +478,12 @@ bool VideoCaptureSource::doKX81Nv12At1080Workaround()
     list.append(filter);
     list.append(ElementDescriptor(QStringLiteral("queue")));
     list.append(ElementDescriptor(QStringLiteral("fakesink")));
-    GstElement* pipeline = nullptr;
-    if (!GraphHelper::createTransformPipeline(&pipeline, list)) {
+    GstElement* made = nullptr;
+    if (!GraphHelper::createTransformPipeline(&made, list)) {
         SOURCE_ERROR("failed to create temp pipeline");
         return false;
     }
+    const auto pipeline = GstRef<GstElement>::adopt(made);
     auto* thread = new VexaThread();
     thread->startThread(1, [](void* data) -> int {
         auto* temp = static_cast<GstElement*>(data);
@@ -490,9 +492,8 @@ bool VideoCaptureSource::doKX81Nv12At1080Workaround()
         }
         gst_element_set_state(temp, GST_STATE_NULL);
         return 0;
-    }, pipeline);
+    }, pipeline.get());
     delete thread; // waits for the run
-    gst_object_unref(pipeline);
     return true;
 }
 

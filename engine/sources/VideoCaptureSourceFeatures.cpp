@@ -14,6 +14,7 @@
 
 #include "ElementDescriptor.h"
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "VexaGstLog.h"
 #include "VexaThread.h"
 #include "VideoCaptureSource.h"
@@ -889,10 +890,9 @@ void stopBodyDetection(VideoCaptureSourceFeatures& f)
     f.bodyEnabled = false;
     if (f.tapPad) {
         if (f.tapProbeId) {
-            gst_pad_remove_probe(f.tapPad, f.tapProbeId);
+            gst_pad_remove_probe(f.tapPad.get(), f.tapProbeId);
         }
-        gst_object_unref(f.tapPad);
-        f.tapPad = nullptr;
+        f.tapPad.reset();
         f.tapProbeId = 0;
     }
     delete f.bodyWorker;
@@ -941,9 +941,9 @@ bool VideoCaptureSource::enableBodyDetect(bool enable, int interval)
     f.bodyInterval = interval;
     f.bodyEnabled = true;
     f.lastSampleTime = nowMs();
-    f.tapPad = gst_element_get_static_pad(m_bodyDetectElement, "src");
+    f.tapPad = GstRef<GstPad>::adopt(gst_element_get_static_pad(m_bodyDetectElement, "src"));
     if (f.tapPad) {
-        f.tapProbeId = gst_pad_add_probe(f.tapPad, GST_PAD_PROBE_TYPE_BUFFER, videoFrameCbForBodyDetect, this, nullptr);
+        f.tapProbeId = gst_pad_add_probe(f.tapPad.get(), GST_PAD_PROBE_TYPE_BUFFER, videoFrameCbForBodyDetect, this, nullptr);
     }
     if (!f.bodyWorker) {
         f.bodyWorker = new VexaThread;
@@ -1089,10 +1089,12 @@ GstSample* VideoCaptureSource::downloadVulkanSampleForBodyDetect(GstSample* samp
         list << ElementDescriptor(QStringLiteral("vulkandownload"));
     }
     list << ElementDescriptor(QStringLiteral("videoconvert")) << sink;
-    GstElement* pipeline = nullptr;
-    if (!GraphHelper::createTransformPipeline(&pipeline, list)) {
+    GstElement* made = nullptr;
+    if (!GraphHelper::createTransformPipeline(&made, list)) {
         return nullptr;
     }
+    const auto held = GstRef<GstElement>::adopt(made);
+    GstElement* pipeline = held.get();
     GstElement* appsrc = list.first().getElement();
     GstElement* appsink = list.last().getElement();
     g_object_set(appsrc, "caps", caps, nullptr);
@@ -1102,26 +1104,21 @@ GstSample* VideoCaptureSource::downloadVulkanSampleForBodyDetect(GstSample* samp
         g_object_set(appsink, "emit-signals", TRUE, nullptr);
         GstFlowReturn flow = GST_FLOW_OK;
         g_signal_emit_by_name(appsrc, "push-buffer", gst_sample_get_buffer(sample), &flow);
-        GstBus* bus = gst_element_get_bus(pipeline);
+        const auto bus = GstRef<GstBus>::adopt(gst_element_get_bus(pipeline));
         // Bounded: a conversion that never ends skips the frame instead of stopping the worker.
-        GstMessage* message = gst_bus_timed_pop_filtered(
-            bus, kConversionTimeout, static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE));
+        const auto message = GstRef<GstMessage>::adopt(gst_bus_timed_pop_filtered(
+            bus.get(), kConversionTimeout, static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE)));
         if (!message) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to convert frame");
-        } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+        } else if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to convert frame");
-        } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE) {
+        } else if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ASYNC_DONE) {
             g_signal_emit_by_name(appsink, "pull-preroll", &result);
         } else {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "unknown message type");
         }
-        if (message) {
-            gst_message_unref(message);
-        }
-        gst_object_unref(bus);
     }
     gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
     return result;
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <gst/gst.h>
 
+#include "GstRef.h"
 #include "RemoveBackground.h"
 #include "StickerEffectCfgParser.h"
 #include "VexaGstBgRemovalParam.h"
@@ -62,7 +63,7 @@ struct VideoCaptureSourceFeatures {
     std::atomic<qint64> lastSampleTime{0};
     QMutex sampleMutex;
     GstSample* pendingSample = nullptr;
-    GstPad* tapPad = nullptr;
+    GstRef<GstPad> tapPad;
     gulong tapProbeId = 0;
     VexaThread* bodyWorker = nullptr;
     bool detectorReady = false;
