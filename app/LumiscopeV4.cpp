@@ -41,6 +41,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include <cmath>
@@ -906,25 +907,57 @@ void LumiscopeV4::on_btnCloseWindow_MacOs_clicked()
 
 bool LumiscopeV4::event(QEvent* event)
 {
+    bool leftMinimised = false;
     if (event->type() == QEvent::WindowStateChange) {
         updatePreviewShown();
-        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
-        if (change->oldState() & Qt::WindowMinimized) {
-            const Qt::WindowStates now = windowState();
-            m_nRestoreState = (now == Qt::WindowMaximized || (now & Qt::WindowFullScreen)) ? 1 : 2;
+        const Qt::WindowStates old = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+        const Qt::WindowStates now = windowState();
+        if (!(old & Qt::WindowMinimized) && (now & Qt::WindowMinimized)) {
+            // Kept from here: the window system can forget a maximised state while the window
+            // is minimised (the minimise button's frame-hint switch maps the window twice, and a
+            // window manager that handles the first mapping late drops the state of the second).
+            m_bMaximisedWhenMinimised = (old & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0;
+        } else if ((old & Qt::WindowMinimized) && !(now & Qt::WindowMinimized)) {
+            // A spontaneous change is the window system's restore, which brings back what the
+            // window was; a state the program sets itself (showNormal) is taken as it is.
+            const bool maximised = now == Qt::WindowMaximized || (now & Qt::WindowFullScreen) ||
+                                   (event->spontaneous() && m_bMaximisedWhenMinimised);
+            m_nRestoreState = maximised ? 1 : 2;
+            m_bMaximisedWhenMinimised = false;
+            leftMinimised = true;
         }
     } else if (event->type() == QEvent::Show) {
-        if (m_nRestoreState == 1) {
-            showNormal();
-            resize(width() + 1, height() + 1);
-            resize(width() - 1, height() - 1);
-            showMaximized();
+        // Qt can keep "minimised" after the window manager has restored the window (its state
+        // properties went missing while the window was iconified); the window's coming back
+        // on screen is then the only sign of the restore.
+        if (event->spontaneous() && isMinimized() && m_bMaximisedWhenMinimised && windowHandle() &&
+            windowHandle()->isExposed()) {
+            m_nRestoreState = 1;
         }
-        if (m_nRestoreState == 1 || m_nRestoreState == 2) {
+        if (m_nRestoreState == 1) {
+            remaximise();
+        } else if (m_nRestoreState == 2) {
             m_nRestoreState = -1;
         }
     }
-    return QMainWindow::event(event);
+    const bool handled = QMainWindow::event(event);
+    // The window showed on its exposure before Qt reported the restore, so no show event follows
+    // this change: the correction is made now.
+    if (leftMinimised && m_nRestoreState == 1) {
+        remaximise();
+    }
+    return handled;
+}
+
+// The restore correction: the window is laid out anew and maximised again.
+void LumiscopeV4::remaximise()
+{
+    m_nRestoreState = -1;
+    m_bMaximisedWhenMinimised = false;
+    showNormal();
+    resize(width() + 1, height() + 1);
+    resize(width() - 1, height() - 1);
+    showMaximized();
 }
 
 void LumiscopeV4::resizeEvent(QResizeEvent* event)

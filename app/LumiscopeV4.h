@@ -188,6 +188,7 @@ private:
     void resizeOutline(const QPoint& pointer);
     void setMaximisedButtons(bool maximised);
     void minimiseWindow();
+    void remaximise();
 
     Ui::LumiscopeV4* ui = nullptr;
     QString m_strSkin = QStringLiteral("Skin00");
@@ -214,6 +215,8 @@ private:
     int m_nMinWidth = 1000;
     int m_nMinHeight = 1000;
     int m_nRestoreState = -1;
+    // The window was maximised (or full screen) when it was last minimised.
+    bool m_bMaximisedWhenMinimised = false;
     static std::recursive_mutex m_MouseLock;
 
     QTimer* m_pTimerZoomAdd = nullptr;

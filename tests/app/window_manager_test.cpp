@@ -13,7 +13,8 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
-#include <QThread>
+
+#include <csignal>
 
 #include "AppIdentity.h"
 #include "AppTestSupport.h"
@@ -47,6 +48,48 @@ QString netState(WId id)
 {
     return run(QStringLiteral("xprop"), {"-id", QString::number(id), "_NET_WM_STATE"});
 }
+
+// The private X server's window manager, started before the first window maps.
+class Openbox {
+public:
+    bool start()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!m_process.waitForStarted(10000)) {
+            fprintf(stderr, "openbox did not start\n");
+            return false;
+        }
+        // Polled before the application exists (no event loop to wait in); each look is an X
+        // round trip of a process of its own.
+        QElapsedTimer timer;
+        timer.start();
+        while (!running()) {
+            if (timer.elapsed() > 20000) {
+                fprintf(stderr, "openbox did not take the screen\n");
+                return false;
+            }
+        }
+        return true;
+    }
+    void stop()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    pid_t pid() const { return pid_t(m_process.processId()); }
+
+private:
+    static bool running()
+    {
+        return run(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+    }
+    QProcess m_process;
+};
+Openbox* openbox = nullptr;
 
 class WindowManager : public lumi::test::MainWindowSuite {
 protected:
@@ -100,17 +143,53 @@ protected:
 
 Ui::LumiscopeV4* WindowManager::ui = nullptr;
 
+// The window manager busy while the window minimises: the title bar's button unmaps and maps
+// the window twice (the frame hints change around the minimise), and a window manager that
+// handles these requests late lets go of the window after the first and takes it up again
+// without its maximised state. The window is iconified, and restored, as a normal one, and Qt
+// reports the restore as a change to the normal state (or not at all). The case comes first:
+// how the requests are handled late depends on what Qt and the window manager kept from the
+// window's earlier minimises, and a window never minimised before gives the same order each run.
+TEST_F(WindowManager, AMaximisedWindowComesBackMaximisedAfterTheWindowManagerLostItsState)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 20000));
+    QTest::mouseClick(ui->btnMaxWindow_MacOs, Qt::LeftButton);
+    const QSize screen = window->screen()->availableGeometry().size();
+    ASSERT_TRUE(waitUntil([&] { return xGeometry().size() == screen; }, 10000))
+        << xGeometry().width() << "x" << xGeometry().height();
+
+    ASSERT_EQ(::kill(openbox->pid(), SIGSTOP), 0);
+    QTest::mouseClick(ui->btnMinWIndow_MacOs, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(::kill(openbox->pid(), SIGCONT), 0);
+    const WId iconified = window->winId();
+    ASSERT_TRUE(waitUntil([&] { return netState(iconified).contains("_NET_WM_STATE_HIDDEN"); }, 10000))
+        << netState(iconified).toStdString();
+    ASSERT_FALSE(netState(iconified).contains("_NET_WM_STATE_MAXIMIZED")) << "the window manager kept the state";
+    run(QStringLiteral("xdotool"), {"windowactivate", "--sync", QString::number(window->winId())});
+    ASSERT_TRUE(waitUntil([] { return !netState(window->winId()).contains("_NET_WM_STATE_HIDDEN"); }, 10000))
+        << netState(window->winId()).toStdString();
+
+    EXPECT_TRUE(waitUntil([] { return netState(window->winId()).contains("_NET_WM_STATE_MAXIMIZED"); }, 10000))
+        << netState(window->winId()).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return xGeometry().size() == screen; }, 10000))
+        << xGeometry().width() << "x" << xGeometry().height();
+    EXPECT_TRUE(window->isMaximized());
+}
+
 TEST_F(WindowManager, AMaximisedWindowComesBackMaximised)
 {
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 20000));
     QTest::mouseClick(ui->btnMaxWindow_MacOs, Qt::LeftButton);
     const QSize screen = window->screen()->availableGeometry().size();
     ASSERT_TRUE(waitUntil([&] { return xGeometry().size() == screen; }, 10000))
         << xGeometry().width() << "x" << xGeometry().height();
 
     minimiseAndRestore();
-    EXPECT_TRUE(netState(window->winId()).contains("_NET_WM_STATE_MAXIMIZED")) << netState(window->winId()).toStdString();
+    EXPECT_TRUE(waitUntil([] { return netState(window->winId()).contains("_NET_WM_STATE_MAXIMIZED"); }, 10000))
+        << netState(window->winId()).toStdString();
     EXPECT_TRUE(waitUntil([&] { return xGeometry().size() == screen; }, 10000))
         << xGeometry().width() << "x" << xGeometry().height();
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint) << "frameless again after the minimise";
@@ -119,7 +198,7 @@ TEST_F(WindowManager, AMaximisedWindowComesBackMaximised)
 TEST_F(WindowManager, ANormalWindowComesBackWhereItWas)
 {
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 20000));
     window->setGeometry(100, 80, 1200, 700);
     ASSERT_TRUE(waitUntil([] { return xGeometry().size() == QSize(1200, 700); }, 10000))
         << xGeometry().width() << "x" << xGeometry().height();
@@ -141,7 +220,7 @@ TEST_F(WindowManager, BroughtToTheFrontWithTheWindowsThePreviewDrawsIn)
 {
     window->setGeometry(100, 80, 1200, 700);
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 20000));
     const WId top = window->winId();
     const WId preview = ui->screenWidget->winId();
     const auto stacking = [] { return run(QStringLiteral("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"}); };
@@ -157,7 +236,7 @@ TEST_F(WindowManager, BroughtToTheFrontWithTheWindowsThePreviewDrawsIn)
     QWidget other;
     other.setGeometry(150, 120, 800, 500);
     other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, 20000));
     other.raise();
     other.activateWindow();
     ASSERT_TRUE(waitUntil([&] { return above(other.winId(), top); }, 10000)) << stacking().toStdString();
@@ -197,30 +276,17 @@ TEST_F(WindowManager, BroughtToTheFrontWithTheWindowsThePreviewDrawsIn)
 
 int main(int argc, char** argv)
 {
-    // The window manager of the private X server, running before the first window maps.
-    QProcess openbox;
-    openbox.setProcessChannelMode(QProcess::ForwardedChannels);
-    openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    if (!openbox.waitForStarted(10000)) {
-        fprintf(stderr, "openbox did not start\n");
+    Openbox windowManager;
+    if (!windowManager.start()) {
         return 1;
     }
-    QElapsedTimer timer;
-    timer.start();
-    while (!run(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id")) {
-        if (timer.elapsed() > 20000) {
-            fprintf(stderr, "openbox did not take the screen\n");
-            return 1;
-        }
-        QThread::msleep(100);
-    }
+    openbox = &windowManager;
     QApplication app(argc, argv);
     lumi::applyApplicationIdentity();
     QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
     lumi::initUiResources();
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
-    openbox.terminate();
-    openbox.waitForFinished(5000);
+    windowManager.stop();
     return result;
 }
