@@ -291,8 +291,9 @@ TEST_F(StreamTest, RtpOverUdpReachesAReceivingPipeline)
     publish(param, h264AacProfile(kSize), kStreamMs, [&](int sink) {
         EXPECT_EQ(m_graph->getStreamingStatus(sink), -1);
         EXPECT_EQ(m_graph->getStreamingUploadBitrate(sink), 0.0); // the first poll only samples
-        pumpEvents(scaledMs(1000));
-        EXPECT_GT(m_graph->getStreamingUploadBitrate(sink), 0.0);
+        // A rate once packets have left between two polls (on a loaded machine the encoder's
+        // first ones can take more than a second after the attach).
+        EXPECT_TRUE(waitEvents([&] { return m_graph->getStreamingUploadBitrate(sink) > 0.0; }, 20000));
     });
     receiver.stop();
     expectStreamed(probeFile(file), "aac", kStreamedMinimum);
