@@ -358,8 +358,22 @@ double medianOfWindows(const std::vector<int16_t>& samples, Measure measure)
     return values[values.size() / 2];
 }
 
-// The last `count` samples of the sink's monitor, read by PulseAudio's own recorder (16-bit
-// mono 48 kHz); empty when they did not come within the time-out.
+// The first sample from `from` on, in 10 ms blocks, of a block that carries sound (a tone at
+// half scale is far above the floor); -1 when none does yet.
+long firstSound(const int16_t* samples, long size, long from)
+{
+    constexpr long kBlock = 480;
+    for (long at = from; at + kBlock <= size; at += kBlock) {
+        if (rmsOf(std::vector<int16_t>(samples + at, samples + at + kBlock)) > 1000) {
+            return at;
+        }
+    }
+    return -1;
+}
+
+// `count` samples of the sink's monitor from the moment it carries sound, read by PulseAudio's
+// own recorder (16-bit mono 48 kHz); empty when they did not come within the time-out. On a
+// loaded machine the stream can start late: the silence before it is left out.
 std::vector<int16_t> recordMonitor(const QString& monitor, size_t count)
 {
     QProcess parec;
@@ -367,21 +381,24 @@ std::vector<int16_t> recordMonitor(const QString& monitor, size_t count)
                                           QStringLiteral("--rate=48000"), QStringLiteral("--channels=1"),
                                           QStringLiteral("-d"), monitor});
     QByteArray bytes;
+    long sound = -1;
+    auto samples = [&] { return reinterpret_cast<const int16_t*>(bytes.constData()); };
+    auto enough = [&] { return sound >= 0 && bytes.size() / 2 - sound >= long(count); };
     QElapsedTimer timer;
     timer.start();
-    // Half a second more than wanted: the first part may be the silence before the stream ran.
-    const int wanted = static_cast<int>((count + 24000) * 2);
-    while (bytes.size() < wanted && timer.elapsed() < 30000 && parec.state() != QProcess::NotRunning) {
+    while (!enough() && timer.elapsed() < 30000 && parec.state() != QProcess::NotRunning) {
         parec.waitForReadyRead(500);
         bytes += parec.readAllStandardOutput();
+        if (sound < 0) {
+            sound = firstSound(samples(), bytes.size() / 2, 0);
+        }
     }
     parec.kill();
     parec.waitForFinished(5000);
-    if (bytes.size() < wanted) {
+    if (!enough()) {
         return {};
     }
-    const auto* data = reinterpret_cast<const int16_t*>(bytes.constData() + bytes.size() - count * 2);
-    return std::vector<int16_t>(data, data + count);
+    return std::vector<int16_t>(samples() + sound, samples() + sound + count);
 }
 
 TEST(AudioUnitTest, AnOutputUnitPlaysItsToneAndAnInputUnitHandsOverWhatItCaptures)
@@ -440,23 +457,33 @@ TEST(AudioUnitTest, AnOutputUnitPlaysItsToneAndAnInputUnitHandsOverWhatItCapture
         QMutexLocker locker(&capture.lock);
         return capture.samples.size();
     };
-    // A second and a half: the tail is the tone once it is flowing.
+    // A second from the tone's first sound (it can start late on a loaded machine); the tail is
+    // its second half, the tone once it is flowing.
+    long sound = -1;
     {
         QMutexLocker locker(&capture.lock);
-        while (capture.samples.size() < 72000 && timer.elapsed() < 30000) {
+        while (timer.elapsed() < 30000) {
+            const long size = long(capture.samples.size());
+            if (sound < 0) {
+                sound = firstSound(capture.samples.data(), size, 0);
+            }
+            if (sound >= 0 && size >= sound + 48000) {
+                break;
+            }
             capture.grown.wait(&capture.lock, 1000);
         }
     }
     EXPECT_EQ(player.closeDevice(), 0);
     EXPECT_EQ(mic.closeDevice(), 0);
     const size_t total = captured();
-    ASSERT_GE(total, 72000u) << "the input unit handed over too little";
+    ASSERT_GE(sound, 0) << "no sound came in";
+    ASSERT_GE(total, size_t(sound) + 48000) << "the input unit handed over too little";
     EXPECT_EQ(total % 256, 0u);
     EXPECT_EQ(capture.wrongBus.load(), 0);
     std::vector<int16_t> tail;
     {
         QMutexLocker locker(&capture.lock);
-        tail.assign(capture.samples.end() - 24000, capture.samples.end());
+        tail.assign(capture.samples.begin() + sound + 24000, capture.samples.begin() + sound + 48000);
     }
     EXPECT_NEAR(medianOfWindows(tail, rmsOf), 0.5 / std::sqrt(2.0) * 32767, 2000);
     EXPECT_NEAR(medianOfWindows(tail, crossingsPerSecond), 1000, 40);
