@@ -274,8 +274,13 @@ TEST_F(SceneGraph, SceneSwitchesLeaveTheThreadCountFlat)
     }
     // Switching moves the cameras the scenes share; it never opens one again.
     EXPECT_EQ(scenes->captureSourcesCreated(), created);
-    QThread::msleep(300);
-    const int threadsAfter = lumi::test::processThreads() - scenes->ringThreadsRunning();
+    // The media framework's worker threads of a switch end on their own, on a loaded machine
+    // seconds later: the count must come back within one, and a leak never does.
+    int threadsAfter = 0;
+    waitUntil([&] {
+        threadsAfter = lumi::test::processThreads() - scenes->ringThreadsRunning();
+        return threadsAfter <= threadsBefore + 1;
+    }, 30000);
     const qint64 rssAfter = lumi::test::processRssKb();
     printf("100 switches: threads %d -> %d, rss %lld -> %lld kB\n", threadsBefore, threadsAfter, rssBefore, rssAfter);
     EXPECT_LE(threadsAfter, threadsBefore + 1);
