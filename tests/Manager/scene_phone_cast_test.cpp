@@ -52,6 +52,12 @@ const QString kPhone = QStringLiteral(
     "audiotestsrc is-live=true wave=sine freq=440 volume=0.5 ! audio/x-raw,rate=48000,channels=2 ! "
     "avenc_aac ! aacparse ! m.");
 
+// A second phone with a stream of its own that ends: three seconds of its pictures and sound
+// (45 pictures at 15 per second, 141 blocks of 1024 samples at 48 kHz), then it leaves.
+const QString kIntruder = QString(kPhone)
+                              .replace(QStringLiteral("pattern=red"), QStringLiteral("pattern=red num-buffers=45"))
+                              .replace(QStringLiteral("wave=sine"), QStringLiteral("wave=sine num-buffers=141"));
+
 // A caller that connects and sends nothing.
 const QString kSilentCaller = QStringLiteral(
     "fakesrc num-buffers=0 ! srtsink uri=srt://127.0.0.1:8888?mode=caller latency=120 wait-for-connection=false");
@@ -175,10 +181,11 @@ TEST_F(PhoneCast, CallerBecomesTheSelectedChildLeavesAndASecondCastOpensAgain)
     QRgb centre = 0;
     EXPECT_TRUE(waitUntil([&] { return isRed(centre = outputAtChildCentre()); }, 30000)) << std::hex << centre;
 
-    // A second phone at the same time does not take over: the child keeps the first.
+    // A second phone at the same time does not take over: the child keeps the first, through
+    // the whole of the second phone's stream.
     Caller intruder;
-    ASSERT_TRUE(intruder.launch(kPhone));
-    QTest::qWait(3000);
+    ASSERT_TRUE(intruder.launch(kIntruder));
+    EXPECT_TRUE(waitUntil([&] { return !intruder.running(); }, 60000)) << "the second phone's stream never ended";
     EXPECT_EQ(castsShown, 1);
     EXPECT_EQ(selected().strChildId, child.strChildId);
     intruder.stop();
@@ -211,9 +218,20 @@ TEST_F(PhoneCast, SilentCallerLeavesTheWaitAndCancelClosesTheListener)
     scenes->changeToSrtSource(id);
     ASSERT_EQ(scenes->srtSources().size(), 1);
 
+    // The listener reports the silent caller's arrival; the caller is gone by then or soon.
+    std::atomic<int> callers{0};
+    const int listener = scenes->srtSources().value(id, -1);
+    QObject reports; // the connection ends with it
+    QObject::connect(
+        scenes->graph(), &VexaGstBaseGraph::clientStatus, &reports,
+        [&](int source, SERVER_SOURCE_CLIENT_STATUS status) {
+            callers += source == listener && status == CLIENT_CONNECT ? 1 : 0;
+        },
+        Qt::DirectConnection);
     Caller silent;
     ASSERT_TRUE(silent.launch(kSilentCaller));
-    QTest::qWait(3000);
+    ASSERT_TRUE(waitUntil([&] { return callers == 1 && !silent.running(); }, 60000))
+        << "caller reports " << callers << ", caller running " << silent.running();
     EXPECT_EQ(castsShown, shown);
     EXPECT_TRUE(scenes->isAnnouncingSrtService());
     EXPECT_EQ(selected().strChildId, id);
