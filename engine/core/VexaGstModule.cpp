@@ -2,8 +2,8 @@
 
 #include <gst/gst.h>
 
+#include "VexaGstEngineState.h"
 #include "VexaGstLog.h"
-#include "VexaGstStreamCore.h"
 
 namespace {
 const char* kTag = "Module";
@@ -22,7 +22,7 @@ bool hasFeature(const char* name)
 VexaGstModule::VexaGstModule()
 {
     VEXA_ENTER(kTag, LOG_LEVEL_DEBUG);
-    if (VexaGstStreamCore::checkUsable(kTag, "VexaGstModule")) {
+    if (VexaGstEngineState::checkUsable(kTag, "VexaGstModule")) {
         scanVideoOutputModules();
         scanAudioInputModules();
         scanVideoDecoderModules();

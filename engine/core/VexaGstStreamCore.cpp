@@ -7,6 +7,7 @@
 
 #include "DeviceManager.h"
 #include "VexaGstDeviceMonitor.h"
+#include "VexaGstEngineState.h"
 #include "VexaGstGlDisplay.h"
 #include "VexaGstLog.h"
 #include "VexaGstParam.h"
@@ -71,6 +72,9 @@ void VexaGstStreamCore::init(LOG_LEVEL level, LOG_TYPE type, QString logFilePath
     gst_init(nullptr, nullptr);
     ges_init();
 
+    // The layers below learn the version and the engine's state from here (the log's first
+    // line names the version).
+    VexaGstEngineState::setVersion(getVersion());
     pLogger = new VexaGstLog();
     pLogger->start(QThread::InheritPriority);
     VexaGstLog::open(level, type, logFilePath);
@@ -83,6 +87,7 @@ void VexaGstStreamCore::init(LOG_LEVEL level, LOG_TYPE type, QString logFilePath
     pDeviceManager = Medora::Lumiscope::DeviceManager::getInstance();
 
     isInit = true;
+    VexaGstEngineState::setStarted();
 }
 
 void VexaGstStreamCore::uninit()
@@ -105,6 +110,7 @@ void VexaGstStreamCore::uninit()
     }
     VexaGstLog::writeImmediately();
     isShutDown = true;
+    VexaGstEngineState::setShutDown();
     // Graphs still running keep the display through their elements' own references.
     VexaGstGlDisplay::release();
     ges_deinit();
@@ -118,20 +124,10 @@ QString VexaGstStreamCore::getVersion()
 
 bool VexaGstStreamCore::isUsable()
 {
-    return isInit && !isShutDown;
+    return VexaGstEngineState::isUsable();
 }
 
 bool VexaGstStreamCore::checkUsable(const char* tag, const char* function)
 {
-    if (isUsable()) {
-        return true;
-    }
-    if (isShutDown) {
-        VexaGstLog::writeLog(tag, LOG_LEVEL_ERROR, function, __LINE__,
-                             "failed to use the engine: it was shut down by uninit()");
-    } else {
-        VexaGstLog::writeLog(tag, LOG_LEVEL_ERROR, function, __LINE__,
-                             "failed to use the engine: call init() first");
-    }
-    return false;
+    return VexaGstEngineState::checkUsable(tag, function);
 }

@@ -9,8 +9,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "VexaGstEngineState.h"
 #include "VexaGstLog.h"
-#include "VexaGstStreamCore.h"
 #include "VexaThread.h"
 
 namespace {
@@ -81,7 +81,7 @@ GstElement* GraphHelper::addElementToPipeline(GstElement* bin, const char* facto
 
 GstElement* GraphHelper::addElementToPipeline(GstElement* bin, ElementDescriptor& descriptor)
 {
-    if (!VexaGstStreamCore::checkUsable(kTag, "addElementToPipeline")) {
+    if (!VexaGstEngineState::checkUsable(kTag, "addElementToPipeline")) {
         return nullptr;
     }
     const QByteArray factory = utf8(descriptor.getPluginName());
@@ -108,7 +108,7 @@ GstElement* GraphHelper::addElementToPipeline(GstElement* bin, ElementDescriptor
 
 bool GraphHelper::createElement(GstElement** out, ElementDescriptor& descriptor)
 {
-    if (!VexaGstStreamCore::checkUsable(kTag, "createElement")) {
+    if (!VexaGstEngineState::checkUsable(kTag, "createElement")) {
         return false;
     }
     const QByteArray factory = utf8(descriptor.getPluginName());
@@ -240,7 +240,7 @@ bool GraphHelper::createBin(GstElement** bin, QList<ElementDescriptor>& list)
         HELPER_ERROR("createBin", "a bin must contain at least one element");
         return false;
     }
-    if (!VexaGstStreamCore::checkUsable(kTag, "createBin")) {
+    if (!VexaGstEngineState::checkUsable(kTag, "createBin")) {
         return false;
     }
     GstElement* made = gst_bin_new(nullptr);
@@ -352,7 +352,7 @@ bool GraphHelper::createTransformPipeline(GstElement** pipeline, QList<ElementDe
         HELPER_ERROR("createTransformPipeline", "a pipeline must contain at least two elements");
         return false;
     }
-    if (!VexaGstStreamCore::checkUsable(kTag, "createTransformPipeline")) {
+    if (!VexaGstEngineState::checkUsable(kTag, "createTransformPipeline")) {
         return false;
     }
     GstElement* made = gst_pipeline_new(nullptr);
@@ -372,7 +372,7 @@ bool GraphHelper::createTransformPipeline(GstElement** pipeline, QList<ElementDe
 
 GstElement* GraphHelper::createFakeSinkBin()
 {
-    if (!VexaGstStreamCore::checkUsable(kTag, "createFakeSinkBin")) {
+    if (!VexaGstEngineState::checkUsable(kTag, "createFakeSinkBin")) {
         return nullptr;
     }
     GstElement* bin = gst_bin_new(nullptr);

@@ -4,7 +4,7 @@
 #include <QtGlobal>
 #include <cstdlib>
 
-#include "VexaGstStreamCore.h"
+#include "VexaGstEngineState.h"
 
 std::atomic<bool> VexaGstLog::enableLog{false};
 std::atomic<int> VexaGstLog::logLevel{LOG_LEVEL_DEBUG2};
@@ -100,7 +100,7 @@ void VexaGstLog::open(LOG_LEVEL level, LOG_TYPE type, QString path)
         }
     }
     writeLog(QStringLiteral("VexaMedora: v%1 Log Level: %2 Log Type: %3")
-                 .arg(VexaGstStreamCore::getVersion())
+                 .arg(VexaGstEngineState::version())
                  .arg(static_cast<int>(level))
                  .arg(static_cast<int>(type)));
 }
