@@ -16,7 +16,7 @@
 #include "AudioController.h"
 #include "ButtonTextFit.h"
 #include "DeviceInfoController.h"
-#include "DeviceManager.h"
+#include "Manager/DeviceManager.h"
 #include "GlobalSettingController.h"
 #include "HotkeyFunction.h"
 #include "LumiscopeGa.h"

@@ -11,7 +11,7 @@
 #include <QList>
 #include <QSize>
 
-#include "DeviceManager.h"
+#include "Manager/DeviceManager.h"
 #include "VexaGstParam.h"
 
 // The capture setting chosen for a device.

@@ -1,4 +1,4 @@
-#include "DeviceManager.h"
+#include "Manager/DeviceManager.h"
 
 #include <QLoggingCategory>
 #include <QMutexLocker>

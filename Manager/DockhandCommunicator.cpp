@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QUdpSocket>
 
-#include "DeviceManager.h"
+#include "Manager/DeviceManager.h"
 #include "ServiceSettings.h"
 
 Q_LOGGING_CATEGORY(lcDockhand, "lumi.discovery")

@@ -51,7 +51,7 @@
 #include "CaptureFormatChoice.h"
 #include "ChildAnimation.h"
 #include "DeviceControllerFactory.h"
-#include "DeviceManager.h"
+#include "Manager/DeviceManager.h"
 #include "GraphEventTable.h"
 #include "KeyStoneAutoCorrectionTimer.h"
 #include "SceneChildInfo.h"

@@ -20,7 +20,7 @@
 
 #include "AudioController.h"
 #include "DeviceInfoController.h"
-#include "DeviceManager.h"
+#include "Manager/DeviceManager.h"
 #include "DeviceSettingController.h"
 #include "GlobalSettingController.h"
 #include "SceneManager.h"

@@ -11,7 +11,7 @@
 #include <QPoint>
 #include <QSize>
 
-#include "DeviceManager.h"
+#include "Manager/DeviceManager.h"
 #include "VexaGstParam.h"
 
 namespace Ui {

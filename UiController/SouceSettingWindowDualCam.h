@@ -10,7 +10,7 @@
 #include <QPoint>
 #include <QSize>
 
-#include "DeviceManager.h"
+#include "Manager/DeviceManager.h"
 #include "VexaGstParam.h"
 
 class QComboBox;

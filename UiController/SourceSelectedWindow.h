@@ -9,7 +9,7 @@
 #include <QList>
 #include <QPoint>
 
-#include "DeviceManager.h"
+#include "Manager/DeviceManager.h"
 
 class DialogSrtSource;
 class QPushButton;

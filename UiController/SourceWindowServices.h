@@ -11,7 +11,7 @@
 #include <QString>
 #include <QVector>
 
-#include "DeviceManager.h"
+#include "Manager/DeviceManager.h"
 #include "SceneChildInfo.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcSourceWindows)

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "DeviceManager.h"
+#include "Manager/DeviceManager.h"
 
 class QButtonGroup;
 class QComboBox;

@@ -2,7 +2,7 @@
 
 #include "AppLog.h"
 #include "DeviceInfoController.h"
-#include "DeviceManager.h"
+#include "Manager/DeviceManager.h"
 #include "SceneManager.h"
 #include "VexaGstDeviceMonitor.h"
 

@@ -49,7 +49,7 @@
 #include <gst/video/video.h>
 
 #include "AppIdentity.h"
-#include "DeviceManager.h"
+#include "Manager/DeviceManager.h"
 #include "GlobalSettingController.h"
 #include "MedianRange.h"
 #include "SceneManager.h"

@@ -25,7 +25,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "AppIdentity.h"
-#include "DeviceManager.h"
+#include "Manager/DeviceManager.h"
 #include "EngineTestSupport.h"
 #include "TestTimeScale.h"
 #include "VexaGstDeviceMonitor.h"

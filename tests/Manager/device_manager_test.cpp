@@ -15,7 +15,7 @@
 
 #include <unistd.h>
 
-#include "DeviceManager.h"
+#include "Manager/DeviceManager.h"
 #include "SceneTestSupport.h"
 #include "VexaGstDeviceMonitor.h"
 

@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 #include "AppIdentity.h"
-#include "DeviceManager.h"
+#include "Manager/DeviceManager.h"
 #include "DockhandCommunicator.h"
 #include "SceneTestSupport.h"
 #include "ServiceSettings.h"

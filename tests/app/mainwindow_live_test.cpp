@@ -43,7 +43,7 @@
 #include "AppTestSupport.h"
 #include "AppTranslator.h"
 #include "DialogVideoControl.h"
-#include "DeviceManager.h"
+#include "Manager/DeviceManager.h"
 #include "EngineTestSupport.h"
 #include "LumiscopeV4.h"
 #include "PreviewScreen.h"

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "AudioDevice.h"
+#include "devices/AudioDevice.h"
 #include "VexaGstDeviceMonitor.h"
 
 namespace lumi::test {

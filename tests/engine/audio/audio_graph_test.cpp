@@ -17,7 +17,7 @@
 #include <gst/audio/audio.h>
 
 #include "AudioCaptureSource.h"
-#include "AudioDevice.h"
+#include "devices/AudioDevice.h"
 #include "AudioProcessor.h"
 #include "EngineTestSupport.h"
 #include "AudioTap.h"

@@ -3,7 +3,7 @@
 
 #include <QFile>
 
-#include "DeviceManager.h"
+#include "devices/DeviceManager.h"
 #include "EngineTestSupport.h"
 #include "GraphHelper.h"
 #include "VexaGstLog.h"

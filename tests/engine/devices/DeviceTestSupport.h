@@ -9,7 +9,7 @@
 #include <gst/gst.h>
 #include <memory>
 
-#include "AudioDevice.h"
+#include "devices/AudioDevice.h"
 #include "VexaLinuxDeviceIdentity.h"
 
 namespace lumi::test {

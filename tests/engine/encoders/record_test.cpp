@@ -10,7 +10,7 @@
 #include <cmath>
 #include <gst/gst.h>
 
-#include "AudioDevice.h"
+#include "devices/AudioDevice.h"
 #include "PulseAudioServer.h"
 #include "RecordTestSupport.h"
 #include "TestTimeScale.h"

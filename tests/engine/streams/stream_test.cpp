@@ -24,7 +24,7 @@
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 
-#include "AudioDevice.h"
+#include "devices/AudioDevice.h"
 #include "FakeFtlIngest.h"
 #include "GraphOutputTap.h"
 #include "PulseAudioServer.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "DeviceManager.h"
+#include "devices/DeviceManager.h"
 #include "EngineTestSupport.h"
 #include "MacDeviceManager.h"
 #include "dalrelay/VcamClient.h"

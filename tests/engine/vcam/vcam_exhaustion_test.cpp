@@ -18,7 +18,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "DeviceManager.h"
+#include "devices/DeviceManager.h"
 #include "MacDeviceManager.h"
 #include "VexaGstLog.h"
 #include "dalrelay/Assistant.h"

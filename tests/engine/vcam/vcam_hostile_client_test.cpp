@@ -23,7 +23,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "DeviceManager.h"
+#include "devices/DeviceManager.h"
 #include "EngineTestSupport.h"
 #include "MacDeviceManager.h"
 #include "dalrelay/Assistant.h"

@@ -16,7 +16,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "DeviceManager.h"
+#include "devices/DeviceManager.h"
 #include "EngineTestSupport.h"
 #include "MacDeviceManager.h"
 #include "TestTimeScale.h"

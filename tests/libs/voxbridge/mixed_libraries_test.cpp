@@ -11,7 +11,7 @@
 #include <cwchar>
 #include <vector>
 
-#include "AudioDevice.h"
+#include "devices/AudioDevice.h"
 #include "PulseAudioServer.h"
 #include "sonicfx/EffectPrimitives.h"
 #include "voxbridge/VoiceEngine.h"

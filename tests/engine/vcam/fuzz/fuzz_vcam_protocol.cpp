@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "DeviceManager.h"
+#include "devices/DeviceManager.h"
 #include "EngineTestSupport.h"
 #include "MacDeviceManager.h"
 #include "VirtualCameraProtocol.h"
