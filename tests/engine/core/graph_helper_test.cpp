@@ -128,7 +128,7 @@ TEST_F(GraphHelperTest, BuilderFailuresResetTheOutPointerAndLogOneLine)
 // the helper's own source by the statement's text.
 TEST_F(GraphHelperTest, LogLinesCarryTheLineOfTheirStatement)
 {
-    QFile source(qEnvironmentVariable("LUMI_SOURCE_DIR") + QStringLiteral("/engine/core/GraphHelper.cpp"));
+    QFile source(qEnvironmentVariable("LUMI_SOURCE_DIR") + QStringLiteral("/engine/base/GraphHelper.cpp"));
     ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << source.fileName().toStdString();
     const QStringList sourceLines = QString::fromUtf8(source.readAll()).split(QLatin1Char('\n'));
     auto lineOf = [&](const QString& statement) {
