@@ -13,7 +13,10 @@ include(GenerateExportHeader)
 # another folder (CI's) hits what a developer's own build left behind.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
+  # The sloppiness lets it cache the compiles that start from a precompiled header (see below):
+  # that header is written moments before they run, and its macros are taken as they are.
   set(lumi_ccache ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
     ${CCACHE_PROGRAM})
   set(CMAKE_C_COMPILER_LAUNCHER ${lumi_ccache})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${lumi_ccache})
@@ -44,6 +47,17 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 # which took about a third of the compile time and much of the link time. (Debian 12's mold was
 # tried as the linker: it lays out some programs' thread-local data so that they fail to load.)
 add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
+
+# The linker: LLVM's lld where it is installed (scripts/setup-deps.sh installs it): it links our
+# programs and libraries in about a fifth of the CPU time of GNU ld. Without it, GNU ld.
+option(LUMI_USE_LLD "Link with lld when the compiler can use it" ON)
+if(LUMI_USE_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld LUMI_HAVE_LLD)
+  if(LUMI_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
 
 option(LUMI_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(LUMI_SANITIZE_THREAD "Build with ThreadSanitizer" OFF)
@@ -89,3 +103,78 @@ function(lumi_gst_plugin target)
     INSTALL_RPATH "$ORIGIN/..")
   target_link_libraries(${target} PRIVATE PkgConfig::GST)
 endfunction()
+
+# Precompiled headers. Most of a compile here is spent reading the same outside headers (Qt,
+# GStreamer, OpenCV, dlib, GoogleTest) again for every file: each library with many files reads
+# them once into a precompiled header that its files start from. lumi_precompile() names a
+# target's headers (outside headers only: a project header in it would rebuild the whole target
+# on every change of that header); the test programs share one (tests/CMakeLists.txt).
+# LUMI_PCH=OFF builds without them (the result is the same program).
+option(LUMI_PCH "Precompile the heavy outside headers of the larger targets" ON)
+
+# A precompiled header is only valid for compiles with the same options: a file with options of
+# its own (e.g. -O3) reads its headers itself (GCC does not check the optimisation level and
+# can crash on a mismatch).
+function(lumi_pch_skip_own_options target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "^\\$<")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE ${source})
+      set(source ${source_dir}/${source})
+    endif()
+    # (C files have no precompiled header: the shared one of the tests is C++ only.)
+    if(source MATCHES "\\.c$")
+      set_source_files_properties(${source} TARGET_DIRECTORY ${target}
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+    foreach(property COMPILE_OPTIONS COMPILE_FLAGS)
+      get_source_file_property(value ${source} TARGET_DIRECTORY ${target} ${property})
+      if(value)
+        set_source_files_properties(${source} TARGET_DIRECTORY ${target}
+          PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# lumi_precompile(<target> <header>...): the C++ files of <target> start from these headers
+# (written <QString>, <gst/gst.h>).
+function(lumi_precompile target)
+  if(NOT LUMI_PCH OR NOT TARGET ${target})
+    return()
+  endif()
+  set(headers "")
+  foreach(header IN LISTS ARGN)
+    string(REGEX REPLACE ">$" "$<ANGLE-R>" header "${header}")
+    list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${headers})
+  lumi_pch_skip_own_options(${target})
+endfunction()
+
+# The headers of the targets whose files cost most, by what their files include. Applied once
+# every folder has made its targets (a target left out of a partial build is passed over).
+function(lumi_precompile_targets)
+  set(qt_core <QObject> <QString> <QStringList> <QList> <QVector> <QMap> <QHash> <QSet>
+    <QMutex> <QThread> <QTimer> <QDateTime> <QElapsedTimer> <QVariant> <QMetaType>
+    <QLoggingCategory> <QFile> <QFileInfo> <QDir> <QByteArray>)
+  set(qt_gui <QColor> <QImage> <QRect> <QRectF> <QSize> <QPoint> <QPointF>)
+  set(qt_widgets <QWidget> <QDialog> <QEvent> <QPushButton> <QLabel> <QResizeEvent>
+    <QMouseEvent> <QPointer>)
+  set(std <memory> <functional> <atomic> <mutex> <condition_variable> <vector> <string> <map>
+    <algorithm> <chrono> <thread>)
+  lumi_precompile(mediaforge <gst/gst.h> ${qt_core} ${qt_gui} ${std})
+  lumi_precompile(lumiscope_functionwidget ${qt_core} ${qt_gui} ${qt_widgets} ${std})
+  lumi_precompile(lumiscope_uicontroller ${qt_core} ${qt_gui} ${qt_widgets} ${std})
+  lumi_precompile(lumiscope_manager ${qt_core} ${qt_gui} <QEasingCurve> <QSizeF> ${std})
+  lumi_precompile(lumiscope_app_core ${qt_core} ${qt_gui} <QMainWindow> ${std})
+  lumi_precompile(lumiscope_util ${qt_core} <QUrl> <QStandardPaths> ${std})
+  lumi_precompile(lensctl_objects <QString> <QStringList> ${std})
+  lumi_precompile(facesight <dlib/image_processing.h>
+    <dlib/image_processing/frontal_face_detector.h> <opencv2/core.hpp> <opencv2/dnn.hpp>
+    <opencv2/imgproc.hpp> <opencv2/video/background_segm.hpp> ${std})
+endfunction()
+cmake_language(DEFER CALL lumi_precompile_targets)
