@@ -45,19 +45,10 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 # The everyday build (RelWithDebInfo) keeps line tables and function names (-g1: enough for the
 # stacks of a hung test and for perf) but not the full description of every type and local,
 # which took about a third of the compile time and much of the link time. (Debian 12's mold was
-# tried as the linker: it lays out some programs' thread-local data so that they fail to load.)
+# tried as the linker: it lays out some programs' thread-local data so that they fail to load.
+# Debian 12's lld links in a fifth of GNU ld's time, but with it the transformation element of
+# our GStreamer plug-in cannot be put into a pipeline: engine_keystone_pass_test fails.)
 add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
-
-# The linker: LLVM's lld where it is installed (scripts/setup-deps.sh installs it): it links our
-# programs and libraries in about a fifth of the CPU time of GNU ld. Without it, GNU ld.
-option(LUMI_USE_LLD "Link with lld when the compiler can use it" ON)
-if(LUMI_USE_LLD)
-  include(CheckLinkerFlag)
-  check_linker_flag(CXX -fuse-ld=lld LUMI_HAVE_LLD)
-  if(LUMI_HAVE_LLD)
-    add_link_options(-fuse-ld=lld)
-  endif()
-endif()
 
 option(LUMI_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(LUMI_SANITIZE_THREAD "Build with ThreadSanitizer" OFF)
