@@ -157,7 +157,18 @@ function(lumi_precompile_targets)
     <QMouseEvent> <QPointer>)
   set(std <memory> <functional> <atomic> <mutex> <condition_variable> <vector> <string> <map>
     <algorithm> <chrono> <thread>)
-  lumi_precompile(mediaforge <gst/gst.h> ${qt_core} ${qt_gui} ${std})
+  # The engine's layers are compiled alike (one set of definitions and options; only their
+  # include folders differ, which a precompiled header of outside headers does not mind): the
+  # lowest makes the header, the others start from it.
+  lumi_precompile(mediaforge_base <gst/gst.h> ${qt_core} ${qt_gui} ${std})
+  if(LUMI_PCH AND TARGET mediaforge_base)
+    foreach(layer mediaforge_devices mediaforge_sources mediaforge_outputs mediaforge_graph)
+      if(TARGET ${layer})
+        target_precompile_headers(${layer} REUSE_FROM mediaforge_base)
+        lumi_pch_skip_own_options(${layer})
+      endif()
+    endforeach()
+  endif()
   lumi_precompile(lumiscope_functionwidget ${qt_core} ${qt_gui} ${qt_widgets} ${std})
   lumi_precompile(lumiscope_uicontroller ${qt_core} ${qt_gui} ${qt_widgets} ${std})
   lumi_precompile(lumiscope_manager ${qt_core} ${qt_gui} <QEasingCurve> <QSizeF> ${std})
