@@ -645,6 +645,32 @@ TEST_F(StandIns, OrientationStagePassesAnUnchangedPictureThrough)
     }
 }
 
+// The last buffer that entered an element and the last that left it: the very same buffer means
+// the element passed the picture through undrawn. (The probes stay while the element lives: the
+// watch must outlive it.)
+struct PassThroughWatch {
+    explicit PassThroughWatch(GstElement* element)
+    {
+        const auto remember = [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+            static_cast<std::atomic<GstBuffer*>*>(data)->store(GST_PAD_PROBE_INFO_BUFFER(info));
+            return GST_PAD_PROBE_OK;
+        };
+        GstPad* sink = gst_element_get_static_pad(element, "sink");
+        GstPad* src = gst_element_get_static_pad(element, "src");
+        gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER, remember, &entered, nullptr);
+        gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, remember, &left, nullptr);
+        gst_object_unref(sink);
+        gst_object_unref(src);
+    }
+    void clear()
+    {
+        entered = nullptr;
+        left = nullptr;
+    }
+    bool passedThrough() const { return entered.load() == left.load(); }
+    std::atomic<GstBuffer*> entered{nullptr}, left{nullptr};
+};
+
 // The region stage told that its pictures are opaque passes one it would not change through
 // untouched, and draws again as soon as it is turned or no longer told so; its background
 // cannot show through an opaque picture either way. One running element, setting after setting.
@@ -655,17 +681,7 @@ TEST_F(StandIns, RegionStagePassesAnUnchangedOpaquePictureThrough)
     gst_harness_set_src_caps_str(h, "video/x-raw,format=RGBA,width=64,height=32,framerate=30/1");
     GstElement* t = gst_bin_get_by_name(GST_BIN(h->element), "t");
     ASSERT_NE(t, nullptr);
-    std::atomic<GstBuffer*> entered{nullptr}, left{nullptr};
-    const auto remember = [](GstPad*, GstPadProbeInfo* info, gpointer data) {
-        static_cast<std::atomic<GstBuffer*>*>(data)->store(GST_PAD_PROBE_INFO_BUFFER(info));
-        return GST_PAD_PROBE_OK;
-    };
-    GstPad* sink = gst_element_get_static_pad(t, "sink");
-    GstPad* src = gst_element_get_static_pad(t, "src");
-    gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER, remember, &entered, nullptr);
-    gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, remember, &left, nullptr);
-    gst_object_unref(sink);
-    gst_object_unref(src);
+    PassThroughWatch watch(t);
 
     const QImage picture = quadrants();
     const QColor red(255, 0, 0), white(255, 255, 255);
@@ -685,13 +701,12 @@ TEST_F(StandIns, RegionStagePassesAnUnchangedOpaquePictureThrough)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         g_object_set(t, "opaque-input", step.opaque ? TRUE : FALSE, "method", step.method, nullptr);
-        entered = nullptr;
-        left = nullptr;
+        watch.clear();
         GstBuffer* out = gst_harness_push_and_pull(
             h, gst_buffer_new_memdup(picture.constBits(), static_cast<gsize>(picture.sizeInBytes())));
         ASSERT_NE(out, nullptr);
-        ASSERT_NE(entered.load(), nullptr);
-        EXPECT_EQ(entered.load() == left.load(), step.passes);
+        ASSERT_NE(watch.entered.load(), nullptr);
+        EXPECT_EQ(watch.passedThrough(), step.passes);
         GstVideoInfo info;
         GstCaps* caps = gst_pad_get_current_caps(h->sinkpad);
         ASSERT_TRUE(caps && gst_video_info_from_caps(&info, caps));
@@ -722,17 +737,7 @@ TEST_F(StandIns, RectangleStagePassesThePictureUntilARectangleIsDrawn)
     gst_harness_set_src_caps_str(h, "video/x-raw,format=RGBA,width=64,height=32,framerate=30/1");
     GstElement* d = gst_bin_get_by_name(GST_BIN(h->element), "d");
     ASSERT_NE(d, nullptr);
-    std::atomic<GstBuffer*> entered{nullptr}, left{nullptr};
-    const auto remember = [](GstPad*, GstPadProbeInfo* info, gpointer data) {
-        static_cast<std::atomic<GstBuffer*>*>(data)->store(GST_PAD_PROBE_INFO_BUFFER(info));
-        return GST_PAD_PROBE_OK;
-    };
-    GstPad* sink = gst_element_get_static_pad(d, "sink");
-    GstPad* src = gst_element_get_static_pad(d, "src");
-    gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER, remember, &entered, nullptr);
-    gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, remember, &left, nullptr);
-    gst_object_unref(sink);
-    gst_object_unref(src);
+    PassThroughWatch watch(d);
 
     const QImage picture = quadrants();
     // The rectangle in pixels: x 8..56, y 6..22 (the top row first: no flip goes unseen), lines
@@ -784,13 +789,12 @@ TEST_F(StandIns, RectangleStagePassesThePictureUntilARectangleIsDrawn)
         EXPECT_TRUE(gst_structure_is_equal(back, uniforms));
         gst_structure_free(back);
         gst_structure_free(uniforms);
-        entered = nullptr;
-        left = nullptr;
+        watch.clear();
         GstBuffer* out = gst_harness_push_and_pull(
             h, gst_buffer_new_memdup(picture.constBits(), static_cast<gsize>(picture.sizeInBytes())));
         ASSERT_NE(out, nullptr);
-        ASSERT_NE(entered.load(), nullptr);
-        EXPECT_EQ(entered.load() == left.load(), step.passes);
+        ASSERT_NE(watch.entered.load(), nullptr);
+        EXPECT_EQ(watch.passedThrough(), step.passes);
         GstMapInfo map;
         ASSERT_TRUE(gst_buffer_map(out, &map, GST_MAP_READ));
         ASSERT_EQ(map.size, static_cast<gsize>(W * H * 4));
