@@ -479,6 +479,17 @@ TEST_F(StandIns, MixerPadIsReleasedWhileItsFeedWaitsInsideTheHeldMixer)
         }
         g_object_set(kept, "xpos", 64, "ypos", 0, nullptr);
     });
+    // The release starts once the other pad is being moved (on a loaded machine the mover's
+    // first move may come late; a release over by then would move nothing alongside).
+    const auto moving = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        while (moves.load() == 0 && clock.elapsed() < lumi::test::scaledMs(30000)) {
+            std::this_thread::yield();
+        }
+        return moves.load() > 0;
+    };
+    EXPECT_TRUE(moving()) << "the other pad was never moved";
     std::promise<void> releaseEnded;
     std::future<void> ended = releaseEnded.get_future();
     std::thread releaser([&] {
