@@ -153,8 +153,6 @@ function(lumi_precompile_targets)
     <QMutex> <QThread> <QTimer> <QDateTime> <QElapsedTimer> <QVariant> <QMetaType>
     <QLoggingCategory> <QFile> <QFileInfo> <QDir> <QByteArray>)
   set(qt_gui <QColor> <QImage> <QRect> <QRectF> <QSize> <QPoint> <QPointF>)
-  set(qt_widgets <QWidget> <QDialog> <QEvent> <QPushButton> <QLabel> <QResizeEvent>
-    <QMouseEvent> <QPointer>)
   set(std <memory> <functional> <atomic> <mutex> <condition_variable> <vector> <string> <map>
     <algorithm> <chrono> <thread>)
   # The engine's layers are compiled alike (one set of definitions and options; only their
@@ -169,11 +167,10 @@ function(lumi_precompile_targets)
       endif()
     endforeach()
   endif()
-  lumi_precompile(lumiscope_functionwidget ${qt_core} ${qt_gui} ${qt_widgets} ${std})
-  lumi_precompile(lumiscope_uicontroller ${qt_core} ${qt_gui} ${qt_widgets} ${std})
-  lumi_precompile(lumiscope_manager ${qt_core} ${qt_gui} <QEasingCurve> <QSizeF> ${std})
-  lumi_precompile(lumiscope_app_core ${qt_core} ${qt_gui} <QMainWindow> ${std})
-  lumi_precompile(lumiscope_util ${qt_core} <QUrl> <QStandardPaths> ${std})
+  # Not the program's own libraries (functionwidget, uicontroller, manager, app_core, util):
+  # GCC's precompiled header of their Qt headers came out different in every build folder, so
+  # the compiler cache, which hashes it, missed every one of their files in another folder's
+  # build (a build of a fresh clone beside a developer's own took half of its compiles anew).
   lumi_precompile(lensctl_objects <QString> <QStringList> ${std})
   lumi_precompile(facesight <dlib/image_processing.h>
     <dlib/image_processing/frontal_face_detector.h> <opencv2/core.hpp> <opencv2/dnn.hpp>
