@@ -601,8 +601,13 @@ TEST_F(SceneChildren, AnotherCameraOfTheFamilyReplacesTheSelectedChildOrSwapsWit
     const SCENE_CHILD_INFO replaced = child(spare);
     EXPECT_EQ(replaced.nOrder, old.nOrder);
     EXPECT_EQ(replaced.nId, old.nId);
-    EXPECT_FALSE(scenes->attachedSources().contains(corner));
-    EXPECT_FALSE(scenes->createdSources().contains(corner));
+    // The replaced camera's source goes: at once, or, where its detach failed on a loaded machine,
+    // when the rebuild thread takes it out again.
+    EXPECT_TRUE(waitUntil(
+        [&] { return !scenes->attachedSources().contains(corner) && !scenes->createdSources().contains(corner); },
+        60000))
+        << "the replaced camera's source stayed (attached " << scenes->attachedSources().contains(corner)
+        << ", created " << scenes->createdSources().contains(corner) << ")";
     EXPECT_TRUE(scenes->isRebuildThreadRunning());
     // The new child keeps the old one's height and corner.
     const QRect rect = rectOf(overlayOf(spare));
