@@ -1,14 +1,9 @@
 #include "SunplusCamera.h"
 
-#include <QDir>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QMutex>
-#include <QRegularExpression>
 
-#include <algorithm>
-
-#include "VexaUvcLinuxTransport.h"
+#include "Manager/DeviceManager.h"
 #include "VexaUvcTransport.h"
 
 Q_LOGGING_CATEGORY(lcSunplus, "lumi.panels.focus.register")
@@ -28,51 +23,6 @@ SunplusCamera::TransportFinder& installedFinder()
 {
     static SunplusCamera::TransportFinder finder;
     return finder;
-}
-
-int hexFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    bool ok = false;
-    const int value = file.readAll().trimmed().toInt(&ok, 16);
-    return ok ? value : -1;
-}
-
-int decimalFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    return file.readAll().trimmed().toInt();
-}
-
-// The first video node (lowest number) whose USB device has the ids.
-std::shared_ptr<VexaUvcTransport> findVideoNode(int vendorId, int productId)
-{
-    QDir nodes(QStringLiteral("/sys/class/video4linux"));
-    QStringList names = nodes.entryList(QStringList{QStringLiteral("video*")}, QDir::Dirs | QDir::System);
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return a.mid(5).toInt() < b.mid(5).toInt();
-    });
-    for (const QString& name : names) {
-        // device -> the USB interface; its parent is the USB device.
-        const QString usbDevice = QDir(nodes.filePath(name) + QStringLiteral("/device/..")).canonicalPath();
-        if (usbDevice.isEmpty() || hexFile(usbDevice + QStringLiteral("/idVendor")) != vendorId
-            || hexFile(usbDevice + QStringLiteral("/idProduct")) != productId) {
-            continue;
-        }
-        auto transport = std::make_shared<VexaUvcLinuxTransport>(QStringLiteral("/dev/") + name,
-                                                                 decimalFile(usbDevice + QStringLiteral("/busnum")),
-                                                                 decimalFile(usbDevice + QStringLiteral("/devnum")));
-        if (transport->isOpen()) {
-            return transport;
-        }
-    }
-    return nullptr;
 }
 } // namespace
 
@@ -119,7 +69,7 @@ int SunplusCamera::SunplusCamera_Init(int vendorId, int productId)
         QMutexLocker locker(&finderLock());
         finder = installedFinder();
     }
-    m_transport = finder ? finder(vendorId, productId) : findVideoNode(vendorId, productId);
+    m_transport = finder ? finder(vendorId, productId) : DeviceManager::openCameraControl(vendorId, productId);
     if (!m_transport) {
         qCInfo(lcSunplus) << "no camera" << QString::number(vendorId, 16) << QString::number(productId, 16) << "is attached";
         return 1;

@@ -3,9 +3,10 @@
 // does not answer as the chip's unit does). Selector 2 takes a register address (two bytes,
 // low byte first) and selector 3 reads or writes the byte at that address.
 //
-// On Linux the camera's video node carries the requests (UVCIOC_CTRL_QUERY through
-// VexaUvcLinuxTransport): the kernel's uvcvideo driver keeps the interface. Tests hand in a
-// transport of their own with setTransportFinder.
+// On Linux the camera's video node carries the requests (UVCIOC_CTRL_QUERY): the kernel's
+// uvcvideo driver keeps the interface. The device manager finds the camera and opens its node
+// (DeviceManager::openCameraControl). Tests hand in a transport of their own with
+// setTransportFinder.
 #pragma once
 
 #include <QString>
@@ -20,7 +21,7 @@ class SunplusCamera {
 public:
     // The transport of the first attached camera with a vendor and product id, or null.
     using TransportFinder = std::function<std::shared_ptr<VexaUvcTransport>(int vendorId, int productId)>;
-    // An empty finder restores the video-node look-up.
+    // An empty finder restores the device manager's look-up.
     static void setTransportFinder(TransportFinder finder);
 
     SunplusCamera();

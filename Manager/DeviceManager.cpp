@@ -1,11 +1,14 @@
 #include "Manager/DeviceManager.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QThread>
 
 #include <lensctl/LensctlControl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -14,6 +17,7 @@
 #include "Tool.h"
 #include "VexaGstDeviceMonitor.h"
 #include "VexaGstVexaDeviceController.h"
+#include "VexaUvcLinuxTransport.h"
 
 Q_LOGGING_CATEGORY(lcDeviceManager, "lumi.devices")
 
@@ -21,6 +25,28 @@ namespace {
 
 QMutex g_createLock;
 std::atomic<DeviceManager*> g_deviceManager{nullptr};
+
+// A sysfs attribute in hexadecimal (idVendor, idProduct); -1 when it cannot be read.
+int hexAttribute(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    bool ok = false;
+    const int value = file.readAll().trimmed().toInt(&ok, 16);
+    return ok ? value : -1;
+}
+
+// A sysfs attribute in decimal (busnum, devnum); 0 when it cannot be read.
+int decimalAttribute(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    return file.readAll().trimmed().toInt();
+}
 
 } // namespace
 
@@ -403,4 +429,39 @@ void DeviceManager::updateLensctlTransferMode(QString strDevicePath, void* pMana
     std::lock_guard<std::mutex> lock(manager->m_mutexWorkers);
     --manager->m_nRunningWorkers;
     manager->m_workersDone.notify_all();
+}
+
+QList<CAMERA_NODE> DeviceManager::findCameraNodes(int vendorId, int productId, const QString& sysfsRoot)
+{
+    QDir nodes(sysfsRoot + QStringLiteral("/class/video4linux"));
+    QStringList names = nodes.entryList(QStringList{QStringLiteral("video*")}, QDir::Dirs | QDir::System);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return a.mid(5).toInt() < b.mid(5).toInt();
+    });
+    QList<CAMERA_NODE> found;
+    for (const QString& name : names) {
+        // device -> the USB interface; its parent is the USB device.
+        const QString usbDevice = QDir(nodes.filePath(name) + QStringLiteral("/device/..")).canonicalPath();
+        if (usbDevice.isEmpty() || hexAttribute(usbDevice + QStringLiteral("/idVendor")) != vendorId
+            || hexAttribute(usbDevice + QStringLiteral("/idProduct")) != productId) {
+            continue;
+        }
+        CAMERA_NODE node;
+        node.strNode = QStringLiteral("/dev/") + name;
+        node.nBusNumber = decimalAttribute(usbDevice + QStringLiteral("/busnum"));
+        node.nAddress = decimalAttribute(usbDevice + QStringLiteral("/devnum"));
+        found.append(node);
+    }
+    return found;
+}
+
+std::shared_ptr<VexaUvcTransport> DeviceManager::openCameraControl(int vendorId, int productId)
+{
+    for (const CAMERA_NODE& node : findCameraNodes(vendorId, productId)) {
+        auto transport = std::make_shared<VexaUvcLinuxTransport>(node.strNode, node.nBusNumber, node.nAddress);
+        if (transport->isOpen()) {
+            return transport;
+        }
+    }
+    return nullptr;
 }

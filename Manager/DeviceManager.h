@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include "VexaGstCommon.h"
@@ -23,6 +24,7 @@
 class Lensctl;
 class QThread;
 class VexaGstDeviceMonitor;
+class VexaUvcTransport;
 
 // One accepted video device.
 struct DEVICE_INFO {
@@ -30,6 +32,14 @@ struct DEVICE_INFO {
     QString strId;          // the engine monitor's id (Base64 of the device's numbers)
     QString strPath;        // the device path: scene child ids, settings groups, signals
     QString strDisplayName;
+};
+
+// One video node of an attached USB camera, with the bus number and address of the camera's
+// USB device (0 where sysfs does not say).
+struct CAMERA_NODE {
+    QString strNode; // "/dev/videoN"
+    int nBusNumber = 0;
+    int nAddress = 0;
 };
 
 // One frame size of one format, with its rates highest first (never empty).
@@ -81,6 +91,16 @@ public:
     static bool isTransferModeUpdateDue(const QString& firmwareVersion);
     // Workers started and not yet finished (the destructor waits for them).
     int runningTransferModeWorkers();
+
+    // The video nodes of the attached cameras with these USB ids, lowest node number first, as
+    // the sysfs tree below sysfsRoot lists them.
+    static QList<CAMERA_NODE> findCameraNodes(int vendorId, int productId,
+                                              const QString& sysfsRoot = QStringLiteral("/sys"));
+    // The control transport (class requests to the camera's units) over the first of those
+    // nodes that opens; null when no camera with the ids is attached or none of its nodes opens.
+    // Panels that speak to a camera's extension units take their transport here instead of
+    // opening device nodes themselves.
+    static std::shared_ptr<VexaUvcTransport> openCameraControl(int vendorId, int productId);
 
 protected:
     // The camera's firmware text (extension unit 4, selector 20, 32 bytes, up to the first

@@ -1,23 +1,27 @@
 // The device manager over the engine's device monitor with test cameras plugged in and out
 // through the watched camera file: which cameras are listed, the insert and remove signals,
 // the events it ignores, and the transfer-mode worker of the QM65 camera with its firmware
-// rule (the camera's firmware answer and the library call are scripted by a subclass).
+// rule (the camera's firmware answer and the library call are scripted by a subclass), and the
+// look-up of a camera's video nodes by its USB ids in a sysfs tree built by the test.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 
 #include <algorithm>
 #include <QMutex>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <unistd.h>
 
 #include "Manager/DeviceManager.h"
 #include "SceneTestSupport.h"
 #include "VexaGstDeviceMonitor.h"
+#include "VexaUvcTransport.h"
 
 using lumi::test::cameraPath;
 using lumi::test::setTestCameras;
@@ -323,6 +327,99 @@ TEST_F(DeviceManagerTest, TransferModeWorkerRunsForTheQm65AndCallsTheLibraryOnly
     EXPECT_EQ(manager.firmwareReads().at(1), newPath);
     EXPECT_EQ(manager.updateCalls(), 1);
     manager.stopDeviceMonitor();
+}
+
+// A sysfs tree as the kernel lays it out for video nodes: /class/video4linux/videoN links to
+// the node's folder below its device, whose "device" link names the USB interface; the
+// interface's parent is the USB device with its ids, bus number and address.
+class SysfsTree {
+public:
+    bool valid() const { return m_dir.isValid(); }
+    QString root() const { return m_dir.path(); }
+
+    QString usbDevice(const QString& path, const QByteArray& vendor, const QByteArray& product, int bus, int address)
+    {
+        const QString folder = root() + QStringLiteral("/devices/pci0000:00/") + path;
+        write(folder + QStringLiteral("/idVendor"), vendor + '\n');
+        write(folder + QStringLiteral("/idProduct"), product + '\n');
+        write(folder + QStringLiteral("/busnum"), QByteArray::number(bus) + '\n');
+        write(folder + QStringLiteral("/devnum"), QByteArray::number(address) + '\n');
+        return folder;
+    }
+    // A video node below a device folder (a USB interface or any other device).
+    void videoNode(const QString& deviceFolder, const QString& name)
+    {
+        const QString node = deviceFolder + QStringLiteral("/video4linux/") + name;
+        QDir().mkpath(node);
+        QFile::link(deviceFolder, node + QStringLiteral("/device"));
+        QDir().mkpath(root() + QStringLiteral("/class/video4linux"));
+        QFile::link(node, root() + QStringLiteral("/class/video4linux/") + name);
+    }
+    // A class entry whose folder has no device link.
+    void orphanNode(const QString& name) { QDir().mkpath(root() + QStringLiteral("/class/video4linux/") + name); }
+
+private:
+    static void write(const QString& path, const QByteArray& text)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(text);
+        }
+    }
+    QTemporaryDir m_dir;
+};
+
+QStringList describe(const QList<CAMERA_NODE>& nodes)
+{
+    QStringList text;
+    for (const CAMERA_NODE& node : nodes) {
+        text << QStringLiteral("%1 bus %2 address %3").arg(node.strNode).arg(node.nBusNumber).arg(node.nAddress);
+    }
+    return text;
+}
+
+TEST(DeviceManagerCameraNodes, ListsTheNodesOfTheCamerasWithTheIdsByNodeNumber)
+{
+    SysfsTree sys;
+    ASSERT_TRUE(sys.valid());
+    // Two cameras with the same ids on two buses, another model beside them, a node that is
+    // not on USB and a class entry without a device.
+    const QString first = sys.usbDevice(QStringLiteral("usb3/3-1"), "1234", "00a1", 3, 7);
+    sys.videoNode(first + QStringLiteral("/3-1:1.0"), QStringLiteral("video10"));
+    sys.videoNode(first + QStringLiteral("/3-1:1.0"), QStringLiteral("video11"));
+    const QString other = sys.usbDevice(QStringLiteral("usb3/3-2"), "1234", "00a2", 3, 8);
+    sys.videoNode(other + QStringLiteral("/3-2:1.0"), QStringLiteral("video2"));
+    const QString second = sys.usbDevice(QStringLiteral("usb4/4-1"), "1234", "00a1", 4, 2);
+    sys.videoNode(second + QStringLiteral("/4-1:1.0"), QStringLiteral("video3"));
+    const QString platform = sys.root() + QStringLiteral("/devices/platform/vivid.0");
+    sys.videoNode(platform, QStringLiteral("video0"));
+    sys.orphanNode(QStringLiteral("video1"));
+
+    const struct {
+        int vendor;
+        int product;
+        QStringList expected;
+    } cases[] = {
+        // Numbers order the nodes (video3 before video10), whichever bus they are on.
+        {0x1234, 0x00a1,
+         {QStringLiteral("/dev/video3 bus 4 address 2"), QStringLiteral("/dev/video10 bus 3 address 7"),
+          QStringLiteral("/dev/video11 bus 3 address 7")}},
+        {0x1234, 0x00a2, {QStringLiteral("/dev/video2 bus 3 address 8")}},
+        {0x1234, 0x00a3, {}},
+        {0x4321, 0x00a1, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(describe(DeviceManager::findCameraNodes(c.vendor, c.product, sys.root())), c.expected)
+            << std::hex << c.vendor << ":" << c.product;
+    }
+}
+
+TEST(DeviceManagerCameraNodes, NoCameraWithTheIdsGivesNoTransport)
+{
+    // Ids no USB device carries: nothing is found on this machine, nothing is opened.
+    ASSERT_TRUE(DeviceManager::findCameraNodes(0xfffe, 0xfffd).isEmpty());
+    EXPECT_FALSE(DeviceManager::openCameraControl(0xfffe, 0xfffd));
 }
 
 } // namespace
