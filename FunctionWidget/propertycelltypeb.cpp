@@ -200,15 +200,7 @@ bool PropertyCellTypeB::readProperty(VexaGstDeviceController* controller, Device
         return false;
     }
     if (item.nSupport == -1) {
-        int min = m_nMin, max = m_nMax, def = m_nDefault, step = m_nStep;
-        const bool answered = (controller->*row->getSetting)(min, max, def, step);
-        if (answered) {
-            m_nMin = min;
-            m_nMax = max;
-            m_nDefault = def;
-            m_nStep = step;
-        }
-        m_bSupport = answered && max > min;
+        m_bSupport = property_cell::askRange(controller, row->getSetting, m_nMin, m_nMax, m_nDefault, m_nStep);
         rangeRead = m_bSupport;
     } else {
         m_bSupport = true;
@@ -368,52 +360,41 @@ void PropertyCellTypeB::on_propertySlider_valueChanged(int value)
     if (!device.controller || !device.store || !device.info) {
         return;
     }
-    PROPERTY_SETTING entry = m_cache.value(id);
-    PROPERTY_ITEM& item = entry.item[cacheIndex()];
-    if (value == item.nLastValue || m_bWriteGuard) {
-        item.nLastValue = value;
-    } else {
-        if (gainFollowsExposure(device.info)
-            && device.store->getWebCamParameterExposureAuto() != VexaGstDeviceController::CONTROL_FLAG_MANUAL) {
-            return;
-        }
-        // A write the camera refused is tried again by the next change or refresh.
-        if ((device.controller->*table().set)(UiToRealPropertyValue(value))) {
-            item.nLastValue = value;
-        } else {
-            qCWarning(lcPropertyCell) << "property" << mCurrentType << "of" << id << "refused the value" << value;
-        }
+    if (!writeValue(id, device, value, m_bWriteGuard)) {
+        return;
     }
-    m_cache.insert(id, entry);
     // A change by the wheel or the keys (the handle is not held) is the user's too: keep it.
     if (!m_bUpdating && !m_bWriteGuard && !ui->propertySlider->isSliderDown()) {
         maunalSaveSetting();
     }
 }
 
-void PropertyCellTypeB::on_propertySlider_sliderReleased()
+DeviceSettingController* PropertyCellTypeB::runningChildStore(QString& id) const
 {
     const SCENE_CHILD_INFO info = property_cell::selectedChild();
     if (info.nState != 1 || info.strChildId.isEmpty() || !findTable(mCurrentType)) {
-        return;
+        return nullptr;
     }
-    DeviceSettingController* store = SceneManager::singleton()->getDeviceSetting(info.strChildId, QString(), -1);
+    id = info.strChildId;
+    return SceneManager::singleton()->getDeviceSetting(info.strChildId, QString(), -1);
+}
+
+void PropertyCellTypeB::on_propertySlider_sliderReleased()
+{
+    QString id;
+    DeviceSettingController* store = runningChildStore(id);
     if (!store) {
         return;
     }
     const int value = ui->propertySlider->value();
     (store->*table().setStored)(value);
-    sendGaValue(info.strChildId, QLatin1String(table().gaValue), value);
+    sendGaValue(id, QLatin1String(table().gaValue), value);
 }
 
 void PropertyCellTypeB::maunalSaveSetting()
 {
-    const SCENE_CHILD_INFO info = property_cell::selectedChild();
-    if (info.nState != 1 || info.strChildId.isEmpty() || !findTable(mCurrentType)) {
-        return;
-    }
-    DeviceSettingController* store = SceneManager::singleton()->getDeviceSetting(info.strChildId, QString(), -1);
-    if (store) {
+    QString id;
+    if (DeviceSettingController* store = runningChildStore(id)) {
         (store->*table().setStored)(ui->propertySlider->value());
     }
 }
@@ -433,16 +414,7 @@ void PropertyCellTypeB::setAuto(bool on)
     const DeviceObjects device = deviceObjects(id);
     const int mode = on ? VexaGstDeviceController::CONTROL_FLAG_AUTO : VexaGstDeviceController::CONTROL_FLAG_MANUAL;
     if (device.controller && device.store) {
-        PROPERTY_SETTING entry = m_cache.value(id);
-        PROPERTY_ITEM& item = entry.item[cacheIndex()];
-        if (mode != item.nLastMode) {
-            if ((device.controller->*table().setMode)(Flag(mode))) {
-                item.nLastMode = mode;
-            } else {
-                qCWarning(lcPropertyCell) << "property" << mCurrentType << "of" << id << "refused the mode" << mode;
-            }
-        }
-        m_cache.insert(id, entry);
+        writeMode(id, device.controller, mode);
         if (!m_bUpdating) {
             (device.store->*table().setStoredAuto)(mode);
         }
@@ -626,19 +598,40 @@ void PropertyCellTypeB::updateProperty(const QString& id, int, int value)
     if (!device.controller || !device.store || !device.info) {
         return;
     }
+    writeValue(id, device, value, m_bOtherWriteGuard);
+}
+
+bool PropertyCellTypeB::writeValue(const QString& id, const DeviceObjects& device, int value, bool held)
+{
     PROPERTY_SETTING entry = m_cache.value(id);
     PROPERTY_ITEM& item = entry.item[cacheIndex()];
-    if (value == item.nLastValue || m_bOtherWriteGuard) {
+    if (value == item.nLastValue || held) {
         item.nLastValue = value;
     } else {
         if (gainFollowsExposure(device.info)
             && device.store->getWebCamParameterExposureAuto() != VexaGstDeviceController::CONTROL_FLAG_MANUAL) {
-            return;
+            return false;
         }
+        // A write the camera refused is tried again by the next change or refresh.
         if ((device.controller->*table().set)(UiToRealPropertyValue(value))) {
             item.nLastValue = value;
         } else {
             qCWarning(lcPropertyCell) << "property" << mCurrentType << "of" << id << "refused the value" << value;
+        }
+    }
+    m_cache.insert(id, entry);
+    return true;
+}
+
+void PropertyCellTypeB::writeMode(const QString& id, VexaGstDeviceController* controller, int mode)
+{
+    PROPERTY_SETTING entry = m_cache.value(id);
+    PROPERTY_ITEM& item = entry.item[cacheIndex()];
+    if (mode != item.nLastMode) {
+        if ((controller->*table().setMode)(Flag(mode))) {
+            item.nLastMode = mode;
+        } else {
+            qCWarning(lcPropertyCell) << "property" << mCurrentType << "of" << id << "refused the mode" << mode;
         }
     }
     m_cache.insert(id, entry);
@@ -650,18 +643,9 @@ void PropertyCellTypeB::setAutoWithOutUi(const QString& id, int, bool on)
     if (!device.controller || !device.store) {
         return;
     }
-    PROPERTY_SETTING entry = m_cache.value(id);
-    PROPERTY_ITEM& item = entry.item[cacheIndex()];
     const int mode = on ? VexaGstDeviceController::CONTROL_FLAG_AUTO : VexaGstDeviceController::CONTROL_FLAG_MANUAL;
-    if (mode != item.nLastMode) {
-        if ((device.controller->*table().setMode)(Flag(mode))) {
-            item.nLastMode = mode;
-        } else {
-            qCWarning(lcPropertyCell) << "property" << mCurrentType << "of" << id << "refused the mode" << mode;
-        }
-    }
+    writeMode(id, device.controller, mode);
     if (!m_bUpdating) {
         (device.store->*table().setStoredAuto)(mode);
     }
-    m_cache.insert(id, entry);
 }

@@ -15,6 +15,9 @@
 namespace Ui {
 class PropertyCellTypeB;
 }
+namespace property_cell {
+struct DeviceObjects;
+}
 
 class PropertyCellTypeB : public QWidget {
     Q_OBJECT
@@ -93,6 +96,15 @@ private:
     void updateDevice(SCENE_CHILD_INFO* child);
     void updateProperty(const QString& id, int type, int value);
     void setAutoWithOutUi(const QString& id, int type, bool on);
+    // Writes a slider value to a camera unless it is the one last written to it or writes are
+    // held (then the value is only noted). False, with nothing written or noted, while the gain
+    // follows the exposure's automatic mode.
+    bool writeValue(const QString& id, const property_cell::DeviceObjects& device, int value, bool held);
+    // Passes an automatic or manual mode to a camera unless it is the one last passed to it.
+    void writeMode(const QString& id, class VexaGstDeviceController* controller, int mode);
+    // The settings store of the selected child while it runs (its id in id); null when no child
+    // runs or the cell has no property of its own.
+    class DeviceSettingController* runningChildStore(QString& id) const;
     void updateFontSizeForMac();
     bool gainFollowsExposure(class DeviceInfoController* info) const;
 
