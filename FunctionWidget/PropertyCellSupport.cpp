@@ -206,4 +206,13 @@ int fitWrappedTitle(QWidget* cell, QLabel* title, const QWidget* below, int oneL
     return std::max(needed, title->minimumHeight() + rowMargins.top() + rowMargins.bottom() + belowRow);
 }
 
+void fitCellHeight(QWidget* cell, QWidget* frame, QLabel* title, const QWidget* below, int shortHeight,
+                   int tallHeight)
+{
+    int height = textWidth(title) >= 220.0 ? tallHeight : shortHeight;
+    height = std::max(height, fitWrappedTitle(frame, title, below, 21));
+    cell->setFixedHeight(height);
+    frame->setFixedHeight(height);
+}
+
 } // namespace property_cell

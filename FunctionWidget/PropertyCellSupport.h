@@ -86,4 +86,11 @@ qreal textWidth(const QLabel* label);
 // rule holds. The title wraps on its row's width, at most the cell's.
 int fitWrappedTitle(QWidget* cell, QLabel* title, const QWidget* below, int oneLineMinimum);
 
+// The height rule of a cell with a title row of 21 px over its control row: the short height,
+// or the tall one where the title is 220 px wide or more; a title wrapped onto more lines than
+// that makes room for grows the cell, so that no line of it runs under the row below. The cell
+// and its frame (the container of the rows) take the height.
+void fitCellHeight(QWidget* cell, QWidget* frame, QLabel* title, const QWidget* below, int shortHeight,
+                   int tallHeight);
+
 } // namespace property_cell

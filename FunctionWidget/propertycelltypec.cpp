@@ -2,7 +2,6 @@
 
 #include "ui_PropertyCellTypeC.h"
 
-#include <algorithm>
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -231,12 +230,7 @@ void PropertyCellTypeC::on_autoChecked(bool bIsCheck)
 
 void PropertyCellTypeC::updateTextHeight()
 {
-    int height = property_cell::textWidth(ui->propertyTitle) >= 220.0 ? 70 : 49;
-    // A title wrapped onto more lines than the rule makes room for grows the cell, so that no
-    // line of it runs under the row below.
-    height = std::max(height, property_cell::fitWrappedTitle(ui->PropertyCell, ui->propertyTitle, ui->propertyWidget, 21));
-    setFixedHeight(height);
-    ui->PropertyCell->setFixedHeight(height);
+    property_cell::fitCellHeight(this, ui->PropertyCell, ui->propertyTitle, ui->propertyWidget, 49, 70);
 }
 
 void PropertyCellTypeC::showEvent(QShowEvent* event)

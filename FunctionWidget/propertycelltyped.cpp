@@ -2,7 +2,6 @@
 
 #include "ui_PropertyCellTypeD.h"
 
-#include <algorithm>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QStyledItemDelegate>
@@ -245,12 +244,7 @@ void PropertyCellTypeD::on_autoChecked(bool bIsCheck)
 
 void PropertyCellTypeD::updateTextHeight()
 {
-    int height = property_cell::textWidth(ui->propertyTitle) >= 220.0 ? 89 : 68;
-    // A title wrapped onto more lines than the rule makes room for grows the cell, so that no
-    // line of it runs under the row below.
-    height = std::max(height, property_cell::fitWrappedTitle(ui->PropertyCell, ui->propertyTitle, ui->propertyWidget, 21));
-    setFixedHeight(height);
-    ui->PropertyCell->setFixedHeight(height);
+    property_cell::fitCellHeight(this, ui->PropertyCell, ui->propertyTitle, ui->propertyWidget, 68, 89);
 }
 
 void PropertyCellTypeD::showEvent(QShowEvent* event)

@@ -2,7 +2,6 @@
 
 #include "ui_PropertycelltypeMirrorRotate.h"
 
-#include <algorithm>
 #include <QEvent>
 
 #include "PropertyCellSupport.h"
@@ -98,12 +97,7 @@ void PropertycelltypeMirrorRotate::on_btnFlipVertical_clicked()
 
 void PropertycelltypeMirrorRotate::updateTextHeight()
 {
-    int height = property_cell::textWidth(ui->propertyTitle) >= 220.0 ? 110 : 89;
-    // A title wrapped onto more lines than the rule makes room for grows the cell, so that no
-    // line of it runs under the row below.
-    height = std::max(height, property_cell::fitWrappedTitle(ui->PropertyCell, ui->propertyTitle, ui->propertyWidget, 21));
-    setFixedHeight(height);
-    ui->PropertyCell->setFixedHeight(height);
+    property_cell::fitCellHeight(this, ui->PropertyCell, ui->propertyTitle, ui->propertyWidget, 89, 110);
 }
 
 void PropertycelltypeMirrorRotate::changeEvent(QEvent* event)
