@@ -13,6 +13,49 @@
 using property_cell::deviceObjects;
 using property_cell::DeviceObjects;
 
+namespace {
+using Ctrl = VexaGstDeviceController;
+using Entry = PropertyCellTypeC::PROPERTY_SETTING;
+
+// The calls, keys and cache fields of one switch.
+struct SwitchRow {
+    CamPropertyType::PropertyType type;
+    const char* titleKey;
+    const char* gaName;
+    const char* logName;
+    int Entry::*last;     // the state last passed to the camera
+    int Entry::*lastAuto; // the automatic mode last passed
+    bool (Ctrl::*set)(int);
+    void (*setAuto)(Ctrl* controller, bool on);
+    void (DeviceSettingController::*store)(int);
+};
+
+const SwitchRow kSwitches[] = {
+    {CamPropertyType::ColorEnable, QT_TRANSLATE_NOOP("PropertyCellTypeC", "LAB_ADJUST_COLORENABLE"),
+     "PropertyOnOff_ColorEnable", "colour enable", &Entry::nColorEnable, &Entry::nColorEnableAuto,
+     &Ctrl::setColorEnable,
+     [](Ctrl* controller, bool on) {
+         controller->setColorEnableMode(on ? Ctrl::CONTROL_FLAG_AUTO : Ctrl::CONTROL_FLAG_MANUAL);
+     },
+     &DeviceSettingController::setWebCamParameterColorEnable},
+    // The master switch has no automatic mode of its own: "automatic" turns it on.
+    {CamPropertyType::LowLight, QT_TRANSLATE_NOOP("PropertyCellTypeC", "LAB_ADJUST_LOWLIGHT"), "PropertyOnOff_LowLight",
+     "low light", &Entry::nLowLight, &Entry::nLowLightAuto, &Ctrl::setLowLightCompensation,
+     [](Ctrl* controller, bool on) { controller->setLowLightCompensation(on ? 1 : 0); },
+     &DeviceSettingController::setWebCamParameterLowLight},
+};
+
+const SwitchRow* findSwitch(CamPropertyType::PropertyType type)
+{
+    for (const SwitchRow& row : kSwitches) {
+        if (row.type == type) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+} // namespace
+
 PropertyCellTypeC::PropertyCellTypeC(CamPropertyType::PropertyType type, QWidget* parent)
     : QWidget(parent), ui(new Ui::PropertyCellTypeC), mCurrentType(type)
 {
@@ -38,17 +81,17 @@ void PropertyCellTypeC::updateFontSizeForMac()
     ui->propertyTitle->setFont(title);
 }
 
+// Any other code is named as the low-light switch (and stays hidden: no camera has it).
 QString PropertyCellTypeC::titleText() const
 {
-    return mCurrentType == CamPropertyType::ColorEnable
-               ? QCoreApplication::translate("PropertyCellTypeC", "LAB_ADJUST_COLORENABLE")
-               : QCoreApplication::translate("PropertyCellTypeC", "LAB_ADJUST_LOWLIGHT");
+    const SwitchRow* row = findSwitch(mCurrentType);
+    return QCoreApplication::translate("PropertyCellTypeC", row ? row->titleKey : kSwitches[1].titleKey);
 }
 
 QString PropertyCellTypeC::eventName() const
 {
-    return mCurrentType == CamPropertyType::ColorEnable ? QStringLiteral("PropertyOnOff_ColorEnable")
-                                                        : QStringLiteral("PropertyOnOff_LowLight");
+    const SwitchRow* row = findSwitch(mCurrentType);
+    return QLatin1String(row ? row->gaName : kSwitches[1].gaName);
 }
 
 bool PropertyCellTypeC::readProperty(VexaGstDeviceController* controller, DeviceSettingController* store,
@@ -95,7 +138,8 @@ bool PropertyCellTypeC::readProperty(VexaGstDeviceController* controller, Device
     return m_bSupport;
 }
 
-void PropertyCellTypeC::UpdatePropertySetting(SCENE_CHILD_INFO* child)
+void PropertyCellTypeC::refresh(SCENE_CHILD_INFO* child,
+                                const std::function<void(const QString& id, bool supported, int value)>& apply)
 {
     QString id;
     DeviceObjects device;
@@ -109,11 +153,18 @@ void PropertyCellTypeC::UpdatePropertySetting(SCENE_CHILD_INFO* child)
     if (supported) {
         m_bAutoCapable = (m_nSettingMode & 1) != 0;
     }
-    property_cell::showRefreshed(this, ui->propertyTitle, titleText(), supported, [&] {
-        ui->switchCheckbox->setChecked(value != 0);
-        on_switchCheckbox_stateChanged(value != 0 ? 1 : 0);
-    });
+    apply(id, supported, value);
     m_bUpdating = false;
+}
+
+void PropertyCellTypeC::UpdatePropertySetting(SCENE_CHILD_INFO* child)
+{
+    refresh(child, [this](const QString&, bool supported, int value) {
+        property_cell::showRefreshed(this, ui->propertyTitle, titleText(), supported, [&] {
+            ui->switchCheckbox->setChecked(value != 0);
+            on_switchCheckbox_stateChanged(value != 0 ? 1 : 0);
+        });
+    });
 }
 
 void PropertyCellTypeC::on_switchCheckbox_stateChanged(int value)
@@ -128,34 +179,23 @@ void PropertyCellTypeC::applyState(const QString& id, int value, bool report)
     if (!device.controller || !device.store) {
         return;
     }
+    const SwitchRow* row = findSwitch(mCurrentType);
+    if (!row) {
+        return;
+    }
     PROPERTY_SETTING entry = m_cache.value(id);
     // The last state is kept as 0 or 1, so a checked switch (2) and a refresh (1) of the same
     // state write the camera once.
     const int on = value != 0 ? 1 : 0;
-    if (mCurrentType == CamPropertyType::LowLight) {
-        if (on != entry.nLowLight) {
-            if (device.controller->setLowLightCompensation(on)) {
-                entry.nLowLight = on;
-            } else {
-                qCWarning(lcPropertyCell) << "low light of" << id << "refused" << on;
-            }
+    if (on != entry.*row->last) {
+        if ((device.controller->*row->set)(on)) {
+            entry.*row->last = on;
+        } else {
+            qCWarning(lcPropertyCell) << row->logName << "of" << id << "refused" << on;
         }
-        if (!m_bUpdating) {
-            device.store->setWebCamParameterLowLight(on);
-        }
-    } else if (mCurrentType == CamPropertyType::ColorEnable) {
-        if (on != entry.nColorEnable) {
-            if (device.controller->setColorEnable(on)) {
-                entry.nColorEnable = on;
-            } else {
-                qCWarning(lcPropertyCell) << "colour enable of" << id << "refused" << on;
-            }
-        }
-        if (!m_bUpdating) {
-            device.store->setWebCamParameterColorEnable(on);
-        }
-    } else {
-        return;
+    }
+    if (!m_bUpdating) {
+        (device.store->*row->store)(on);
     }
     if (report) {
         sendGaIsOnOff(id, eventName(), on != 0);
@@ -178,21 +218,12 @@ void PropertyCellTypeC::onUiUpdated()
 
 void PropertyCellTypeC::updateDevice(SCENE_CHILD_INFO* child)
 {
-    QString id;
-    DeviceObjects device;
-    if (!property_cell::refreshTarget(child, id, device)) {
-        return;
-    }
-    int value = 0;
-    const bool supported = readProperty(device.controller, device.store, id, value);
-    m_bUpdating = true;
-    m_strChildId = id;
-    if (supported) {
-        m_bAutoCapable = (m_nSettingMode & 1) != 0;
-        manualUpdateAutoValue(id, value != 0);
-        sendGaIsOnOff(id, eventName(), value != 0);
-    }
-    m_bUpdating = false;
+    refresh(child, [this](const QString& id, bool supported, int value) {
+        if (supported) {
+            manualUpdateAutoValue(id, value != 0);
+            sendGaIsOnOff(id, eventName(), value != 0);
+        }
+    });
 }
 
 void PropertyCellTypeC::manualUpdateAutoValue(const QString& id, int state)
@@ -211,17 +242,10 @@ void PropertyCellTypeC::on_autoChecked(bool bIsCheck)
 {
     const auto setMode = [this, bIsCheck](const QString& id, VexaGstDeviceController* controller) {
         PROPERTY_SETTING entry = m_cache.value(id);
-        if (mCurrentType == CamPropertyType::LowLight) {
-            if (int(bIsCheck) != entry.nLowLightAuto) {
-                controller->setLowLightCompensation(bIsCheck ? 1 : 0);
-                entry.nLowLightAuto = bIsCheck ? 1 : 0;
-            }
-        } else if (mCurrentType == CamPropertyType::ColorEnable) {
-            if (int(bIsCheck) != entry.nColorEnableAuto) {
-                controller->setColorEnableMode(bIsCheck ? VexaGstDeviceController::CONTROL_FLAG_AUTO
-                                                        : VexaGstDeviceController::CONTROL_FLAG_MANUAL);
-                entry.nColorEnableAuto = bIsCheck ? 1 : 0;
-            }
+        const SwitchRow* row = findSwitch(mCurrentType);
+        if (row && int(bIsCheck) != entry.*row->lastAuto) {
+            row->setAuto(controller, bIsCheck);
+            entry.*row->lastAuto = bIsCheck ? 1 : 0;
         }
         m_cache.insert(id, entry);
     };

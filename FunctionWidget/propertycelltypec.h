@@ -6,6 +6,8 @@
 #include <QMap>
 #include <QWidget>
 
+#include <functional>
+
 #include "CamPropertyType.h"
 #include "SceneChildInfo.h"
 
@@ -49,6 +51,10 @@ private:
     // refresh of the selected child and of the other children).
     bool readProperty(class VexaGstDeviceController* controller, class DeviceSettingController* store,
                       const QString& id, int& value);
+    // The refresh of one child (the selected one where none is given): reads its state and
+    // hands it to apply while the cell updates that child, so that the switch's writes go to it.
+    void refresh(SCENE_CHILD_INFO* child,
+                 const std::function<void(const QString& id, bool supported, int value)>& apply);
     QString titleText() const;
     QString eventName() const;
     void applyState(const QString& id, int value, bool report);
