@@ -56,6 +56,21 @@ QObject* PanelSceneCalls::remoteNotifier()
     return WebsocketManager::singleton();
 }
 
+void PanelSceneCalls::followSceneUpdates(QObject* panel, Qt::ConnectionType type)
+{
+    if (QObject* scene = sceneNotifier()) {
+        QObject::connect(scene, SIGNAL(needUpdateTool()), panel, SLOT(onUiUpdated()), type);
+    }
+}
+
+void PanelSceneCalls::followHotkeys(QObject* panel)
+{
+    if (QObject* hotkeys = hotkeyNotifier()) {
+        QObject::connect(hotkeys, SIGNAL(globalKeyPressed(int, bool, bool, bool, bool)), panel,
+                         SLOT(globalKeyPressed(int, bool, bool, bool, bool)));
+    }
+}
+
 bool PanelSceneCalls::getCurrentChildInfo(SCENE_CHILD_INFO& out)
 {
     return SceneManager::singleton()->getCurrentChildInfo(out);

@@ -17,6 +17,7 @@
 #include <QPointF>
 #include <QString>
 #include <QVector>
+#include <qnamespace.h>
 
 #include <memory>
 
@@ -58,6 +59,12 @@ public:
     // The object whose eptzEnable(bool), eptzModeChange(int), eptzIndexChange(int) and
     // refreshEptzImage() carry the remote requests (the control server); may be null.
     virtual QObject* remoteNotifier();
+    // A panel's onUiUpdated() slot follows the scene notifier's needUpdateTool(); nothing where
+    // there is no notifier.
+    void followSceneUpdates(QObject* panel, Qt::ConnectionType type = Qt::AutoConnection);
+    // A panel's globalKeyPressed(int, bool, bool, bool, bool) slot follows the hot-key
+    // notifier's signal of that name; nothing where there is no notifier.
+    void followHotkeys(QObject* panel);
 
     // ---- Scene manager ----
     virtual bool getCurrentChildInfo(SCENE_CHILD_INFO& out);

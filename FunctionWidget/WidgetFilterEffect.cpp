@@ -32,13 +32,8 @@ WidgetFilterEffect::WidgetFilterEffect(QWidget* parent)
     });
     updateFontSizeForMac();
     PanelSceneCalls* calls = PanelSceneCalls::instance();
-    if (QObject* scene = calls->sceneNotifier()) {
-        connect(scene, SIGNAL(needUpdateTool()), this, SLOT(onUiUpdated()));
-    }
-    if (QObject* hotkeys = calls->hotkeyNotifier()) {
-        connect(hotkeys, SIGNAL(globalKeyPressed(int, bool, bool, bool, bool)), this,
-                SLOT(globalKeyPressed(int, bool, bool, bool, bool)));
-    }
+    calls->followSceneUpdates(this);
+    calls->followHotkeys(this);
 }
 
 WidgetFilterEffect::~WidgetFilterEffect()

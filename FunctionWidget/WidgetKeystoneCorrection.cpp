@@ -33,13 +33,8 @@ WidgetKeystoneCorrection::WidgetKeystoneCorrection(QWidget* parent)
         label->setFont(font);
     }
     PanelSceneCalls* calls = PanelSceneCalls::instance();
-    if (QObject* scene = calls->sceneNotifier()) {
-        connect(scene, SIGNAL(needUpdateTool()), this, SLOT(onUiUpdated()));
-    }
-    if (QObject* hotkeys = calls->hotkeyNotifier()) {
-        connect(hotkeys, SIGNAL(globalKeyPressed(int, bool, bool, bool, bool)), this,
-                SLOT(globalKeyPressed(int, bool, bool, bool, bool)));
-    }
+    calls->followSceneUpdates(this);
+    calls->followHotkeys(this);
     ui->autoKeystoneWidget->hide();
 }
 

@@ -67,15 +67,12 @@ WidgetKeystoneCorrectionV2::WidgetKeystoneCorrectionV2(QWidget* parent)
     ui->infoButton->installEventFilter(this);
 
     PanelSceneCalls* calls = PanelSceneCalls::instance();
+    calls->followSceneUpdates(this, Qt::QueuedConnection);
     if (QObject* scene = calls->sceneNotifier()) {
-        connect(scene, SIGNAL(needUpdateTool()), this, SLOT(onUiUpdated()), Qt::QueuedConnection);
         connect(scene, SIGNAL(updateKeystoneCorrectionUI(QString, int)), this,
                 SLOT(onUpdateKeystoneCorrectionUI(QString, int)));
     }
-    if (QObject* hotkeys = calls->hotkeyNotifier()) {
-        connect(hotkeys, SIGNAL(globalKeyPressed(int, bool, bool, bool, bool)), this,
-                SLOT(globalKeyPressed(int, bool, bool, bool, bool)));
-    }
+    calls->followHotkeys(this);
     setCustomRowsVisible(ui->cbbAdjustModeSetting->currentIndex() == ui->cbbAdjustModeSetting->count() - 1);
     m_pToolTipDialog->toolTipMode();
 }

@@ -78,10 +78,7 @@ widgetEptzPage::widgetEptzPage(QWidget* parent)
     checkAndChangePage(false, false);
 
     connect(ui->eptzComboBox, SIGNAL(currentIndexChanged(int)), this, SLOT(eptzComboBoxIndexChanged(int)));
-    if (QObject* hotkeys = PanelSceneCalls::instance()->hotkeyNotifier()) {
-        connect(hotkeys, SIGNAL(globalKeyPressed(int, bool, bool, bool, bool)), this,
-                SLOT(globalKeyPressed(int, bool, bool, bool, bool)));
-    }
+    PanelSceneCalls::instance()->followHotkeys(this);
     connect(m_pButtonGroup, SIGNAL(buttonToggled(int, bool)), this, SLOT(buttonGroupToggled(int, bool)));
 
     SCENE_CHILD_INFO child;

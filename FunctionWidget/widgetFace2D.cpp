@@ -55,13 +55,8 @@ widgetFace2D::widgetFace2D(QWidget* parent)
     choosePage();
 
     PanelSceneCalls* services = PanelSceneCalls::instance();
-    if (QObject* scene = services->sceneNotifier()) {
-        connect(scene, SIGNAL(needUpdateTool()), this, SLOT(onUiUpdated()));
-    }
-    if (QObject* hotkeys = services->hotkeyNotifier()) {
-        connect(hotkeys, SIGNAL(globalKeyPressed(int, bool, bool, bool, bool)), this,
-                SLOT(globalKeyPressed(int, bool, bool, bool, bool)));
-    }
+    services->followSceneUpdates(this);
+    services->followHotkeys(this);
     ui->comboBox->setItemDelegate(new QStyledItemDelegate(ui->comboBox));
 }
 
