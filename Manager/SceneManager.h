@@ -573,6 +573,10 @@ private:
     bool applyPerspective(int sourceId, const Medora::VexaGstQuad& quad, const QRect& rect, bool* refused);
     void keystoneTick(KeyStoneAutoCorrectionTimer* timer);
     int sourceOfChild(const QString& childId) const;
+    // The EPTZ preset slot of a child's state and the present size of its source; false when the
+    // graph has no picture of the child yet or the slot is out of range (logged under operation).
+    bool eptzPresetSlot(const char* operation, const QString& childId, bool bEptzOn, int nSceneIndex,
+                        int nSelectedIndex, int& slot, QSize& size);
     bool eptzApplyTransformation(int sourceId, const Medora::VexaGstTransformationParam& t);
     void eptzAnimationStep(ChildAnimation* animation, const QVariant& value);
     std::atomic<bool> m_bEptzSliderZoom{false};

@@ -57,13 +57,11 @@ bool SceneManager::eptzApplyTransformation(int sourceId, const VexaGstTransforma
 
 // ---- Preset slots ----------------------------------------------------------------------
 
-bool SceneManager::getEptzCurrentProfileEptzInfo(QString strDeviceId, bool bEptzOn, int nSceneIndex,
-                                                 int nSelectedIndex, int& x, int& y, int& zoom, int& rotate,
-                                                 int& rotateCount, int& mirror, bool& isDefault, int& width,
-                                                 int& height)
+bool SceneManager::eptzPresetSlot(const char* operation, const QString& childId, bool bEptzOn, int nSceneIndex,
+                                  int nSelectedIndex, int& slot, QSize& size)
 {
     VexaGstPipGraph* graph = m_pGraph;
-    const int source = sourceOfChild(strDeviceId);
+    const int source = sourceOfChild(childId);
     if (!graph || source < 0) {
         return false;
     }
@@ -71,13 +69,28 @@ bool SceneManager::getEptzCurrentProfileEptzInfo(QString strDeviceId, bool bEptz
     // A source that has not delivered its first picture yet has no size: a transformation of
     // no size would blank it.
     if (!graph->getSourceInfo(source, info) || info.getSize().isEmpty()) {
-        failMessage("getEptzCurrentProfileEptzInfo", "getSourceInfo", strDeviceId);
+        failMessage(operation, "getSourceInfo", childId);
         return false;
     }
-    const QSize size = info.getSize();
-    const int slot = eptz::slotNumber(bEptzOn, nSceneIndex, nSelectedIndex);
+    size = info.getSize();
+    slot = eptz::slotNumber(bEptzOn, nSceneIndex, nSelectedIndex);
     if (!eptz::slotIsValid(bEptzOn, nSceneIndex, nSelectedIndex)) {
-        qCWarning(lcScene) << "getEptzCurrentProfileEptzInfo: preset slot out of range" << slot;
+        qCWarning(lcScene).noquote() << QLatin1String(operation) + QLatin1String(": preset slot out of range")
+                                     << slot;
+        return false;
+    }
+    return true;
+}
+
+bool SceneManager::getEptzCurrentProfileEptzInfo(QString strDeviceId, bool bEptzOn, int nSceneIndex,
+                                                 int nSelectedIndex, int& x, int& y, int& zoom, int& rotate,
+                                                 int& rotateCount, int& mirror, bool& isDefault, int& width,
+                                                 int& height)
+{
+    int slot = 0;
+    QSize size;
+    if (!eptzPresetSlot("getEptzCurrentProfileEptzInfo", strDeviceId, bEptzOn, nSceneIndex, nSelectedIndex, slot,
+                        size)) {
         return false;
     }
     GlobalSettingController* global = GlobalSettingController::singleton();
@@ -94,22 +107,10 @@ bool SceneManager::setEptzCurrentProfileEptzInfo(QString strDeviceId, bool bEptz
 {
     Q_UNUSED(width);
     Q_UNUSED(height);
-    VexaGstPipGraph* graph = m_pGraph;
-    const int source = sourceOfChild(strDeviceId);
-    if (!graph || source < 0) {
-        return false;
-    }
-    VexaGstSourceInfo info;
-    // A source that has not delivered its first picture yet has no size: a transformation of
-    // no size would blank it.
-    if (!graph->getSourceInfo(source, info) || info.getSize().isEmpty()) {
-        failMessage("setEptzCurrentProfileEptzInfo", "getSourceInfo", strDeviceId);
-        return false;
-    }
-    const QSize size = info.getSize();
-    const int slot = eptz::slotNumber(bEptzOn, nSceneIndex, nSelectedIndex);
-    if (!eptz::slotIsValid(bEptzOn, nSceneIndex, nSelectedIndex)) {
-        qCWarning(lcScene) << "setEptzCurrentProfileEptzInfo: preset slot out of range" << slot;
+    int slot = 0;
+    QSize size;
+    if (!eptzPresetSlot("setEptzCurrentProfileEptzInfo", strDeviceId, bEptzOn, nSceneIndex, nSelectedIndex, slot,
+                        size)) {
         return false;
     }
     GlobalSettingController* global = GlobalSettingController::singleton();
