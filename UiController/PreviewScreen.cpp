@@ -106,15 +106,15 @@ bool PreviewScreen::noRectMode() const
 // ---------------------------------------------------------------------------------------
 // Geometry
 
-QPointF PreviewScreen::mapToGraph(QPointF clickPoint, QSize widget, QSize graph)
+namespace {
+// Where the graph's picture is shown in the widget: kept in its aspect ratio and centred, with
+// bars on two sides. Both sizes are positive.
+QRect shownPicture(QSize widget, QSize graph)
 {
     const int W = widget.width();
     const int H = widget.height();
     const int Gw = graph.width();
     const int Gh = graph.height();
-    if (W <= 0 || H <= 0 || Gw <= 0 || Gh <= 0) {
-        return QPointF(-1.0, -1.0);
-    }
     int SW, SH, OX, OY;
     if (float(W) / float(H) > float(Gw) / float(Gh)) {
         SW = int(double(H) / Gh * Gw);
@@ -127,34 +127,35 @@ QPointF PreviewScreen::mapToGraph(QPointF clickPoint, QSize widget, QSize graph)
         OX = 0;
         OY = (H - SH) / 2;
     }
-    if (SW <= 0 || SH <= 0) {
+    return QRect(OX, OY, SW, SH);
+}
+
+bool bothPositive(QSize widget, QSize graph)
+{
+    return widget.width() > 0 && widget.height() > 0 && graph.width() > 0 && graph.height() > 0;
+}
+} // namespace
+
+QPointF PreviewScreen::mapToGraph(QPointF clickPoint, QSize widget, QSize graph)
+{
+    if (!bothPositive(widget, graph)) {
         return QPointF(-1.0, -1.0);
     }
-    return QPointF((clickPoint.x() - OX) / SW, (clickPoint.y() - OY) / SH);
+    const QRect shown = shownPicture(widget, graph);
+    if (shown.width() <= 0 || shown.height() <= 0) {
+        return QPointF(-1.0, -1.0);
+    }
+    return QPointF((clickPoint.x() - shown.x()) / shown.width(), (clickPoint.y() - shown.y()) / shown.height());
 }
 
 QPointF PreviewScreen::graphPixelToWidget(QPointF pixel, QSize widget, QSize graph)
 {
-    const int W = widget.width();
-    const int H = widget.height();
-    const int Gw = graph.width();
-    const int Gh = graph.height();
-    if (W <= 0 || H <= 0 || Gw <= 0 || Gh <= 0) {
+    if (!bothPositive(widget, graph)) {
         return pixel;
     }
-    int SW, SH, OX, OY;
-    if (float(W) / float(H) > float(Gw) / float(Gh)) {
-        SW = int(double(H) / Gh * Gw);
-        SH = H;
-        OX = (W - SW) / 2;
-        OY = 0;
-    } else {
-        SW = W;
-        SH = int(double(W) / Gw * Gh);
-        OX = 0;
-        OY = (H - SH) / 2;
-    }
-    return QPointF(OX + pixel.x() * SW / Gw, OY + pixel.y() * SH / Gh);
+    const QRect shown = shownPicture(widget, graph);
+    return QPointF(shown.x() + pixel.x() * shown.width() / graph.width(),
+                   shown.y() + pixel.y() * shown.height() / graph.height());
 }
 
 QRect PreviewScreen::childBox(const SCENE_CHILD_INFO& child, QSize graph)
