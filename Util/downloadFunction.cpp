@@ -298,6 +298,21 @@ bool downloadFunction::saveFile(const QString& filePath, QIODevice* data)
     return file.error() == QFileDevice::NoError;
 }
 
+bool downloadFunction::openPartFile(int index, QNetworkReply* reply)
+{
+    Transfer& transfer = m_transfers[size_t(index)];
+    transfer.finalPath = m_listDownload.at(index).strSavePath + QLatin1Char('/') + getFileName(reply->url());
+    transfer.part = std::make_unique<QFile>(transfer.finalPath + QStringLiteral(".part"));
+    if (!transfer.part->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        fprintf(stderr, "Could not open %s for writing: %s\n", qPrintable(transfer.part->fileName()),
+                qPrintable(transfer.part->errorString()));
+        transfer.part.reset();
+        failLocally(index, QStringLiteral("cannot write"));
+        return false;
+    }
+    return true;
+}
+
 bool downloadFunction::writeArrived(int index)
 {
     Transfer& transfer = m_transfers[size_t(index)];
@@ -307,16 +322,8 @@ bool downloadFunction::writeArrived(int index)
         return false;
     }
     const downloadItem& item = m_listDownload.at(index);
-    if (!transfer.part) {
-        transfer.finalPath = item.strSavePath + QLatin1Char('/') + getFileName(reply->url());
-        transfer.part = std::make_unique<QFile>(transfer.finalPath + QStringLiteral(".part"));
-        if (!transfer.part->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            fprintf(stderr, "Could not open %s for writing: %s\n", qPrintable(transfer.part->fileName()),
-                    qPrintable(transfer.part->errorString()));
-            transfer.part.reset();
-            failLocally(index, QStringLiteral("cannot write"));
-            return false;
-        }
+    if (!transfer.part && !openPartFile(index, reply)) {
+        return false;
     }
     const qint64 limit = item.nFileSize > 0 ? item.nFileSize : kMaxUnknownSizeBytes;
     while (reply->bytesAvailable() > 0) {
@@ -416,14 +423,7 @@ void downloadFunction::onFinished()
     } else if (error == QNetworkReply::NoError) {
         if (writeArrived(index) && !transfer.part) {
             // An empty body: nothing arrived to open the file with.
-            transfer.finalPath = item.strSavePath + QLatin1Char('/') + getFileName(reply->url());
-            transfer.part = std::make_unique<QFile>(transfer.finalPath + QStringLiteral(".part"));
-            if (!transfer.part->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                fprintf(stderr, "Could not open %s for writing: %s\n", qPrintable(transfer.part->fileName()),
-                        qPrintable(transfer.part->errorString()));
-                transfer.part.reset();
-                failLocally(index, QStringLiteral("cannot write"));
-            }
+            openPartFile(index, reply);
         }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status >= 300) {

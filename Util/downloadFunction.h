@@ -124,6 +124,9 @@ private:
     bool probe();
     int indexOf(QObject* reply) const;
     void failLocally(int index, const QString& why);
+    // Opens the ".part" file of a transfer beside its final path; false, with the transfer
+    // failed, when it cannot be written.
+    bool openPartFile(int index, QNetworkReply* reply);
     bool writeArrived(int index);
     void completionTest();
 
