@@ -208,33 +208,32 @@ void SceneManager::unlockGraphEvent(GRAPH_EVENT_TYPE nType, int nId)
                               << " LockGraphAction = " << m_tableGraphAction.counter();
 }
 
+void SceneManager::waitForGraphEvents(GraphEventTable& table)
+{
+    if (!table.waitEmpty(3000, kGraphEventWaitBoundMs)) {
+        qCCritical(lcScene) << "graph events still pending after" << kGraphEventWaitBoundMs
+                            << "ms:" << table.count() << "- going on without them";
+    }
+}
+
 void SceneManager::waitForLockGraphControlFinished()
 {
     qCInfo(lcScene) << "+, thread id = " << threadId();
-    if (!m_tableGraphControl.waitEmpty(3000, kGraphEventWaitBoundMs)) {
-        qCCritical(lcScene) << "graph events still pending after" << kGraphEventWaitBoundMs
-                            << "ms:" << m_tableGraphControl.count() << "- going on without them";
-    }
+    waitForGraphEvents(m_tableGraphControl);
     qCInfo(lcScene) << "-, thread id = " << threadId();
 }
 
 void SceneManager::waitForLockGraphActionFinished()
 {
     qCInfo(lcScene) << "+, thread id = " << threadId();
-    if (!m_tableGraphAction.waitEmpty(3000, kGraphEventWaitBoundMs)) {
-        qCCritical(lcScene) << "graph events still pending after" << kGraphEventWaitBoundMs
-                            << "ms:" << m_tableGraphAction.count() << "- going on without them";
-    }
+    waitForGraphEvents(m_tableGraphAction);
     qCInfo(lcScene) << "-, thread id = " << threadId();
 }
 
 void SceneManager::waitForLockGraphSinkSourceFinished()
 {
     qCInfo(lcScene) << "+, thread id = " << threadId();
-    if (!m_tableGraphSinkSource.waitEmpty(3000, kGraphEventWaitBoundMs)) {
-        qCCritical(lcScene) << "graph events still pending after" << kGraphEventWaitBoundMs
-                            << "ms:" << m_tableGraphSinkSource.count() << "- going on without them";
-    }
+    waitForGraphEvents(m_tableGraphSinkSource);
     qCInfo(lcScene) << "-, thread id = " << threadId();
 }
 

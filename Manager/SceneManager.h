@@ -572,6 +572,8 @@ private:
     void disableKeystoneIfEnabled(int sourceId);
     bool applyPerspective(int sourceId, const Medora::VexaGstQuad& quad, const QRect& rect, bool* refused);
     void keystoneTick(KeyStoneAutoCorrectionTimer* timer);
+    // Waits (bounded) until a table of graph events is empty; past the bound it logs and goes on.
+    void waitForGraphEvents(GraphEventTable& table);
     int sourceOfChild(const QString& childId) const;
     // The EPTZ preset slot of a child's state and the present size of its source; false when the
     // graph has no picture of the child yet or the slot is out of range (logged under operation).
