@@ -24,19 +24,12 @@ const QString kProfile = QStringLiteral("Profile");
 // damaged file cannot make a profile load millions of empty scenes.
 constexpr int kMaxSceneIndex = 999;
 
-QString configFilePath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/config.ini");
-}
+using lumi::configFilePath;
 
-// A handle of its own on "config.ini", positioned in the group "Profile". The codec is the
-// same as the stores', so a write through it keeps every other key's bytes as they are.
+// A handle of its own on "config.ini", positioned in the group "Profile".
 std::unique_ptr<QSettings> openProfileHandle()
 {
-    std::unique_ptr<QSettings> handle = std::make_unique<lumi::GuardedSettings>(configFilePath());
-    handle->setIniCodec("UTF-8");
-    handle->beginGroup(kProfile);
-    return handle;
+    return lumi::openConfigHandle(kProfile);
 }
 
 // The scene index a group name stands for, or -1 when it is no scene group (camera

@@ -21,19 +21,12 @@ QMutex m_LockForHandles; // every use of the four handles
 const QString kGlobal = QStringLiteral("Global");
 constexpr int kControlModifier = 0x04000000;
 
-QString configFilePath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/config.ini");
-}
+using lumi::configFilePath;
 
-// A handle of its own on "config.ini" with the group "Global" begun (copy and rename); it
-// writes through the same checks as the store's handles when it is destroyed.
+// A handle of its own on "config.ini" with the group "Global" begun (copy and rename).
 std::unique_ptr<QSettings> openGlobalHandle()
 {
-    std::unique_ptr<QSettings> handle = std::make_unique<lumi::GuardedSettings>(configFilePath());
-    handle->setIniCodec("UTF-8");
-    handle->beginGroup(kGlobal);
-    return handle;
+    return lumi::openConfigHandle(kGlobal);
 }
 
 QString eptzKey(int preset, const char* suffix)

@@ -29,10 +29,12 @@
 #include <QMutexLocker>
 #include <QSet>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTextCodec>
 
 #include <cstdio>
+#include <memory>
 
 #include "SettingsFileWriter.h"
 
@@ -172,5 +174,22 @@ protected:
         return QSettings::event(event);
     }
 };
+
+// The program's "config.ini" in its data folder.
+inline QString configFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/config.ini");
+}
+
+// A guarded handle of its own on "config.ini" with `group` begun. The codec is the stores',
+// so a write through it keeps every other key's bytes as they are; it writes through the same
+// checks as the stores' handles when it is destroyed.
+inline std::unique_ptr<QSettings> openConfigHandle(const QString& group)
+{
+    std::unique_ptr<QSettings> handle = std::make_unique<GuardedSettings>(configFilePath());
+    handle->setIniCodec("UTF-8");
+    handle->beginGroup(group);
+    return handle;
+}
 
 } // namespace lumi
