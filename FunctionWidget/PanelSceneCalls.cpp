@@ -56,6 +56,12 @@ QObject* PanelSceneCalls::remoteNotifier()
     return WebsocketManager::singleton();
 }
 
+bool PanelSceneCalls::selectedChildOffers(int function)
+{
+    SCENE_CHILD_INFO child;
+    return getCurrentChildInfo(child) && supportFunctions(child.strChildId).contains(function);
+}
+
 void PanelSceneCalls::followSceneUpdates(QObject* panel, Qt::ConnectionType type)
 {
     if (QObject* scene = sceneNotifier()) {

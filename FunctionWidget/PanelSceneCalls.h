@@ -70,6 +70,8 @@ public:
     virtual bool getCurrentChildInfo(SCENE_CHILD_INFO& out);
     // The side-bar functions the child's device offers (empty without a capability record).
     virtual QList<int> supportFunctions(const QString& childId);
+    // Whether a child is selected and its device offers the function (a side bar function code).
+    bool selectedChildOffers(int function);
     virtual bool updateSceneChildFaceEffect(const QString& childId, bool enable, int smoothLevel, int whiteLevel);
     virtual bool updateSceneChildKeystoneCorrection(const QString& childId, bool enable, float vertical,
                                                     float horizontal, bool final);

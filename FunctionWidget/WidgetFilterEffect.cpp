@@ -171,8 +171,7 @@ void WidgetFilterEffect::globalKeyPressedHandler(int key, bool shift, bool alt, 
     }
     PanelSceneCalls* calls = PanelSceneCalls::instance();
     calls->sendHotKeyUsing(QStringLiteral("HotKey_Filter"));
-    SCENE_CHILD_INFO child;
-    if (calls->getCurrentChildInfo(child) && calls->supportFunctions(child.strChildId).contains(kFunctionFilter)) {
+    if (calls->selectedChildOffers(kFunctionFilter)) {
         ui->enableFilterCheckbox->setChecked(!ui->enableFilterCheckbox->isChecked());
     }
 }

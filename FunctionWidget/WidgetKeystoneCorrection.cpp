@@ -139,11 +139,7 @@ void WidgetKeystoneCorrection::resizeEvent(QResizeEvent* event)
 void WidgetKeystoneCorrection::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    PanelSceneCalls* calls = PanelSceneCalls::instance();
-    SCENE_CHILD_INFO child;
-    const bool offersAutoFraming =
-        calls->getCurrentChildInfo(child) && calls->supportFunctions(child.strChildId).contains(kFunctionAutoFraming);
-    ui->closeEptzDes->setVisible(offersAutoFraming);
+    ui->closeEptzDes->setVisible(PanelSceneCalls::instance()->selectedChildOffers(kFunctionAutoFraming));
 }
 
 void WidgetKeystoneCorrection::changeEvent(QEvent* event)

@@ -499,11 +499,7 @@ void WidgetKeystoneCorrectionV2::resizeEvent(QResizeEvent* event)
 void WidgetKeystoneCorrectionV2::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    PanelSceneCalls* calls = PanelSceneCalls::instance();
-    SCENE_CHILD_INFO child;
-    const bool offersAutoFraming =
-        calls->getCurrentChildInfo(child) && calls->supportFunctions(child.strChildId).contains(kFunctionAutoFraming);
-    ui->closeEptzDesLabel->setVisible(offersAutoFraming);
+    ui->closeEptzDesLabel->setVisible(PanelSceneCalls::instance()->selectedChildOffers(kFunctionAutoFraming));
 }
 
 void WidgetKeystoneCorrectionV2::changeEvent(QEvent* event)

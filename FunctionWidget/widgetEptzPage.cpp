@@ -309,8 +309,7 @@ void widgetEptzPage::globalKeyPressed(int key, bool shift, bool control, bool al
         && panel_hotkey::matches(settings->getHotkeyEptzKey(), settings->getHotkeyEptzModifiers(), key, shift, alt,
                                  keypad)) {
         calls->sendHotKeyUsing(QStringLiteral("HotKey_EPTZ_Switch"));
-        SCENE_CHILD_INFO child;
-        if (calls->getCurrentChildInfo(child) && calls->supportFunctions(child.strChildId).contains(kFunctionEptz)) {
+        if (calls->selectedChildOffers(kFunctionEptz)) {
             ui->enableSwitch->setChecked(!ui->enableSwitch->isChecked());
         }
     }

@@ -261,9 +261,7 @@ void widgetFace2D::globalKeyPressedHandler(int key, bool shift, bool alt, bool k
     }
     PanelSceneCalls* services = PanelSceneCalls::instance();
     services->sendHotKeyUsing(QStringLiteral("HotKey_Face2D"));
-    SCENE_CHILD_INFO child;
-    if (services->getCurrentChildInfo(child)
-        && services->supportFunctions(child.strChildId).contains(kFunctionFace2D)) {
+    if (services->selectedChildOffers(kFunctionFace2D)) {
         ui->enableSwitch->click();
     }
 }
