@@ -61,58 +61,52 @@ void WidgetFilterEffect::on_restoreButton_clicked()
     PanelSceneCalls::instance()->sendClickEvent(QStringLiteral("RestoreDefaults_FilterSetting"));
 }
 
-void WidgetFilterEffect::on_smoothEffectSlider_valueChanged(int value)
+bool WidgetFilterEffect::applyToSelectedChild(const std::function<void(SCENE_CHILD_INFO&)>& change,
+                                              SCENE_CHILD_INFO* applied)
 {
     PanelSceneCalls* calls = PanelSceneCalls::instance();
     SCENE_CHILD_INFO child;
     if (!calls->getCurrentChildInfo(child)) {
-        return;
+        return false;
     }
-    child.nBeautyFaceSmooth = value;
+    change(child);
     calls->updateSceneChildFaceEffect(child.strChildId, child.bBeautyFaceOn, child.nBeautyFaceSmooth,
                                       child.nBeautyFaceWhite);
+    if (applied) {
+        *applied = child;
+    }
+    return true;
+}
+
+void WidgetFilterEffect::on_smoothEffectSlider_valueChanged(int value)
+{
+    applyToSelectedChild([value](SCENE_CHILD_INFO& child) { child.nBeautyFaceSmooth = value; });
 }
 
 void WidgetFilterEffect::on_whiteEffectSlider_valueChanged(int value)
 {
-    PanelSceneCalls* calls = PanelSceneCalls::instance();
-    SCENE_CHILD_INFO child;
-    if (!calls->getCurrentChildInfo(child)) {
-        return;
-    }
-    child.nBeautyFaceWhite = value;
-    calls->updateSceneChildFaceEffect(child.strChildId, child.bBeautyFaceOn, child.nBeautyFaceSmooth,
-                                      child.nBeautyFaceWhite);
+    applyToSelectedChild([value](SCENE_CHILD_INFO& child) { child.nBeautyFaceWhite = value; });
 }
 
 void WidgetFilterEffect::on_enableFilterCheckbox_toggled(bool checked)
 {
-    PanelSceneCalls* calls = PanelSceneCalls::instance();
     SCENE_CHILD_INFO child;
-    if (!calls->getCurrentChildInfo(child)) {
-        return;
+    if (applyToSelectedChild([checked](SCENE_CHILD_INFO& record) { record.bBeautyFaceOn = checked; }, &child)) {
+        PanelSceneCalls::instance()->sendGaFunctionOnOff(child.strChildId, QStringLiteral("FunctionOnOff_Filter"),
+                                                         checked);
     }
-    child.bBeautyFaceOn = checked;
-    calls->updateSceneChildFaceEffect(child.strChildId, checked, child.nBeautyFaceSmooth, child.nBeautyFaceWhite);
-    calls->sendGaFunctionOnOff(child.strChildId, QStringLiteral("FunctionOnOff_Filter"), checked);
 }
 
+// The compare button shows the picture without the filter while it is held; the stored state
+// of the child stays as it is.
 void WidgetFilterEffect::on_comparedButton_pressed()
 {
-    PanelSceneCalls* calls = PanelSceneCalls::instance();
-    SCENE_CHILD_INFO child;
-    if (calls->getCurrentChildInfo(child)) {
-        calls->updateSceneChildFaceEffect(child.strChildId, false, child.nBeautyFaceSmooth, child.nBeautyFaceWhite);
-    }
+    applyToSelectedChild([](SCENE_CHILD_INFO& child) { child.bBeautyFaceOn = false; });
 }
 
 void WidgetFilterEffect::on_comparedButton_released()
 {
-    PanelSceneCalls* calls = PanelSceneCalls::instance();
-    SCENE_CHILD_INFO child;
-    if (calls->getCurrentChildInfo(child)) {
-        calls->updateSceneChildFaceEffect(child.strChildId, true, child.nBeautyFaceSmooth, child.nBeautyFaceWhite);
-    }
+    applyToSelectedChild([](SCENE_CHILD_INFO& child) { child.bBeautyFaceOn = true; });
 }
 
 void WidgetFilterEffect::on_smoothEffectSlider_sliderReleased()

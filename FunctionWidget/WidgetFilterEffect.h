@@ -6,6 +6,10 @@
 
 #include <QWidget>
 
+#include <functional>
+
+#include "SceneChildInfo.h"
+
 namespace Ui {
 class WidgetFilterEffect;
 }
@@ -38,6 +42,10 @@ protected:
 
 private:
     void globalKeyPressedHandler(int key, bool shift, bool alt, bool keypad);
+    // Passes the selected child's filter, with `change` made to its record, to the scene;
+    // `applied` (where given) takes the record passed. False when no child is selected.
+    bool applyToSelectedChild(const std::function<void(SCENE_CHILD_INFO&)>& change,
+                              SCENE_CHILD_INFO* applied = nullptr);
 
     bool m_bBusy = false;
     Ui::WidgetFilterEffect* ui;
