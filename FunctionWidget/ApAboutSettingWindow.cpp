@@ -1,6 +1,7 @@
 #include "ApAboutSettingWindow.h"
 
 #include "TitleBarDrag.h"
+#include "WidgetFont.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -16,12 +17,7 @@ namespace {
 constexpr int kSmallestTitlePoints = 11;
 constexpr int kButtonWidth = 110; // the buttons' least width
 
-void setPointSize(QWidget* widget, int points)
-{
-    QFont font = widget->font();
-    font.setPointSize(points);
-    widget->setFont(font);
-}
+using widget_font::setPointSize;
 } // namespace
 
 ApAboutSettingWindow::ApAboutSettingWindow(QWidget* parent) : QDialog(parent), ui(new Ui::ApAboutSettingWindow)

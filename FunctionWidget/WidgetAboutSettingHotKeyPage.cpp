@@ -6,15 +6,11 @@
 #include "GlobalType.h"
 #include "PanelShellCalls.h"
 #include "ui_WidgetAboutSettingHotKeyPage.h"
+#include "WidgetFont.h"
 #include "widgetHotkeyItem.h"
 
 namespace {
-void setPointSize(QWidget* widget, int points)
-{
-    QFont font = widget->font();
-    font.setPointSize(points);
-    widget->setFont(font);
-}
+using widget_font::setPointSize;
 
 // Creates the rows of a group (once) and places them in the group's layout.
 void buildRows(QList<widgetHotkeyItem*>& rows, QVBoxLayout* layout, std::initializer_list<GlobalType::HotkeyType> types)

@@ -28,6 +28,7 @@
 #include "VexaGstKT4xDeviceController.h"
 #include "VexaGstQM6xDeviceController.h"
 #include "ui_WidgetAboutSettingNormalPage.h"
+#include "WidgetFont.h"
 
 Q_LOGGING_CATEGORY(lcGeneralPage, "lumiscope.settings.general")
 
@@ -49,12 +50,7 @@ const char* const kAcceptedSystemLocales[] = {"zh_TW", "cs_CZ", "de_DE", "es_ES"
 
 const QString kDefaultPrivacyUrl = QStringLiteral("https://www.tessaline.example/software_privacy");
 
-void setPointSize(QWidget* widget, int points)
-{
-    QFont font = widget->font();
-    font.setPointSize(points);
-    widget->setFont(font);
-}
+using widget_font::setPointSize;
 
 // The firmware version of a camera whose controller class matches its product name.
 template <class Controller>

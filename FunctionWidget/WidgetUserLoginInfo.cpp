@@ -8,16 +8,12 @@
 
 #include "UserAccountController.h"
 #include "ui_WidgetUserLoginInfo.h"
+#include "WidgetFont.h"
 
 Q_LOGGING_CATEGORY(lcUserLoginInfo, "lumi.panels.account")
 
 namespace {
-void setPointSize(QWidget* widget, const QFont& base, int points)
-{
-    QFont font = base;
-    font.setPointSize(points);
-    widget->setFont(font);
-}
+using widget_font::setPointSize;
 } // namespace
 
 WidgetUserLoginInfo::WidgetUserLoginInfo(QWidget* parent) : QWidget(parent), ui(new Ui::WidgetUserLoginInfo)

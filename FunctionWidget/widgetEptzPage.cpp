@@ -16,6 +16,7 @@
 #include "SceneChildInfo.h"
 #include "eptzItem.h"
 #include "ui_widgetEptzPage.h"
+#include "WidgetFont.h"
 
 Q_LOGGING_CATEGORY(lcEptzPage, "lumiscope.panels.eptz")
 
@@ -26,12 +27,7 @@ constexpr int kFunctionKeystoneV2 = 610; // WidgetFunctionBtn::FUNC_BTN_KEYSTONE
 constexpr int kModeCount = 3;
 constexpr int kPageHeight = 872;
 
-void setPointSize(QWidget* widget, int size)
-{
-    QFont font = widget->font();
-    font.setPointSize(size);
-    widget->setFont(font);
-}
+using widget_font::setPointSize;
 } // namespace
 
 widgetEptzPage::widgetEptzPage(QWidget* parent)

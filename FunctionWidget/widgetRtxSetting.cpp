@@ -19,6 +19,7 @@
 #include "SceneManager.h"
 #include "ServiceSettings.h"
 #include "ui_widgetRtxSetting.h"
+#include "WidgetFont.h"
 
 Q_LOGGING_CATEGORY(lcRtxPanel, "lumi.panels.background")
 
@@ -30,12 +31,7 @@ const char kSdkPageDefault[] = "https://www.npmjs.com/package/@mediapipe/selfie_
 // The model file the removal needs, in the bundle's model folder.
 const char kModelFile[] = "selfie_segmentation_landscape.tflite";
 
-void setPointSize(QWidget* widget, const QFont& base, int points)
-{
-    QFont font = base;
-    font.setPointSize(points);
-    widget->setFont(font);
-}
+using widget_font::setPointSize;
 } // namespace
 
 widgetRtxSetting::widgetRtxSetting(QWidget* parent)

@@ -19,6 +19,7 @@
 #include "SceneManager.h"
 #include "ui_WidgetAutoFocus.h"
 #include "websocketmanager.h"
+#include "WidgetFont.h"
 
 Q_LOGGING_CATEGORY(lcFocus, "lumi.panels.focus")
 
@@ -29,12 +30,7 @@ constexpr int kFocusFunction = 800; // the side bar's focus function
 constexpr int kRepeatIntervalMs = 10;
 const char kGaProperty[] = "PropertyAuto_Focus";
 
-void setPointSize(QWidget* widget, const QFont& base, int points)
-{
-    QFont font = base;
-    font.setPointSize(points);
-    widget->setFont(font);
-}
+using widget_font::setPointSize;
 } // namespace
 
 WidgetAutoFocus::WidgetAutoFocus(QWidget* parent)

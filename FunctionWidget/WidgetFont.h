@@ -1,0 +1,23 @@
+// The text size of a panel's widgets: a widget takes a font at a point size of its own.
+#pragma once
+
+#include <QFont>
+#include <QWidget>
+
+namespace widget_font {
+
+// The widget's font like base, at the given point size.
+inline void setPointSize(QWidget* widget, const QFont& base, int points)
+{
+    QFont font = base;
+    font.setPointSize(points);
+    widget->setFont(font);
+}
+
+// The widget's own font at the given point size.
+inline void setPointSize(QWidget* widget, int points)
+{
+    setPointSize(widget, widget->font(), points);
+}
+
+} // namespace widget_font
