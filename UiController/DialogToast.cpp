@@ -5,26 +5,13 @@
 
 #include "ui_DialogToast.h"
 
-namespace {
-constexpr double kRoomForText = 330.0;
-constexpr int kWidth = 439;
-constexpr int kHeight = 60;
-} // namespace
-
 DialogToast::DialogToast(QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::DialogToast)
 {
     ui->setupUi(this);
-    QFont labelFont = font();
-    labelFont.setPointSize(17);
-    ui->label->setFont(labelFont);
-    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    m_hideTimer.setSingleShot(true);
-    m_hideTimer.setTimerType(Qt::PreciseTimer);
-    m_hideTimer.setInterval(kShowMs);
-    connect(&m_hideTimer, &QTimer::timeout, this, &QWidget::hide);
+    lumi::toast::setTextSize(this, {ui->label});
+    lumi::toast::setUp(this, &m_hideTimer);
 }
 
 DialogToast::~DialogToast()
@@ -40,11 +27,8 @@ void DialogToast::setDesText(const QString& text)
 
 void DialogToast::updateSize()
 {
-    const double w = QFontMetricsF(ui->label->font()).horizontalAdvance(ui->label->text());
-    const int extra = w > kRoomForText ? static_cast<int>(w - kRoomForText) : 0;
-    resize(kWidth + extra, kHeight);
-    ui->borderWidget->resize(kWidth + extra, kHeight);
-    ui->innerWidget->resize(kWidth - 2 + extra, kHeight - 2);
+    lumi::toast::resize(this, ui->borderWidget, ui->innerWidget,
+                        QFontMetricsF(ui->label->font()).horizontalAdvance(ui->label->text()));
 }
 
 void DialogToast::showEvent(QShowEvent* event)

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QTimer>
 
+#include "NoticeToasts.h"
+
 namespace Ui {
 class DialogToast;
 }
@@ -13,7 +15,7 @@ class DialogToast;
 class DialogToast : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int kShowMs = 5100;
+    static constexpr int kShowMs = lumi::toast::kShowMs;
 
     explicit DialogToast(QWidget* parent = nullptr);
     ~DialogToast() override;

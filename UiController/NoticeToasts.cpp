@@ -14,40 +14,38 @@ double textWidth(const QLabel* label)
     return QFontMetricsF(label->font()).horizontalAdvance(label->text());
 }
 
-// Frameless popup without shadow over a translucent background; one hide timer that every
-// showing restarts, so a toast shown again stays its full time.
-void setUpToast(QDialog* toast, QTimer* hideTimer)
-{
-    toast->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-    toast->setAttribute(Qt::WA_TranslucentBackground);
-    hideTimer->setSingleShot(true);
-    hideTimer->setTimerType(Qt::PreciseTimer);
-    hideTimer->setInterval(lumi::toast::kShowMs);
-    QObject::connect(hideTimer, &QTimer::timeout, toast, &QWidget::hide);
-}
-
-void resizeToast(QDialog* toast, QWidget* border, QWidget* inner, double text)
-{
-    const int width = lumi::toast::widthForText(text);
-    toast->resize(width, lumi::toast::kHeight);
-    border->resize(width, lumi::toast::kHeight);
-    inner->resize(width - 2, lumi::toast::kHeight - 2);
-}
-
-void setPointSize(QWidget* owner, std::initializer_list<QLabel*> labels)
-{
-    QFont f = owner->font();
-    f.setPointSize(17);
-    for (QLabel* label : labels) {
-        label->setFont(f);
-    }
-}
-
 } // namespace
 
 int lumi::toast::widthForText(double textWidth)
 {
     return kWidth + (textWidth > kRoomForText ? static_cast<int>(textWidth - kRoomForText) : 0);
+}
+
+void lumi::toast::setUp(QDialog* toast, QTimer* hideTimer)
+{
+    toast->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    toast->setAttribute(Qt::WA_TranslucentBackground);
+    hideTimer->setSingleShot(true);
+    hideTimer->setTimerType(Qt::PreciseTimer);
+    hideTimer->setInterval(kShowMs);
+    QObject::connect(hideTimer, &QTimer::timeout, toast, &QWidget::hide);
+}
+
+void lumi::toast::resize(QDialog* toast, QWidget* border, QWidget* inner, double textWidth)
+{
+    const int width = widthForText(textWidth);
+    toast->resize(width, kHeight);
+    border->resize(width, kHeight);
+    inner->resize(width - 2, kHeight - 2);
+}
+
+void lumi::toast::setTextSize(QWidget* toast, std::initializer_list<QLabel*> labels)
+{
+    QFont f = toast->font();
+    f.setPointSize(17);
+    for (QLabel* label : labels) {
+        label->setFont(f);
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -58,7 +56,7 @@ DialogMsgForNoRectWindowMode::DialogMsgForNoRectWindowMode(QWidget* parent)
 {
     ui->setupUi(this);
     updateFontSizeForMac();
-    setUpToast(this, &m_hideTimer);
+    lumi::toast::setUp(this, &m_hideTimer);
 }
 
 DialogMsgForNoRectWindowMode::~DialogMsgForNoRectWindowMode()
@@ -68,12 +66,12 @@ DialogMsgForNoRectWindowMode::~DialogMsgForNoRectWindowMode()
 
 void DialogMsgForNoRectWindowMode::updateFontSizeForMac()
 {
-    setPointSize(this, {ui->label, ui->label_2, ui->label_3});
+    lumi::toast::setTextSize(this, {ui->label, ui->label_2, ui->label_3});
 }
 
 void DialogMsgForNoRectWindowMode::updateSize()
 {
-    resizeToast(this, ui->borderWidget, ui->innerWidget,
+    lumi::toast::resize(this, ui->borderWidget, ui->innerWidget,
                 textWidth(ui->label) + ui->label_2->width() + textWidth(ui->label_3));
 }
 
@@ -100,7 +98,7 @@ DialogMsgForSnapshot::DialogMsgForSnapshot(QWidget* parent)
 {
     ui->setupUi(this);
     updateFontSizeForMac();
-    setUpToast(this, &m_hideTimer);
+    lumi::toast::setUp(this, &m_hideTimer);
 }
 
 DialogMsgForSnapshot::~DialogMsgForSnapshot()
@@ -110,7 +108,7 @@ DialogMsgForSnapshot::~DialogMsgForSnapshot()
 
 void DialogMsgForSnapshot::updateFontSizeForMac()
 {
-    setPointSize(this, {ui->label, ui->path});
+    lumi::toast::setTextSize(this, {ui->label, ui->path});
 }
 
 void DialogMsgForSnapshot::setPath(const QString& path)
@@ -121,7 +119,7 @@ void DialogMsgForSnapshot::setPath(const QString& path)
 
 void DialogMsgForSnapshot::updateSize()
 {
-    resizeToast(this, ui->borderWidget, ui->innerWidget, textWidth(ui->label) + textWidth(ui->path));
+    lumi::toast::resize(this, ui->borderWidget, ui->innerWidget, textWidth(ui->label) + textWidth(ui->path));
 }
 
 void DialogMsgForSnapshot::showEvent(QShowEvent* event)

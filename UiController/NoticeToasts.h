@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <initializer_list>
+
 namespace Ui {
 class DialogMsgForNoRectWindowMode;
 class DialogMsgForSnapshot;
@@ -23,6 +25,13 @@ constexpr int kWidth = 439;
 constexpr int kHeight = 60;
 // The toast's width for texts of this width: 439, plus what the texts need beyond 330 pixels.
 int widthForText(double textWidth);
+// Makes a dialog a toast: a frameless popup without shadow over a translucent background, with
+// one hide timer that every showing restarts, so that a toast shown again stays its full time.
+void setUp(QDialog* toast, QTimer* hideTimer);
+// Sizes a toast, its border and its inner frame for texts of this width.
+void resize(QDialog* toast, QWidget* border, QWidget* inner, double textWidth);
+// The toast's labels in its font at the toasts' text size.
+void setTextSize(QWidget* toast, std::initializer_list<QLabel*> labels);
 } // namespace lumi::toast
 
 class DialogMsgForNoRectWindowMode : public QDialog {
