@@ -112,6 +112,19 @@ ElfDialog::ElfDialog(QWidget* parent)
         Tool::singleton()->getStyleSheet(skin) + QLatin1String(light ? kLightColours : kDarkColours);
     Q_INIT_RESOURCE(pip_layout_resources); // the layout pictures of the form's style sheets
     ui->setupUi(this);
+    // Each layout button shows its page of source pickers.
+    int page = 0;
+    for (QAbstractButton* layout : {static_cast<QAbstractButton*>(ui->rbtnPip_00),
+                                    static_cast<QAbstractButton*>(ui->rbtnPip_01),
+                                    static_cast<QAbstractButton*>(ui->rbtnPip_02),
+                                    static_cast<QAbstractButton*>(ui->rbtnPip_03)}) {
+        connect(layout, &QAbstractButton::toggled, this, [this, page](bool checked) {
+            if (checked) {
+                ui->dialogTabWidget_2->setCurrentIndex(page);
+            }
+        });
+        ++page;
+    }
     if (light) {
         for (QRadioButton* use : {ui->btnLiveStream, ui->btnPhone, ui->btnMetting, ui->btnSrtMode}) {
             use->setStyleSheet(QString::fromLatin1(kLightUseButton).arg(use->width() - 2).arg(use->width() - 4));
@@ -338,34 +351,6 @@ void ElfDialog::updateStepCaption()
 {
     ui->title->setText(ui->dialogTabWidget->currentWidget() == ui->pgTwo ? text("LAB_ELF_POPUP_SELECT_VIDEO_SOURCE")
                                                                           : text("LAB_ELF_POPUP_SELECT_CONTEXT"));
-}
-
-void ElfDialog::on_rbtnPip_00_toggled(bool checked)
-{
-    if (checked) {
-        ui->dialogTabWidget_2->setCurrentIndex(0);
-    }
-}
-
-void ElfDialog::on_rbtnPip_01_toggled(bool checked)
-{
-    if (checked) {
-        ui->dialogTabWidget_2->setCurrentIndex(1);
-    }
-}
-
-void ElfDialog::on_rbtnPip_02_toggled(bool checked)
-{
-    if (checked) {
-        ui->dialogTabWidget_2->setCurrentIndex(2);
-    }
-}
-
-void ElfDialog::on_rbtnPip_03_toggled(bool checked)
-{
-    if (checked) {
-        ui->dialogTabWidget_2->setCurrentIndex(3);
-    }
 }
 
 int* ElfDialog::previousIndexOf(QComboBox* picker)

@@ -78,10 +78,6 @@ private Q_SLOTS:
     void on_btnRefresh_clicked();
     void on_btnRestoreDefault_clicked();
     void on_dialogTabWidget_currentChanged(int index);
-    void on_rbtnPip_00_toggled(bool checked);
-    void on_rbtnPip_01_toggled(bool checked);
-    void on_rbtnPip_02_toggled(bool checked);
-    void on_rbtnPip_03_toggled(bool checked);
     void pgOneActivated(int index);
     void pgTwoActivated(int index);
     void pgThreeActivated(int index);
