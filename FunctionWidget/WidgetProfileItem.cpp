@@ -131,17 +131,23 @@ void WidgetProfileItem::on_Menu_Item_Click(QAction* action)
     }
 }
 
+MessageDialog* WidgetProfileItem::askName(MessageDialog* box, const char* missing, const QString& initial)
+{
+    if (!box) {
+        qCWarning(lcProfileItem) << missing;
+        return nullptr;
+    }
+    box->setExistText(refusedNames());
+    box->setInitInputString(initial);
+    return box->exec() == QDialog::Accepted ? box : nullptr;
+}
+
 void WidgetProfileItem::renameProfile()
 {
-    MessageDialog* box = PanelShellCalls::instance()->renameProfileBox();
-    if (!box) {
-        qCWarning(lcProfileItem) << "rename refused: no rename box";
-        return;
-    }
     const QString oldName = getContentText();
-    box->setExistText(refusedNames());
-    box->setInitInputString(oldName);
-    if (box->exec() != QDialog::Accepted) {
+    MessageDialog* box =
+        askName(PanelShellCalls::instance()->renameProfileBox(), "rename refused: no rename box", oldName);
+    if (!box) {
         return;
     }
     const QString newName = box->getTextBoxString();
@@ -169,15 +175,10 @@ void WidgetProfileItem::renameProfile()
 
 void WidgetProfileItem::copyProfile()
 {
-    MessageDialog* box = PanelShellCalls::instance()->addProfileBox();
-    if (!box) {
-        qCWarning(lcProfileItem) << "copy refused: no add-profile box";
-        return;
-    }
     const QString source = getContentText();
-    box->setExistText(refusedNames());
-    box->setInitInputString(source);
-    if (box->exec() != QDialog::Accepted) {
+    MessageDialog* box =
+        askName(PanelShellCalls::instance()->addProfileBox(), "copy refused: no add-profile box", source);
+    if (!box) {
         return;
     }
     emit copyProfileClick(source, box->getTextBoxString());

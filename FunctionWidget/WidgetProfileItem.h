@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class MessageDialog;
 class QAction;
 class QMenu;
 
@@ -70,6 +71,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Asks for a profile name in a name box that starts with `initial` and refuses the names
+    // in use; the box when the user accepted, null otherwise (a missing box logs `missing`).
+    static MessageDialog* askName(MessageDialog* box, const char* missing, const QString& initial);
     void renameProfile();
     void copyProfile();
     void deleteProfile();
