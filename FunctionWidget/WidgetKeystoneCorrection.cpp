@@ -93,30 +93,27 @@ void WidgetKeystoneCorrection::on_enableKeystoneCorrectionCheckbox_toggled(bool 
     }
 }
 
-void WidgetKeystoneCorrection::on_verticalKeystoneCorrectionSlider_valueChanged(int value)
+void WidgetKeystoneCorrection::applyTilt(float SCENE_CHILD_INFO::*tilt, int position)
 {
     PanelSceneCalls* calls = PanelSceneCalls::instance();
     SCENE_CHILD_INFO child;
     if (!calls->getCurrentChildInfo(child)) {
         return;
     }
-    child.fKeystoneCorrectionVertical = tiltValue(value);
+    child.*tilt = tiltValue(position);
     calls->updateSceneChildKeystoneCorrection(child.strChildId, child.bKeystoneCorrectionEnable,
                                               child.fKeystoneCorrectionVertical, child.fKeystoneCorrectionHorizontal,
                                               !m_bReading);
 }
 
+void WidgetKeystoneCorrection::on_verticalKeystoneCorrectionSlider_valueChanged(int value)
+{
+    applyTilt(&SCENE_CHILD_INFO::fKeystoneCorrectionVertical, value);
+}
+
 void WidgetKeystoneCorrection::on_horizontalKeystoneCorrectionSlider_valueChanged(int value)
 {
-    PanelSceneCalls* calls = PanelSceneCalls::instance();
-    SCENE_CHILD_INFO child;
-    if (!calls->getCurrentChildInfo(child)) {
-        return;
-    }
-    child.fKeystoneCorrectionHorizontal = tiltValue(value);
-    calls->updateSceneChildKeystoneCorrection(child.strChildId, child.bKeystoneCorrectionEnable,
-                                              child.fKeystoneCorrectionVertical, child.fKeystoneCorrectionHorizontal,
-                                              !m_bReading);
+    applyTilt(&SCENE_CHILD_INFO::fKeystoneCorrectionHorizontal, value);
 }
 
 void WidgetKeystoneCorrection::on_restoreButtonKeystoneCorrection_clicked()

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include "SceneChildInfo.h"
+
 namespace Ui {
 class WidgetKeystoneCorrection;
 }
@@ -43,6 +45,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Passes the selected child's correction with one tilt set from a slider position.
+    void applyTilt(float SCENE_CHILD_INFO::*tilt, int position);
+
     Ui::WidgetKeystoneCorrection* ui;
     bool m_bReading = false; // onUiUpdated is copying the child into the controls
 };
