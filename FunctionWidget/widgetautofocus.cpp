@@ -431,13 +431,18 @@ void WidgetAutoFocus::on_substractButton_pressed()
     m_pSubstractTimer->start(kRepeatIntervalMs);
 }
 
-void WidgetAutoFocus::on_substractButton_released()
+void WidgetAutoFocus::stopStepping(QTimer* repeat)
 {
-    m_pSubstractTimer->stop();
+    repeat->stop();
     SCENE_CHILD_INFO child;
     if (SceneManager::singleton()->getCurrentChildInfo(child)) {
         sendGaValue(child.strChildId, QLatin1String(kGaProperty), ui->focusDistSlider->value());
     }
+}
+
+void WidgetAutoFocus::on_substractButton_released()
+{
+    stopStepping(m_pSubstractTimer);
 }
 
 void WidgetAutoFocus::on_addButton_pressed()
@@ -447,11 +452,7 @@ void WidgetAutoFocus::on_addButton_pressed()
 
 void WidgetAutoFocus::on_addButton_released()
 {
-    m_pAddTimer->stop();
-    SCENE_CHILD_INFO child;
-    if (SceneManager::singleton()->getCurrentChildInfo(child)) {
-        sendGaValue(child.strChildId, QLatin1String(kGaProperty), ui->focusDistSlider->value());
-    }
+    stopStepping(m_pAddTimer);
 }
 
 void WidgetAutoFocus::substractFocusValue()

@@ -66,6 +66,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Ends the repeated stepping of a held + or - button and reports the focus it reached.
+    void stopStepping(QTimer* repeat);
     void updateFontSizeForMac();
     void fitRefocusButtonText();
     void updateCombobox(QString childId);
