@@ -116,14 +116,16 @@ void WidgetVideoNoiseReduction::updateCurrentValue(QString id)
     }
 }
 
-void WidgetVideoNoiseReduction::on_enableSwitch_toggled(bool checked)
+bool WidgetVideoNoiseReduction::testSelectedDevice(bool checkModel, Device& device)
 {
     SCENE_CHILD_INFO child;
-    if (!SceneManager::singleton()->getCurrentChildInfo(child)) {
-        return;
-    }
+    return SceneManager::singleton()->getCurrentChildInfo(child) && testDevice(child.strChildId, checkModel, device);
+}
+
+void WidgetVideoNoiseReduction::on_enableSwitch_toggled(bool checked)
+{
     Device device;
-    if (!testDevice(child.strChildId, true, device)) {
+    if (!testSelectedDevice(true, device)) {
         return;
     }
     if (!checked) {
@@ -141,12 +143,8 @@ void WidgetVideoNoiseReduction::on_enableSwitch_toggled(bool checked)
 
 void WidgetVideoNoiseReduction::on_comboBox_currentIndexChanged(int index)
 {
-    SCENE_CHILD_INFO child;
-    if (!SceneManager::singleton()->getCurrentChildInfo(child) || index < 0) {
-        return;
-    }
     Device device;
-    if (!testDevice(child.strChildId, true, device)) {
+    if (index < 0 || !testSelectedDevice(true, device)) {
         return;
     }
     if (ui->enableSwitch->isChecked()) {
@@ -159,12 +157,8 @@ void WidgetVideoNoiseReduction::on_comboBox_currentIndexChanged(int index)
 
 void WidgetVideoNoiseReduction::on_restoreButton_clicked()
 {
-    SCENE_CHILD_INFO child;
-    if (!SceneManager::singleton()->getCurrentChildInfo(child)) {
-        return;
-    }
     Device device;
-    if (!testDevice(child.strChildId, false, device)) {
+    if (!testSelectedDevice(false, device)) {
         return;
     }
     device.store->setWebCamVideoNoiseReductionMode(kDefaultLevel);

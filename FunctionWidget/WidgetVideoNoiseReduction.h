@@ -44,6 +44,8 @@ private:
     // The device test: the store, the capability record and the controller must exist and
     // the record must list function 900; with checkModel the product must be the QM65.
     bool testDevice(const QString& id, bool checkModel, Device& device);
+    // testDevice for the selected child; false when no child is selected.
+    bool testSelectedDevice(bool checkModel, Device& device);
     bool sendMode(VexaGstQM65DeviceController* controller, int mode);
 
     Ui::WidgetVideoNoiseReduction* ui;
