@@ -60,25 +60,22 @@ bool readFirmware(VexaGstDeviceController* controller, QString& version)
     return model && model->getFirmwareVersion(version);
 }
 
+// The models that report a firmware version, by product name.
+const struct {
+    const char* product;
+    bool (*read)(VexaGstDeviceController* controller, QString& version);
+} kFirmwareReaders[] = {
+    {"QM63", &readFirmware<VexaGstQM63DeviceController>}, {"QM60", &readFirmware<VexaGstQM60DeviceController>},
+    {"QM61", &readFirmware<VexaGstQM61DeviceController>}, {"KT42", &readFirmware<VexaGstKT42DeviceController>},
+    {"QM65", &readFirmware<VexaGstQM65DeviceController>}, {"QM62", &readFirmware<VexaGstQM62DeviceController>},
+};
+
 bool firmwareVersionOf(const QString& productName, VexaGstDeviceController* controller, QString& version)
 {
-    if (productName == QLatin1String("QM63")) {
-        return readFirmware<VexaGstQM63DeviceController>(controller, version);
-    }
-    if (productName == QLatin1String("QM60")) {
-        return readFirmware<VexaGstQM60DeviceController>(controller, version);
-    }
-    if (productName == QLatin1String("QM61")) {
-        return readFirmware<VexaGstQM61DeviceController>(controller, version);
-    }
-    if (productName == QLatin1String("KT42")) {
-        return readFirmware<VexaGstKT42DeviceController>(controller, version);
-    }
-    if (productName == QLatin1String("QM65")) {
-        return readFirmware<VexaGstQM65DeviceController>(controller, version);
-    }
-    if (productName == QLatin1String("QM62")) {
-        return readFirmware<VexaGstQM62DeviceController>(controller, version);
+    for (const auto& reader : kFirmwareReaders) {
+        if (productName == QLatin1String(reader.product)) {
+            return reader.read(controller, version);
+        }
     }
     return false;
 }
