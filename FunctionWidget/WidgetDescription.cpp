@@ -64,23 +64,19 @@ void WidgetDescription::addRows(DesButton* carrier, int yOffset, bool connectEmp
     font.setPixelSize(kRowPixelSize);
     const QPoint at(carrier->mRect.x(), carrier->mRect.y() + yOffset);
 
-    auto* normal = new DesButton(ui->desWidget);
-    normal->setProperty("cssClass", QStringLiteral("desBtn00"));
-    normal->setText(carrier->mText);
-    normal->setFont(font);
-    normal->setFixedSize(kRowWidth, kRowHeight);
-    normal->move(at);
-    normal->show();
-    m_rows.append(normal);
-
-    auto* highlighted = new DesButton(ui->desWidget);
-    highlighted->setProperty("cssClass", QStringLiteral("desBtn00_Oppsite"));
-    highlighted->setText(carrier->mText);
-    highlighted->setFont(font);
-    highlighted->setFixedSize(kRowWidth, kRowHeight);
-    highlighted->move(at);
-    highlighted->hide();
-    m_rows.append(highlighted);
+    const auto makeRow = [&](const QString& cssClass, bool visible) {
+        auto* row = new DesButton(ui->desWidget);
+        row->setProperty("cssClass", cssClass);
+        row->setText(carrier->mText);
+        row->setFont(font);
+        row->setFixedSize(kRowWidth, kRowHeight);
+        row->move(at);
+        row->setVisible(visible);
+        m_rows.append(row);
+        return row;
+    };
+    DesButton* normal = makeRow(QStringLiteral("desBtn00"), true);
+    DesButton* highlighted = makeRow(QStringLiteral("desBtn00_Oppsite"), false);
 
     // An empty fixed row, and the row of a function that is not available (its carrier is
     // disabled), show as disabled and relay nothing.
