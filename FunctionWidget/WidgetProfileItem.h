@@ -50,6 +50,9 @@ public:
     // A user's profile name becomes a settings group: it must not be empty, hold "/", "\" or
     // control characters, begin or end with a blank, or be a built-in key.
     static bool isAcceptableName(const QString& name);
+    // Asks for a profile name in a name box that starts with `initial` and refuses the names
+    // in use; the box when the user accepted, null otherwise (a missing box logs `missing`).
+    static MessageDialog* askName(MessageDialog* box, const char* missing, const QString& initial);
 
     void updateFontSizeForMac();
 
@@ -71,9 +74,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // Asks for a profile name in a name box that starts with `initial` and refuses the names
-    // in use; the box when the user accepted, null otherwise (a missing box logs `missing`).
-    static MessageDialog* askName(MessageDialog* box, const char* missing, const QString& initial);
     void renameProfile();
     void copyProfile();
     void deleteProfile();

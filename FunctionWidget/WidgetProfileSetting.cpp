@@ -203,37 +203,32 @@ void WidgetProfileSetting::onProfileChanged(QString key)
 
 void WidgetProfileSetting::on_addProfileButton_clicked()
 {
-    MessageDialog* box = PanelShellCalls::instance()->addProfileBox();
-    if (!box) {
-        qCWarning(lcProfiles) << "adding a profile refused: no add-profile box";
-        return;
+    MessageDialog* box = WidgetProfileItem::askName(PanelShellCalls::instance()->addProfileBox(),
+                                                    "adding a profile refused: no add-profile box", QString());
+    if (box) {
+        addUserProfile(box->getTextBoxString(), "adding a profile");
     }
-    box->setExistText(WidgetProfileItem::refusedNames());
-    box->setInitInputString(QString());
-    if (box->exec() != QDialog::Accepted) {
-        return;
+}
+
+QString WidgetProfileSetting::addUserProfile(const QString& wanted, const char* operation)
+{
+    if (!WidgetProfileItem::isAcceptableName(wanted)) {
+        qCWarning(lcProfiles) << operation << "refused: the name" << wanted << "cannot name a profile";
+        return QString();
     }
-    const QString entered = box->getTextBoxString();
-    if (!WidgetProfileItem::isAcceptableName(entered)) {
-        qCWarning(lcProfiles) << "adding a profile refused: the name" << entered << "cannot name a profile";
-        return;
-    }
-    const QString name = uniqueName(entered, rowKeys());
+    const QString name = uniqueName(wanted, rowKeys());
     appendRow(WidgetProfileItem::PROFILE_USER, name);
     GlobalSettingController* global = GlobalSettingController::singleton();
     global->setProfileList(global->getProfileList() << name);
+    return name;
 }
 
 void WidgetProfileSetting::onCopyProfile(QString source, QString destination)
 {
-    if (!WidgetProfileItem::isAcceptableName(destination)) {
-        qCWarning(lcProfiles) << "copying a profile refused: the name" << destination << "cannot name a profile";
+    const QString name = addUserProfile(destination, "copying a profile");
+    if (name.isEmpty()) {
         return;
     }
-    const QString name = uniqueName(destination, rowKeys());
-    appendRow(WidgetProfileItem::PROFILE_USER, name);
-    GlobalSettingController* global = GlobalSettingController::singleton();
-    global->setProfileList(global->getProfileList() << name);
     DeviceSettingController::copyProfile(source, name);
     GlobalSettingController::copyProfile(source, name);
 }

@@ -53,6 +53,9 @@ protected:
 
 private:
     WidgetProfileItem* appendRow(int type, const QString& caption);
+    // Adds a user profile's row under `wanted` (made unique among the rows) and lists it in the
+    // settings; its name, or empty (logged under `operation`) when `wanted` cannot name one.
+    QString addUserProfile(const QString& wanted, const char* operation);
     QStringList rowKeys() const;
     int rowOfKey(const QString& key) const;
     // Connects the control server's profileChange once the server exists.
