@@ -130,6 +130,23 @@ QRect shownPicture(QSize widget, QSize graph)
     return QRect(OX, OY, SW, SH);
 }
 
+// The children of the current scene; false when the current scene index lies outside the
+// scene list.
+bool currentSceneChildren(QVector<SCENE_CHILD_INFO>& children)
+{
+    SceneManager* scenes = SceneManager::singleton();
+    const int scene = scenes->getCurrentSceneIndex();
+    if (scene < 0) {
+        return false;
+    }
+    const QVector<SCENE_INFO> info = scenes->getSceneInfo();
+    if (scene >= info.size()) {
+        return false;
+    }
+    children = info.at(scene).childList;
+    return true;
+}
+
 bool bothPositive(QSize widget, QSize graph)
 {
     return widget.width() > 0 && widget.height() > 0 && graph.width() > 0 && graph.height() > 0;
@@ -442,18 +459,13 @@ void PreviewScreen::onFunctionControllerSelectTypeChange(WidgetFunctionBtn::Func
 void PreviewScreen::updateKeystoneCorrectionRect()
 {
     SceneManager* scenes = SceneManager::singleton();
-    const int scene = scenes->getCurrentSceneIndex();
-    if (scene < 0) {
-        return;
-    }
-    const QVector<SCENE_INFO> info = scenes->getSceneInfo();
-    if (scene >= info.size()) {
+    QVector<SCENE_CHILD_INFO> children;
+    if (!currentSceneChildren(children)) {
         return;
     }
     SCENE_CHILD_INFO selected;
     const bool haveSelected = scenes->getCurrentChildInfo(selected);
     const QSize G = graphSize();
-    const QVector<SCENE_CHILD_INFO>& children = info.at(scene).childList;
     for (int i = children.size() - 1; i >= 0; --i) {
         const SCENE_CHILD_INFO& child = children.at(i);
         if (haveSelected && child.strChildId == selected.strChildId && isKeystoneCornerMode(child, mFunctionType)) {
@@ -528,15 +540,10 @@ void PreviewScreen::mousePressEvent(QMouseEvent* event)
     const QPointF P = getCurrentMousePosOnGraph(event->localPos());
     const QPoint X(int(P.x() * G.width()), int(P.y() * G.height()));
     SceneManager* scenes = SceneManager::singleton();
-    const int scene = scenes->getCurrentSceneIndex();
-    if (scene < 0) {
+    QVector<SCENE_CHILD_INFO> children;
+    if (!currentSceneChildren(children)) {
         return;
     }
-    const QVector<SCENE_INFO> info = scenes->getSceneInfo();
-    if (scene >= info.size()) {
-        return;
-    }
-    const QVector<SCENE_CHILD_INFO> children = info.at(scene).childList;
     QVector<SCENE_CHILD_INFO> sorted = children;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const SCENE_CHILD_INFO& a, const SCENE_CHILD_INFO& b) { return a.nOrder < b.nOrder; });
