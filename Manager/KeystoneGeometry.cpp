@@ -29,26 +29,29 @@ bool outputRect(const Quad& quad, int w, int h, int mode, int widthPercent, int 
     const double z = zoom / 100.0;
     double W = 0.0;
     double H = 0.0;
+    // A page of A4's proportions (21 x 29.7) with its long side along one axis of the picture:
+    // `picture` is the picture's extent and `side` the quadrilateral's average side along that
+    // axis. False when that side is under a pixel.
+    const auto page = [z](double picture, double side, double& longSide, double& shortSide) {
+        if (side < 1.0) {
+            return false;
+        }
+        const double s = picture / side;
+        const double f = std::max(1.0, s);
+        const double long0 = s < 1.0 ? picture : side;
+        const double short0 = long0 * 21.0 / 29.7;
+        shortSide = short0 * f * z;
+        longSide = long0 * f * z;
+        return true;
+    };
     if (mode == kDocumentVertical) {
-        if (hAvg < 1.0) {
+        if (!page(h, hAvg, H, W)) {
             return false;
         }
-        const double s = h / hAvg;
-        const double f = std::max(1.0, s);
-        const double H0 = s < 1.0 ? h : hAvg;
-        const double W0 = H0 * 21.0 / 29.7;
-        W = W0 * f * z;
-        H = H0 * f * z;
     } else if (mode == kDocumentHorizontal) {
-        if (wAvg < 1.0) {
+        if (!page(w, wAvg, W, H)) {
             return false;
         }
-        const double s = w / wAvg;
-        const double f = std::max(1.0, s);
-        const double W0 = s < 1.0 ? w : wAvg;
-        const double H0 = W0 * 21.0 / 29.7;
-        W = W0 * f * z;
-        H = H0 * f * z;
     } else if (mode == kCustom) {
         const int pw = std::clamp(widthPercent, 1, 100);
         const int ph = std::clamp(heightPercent, 1, 100);
