@@ -111,24 +111,23 @@ AudioController::~AudioController()
     qDeleteAll(m_mapDeviceProfile);
 }
 
-INorvDeviceManagement* AudioController::deviceManagement()
+void* AudioController::sdkInterface(NorvInterfaceId id)
 {
     void* out = nullptr;
-    if (!m_pSonicfxControlSdk ||
-        !VoiceEngineApi::current().queryInterface(m_pSonicfxControlSdk, kNorvDeviceManagementId, &out)) {
+    if (!m_pSonicfxControlSdk || !VoiceEngineApi::current().queryInterface(m_pSonicfxControlSdk, id, &out)) {
         return nullptr;
     }
-    return static_cast<INorvDeviceManagement*>(out);
+    return out;
+}
+
+INorvDeviceManagement* AudioController::deviceManagement()
+{
+    return static_cast<INorvDeviceManagement*>(sdkInterface(kNorvDeviceManagementId));
 }
 
 INorvNoiseSuppression* AudioController::noiseSuppression()
 {
-    void* out = nullptr;
-    if (!m_pSonicfxControlSdk ||
-        !VoiceEngineApi::current().queryInterface(m_pSonicfxControlSdk, kNorvNoiseSuppressionId, &out)) {
-        return nullptr;
-    }
-    return static_cast<INorvNoiseSuppression*>(out);
+    return static_cast<INorvNoiseSuppression*>(sdkInterface(kNorvNoiseSuppressionId));
 }
 
 DeviceInfoController* AudioController::profileOf(const QString& micKey)

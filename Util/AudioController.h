@@ -48,6 +48,8 @@ public:
 private:
     AudioController();
     DeviceInfoController* profileOf(const QString& micKey);
+    // The control SDK's interface with that id; null without the SDK or where it lacks it.
+    void* sdkInterface(NorvInterfaceId id);
     INorvDeviceManagement* deviceManagement();
     INorvNoiseSuppression* noiseSuppression();
 };
