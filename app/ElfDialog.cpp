@@ -12,6 +12,8 @@
 #include <QTabBar>
 #include <QtDebug>
 
+#include <utility>
+
 #include "AppLog.h"
 #include "ButtonTextFit.h"
 #include "GlobalSettingController.h"
@@ -355,52 +357,32 @@ void ElfDialog::updateStepCaption()
 
 int* ElfDialog::previousIndexOf(QComboBox* picker)
 {
-    if (picker == ui->cbbDeviceList100) {
-        return &m_nPrevious100;
-    }
-    if (picker == ui->cbbDeviceList101) {
-        return &m_nPrevious101;
-    }
-    if (picker == ui->cbbDeviceList200) {
-        return &m_nPrevious200;
-    }
-    if (picker == ui->cbbDeviceList201) {
-        return &m_nPrevious201;
-    }
-    if (picker == ui->cbbDeviceList300) {
-        return &m_nPrevious300;
-    }
-    if (picker == ui->cbbDeviceList301) {
-        return &m_nPrevious301;
-    }
-    if (picker == ui->cbbDeviceList302) {
-        return &m_nPrevious302;
+    const std::pair<const QComboBox*, int*> previous[] = {
+        {ui->cbbDeviceList100, &m_nPrevious100}, {ui->cbbDeviceList101, &m_nPrevious101},
+        {ui->cbbDeviceList200, &m_nPrevious200}, {ui->cbbDeviceList201, &m_nPrevious201},
+        {ui->cbbDeviceList300, &m_nPrevious300}, {ui->cbbDeviceList301, &m_nPrevious301},
+        {ui->cbbDeviceList302, &m_nPrevious302},
+    };
+    for (const auto& entry : previous) {
+        if (entry.first == picker) {
+            return entry.second;
+        }
     }
     return nullptr;
 }
 
 QList<QComboBox*> ElfDialog::partnersOf(QComboBox* picker) const
 {
-    if (picker == ui->cbbDeviceList100) {
-        return {ui->cbbDeviceList101};
-    }
-    if (picker == ui->cbbDeviceList101) {
-        return {ui->cbbDeviceList100};
-    }
-    if (picker == ui->cbbDeviceList200) {
-        return {ui->cbbDeviceList201};
-    }
-    if (picker == ui->cbbDeviceList201) {
-        return {ui->cbbDeviceList200};
-    }
-    if (picker == ui->cbbDeviceList300) {
-        return {ui->cbbDeviceList301, ui->cbbDeviceList302};
-    }
-    if (picker == ui->cbbDeviceList301) {
-        return {ui->cbbDeviceList300, ui->cbbDeviceList302};
-    }
-    if (picker == ui->cbbDeviceList302) {
-        return {ui->cbbDeviceList300, ui->cbbDeviceList301};
+    // The pickers of each layout; a picker's partners are the others of its layout, in order.
+    const QList<QList<QComboBox*>> layouts = {
+        {ui->cbbDeviceList100, ui->cbbDeviceList101},
+        {ui->cbbDeviceList200, ui->cbbDeviceList201},
+        {ui->cbbDeviceList300, ui->cbbDeviceList301, ui->cbbDeviceList302},
+    };
+    for (QList<QComboBox*> layout : layouts) {
+        if (layout.removeOne(picker)) {
+            return layout;
+        }
     }
     return {};
 }
