@@ -26,9 +26,14 @@
 // branch drops frames (a leaky queue) when it falls behind, so a configuration that drops more
 // would do less work per output frame and look cheaper. Camera and mixer therefore run at a rate
 // the branch keeps up with on a software renderer (10/1 unless given), and a configuration whose
-// kept share falls below 95 % is marked as not comparable.
+// kept share falls below 95 % is marked as not comparable. The same holds for the camera itself:
+// on a loaded machine it delivers fewer frames than its rate (the branch holds it back), which
+// the kept share does not see, so a configuration whose camera delivered below 95 % of its rate
+// is marked as not comparable too.
 //
 // Usage: ../tests/support/run-xvfb.sh bench/bin/bench_camera_features [rounds, default 8] [frame rate, default 10]
+// LUMI_BENCH_CONFIGS (names separated by commas, e.g. "plain,keystone") measures only those
+// configurations, to profile one against another; the default is all of them.
 // Targets: keystone and chroma key at most 1.15x the plain camera's CPU per frame, the
 // segmentation kinds at most 2.0x.
 #include <QCoreApplication>
@@ -186,6 +191,25 @@ bool apply(BenchGraph& graph, int id, Config config)
     return true;
 }
 
+// The configurations named in LUMI_BENCH_CONFIGS (all when it is unset or empty); false with a
+// message for a name that is none of them.
+bool chosenConfigs(QVector<Config>* chosen)
+{
+    const QByteArray names = qgetenv("LUMI_BENCH_CONFIGS");
+    for (int c = 0; c < kConfigs; ++c) {
+        if (names.isEmpty() || names.split(',').contains(QByteArray(kNames[c]))) {
+            chosen->append(static_cast<Config>(c));
+        }
+    }
+    for (const QByteArray& name : names.split(',')) {
+        if (!name.isEmpty() && std::find(std::begin(kNames), std::end(kNames), name) == std::end(kNames)) {
+            std::fprintf(stderr, "LUMI_BENCH_CONFIGS: no configuration is called %s\n", name.constData());
+            return false;
+        }
+    }
+    return !chosen->isEmpty();
+}
+
 double median(QVector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -198,6 +222,10 @@ int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(kWarmUp + 1, atoi(argv[1])) : 8;
     const int fps = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
+    QVector<Config> chosen;
+    if (!chosenConfigs(&chosen)) {
+        return 1;
+    }
     qputenv("QT_NO_GLIB", "1");
     QByteArray pluginPath = qgetenv("GST_PLUGIN_PATH");
     pluginPath = pluginPath.isEmpty() ? QByteArray(LUMI_PLUGIN_DIR) : pluginPath + ':' + LUMI_PLUGIN_DIR;
@@ -260,11 +288,12 @@ int main(int argc, char** argv)
 
     QVector<double> perFrame[kConfigs];
     QVector<double> kept[kConfigs];
+    QVector<double> delivered[kConfigs]; // per cent of the frames the camera's rate promises in the window
     QVector<double> counted[kConfigs][3]; // frames leaving the mixer, leaving the camera, reaching the mixer
     QVector<double> passed[kConfigs];
     for (int round = 0; round < rounds; ++round) {
-        for (int k = 0; k < kConfigs; ++k) {
-            const auto config = static_cast<Config>((round + k) % kConfigs);
+        for (int k = 0; k < chosen.size(); ++k) {
+            const Config config = chosen.at((round + k) % chosen.size());
             if (!apply(graph, id, config)) {
                 std::fprintf(stderr, "%s could not be switched on\n", kNames[config]);
                 return 1;
@@ -294,6 +323,7 @@ int main(int argc, char** argv)
             if (round >= kWarmUp && frames > 0) {
                 perFrame[config].append(cpu / frames);
                 kept[config].append(cameraFrames > 0 ? 100.0 * mixedFrames / cameraFrames : 0.0);
+                delivered[config].append(100.0 * cameraFrames / (fps * kMeasureMs / 1000.0));
                 counted[config][0].append(frames);
                 counted[config][1].append(cameraFrames);
                 counted[config][2].append(mixedFrames);
@@ -324,7 +354,7 @@ int main(int argc, char** argv)
     const double plain = median(perFrame[kPlain]);
     std::printf("CPU per output frame, 1920x1080 camera and mixer at %d/1, %d measured rounds of %d ms\n", fps,
                 rounds - kWarmUp, kMeasureMs);
-    for (int c = 0; c < kConfigs; ++c) {
+    for (const Config c : chosen) {
         const auto& values = perFrame[c];
         const double m = median(values);
         char target[32];
@@ -336,10 +366,13 @@ int main(int argc, char** argv)
                     target, median(kept[c]),
                     kept[c].isEmpty() ? 0.0 : *std::min_element(kept[c].begin(), kept[c].end()),
                     kept[c].isEmpty() ? 0.0 : *std::max_element(kept[c].begin(), kept[c].end()));
-        std::printf("  %-10s frames per round (median): %4.0f out of the mixer, %4.0f from the camera, %4.0f into the "
-                    "mixer%s\n",
-                    kNames[c], median(counted[c][0]), median(counted[c][1]), median(counted[c][2]),
-                    median(kept[c]) < kKeptFloor ? "  -- frames dropped: not comparable" : "");
+        const bool dropped = median(kept[c]) < kKeptFloor;
+        const bool heldBack = median(delivered[c]) < kKeptFloor;
+        std::printf("  %-10s frames per round (median): %4.0f out of the mixer, %4.0f from the camera (%5.1f%% of its "
+                    "rate), %4.0f into the mixer%s%s\n",
+                    kNames[c], median(counted[c][0]), median(counted[c][1]), median(delivered[c]), median(counted[c][2]),
+                    dropped ? "  -- frames dropped: not comparable" : "",
+                    heldBack ? "  -- camera held back: not comparable" : "");
         if (!passed[c].isEmpty()) {
             // Frames the removal stage passed on of those it received: below 100 % it dropped some.
             std::printf("  %-10s the removal stage passed on %5.1f%% of its frames (spread %5.1f .. %5.1f)\n", kNames[c],
