@@ -28,6 +28,21 @@ const gchar* VEXA_GL_BACKGROUND_GLSL =
     "  return bg_color;\n"
     "}\n";
 
+const gchar* VEXA_GL_BACKGROUND_COLOUR_GLSL =
+    "uniform vec4 bg_color;\n"
+    "vec4 vexa_background(vec2 uv)\n"
+    "{\n"
+    "  return bg_color;\n"
+    "}\n";
+
+gboolean vexa_gl_background_is_colour(VexaGlBackground* bg)
+{
+    g_mutex_lock(&bg->lock);
+    const gboolean colour = bg->value != 0 && bg->value != VEXA_GL_BACKGROUND_IMAGE;
+    g_mutex_unlock(&bg->lock);
+    return colour;
+}
+
 static void ensure_debug(void)
 {
     static gsize done = 0;

@@ -58,6 +58,13 @@ void vexa_gl_background_gl_release(VexaGlBackground* bg, GstGLContext* context);
 /* GLSL: uniforms bg_mode, bg_color, bg_tex, bg_size and vec4 vexa_background(vec2 uv), which
  * returns the straight-alpha background colour at a texture coordinate of the output. */
 extern const gchar* VEXA_GL_BACKGROUND_GLSL;
+/* The same function for a background of one colour only (no checker, no picture): a pass that
+ * knows its background is a colour builds with this one, which leaves out the checker's
+ * arithmetic and the picture's texture fetch (the software renderer runs both sides of a branch
+ * on every pixel). vexa_gl_background_apply sets its uniform too. */
+extern const gchar* VEXA_GL_BACKGROUND_COLOUR_GLSL;
+/* The background is one colour (neither the checker nor a picture). */
+gboolean vexa_gl_background_is_colour(VexaGlBackground* bg);
 
 /* Compiles the default vertex stage with a fragment text; NULL with a log line on failure. */
 GstGLShader* vexa_gl_shader_new(GstGLContext* context, GstElement* owner, const gchar* fragment);

@@ -91,10 +91,11 @@ typedef struct {
     GstStructure* given;
 } VexaGlKeystone;
 
-/* The shader variants: bit 0 the key, bit 1 the warp. */
+/* The shader variants: bit 0 the key, bit 1 the warp, bit 2 a background of one colour. */
 #define SHADER_KEY 1
 #define SHADER_KEYSTONE 2
-#define SHADER_VARIANTS 4
+#define SHADER_COLOUR_BACKGROUND 4
+#define SHADER_VARIANTS 8
 
 typedef struct {
     /* Guarded by the object lock; the GL thread reads a copy per frame. */
@@ -814,14 +815,16 @@ static GstGLShader* variant_shader(GstVexaGLTransformation* self, GstGLContext* 
         priv->shader_tried[variant] = TRUE;
         const gboolean keyed = (variant & SHADER_KEY) != 0;
         const gboolean warped = (variant & SHADER_KEYSTONE) != 0;
-        gchar* fragment = g_strconcat(fragment_header, VEXA_GL_BACKGROUND_GLSL, fragment_declarations,
+        const gboolean colour = (variant & SHADER_COLOUR_BACKGROUND) != 0;
+        gchar* fragment = g_strconcat(fragment_header, colour ? VEXA_GL_BACKGROUND_COLOUR_GLSL : VEXA_GL_BACKGROUND_GLSL,
+                                      fragment_declarations,
                                       keyed ? vexa_gl_key_glsl() : "", warped ? fragment_keystone_declarations : "",
                                       fragment_main_open, warped ? fragment_keystone : fragment_no_keystone, fragment_main_head,
                                       keyed ? fragment_key : "", fragment_main_tail, NULL);
         priv->shaders[variant] = vexa_gl_shader_new(context, GST_ELEMENT(self), fragment);
         g_free(fragment);
-        GST_INFO_OBJECT(self, "pass%s%s %s", keyed ? " keying" : "", warped ? " warping" : "",
-                        priv->shaders[variant] ? "ready" : "failed");
+        GST_INFO_OBJECT(self, "pass%s%s%s %s", keyed ? " keying" : "", warped ? " warping" : "",
+                        colour ? " over a colour" : "", priv->shaders[variant] ? "ready" : "failed");
     }
     return priv->shaders[variant];
 }
@@ -856,7 +859,10 @@ static gboolean render(GstGLFilter* filter, GstGLMemory* in_tex, gpointer user_d
     upright_of(rotate, flip, 1.0f, 0.0f, &x1, &y1);
     upright_of(rotate, flip, 0.0f, 1.0f, &x2, &y2);
 
-    const gint variant = (key.on ? SHADER_KEY : 0) | (keystone.on ? SHADER_KEYSTONE : 0);
+    /* A background of one colour gets a pass without the checker and the picture: the software
+     * renderer would fetch the picture's texel for every pixel whatever the background is. */
+    const gint variant = (key.on ? SHADER_KEY : 0) | (keystone.on ? SHADER_KEYSTONE : 0)
+                         | (vexa_gl_background_is_colour(&priv->background) ? SHADER_COLOUR_BACKGROUND : 0);
     GstGLShader* shader = variant_shader(self, context, variant);
     if (!shader) {
         return FALSE; /* never a keyed or warped picture shown without */
