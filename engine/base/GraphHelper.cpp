@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "GstRef.h"
 #include "VexaGstEngineState.h"
 #include "VexaGstLog.h"
 #include "VexaThread.h"
@@ -123,7 +124,7 @@ bool GraphHelper::createElement(GstElement** out, ElementDescriptor& descriptor)
     setElementProperty(descriptor);
     if (!connectElementSignal(descriptor)) {
         HELPER_ERROR("createElement", "failed to connect signals of %s", factory.constData());
-        gst_object_unref(gst_object_ref_sink(element));
+        GstRef<GstElement>::adopt(element).reset();
         descriptor.setElement(nullptr);
         return false;
     }
@@ -250,7 +251,7 @@ bool GraphHelper::createBin(GstElement** bin, QList<ElementDescriptor>& list)
     }
     // The caller receives the floating bin, as from gst_bin_new.
     if (!buildChain(made, list, "createBin")) {
-        gst_object_unref(gst_object_ref_sink(made));
+        GstRef<GstElement>::adopt(made).reset();
         *bin = nullptr;
         return false;
     }
@@ -269,7 +270,7 @@ bool GraphHelper::createGhostPaddedBin(GstElement** bin, QList<ElementDescriptor
     GstElement* last = list.last().getElement();
     auto fail = [&](const char* line) {
         HELPER_ERROR(function, "%s", line);
-        gst_object_unref(gst_object_ref_sink(*bin));
+        GstRef<GstElement>::adopt(*bin).reset();
         *bin = nullptr;
         return false;
     };
@@ -355,18 +356,16 @@ bool GraphHelper::createTransformPipeline(GstElement** pipeline, QList<ElementDe
     if (!VexaGstEngineState::checkUsable(kTag, "createTransformPipeline")) {
         return false;
     }
-    GstElement* made = gst_pipeline_new(nullptr);
+    auto made = GstRef<GstElement>::adopt(gst_pipeline_new(nullptr));
     if (!made) {
         HELPER_ERROR("createTransformPipeline", "failed to create pipeline");
         return false;
     }
-    gst_object_ref_sink(made);
-    if (!buildChain(made, list, "createTransformPipeline")) {
-        gst_object_unref(made);
+    if (!buildChain(made.get(), list, "createTransformPipeline")) {
         *pipeline = nullptr;
         return false;
     }
-    *pipeline = made; // the caller owns this reference
+    *pipeline = made.release(); // the caller owns this reference
     return true;
 }
 
@@ -382,7 +381,7 @@ GstElement* GraphHelper::createFakeSinkBin()
     }
     auto fail = [&](const char* line) -> GstElement* {
         HELPER_ERROR("createFakeSinkBin", "%s", line);
-        gst_object_unref(gst_object_ref_sink(bin));
+        GstRef<GstElement>::adopt(bin).reset();
         return nullptr;
     };
     GstElement* queue = addElementToPipeline(bin, "queue", nullptr);
@@ -409,13 +408,8 @@ bool GraphHelper::connect(GstPad* pad, GstElement* element)
     if (!pad || !element) {
         return false;
     }
-    GstPad* sinkPad = gst_element_get_static_pad(element, "sink");
-    if (!sinkPad) {
-        return false;
-    }
-    const GstPadLinkReturn ret = gst_pad_link(pad, sinkPad);
-    gst_object_unref(sinkPad);
-    return ret == GST_PAD_LINK_OK;
+    const auto sinkPad = GstRef<GstPad>::adopt(gst_element_get_static_pad(element, "sink"));
+    return sinkPad && gst_pad_link(pad, sinkPad.get()) == GST_PAD_LINK_OK;
 }
 
 bool GraphHelper::disconnect(GstPad* pad)
@@ -423,13 +417,8 @@ bool GraphHelper::disconnect(GstPad* pad)
     if (!pad) {
         return false;
     }
-    GstPad* peer = gst_pad_get_peer(pad);
-    if (!peer) {
-        return false;
-    }
-    const bool ok = gst_pad_unlink(pad, peer);
-    gst_object_unref(peer);
-    return ok;
+    const auto peer = GstRef<GstPad>::adopt(gst_pad_get_peer(pad));
+    return peer && gst_pad_unlink(pad, peer.get());
 }
 
 bool GraphHelper::addStaticGhostPadToBin(GstElement* bin, GstElement* element, const char* padName,
@@ -438,12 +427,10 @@ bool GraphHelper::addStaticGhostPadToBin(GstElement* bin, GstElement* element, c
     if (!bin || !element || !padName) {
         return false;
     }
-    GstPad* target = gst_element_get_static_pad(element, padName);
-    if (!target) {
-        return false;
+    GstPad* ghost = nullptr;
+    if (const auto target = GstRef<GstPad>::adopt(gst_element_get_static_pad(element, padName))) {
+        ghost = gst_ghost_pad_new(ghostName ? ghostName : padName, target.get());
     }
-    GstPad* ghost = gst_ghost_pad_new(ghostName ? ghostName : padName, target);
-    gst_object_unref(target);
     if (!ghost) {
         return false;
     }
@@ -464,7 +451,7 @@ bool GraphHelper::addGhostPadToBin(GstElement* bin, GstPad* pad, const char* nam
         return false;
     }
     if (activate && !gst_pad_set_active(ghost, TRUE)) {
-        gst_object_unref(gst_object_ref_sink(ghost));
+        GstRef<GstPad>::adopt(ghost).reset();
         return false;
     }
     return gst_element_add_pad(bin, ghost);
@@ -523,12 +510,9 @@ void GraphHelper::releaseTeePad(GstPad* pad)
     if (!pad) {
         return;
     }
-    GstElement* parent = gst_pad_get_parent_element(pad);
-    if (!parent) {
-        return;
+    if (const auto parent = GstRef<GstElement>::adopt(gst_pad_get_parent_element(pad))) {
+        gst_element_release_request_pad(parent.get(), pad);
     }
-    gst_element_release_request_pad(parent, pad);
-    gst_object_unref(parent);
 }
 
 static GstElement* neighbourOf(GstElement* element, const char* padName)
@@ -536,18 +520,9 @@ static GstElement* neighbourOf(GstElement* element, const char* padName)
     if (!element) {
         return nullptr;
     }
-    GstPad* pad = gst_element_get_static_pad(element, padName);
-    if (!pad) {
-        return nullptr;
-    }
-    GstPad* peer = gst_pad_get_peer(pad);
-    gst_object_unref(pad);
-    if (!peer) {
-        return nullptr;
-    }
-    GstElement* parent = gst_pad_get_parent_element(peer);
-    gst_object_unref(peer);
-    return parent;
+    const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(element, padName));
+    const auto peer = GstRef<GstPad>::adopt(pad ? gst_pad_get_peer(pad.get()) : nullptr);
+    return peer ? gst_pad_get_parent_element(peer.get()) : nullptr;
 }
 
 GstElement* GraphHelper::getBeforeElement(GstElement* element)
@@ -579,9 +554,10 @@ void GraphHelper::stopStreamingThreads(GstElement* pipeline)
     if (!pipeline || !GST_IS_BIN(pipeline)) {
         return;
     }
-    std::vector<GstElement*> queues;
-    std::vector<GstElement*> sources;
-    std::vector<GstElement*> aggregators;
+    using Elements = std::vector<GstRef<GstElement>>;
+    Elements queues;
+    Elements sources;
+    Elements aggregators;
     GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline));
     GValue item = G_VALUE_INIT;
     bool done = false;
@@ -593,11 +569,11 @@ void GraphHelper::stopStreamingThreads(GstElement* pipeline)
                 GstElementFactory* factory = gst_element_get_factory(element);
                 const gchar* name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : "";
                 if (g_str_equal(name, "queue") || g_str_equal(name, "queue2") || g_str_equal(name, "multiqueue")) {
-                    queues.push_back(GST_ELEMENT(gst_object_ref(element)));
+                    queues.push_back(GstRef<GstElement>::ref(element));
                 } else if (GST_IS_AGGREGATOR(element)) {
-                    aggregators.push_back(GST_ELEMENT(gst_object_ref(element)));
+                    aggregators.push_back(GstRef<GstElement>::ref(element));
                 } else if (element->numsinkpads == 0 && element->numsrcpads > 0) {
-                    sources.push_back(GST_ELEMENT(gst_object_ref(element)));
+                    sources.push_back(GstRef<GstElement>::ref(element));
                 }
             }
             g_value_reset(&item);
@@ -605,9 +581,6 @@ void GraphHelper::stopStreamingThreads(GstElement* pipeline)
         }
         case GST_ITERATOR_RESYNC:
             for (auto* list : {&queues, &sources, &aggregators}) {
-                for (GstElement* element : *list) {
-                    gst_object_unref(element);
-                }
                 list->clear();
             }
             gst_iterator_resync(it);
@@ -630,16 +603,17 @@ void GraphHelper::stopStreamingThreads(GstElement* pipeline)
     // thread may be drawing the mixer's output, waiting for the mixer's lock, which an upstream
     // thread holds while it waits for the same input's lock: all three wait for ever. With the
     // mixer's output thread ended, nothing draws, and its inputs are flushed when it stops.
-    auto flushBelow = [](GstElement* element) {
+    auto flushBelow = [](const GstRef<GstElement>& element) {
         gst_element_foreach_src_pad(
-            element,
+            element.get(),
             [](GstElement*, GstPad* pad, gpointer) -> gboolean {
                 gst_pad_push_event(pad, gst_event_new_flush_start());
                 return TRUE;
             },
             nullptr);
     };
-    auto stop = [](GstElement* element) {
+    auto stop = [](const GstRef<GstElement>& held) {
+        GstElement* element = held.get();
         // An element a source removal took out and down meanwhile stays down: READY would open
         // its device again.
         GST_OBJECT_LOCK(element);
@@ -650,7 +624,7 @@ void GraphHelper::stopStreamingThreads(GstElement* pipeline)
         }
     };
     // A group is flushed below before any of it stops.
-    auto flushThenStop = [&](std::initializer_list<std::vector<GstElement*>*> group) {
+    auto flushThenStop = [&](std::initializer_list<Elements*> group) {
         for (auto* list : group) {
             std::for_each(list->begin(), list->end(), flushBelow);
         }
@@ -660,11 +634,6 @@ void GraphHelper::stopStreamingThreads(GstElement* pipeline)
     };
     flushThenStop({&aggregators});
     flushThenStop({&queues, &sources});
-    for (auto* list : {&queues, &sources, &aggregators}) {
-        for (GstElement* element : *list) {
-            gst_object_unref(element);
-        }
-    }
 }
 
 bool GraphHelper::removeElement(GstElement** element)
@@ -672,12 +641,10 @@ bool GraphHelper::removeElement(GstElement** element)
     if (!element || !*element) {
         return true;
     }
-    GstObject* parent = gst_object_get_parent(GST_OBJECT(*element));
-    if (parent) {
+    if (const auto parent = GstRef<GstObject>::adopt(gst_object_get_parent(GST_OBJECT(*element)))) {
         gst_element_set_locked_state(*element, TRUE);
         gst_element_set_state(*element, GST_STATE_NULL);
-        gst_bin_remove(GST_BIN(parent), *element);
-        gst_object_unref(parent);
+        gst_bin_remove(GST_BIN(parent.get()), *element);
     } else {
         gst_element_set_state(*element, GST_STATE_NULL);
         gst_object_unref(*element);
@@ -743,12 +710,10 @@ void GraphHelper::followAppsrcCaps(GstElement* appsrc, GstCaps* caps)
     if (!appsrc || !caps) {
         return;
     }
-    GstCaps* current = nullptr;
-    g_object_get(appsrc, "caps", &current, nullptr);
-    if (!current || !gst_caps_is_equal(current, caps)) {
+    GstCaps* held = nullptr;
+    g_object_get(appsrc, "caps", &held, nullptr);
+    const auto current = GstRef<GstCaps>::adopt(held);
+    if (!current || !gst_caps_is_equal(current.get(), caps)) {
         g_object_set(appsrc, "caps", caps, nullptr);
-    }
-    if (current) {
-        gst_caps_unref(current);
     }
 }

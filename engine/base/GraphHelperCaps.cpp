@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "FormatHelper.h"
+#include "GstRef.h"
 #include "VexaGstEncodingProfile.h"
 #include "VexaGstLog.h"
 
@@ -95,13 +96,8 @@ VEXA_MEDIA_TYPE GraphHelper::getPadType(GstElement* element, const QString& padN
     if (!element) {
         return VEXA_MEDIA_TYPE_NONE;
     }
-    GstPad* pad = gst_element_get_static_pad(element, padName.toUtf8().constData());
-    if (!pad) {
-        return VEXA_MEDIA_TYPE_NONE;
-    }
-    const VEXA_MEDIA_TYPE type = getPadType(pad);
-    gst_object_unref(pad);
-    return type;
+    const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(element, padName.toUtf8().constData()));
+    return pad ? getPadType(pad.get()) : VEXA_MEDIA_TYPE_NONE;
 }
 
 MEDIA_CODEC GraphHelper::getPadCodec(GstCaps* caps)
@@ -285,10 +281,9 @@ VEXA_MEDIA_TYPE GraphHelper::guessMediaType(GstElement* bin, GstPad* pad, GstEle
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create capsfilter element");
             return VEXA_MEDIA_TYPE_NONE;
         }
-        GstPad* sink = gst_element_get_static_pad(candidate, "sink");
-        const bool linked = sink && GST_PAD_LINK_SUCCESSFUL(gst_pad_link(pad, sink));
-        if (sink) {
-            gst_object_unref(sink);
+        bool linked = false;
+        if (const auto sink = GstRef<GstPad>::adopt(gst_element_get_static_pad(candidate, "sink"))) {
+            linked = GST_PAD_LINK_SUCCESSFUL(gst_pad_link(pad, sink.get()));
         }
         if (linked) {
             if (filter) {

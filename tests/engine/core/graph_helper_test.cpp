@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <functional>
 #include <QStringList>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "EngineTestSupport.h"
 #include "GraphHelper.h"
@@ -305,4 +307,209 @@ TEST_F(GraphHelperTest, FakeSinkBinPadsAndStateHelpers)
     EXPECT_FALSE(GraphHelper::isNoMoreSrcPad(src));
     gst_object_unref(gst_object_ref_sink(sinkOnly));
     gst_object_unref(pipeline);
+}
+
+namespace {
+// The reference counts of GStreamer objects, in order, to compare as a whole.
+std::vector<int> refCounts(std::initializer_list<gpointer> objects)
+{
+    std::vector<int> counts;
+    for (gpointer object : objects) {
+        counts.push_back(static_cast<int>(GST_OBJECT_REFCOUNT_VALUE(object)));
+    }
+    return counts;
+}
+
+// videotestsrc -> tee -> queue -> fakesink in a pipeline that is never started. The test holds
+// a reference of its own to the sink, to the tee's request pad and to the pads around it.
+struct Chain {
+    GstElement* pipeline = nullptr;
+    GstElement* src = nullptr;
+    GstElement* tee = nullptr;
+    GstElement* queue = nullptr;
+    GstElement* sink = nullptr;
+    GstPad* teeSrc = nullptr;
+    GstPad* queueSink = nullptr;
+    GstPad* srcSrc = nullptr;
+
+    Chain()
+    {
+        pipeline = GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new(nullptr)));
+        src = gst_element_factory_make("videotestsrc", nullptr);
+        tee = gst_element_factory_make("tee", nullptr);
+        queue = gst_element_factory_make("queue", nullptr);
+        sink = gst_element_factory_make("fakesink", nullptr);
+        gst_bin_add_many(GST_BIN(pipeline), src, tee, queue, sink, nullptr);
+        gst_object_ref(sink);
+        gst_element_link(src, tee);
+        gst_element_link(queue, sink);
+        teeSrc = gst_element_request_pad_simple(tee, "src_%u");
+        queueSink = gst_element_get_static_pad(queue, "sink");
+        srcSrc = gst_element_get_static_pad(src, "src");
+        gst_pad_link(teeSrc, queueSink);
+    }
+    ~Chain()
+    {
+        gst_object_unref(srcSrc);
+        gst_object_unref(queueSink);
+        gst_object_unref(teeSrc);
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(pipeline);
+        gst_object_unref(sink);
+    }
+    Chain(const Chain&) = delete;
+    Chain& operator=(const Chain&) = delete;
+
+    std::vector<int> counts() const
+    {
+        return refCounts({pipeline, src, tee, queue, sink, teeSrc, queueSink, srcSrc});
+    }
+};
+enum ChainObject { kPipeline, kSrc, kTee, kQueue, kSink, kTeeSrc, kQueueSink, kSrcSrc };
+} // namespace
+
+// A helper that looks up pads, peers or parents gives back every reference it took, whether it
+// does its work or refuses it; what it hands out is one reference, which the caller gives back.
+TEST_F(GraphHelperTest, HelpersGiveBackTheReferencesTheyTake)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Chain&)> call;
+        // The counts the call is meant to change, and by how much.
+        std::vector<std::pair<ChainObject, int>> changes;
+    };
+    const std::vector<Case> cases = {
+        {"disconnected, then connected again", [](Chain& c) {
+             EXPECT_TRUE(GraphHelper::disconnect(c.teeSrc));
+             EXPECT_FALSE(gst_pad_is_linked(c.teeSrc));
+             EXPECT_TRUE(GraphHelper::connect(c.teeSrc, c.queue));
+             GstPad* peer = gst_pad_get_peer(c.teeSrc);
+             EXPECT_EQ(peer, c.queueSink);
+             if (peer) {
+                 gst_object_unref(peer);
+             }
+         }, {}},
+        {"connect refused: the queue's input is taken", [](Chain& c) {
+             EXPECT_FALSE(GraphHelper::connect(c.srcSrc, c.queue));
+             EXPECT_FALSE(GraphHelper::connect(c.srcSrc, c.src)); // no sink pad at all
+         }, {}},
+        {"neighbours", [](Chain& c) {
+             GstElement* after = GraphHelper::getAfterElement(c.queue);
+             GstElement* before = GraphHelper::getBeforeElement(c.queue);
+             EXPECT_EQ(after, c.sink);
+             EXPECT_EQ(before, c.tee);
+             gst_object_unref(after);
+             gst_object_unref(before);
+             EXPECT_EQ(GraphHelper::getBeforeElement(c.src), nullptr);
+             EXPECT_EQ(GraphHelper::getAfterElement(c.sink), nullptr);
+         }, {}},
+        {"pad type by name", [](Chain& c) {
+             EXPECT_EQ(GraphHelper::getPadType(c.src, QStringLiteral("no-such-pad")), VEXA_MEDIA_TYPE_NONE);
+             GraphHelper::getPadType(c.src, QStringLiteral("src"));
+         }, {}},
+        {"streaming threads of a stopped pipeline", [](Chain& c) { GraphHelper::stopStreamingThreads(c.pipeline); },
+         {}},
+        {"tee pad released: the tee's reference goes", [](Chain& c) { GraphHelper::releaseTeePad(c.teeSrc); },
+         {{kTeeSrc, -1}}},
+        {"element taken out of its bin: the bin's reference goes", [](Chain& c) {
+             GstElement* removed = c.sink;
+             EXPECT_TRUE(GraphHelper::removeElement(&removed));
+             EXPECT_EQ(removed, nullptr);
+             EXPECT_EQ(GST_OBJECT_PARENT(c.sink), nullptr);
+         }, {{kSink, -1}}},
+    };
+    for (const Case& c : cases) {
+        Chain chain;
+        std::vector<int> expected = chain.counts();
+        for (const auto& [object, change] : c.changes) {
+            expected[object] += change;
+        }
+        c.call(chain);
+        EXPECT_EQ(chain.counts(), expected) << c.what;
+    }
+
+    // A pad without a peer: nothing to unlink, no reference kept.
+    GstPad* lone = GST_PAD(gst_object_ref_sink(gst_pad_new("lone", GST_PAD_SRC)));
+    EXPECT_FALSE(GraphHelper::disconnect(lone));
+    GraphHelper::releaseTeePad(lone); // no parent: nothing to release
+    EXPECT_EQ(GST_OBJECT_REFCOUNT_VALUE(lone), 1);
+    gst_object_unref(lone);
+}
+
+// What the helpers hand out or keep is counted as GStreamer's own calls would: a made pipeline
+// is one full reference of the caller's; a ghost pad's target is held as gst_ghost_pad_new holds
+// it; caps an appsrc already has are not set again, and caps it had are given back when
+// replaced.
+TEST_F(GraphHelperTest, HandedOutAndKeptReferencesMatchGStreamersOwn)
+{
+    GstElement* pipeline = nullptr;
+    auto list = descriptions({"fakesrc", "fakesink"});
+    ASSERT_TRUE(GraphHelper::createTransformPipeline(&pipeline, list));
+    EXPECT_FALSE(g_object_is_floating(pipeline));
+    EXPECT_EQ(GST_OBJECT_REFCOUNT_VALUE(pipeline), 1);
+    gst_object_unref(pipeline);
+
+    // The same ghost pad made by the helper and by hand, on two queues in two bins.
+    GstElement* helperBin = GST_ELEMENT(gst_object_ref_sink(gst_bin_new(nullptr)));
+    GstElement* handBin = GST_ELEMENT(gst_object_ref_sink(gst_bin_new(nullptr)));
+    GstElement* helperQueue = gst_element_factory_make("queue", nullptr);
+    GstElement* handQueue = gst_element_factory_make("queue", nullptr);
+    gst_bin_add(GST_BIN(helperBin), helperQueue);
+    gst_bin_add(GST_BIN(handBin), handQueue);
+    ASSERT_TRUE(GraphHelper::addStaticGhostPadToBin(helperBin, helperQueue, "sink", "in"));
+    GstPad* handTarget = gst_element_get_static_pad(handQueue, "sink");
+    gst_element_add_pad(handBin, gst_ghost_pad_new("in", handTarget));
+    gst_object_unref(handTarget);
+    EXPECT_FALSE(GraphHelper::addStaticGhostPadToBin(helperBin, helperQueue, "no-such-pad", "other"));
+    GstPad* helperTarget = gst_element_get_static_pad(helperQueue, "sink");
+    handTarget = gst_element_get_static_pad(handQueue, "sink");
+    GstPad* helperGhost = gst_element_get_static_pad(helperBin, "in");
+    GstPad* handGhost = gst_element_get_static_pad(handBin, "in");
+    ASSERT_NE(helperGhost, nullptr);
+    EXPECT_EQ(refCounts({helperTarget, helperGhost}), refCounts({handTarget, handGhost}));
+    EXPECT_EQ(gst_element_get_static_pad(helperBin, "other"), nullptr);
+    for (GstPad* pad : {helperTarget, handTarget, helperGhost, handGhost}) {
+        gst_object_unref(pad);
+    }
+    gst_object_unref(helperBin);
+    gst_object_unref(handBin);
+
+    // The same caps followed by the helper on one appsrc and set by hand, where they differ, on
+    // another: the caps each appsrc holds are counted alike at every step.
+    GstElement* helperSrc = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("appsrc", nullptr)));
+    GstElement* handSrc = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("appsrc", nullptr)));
+    GstCaps* first = gst_caps_from_string("video/x-raw, width=(int)320");
+    GstCaps* same = gst_caps_from_string("video/x-raw, width=(int)320");
+    GstCaps* second = gst_caps_from_string("video/x-raw, width=(int)640");
+    auto held = [](GstElement* appsrc) {
+        GstCaps* caps = nullptr;
+        g_object_get(appsrc, "caps", &caps, nullptr);
+        return caps; // a reference of the test's
+    };
+    GraphHelper::followAppsrcCaps(helperSrc, first);
+    g_object_set(handSrc, "caps", first, nullptr);
+    GstCaps* helperFirst = held(helperSrc);
+    GstCaps* handFirst = held(handSrc);
+    ASSERT_NE(helperFirst, nullptr);
+    EXPECT_TRUE(gst_caps_is_equal(helperFirst, first));
+    EXPECT_EQ(GST_MINI_OBJECT_REFCOUNT_VALUE(helperFirst), GST_MINI_OBJECT_REFCOUNT_VALUE(handFirst));
+    GraphHelper::followAppsrcCaps(helperSrc, same); // equal: kept as they are
+    GstCaps* helperNow = held(helperSrc);
+    EXPECT_EQ(helperNow, helperFirst);
+    gst_caps_unref(helperNow);
+    EXPECT_EQ(GST_MINI_OBJECT_REFCOUNT_VALUE(helperFirst), GST_MINI_OBJECT_REFCOUNT_VALUE(handFirst));
+    EXPECT_EQ(GST_MINI_OBJECT_REFCOUNT_VALUE(same), 1);
+    GraphHelper::followAppsrcCaps(helperSrc, second);
+    g_object_set(handSrc, "caps", second, nullptr);
+    helperNow = held(helperSrc);
+    EXPECT_TRUE(gst_caps_is_equal(helperNow, second));
+    gst_caps_unref(helperNow);
+    EXPECT_EQ(GST_MINI_OBJECT_REFCOUNT_VALUE(helperFirst), GST_MINI_OBJECT_REFCOUNT_VALUE(handFirst));
+    gst_caps_unref(helperFirst);
+    gst_caps_unref(handFirst);
+    gst_object_unref(helperSrc);
+    gst_object_unref(handSrc);
+    for (GstCaps* caps : {first, same, second}) {
+        gst_caps_unref(caps);
+    }
 }
