@@ -163,12 +163,12 @@ bool VexaGstBaseGraph::createAndRunPreviewGraph()
         stopGraph();
     }
     m_pipeline = GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new(nullptr)));
-    m_bus = gst_pipeline_get_bus(GST_PIPELINE(m_pipeline));
+    m_bus = GstRef<GstBus>::adopt(gst_pipeline_get_bus(GST_PIPELINE(m_pipeline)));
 
     // The watch is served by the engine's GLib main-loop thread.
     auto* guard = new VexaGstBusWatchGuard;
     guard->graph = this;
-    guard->source = gst_bus_create_watch(m_bus);
+    guard->source = gst_bus_create_watch(m_bus.get());
     g_source_set_callback(guard->source, reinterpret_cast<GSourceFunc>(reinterpret_cast<void (*)()>(busMessageCb)),
                           guard, VexaGstBusWatchGuard::destroy);
     g_source_attach(guard->source, gloop ? g_main_loop_get_context(gloop) : nullptr);
@@ -182,7 +182,7 @@ bool VexaGstBaseGraph::createAndRunPreviewGraph()
         }
         return busSyncCb(bus, message, graph);
     };
-    gst_bus_set_sync_handler(m_bus, syncHandler, this, nullptr);
+    gst_bus_set_sync_handler(m_bus.get(), syncHandler, this, nullptr);
 
     if (!createSourceGraph()) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create source graph.");
@@ -262,8 +262,8 @@ int VexaGstBaseGraph::runGraphCallback(void* data)
         // flushes: it is handled now, so that the reason of the failure is not lost.
         if (graph->m_bus && graph->m_busWatch) {
             while (GstMessage* message = gst_bus_pop_filtered(
-                       graph->m_bus, static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_WARNING))) {
-                busMessageCb(graph->m_bus, message, graph->m_busWatch);
+                       graph->m_bus.get(), static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_WARNING))) {
+                busMessageCb(graph->m_bus.get(), message, graph->m_busWatch);
                 gst_message_unref(message);
             }
         }
@@ -290,10 +290,7 @@ void VexaGstBaseGraph::stopGraph()
     {
         // The mixer's pad goes with the pipeline; a later run rests again as its preview asks.
         QMutexLocker rest(&m_restLock);
-        if (m_restPad) {
-            gst_object_unref(m_restPad);
-            m_restPad = nullptr;
-        }
+        m_restPad.reset();
         m_restProbeId = 0;
         m_atRest = false;
         m_previewStarted = false;
@@ -334,16 +331,14 @@ void VexaGstBaseGraph::stopGraph()
     deleteDrawers();
     if (m_framePad) {
         if (m_frameProbeId) {
-            gst_pad_remove_probe(m_framePad, m_frameProbeId);
+            gst_pad_remove_probe(m_framePad.get(), m_frameProbeId);
         }
-        gst_object_unref(m_framePad);
-        m_framePad = nullptr;
+        m_framePad.reset();
     }
     m_frameProbeId = 0;
     if (m_previewTeePad) {
-        GraphHelper::releaseTeePad(m_previewTeePad);
-        gst_object_unref(m_previewTeePad);
-        m_previewTeePad = nullptr;
+        GraphHelper::releaseTeePad(m_previewTeePad.get());
+        m_previewTeePad.reset();
     }
     if (m_busWatch) {
         // Waits, without a cap, until a callback in progress has left; later ones see no graph.
@@ -357,9 +352,8 @@ void VexaGstBaseGraph::stopGraph()
         g_source_unref(source);
     }
     if (m_bus) {
-        gst_bus_set_sync_handler(m_bus, nullptr, nullptr, nullptr);
-        gst_object_unref(m_bus);
-        m_bus = nullptr;
+        gst_bus_set_sync_handler(m_bus.get(), nullptr, nullptr, nullptr);
+        m_bus.reset();
     }
     if (m_pipeline) {
         gst_object_unref(m_pipeline);
@@ -413,7 +407,7 @@ void VexaGstBaseGraph::stopGraph()
     m_ownsVideoFakeSinkBin = false;
     {
         QMutexLocker locker(&m_deferredLinkLock);
-        gst_clear_object(&m_deferredTee);
+        m_deferredTee.reset();
         m_deferredBranchesMade = false;
     }
     m_deferredStart = false;
@@ -511,32 +505,33 @@ void VexaGstBaseGraph::onMessageElement(GstMessage* message)
     if (!gst_structure_has_name(structure, "GstBinForwarded")) {
         return;
     }
-    GstMessage* wrapped = nullptr;
-    if (!gst_structure_get(structure, "message", GST_TYPE_MESSAGE, &wrapped, nullptr) || !wrapped) {
+    GstMessage* taken = nullptr;
+    if (!gst_structure_get(structure, "message", GST_TYPE_MESSAGE, &taken, nullptr) || !taken) {
         return;
     }
-    if (GST_MESSAGE_TYPE(wrapped) == GST_MESSAGE_EOS) {
-        GstObject* parent = GST_MESSAGE_SRC(wrapped) ? gst_object_get_parent(GST_MESSAGE_SRC(wrapped)) : nullptr;
-        if (parent) {
-            const QString name = QString::fromUtf8(GST_OBJECT_NAME(parent));
-            gst_object_unref(parent);
-            if (name.contains(QLatin1String("vexasink__"))) {
-                bool ok = false;
-                const int sinkId = name.split(QStringLiteral("__")).value(1).toInt(&ok, 10);
-                if (ok) {
-                    onStreamSinkStopped(sinkId);
-                }
+    const auto wrapped = GstRef<GstMessage>::adopt(taken);
+    if (GST_MESSAGE_TYPE(wrapped.get()) == GST_MESSAGE_EOS) {
+        GstObject* from = GST_MESSAGE_SRC(wrapped.get());
+        QString name;
+        if (const auto parent = GstRef<GstObject>::adopt(from ? gst_object_get_parent(from) : nullptr)) {
+            name = QString::fromUtf8(GST_OBJECT_NAME(parent.get()));
+        }
+        if (name.contains(QLatin1String("vexasink__"))) {
+            bool ok = false;
+            const int sinkId = name.split(QStringLiteral("__")).value(1).toInt(&ok, 10);
+            if (ok) {
+                onStreamSinkStopped(sinkId);
             }
         }
-    } else if (GST_MESSAGE_TYPE(wrapped) == GST_MESSAGE_SEGMENT_DONE) {
+    } else if (GST_MESSAGE_TYPE(wrapped.get()) == GST_MESSAGE_SEGMENT_DONE) {
         // A looping film: back to the start without a gap.
-        GstElement* element = GST_IS_ELEMENT(GST_MESSAGE_SRC(wrapped)) ? GST_ELEMENT(GST_MESSAGE_SRC(wrapped)) : nullptr;
+        GstObject* from = GST_MESSAGE_SRC(wrapped.get());
+        GstElement* element = GST_IS_ELEMENT(from) ? GST_ELEMENT(from) : nullptr;
         if (element) {
             gst_element_seek(element, 1.0, GST_FORMAT_TIME, GST_SEEK_FLAG_SEGMENT, GST_SEEK_TYPE_SET, 0,
                              GST_SEEK_TYPE_END, 0);
         }
     }
-    gst_message_unref(wrapped);
 }
 
 // --- Outputs -------------------------------------------------------------------------------
@@ -575,10 +570,9 @@ bool VexaGstBaseGraph::deleteSink(int sinkId)
     // An output whose bin is not fed (its link failed or it was never linked) would never see
     // the end of stream that reports its removal: it goes at once.
     GstElement* bin = sink->getBin();
-    GstPad* binPad = bin ? gst_element_get_static_pad(bin, "sink") : nullptr;
-    const bool fed = binPad && gst_pad_is_linked(binPad);
-    if (binPad) {
-        gst_object_unref(binPad);
+    bool fed = false;
+    if (const auto binPad = GstRef<GstPad>::adopt(bin ? gst_element_get_static_pad(bin, "sink") : nullptr)) {
+        fed = gst_pad_is_linked(binPad.get());
     }
     if (sink->getType() == VexaGstSink::SINK_TYPE_PREVIEW && (!fed || !m_running)) {
         findSink(sinkId, true);

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+#include "GstRef.h"
 #include "VexaGstCommon.h"
 #include "VexaGstBgRemovalParam.h"
 #include "VexaGstCompletionLock.h"
@@ -549,9 +550,9 @@ protected:
     // detach probe, after the end of stream sent into `drainPad` (taken over) when there is one.
     // Without a pad the branch does not reach the mixer: its elements go at once, and the detach
     // ends with the status of that removal.
-    void detachFromMixer(GstPad* pad, MixerDetachRecord* record, GstPad* drainPad);
-    // The caller holds m_mixerDetachLock; the worker gives it back.
-    void startSourceRemoval(GstPad* mixerPad, MixerDetachRecord* record, GstPad* branchPad = nullptr);
+    void detachFromMixer(GstRef<GstPad> pad, MixerDetachRecord* record, GstRef<GstPad> drainPad);
+    // The caller holds m_mixerDetachLock; the worker gives it back. The mixer pad is taken over.
+    void startSourceRemoval(GstRef<GstPad> mixerPad, MixerDetachRecord* record, GstPad* branchPad = nullptr);
     static int onRemoveSource(void* job);
 
     // The kind lists own the created sources; m_graphSources lists the attached ones
@@ -894,7 +895,7 @@ protected:
     // the branches behind it: whichever comes second links them. Under m_deferredLinkLock.
     QMutex m_deferredLinkLock;
     bool m_deferredBranchesMade = false;
-    GstElement* m_deferredTee = nullptr; // found before its branches were made (a reference)
+    GstRef<GstElement> m_deferredTee; // found before its branches were made
     bool m_hasAudio = false;
     int m_nextSourceId = 0;
     VIDEO_OUTPUT m_videoOutput = VIDEO_OUTPUT_OPENGL;
@@ -934,7 +935,7 @@ protected:
     int m_audioSinkCount = 0;
     VexaGstRenderer* m_renderer = nullptr;
     QSize m_previewResolution{0, 0};
-    GstPad* m_previewTeePad = nullptr;
+    GstRef<GstPad> m_previewTeePad;
     gulong m_resizeHandlerId = 0;
     gulong m_mouseMoveHandlerId = 0;
     // Frame statistics: written by the frame probe's thread, read by getDisplayFps.
@@ -946,10 +947,10 @@ protected:
     std::atomic<qint64> m_lastReadFpsElapsed{-1};
     std::atomic<int> m_frameCount{0};
     int m_lastFpsFrameCount = 0;
-    GstPad* m_framePad = nullptr;
+    GstRef<GstPad> m_framePad;
     GstElement* m_videoFakeSink = nullptr;
     bool m_deferredStart = false;
-    GstBus* m_bus = nullptr;
+    GstRef<GstBus> m_bus;
     std::atomic<bool> m_inBusCallback{false};
     std::atomic<bool> m_destroying{false};
     GstElement* m_audioFakeQueue = nullptr;
@@ -962,7 +963,7 @@ protected:
     bool m_previewShown = true;
     bool m_previewStarted = false;
     bool m_atRest = false;
-    GstPad* m_restPad = nullptr;
+    GstRef<GstPad> m_restPad;
     gulong m_restProbeId = 0;
     guint32 m_restSeqnum = 0;
     // The preview drawn at its window's size (m_previewScaleLock): the picture's size, the

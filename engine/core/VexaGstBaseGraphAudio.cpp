@@ -21,6 +21,7 @@
 #include "AudioDevice.h"
 #include "FilmSource.h"
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "MediaSource.h"
 #include "UriMediaSource.h"
 #include "VexaGstBaseGraph.h"
@@ -78,22 +79,13 @@ struct SonicfxJob {
     VexaGstBaseGraph* graph;
     AudioControl* control;
     GstElement* pipeline;
-    GstElement* mixer; // a reference, or null
-    // The bin to put in (a reference, made before the branch is blocked so that the capture
-    // waits only for the re-link), or null when the bin goes out.
-    GstElement* bin = nullptr;
+    GstRef<GstElement> mixer; // or empty
+    // The bin to put in (made before the branch is blocked so that the capture waits only for
+    // the re-link), or empty when the bin goes out.
+    GstRef<GstElement> bin;
     GstElement* pitch = nullptr;
     GstElement* echo = nullptr;
     std::atomic<bool> fired{false};
-    ~SonicfxJob()
-    {
-        if (mixer) {
-            gst_object_unref(mixer);
-        }
-        if (bin) {
-            gst_object_unref(bin);
-        }
-    }
 };
 
 // On the pad behind a source's effect bin: caps or a segment equal to what the pad already has
@@ -193,11 +185,10 @@ bool VexaGstBaseGraph::getAudioCaptureElement(GstElement* pipeline, GstElement**
         return false;
     }
     g_object_set(m_audioMixer, "latency", kMixerLatency, nullptr);
-    if (GstPad* mixerSrc = gst_element_get_static_pad(m_audioMixer, "src")) {
-        gst_pad_add_probe(mixerSrc,
+    if (const auto mixerSrc = GstRef<GstPad>::adopt(gst_element_get_static_pad(m_audioMixer, "src"))) {
+        gst_pad_add_probe(mixerSrc.get(),
                           static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM | GST_PAD_PROBE_TYPE_PULL),
                           keepMixerFormat, nullptr, nullptr);
-        gst_object_unref(mixerSrc);
     }
 
     ElementDescriptor silence(QStringLiteral("audiotestsrc"));
@@ -249,15 +240,13 @@ bool VexaGstBaseGraph::getAudioCaptureElement(GstElement* pipeline, GstElement**
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get decode output element");
             return false;
         }
-        GstPad* pad = gst_element_get_static_pad(output, "src");
+        const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(output, "src"));
         if (!pad) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get src pad");
             return false;
         }
         GstElement* bin = nullptr;
-        const bool converted = connectConvertAudioBin(source, pipeline, pad, &bin);
-        gst_object_unref(pad);
-        if (!converted) {
+        if (!connectConvertAudioBin(source, pipeline, pad.get(), &bin)) {
             return false;
         }
         GstElement* last = bin ? bin : output;
@@ -268,11 +257,8 @@ bool VexaGstBaseGraph::getAudioCaptureElement(GstElement* pipeline, GstElement**
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to audiomixer element");
             return false;
         }
-        GstPad* lastSrc = gst_element_get_static_pad(last, "src");
-        source->setMixerSinkPad(lastSrc ? gst_pad_get_peer(lastSrc) : nullptr);
-        if (lastSrc) {
-            gst_object_unref(lastSrc);
-        }
+        const auto lastSrc = GstRef<GstPad>::adopt(gst_element_get_static_pad(last, "src"));
+        source->setMixerSinkPad(lastSrc ? gst_pad_get_peer(lastSrc.get()) : nullptr);
         source->setAudioSourceLastElement(last);
     }
     // Every attached transport-stream card brings its audio (its branch was built with its
@@ -344,7 +330,7 @@ bool VexaGstBaseGraph::connectConvertAudioBin(AudioCaptureSource* source, GstEle
     }
     if (!gst_bin_add(GST_BIN(pipeline), made)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "faild to add convert audio bin");
-        gst_object_unref(made);
+        GstRef<GstElement>::adopt(made).reset(); // never added: freed here
         return false;
     }
     if (!GraphHelper::connect(pad, made)) {
@@ -364,6 +350,7 @@ bool VexaGstBaseGraph::connectPadToAudioMixer(GstPad* pad, GstPad** mixerPad, Gs
         return false;
     }
     GstPad* linkPad = pad;
+    GstRef<GstPad> binSrc;
     if (convertBin) {
         if (!GraphHelper::createConvertAudioBin(convertBin, m_audioSampleRate, m_audioChannels)) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create audio convert bin");
@@ -377,32 +364,30 @@ bool VexaGstBaseGraph::connectPadToAudioMixer(GstPad* pad, GstPad** mixerPad, Gs
             return false;
         }
         gst_element_sync_state_with_parent(convertBin);
-        linkPad = gst_element_get_static_pad(convertBin, "src");
-        if (!linkPad) {
+        binSrc = GstRef<GstPad>::adopt(gst_element_get_static_pad(convertBin, "src"));
+        if (!binSrc) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get src pad");
             return false;
         }
+        linkPad = binSrc.get();
     }
-    GstPad* request = gst_element_request_pad_simple(m_audioMixer, "sink_%u");
+    auto request = GstRef<GstPad>::adopt(gst_element_request_pad_simple(m_audioMixer, "sink_%u"));
     bool linked = false;
     if (!request) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get sink pad");
-    } else if (gst_pad_link(linkPad, request) == GST_PAD_LINK_OK) {
+    } else if (gst_pad_link(linkPad, request.get()) == GST_PAD_LINK_OK) {
         linked = true;
     } else {
         // A pad that carries nothing is not left on the mixer.
-        gst_element_release_request_pad(m_audioMixer, request);
-        gst_object_unref(request);
-        request = nullptr;
+        gst_element_release_request_pad(m_audioMixer, request.get());
+        request.reset();
     }
-    if (convertBin) {
-        gst_object_unref(linkPad);
-    }
+    binSrc.reset();
     if (!linked) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to audiomixer element");
         return false;
     }
-    *mixerPad = request;
+    *mixerPad = request.release();
     return true;
 }
 
@@ -438,15 +423,13 @@ bool VexaGstBaseGraph::connectStreamCardAudioToMixer(VideoAudioCaptureSource* ca
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get decode output element");
         return false;
     }
-    GstPad* pad = gst_element_get_static_pad(output, "src");
+    const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(output, "src"));
     if (!pad) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get src pad");
         return false;
     }
     GstElement* bin = nullptr;
-    const bool linked = connectPadToAudioMixer(pad, &bin);
-    gst_object_unref(pad);
-    if (!linked) {
+    if (!connectPadToAudioMixer(pad.get(), &bin)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to audiomixer element");
         return false;
     }
@@ -456,25 +439,18 @@ bool VexaGstBaseGraph::connectStreamCardAudioToMixer(VideoAudioCaptureSource* ca
 
 bool VexaGstBaseGraph::connectSourceToAudioMixer(Source* source, GstElement* output, GstElement* convertBin)
 {
-    GstPad* pad = output ? gst_element_get_static_pad(output, "src") : nullptr;
+    auto pad = GstRef<GstPad>::adopt(output ? gst_element_get_static_pad(output, "src") : nullptr);
     GstPad* mixerPad = nullptr;
-    const bool linked = pad && connectPadToAudioMixer(pad, &mixerPad, convertBin);
-    if (pad) {
-        gst_object_unref(pad);
-    }
+    const bool linked = pad && connectPadToAudioMixer(pad.get(), &mixerPad, convertBin);
+    pad.reset();
     if (!linked) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to audio mixer element");
         return false;
     }
-    GstPad* peer = gst_pad_get_peer(mixerPad);
-    GstElement* last = peer ? gst_pad_get_parent_element(peer) : nullptr;
-    if (peer) {
-        gst_object_unref(peer);
-    }
-    source->setAudioSourceLastElement(last);
-    if (last) {
-        gst_object_unref(last);
-    }
+    auto peer = GstRef<GstPad>::adopt(gst_pad_get_peer(mixerPad));
+    const auto last = GstRef<GstElement>::adopt(peer ? gst_pad_get_parent_element(peer.get()) : nullptr);
+    peer.reset();
+    source->setAudioSourceLastElement(last.get());
     source->setMixerSinkPad(mixerPad);
     return true;
 }
@@ -637,11 +613,8 @@ void VexaGstBaseGraph::disconnectSourceToAudioMixer(GstElement* pipeline, Source
     }
     GstPad* drainPad = nullptr;
     if (present && source->getSourceElement()) {
-        GstPad* captureSrc = gst_element_get_static_pad(source->getSourceElement(), "src");
-        drainPad = captureSrc ? gst_pad_get_peer(captureSrc) : nullptr;
-        if (captureSrc) {
-            gst_object_unref(captureSrc);
-        }
+        const auto captureSrc = GstRef<GstPad>::adopt(gst_element_get_static_pad(source->getSourceElement(), "src"));
+        drainPad = captureSrc ? gst_pad_get_peer(captureSrc.get()) : nullptr;
     }
     auto* record = new MixerDetachRecord{this, m_audioMixer, source, callback, userData, drainPad != nullptr};
     GstElement* last = source->getAudioSourceLastElement();
@@ -649,7 +622,7 @@ void VexaGstBaseGraph::disconnectSourceToAudioMixer(GstElement* pipeline, Source
     if (!pad) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get the last audio element of source %d", source->getId());
     }
-    detachFromMixer(pad, record, drainPad);
+    detachFromMixer(GstRef<GstPad>::adopt(pad), record, GstRef<GstPad>::adopt(drainPad));
 }
 
 // --- Creating -------------------------------------------------------------------------------
@@ -1182,25 +1155,22 @@ void VexaGstBaseGraph::reconnectSonicfx(Source* source)
     m_reconnectLock.lock();
     AudioControl* control = audioControlOf(source);
     GstElement* level = control ? control->getLevelElement() : nullptr;
-    GstPad* pad = level ? gst_element_get_static_pad(level, "src") : nullptr;
+    const auto pad = GstRef<GstPad>::adopt(level ? gst_element_get_static_pad(level, "src") : nullptr);
     if (!pad) {
         // Nothing to change: the lock goes back at once, so later changes do not hang.
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "no audio branch to change");
         m_reconnectLock.unlock();
         return;
     }
-    auto* job = new SonicfxJob{this, control, m_pipeline,
-                               m_audioMixer ? static_cast<GstElement*>(gst_object_ref(m_audioMixer)) : nullptr};
+    auto* job = new SonicfxJob{this, control, m_pipeline, GstRef<GstElement>::ref(m_audioMixer)};
     if (!control->getEffectBin()) {
-        if (GraphHelper::createSonicfxBin(&job->bin, &job->pitch, &job->echo)) {
-            gst_object_ref_sink(job->bin);
-        } else {
-            job->bin = nullptr;
+        GstElement* bin = nullptr;
+        if (GraphHelper::createSonicfxBin(&bin, &job->pitch, &job->echo)) {
+            job->bin = GstRef<GstElement>::adopt(bin);
         }
     }
-    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, sonicfxProbeCallback, job,
+    gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, sonicfxProbeCallback, job,
                       [](gpointer data) { delete static_cast<SonicfxJob*>(data); });
-    gst_object_unref(pad);
 }
 
 GstPadProbeReturn VexaGstBaseGraph::sonicfxProbeCallback(GstPad* pad, GstPadProbeInfo* info, void* data)
@@ -1215,45 +1185,48 @@ GstPadProbeReturn VexaGstBaseGraph::sonicfxProbeCallback(GstPad* pad, GstPadProb
     if (effect) {
         // Out: level -> tee again, the effect bin stopped and taken out (it has no thread of
         // its own, so this streaming thread may stop it).
-        GstPad* effectSink = gst_element_get_static_pad(effect, "sink");
-        GstPad* effectSrc = gst_element_get_static_pad(effect, "src");
-        GstPad* next = effectSrc ? gst_pad_get_peer(effectSrc) : nullptr;
-        keepStreamEventsOn(next);
+        auto effectSink = GstRef<GstPad>::adopt(gst_element_get_static_pad(effect, "sink"));
+        auto effectSrc = GstRef<GstPad>::adopt(gst_element_get_static_pad(effect, "src"));
+        auto next = GstRef<GstPad>::adopt(effectSrc ? gst_pad_get_peer(effectSrc.get()) : nullptr);
+        keepStreamEventsOn(next.get());
         // The pitch stage holds up to a window of audio: an end of stream makes it give all of
         // it out before the bin leaves (a gap in the mix otherwise), and stops at its output.
         // Nothing in the bin has a thread of its own, so this happens here and now.
         if (next && effectSink) {
-            const gulong stop = gst_pad_add_probe(effectSrc, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, stopEndOfStream,
-                                                  nullptr, nullptr);
-            gst_pad_send_event(effectSink, gst_event_new_eos());
-            gst_pad_remove_probe(effectSrc, stop);
+            const gulong stop = gst_pad_add_probe(effectSrc.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+                                                  stopEndOfStream, nullptr, nullptr);
+            gst_pad_send_event(effectSink.get(), gst_event_new_eos());
+            gst_pad_remove_probe(effectSrc.get(), stop);
         }
-        gst_pad_unlink(pad, effectSink);
+        gst_pad_unlink(pad, effectSink.get());
         if (next) {
-            gst_pad_unlink(effectSrc, next);
-            gst_pad_link(pad, next);
-            gst_object_unref(next);
+            gst_pad_unlink(effectSrc.get(), next.get());
+            gst_pad_link(pad, next.get());
         }
-        gst_object_unref(effectSink);
-        gst_object_unref(effectSrc);
+        // The pads go back before the bin leaves the pipeline.
+        next.reset();
+        effectSink.reset();
+        effectSrc.reset();
         control->setEffectBin(nullptr);
         control->setPitchElement(nullptr);
         control->setEchoElement(nullptr);
         GraphHelper::removeElement(job->pipeline, &effect);
     } else {
-        GstElement* bin = job->bin;
+        GstElement* bin = job->bin.get();
         GstElement* pitch = job->pitch;
         GstElement* echo = job->echo;
-        GstPad* next = gst_pad_get_peer(pad);
-        keepStreamEventsOn(next);
+        const auto next = GstRef<GstPad>::adopt(gst_pad_get_peer(pad));
+        keepStreamEventsOn(next.get());
         if (next && bin) {
             gst_bin_add(GST_BIN(job->pipeline), bin);
-            gst_pad_unlink(pad, next);
-            GstPad* binSink = gst_element_get_static_pad(bin, "sink");
-            GstPad* binSrc = gst_element_get_static_pad(bin, "src");
-            const bool linked = gst_pad_link(pad, binSink) == GST_PAD_LINK_OK && gst_pad_link(binSrc, next) == GST_PAD_LINK_OK;
-            gst_object_unref(binSink);
-            gst_object_unref(binSrc);
+            gst_pad_unlink(pad, next.get());
+            bool linked = false;
+            {
+                const auto binSink = GstRef<GstPad>::adopt(gst_element_get_static_pad(bin, "sink"));
+                const auto binSrc = GstRef<GstPad>::adopt(gst_element_get_static_pad(bin, "src"));
+                linked = gst_pad_link(pad, binSink.get()) == GST_PAD_LINK_OK
+                         && gst_pad_link(binSrc.get(), next.get()) == GST_PAD_LINK_OK;
+            }
             if (linked) {
                 gst_element_sync_state_with_parent(bin);
                 control->setEffectBin(bin);
@@ -1261,46 +1234,39 @@ GstPadProbeReturn VexaGstBaseGraph::sonicfxProbeCallback(GstPad* pad, GstPadProb
                 control->setEchoElement(echo);
             } else {
                 VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to audio effect bin");
-                GstPad* binPeer = gst_pad_get_peer(pad);
-                if (binPeer) {
-                    gst_pad_unlink(pad, binPeer);
-                    gst_object_unref(binPeer);
+                if (const auto binPeer = GstRef<GstPad>::adopt(gst_pad_get_peer(pad))) {
+                    gst_pad_unlink(pad, binPeer.get());
                 }
                 GraphHelper::removeElement(job->pipeline, &bin);
-                gst_pad_link(pad, next);
+                gst_pad_link(pad, next.get());
             }
         } else {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create audio effect bin");
         }
-        if (next) {
-            gst_object_unref(next);
-        }
     }
     // The mixer waits for the branch's new latency before the bin's first late block.
-    refreshMixerLatency(job->mixer);
+    refreshMixerLatency(job->mixer.get());
     job->graph->m_reconnectLock.unlock();
     return GST_PAD_PROBE_REMOVE;
 }
 
 void VexaGstBaseGraph::refreshMixerLatency(GstElement* mixer)
 {
-    GstPad* src = mixer ? gst_element_get_static_pad(mixer, "src") : nullptr;
+    const auto src = GstRef<GstPad>::adopt(mixer ? gst_element_get_static_pad(mixer, "src") : nullptr);
     if (!src) {
         return;
     }
-    GstQuery* query = gst_query_new_latency();
-    if (gst_pad_query(src, query)) {
+    const auto query = GstRef<GstQuery>::adopt(gst_query_new_latency());
+    if (gst_pad_query(src.get(), query.get())) {
         gboolean live = FALSE;
         GstClockTime min = 0;
         GstClockTime max = 0;
-        gst_query_parse_latency(query, &live, &min, &max);
+        gst_query_parse_latency(query.get(), &live, &min, &max);
         VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "audio mixer latency: live %d, min %" GST_TIME_FORMAT ", max %" GST_TIME_FORMAT,
                  live, GST_TIME_ARGS(min), GST_TIME_ARGS(max));
     } else {
         VEXA_LOG(kTag, LOG_LEVEL_WARNING, "the audio mixer did not answer its latency");
     }
-    gst_query_unref(query);
-    gst_object_unref(src);
 }
 
 // --- Monitor re-link after a change of the default output -------------------------------------

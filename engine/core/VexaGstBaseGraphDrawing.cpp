@@ -14,6 +14,7 @@
 #include "ClassDescriptionHelper.h"
 #include "GlslRepository.h"
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "PreviewDrawers.h"
 #include "VexaGstBaseGraph.h"
 #include "VexaGstLog.h"
@@ -165,23 +166,24 @@ void VexaGstBaseGraph::drawQuad(const Medora::VexaGstQuad& quad, const QColor& c
         m_reconnectLock.unlock();
         return;
     }
-    gst_object_ref_sink(element); // ours until the drawer holds it
-    if (m_previewSink && m_previewBin) {
-        GstElement* previous = GraphHelper::getBeforeElement(m_previewSink);
-        const bool inserted = previous && insertElementAndWait(previous, element, m_previewBin);
-        if (previous) {
-            gst_object_unref(previous);
-        }
-        if (inserted) {
-            QMutexLocker locker(&m_drawersLock);
-            m_drawQuad = new Medora::DrawQuad(canvasSize(), element);
+    {
+        // Ours until the drawer holds it.
+        const auto held = GstRef<GstElement>::adopt(element);
+        if (m_previewSink && m_previewBin) {
+            bool inserted = false;
+            if (const auto previous = GstRef<GstElement>::adopt(GraphHelper::getBeforeElement(m_previewSink))) {
+                inserted = insertElementAndWait(previous.get(), element, m_previewBin);
+            }
+            if (inserted) {
+                QMutexLocker locker(&m_drawersLock);
+                m_drawQuad = new Medora::DrawQuad(canvasSize(), element);
+            } else {
+                VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to insert the quad drawing element");
+            }
         } else {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to insert the quad drawing element");
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "preview sink is null");
         }
-    } else {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "preview sink is null");
     }
-    gst_object_unref(element);
     {
         QMutexLocker locker(&m_drawersLock);
         if (m_drawQuad) {
@@ -206,9 +208,10 @@ void VexaGstBaseGraph::stopDrawQuad()
         m_reconnectLock.unlock();
         return;
     }
-    GstElement* element = drawer->getElement();
-    const bool removed = m_previewBin && replaceElementAndWait(element, nullptr, m_previewBin);
-    gst_object_unref(element);
+    bool removed = false;
+    if (const auto element = GstRef<GstElement>::adopt(drawer->getElement())) {
+        removed = m_previewBin && replaceElementAndWait(element.get(), nullptr, m_previewBin);
+    }
     QMutexLocker locker(&m_drawersLock);
     if (removed) {
         delete m_drawQuad;
@@ -243,13 +246,14 @@ void VexaGstBaseGraph::drawImage(QString path, const QRect& rect, double alpha)
             m_reconnectLock.unlock();
             return;
         }
-        gst_object_ref_sink(element);
-        if (insertElementAndWait(m_previewDrawElement, element, m_previewBin)) {
-            m_imageOverlay = element; // the preview bin holds it
-        } else {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to insert the image overlay element");
+        {
+            const auto held = GstRef<GstElement>::adopt(element);
+            if (insertElementAndWait(m_previewDrawElement, element, m_previewBin)) {
+                m_imageOverlay = element; // the preview bin holds it
+            } else {
+                VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to insert the image overlay element");
+            }
         }
-        gst_object_unref(element);
         m_reconnectLock.unlock();
         if (!m_imageOverlay) {
             return;
@@ -293,15 +297,15 @@ void VexaGstBaseGraph::stopDrawImage()
         return;
     }
     m_reconnectLock.lock();
-    GstElement* element = m_imageOverlay;
-    m_imageOverlay = nullptr;
-    gst_object_ref(element);
-    if (!m_previewBin || !replaceElementAndWait(element, nullptr, m_previewBin)) {
-        // Still in the preview: it stays known, so that a later stop can take it out.
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to remove the image overlay element");
-        m_imageOverlay = element;
+    {
+        const auto element = GstRef<GstElement>::ref(m_imageOverlay);
+        m_imageOverlay = nullptr;
+        if (!m_previewBin || !replaceElementAndWait(element.get(), nullptr, m_previewBin)) {
+            // Still in the preview: it stays known, so that a later stop can take it out.
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to remove the image overlay element");
+            m_imageOverlay = element.get();
+        }
     }
-    gst_object_unref(element);
     m_reconnectLock.unlock();
     updatePreviewOverlaid();
 }

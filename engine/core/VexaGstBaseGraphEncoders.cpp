@@ -19,8 +19,10 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "MultipleOutputSource.h"
 #include "VexaGstBaseGraph.h"
 #include "VideoCaptureSource.h"
@@ -243,13 +245,12 @@ MEDIA_CODEC VexaGstBaseGraph::getVideoOutputCodec(int videoEncoder)
         }
     }
     GstElement* tee = source ? source->getVideoSourceTeeElement() : nullptr;
-    GstPad* pad = tee ? gst_element_request_pad_simple(tee, "src_%u") : nullptr;
+    const auto pad = GstRef<GstPad>::adopt(tee ? gst_element_request_pad_simple(tee, "src_%u") : nullptr);
     if (!pad) {
         return MEDIA_CODEC_NONE;
     }
-    const MEDIA_CODEC codec = GraphHelper::getPadCodec(pad);
-    gst_element_release_request_pad(tee, pad);
-    gst_object_unref(pad);
+    const MEDIA_CODEC codec = GraphHelper::getPadCodec(pad.get());
+    gst_element_release_request_pad(tee, pad.get());
     return codec;
 }
 
@@ -268,13 +269,12 @@ MEDIA_CODEC VexaGstBaseGraph::getAudioOutputCodec(int audioEncoder)
         }
     }
     GstElement* tee = source ? source->getAudioSourceTeeElement() : nullptr;
-    GstPad* pad = tee ? gst_element_request_pad_simple(tee, "src_%u") : nullptr;
+    const auto pad = GstRef<GstPad>::adopt(tee ? gst_element_request_pad_simple(tee, "src_%u") : nullptr);
     if (!pad) {
         return MEDIA_CODEC_NONE;
     }
-    const MEDIA_CODEC codec = GraphHelper::getPadCodec(pad);
-    gst_element_release_request_pad(tee, pad);
-    gst_object_unref(pad);
+    const MEDIA_CODEC codec = GraphHelper::getPadCodec(pad.get());
+    gst_element_release_request_pad(tee, pad.get());
     return codec;
 }
 
@@ -323,19 +323,17 @@ bool VexaGstBaseGraph::connectEncoder(VexaGstEncoder* encoder)
     if (encoder->isGraphConnected()) {
         return true;
     }
-    GstPad* videoPad = nullptr;
-    GstPad* audioPad = nullptr;
+    GstRef<GstPad> videoPad;
+    GstRef<GstPad> audioPad;
     // Pads of this attempt go back to their tees when it fails: a request pad left on the
     // capture video tee would keep it from ever being taken apart.
     auto fail = [&](const char* line) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "%s", line);
-        for (GstPad* pad : {videoPad, audioPad}) {
-            if (pad) {
-                if (!gst_pad_is_linked(pad)) {
-                    GraphHelper::releaseTeePad(pad);
-                }
-                gst_object_unref(pad);
+        for (GstRef<GstPad>* pad : {&videoPad, &audioPad}) {
+            if (*pad && !gst_pad_is_linked(pad->get())) {
+                GraphHelper::releaseTeePad(pad->get());
             }
+            pad->reset();
         }
         return false;
     };
@@ -350,7 +348,7 @@ bool VexaGstBaseGraph::connectEncoder(VexaGstEncoder* encoder)
                 }
             }
             GstElement* tee = source ? source->getVideoSourceTeeElement() : nullptr;
-            videoPad = tee ? gst_element_request_pad_simple(tee, "src_%u") : nullptr;
+            videoPad = GstRef<GstPad>::adopt(tee ? gst_element_request_pad_simple(tee, "src_%u") : nullptr);
             if (!videoPad) {
                 return fail("failed to source tee from video source");
             }
@@ -360,7 +358,8 @@ bool VexaGstBaseGraph::connectEncoder(VexaGstEncoder* encoder)
                                                     : GraphHelper::getEncoderPreferFormat(getVideoTeeFormat(m_videoTee), type);
             const VexaGstEncodingProfile profile = encoder->getEncodeProfile(); // a copy: keep it alive
             auto* h264 = dynamic_cast<H264EncodingProfile*>(profile.getVideoProfile(0));
-            videoPad = getVideoTeeSrcPad(format, GraphHelper::isHdrEncode(type, h264 && h264->getHdr()));
+            videoPad = GstRef<GstPad>::adopt(
+                getVideoTeeSrcPad(format, GraphHelper::isHdrEncode(type, h264 && h264->getHdr())));
         }
     }
     if (hasAudio(encoder->isAudioPassThroughMode())) {
@@ -387,34 +386,28 @@ bool VexaGstBaseGraph::connectEncoder(VexaGstEncoder* encoder)
                 }
             }
             GstElement* tee = source ? source->getAudioSourceTeeElement() : nullptr;
-            audioPad = tee ? gst_element_request_pad_simple(tee, "src_%u") : nullptr;
+            audioPad = GstRef<GstPad>::adopt(tee ? gst_element_request_pad_simple(tee, "src_%u") : nullptr);
             if (!audioPad) {
                 return fail("failed to source tee from audio source");
             }
         } else {
-            audioPad = getAudioTeeSrcPad();
+            audioPad = GstRef<GstPad>::adopt(getAudioTeeSrcPad());
         }
     }
     // An encoder that carries video and got no video pad would be reported added without it.
     if (video && !videoPad) {
         return fail("failed to get video tee src pad");
     }
-    if (!encoder->connectGraph(videoPad, audioPad)) {
+    if (!encoder->connectGraph(videoPad.get(), audioPad.get())) {
         return fail("failed to connect to encoder graph");
     }
     if (m_encoderVideoQueue) {
-        GstPad* queuePad = gst_element_get_static_pad(m_encoderVideoQueue, "sink");
-        const bool linked = queuePad && gst_pad_is_linked(queuePad);
-        if (queuePad) {
-            gst_object_unref(queuePad);
+        bool linked = false;
+        if (const auto queuePad = GstRef<GstPad>::adopt(gst_element_get_static_pad(m_encoderVideoQueue, "sink"))) {
+            linked = gst_pad_is_linked(queuePad.get());
         }
         if (!linked && !gst_element_link(m_videoTee, m_encoderVideoQueue)) {
             return fail("failed to link to queue element");
-        }
-    }
-    for (GstPad* pad : {videoPad, audioPad}) {
-        if (pad) {
-            gst_object_unref(pad);
         }
     }
     return true;
@@ -454,13 +447,8 @@ VIDEO_FORMAT VexaGstBaseGraph::getVideoTeeFormat(GstElement* tee)
     if (!tee) {
         return static_cast<VIDEO_FORMAT>(-1);
     }
-    GstPad* pad = gst_element_get_static_pad(tee, "sink");
-    if (!pad) {
-        return static_cast<VIDEO_FORMAT>(-1);
-    }
-    const VIDEO_FORMAT format = GraphHelper::getPadVideoFormat(pad);
-    gst_object_unref(pad);
-    return format;
+    const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(tee, "sink"));
+    return pad ? GraphHelper::getPadVideoFormat(pad.get()) : static_cast<VIDEO_FORMAT>(-1);
 }
 
 bool VexaGstBaseGraph::createAndConnectVideoTee(VIDEO_FORMAT format)
@@ -553,10 +541,10 @@ bool VexaGstBaseGraph::createVideoConvert(VIDEO_FORMAT from, VIDEO_FORMAT to, QS
 
 void VexaGstBaseGraph::removeVideoTee(int sinkId, bool report)
 {
-    GstPad* queuePad = m_encoderVideoQueue ? gst_element_get_static_pad(m_encoderVideoQueue, "sink") : nullptr;
-    GstPad* teePad = queuePad ? gst_pad_get_peer(queuePad) : nullptr;
-    if (queuePad) {
-        gst_object_unref(queuePad);
+    GstRef<GstPad> teePad;
+    if (const auto queuePad = GstRef<GstPad>::adopt(
+            m_encoderVideoQueue ? gst_element_get_static_pad(m_encoderVideoQueue, "sink") : nullptr)) {
+        teePad = GstRef<GstPad>::adopt(gst_pad_get_peer(queuePad.get()));
     }
     if (!teePad) {
         // The branch never received data: it goes at once.
@@ -564,8 +552,7 @@ void VexaGstBaseGraph::removeVideoTee(int sinkId, bool report)
         return;
     }
     auto* data = new RemoveVideoTeeData{this, sinkId, report};
-    gst_pad_add_probe(teePad, GST_PAD_PROBE_TYPE_BLOCKING, removeVideoTeeProbeCallback, data, nullptr);
-    gst_object_unref(teePad);
+    gst_pad_add_probe(teePad.get(), GST_PAD_PROBE_TYPE_BLOCKING, removeVideoTeeProbeCallback, data, nullptr);
 }
 
 GstPadProbeReturn VexaGstBaseGraph::removeVideoTeeProbeCallback(GstPad* pad, GstPadProbeInfo* info, void* data)
@@ -680,16 +667,16 @@ bool VexaGstBaseGraph::attachToEncoder(VexaGstEncoder* encoder, VexaGstSink* sin
     }
     outputs << sink;
     QList<VexaGstSink*> attached;
-    QList<GstPad*> requested;
+    std::vector<GstRef<GstPad>> requested;
     // Undoes what this attempt did: the outputs' encoder pads go back, their bins leave, their
     // ids leave the encoder's list (the last one starts the encoder's teardown), and an encoder
     // this attempt built but that feeds nothing is taken apart. The pads go first: an output
     // stopped while still linked answers "flushing" to the encoder's tee, which passed it up
     // through the encoder to the graph's own tees, and the graph's mixers stopped for good.
     auto undo = [&]() {
-        for (GstPad* pad : requested) {
-            GraphHelper::releaseTeePad(pad);
-            gst_object_unref(pad);
+        for (GstRef<GstPad>& pad : requested) {
+            GraphHelper::releaseTeePad(pad.get());
+            pad.reset();
         }
         requested.clear();
         for (VexaGstSink* output : outputs) {
@@ -712,7 +699,7 @@ bool VexaGstBaseGraph::attachToEncoder(VexaGstEncoder* encoder, VexaGstSink* sin
         GstPad* audio = audioPresent ? encoder->getTeeSrcPad(VEXA_MEDIA_TYPE_AUDIO) : nullptr;
         for (GstPad* pad : {video, audio}) {
             if (pad) {
-                requested << pad;
+                requested.push_back(GstRef<GstPad>::adopt(pad));
             }
         }
         // Listed before its first picture can come: a recording joining a stream's encoder stops
@@ -731,9 +718,7 @@ bool VexaGstBaseGraph::attachToEncoder(VexaGstEncoder* encoder, VexaGstSink* sin
     if (beforeListing && !beforeListing()) {
         return undo();
     }
-    for (GstPad* pad : requested) {
-        gst_object_unref(pad);
-    }
+    requested.clear();
     if (encoder->isVideoPassThroughMode()) {
         QMutexLocker lock(&m_kindListLock);
         if (m_videoSources.size() == 1) {
@@ -787,14 +772,13 @@ bool VexaGstBaseGraph::checkEncoderUsable(VexaGstEncoder* encoder)
         }
         for (ElementDescriptor& descriptor : list) {
             GraphHelper::toPlatformElement(descriptor);
-            GstElementFactory* factory =
-                gst_element_factory_find(descriptor.getPluginName().toUtf8().constData());
+            const auto factory = GstRef<GstElementFactory>::adopt(
+                gst_element_factory_find(descriptor.getPluginName().toUtf8().constData()));
             if (!factory) {
                 VEXA_LOG(kTag, LOG_LEVEL_ERROR, "video encoder %d is not available on this machine (no %s)",
                          static_cast<int>(video->getEncoder()), descriptor.getPluginName().toUtf8().constData());
                 return false;
             }
-            gst_object_unref(factory);
         }
         if (video->getBitrate() == 0) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "invalid video bit rate 0");
@@ -822,13 +806,13 @@ bool VexaGstBaseGraph::checkEncoderUsable(VexaGstEncoder* encoder)
             return false;
         }
         GraphHelper::toPlatformElement(element);
-        GstElementFactory* factory = gst_element_factory_find(element.getPluginName().toUtf8().constData());
+        const auto factory =
+            GstRef<GstElementFactory>::adopt(gst_element_factory_find(element.getPluginName().toUtf8().constData()));
         if (!factory) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "audio encoder %d is not available on this machine (no %s)",
                      static_cast<int>(audio->getEncoder()), element.getPluginName().toUtf8().constData());
             return false;
         }
-        gst_object_unref(factory);
         if (audio->getEncoder() != AUDIO_ENCODER_MULAW && audio->getBitrate() <= 0) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "invalid audio bit rate %d", audio->getBitrate());
             return false;
@@ -961,9 +945,9 @@ int VexaGstBaseGraph::addRecord(VexaGstRecordParam& param, int encoderId)
         return -1;
     }
     auto* record = new RecordData{this, param, encoderId, sink, std::atomic_load(&m_attachGate)};
-    GstPad* pad = gst_element_get_static_pad(m_videoTee, "sink");
-    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, addRecordProbeCallback, record, RecordData::destroy);
-    gst_object_unref(pad);
+    const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(m_videoTee, "sink"));
+    gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, addRecordProbeCallback, record,
+                      RecordData::destroy);
     return sinkId;
 }
 
@@ -1133,29 +1117,25 @@ void VexaGstBaseGraph::removeFailedSink(VexaGstSink* sink)
 {
     const int sinkId = sink->getId();
     GstElement* bin = sink->getBin();
-    QList<GstPad*> upstream;
+    std::vector<GstRef<GstPad>> upstream;
     for (const char* name : {"video_sink", "audio_sink"}) {
-        GstPad* pad = bin ? gst_element_get_static_pad(bin, name) : nullptr;
-        GstPad* peer = pad ? gst_pad_get_peer(pad) : nullptr;
-        if (pad) {
-            gst_object_unref(pad);
-        }
-        if (peer) {
-            upstream << peer;
+        const auto pad = GstRef<GstPad>::adopt(bin ? gst_element_get_static_pad(bin, name) : nullptr);
+        if (auto peer = GstRef<GstPad>::adopt(pad ? gst_pad_get_peer(pad.get()) : nullptr)) {
+            upstream.push_back(std::move(peer));
         }
     }
     auto finish = [this, sinkId]() {
         QMetaObject::invokeMethod(
             this, [this, sinkId]() { onStreamSinkStopped(sinkId); }, Qt::QueuedConnection);
     };
-    if (upstream.isEmpty()) {
+    if (upstream.empty()) {
         finish();
         return;
     }
-    auto* cut = new FailedSinkCut{this, sinkId, {upstream.size()}};
-    for (GstPad* pad : upstream) {
+    auto* cut = new FailedSinkCut{this, sinkId, {static_cast<int>(upstream.size())}};
+    for (GstRef<GstPad>& pad : upstream) {
         gst_pad_add_probe(
-            pad, GST_PAD_PROBE_TYPE_BLOCKING,
+            pad.get(), GST_PAD_PROBE_TYPE_BLOCKING,
             [](GstPad* blocked, GstPadProbeInfo* info, gpointer user) -> GstPadProbeReturn {
                 auto* probe = static_cast<FailedSinkCutProbe*>(user);
                 if (probe->fired.exchange(true)) {
@@ -1174,7 +1154,7 @@ void VexaGstBaseGraph::removeFailedSink(VexaGstSink* sink)
                 return GST_PAD_PROBE_REMOVE;
             },
             new FailedSinkCutProbe{cut}, [](gpointer data) { delete static_cast<FailedSinkCutProbe*>(data); });
-        gst_object_unref(pad);
+        pad.reset();
     }
 }
 

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "VexaGstBaseGraph.h"
 #include "VexaGstLog.h"
 #include "VexaGstStreamCore.h"
@@ -33,11 +34,11 @@ enum ChangeState { kWaiting = 0, kChanging = 1, kEnded = 2 };
 // changes, any of which may be the last to let go of it.
 struct VexaGstBaseGraph::ElementChange {
     VexaGstBaseGraph* graph = nullptr;
-    GstElement* bin = nullptr;
-    GstElement* oldElement = nullptr; // replacement only
-    GstElement* newElement = nullptr; // may be null for a removal
-    GstPad* upstream = nullptr;       // the source pad in front of the point of change (probed)
-    GstPad* downstream = nullptr;     // the sink pad behind it
+    GstRef<GstElement> bin;
+    GstRef<GstElement> oldElement; // replacement only
+    GstRef<GstElement> newElement; // may be empty for a removal
+    GstRef<GstPad> upstream;       // the source pad in front of the point of change (probed)
+    GstRef<GstPad> downstream;     // the sink pad behind it
     ElementChangeCallback callback = nullptr;
     void* userData = nullptr;
     gulong probeId = 0;
@@ -49,18 +50,11 @@ struct VexaGstBaseGraph::ElementChange {
 
     void releaseObjects()
     {
-        for (GstElement** element : {&bin, &oldElement, &newElement}) {
-            if (*element) {
-                gst_object_unref(*element);
-                *element = nullptr;
-            }
-        }
-        for (GstPad** pad : {&upstream, &downstream}) {
-            if (*pad) {
-                gst_object_unref(*pad);
-                *pad = nullptr;
-            }
-        }
+        bin.reset();
+        oldElement.reset();
+        newElement.reset();
+        upstream.reset();
+        downstream.reset();
     }
 };
 
@@ -87,16 +81,10 @@ bool linkThrough(GstPad* src, GstElement* element, GstPad* sink)
         // Neighbours that refuse each other's caps are joined without checks: the data decides.
         return gst_pad_link_full(src, sink, GST_PAD_LINK_CHECK_NOTHING) == GST_PAD_LINK_OK;
     }
-    GstPad* in = gst_element_get_static_pad(element, "sink");
-    GstPad* out = gst_element_get_static_pad(element, "src");
-    const bool ok = in && out && gst_pad_link(src, in) == GST_PAD_LINK_OK && gst_pad_link(out, sink) == GST_PAD_LINK_OK;
-    if (in) {
-        gst_object_unref(in);
-    }
-    if (out) {
-        gst_object_unref(out);
-    }
-    return ok;
+    const auto in = GstRef<GstPad>::adopt(gst_element_get_static_pad(element, "sink"));
+    const auto out = GstRef<GstPad>::adopt(gst_element_get_static_pad(element, "src"));
+    return in && out && gst_pad_link(src, in.get()) == GST_PAD_LINK_OK
+           && gst_pad_link(out.get(), sink) == GST_PAD_LINK_OK;
 }
 } // namespace
 
@@ -105,13 +93,8 @@ GstElement* VexaGstBaseGraph::getNextElementBySrcPad(GstPad* pad)
     if (!pad) {
         return nullptr;
     }
-    GstPad* peer = gst_pad_get_peer(pad);
-    if (!peer) {
-        return nullptr;
-    }
-    GstElement* next = gst_pad_get_parent_element(peer);
-    gst_object_unref(peer);
-    return next;
+    const auto peer = GstRef<GstPad>::adopt(gst_pad_get_peer(pad));
+    return peer ? gst_pad_get_parent_element(peer.get()) : nullptr;
 }
 
 // --- Ending a change ------------------------------------------------------------------------
@@ -141,7 +124,7 @@ gboolean VexaGstBaseGraph::elementChangeTimeoutCb(void* data)
     if (change->state.compare_exchange_strong(waiting, kEnded)) {
         // No data reached the point of change: nothing was changed, and nothing will be.
         if (change->upstream && change->probeId) {
-            gst_pad_remove_probe(change->upstream, change->probeId);
+            gst_pad_remove_probe(change->upstream.get(), change->probeId);
         }
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "no data reached the element change within %d ms, given up",
                  kElementChangeTimeoutMs);
@@ -162,7 +145,7 @@ void VexaGstBaseGraph::startElementChange(const std::shared_ptr<ElementChange>& 
     g_source_set_callback(timeout, elementChangeTimeoutCb, new ChangeHandle(change), deleteHolder);
     g_source_attach(timeout, gloop ? g_main_loop_get_context(gloop) : nullptr);
     g_source_unref(timeout);
-    change->probeId = gst_pad_add_probe(change->upstream, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, probe,
+    change->probeId = gst_pad_add_probe(change->upstream.get(), GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, probe,
                                         new ChangeHandle(change), deleteHolder);
 }
 
@@ -179,7 +162,7 @@ void VexaGstBaseGraph::cancelElementChanges()
             continue; // being made on a streaming thread, which ends it
         }
         if (change->upstream && change->probeId) {
-            gst_pad_remove_probe(change->upstream, change->probeId);
+            gst_pad_remove_probe(change->upstream.get(), change->probeId);
         }
         VEXA_LOG(kTag, LOG_LEVEL_WARNING, "element change given up: the graph stops");
         finishElementChange(change, false);
@@ -195,15 +178,15 @@ void VexaGstBaseGraph::insertElement(GstElement* previous, GstElement* element, 
     change->graph = this;
     change->callback = callback;
     change->userData = userData;
-    change->upstream = previous ? gst_element_get_static_pad(previous, "src") : nullptr;
-    change->downstream = change->upstream ? gst_pad_get_peer(change->upstream) : nullptr;
+    change->upstream = GstRef<GstPad>::adopt(previous ? gst_element_get_static_pad(previous, "src") : nullptr);
+    change->downstream = GstRef<GstPad>::adopt(change->upstream ? gst_pad_get_peer(change->upstream.get()) : nullptr);
     if (!element || !bin || !change->downstream) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "cannot insert an element: the point of change is not linked");
         finishElementChange(change, false);
         return;
     }
-    change->bin = GST_ELEMENT(gst_object_ref(bin));
-    change->newElement = GST_ELEMENT(gst_object_ref_sink(element));
+    change->bin = GstRef<GstElement>::ref(bin);
+    change->newElement = GstRef<GstElement>::adopt(GST_ELEMENT(gst_object_ref_sink(element)));
     startElementChange(change, insertElementProbeCb);
 }
 
@@ -215,27 +198,25 @@ GstPadProbeReturn VexaGstBaseGraph::insertElementProbeCb(GstPad* pad, GstPadProb
         return GST_PAD_PROBE_REMOVE; // given up before the data came
     }
     gst_pad_remove_probe(pad, GST_PAD_PROBE_INFO_ID(info));
-    gst_pad_unlink(change->upstream, change->downstream);
-    bool ok = gst_bin_add(GST_BIN(change->bin), change->newElement);
-    if (ok && !linkThrough(change->upstream, change->newElement, change->downstream)) {
+    gst_pad_unlink(change->upstream.get(), change->downstream.get());
+    bool ok = gst_bin_add(GST_BIN(change->bin.get()), change->newElement.get());
+    if (ok && !linkThrough(change->upstream.get(), change->newElement.get(), change->downstream.get())) {
         ok = false;
     }
     if (ok) {
-        gst_element_sync_state_with_parent(change->newElement);
+        gst_element_sync_state_with_parent(change->newElement.get());
     } else {
         // The branch stays as it was.
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link the inserted element");
-        GstElement* element = change->newElement;
-        if (GST_OBJECT_PARENT(element) == GST_OBJECT(change->bin)) {
+        GstElement* element = change->newElement.get();
+        if (GST_OBJECT_PARENT(element) == GST_OBJECT(change->bin.get())) {
             gst_element_set_state(element, GST_STATE_NULL);
-            gst_bin_remove(GST_BIN(change->bin), element);
+            gst_bin_remove(GST_BIN(change->bin.get()), element);
         }
-        GstPad* stray = gst_pad_get_peer(change->upstream);
-        if (stray) {
-            gst_pad_unlink(change->upstream, stray);
-            gst_object_unref(stray);
+        if (const auto stray = GstRef<GstPad>::adopt(gst_pad_get_peer(change->upstream.get()))) {
+            gst_pad_unlink(change->upstream.get(), stray.get());
         }
-        linkThrough(change->upstream, nullptr, change->downstream);
+        linkThrough(change->upstream.get(), nullptr, change->downstream.get());
     }
     change->state = kEnded;
     finishElementChange(change, ok);
@@ -246,32 +227,27 @@ GstPadProbeReturn VexaGstBaseGraph::insertElementProbeCb(GstPad* pad, GstPadProb
 void VexaGstBaseGraph::insertElementDirectly(GstElement* previous, GstElement* element, GstElement* bin,
                                              ElementChangeCallback callback, void* userData)
 {
-    GstPad* upstream = previous ? gst_element_get_static_pad(previous, "src") : nullptr;
-    GstPad* downstream = upstream ? gst_pad_get_peer(upstream) : nullptr;
-    bool ok = element && bin && downstream && gst_bin_add(GST_BIN(bin), element);
-    if (ok) {
-        gst_element_sync_state_with_parent(element);
-        gst_pad_unlink(upstream, downstream);
-        if (!linkThrough(upstream, element, downstream)) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link the inserted element");
-            GstPad* stray = gst_pad_get_peer(upstream);
-            if (stray) {
-                gst_pad_unlink(upstream, stray);
-                gst_object_unref(stray);
+    bool ok = false;
+    {
+        auto upstream = GstRef<GstPad>::adopt(previous ? gst_element_get_static_pad(previous, "src") : nullptr);
+        auto downstream = GstRef<GstPad>::adopt(upstream ? gst_pad_get_peer(upstream.get()) : nullptr);
+        ok = element && bin && downstream && gst_bin_add(GST_BIN(bin), element);
+        if (ok) {
+            gst_element_sync_state_with_parent(element);
+            gst_pad_unlink(upstream.get(), downstream.get());
+            if (!linkThrough(upstream.get(), element, downstream.get())) {
+                VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link the inserted element");
+                if (const auto stray = GstRef<GstPad>::adopt(gst_pad_get_peer(upstream.get()))) {
+                    gst_pad_unlink(upstream.get(), stray.get());
+                }
+                gst_element_set_state(element, GST_STATE_NULL);
+                gst_bin_remove(GST_BIN(bin), element);
+                linkThrough(upstream.get(), nullptr, downstream.get());
+                ok = false;
             }
-            gst_element_set_state(element, GST_STATE_NULL);
-            gst_bin_remove(GST_BIN(bin), element);
-            linkThrough(upstream, nullptr, downstream);
-            ok = false;
+        } else {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "cannot insert an element: the point of change is not linked");
         }
-    } else {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "cannot insert an element: the point of change is not linked");
-    }
-    if (upstream) {
-        gst_object_unref(upstream);
-    }
-    if (downstream) {
-        gst_object_unref(downstream);
     }
     if (callback) {
         callback(ok, userData);
@@ -287,24 +263,22 @@ void VexaGstBaseGraph::replaceElement(GstElement* oldElement, GstElement* elemen
     change->graph = this;
     change->callback = callback;
     change->userData = userData;
-    GstPad* oldSink = oldElement ? gst_element_get_static_pad(oldElement, "sink") : nullptr;
-    GstPad* oldSrc = oldElement ? gst_element_get_static_pad(oldElement, "src") : nullptr;
-    change->upstream = oldSink ? gst_pad_get_peer(oldSink) : nullptr;
-    change->downstream = oldSrc ? gst_pad_get_peer(oldSrc) : nullptr;
-    if (oldSink) {
-        gst_object_unref(oldSink);
-    }
-    if (oldSrc) {
-        gst_object_unref(oldSrc);
+    {
+        const auto oldSink =
+            GstRef<GstPad>::adopt(oldElement ? gst_element_get_static_pad(oldElement, "sink") : nullptr);
+        const auto oldSrc =
+            GstRef<GstPad>::adopt(oldElement ? gst_element_get_static_pad(oldElement, "src") : nullptr);
+        change->upstream = GstRef<GstPad>::adopt(oldSink ? gst_pad_get_peer(oldSink.get()) : nullptr);
+        change->downstream = GstRef<GstPad>::adopt(oldSrc ? gst_pad_get_peer(oldSrc.get()) : nullptr);
     }
     if (!bin || !change->upstream || !change->downstream) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "cannot replace an element: it is not linked on both sides");
         finishElementChange(change, false);
         return;
     }
-    change->bin = GST_ELEMENT(gst_object_ref(bin));
-    change->oldElement = GST_ELEMENT(gst_object_ref(oldElement));
-    change->newElement = element ? GST_ELEMENT(gst_object_ref_sink(element)) : nullptr;
+    change->bin = GstRef<GstElement>::ref(bin);
+    change->oldElement = GstRef<GstElement>::ref(oldElement);
+    change->newElement = GstRef<GstElement>::adopt(element ? GST_ELEMENT(gst_object_ref_sink(element)) : nullptr);
     startElementChange(change, removeElementProbeCb);
 }
 
@@ -312,36 +286,32 @@ void VexaGstBaseGraph::replaceElement(GstElement* oldElement, GstElement* elemen
 // the old element drain.
 static bool swapElements(VexaGstBaseGraph::ElementChange& change)
 {
-    GstPad* oldSrc = gst_element_get_static_pad(change.oldElement, "src");
-    if (oldSrc) {
-        gst_pad_unlink(oldSrc, change.downstream);
-        gst_object_unref(oldSrc);
+    if (const auto oldSrc = GstRef<GstPad>::adopt(gst_element_get_static_pad(change.oldElement.get(), "src"))) {
+        gst_pad_unlink(oldSrc.get(), change.downstream.get());
     }
-    gst_element_set_locked_state(change.oldElement, TRUE);
-    gst_element_set_state(change.oldElement, GST_STATE_NULL);
-    gst_bin_remove(GST_BIN(change.bin), change.oldElement);
+    gst_element_set_locked_state(change.oldElement.get(), TRUE);
+    gst_element_set_state(change.oldElement.get(), GST_STATE_NULL);
+    gst_bin_remove(GST_BIN(change.bin.get()), change.oldElement.get());
     bool ok = true;
     if (change.newElement) {
-        ok = gst_bin_add(GST_BIN(change.bin), change.newElement)
-             && linkThrough(change.upstream, change.newElement, change.downstream);
+        ok = gst_bin_add(GST_BIN(change.bin.get()), change.newElement.get())
+             && linkThrough(change.upstream.get(), change.newElement.get(), change.downstream.get());
         if (ok) {
-            gst_element_sync_state_with_parent(change.newElement);
+            gst_element_sync_state_with_parent(change.newElement.get());
         } else {
             // The new element cannot take the old one's place: the neighbours are joined, so
             // the branch at least goes on without it.
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link the replacing element");
-            if (GST_OBJECT_PARENT(change.newElement) == GST_OBJECT(change.bin)) {
-                gst_element_set_state(change.newElement, GST_STATE_NULL);
-                gst_bin_remove(GST_BIN(change.bin), change.newElement);
+            if (GST_OBJECT_PARENT(change.newElement.get()) == GST_OBJECT(change.bin.get())) {
+                gst_element_set_state(change.newElement.get(), GST_STATE_NULL);
+                gst_bin_remove(GST_BIN(change.bin.get()), change.newElement.get());
             }
-            GstPad* stray = gst_pad_get_peer(change.upstream);
-            if (stray) {
-                gst_pad_unlink(change.upstream, stray);
-                gst_object_unref(stray);
+            if (const auto stray = GstRef<GstPad>::adopt(gst_pad_get_peer(change.upstream.get()))) {
+                gst_pad_unlink(change.upstream.get(), stray.get());
             }
-            linkThrough(change.upstream, nullptr, change.downstream);
+            linkThrough(change.upstream.get(), nullptr, change.downstream.get());
         }
-    } else if (!linkThrough(change.upstream, nullptr, change.downstream)) {
+    } else if (!linkThrough(change.upstream.get(), nullptr, change.downstream.get())) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to join the neighbours of the removed element");
         ok = false;
     }
@@ -356,20 +326,20 @@ GstPadProbeReturn VexaGstBaseGraph::removeElementProbeCb(GstPad* pad, GstPadProb
         return GST_PAD_PROBE_REMOVE;
     }
     gst_pad_remove_probe(pad, GST_PAD_PROBE_INFO_ID(info));
-    GstPad* oldSink = gst_element_get_static_pad(change->oldElement, "sink");
-    GstPad* oldSrc = gst_element_get_static_pad(change->oldElement, "src");
-    gst_pad_unlink(change->upstream, oldSink);
+    auto oldSink = GstRef<GstPad>::adopt(gst_element_get_static_pad(change->oldElement.get(), "sink"));
+    const auto oldSrc = GstRef<GstPad>::adopt(gst_element_get_static_pad(change->oldElement.get(), "src"));
+    gst_pad_unlink(change->upstream.get(), oldSink.get());
     // What the old element holds drains out with an end of stream, which stops at its source
     // pad. Elements without a thread of their own drain within the call below.
     change->eosProbeId = gst_pad_add_probe(
-        oldSrc, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+        oldSrc.get(), static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
         removeElementEventProbeCb, new ChangeHandle(change), deleteHolder);
-    gst_pad_send_event(oldSink, gst_event_new_eos());
-    gst_object_unref(oldSink);
+    gst_pad_send_event(oldSink.get(), gst_event_new_eos());
+    oldSink.reset();
     if (!change->drained.exchange(true)) {
         // The end of stream is still on its way (the element queues, or dropped it): the
         // exchange is made now, so that the data held here finds the new chain linked.
-        gst_pad_remove_probe(oldSrc, change->eosProbeId);
+        gst_pad_remove_probe(oldSrc.get(), change->eosProbeId);
         const bool ok = swapElements(*change);
         change->state = kEnded;
         finishElementChange(change, ok);
@@ -380,7 +350,6 @@ GstPadProbeReturn VexaGstBaseGraph::removeElementProbeCb(GstPad* pad, GstPadProb
             g_usleep(100);
         }
     }
-    gst_object_unref(oldSrc);
     return GST_PAD_PROBE_OK;
 }
 
@@ -405,25 +374,22 @@ GstPadProbeReturn VexaGstBaseGraph::removeElementEventProbeCb(GstPad* pad, GstPa
 void VexaGstBaseGraph::removeElementDirectly(GstElement* element, GstElement* bin, ElementChangeCallback callback,
                                              void* userData)
 {
-    GstPad* sink = element ? gst_element_get_static_pad(element, "sink") : nullptr;
-    GstPad* src = element ? gst_element_get_static_pad(element, "src") : nullptr;
-    GstPad* upstream = sink ? gst_pad_get_peer(sink) : nullptr;
-    GstPad* downstream = src ? gst_pad_get_peer(src) : nullptr;
     bool ok = bin != nullptr && element != nullptr;
-    if (ok) {
-        gst_element_set_locked_state(element, TRUE);
-        gst_element_set_state(element, GST_STATE_NULL);
-        gst_bin_remove(GST_BIN(bin), element); // also unlinks it
-        if (upstream && downstream) {
-            ok = linkThrough(upstream, nullptr, downstream);
+    {
+        const auto sink = GstRef<GstPad>::adopt(element ? gst_element_get_static_pad(element, "sink") : nullptr);
+        const auto src = GstRef<GstPad>::adopt(element ? gst_element_get_static_pad(element, "src") : nullptr);
+        const auto upstream = GstRef<GstPad>::adopt(sink ? gst_pad_get_peer(sink.get()) : nullptr);
+        const auto downstream = GstRef<GstPad>::adopt(src ? gst_pad_get_peer(src.get()) : nullptr);
+        if (ok) {
+            gst_element_set_locked_state(element, TRUE);
+            gst_element_set_state(element, GST_STATE_NULL);
+            gst_bin_remove(GST_BIN(bin), element); // also unlinks it
+            if (upstream && downstream) {
+                ok = linkThrough(upstream.get(), nullptr, downstream.get());
+            }
         }
-    }
-    if (!ok) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to remove the element directly");
-    }
-    for (GstPad* pad : {sink, src, upstream, downstream}) {
-        if (pad) {
-            gst_object_unref(pad);
+        if (!ok) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to remove the element directly");
         }
     }
     if (callback) {

@@ -10,6 +10,7 @@
 
 #include "ClassDescriptionHelper.h"
 #include "GlslRepository.h"
+#include "GstRef.h"
 #include "Source.h"
 #include "RemoveBackground.h"
 #include "StickerEffectCfgParser.h"
@@ -642,9 +643,7 @@ GstElement* VexaGstBaseGraph::createKeystoneCorrectionElement(Medora::VexaGstKey
     GstElement* shader = gst_element_factory_make("glshader", nullptr);
     GString* text = GlslRepository::createAutoKeystoneCorrectionShader();
     if (!shader || !text) {
-        if (shader) {
-            gst_object_unref(gst_object_ref_sink(shader));
-        }
+        GstRef<GstElement>::adopt(shader).reset(); // never handed out: freed here
         if (text) {
             GlslRepository::freeShader(text);
         }

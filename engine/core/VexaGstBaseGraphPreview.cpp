@@ -10,6 +10,7 @@
 #include "ClassDescriptionHelper.h"
 #include "ElementDescriptor.h"
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "PreviewDrawers.h"
 #include "PreviewSink.h"
 #include "Source.h"
@@ -73,17 +74,16 @@ bool VexaGstBaseGraph::connectVideoPreviewSink()
             m_previewBin = nullptr;
             return false;
         }
-        GstPad* teePad = gst_element_request_pad_simple(sourceTee, "src_%u");
-        if (!teePad || !GraphHelper::connect(teePad, m_previewBin)) {
+        auto teePad = GstRef<GstPad>::adopt(gst_element_request_pad_simple(sourceTee, "src_%u"));
+        if (!teePad || !GraphHelper::connect(teePad.get(), m_previewBin)) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, m_videoTee ? "failed to connect to preivew" : "failed to link tee to preview");
             if (teePad) {
-                GraphHelper::releaseTeePad(teePad);
-                gst_object_unref(teePad);
+                GraphHelper::releaseTeePad(teePad.get());
             }
             return false;
         }
         // Kept, so that stopping the graph gives it back and the preview can be taken off.
-        m_previewTeePad = teePad;
+        m_previewTeePad = std::move(teePad);
     } else if (!connectVideoFakeSinkBin(sourceTee)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to connect to video fake sink bin");
         return false;
@@ -103,7 +103,8 @@ void VexaGstBaseGraph::startFrameStatistics()
     m_displayFps = 0.0;
     m_frameTimer.start();
     if (m_framePad && m_frameProbeId == 0) {
-        m_frameProbeId = gst_pad_add_probe(m_framePad, GST_PAD_PROBE_TYPE_BUFFER, videoFrameProbeCallback, this, nullptr);
+        m_frameProbeId =
+            gst_pad_add_probe(m_framePad.get(), GST_PAD_PROBE_TYPE_BUFFER, videoFrameProbeCallback, this, nullptr);
     }
 }
 
@@ -157,14 +158,8 @@ bool VexaGstBaseGraph::prepareDeferredPreview()
     // source graph is built): its picture's tee waits here for them.
     QMutexLocker locker(&m_deferredLinkLock);
     m_deferredBranchesMade = true;
-    GstElement* tee = m_deferredTee;
-    m_deferredTee = nullptr;
-    bool ok = true;
-    if (tee) {
-        ok = attachDeferredBranches(tee);
-        gst_object_unref(tee);
-    }
-    return ok;
+    const GstRef<GstElement> tee = std::move(m_deferredTee);
+    return tee ? attachDeferredBranches(tee.get()) : true;
 }
 
 bool VexaGstBaseGraph::linkDeferredPreview(GstElement* tee)
@@ -172,7 +167,7 @@ bool VexaGstBaseGraph::linkDeferredPreview(GstElement* tee)
     QMutexLocker locker(&m_deferredLinkLock);
     if (!m_deferredBranchesMade) {
         // Found before the run made the branches: they are linked as soon as they are made.
-        gst_object_replace(reinterpret_cast<GstObject**>(&m_deferredTee), GST_OBJECT(tee));
+        m_deferredTee = GstRef<GstElement>::ref(tee);
         return true;
     }
     return attachDeferredBranches(tee);
@@ -306,7 +301,7 @@ bool VexaGstBaseGraph::createVideoPreviewSinkBin()
         createRectDrawer(m_previewDrawElement);
     }
     if (!m_framePad) {
-        m_framePad = gst_element_get_static_pad(list.at(uploadIndex).getElement(), "src");
+        m_framePad = GstRef<GstPad>::adopt(gst_element_get_static_pad(list.at(uploadIndex).getElement(), "src"));
     }
     m_previewSink = list.last().getElement();
     if (scaleIndex >= 0) {
@@ -317,9 +312,8 @@ bool VexaGstBaseGraph::createVideoPreviewSinkBin()
         m_previewOverlaid = false;
         QWidget* view = static_cast<VexaGstQWidgetRenderer*>(m_renderer)->getView();
         m_previewWindowSize = view ? view->size() * view->devicePixelRatioF() : QSize();
-        GstPad* input = gst_element_get_static_pad(list.first().getElement(), "sink");
-        gst_pad_add_probe(input, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, previewCapsProbe, this, nullptr);
-        gst_object_unref(input);
+        const auto input = GstRef<GstPad>::adopt(gst_element_get_static_pad(list.first().getElement(), "sink"));
+        gst_pad_add_probe(input.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, previewCapsProbe, this, nullptr);
     }
     // The window sink starts without drawing; startPreview switches it on.
     if (hasProperty(m_previewSink, "do-render")) {
@@ -461,21 +455,20 @@ void VexaGstBaseGraph::updateRest()
         return;
     }
     GstElement* mixer = composingElement();
-    GstPad* pad = mixer ? gst_element_get_static_pad(mixer, "src") : nullptr;
+    auto pad = GstRef<GstPad>::adopt(mixer ? gst_element_get_static_pad(mixer, "src") : nullptr);
     if (!pad) {
         return;
     }
     GstEvent* qos = gst_event_new_qos(GST_QOS_TYPE_UNDERFLOW, 1.0, 0, kRestUntil);
     m_restSeqnum = gst_event_get_seqnum(qos);
-    m_restProbeId = gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, restEventProbe, this, nullptr);
-    if (!gst_pad_send_event(pad, qos)) {
+    m_restProbeId = gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, restEventProbe, this, nullptr);
+    if (!gst_pad_send_event(pad.get(), qos)) {
         VEXA_LOG(kTag, LOG_LEVEL_WARNING, "the mixer refused to rest: it keeps composing");
-        gst_pad_remove_probe(pad, m_restProbeId);
+        gst_pad_remove_probe(pad.get(), m_restProbeId);
         m_restProbeId = 0;
-        gst_object_unref(pad);
         return;
     }
-    m_restPad = pad;
+    m_restPad = std::move(pad);
     m_atRest = true;
     VEXA_LOG(kTag, LOG_LEVEL_INFO, "nobody sees the composed picture: the mixer rests");
 }
@@ -487,18 +480,16 @@ void VexaGstBaseGraph::leaveRest()
         return;
     }
     m_atRest = false;
-    GstPad* pad = m_restPad;
-    m_restPad = nullptr;
+    const GstRef<GstPad> pad = std::move(m_restPad);
     if (m_restProbeId) {
-        gst_pad_remove_probe(pad, m_restProbeId);
+        gst_pad_remove_probe(pad.get(), m_restProbeId);
         m_restProbeId = 0;
     }
     // Every frame is in time again: the next period is composed.
     GstEvent* qos = gst_event_new_qos(GST_QOS_TYPE_UNDERFLOW, 1.0, 0, 0);
-    if (!gst_pad_send_event(pad, qos)) {
+    if (!gst_pad_send_event(pad.get(), qos)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "the mixer did not take the end of its rest");
     }
-    gst_object_unref(pad);
     VEXA_LOG(kTag, LOG_LEVEL_INFO, "the mixer composes again");
 }
 
@@ -582,9 +573,8 @@ void VexaGstBaseGraph::applyPreviewScale()
     g_object_set(m_previewScaleCaps, "caps", caps, nullptr);
     gst_caps_unref(caps);
     // The drawing stage in front negotiates its output again at its next frame.
-    if (GstPad* input = gst_element_get_static_pad(m_previewScaleCaps, "sink")) {
-        gst_pad_push_event(input, gst_event_new_reconfigure());
-        gst_object_unref(input);
+    if (const auto input = GstRef<GstPad>::adopt(gst_element_get_static_pad(m_previewScaleCaps, "sink"))) {
+        gst_pad_push_event(input.get(), gst_event_new_reconfigure());
     }
     VEXA_LOG(kTag, LOG_LEVEL_INFO, "the preview is drawn at %dx%d (picture %dx%d, window %dx%d)", fitted.width(),
              fitted.height(), picture.width(), picture.height(), window.width(), window.height());
@@ -647,7 +637,7 @@ void VexaGstBaseGraph::stopPreviewThread(void* data)
         graph->m_reconnectLock.unlock();
         return;
     }
-    gst_pad_add_probe(graph->m_previewTeePad,
+    gst_pad_add_probe(graph->m_previewTeePad.get(),
                       static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM | GST_PAD_PROBE_TYPE_IDLE),
                       onRemovePreview, graph, nullptr);
 }
@@ -660,13 +650,10 @@ GstPadProbeReturn VexaGstBaseGraph::onRemovePreview(GstPad* pad, GstPadProbeInfo
     // The drawers go with the elements they draw on (the handlers that use them are gone).
     graph->deleteDrawers();
     if (graph->m_framePad && graph->m_frameProbeId) {
-        gst_pad_remove_probe(graph->m_framePad, graph->m_frameProbeId);
+        gst_pad_remove_probe(graph->m_framePad.get(), graph->m_frameProbeId);
         graph->m_frameProbeId = 0;
     }
-    if (graph->m_framePad) {
-        gst_object_unref(graph->m_framePad);
-        graph->m_framePad = nullptr;
-    }
+    graph->m_framePad.reset();
     {
         QMutexLocker locker(&graph->m_previewScaleLock);
         graph->m_previewScaleCaps = nullptr;
@@ -674,10 +661,10 @@ GstPadProbeReturn VexaGstBaseGraph::onRemovePreview(GstPad* pad, GstPadProbeInfo
     GraphHelper::removeElement(graph->m_pipeline, &graph->m_previewBin);
     graph->m_previewSink = nullptr;
     graph->m_previewDrawElement = nullptr;
-    GstPad* teePad = graph->m_previewTeePad;
-    graph->m_previewTeePad = nullptr;
-    GraphHelper::releaseTeePad(teePad);
-    gst_object_unref(teePad);
+    {
+        const GstRef<GstPad> teePad = std::move(graph->m_previewTeePad);
+        GraphHelper::releaseTeePad(teePad.get());
+    }
     graph->m_reconnectLock.unlock();
     return GST_PAD_PROBE_REMOVE;
 }
@@ -700,7 +687,7 @@ int VexaGstBaseGraph::addPrevew(VexaGstRenderer* renderer)
         return -1;
     }
     QMutexLocker lock(&m_outputLock);
-    GstPad* pad = gst_element_request_pad_simple(tee, "src_%u");
+    const auto pad = GstRef<GstPad>::adopt(gst_element_request_pad_simple(tee, "src_%u"));
     if (!pad) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "tee not found");
         return -1;
@@ -708,30 +695,26 @@ int VexaGstBaseGraph::addPrevew(VexaGstRenderer* renderer)
     const int id = m_nextSinkId++;
     auto* callbackData = new SinkCallbackData{this, id, -1};
     auto* sink = new Medora::Sink::PreviewSink(id, m_pipeline, renderer, m_videoOutput, callbackData);
-    GstCaps* caps = gst_pad_get_current_caps(pad);
+    auto caps = GstRef<GstCaps>::adopt(gst_pad_get_current_caps(pad.get()));
     if (!caps) {
-        caps = gst_pad_query_caps(pad, nullptr);
+        caps = GstRef<GstCaps>::adopt(gst_pad_query_caps(pad.get(), nullptr));
     }
-    bool ok = sink->createGraph(caps);
+    bool ok = sink->createGraph(caps.get());
     if (!ok) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create preview sink graph");
-    } else if (!(ok = sink->connectGraph(pad, nullptr))) {
+    } else if (!(ok = sink->connectGraph(pad.get(), nullptr))) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to connect preview sink graph");
         sink->onStopGraph(); // nothing of a failed preview stays in the pipeline
     }
-    if (caps) {
-        gst_caps_unref(caps);
-    }
+    caps.reset();
     if (!ok) {
         delete callbackData;
         delete sink;
-        GraphHelper::releaseTeePad(pad);
-        gst_object_unref(pad);
+        GraphHelper::releaseTeePad(pad.get());
         return -1;
     }
     m_sinks.append(sink);
     Q_EMIT addSinkStatus(ADD_SINK_OK, id);
-    gst_object_unref(pad);
     return id;
 }
 
@@ -782,24 +765,16 @@ namespace {
 // output can come and go before the next audio block, and the fake pair linked again for that
 // removal must not be the one this probe takes away.
 struct LeavingFakeBranch {
-    GstElement* queue;
-    GstElement* sink;
-    static void destroy(gpointer data)
-    {
-        auto* branch = static_cast<LeavingFakeBranch*>(data);
-        gst_object_unref(branch->queue);
-        gst_object_unref(branch->sink);
-        delete branch;
-    }
+    GstRef<GstElement> queue;
+    GstRef<GstElement> sink;
+    static void destroy(gpointer data) { delete static_cast<LeavingFakeBranch*>(data); }
     void leave()
     {
-        for (GstElement* element : {queue, sink}) {
-            GstObject* parent = gst_object_get_parent(GST_OBJECT(element));
-            if (parent) {
+        for (GstElement* element : {queue.get(), sink.get()}) {
+            if (const auto parent = GstRef<GstObject>::adopt(gst_object_get_parent(GST_OBJECT(element)))) {
                 gst_element_set_locked_state(element, TRUE);
                 gst_element_set_state(element, GST_STATE_NULL);
-                gst_bin_remove(GST_BIN(parent), element);
-                gst_object_unref(parent);
+                gst_bin_remove(GST_BIN(parent.get()), element);
             }
         }
     }
@@ -811,15 +786,13 @@ void VexaGstBaseGraph::removeAudioFakeSink()
     if (!m_audioFakeQueue || !m_audioFakeSink) {
         return;
     }
-    auto* branch = new LeavingFakeBranch{GST_ELEMENT(gst_object_ref(m_audioFakeQueue)),
-                                         GST_ELEMENT(gst_object_ref(m_audioFakeSink))};
+    auto* branch = new LeavingFakeBranch{GstRef<GstElement>::ref(m_audioFakeQueue),
+                                         GstRef<GstElement>::ref(m_audioFakeSink)};
     m_audioFakeQueue = nullptr;
     m_audioFakeSink = nullptr;
-    GstPad* queuePad = gst_element_get_static_pad(branch->queue, "sink");
-    GstPad* teePad = queuePad ? gst_pad_get_peer(queuePad) : nullptr;
-    if (queuePad) {
-        gst_object_unref(queuePad);
-    }
+    auto queuePad = GstRef<GstPad>::adopt(gst_element_get_static_pad(branch->queue.get(), "sink"));
+    const auto teePad = GstRef<GstPad>::adopt(queuePad ? gst_pad_get_peer(queuePad.get()) : nullptr);
+    queuePad.reset();
     if (!teePad) {
         // Not fed: nothing streams through it.
         branch->leave();
@@ -830,18 +803,16 @@ void VexaGstBaseGraph::removeAudioFakeSink()
     // may run at the end of a latency query, in the thread that is bringing the sinks to
     // PLAYING, and stopping the fake queue there waits for its thread, which waits in the
     // fake sink for that same state change.
-    gst_pad_add_probe(teePad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, removeFakeSinkCb, branch,
+    gst_pad_add_probe(teePad.get(), GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, removeFakeSinkCb, branch,
                       LeavingFakeBranch::destroy);
-    gst_object_unref(teePad);
 }
 
 GstPadProbeReturn VexaGstBaseGraph::removeFakeSinkCb(GstPad* pad, GstPadProbeInfo*, void* data)
 {
     auto* branch = static_cast<LeavingFakeBranch*>(data);
-    GstPad* peer = gst_pad_get_peer(pad);
-    if (peer) {
-        gst_pad_unlink(pad, peer);
-        gst_object_unref(peer);
+    if (auto peer = GstRef<GstPad>::adopt(gst_pad_get_peer(pad))) {
+        gst_pad_unlink(pad, peer.get());
+        peer.reset();
         GraphHelper::releaseTeePad(pad);
         branch->leave();
     }
@@ -887,7 +858,7 @@ bool VexaGstBaseGraph::createVideoFakeSinkBin()
     }
     g_object_set(m_videoFakeSink, "sync", FALSE, nullptr);
     if (!m_framePad) {
-        m_framePad = gst_element_get_static_pad(m_videoFakeSink, "sink");
+        m_framePad = GstRef<GstPad>::adopt(gst_element_get_static_pad(m_videoFakeSink, "sink"));
         if (!m_framePad) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get video sink pad");
             return false;

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "ImageHelper.h"
 #include "VexaGstBaseGraph.h"
 #include "VexaGstLog.h"
@@ -28,19 +29,15 @@ struct VexaGstBaseGraph::OutputSnapshot {
     IMAGE_FORMAT format = IMAGE_FORMAT_PNG;
     QString path;
     bool glMemory = false;
-    GstPad* pad = nullptr;
+    GstRef<GstPad> pad;
     gulong probeId = 0;
-    GstSample* sample = nullptr;
+    GstRef<GstSample> sample;
     GSource* timeout = nullptr;
 
     ~OutputSnapshot()
     {
-        if (sample) {
-            gst_sample_unref(sample);
-        }
-        if (pad) {
-            gst_object_unref(pad);
-        }
+        sample.reset();
+        pad.reset();
         if (timeout) {
             g_source_unref(timeout);
         }
@@ -56,13 +53,10 @@ struct VexaGstBaseGraph::OutputSnapshot {
         }
         graph = nullptr;
         if (probeId && pad) {
-            gst_pad_remove_probe(pad, probeId);
+            gst_pad_remove_probe(pad.get(), probeId);
         }
         probeId = 0;
-        if (sample) {
-            gst_sample_unref(sample);
-            sample = nullptr;
-        }
+        sample.reset();
         if (timeout) {
             g_source_destroy(timeout);
         }
@@ -166,15 +160,15 @@ bool VexaGstBaseGraph::takeSnapshot(int sourceId, IMAGE_FORMAT format, QString p
     job->format = format;
     job->path = path;
     job->glMemory = m_videoOutput == VIDEO_OUTPUT_OPENGL;
-    job->pad = GST_PAD(gst_object_ref(m_framePad));
+    job->pad = GstRef<GstPad>::ref(m_framePad.get());
     m_snapshot = job;
     m_snapshotPending = true;
     std::lock_guard<std::mutex> jobLock(job->mutex);
     job->timeout = g_timeout_source_new(kSnapshotTimeoutMs);
     g_source_set_callback(job->timeout, snapshotTimeoutCb, new SnapshotHandle(job), deleteHandle);
     g_source_attach(job->timeout, engineContext());
-    job->probeId =
-        gst_pad_add_probe(job->pad, GST_PAD_PROBE_TYPE_BUFFER, snapshotProbeCallback, new SnapshotHandle(job), deleteHandle);
+    job->probeId = gst_pad_add_probe(job->pad.get(), GST_PAD_PROBE_TYPE_BUFFER, snapshotProbeCallback,
+                                     new SnapshotHandle(job), deleteHandle);
     return true;
 }
 
@@ -186,26 +180,24 @@ GstPadProbeReturn VexaGstBaseGraph::snapshotProbeCallback(GstPad* pad, GstPadPro
         return GST_PAD_PROBE_REMOVE; // ended, or this frame came after the one taken
     }
     job->probeId = 0;
-    GstCaps* caps = gst_pad_get_current_caps(pad);
+    auto caps = GstRef<GstCaps>::adopt(gst_pad_get_current_caps(pad));
     if (caps && job->glMemory) {
         // The sample describes plain raw video: mapping the GL buffer reads it back.
-        gchar* text = gst_caps_to_string(caps);
+        gchar* text = gst_caps_to_string(caps.get());
         QString plain = QString::fromUtf8(text).remove(QStringLiteral("(memory:GLMemory)"));
         g_free(text);
-        gst_caps_unref(caps);
-        caps = gst_caps_from_string(plain.toUtf8().constData());
+        caps = GstRef<GstCaps>::adopt(gst_caps_from_string(plain.toUtf8().constData()));
     }
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-    GstSample* sample = caps && buffer ? gst_sample_new(buffer, caps, nullptr, nullptr) : nullptr;
-    if (caps) {
-        gst_caps_unref(caps);
-    }
+    auto sample = GstRef<GstSample>::adopt(caps && buffer ? gst_sample_new(buffer, caps.get(), nullptr, nullptr)
+                                                          : nullptr);
+    caps.reset();
     if (!sample) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "snapshot sample is null");
         job->finish(SNAPSHOT_FAILED);
         return GST_PAD_PROBE_REMOVE;
     }
-    job->sample = sample;
+    job->sample = std::move(sample);
     GSource* idle = g_idle_source_new();
     g_source_set_callback(idle, takeSnapshotCb, new SnapshotHandle(job), deleteHandle);
     g_source_attach(idle, engineContext());
@@ -224,7 +216,7 @@ gboolean VexaGstBaseGraph::takeSnapshotCb(void* data)
     if (!job->sample) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "snapshot sample is null");
     } else {
-        status = job->graph->saveSnapshotSample(job->sample, job->format, job->path);
+        status = job->graph->saveSnapshotSample(job->sample.get(), job->format, job->path);
     }
     job->finish(status);
     return G_SOURCE_REMOVE;
@@ -262,14 +254,14 @@ void VexaGstBaseGraph::cancelSnapshot()
 SNAPSHOT_STATUS VexaGstBaseGraph::saveSnapshotSample(GstSample* sample, IMAGE_FORMAT format, const QString& path)
 {
     if (m_videoOutput == VIDEO_OUTPUT_VULKAN) {
-        GstSample* rgb = downloadVulkanSampleToRgbSample(sample);
+        const auto rgb = GstRef<GstSample>::adopt(downloadVulkanSampleToRgbSample(sample));
         if (!rgb) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "rgb sample is null");
             return SNAPSHOT_FAILED;
         }
         SNAPSHOT_STATUS status = SNAPSHOT_FAILED;
-        const QSize size = GraphHelper::getCapsResolution(gst_sample_get_caps(rgb));
-        GstBuffer* buffer = gst_sample_get_buffer(rgb);
+        const QSize size = GraphHelper::getCapsResolution(gst_sample_get_caps(rgb.get()));
+        GstBuffer* buffer = gst_sample_get_buffer(rgb.get());
         GstMapInfo map;
         if (!buffer) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get buffer");
@@ -279,7 +271,6 @@ SNAPSHOT_STATUS VexaGstBaseGraph::saveSnapshotSample(GstSample* sample, IMAGE_FO
             status = ImageHelper::saveRgb24ToImage(map.data, size, format, path) ? SNAPSHOT_OK : SNAPSHOT_FAILED;
             gst_buffer_unmap(buffer, &map);
         }
-        gst_sample_unref(rgb);
         return status;
     }
     const VIDEO_FORMAT videoFormat = GraphHelper::getPadVideoFormat(gst_sample_get_caps(sample));
@@ -298,14 +289,15 @@ GstSample* VexaGstBaseGraph::downloadVulkanSampleToRgbSample(GstSample* sample)
     appsink.addProperty(QStringLiteral("caps"), "video/x-raw,format=RGB");
     list << appsrc << ElementDescriptor(QStringLiteral("vulkandownload")) << ElementDescriptor(QStringLiteral("videoconvert"))
          << appsink;
-    GstElement* pipeline = nullptr;
-    if (!GraphHelper::createTransformPipeline(&pipeline, list)) {
+    GstElement* made = nullptr;
+    if (!GraphHelper::createTransformPipeline(&made, list)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to convert frame");
         return nullptr;
     }
+    const auto pipeline = GstRef<GstElement>::adopt(made);
     GstSample* result = nullptr;
-    GstBus* bus = gst_element_get_bus(pipeline);
-    if (gst_element_set_state(pipeline, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE) {
+    auto bus = GstRef<GstBus>::adopt(gst_element_get_bus(pipeline.get()));
+    if (gst_element_set_state(pipeline.get(), GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE) {
         GstElement* src = list.first().getElement();
         GstElement* sink = list.last().getElement();
         g_object_set(src, "caps", gst_sample_get_caps(sample), nullptr);
@@ -314,23 +306,20 @@ GstSample* VexaGstBaseGraph::downloadVulkanSampleToRgbSample(GstSample* sample)
         GstFlowReturn flow = GST_FLOW_OK;
         g_signal_emit_by_name(src, "push-buffer", gst_sample_get_buffer(sample), &flow);
         // Bounded: this runs on the engine's GLib thread, which every graph's bus needs.
-        GstMessage* message = gst_bus_timed_pop_filtered(
-            bus, kDownloadWait, static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE));
+        const auto message = GstRef<GstMessage>::adopt(gst_bus_timed_pop_filtered(
+            bus.get(), kDownloadWait, static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE)));
         if (!message) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to convert frame");
-        } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+        } else if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to convert frame");
-        } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE) {
+        } else if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ASYNC_DONE) {
             g_signal_emit_by_name(sink, "pull-preroll", &result);
         } else {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "unknown message type");
         }
-        if (message) {
-            gst_message_unref(message);
-        }
     }
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
+    bus.reset();
+    // Stopped before its reference goes.
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
     return result;
 }

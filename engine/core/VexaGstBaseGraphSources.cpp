@@ -19,6 +19,7 @@
 
 #include "AppVideoCaptureSource.h"
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "QWidgetSource.h"
 #include "ScreenCaptureSource.h"
 #include "TextSource.h"
@@ -65,8 +66,8 @@ QString boundedText(const char* field)
 
 // Removal job of the worker: the mixer pad to release (or none) and the detach record.
 struct RemovalJob {
-    GstPad* mixerPad;
-    GstPad* branchPad;
+    GstRef<GstPad> mixerPad;
+    GstRef<GstPad> branchPad;
     VexaGstBaseGraph::MixerDetachRecord* record;
 };
 
@@ -831,22 +832,16 @@ struct MixerDetachProbe {
 };
 } // namespace
 
-void VexaGstBaseGraph::detachFromMixer(GstPad* pad, MixerDetachRecord* record, GstPad* drainPad)
+void VexaGstBaseGraph::detachFromMixer(GstRef<GstPad> pad, MixerDetachRecord* record, GstRef<GstPad> drainPad)
 {
     if (!pad) {
-        if (drainPad) {
-            gst_object_unref(drainPad);
-        }
+        drainPad.reset();
         m_mixerDetachLock.lock();
-        GstPad* mixerPad = record->source->getMixerSinkPad();
-        if (mixerPad) {
-            gst_object_ref(mixerPad);
-        }
-        startSourceRemoval(mixerPad, record);
+        startSourceRemoval(GstRef<GstPad>::ref(record->source->getMixerSinkPad()), record);
         return;
     }
-    addMixerDetachProbe(pad, record);
-    gst_object_unref(pad);
+    addMixerDetachProbe(pad.get(), record);
+    pad.reset();
     if (drainPad) {
         // The end of stream is the last thing the branch takes from its source, which goes
         // with the branch. A source whose streaming thread starts only now (slow to start:
@@ -855,9 +850,9 @@ void VexaGstBaseGraph::detachFromMixer(GstPad* pad, MixerDetachRecord* record, G
         // dropping what it holds: the source's allocation query, given up when the queue
         // stopped at the old end of stream, stays queued after its sender freed it and is
         // read again later. Queries answered on the spot (caps) still pass.
-        if (GstPad* sourcePad = gst_pad_get_peer(drainPad)) {
+        if (const auto sourcePad = GstRef<GstPad>::adopt(gst_pad_get_peer(drainPad.get()))) {
             gst_pad_add_probe(
-                sourcePad,
+                sourcePad.get(),
                 static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_DATA_DOWNSTREAM | GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM),
                 [](GstPad*, GstPadProbeInfo* info, gpointer) {
                     if ((GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM)
@@ -867,12 +862,10 @@ void VexaGstBaseGraph::detachFromMixer(GstPad* pad, MixerDetachRecord* record, G
                     return GST_PAD_PROBE_DROP;
                 },
                 nullptr, nullptr);
-            gst_object_unref(sourcePad);
         }
-        if (!gst_pad_send_event(drainPad, gst_event_new_eos())) {
+        if (!gst_pad_send_event(drainPad.get(), gst_event_new_eos())) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to send end of stream to source %d", record->source->getId());
         }
-        gst_object_unref(drainPad);
     }
 }
 
@@ -915,35 +908,30 @@ GstPadProbeReturn VexaGstBaseGraph::mixerSrcPadProbeCallback(GstPad* pad, GstPad
     gst_pad_remove_probe(pad, GST_PAD_PROBE_INFO_ID(info));
     VexaGstBaseGraph* graph = record->graph;
     Source* source = record->source;
-    GstPad* mixerPad = nullptr;
+    GstRef<GstPad> mixerPad;
     if (joinsMixerDirectly(source->getType())) {
-        mixerPad = source->getMixerSinkPad();
-        if (mixerPad) {
-            gst_object_ref(mixerPad);
-        }
+        mixerPad = GstRef<GstPad>::ref(source->getMixerSinkPad());
     }
 
     graph->m_mixerDetachLock.lock();
     if (mixerPad) {
-        GstPad* branchPad = gst_pad_get_peer(mixerPad);
-        if (branchPad) {
-            gst_pad_unlink(branchPad, mixerPad);
-            gst_object_unref(branchPad);
+        if (const auto branchPad = GstRef<GstPad>::adopt(gst_pad_get_peer(mixerPad.get()))) {
+            gst_pad_unlink(branchPad.get(), mixerPad.get());
         }
     } else {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "no mixer pad to detach the source %d from", source->getId());
     }
     // The source's elements go in every case, so that the detach always ends with a status.
-    graph->startSourceRemoval(mixerPad, record, pad);
+    graph->startSourceRemoval(std::move(mixerPad), record, pad);
     return GST_PAD_PROBE_DROP;
 }
 
-void VexaGstBaseGraph::startSourceRemoval(GstPad* mixerPad, MixerDetachRecord* record, GstPad* branchPad)
+void VexaGstBaseGraph::startSourceRemoval(GstRef<GstPad> mixerPad, MixerDetachRecord* record, GstPad* branchPad)
 {
     // The caller holds m_mixerDetachLock; the worker gives it back.
     delete m_sourceRemovalThread;
     m_sourceRemovalThread = new VexaThread();
-    auto* job = new RemovalJob{mixerPad, branchPad ? GST_PAD(gst_object_ref(branchPad)) : nullptr, record};
+    auto* job = new RemovalJob{std::move(mixerPad), GstRef<GstPad>::ref(branchPad), record};
     m_sourceRemovalThread->startThread(0, onRemoveSource, job);
 }
 
@@ -956,18 +944,18 @@ int VexaGstBaseGraph::onRemoveSource(void* data)
         {
             // The source forgets its pad before the mixer lets go of it.
             std::lock_guard<std::mutex> pads(graph->m_mixerPadLock);
-            if (record->source->getMixerSinkPad() == job->mixerPad) {
+            if (record->source->getMixerSinkPad() == job->mixerPad.get()) {
                 record->source->setMixerSinkPad(nullptr);
             }
         }
-        GraphHelper::releaseTeePad(job->mixerPad);
-        gst_object_unref(job->mixerPad);
+        GraphHelper::releaseTeePad(job->mixerPad.get());
+        job->mixerPad.reset();
     }
     if (job->branchPad) {
         // The branch's end stops taking data first: a streaming thread still waiting at it
         // returns instead of holding the locks its elements' shutdown needs.
-        gst_pad_set_active(job->branchPad, FALSE);
-        gst_object_unref(job->branchPad);
+        gst_pad_set_active(job->branchPad.get(), FALSE);
+        job->branchPad.reset();
     }
     // Nothing of the branch goes on: a streaming thread waiting at one of its pads (a stage
     // change's block, a query held there) returns now, instead of holding the locks that
@@ -1140,14 +1128,13 @@ bool VexaGstBaseGraph::getSourceInfo(int sourceId, VexaGstSourceInfo& info)
 
 bool VexaGstBaseGraph::getWindows(QList<VexaGstWindow>& windows)
 {
-    GstElement* grabber = gst_element_factory_make("screengrabsrc", nullptr);
+    const auto grabber = GstRef<GstElement>::adopt(gst_element_factory_make("screengrabsrc", nullptr));
     if (!grabber) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Window capture is not supported");
         return false;
     }
-    gst_object_ref_sink(grabber);
     gpointer pointer = nullptr;
-    g_object_get(grabber, "window-list", &pointer, nullptr);
+    g_object_get(grabber.get(), "window-list", &pointer, nullptr);
     auto* queue = static_cast<GQueue*>(pointer);
     const guint length = queue ? g_queue_get_length(queue) : 0;
     for (guint i = 0; i < length; ++i) {
@@ -1160,20 +1147,18 @@ bool VexaGstBaseGraph::getWindows(QList<VexaGstWindow>& windows)
         window.name = boundedText(entry->name);
         windows.append(window);
     }
-    gst_object_unref(grabber);
     return true;
 }
 
 bool VexaGstBaseGraph::getScreens(QList<VexaGstScreen>& screens)
 {
-    GstElement* grabber = gst_element_factory_make("screengrabsrc", nullptr);
+    const auto grabber = GstRef<GstElement>::adopt(gst_element_factory_make("screengrabsrc", nullptr));
     if (!grabber) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Screen capture is not supported.");
         return false;
     }
-    gst_object_ref_sink(grabber);
     gpointer pointer = nullptr;
-    g_object_get(grabber, "monitor-list", &pointer, nullptr);
+    g_object_get(grabber.get(), "monitor-list", &pointer, nullptr);
     auto* queue = static_cast<GQueue*>(pointer);
     const guint length = queue ? g_queue_get_length(queue) : 0;
     for (guint i = 0; i < length; ++i) {
@@ -1188,6 +1173,5 @@ bool VexaGstBaseGraph::getScreens(QList<VexaGstScreen>& screens)
         screen.height = entry->height;
         screens.append(screen);
     }
-    gst_object_unref(grabber);
     return true;
 }

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "VexaGstBaseGraph.h"
 #include "VexaGstEncoder.h"
 #include "VexaGstEncodingProfile.h"
@@ -259,9 +260,9 @@ int VexaGstBaseGraph::addStream(VexaGstStreamParam& param, VexaGstRecordParam* b
     }
     auto* data = new StreamData{this, std::unique_ptr<VexaGstStreamParam>(param.copy()), encoderId, sink, backupSink,
                                 std::atomic_load(&m_attachGate)};
-    GstPad* pad = gst_element_get_static_pad(m_videoTee, "sink");
-    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, addStreamProbeCallback, data, StreamData::destroy);
-    gst_object_unref(pad);
+    const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(m_videoTee, "sink"));
+    gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, addStreamProbeCallback, data,
+                      StreamData::destroy);
     return sinkId;
 }
 

@@ -2,6 +2,7 @@
 // its capture video tee), removed through the sink's own detach probe.
 #include "DeviceManager.h"
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "VexaGstBaseGraph.h"
 #include "VexaGstInputFormat.h"
 #include "VexaGstLog.h"
@@ -42,23 +43,23 @@ int VexaGstBaseGraph::addVirtualVideoSink(const QString& deviceId)
         }
     }
     GstElement* tee = m_videoTee ? m_videoTee : m_captureVideoTee;
-    GstPad* teePad = tee ? gst_element_request_pad_simple(tee, "src_%u") : nullptr;
+    const auto teePad = GstRef<GstPad>::adopt(tee ? gst_element_request_pad_simple(tee, "src_%u") : nullptr);
     if (!teePad) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to get the tee src pad.");
         return -1;
     }
     auto* format = new RawVideoInputFormat();
-    format->memoryType = GraphHelper::getPadMemoryType(teePad);
-    format->format = GraphHelper::getPadVideoFormat(teePad);
-    format->resolution = GraphHelper::getPadResolution(teePad);
-    format->frameRate = GraphHelper::getPadFrameRate(teePad);
+    format->memoryType = GraphHelper::getPadMemoryType(teePad.get());
+    format->format = GraphHelper::getPadVideoFormat(teePad.get());
+    format->resolution = GraphHelper::getPadResolution(teePad.get());
+    format->frameRate = GraphHelper::getPadFrameRate(teePad.get());
 
     const int sinkId = m_nextSinkId++;
     auto* sink = new Medora::Sink::VirtualVideoSink(sinkId, m_pipeline, device, m_videoOutput);
     bool ok = sink->createGraph(MEDIA_CODEC_RAW_VIDEO, MEDIA_CODEC_NONE, format);
     if (!ok) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create the graph.");
-    } else if (!(ok = sink->connectGraph(teePad, nullptr))) {
+    } else if (!(ok = sink->connectGraph(teePad.get(), nullptr))) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to connect to the graph.");
     }
     delete format;
@@ -68,12 +69,10 @@ int VexaGstBaseGraph::addVirtualVideoSink(const QString& deviceId)
         if (bin) {
             GraphHelper::removeElement(m_pipeline, &bin);
         }
-        GraphHelper::releaseTeePad(teePad);
-        gst_object_unref(teePad);
+        GraphHelper::releaseTeePad(teePad.get());
         delete sink;
         return -1;
     }
-    gst_object_unref(teePad);
     VEXA_LOG(kTag, LOG_LEVEL_INFO, "Add the virtual video sink successfully. [sink id: %d]", sinkId);
     m_sinks.append(sink);
     Q_EMIT addSinkStatus(ADD_SINK_OK, sinkId);

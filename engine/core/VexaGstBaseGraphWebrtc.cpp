@@ -12,6 +12,7 @@
 // was the encoder's last output).
 #include "AudioCaptureSource.h"
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "VexaGstBaseGraph.h"
 #include "VexaGstEncoder.h"
 #include "VexaGstEncodingProfile.h"
@@ -124,36 +125,31 @@ bool VexaGstBaseGraph::connectWebrtcMedia(VexaGstWebrtc* sender, const VexaGstWe
     sender->onStopGraph();
 
     // Everything this start requested or built goes back when a later step fails.
-    GstPad* sourceVideoPad = nullptr;
-    GstPad* sourceAudioPad = nullptr;
-    GstPad* encoderVideoPad = nullptr;
-    GstPad* encoderAudioPad = nullptr;
+    GstRef<GstPad> sourceVideoPad;
+    GstRef<GstPad> sourceAudioPad;
+    GstRef<GstPad> encoderVideoPad;
+    GstRef<GstPad> encoderAudioPad;
     bool builtEncoder = false;
+    // An unlinked pad goes back to its tee; the reference goes in every case.
+    const auto giveBack = [](GstRef<GstPad>& pad) {
+        if (pad && !gst_pad_is_linked(pad.get())) {
+            GraphHelper::releaseTeePad(pad.get());
+        }
+        pad.reset();
+    };
     auto fail = [&](const char* line) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "%s", line);
         sender->onStopGraph();
         sender->releaseUpstreamPads();
-        for (GstPad* pad : {encoderVideoPad, encoderAudioPad}) {
-            if (pad) {
-                if (!gst_pad_is_linked(pad)) {
-                    GraphHelper::releaseTeePad(pad);
-                }
-                gst_object_unref(pad);
-            }
-        }
+        giveBack(encoderVideoPad);
+        giveBack(encoderAudioPad);
         if (listed) {
             encoder->removeSink(sinkId); // the last output's removal takes the encoder apart
         } else if (encoder->getSinkCount() == 0 && encoder->isReady() && encoder->isGraphConnected()) {
             encoder->destroyGraph(); // gives the source pads back in its teardown
         }
-        for (GstPad* pad : {sourceVideoPad, sourceAudioPad}) {
-            if (pad) {
-                if (!gst_pad_is_linked(pad)) {
-                    GraphHelper::releaseTeePad(pad);
-                }
-                gst_object_unref(pad);
-            }
-        }
+        giveBack(sourceVideoPad);
+        giveBack(sourceAudioPad);
         if (builtEncoder && encoder->isReady() && !encoder->isGraphConnected() && encoder->getSinkCount() == 0) {
             encoder->destroyGraph();
         }
@@ -166,8 +162,8 @@ bool VexaGstBaseGraph::connectWebrtcMedia(VexaGstWebrtc* sender, const VexaGstWe
     if (!encoder->isReady() || !encoder->isGraphConnected()) {
         GstElement* videoTee = video->getSourceTeeElement();
         GstElement* audioTee = audio->getTeeElement();
-        sourceVideoPad = videoTee ? gst_element_request_pad_simple(videoTee, "src_%u") : nullptr;
-        sourceAudioPad = audioTee ? gst_element_request_pad_simple(audioTee, "src_%u") : nullptr;
+        sourceVideoPad = GstRef<GstPad>::adopt(videoTee ? gst_element_request_pad_simple(videoTee, "src_%u") : nullptr);
+        sourceAudioPad = GstRef<GstPad>::adopt(audioTee ? gst_element_request_pad_simple(audioTee, "src_%u") : nullptr);
         if (!sourceVideoPad) {
             return fail("failed to source tee from video source");
         }
@@ -190,22 +186,19 @@ bool VexaGstBaseGraph::connectWebrtcMedia(VexaGstWebrtc* sender, const VexaGstWe
             VexaGstSourceInfo info = video->getSourceInfo();
             const VIDEO_FORMAT rawFormat = encoder->isVideoPassThroughMode()
                                                ? static_cast<VIDEO_FORMAT>(-1)
-                                               : GraphHelper::getPadVideoFormat(sourceVideoPad);
-            if (!encoder->createGraph(&info, rawFormat, true, sourceAudioPad != nullptr, format.get(), convertAudio,
-                                      m_pipeline, false)) {
+                                               : GraphHelper::getPadVideoFormat(sourceVideoPad.get());
+            if (!encoder->createGraph(&info, rawFormat, true, sourceAudioPad.get() != nullptr, format.get(),
+                                      convertAudio, m_pipeline, false)) {
                 return fail("failed to connect to encoder");
             }
             builtEncoder = true;
         }
-        if (!encoder->connectGraph(sourceVideoPad, sourceAudioPad)) {
+        if (!encoder->connectGraph(sourceVideoPad.get(), sourceAudioPad.get())) {
             return fail("failed to connect to encoder graph");
         }
-        for (GstPad** pad : {&sourceVideoPad, &sourceAudioPad}) {
-            if (*pad) {
-                gst_object_unref(*pad); // the encoder holds them now
-                *pad = nullptr;
-            }
-        }
+        // The encoder holds them now.
+        sourceVideoPad.reset();
+        sourceAudioPad.reset();
     }
     MEDIA_CODEC outputVideo = videoCodec;
     if (encoder->isVideoPassThroughMode()) {
@@ -226,13 +219,14 @@ bool VexaGstBaseGraph::connectWebrtcMedia(VexaGstWebrtc* sender, const VexaGstWe
     if (!sender->createGraph(outputVideo, outputAudio)) {
         return fail("failed to create graph");
     }
-    encoderVideoPad = encoder->getTeeSrcPad(VEXA_MEDIA_TYPE_VIDEO);
-    encoderAudioPad = encoder->getTeeSrcPad(VEXA_MEDIA_TYPE_AUDIO);
-    if (!encoderVideoPad || !encoderAudioPad || !sender->connectGraph(encoderVideoPad, encoderAudioPad)) {
+    encoderVideoPad = GstRef<GstPad>::adopt(encoder->getTeeSrcPad(VEXA_MEDIA_TYPE_VIDEO));
+    encoderAudioPad = GstRef<GstPad>::adopt(encoder->getTeeSrcPad(VEXA_MEDIA_TYPE_AUDIO));
+    if (!encoderVideoPad || !encoderAudioPad
+        || !sender->connectGraph(encoderVideoPad.get(), encoderAudioPad.get())) {
         return fail("failed to connect to encoder");
     }
-    gst_object_unref(encoderVideoPad);
-    gst_object_unref(encoderAudioPad);
+    encoderVideoPad.reset();
+    encoderAudioPad.reset();
     if (!listed) {
         encoder->addSink(sinkId);
     }

@@ -26,6 +26,7 @@
 #include "CaptureSource.h"
 #include "GlslRepository.h"
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "MediaSource.h"
 #include "VideoAudioCaptureSource.h"
 #include "MultipleOutputSource.h"
@@ -152,10 +153,8 @@ bool VexaGstPipGraph::getVideoCaptureElement(GstElement* pipeline, GstElement** 
             m_inputLateSecond = -1;
             m_inputLateNow = m_inputLateBefore = 0;
         }
-        GstPad* mixerSrc = gst_element_get_static_pad(m_videoMixer, "src");
-        if (mixerSrc) {
-            gst_pad_add_probe(mixerSrc, GST_PAD_PROBE_TYPE_BUFFER, mixerLagProbeCb, this, nullptr);
-            gst_object_unref(mixerSrc);
+        if (const auto mixerSrc = GstRef<GstPad>::adopt(gst_element_get_static_pad(m_videoMixer, "src"))) {
+            gst_pad_add_probe(mixerSrc.get(), GST_PAD_PROBE_TYPE_BUFFER, mixerLagProbeCb, this, nullptr);
         }
     }
 
@@ -174,9 +173,8 @@ bool VexaGstPipGraph::getVideoCaptureElement(GstElement* pipeline, GstElement** 
     m_gridShaderReady = false;
     setShowGrid(m_showGrid);
     if (m_gridShader) {
-        GstPad* gridSrc = gst_element_get_static_pad(m_gridShader, "src");
-        gst_pad_add_probe(gridSrc, GST_PAD_PROBE_TYPE_BUFFER, gridShaderReadyCb, this, nullptr);
-        gst_object_unref(gridSrc);
+        const auto gridSrc = GstRef<GstPad>::adopt(gst_element_get_static_pad(m_gridShader, "src"));
+        gst_pad_add_probe(gridSrc.get(), GST_PAD_PROBE_TYPE_BUFFER, gridShaderReadyCb, this, nullptr);
     }
 
     QString mixerCaps = QStringLiteral("video/x-raw(%1), width=%2, height=%3, framerate=%4/%5")
@@ -290,25 +288,20 @@ bool runningTimes(GstPad* pad, GstElement* element, GstBuffer* buffer, GstClockT
     if (!buffer || !element || !GST_BUFFER_PTS_IS_VALID(buffer)) {
         return false;
     }
-    GstClock* clock = gst_element_get_clock(element);
+    const auto clock = GstRef<GstClock>::adopt(gst_element_get_clock(element));
     if (!clock) {
         return false;
     }
-    const GstClockTime time = gst_clock_get_time(clock);
-    gst_object_unref(clock);
+    const GstClockTime time = gst_clock_get_time(clock.get());
     const GstClockTime base = gst_element_get_base_time(element);
-    GstEvent* segmentEvent = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+    const auto segmentEvent = GstRef<GstEvent>::adopt(gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0));
     if (!segmentEvent || time < base) {
-        if (segmentEvent) {
-            gst_event_unref(segmentEvent);
-        }
         return false;
     }
     const GstSegment* segment = nullptr;
-    gst_event_parse_segment(segmentEvent, &segment);
+    gst_event_parse_segment(segmentEvent.get(), &segment);
     *picture = segment ? gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer))
                        : GST_CLOCK_TIME_NONE;
-    gst_event_unref(segmentEvent);
     *now = time - base;
     return GST_CLOCK_TIME_IS_VALID(*picture);
 }
@@ -411,10 +404,8 @@ GstPadProbeReturn VexaGstPipGraph::mixerLagProbeCb(GstPad* pad, GstPadProbeInfo*
     gst_element_call_async(
         mixer,
         [](GstElement* element, gpointer report) {
-            GstPad* src = gst_element_get_static_pad(element, "src");
-            if (src) {
-                gst_pad_send_event(src, static_cast<GstEvent*>(report));
-                gst_object_unref(src);
+            if (const auto src = GstRef<GstPad>::adopt(gst_element_get_static_pad(element, "src"))) {
+                gst_pad_send_event(src.get(), static_cast<GstEvent*>(report));
             } else {
                 gst_event_unref(static_cast<GstEvent*>(report));
             }
@@ -771,11 +762,10 @@ bool VexaGstPipGraph::connectSourceToVideoMixer(Source* source, GstElement* outp
     if (type == SOURCE_TYPE_FILM || type == SOURCE_TYPE_NETWORK || type == SOURCE_TYPE_WEBRTC) {
         static_cast<MultipleOutputSource*>(source)->setVideoSourceLastElement(current);
     }
-    GstPad* srcPad = gst_element_get_static_pad(current, "src");
     GstPad* mixerPad = nullptr;
-    const bool linked = srcPad && connectPadToVideoMixer(srcPad, &mixerPad);
-    if (srcPad) {
-        gst_object_unref(srcPad);
+    bool linked = false;
+    if (const auto srcPad = GstRef<GstPad>::adopt(gst_element_get_static_pad(current, "src"))) {
+        linked = connectPadToVideoMixer(srcPad.get(), &mixerPad);
     }
     if (!linked) {
         return false;
@@ -807,24 +797,21 @@ bool VexaGstPipGraph::connectPadToVideoMixer(GstPad* pad, GstPad** mixerPad)
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "video mixer not created");
         return false;
     }
-    GstPad* request = gst_element_request_pad_simple(m_videoMixer, "sink_%u");
+    auto request = GstRef<GstPad>::adopt(gst_element_request_pad_simple(m_videoMixer, "sink_%u"));
     if (!request) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to video mixer");
         return false;
     }
-    if (gst_pad_link(pad, request) != GST_PAD_LINK_OK) {
+    if (gst_pad_link(pad, request.get()) != GST_PAD_LINK_OK) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to video mixer");
         // A pad that carries nothing is not left on the mixer.
-        gst_element_release_request_pad(m_videoMixer, request);
-        gst_object_unref(request);
+        gst_element_release_request_pad(m_videoMixer, request.get());
         return false;
     }
     // How late the branch's pictures come: the mixer's catch-up does not skip past them.
-    gst_pad_add_probe(request, GST_PAD_PROBE_TYPE_BUFFER, mixerInputProbeCb, this, nullptr);
+    gst_pad_add_probe(request.get(), GST_PAD_PROBE_TYPE_BUFFER, mixerInputProbeCb, this, nullptr);
     if (mixerPad) {
-        *mixerPad = request;
-    } else {
-        gst_object_unref(request);
+        *mixerPad = request.release();
     }
     return true;
 }
@@ -841,11 +828,8 @@ bool VexaGstPipGraph::onMediaFound(VEXA_MEDIA_TYPE type, GstPad* pad, GstPad** m
     (void)mixerPad;
     bool linked = false;
     if (type == VEXA_MEDIA_TYPE_VIDEO) {
-        GstElement* output = gst_pad_get_parent_element(pad);
-        linked = output && connectSourceToVideoMixer(source, output);
-        if (output) {
-            gst_object_unref(output);
-        }
+        const auto output = GstRef<GstElement>::adopt(gst_pad_get_parent_element(pad));
+        linked = output && connectSourceToVideoMixer(source, output.get());
         if (!linked) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to video mixer");
             // The graph's part of the branch goes again; the source keeps its decoder.
@@ -985,12 +969,10 @@ void VexaGstPipGraph::startBranch(Source* source)
 {
     // From the mixer back to the source: an element that starts pushing into a neighbour still
     // in NULL gets "flushing" back and stops its streaming thread for good.
-    GstElement* element = source->getElementBeforeVideoMixer();
+    auto element = GstRef<GstElement>::adopt(source->getElementBeforeVideoMixer());
     while (element) {
-        gst_element_sync_state_with_parent(element);
-        GstElement* before = GraphHelper::getBeforeElement(element);
-        gst_object_unref(element);
-        element = before;
+        gst_element_sync_state_with_parent(element.get());
+        element = GstRef<GstElement>::adopt(GraphHelper::getBeforeElement(element.get()));
     }
     source->syncSourceWithGraph();
 }
@@ -1086,7 +1068,7 @@ bool VexaGstPipGraph::addDynamicSource(int sourceId, bool async)
     }
     // The pad is held as long as the probe id is: whatever takes the branch apart during the
     // wait (and releases the mixer pad), the probe is removed from a pad that still exists.
-    gst_object_ref(mixerPad);
+    auto heldPad = GstRef<GstPad>::ref(mixerPad);
     // The wait is armed before the branch starts, so that its first buffer cannot slip past.
     auto wait = std::make_shared<FirstBufferWait>();
     auto destroy = [](gpointer data) { delete static_cast<WaitHandle*>(data); };
@@ -1097,11 +1079,10 @@ bool VexaGstPipGraph::addDynamicSource(int sourceId, bool async)
     wait->done.acquire();
     if (!wait->timedOut) {
         g_source_remove(timeout);
-        gst_object_unref(mixerPad);
         return true;
     }
     gst_pad_remove_probe(mixerPad, probe);
-    gst_object_unref(mixerPad);
+    heldPad.reset();
     // A branch that shows nothing is taken out again: the caller sees the source as not attached.
     VEXA_LOG(kTag, LOG_LEVEL_ERROR, "no frame from source %d within %u ms", sourceId, kFirstBufferWaitMs);
     // Until the branch is out, the source counts as detaching: deleting it now would leave the
@@ -1182,23 +1163,19 @@ void VexaGstPipGraph::disconnectSourceToMixer(GstElement* pipeline, Source* sour
     // behind the capture element, so a peer must be there to take it.
     GstPad* drainPad = nullptr;
     if (source->getType() == SOURCE_TYPE_VIDEO_CAPTURE && isCameraStreaming(source)) {
-        GstPad* captureSrc =
-            source->getSourceElement() ? gst_element_get_static_pad(source->getSourceElement(), "src") : nullptr;
-        drainPad = captureSrc ? gst_pad_get_peer(captureSrc) : nullptr;
-        if (captureSrc) {
-            gst_object_unref(captureSrc);
-        }
+        const auto captureSrc = GstRef<GstPad>::adopt(
+            source->getSourceElement() ? gst_element_get_static_pad(source->getSourceElement(), "src") : nullptr);
+        drainPad = captureSrc ? gst_pad_get_peer(captureSrc.get()) : nullptr;
     }
     auto* record = new MixerDetachRecord{this, m_videoMixer, source, callback, userData, drainPad != nullptr};
-    GstElement* before = source->getElementBeforeVideoMixer();
-    GstPad* pad = before ? gst_element_get_static_pad(before, "src") : nullptr;
-    if (before) {
-        gst_object_unref(before);
+    GstPad* pad = nullptr;
+    if (const auto before = GstRef<GstElement>::adopt(source->getElementBeforeVideoMixer())) {
+        pad = gst_element_get_static_pad(before.get(), "src");
     }
     if (!pad) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get element before video mixer");
     }
-    detachFromMixer(pad, record, drainPad);
+    detachFromMixer(GstRef<GstPad>::adopt(pad), record, GstRef<GstPad>::adopt(drainPad));
 }
 
 bool VexaGstPipGraph::isCameraStreaming(Source* source)
