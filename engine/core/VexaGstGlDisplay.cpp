@@ -3,6 +3,7 @@
 #include <gst/gl/gl.h>
 #include <mutex>
 
+#include "GstRef.h"
 #include "VexaGstLog.h"
 
 namespace {
@@ -56,19 +57,15 @@ GstObject* VexaGstGlDisplay::shared()
 
 void VexaGstGlDisplay::release()
 {
-    GstGLDisplay* display = nullptr;
-    GstContext* context = nullptr;
+    GstRef<GstGLDisplay> display;
+    GstRef<GstContext> context;
     {
         std::lock_guard<std::mutex> guard(g_lock);
-        display = g_display;
-        context = g_context;
+        display = GstRef<GstGLDisplay>::adopt(g_display);
+        context = GstRef<GstContext>::adopt(g_context);
         g_display = nullptr;
         g_context = nullptr;
     }
-    if (context) {
-        gst_context_unref(context);
-    }
-    if (display) {
-        gst_object_unref(display);
-    }
+    // Given back outside the lock, the context before the display.
+    context.reset();
 }

@@ -2,6 +2,7 @@
 
 #include <gst/gst.h>
 
+#include "GstRef.h"
 #include "VexaGstEngineState.h"
 #include "VexaGstLog.h"
 
@@ -10,12 +11,7 @@ const char* kTag = "Module";
 
 bool hasFeature(const char* name)
 {
-    GstPluginFeature* feature = gst_registry_lookup_feature(gst_registry_get(), name);
-    if (!feature) {
-        return false;
-    }
-    gst_object_unref(feature);
-    return true;
+    return static_cast<bool>(GstRef<GstPluginFeature>::adopt(gst_registry_lookup_feature(gst_registry_get(), name)));
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 // Each change takes m_reconnectLock and its completion (the probe-based change of the base
 // graph, bounded in time) gives it back; a change that cannot start gives it back at once.
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "VexaGstLog.h"
 #include "VexaGstPipGraph.h"
 #include "VideoCaptureSource.h"
@@ -18,20 +19,15 @@ struct StageChange {
     VexaGstPipGraph* graph;
     Source* source;
     GstElement* element;           // the element inserted (not owned), or null for a removal
-    GstElement* removed = nullptr; // a removal's element (a reference of its own)
+    GstRef<GstElement> removed;    // a removal's element
 };
 
 // A removal given up (no data came within the change's bound) left its element in the branch:
-// the source keeps it, so that it is still taken out by the next try. Unreferences `removed`.
+// the source keeps it, so that it is still taken out by the next try. Gives `removed` back.
 bool removalLeftInBranch(StageChange* change, bool ok)
 {
-    GstElement* removed = change->removed;
-    change->removed = nullptr;
-    const bool left = !ok && removed && GST_OBJECT_PARENT(removed) != nullptr;
-    if (removed) {
-        gst_object_unref(removed);
-    }
-    return left;
+    const GstRef<GstElement> removed = std::move(change->removed);
+    return !ok && removed && GST_OBJECT_PARENT(removed.get()) != nullptr;
 }
 } // namespace
 
@@ -130,7 +126,7 @@ void VexaGstPipGraph::reconnectBeautyface(Source* source)
         }
         source->setBeautyfaceElement(nullptr);
         replaceElement(filter, nullptr, m_pipeline, replaceBeautyfaceCb,
-                       new StageChange{this, source, nullptr, GST_ELEMENT(gst_object_ref(filter))});
+                       new StageChange{this, source, nullptr, GstRef<GstElement>::ref(filter)});
         return;
     }
     const QByteArray name = GraphHelper::getBeautyfaceName(m_videoOutput).toUtf8();
@@ -138,9 +134,7 @@ void VexaGstPipGraph::reconnectBeautyface(Source* source)
     GstElement* after = stageAnchor(source, false, false);
     if (!made || !after) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create beauty face element.");
-        if (made) {
-            gst_object_unref(gst_object_ref_sink(made));
-        }
+        GstRef<GstElement>::adopt(made).reset(); // never added: freed here
         m_reconnectLock.unlock();
         return;
     }
@@ -152,7 +146,7 @@ void VexaGstPipGraph::replaceBeautyfaceCb(bool ok, void* record)
 {
     auto* change = static_cast<StageChange*>(record);
     Source* source = change->source;
-    GstElement* kept = change->removed;
+    GstElement* kept = change->removed.get();
     const bool left = removalLeftInBranch(change, ok);
     if (!ok) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to reconnect beautyface");
@@ -188,7 +182,7 @@ void VexaGstPipGraph::reconnectRemoveBackground(Source* source)
     if (GstElement* removal = camera->getRemoveBgElement()) {
         // The camera keeps the stage until it is out of the branch (see the completion).
         replaceElement(removal, nullptr, m_pipeline, replaceRemoveBackgroundCb,
-                       new StageChange{this, source, nullptr, GST_ELEMENT(gst_object_ref(removal))});
+                       new StageChange{this, source, nullptr, GstRef<GstElement>::ref(removal)});
         return;
     }
     GstElement* after = source->getUpload();
@@ -208,7 +202,7 @@ void VexaGstPipGraph::replaceRemoveBackgroundCb(bool ok, void* record)
 {
     auto* change = static_cast<StageChange*>(record);
     auto* camera = dynamic_cast<VideoCaptureSource*>(change->source);
-    const bool removal = change->removed != nullptr;
+    const bool removal = static_cast<bool>(change->removed);
     const bool left = removalLeftInBranch(change, ok);
     if (!ok) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to reconnect remove background");
@@ -240,9 +234,7 @@ void VexaGstPipGraph::reconnectKeystoneCorrection(Source* source, Medora::VexaGs
     GstElement* after = stageAnchor(source, true, true);
     if (!element || !after) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create keystone element");
-        if (element) {
-            gst_object_unref(gst_object_ref_sink(element));
-        }
+        GstRef<GstElement>::adopt(element).reset(); // never added: freed here
         delete param;
         m_reconnectLock.unlock();
         return;
@@ -287,9 +279,7 @@ void VexaGstPipGraph::reconnectAnimation()
     GstElement* made = gst_element_factory_make(name.constData(), nullptr);
     if (!made || !m_mixerCapsFilter) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to reconnect animation");
-        if (made) {
-            gst_object_unref(gst_object_ref_sink(made));
-        }
+        GstRef<GstElement>::adopt(made).reset(); // never added: freed here
         m_reconnectLock.unlock();
         return;
     }

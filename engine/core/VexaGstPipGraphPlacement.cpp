@@ -19,6 +19,7 @@
 
 #include "GlslRepository.h"
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "Source.h"
 #include "TextSource.h"
 #include "TextSource2.h"
@@ -255,24 +256,19 @@ bool VexaGstPipGraph::reconnectVideoPreprocessor(Source* source)
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to replace video preprocessor element");
         return false;
     }
-    if (newBin) {
-        gst_object_ref_sink(newBin); // ours until the branch holds it
-    }
+    const auto held = GstRef<GstElement>::adopt(newBin); // ours until the branch holds it
     change.newBin = newBin;
     source->setVideoPreprocessorBin2(newBin);
 
     if (change.oldBin) {
         if (direct) {
             // The new stage takes the old one's place at once (not only the old one removed).
-            GstElement* before = GraphHelper::getBeforeElement(change.oldBin);
+            const auto before = GstRef<GstElement>::adopt(GraphHelper::getBeforeElement(change.oldBin));
             removeElementDirectly(change.oldBin, m_pipeline, nullptr, nullptr);
             if (newBin && before) {
-                insertElementDirectly(before, newBin, m_pipeline, replaceVideoPreprocessorCb, &change);
+                insertElementDirectly(before.get(), newBin, m_pipeline, replaceVideoPreprocessorCb, &change);
             } else {
-                replaceVideoPreprocessorCb(before != nullptr, &change);
-            }
-            if (before) {
-                gst_object_unref(before);
+                replaceVideoPreprocessorCb(static_cast<bool>(before), &change);
             }
         } else {
             replaceElement(change.oldBin, newBin, m_pipeline, replaceVideoPreprocessorCb, &change);
@@ -296,9 +292,6 @@ bool VexaGstPipGraph::reconnectVideoPreprocessor(Source* source)
     }
     m_reconnectLock.lock(); // given back by the completion
     m_reconnectLock.unlock();
-    if (newBin) {
-        gst_object_unref(newBin);
-    }
     return change.ok;
 }
 
@@ -447,20 +440,17 @@ bool VexaGstPipGraph::setOverlayInfoDirectly(Source* source, const VexaGstOverla
         if (stageVideoMixerProperty(source)) {
             return true;
         }
-        GstPad* pad = nullptr;
+        GstRef<GstPad> pad;
         if (source->getRotateElement()) {
-            pad = gst_element_get_static_pad(source->getRotateElement(), "src");
+            pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(source->getRotateElement(), "src"));
         } else {
             std::lock_guard<std::mutex> pads(m_mixerPadLock);
-            if (source->getMixerSinkPad()) {
-                pad = GST_PAD(gst_object_ref(source->getMixerSinkPad()));
-            }
+            pad = GstRef<GstPad>::ref(source->getMixerSinkPad());
         }
         if (pad) {
             auto* update = new MixerPropertyUpdate{this, source, source->getType() == SOURCE_TYPE_IMAGE ? 3 : 0};
-            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, updateMixerProbeCb, update,
+            gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, updateMixerProbeCb, update,
                               [](gpointer data) { delete static_cast<MixerPropertyUpdate*>(data); });
-            gst_object_unref(pad);
         }
         return true;
     }

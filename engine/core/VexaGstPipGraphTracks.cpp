@@ -9,9 +9,11 @@
 #include <QSemaphore>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "FilmSource.h"
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "MediaSource.h"
 #include "NetworkSource.h"
 #include "VexaGstLog.h"
@@ -44,7 +46,7 @@ struct ServerDetachJob {
     Source* source;
     VexaGstBaseGraph::RemoveSourceCallback callback;
     void* userData;
-    QList<GstPad*> pads;
+    std::vector<GstRef<GstPad>> pads;
 };
 } // namespace
 
@@ -64,15 +66,15 @@ bool VexaGstPipGraph::onAddTrack(VEXA_MEDIA_TYPE type, GstElement* element, Medi
         if (!connectSourceToVideoMixer(source, element)) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to connect to videomixer");
             // What this call put in the pipeline goes again; the source removes its appsrc.
-            GstPad* pad = nullptr;
+            GstRef<GstPad> pad;
             {
                 QMutexLocker locker(&m_mixerPadsLock);
-                pad = m_serverSourceMixerPads.take(source->getId());
+                pad = GstRef<GstPad>::adopt(m_serverSourceMixerPads.take(source->getId()));
             }
             if (pad) {
-                GraphHelper::disconnect(pad);
-                GraphHelper::releaseTeePad(pad);
-                gst_object_unref(pad);
+                GraphHelper::disconnect(pad.get());
+                GraphHelper::releaseTeePad(pad.get());
+                pad.reset();
             }
             {
                 std::lock_guard<std::mutex> pads(m_mixerPadLock);
@@ -84,14 +86,14 @@ bool VexaGstPipGraph::onAddTrack(VEXA_MEDIA_TYPE type, GstElement* element, Medi
         return true;
     }
     if (type == VEXA_MEDIA_TYPE_AUDIO) {
-        GstPad* src = element ? gst_element_get_static_pad(element, "src") : nullptr;
+        auto src = GstRef<GstPad>::adopt(element ? gst_element_get_static_pad(element, "src") : nullptr);
         if (!src) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to src pad");
             return false;
         }
         GstPad* mixerPad = nullptr;
-        const bool linked = connectPadToAudioMixer(src, &mixerPad, nullptr);
-        gst_object_unref(src);
+        const bool linked = connectPadToAudioMixer(src.get(), &mixerPad, nullptr);
+        src.reset();
         if (!linked || !mixerPad) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to connect to audiomixer");
             return false;
@@ -130,20 +132,19 @@ bool VexaGstPipGraph::isMixerConnected(int sourceId)
 
 void VexaGstPipGraph::unlinkTrackPad(GstPad* mixerPad)
 {
-    GstPad* peer = gst_pad_get_peer(mixerPad);
+    const auto peer = GstRef<GstPad>::adopt(gst_pad_get_peer(mixerPad));
     if (!peer) {
         return;
     }
     auto unlink = std::make_shared<IdleUnlink>();
     unlink->mixerPad = mixerPad;
-    gst_pad_add_probe(peer, GST_PAD_PROBE_TYPE_IDLE, idleUnlinkCb, new IdleUnlinkHandle(unlink),
+    gst_pad_add_probe(peer.get(), GST_PAD_PROBE_TYPE_IDLE, idleUnlinkCb, new IdleUnlinkHandle(unlink),
                       [](gpointer data) { delete static_cast<IdleUnlinkHandle*>(data); });
     if (!unlink->done.tryAcquire(1, kTrackUnlinkWaitMs) && !unlink->fired.exchange(true)) {
         // A push that never returns must not hold the detach: its elements go next anyway.
         VEXA_LOG(kTag, LOG_LEVEL_WARNING, "track pad stayed busy, unlinked regardless");
-        gst_pad_unlink(peer, mixerPad);
+        gst_pad_unlink(peer.get(), mixerPad);
     }
-    gst_object_unref(peer);
 }
 
 bool VexaGstPipGraph::removeTrack(VEXA_MEDIA_TYPE type, MediaSource* source, int index)
@@ -187,13 +188,11 @@ bool VexaGstPipGraph::removeTrack(VEXA_MEDIA_TYPE type, MediaSource* source, int
         restore();
         return false;
     }
-    GstPad* peer = gst_pad_get_peer(mixerPad);
-    if (!peer) {
+    if (!GstRef<GstPad>::adopt(gst_pad_get_peer(mixerPad))) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get peer pad");
         restore();
         return false;
     }
-    gst_object_unref(peer);
     // The stopped track pushes no more: its link goes once the pad is idle.
     unlinkTrackPad(mixerPad);
     if (type == VEXA_MEDIA_TYPE_VIDEO) {
@@ -229,10 +228,10 @@ void VexaGstPipGraph::disconnectServerSource(Source* source, RemoveSourceCallbac
     {
         QMutexLocker locker(&m_mixerPadsLock);
         if (GstPad* video = m_serverSourceMixerPads.take(source->getId())) {
-            job->pads.append(video);
+            job->pads.push_back(GstRef<GstPad>::adopt(video));
         }
         for (const auto& entry : m_mixerPads.values(source->getId())) {
-            job->pads.append(entry.second);
+            job->pads.push_back(GstRef<GstPad>::adopt(entry.second));
         }
         m_mixerPads.remove(source->getId());
     }
@@ -251,10 +250,10 @@ int VexaGstPipGraph::onRemoveServerSource(void* data)
 {
     auto* job = static_cast<ServerDetachJob*>(data);
     VexaGstPipGraph* graph = job->graph;
-    for (GstPad* pad : qAsConst(job->pads)) {
-        unlinkTrackPad(pad);
-        GraphHelper::releaseTeePad(pad);
-        gst_object_unref(pad);
+    for (GstRef<GstPad>& pad : job->pads) {
+        unlinkTrackPad(pad.get());
+        GraphHelper::releaseTeePad(pad.get());
+        pad.reset();
     }
     const bool removed = job->source->removeGraph(graph->m_pipeline);
     const int id = job->source->getId();
@@ -275,7 +274,7 @@ struct UriDetachJob {
     Source* source;
     VexaGstBaseGraph::RemoveSourceCallback callback;
     void* userData;
-    QList<GstPad*> pads;
+    std::vector<GstRef<GstPad>> pads;
 };
 } // namespace
 
@@ -316,19 +315,15 @@ void VexaGstPipGraph::disconnectUriMediaSource(Source* source, RemoveSourceCallb
     {
         std::lock_guard<std::mutex> pads(m_mixerPadLock);
         if (GstPad* video = source->getMixerSinkPad()) {
-            job->pads.append(GST_PAD(gst_object_ref(video)));
+            job->pads.push_back(GstRef<GstPad>::ref(video));
             source->setMixerSinkPad(nullptr);
         }
     }
     if (auto* multiple = dynamic_cast<MultipleOutputSource*>(source)) {
         if (GstElement* convert = multiple->getConvertAudioBin()) {
-            GstPad* src = gst_element_get_static_pad(convert, "src");
-            GstPad* mixerPad = src ? gst_pad_get_peer(src) : nullptr;
-            if (mixerPad) {
-                job->pads.append(mixerPad);
-            }
-            if (src) {
-                gst_object_unref(src);
+            const auto src = GstRef<GstPad>::adopt(gst_element_get_static_pad(convert, "src"));
+            if (auto mixerPad = GstRef<GstPad>::adopt(src ? gst_pad_get_peer(src.get()) : nullptr)) {
+                job->pads.push_back(std::move(mixerPad));
             }
         }
     }
@@ -342,10 +337,10 @@ int VexaGstPipGraph::onRemoveUriMediaSource(void* data)
 {
     auto* job = static_cast<UriDetachJob*>(data);
     VexaGstPipGraph* graph = job->graph;
-    for (GstPad* pad : qAsConst(job->pads)) {
-        unlinkTrackPad(pad);
-        GraphHelper::releaseTeePad(pad);
-        gst_object_unref(pad);
+    for (GstRef<GstPad>& pad : job->pads) {
+        unlinkTrackPad(pad.get());
+        GraphHelper::releaseTeePad(pad.get());
+        pad.reset();
     }
     const bool removed = job->source->removeGraph(graph->m_pipeline);
     if (job->callback) {

@@ -7,6 +7,7 @@
 #include "FilmSource.h"
 #include "GlslRepository.h"
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "NetworkSource.h"
 #include "Source.h"
 #include "UriMediaSource.h"
@@ -129,7 +130,7 @@ bool VexaGstSingleGraph::connectBeautyface(VideoCaptureSource* camera, GstElemen
     }
     if (!gst_bin_add(GST_BIN(m_pipeline), bin)) {
         VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to create beautyface bin");
-        gst_object_unref(gst_object_ref_sink(bin));
+        GstRef<GstElement>::adopt(bin).reset(); // never added: freed here
         return false;
     }
     if (!gst_element_link(previous, bin)) {
@@ -308,16 +309,14 @@ bool VexaGstSingleGraph::getAudioCaptureElement(GstElement* pipeline, GstElement
         VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to get decode output element");
         return false;
     }
-    GstPad* pad = gst_element_get_static_pad(output, "src");
+    const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(output, "src"));
     if (!pad) {
         VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to get src pad");
         return false;
     }
     // Without a mixer the sound goes to the outputs as it is, brought to the graph's format.
     GstElement* bin = nullptr;
-    const bool converted = connectConvertAudioBin(source, pipeline, pad, &bin);
-    gst_object_unref(pad);
-    if (!converted) {
+    if (!connectConvertAudioBin(source, pipeline, pad.get(), &bin)) {
         VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to connect convert audio bin element");
         return false;
     }
@@ -588,30 +587,23 @@ void VexaGstSingleGraph::reconnectPreprocessorBin(Source* source)
         }
         m_completeEffectHandlerId = 0;
         m_animationElement = nullptr;
-        GstObject* parent = gst_object_get_parent(GST_OBJECT(beauty));
-        if (!parent || !GST_IS_BIN(parent) || GST_ELEMENT(parent) == m_pipeline) {
-            if (parent) {
-                gst_object_unref(parent);
-            }
+        const auto parent = GstRef<GstObject>::adopt(gst_object_get_parent(GST_OBJECT(beauty)));
+        if (!parent || !GST_IS_BIN(parent.get()) || GST_ELEMENT(parent.get()) == m_pipeline) {
             m_reconnectLock.unlock();
             return;
         }
         // Without a callback the completion gives back m_reconnectLock.
-        replaceElement(GST_ELEMENT(parent), nullptr, m_pipeline, nullptr, nullptr);
-        gst_object_unref(parent);
+        replaceElement(GST_ELEMENT(parent.get()), nullptr, m_pipeline, nullptr, nullptr);
         return;
     }
-    GstPad* src = gst_element_get_static_pad(landmark, "src");
-    GstCaps* caps = src ? gst_pad_get_current_caps(src) : nullptr;
-    if (src) {
-        gst_object_unref(src);
+    GstRef<GstCaps> caps;
+    if (const auto src = GstRef<GstPad>::adopt(gst_element_get_static_pad(landmark, "src"))) {
+        caps = GstRef<GstCaps>::adopt(gst_pad_get_current_caps(src.get()));
     }
     GstElement* bin = nullptr;
     GstElement* beauty = nullptr;
-    const bool made = createPreprocessorBin(&bin, &beauty, caps);
-    if (caps) {
-        gst_caps_unref(caps);
-    }
+    const bool made = createPreprocessorBin(&bin, &beauty, caps.get());
+    caps.reset();
     if (!made) {
         m_reconnectLock.unlock();
         return;

@@ -4,6 +4,7 @@
 
 #include "ElementDescriptor.h"
 #include "GraphHelper.h"
+#include "GstRef.h"
 #include "Source.h"
 #include "VexaGstCompletionLock.h"
 #include "VexaGstBgRemovalParam.h"
@@ -164,9 +165,11 @@ bool VexaGstSingleOverlayGraph::connectGpuUpload(GstElement* pipeline, Source* s
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create gpu upload element.");
         return false;
     }
+    // The pipeline takes a reference of its own; this one goes back on return (with the element
+    // when the pipeline refused it).
+    const auto held = GstRef<GstElement>::adopt(element);
     if (!gst_bin_add(GST_BIN(pipeline), element)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to add gpu upload element to pipeline.");
-        gst_object_unref(element);
         return false;
     }
     if (!gst_element_link(previous, element)) {
@@ -211,12 +214,13 @@ bool VexaGstSingleOverlayGraph::connectBeautyFace(GstElement* pipeline, Source* 
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create beauty face element.");
         return false;
     }
+    // The pipeline takes a reference of its own; this one goes back on return.
+    const auto held = GstRef<GstElement>::adopt(element);
     if (!gst_bin_add(GST_BIN(pipeline), element)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to add beauty face element to pipeline.");
         source->setBeautyfaceElement(nullptr);
         m_animationElement = nullptr;
         m_completeEffectHandlerId = 0;
-        gst_object_unref(gst_object_ref_sink(element));
         return false;
     }
     if (!gst_element_link(previous, element)) {
@@ -240,8 +244,9 @@ bool VexaGstSingleOverlayGraph::connectPerspectiveKeystoneCorrection(Source* sou
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create keystone element");
         return false;
     }
+    // The pipeline takes a reference of its own; this one goes back on return.
+    const auto held = GstRef<GstElement>::adopt(element);
     if (!gst_bin_add(GST_BIN(m_pipeline), element)) {
-        gst_object_unref(gst_object_ref_sink(element));
         return false;
     }
     if (!gst_element_link(*out, element)) {
@@ -438,9 +443,7 @@ void VexaGstSingleOverlayGraph::reconnectKeystoneCorrection(Source* source,
     if (!element || !source) {
         // Nothing to remove and nothing to make: the caller is released at once.
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create keystone element");
-        if (element) {
-            gst_object_unref(gst_object_ref_sink(element));
-        }
+        GstRef<GstElement>::adopt(element).reset(); // never added: freed here
         delete param;
         m_reconnectLock.unlock();
         return;
@@ -457,7 +460,7 @@ void VexaGstSingleOverlayGraph::reconnectKeystoneCorrection(Source* source,
     }
     if (!after) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create keystone element");
-        gst_object_unref(gst_object_ref_sink(element));
+        GstRef<GstElement>::adopt(element).reset(); // never added: freed here
         delete param;
         m_reconnectLock.unlock();
         return;

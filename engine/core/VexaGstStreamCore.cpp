@@ -6,6 +6,7 @@
 #include <gst/gst.h>
 
 #include "DeviceManager.h"
+#include "GstRef.h"
 #include "VexaGstDeviceMonitor.h"
 #include "VexaGstEngineState.h"
 #include "VexaGstGlDisplay.h"
@@ -24,10 +25,9 @@ namespace {
 
 void lowerRank(const char* factoryName)
 {
-    GstPluginFeature* feature = gst_registry_lookup_feature(gst_registry_get(), factoryName);
+    const auto feature = GstRef<GstPluginFeature>::adopt(gst_registry_lookup_feature(gst_registry_get(), factoryName));
     if (feature) {
-        gst_plugin_feature_set_rank(feature, GST_RANK_NONE);
-        gst_object_unref(feature);
+        gst_plugin_feature_set_rank(feature.get(), GST_RANK_NONE);
     }
 }
 // Runs when the application object is destroyed, before Qt's globals go with the process: the
