@@ -79,10 +79,10 @@ struct SonicfxJob {
     VexaGstBaseGraph* graph;
     AudioControl* control;
     GstElement* pipeline;
-    GstRef<GstElement> mixer; // or empty
+    GstRef<GstElement> mixer{}; // or empty
     // The bin to put in (made before the branch is blocked so that the capture waits only for
     // the re-link), or empty when the bin goes out.
-    GstRef<GstElement> bin;
+    GstRef<GstElement> bin{};
     GstElement* pitch = nullptr;
     GstElement* echo = nullptr;
     std::atomic<bool> fired{false};

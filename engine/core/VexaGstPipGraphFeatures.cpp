@@ -19,7 +19,7 @@ struct StageChange {
     VexaGstPipGraph* graph;
     Source* source;
     GstElement* element;           // the element inserted (not owned), or null for a removal
-    GstRef<GstElement> removed;    // a removal's element
+    GstRef<GstElement> removed{}; // a removal's element
 };
 
 // A removal given up (no data came within the change's bound) left its element in the branch:

@@ -77,7 +77,7 @@ public:
     GstElement* pipeline() const { return m_pipeline; }
     GstElement* videoTee() const { return m_videoTee; }
     GstElement* mixer() const { return m_videoMixer; }
-    GstPad* framePad() const { return m_framePad; }
+    GstPad* framePad() const { return m_framePad.get(); }
     // Read under the graph's output lock, which a rebuild holds until its source is back.
     bool resizing()
     {
