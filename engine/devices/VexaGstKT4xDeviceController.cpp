@@ -8,7 +8,6 @@ constexpr int kUnitKT42 = 3;
 constexpr int kStatus = 10;
 constexpr int kControl = 11;
 constexpr int kVersion = 12;
-constexpr int kColorRange = 16;
 constexpr int kKT40StatusLength = 4;
 constexpr int kKT40ControlLength = 13;
 constexpr int kKT40VersionLength = 26;
@@ -16,6 +15,14 @@ constexpr int kKT42StatusLength = 8;
 constexpr int kKT42ControlLength = 20;
 constexpr int kKT42VersionLength = 28;
 const char kKT42Tag[] = "KT42DeviceCtrl";
+
+const VexaExtensionBlock kKT40ControlBlock{kUnitKT40, kControl, kKT40ControlLength, "KT40DeviceCtrl"};
+const VexaExtensionBlock kKT42ControlBlock{kUnitKT42, kControl, kKT42ControlLength, kKT42Tag};
+
+QByteArray switchFailure(bool enabled, const char* what)
+{
+    return QByteArray("Failed to ") + (enabled ? "enable " : "disable ") + what;
+}
 } // namespace
 
 VexaGstKT4SStates::~VexaGstKT4SStates() = default;
@@ -38,27 +45,17 @@ bool VexaGstKT4SDeviceController::getFirmwareVersion(QString& version)
 
 bool VexaGstKT40DeviceController::getHdcpMode(bool& enabled)
 {
-    unsigned char block[kKT40ControlLength] = {};
-    if (!readBlock(kUnitKT40, kControl, block, sizeof(block))) {
+    unsigned char value = 0;
+    if (!queryBlockByte(kKT40ControlBlock, 9, value, nullptr)) {
         return false;
     }
-    enabled = block[9] == 1;
+    enabled = value == 1;
     return true;
 }
 
 bool VexaGstKT40DeviceController::setHdcpMode(bool enabled)
 {
-    unsigned char block[kKT40ControlLength] = {};
-    if (!readBlock(kUnitKT40, kControl, block, sizeof(block))) {
-        return false;
-    }
-    const unsigned char value = enabled ? 1 : 0;
-    if (block[9] == value) {
-        return true;
-    }
-    block[0] = 16;
-    block[9] = value;
-    return writeBlock(kUnitKT40, kControl, block, sizeof(block));
+    return changeBlockField(kKT40ControlBlock, 0, 16, 9, enabled ? 1 : 0, true, nullptr, nullptr);
 }
 
 bool VexaGstKT40DeviceController::getDeviceStates(VexaGstKT40States& states)
@@ -161,70 +158,45 @@ bool VexaGstKT42DeviceController::getModuleVersion1(QString& version)
 
 bool VexaGstKT42DeviceController::getHdcpMode(bool& enabled)
 {
-    unsigned char block[kKT42ControlLength] = {};
-    if (!readBlock(kUnitKT42, kControl, block, sizeof(block))) {
-        VEXA_LOG(kKT42Tag, LOG_LEVEL_ERROR, "Failed to query HDCP handshake mode.");
+    unsigned char value = 0;
+    if (!queryBlockByte(kKT42ControlBlock, 9, value, "Failed to query HDCP handshake mode.")) {
         return false;
     }
-    enabled = block[9] == 1;
+    enabled = value == 1;
     return true;
 }
 
 bool VexaGstKT42DeviceController::getHdrToSdrHwConvertionMode(bool& enabled)
 {
-    unsigned char block[kKT42ControlLength] = {};
-    if (!readBlock(kUnitKT42, kControl, block, sizeof(block))) {
-        VEXA_LOG(kKT42Tag, LOG_LEVEL_ERROR, "Failed to query HDR to SDR hw convertion mode.");
+    unsigned char value = 0;
+    if (!queryBlockByte(kKT42ControlBlock, 17, value, "Failed to query HDR to SDR hw convertion mode.")) {
         return false;
     }
-    enabled = block[17] == 1;
+    enabled = value == 1;
     return true;
 }
 
 bool VexaGstKT42DeviceController::getLed(LED& led)
 {
-    unsigned char block[kKT42ControlLength] = {};
-    if (!readBlock(kUnitKT42, kControl, block, sizeof(block))) {
-        VEXA_LOG(kKT42Tag, LOG_LEVEL_ERROR, "Failed to query LED.");
+    unsigned char value = 0;
+    if (!queryBlockByte(kKT42ControlBlock, 1, value, "Failed to query LED.")) {
         return false;
     }
-    led = static_cast<LED>(block[1]);
-    return true;
-}
-
-bool VexaGstKT42DeviceController::setControlField(int maskByte, unsigned char mask, int field, unsigned char value,
-                                                  bool skipWhenSame, const char* queryFailure,
-                                                  const QString& writeFailure)
-{
-    unsigned char block[kKT42ControlLength] = {};
-    if (!readBlock(kUnitKT42, kControl, block, sizeof(block))) {
-        VEXA_LOG(kKT42Tag, LOG_LEVEL_ERROR, "%s", queryFailure);
-        return false;
-    }
-    if (skipWhenSame && block[field] == value) {
-        return true;
-    }
-    block[maskByte] = mask;
-    block[field] = value;
-    if (!writeBlock(kUnitKT42, kControl, block, sizeof(block))) {
-        VEXA_LOG(kKT42Tag, LOG_LEVEL_ERROR, "%s", writeFailure.toUtf8().constData());
-        return false;
-    }
+    led = static_cast<LED>(value);
     return true;
 }
 
 bool VexaGstKT42DeviceController::setHdcpMode(bool enabled)
 {
-    return setControlField(0, 16, 9, enabled ? 1 : 0, true, "Failed to query HDCP handshake mode.",
-                           QStringLiteral("Failed to %1 HDCP handshake mode.")
-                               .arg(enabled ? QStringLiteral("enable") : QStringLiteral("disable")));
+    return changeBlockField(kKT42ControlBlock, 0, 16, 9, enabled ? 1 : 0, true, "Failed to query HDCP handshake mode.",
+                            switchFailure(enabled, "HDCP handshake mode.").constData());
 }
 
 bool VexaGstKT42DeviceController::setHdrToSdrHwConvertionMode(bool enabled)
 {
-    return setControlField(15, 2, 17, enabled ? 1 : 0, true, "Failed to query HDR to SDR hardware conversion mode.",
-                           QStringLiteral("Failed to %1 HDR to SDR hardware conversion mode.")
-                               .arg(enabled ? QStringLiteral("enable") : QStringLiteral("disable")));
+    return changeBlockField(kKT42ControlBlock, 15, 2, 17, enabled ? 1 : 0, true,
+                            "Failed to query HDR to SDR hardware conversion mode.",
+                            switchFailure(enabled, "HDR to SDR hardware conversion mode.").constData());
 }
 
 bool VexaGstKT42DeviceController::setLed(LED led)
@@ -234,35 +206,16 @@ bool VexaGstKT42DeviceController::setLed(LED led)
         VEXA_LOG(kKT42Tag, LOG_LEVEL_ERROR, "invalid LED mode %d", static_cast<int>(led));
         return false;
     }
-    return setControlField(0, 1, 1, static_cast<unsigned char>(led), false, "Failed to query LED.",
-                           QStringLiteral("Failed to set LED."));
+    return changeBlockField(kKT42ControlBlock, 0, 1, 1, static_cast<unsigned char>(led), false, "Failed to query LED.",
+                            "Failed to set LED.");
 }
 
 bool VexaGstKT42DeviceController::getColorRange(COLOR_RANGE_FORMULA& range)
 {
-    unsigned char value = 0;
-    if (!readBlock(kUnitKT42, kColorRange, &value, 1)) {
-        VEXA_LOG(kKT42Tag, LOG_LEVEL_ERROR, "Failed to query color range.");
-        return false;
-    }
-    range = static_cast<COLOR_RANGE_FORMULA>(value);
-    return true;
+    return queryColorRange(kUnitKT42, range, kKT42Tag, "Failed to query color range.");
 }
 
 bool VexaGstKT42DeviceController::setColorRange(COLOR_RANGE_FORMULA range)
 {
-    unsigned char value = 0;
-    if (!readBlock(kUnitKT42, kColorRange, &value, 1)) {
-        VEXA_LOG(kKT42Tag, LOG_LEVEL_ERROR, "Failed to query color range.");
-        return false;
-    }
-    if (value == static_cast<unsigned char>(range)) {
-        return true;
-    }
-    value = static_cast<unsigned char>(range);
-    if (!writeBlock(kUnitKT42, kColorRange, &value, 1)) {
-        VEXA_LOG(kKT42Tag, LOG_LEVEL_ERROR, "Failed to set color range.");
-        return false;
-    }
-    return true;
+    return changeColorRange(kUnitKT42, range, kKT42Tag, "Failed to query color range.", "Failed to set color range.");
 }

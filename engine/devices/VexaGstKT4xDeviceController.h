@@ -96,9 +96,5 @@ public:
     bool setLed(VexaGstKT42DeviceController::LED led);
 
 private:
-    // Read-modify-write of one field of the control block; the texts name the failures.
-    bool setControlField(int maskByte, unsigned char mask, int field, unsigned char value, bool skipWhenSame,
-                         const char* queryFailure, const QString& writeFailure);
-
     QString moduleVersion;
 };

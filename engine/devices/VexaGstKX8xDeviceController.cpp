@@ -21,7 +21,6 @@ constexpr int kKX82Version = 30;
 constexpr int kKX81Status = 6;
 constexpr int kKX81Control = 18;
 constexpr int kKX81Version = 28;
-constexpr int kLargestBlock = 32;
 
 // Volume bytes of the volume block and their ranges.
 constexpr int kHdmiVolume = 1;
@@ -34,6 +33,9 @@ constexpr int kMicrophoneMaximum = 4;
 const char kKX82Tag[] = "KX82DeviceCtrl";
 const char kKX8STag[] = "KX8SDeviceCtrl";
 const char kKX81Tag[] = "KX81DeviceCtrl";
+
+const VexaExtensionBlock kKX82ControlBlock{kUnit, kControl, kKX82Control, kKX82Tag};
+const VexaExtensionBlock kKX81ControlBlock{kUnit, kControl, kKX81Control, kKX81Tag};
 
 const char* enableText(bool enabled)
 {
@@ -48,6 +50,48 @@ bool isByte(int value)
 bool isQuality(int value)
 {
     return value >= 0 && value <= 15;
+}
+
+// The real-time clock of the KX82 and KX8S: bytes 2 to 7 of the control block (year, month,
+// day, hour, minute, second), change mask 2. Each field is one byte: a wider one is refused.
+bool validRtc(const int fields[6], const char* tag)
+{
+    for (int i = 0; i < 6; ++i) {
+        if (!isByte(fields[i])) {
+            VEXA_LOG(tag, LOG_LEVEL_ERROR, "invalid rtc date time field %d", fields[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
+void readRtc(const unsigned char* block, int& year, int& month, int& day, int& hour, int& minute, int& second)
+{
+    year = block[2];
+    month = block[3];
+    day = block[4];
+    hour = block[5];
+    minute = block[6];
+    second = block[7];
+}
+
+bool writeRtc(unsigned char* block, const int fields[6])
+{
+    block[0] = 2;
+    for (int i = 0; i < 6; ++i) {
+        block[2 + i] = static_cast<unsigned char>(fields[i]);
+    }
+    return true;
+}
+
+// The four-bit encoder qualities of the control block's byte 8 (H.264 high, MJPEG low),
+// change mask 4.
+bool writeQualityNibble(unsigned char* block, int quality, bool h264)
+{
+    block[0] = 4;
+    block[8] = h264 ? static_cast<unsigned char>((quality << 4) | (block[8] & 0x0F))
+                    : static_cast<unsigned char>((block[8] & 0xF0) | quality);
+    return true;
 }
 } // namespace
 
@@ -112,114 +156,56 @@ VEXA_VERSION_GETTER(VexaGstKX82DeviceController, kKX82Tag, getHdmiSplitterVersio
 
 bool VexaGstKX82DeviceController::getColorRange(COLOR_RANGE_FORMULA& range)
 {
-    unsigned char value = 0;
-    if (!readBlock(kUnit, kColorRange, &value, 1)) {
-        VEXA_LOG(kKX82Tag, LOG_LEVEL_ERROR, "failed to query color range");
-        return false;
-    }
-    range = static_cast<COLOR_RANGE_FORMULA>(value);
-    return true;
+    return queryColorRange(kUnit, range, kKX82Tag, "failed to query color range");
 }
 
 bool VexaGstKX82DeviceController::setColorRange(COLOR_RANGE_FORMULA range)
 {
-    unsigned char value = 0;
-    if (!readBlock(kUnit, kColorRange, &value, 1)) {
-        VEXA_LOG(kKX82Tag, LOG_LEVEL_ERROR, "failed to query color range");
-        return false;
-    }
-    if (value == static_cast<unsigned char>(range)) {
-        return true;
-    }
-    value = static_cast<unsigned char>(range);
-    if (!writeBlock(kUnit, kColorRange, &value, 1)) {
-        VEXA_LOG(kKX82Tag, LOG_LEVEL_ERROR, "failed to set color range");
-        return false;
-    }
-    return true;
+    return changeColorRange(kUnit, range, kKX82Tag, "failed to query color range", "failed to set color range");
 }
 
 bool VexaGstKX82DeviceController::getHdcpMode(bool& enabled)
 {
-    unsigned char block[kKX82Control] = {};
-    if (!readBlock(kUnit, kControl, block, sizeof(block))) {
-        VEXA_LOG(kKX82Tag, LOG_LEVEL_ERROR, "failed to query hdcp");
+    unsigned char value = 0;
+    if (!queryBlockByte(kKX82ControlBlock, 9, value, "failed to query hdcp")) {
         return false;
     }
-    enabled = block[9] == 1;
+    enabled = value == 1;
     return true;
 }
 
 bool VexaGstKX82DeviceController::setHdcpMode(bool enabled)
 {
-    unsigned char block[kKX82Control] = {};
-    if (!readBlock(kUnit, kControl, block, sizeof(block))) {
-        VEXA_LOG(kKX82Tag, LOG_LEVEL_ERROR, "failed to query hdcp table");
-        return false;
-    }
-    const unsigned char value = enabled ? 1 : 0;
-    if (block[9] == value) {
-        return true;
-    }
-    block[0] = 16;
-    block[9] = value;
-    if (!writeBlock(kUnit, kControl, block, sizeof(block))) {
-        VEXA_LOG(kKX82Tag, LOG_LEVEL_ERROR, "failed to set hdcp");
-        return false;
-    }
-    return true;
+    return changeBlockField(kKX82ControlBlock, 0, 16, 9, enabled ? 1 : 0, true, "failed to query hdcp table",
+                            "failed to set hdcp");
 }
 
 bool VexaGstKX82DeviceController::getRtcDateTime(int& year, int& month, int& day, int& hour, int& minute,
                                                  int& second)
 {
-    unsigned char block[kKX82Control] = {};
-    if (!readBlock(kUnit, kControl, block, sizeof(block))) {
-        VEXA_LOG(kKX82Tag, LOG_LEVEL_ERROR, "failed to query rtc date time");
+    unsigned char block[kLargestBlock] = {};
+    if (!queryBlock(kKX82ControlBlock, block, "failed to query rtc date time")) {
         return false;
     }
-    year = block[2];
-    month = block[3];
-    day = block[4];
-    hour = block[5];
-    minute = block[6];
-    second = block[7];
+    readRtc(block, year, month, day, hour, minute, second);
     return true;
 }
 
 bool VexaGstKX82DeviceController::setRtcDateTime(int year, int month, int day, int hour, int minute, int second)
 {
     const int fields[6] = {year, month, day, hour, minute, second};
-    for (int field : fields) {
-        if (!isByte(field)) {
-            VEXA_LOG(kKX82Tag, LOG_LEVEL_ERROR, "invalid rtc date time field %d", field);
-            return false;
-        }
-    }
-    unsigned char block[kKX82Control] = {};
-    if (!readBlock(kUnit, kControl, block, sizeof(block))) {
-        VEXA_LOG(kKX82Tag, LOG_LEVEL_ERROR, "failed to query rtc date time table");
-        return false;
-    }
-    block[0] = 2;
-    for (int i = 0; i < 6; ++i) {
-        block[2 + i] = static_cast<unsigned char>(fields[i]);
-    }
-    if (!writeBlock(kUnit, kControl, block, sizeof(block))) {
-        VEXA_LOG(kKX82Tag, LOG_LEVEL_ERROR, "failed to set rtc date time");
-        return false;
-    }
-    return true;
+    return validRtc(fields, kKX82Tag)
+           && changeBlock(kKX82ControlBlock, "failed to query rtc date time table", "failed to set rtc date time",
+                          [&fields](unsigned char* block) { return writeRtc(block, fields); });
 }
 
 bool VexaGstKX82DeviceController::getH264EncodeQuality(QUALITY& quality)
 {
-    unsigned char block[kKX82Control] = {};
-    if (!readBlock(kUnit, kControl, block, sizeof(block))) {
-        VEXA_LOG(kKX82Tag, LOG_LEVEL_ERROR, "failed to query H.264 quality");
+    unsigned char value = 0;
+    if (!queryBlockByte(kKX82ControlBlock, 8, value, "failed to query H.264 quality")) {
         return false;
     }
-    quality = static_cast<QUALITY>(block[8] >> 4);
+    quality = static_cast<QUALITY>(value >> 4);
     return true;
 }
 
@@ -229,18 +215,9 @@ bool VexaGstKX82DeviceController::setH264EncodeQuality(QUALITY quality)
         VEXA_LOG(kKX82Tag, LOG_LEVEL_ERROR, "invalid H.264 encode quality %d", static_cast<int>(quality));
         return false;
     }
-    unsigned char block[kKX82Control] = {};
-    if (!readBlock(kUnit, kControl, block, sizeof(block))) {
-        VEXA_LOG(kKX82Tag, LOG_LEVEL_ERROR, "failed to query H.264 encode quality table");
-        return false;
-    }
-    block[0] = 4;
-    block[8] = static_cast<unsigned char>((quality << 4) | (block[8] & 0x0F));
-    if (!writeBlock(kUnit, kControl, block, sizeof(block))) {
-        VEXA_LOG(kKX82Tag, LOG_LEVEL_ERROR, "failed to set H.264 encode quality");
-        return false;
-    }
-    return true;
+    return changeBlock(kKX82ControlBlock, "failed to query H.264 encode quality table",
+                       "failed to set H.264 encode quality",
+                       [quality](unsigned char* block) { return writeQualityNibble(block, quality, true); });
 }
 
 bool VexaGstKX82DeviceController::setLed(LED led)
@@ -249,18 +226,8 @@ bool VexaGstKX82DeviceController::setLed(LED led)
         VEXA_LOG(kKX82Tag, LOG_LEVEL_ERROR, "invalid led mode %d", static_cast<int>(led));
         return false;
     }
-    unsigned char block[kKX82Control] = {};
-    if (!readBlock(kUnit, kControl, block, sizeof(block))) {
-        VEXA_LOG(kKX82Tag, LOG_LEVEL_ERROR, "failed to query led table");
-        return false;
-    }
-    block[0] = 1;
-    block[1] = static_cast<unsigned char>(led);
-    if (!writeBlock(kUnit, kControl, block, sizeof(block))) {
-        VEXA_LOG(kKX82Tag, LOG_LEVEL_ERROR, "failed to set led");
-        return false;
-    }
-    return true;
+    return changeBlockField(kKX82ControlBlock, 0, 1, 1, static_cast<unsigned char>(led), false,
+                            "failed to query led table", "failed to set led");
 }
 
 bool VexaGstKX82DeviceController::getDeviceStates(VexaGstKX82States& states)
@@ -373,39 +340,34 @@ bool VexaGstKX8SDeviceController::getExposureSetting(int&, int&, int&, int&)
     return false;
 }
 
+VexaExtensionBlock VexaGstKX8SDeviceController::controlBlock() const
+{
+    return {kUnit, kControl, controlLength(), kKX8STag};
+}
+
 bool VexaGstKX8SDeviceController::getHdcpMode(bool& enabled)
 {
-    unsigned char block[kLargestBlock] = {};
-    if (!readBlock(kUnit, kControl, block, controlLength())) {
+    unsigned char value = 0;
+    if (!queryBlockByte(controlBlock(), 9, value, nullptr)) {
         return false;
     }
-    enabled = block[9] == 1;
+    enabled = value == 1;
     return true;
 }
 
 bool VexaGstKX8SDeviceController::setHdcpMode(bool enabled)
 {
-    unsigned char block[kLargestBlock] = {};
-    if (!readBlock(kUnit, kControl, block, controlLength())) {
-        return false;
-    }
-    const unsigned char value = enabled ? 1 : 0;
-    if (block[9] == value) {
-        return true;
-    }
-    block[0] = 16;
-    block[9] = value;
-    return writeBlock(kUnit, kControl, block, controlLength());
+    return changeBlockField(controlBlock(), 0, 16, 9, enabled ? 1 : 0, true, nullptr, nullptr);
 }
 
 bool VexaGstKX8SDeviceController::getEncodeQuality(QUALITY& h264, QUALITY& mjpeg)
 {
-    unsigned char block[kLargestBlock] = {};
-    if (!readBlock(kUnit, kControl, block, controlLength())) {
+    unsigned char value = 0;
+    if (!queryBlockByte(controlBlock(), 8, value, nullptr)) {
         return false;
     }
-    h264 = static_cast<QUALITY>(block[8] >> 4);
-    mjpeg = static_cast<QUALITY>(block[8] & 0x0F);
+    h264 = static_cast<QUALITY>(value >> 4);
+    mjpeg = static_cast<QUALITY>(value & 0x0F);
     return true;
 }
 
@@ -416,14 +378,8 @@ bool VexaGstKX8SDeviceController::writeQuality(QUALITY quality, bool h264)
         VEXA_LOG(kKX8STag, LOG_LEVEL_ERROR, "invalid encode quality %d", static_cast<int>(quality));
         return false;
     }
-    unsigned char block[kLargestBlock] = {};
-    if (!readBlock(kUnit, kControl, block, controlLength())) {
-        return false;
-    }
-    block[0] = 4;
-    block[8] = h264 ? static_cast<unsigned char>((quality << 4) | (block[8] & 0x0F))
-                    : static_cast<unsigned char>((block[8] & 0xF0) | quality);
-    return writeBlock(kUnit, kControl, block, controlLength());
+    return changeBlock(controlBlock(), nullptr, nullptr,
+                       [quality, h264](unsigned char* block) { return writeQualityNibble(block, quality, h264); });
 }
 
 bool VexaGstKX8SDeviceController::setH264EncodeQuality(QUALITY quality)
@@ -517,12 +473,7 @@ VEXA_KX8S_VOLUME(HeadphoneVolume, kHeadphoneVolume, kVolumeMaximum)
 
 bool VexaGstKX8SDeviceController::getColorRange(COLOR_RANGE_FORMULA& range)
 {
-    unsigned char value = 0;
-    if (!readBlock(kUnit, kColorRange, &value, 1)) {
-        return false;
-    }
-    range = static_cast<COLOR_RANGE_FORMULA>(value);
-    return true;
+    return queryColorRange(kUnit, range, kKX8STag, nullptr);
 }
 
 bool VexaGstKX8SDeviceController::setColorRange(COLOR_RANGE_FORMULA range)
@@ -535,36 +486,19 @@ bool VexaGstKX8SDeviceController::getRtcDateTime(int& year, int& month, int& day
                                                  int& second)
 {
     unsigned char block[kLargestBlock] = {};
-    if (!readBlock(kUnit, kControl, block, controlLength())) {
+    if (!queryBlock(controlBlock(), block, nullptr)) {
         return false;
     }
-    year = block[2];
-    month = block[3];
-    day = block[4];
-    hour = block[5];
-    minute = block[6];
-    second = block[7];
+    readRtc(block, year, month, day, hour, minute, second);
     return true;
 }
 
 bool VexaGstKX8SDeviceController::setRtcDateTime(int year, int month, int day, int hour, int minute, int second)
 {
     const int fields[6] = {year, month, day, hour, minute, second};
-    for (int field : fields) {
-        if (!isByte(field)) {
-            VEXA_LOG(kKX8STag, LOG_LEVEL_ERROR, "invalid rtc date time field %d", field);
-            return false;
-        }
-    }
-    unsigned char block[kLargestBlock] = {};
-    if (!readBlock(kUnit, kControl, block, controlLength())) {
-        return false;
-    }
-    block[0] = 2;
-    for (int i = 0; i < 6; ++i) {
-        block[2 + i] = static_cast<unsigned char>(fields[i]);
-    }
-    return writeBlock(kUnit, kControl, block, controlLength());
+    return validRtc(fields, kKX8STag) && changeBlock(controlBlock(), nullptr, nullptr, [&fields](unsigned char* block) {
+               return writeRtc(block, fields);
+           });
 }
 
 bool VexaGstKX8SDeviceController::setLed(LED led)
@@ -573,18 +507,8 @@ bool VexaGstKX8SDeviceController::setLed(LED led)
         VEXA_LOG(kKX8STag, LOG_LEVEL_ERROR, "invalid led mode %d", static_cast<int>(led));
         return false;
     }
-    unsigned char block[kLargestBlock] = {};
-    if (!readBlock(kUnit, kControl, block, controlLength())) {
-        VEXA_LOG(kKX8STag, LOG_LEVEL_ERROR, "failed to query index data");
-        return false;
-    }
-    block[0] = 1;
-    block[1] = static_cast<unsigned char>(led);
-    if (!writeBlock(kUnit, kControl, block, controlLength())) {
-        VEXA_LOG(kKX8STag, LOG_LEVEL_ERROR, "failed to query index data");
-        return false;
-    }
-    return true;
+    return changeBlockField(controlBlock(), 0, 1, 1, static_cast<unsigned char>(led), false,
+                            "failed to query index data", "failed to query index data");
 }
 
 void VexaGstKX8SDeviceController::parseAudioInput(unsigned char* status, VexaGstKX8SStates& states)
@@ -729,33 +653,19 @@ VEXA_VERSION_GETTER(VexaGstKX81DeviceController, kKX81Tag, getFpgaVersion, fpgaV
 
 bool VexaGstKX81DeviceController::getHdcpMode(bool& enabled)
 {
-    unsigned char block[kKX81Control] = {};
-    if (!readBlock(kUnit, kControl, block, sizeof(block))) {
-        VEXA_LOG(kKX81Tag, LOG_LEVEL_ERROR, "failed to query HDCP mode");
+    unsigned char value = 0;
+    if (!queryBlockByte(kKX81ControlBlock, 9, value, "failed to query HDCP mode")) {
         return false;
     }
-    enabled = block[9] == 1;
+    enabled = value == 1;
     return true;
 }
 
 bool VexaGstKX81DeviceController::setHdcpMode(bool enabled)
 {
-    unsigned char block[kKX81Control] = {};
-    if (!readBlock(kUnit, kControl, block, sizeof(block))) {
-        VEXA_LOG(kKX81Tag, LOG_LEVEL_ERROR, "failed to query HDCP mode");
-        return false;
-    }
-    const unsigned char value = enabled ? 1 : 0;
-    if (block[9] == value) {
-        return true;
-    }
-    block[0] = 16;
-    block[9] = value;
-    if (!writeBlock(kUnit, kControl, block, sizeof(block))) {
-        VEXA_LOG(kKX81Tag, LOG_LEVEL_ERROR, "failed to %s HDCP mode", enableText(enabled));
-        return false;
-    }
-    return true;
+    const QByteArray writeFailure = QByteArray("failed to ") + enableText(enabled) + " HDCP mode";
+    return changeBlockField(kKX81ControlBlock, 0, 16, 9, enabled ? 1 : 0, true, "failed to query HDCP mode",
+                            writeFailure.constData());
 }
 
 bool VexaGstKX81DeviceController::setLed(LED led)
@@ -764,81 +674,40 @@ bool VexaGstKX81DeviceController::setLed(LED led)
         VEXA_LOG(kKX81Tag, LOG_LEVEL_ERROR, "invalid LED mode %d", static_cast<int>(led));
         return false;
     }
-    unsigned char block[kKX81Control] = {};
-    if (!readBlock(kUnit, kControl, block, sizeof(block))) {
-        VEXA_LOG(kKX81Tag, LOG_LEVEL_ERROR, "failed to query LED status");
-        return false;
-    }
-    block[0] = 1;
-    block[1] = static_cast<unsigned char>(led);
-    if (!writeBlock(kUnit, kControl, block, sizeof(block))) {
-        VEXA_LOG(kKX81Tag, LOG_LEVEL_ERROR, "failed to set LED %d", static_cast<int>(led));
-        return false;
-    }
-    return true;
+    const QByteArray writeFailure = "failed to set LED " + QByteArray::number(static_cast<int>(led));
+    return changeBlockField(kKX81ControlBlock, 0, 1, 1, static_cast<unsigned char>(led), false,
+                            "failed to query LED status", writeFailure.constData());
 }
 
 bool VexaGstKX81DeviceController::getHdrToSdrHwConvertionMode(bool& enabled)
 {
-    unsigned char block[kKX81Control] = {};
-    if (!readBlock(kUnit, kControl, block, sizeof(block))) {
-        VEXA_LOG(kKX81Tag, LOG_LEVEL_ERROR, "failed to query HDR to SDR hw convertion mode");
+    unsigned char value = 0;
+    if (!queryBlockByte(kKX81ControlBlock, 17, value, "failed to query HDR to SDR hw convertion mode")) {
         return false;
     }
-    if (block[17] > 1) {
+    if (value > 1) {
         VEXA_LOG(kKX81Tag, LOG_LEVEL_ERROR, "an unknown HDR to SDR hw convertion mode");
         return false;
     }
-    enabled = block[17] == 1;
+    enabled = value == 1;
     return true;
 }
 
 bool VexaGstKX81DeviceController::setHdrToSdrHwConvertionMode(bool enabled)
 {
-    unsigned char block[kKX81Control] = {};
-    if (!readBlock(kUnit, kControl, block, sizeof(block))) {
-        VEXA_LOG(kKX81Tag, LOG_LEVEL_ERROR, "failed to query HDR to SDR hw convertion mode");
-        return false;
-    }
-    const unsigned char value = enabled ? 1 : 0;
-    if (block[17] == value) {
-        return true;
-    }
-    block[15] = 2;
-    block[17] = value;
-    if (!writeBlock(kUnit, kControl, block, sizeof(block))) {
-        VEXA_LOG(kKX81Tag, LOG_LEVEL_ERROR, "failed to %s HDR to SDR hw convertion mode", enableText(enabled));
-        return false;
-    }
-    return true;
+    const QByteArray writeFailure = QByteArray("failed to ") + enableText(enabled) + " HDR to SDR hw convertion mode";
+    return changeBlockField(kKX81ControlBlock, 15, 2, 17, enabled ? 1 : 0, true,
+                            "failed to query HDR to SDR hw convertion mode", writeFailure.constData());
 }
 
 bool VexaGstKX81DeviceController::getColorRange(COLOR_RANGE_FORMULA& range)
 {
-    unsigned char value = 0;
-    if (!readBlock(kUnit, kColorRange, &value, 1)) {
-        return false;
-    }
-    range = static_cast<COLOR_RANGE_FORMULA>(value);
-    return true;
+    return queryColorRange(kUnit, range, kKX81Tag, nullptr);
 }
 
 bool VexaGstKX81DeviceController::setColorRange(COLOR_RANGE_FORMULA range)
 {
-    unsigned char value = 0;
-    if (!readBlock(kUnit, kColorRange, &value, 1)) {
-        VEXA_LOG(kKX81Tag, LOG_LEVEL_ERROR, "failed to query color range");
-        return false;
-    }
-    if (value == static_cast<unsigned char>(range)) {
-        return true;
-    }
-    value = static_cast<unsigned char>(range);
-    if (!writeBlock(kUnit, kColorRange, &value, 1)) {
-        VEXA_LOG(kKX81Tag, LOG_LEVEL_ERROR, "failed to set color range");
-        return false;
-    }
-    return true;
+    return changeColorRange(kUnit, range, kKX81Tag, "failed to query color range", "failed to set color range");
 }
 
 bool VexaGstKX81DeviceController::getDeviceStates(VexaGstKX81States& states)

@@ -178,6 +178,8 @@ protected:
     virtual int statusLength() const = 0;
     // The base fields, the input colour space and the button and input flags.
     bool fillStates(VexaGstKX8SStates& states);
+    // The model's control block; its failures are not logged unless a caller names them.
+    VexaExtensionBlock controlBlock() const;
 
     QString fx3Version;
     QString mcuVersion;

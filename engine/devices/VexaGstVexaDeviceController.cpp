@@ -8,6 +8,14 @@
 namespace {
 
 const char kTag[] = "VexaDeviceCtrl";
+constexpr int kColorRangeSelector = 16;
+
+void logFailure(const char* tag, const char* failure)
+{
+    if (failure) {
+        VEXA_LOG(tag, LOG_LEVEL_ERROR, "%s", failure);
+    }
+}
 
 struct SignalMode {
     int width;
@@ -120,4 +128,85 @@ int VexaGstVexaDeviceController::getInputColorSpace(unsigned char* status)
 QString VexaGstVexaDeviceController::versionText(const unsigned char* bytes)
 {
     return QStringLiteral("%1.%2.%3.%4").arg(bytes[0]).arg(bytes[1]).arg(bytes[2]).arg(bytes[3]);
+}
+
+bool VexaGstVexaDeviceController::queryBlock(const VexaExtensionBlock& block, unsigned char* buffer,
+                                             const char* failure)
+{
+    if (block.length > kLargestBlock) {
+        VEXA_LOG(block.tag, LOG_LEVEL_ERROR, "block of %d bytes is longer than any model's", block.length);
+        return false;
+    }
+    if (!readBlock(block.unit, block.selector, buffer, block.length)) {
+        logFailure(block.tag, failure);
+        return false;
+    }
+    return true;
+}
+
+bool VexaGstVexaDeviceController::queryBlockByte(const VexaExtensionBlock& block, int index, unsigned char& value,
+                                                 const char* failure)
+{
+    unsigned char bytes[kLargestBlock] = {};
+    if (index < 0 || index >= block.length || !queryBlock(block, bytes, failure)) {
+        return false;
+    }
+    value = bytes[index];
+    return true;
+}
+
+bool VexaGstVexaDeviceController::changeBlock(const VexaExtensionBlock& block, const char* queryFailure,
+                                              const char* writeFailure,
+                                              const std::function<bool(unsigned char*)>& change)
+{
+    unsigned char bytes[kLargestBlock] = {};
+    if (!queryBlock(block, bytes, queryFailure)) {
+        return false;
+    }
+    if (!change(bytes)) {
+        return true;
+    }
+    if (!writeBlock(block.unit, block.selector, bytes, block.length)) {
+        logFailure(block.tag, writeFailure);
+        return false;
+    }
+    return true;
+}
+
+bool VexaGstVexaDeviceController::changeBlockField(const VexaExtensionBlock& block, int maskByte, unsigned char mask,
+                                                   int field, unsigned char value, bool skipWhenSame,
+                                                   const char* queryFailure, const char* writeFailure)
+{
+    return changeBlock(block, queryFailure, writeFailure, [=](unsigned char* bytes) {
+        if (skipWhenSame && bytes[field] == value) {
+            return false;
+        }
+        bytes[maskByte] = mask;
+        bytes[field] = value;
+        return true;
+    });
+}
+
+bool VexaGstVexaDeviceController::queryColorRange(int unit, COLOR_RANGE_FORMULA& range, const char* tag,
+                                                  const char* failure)
+{
+    unsigned char value = 0;
+    if (!queryBlockByte({unit, kColorRangeSelector, 1, tag}, 0, value, failure)) {
+        return false;
+    }
+    range = static_cast<COLOR_RANGE_FORMULA>(value);
+    return true;
+}
+
+bool VexaGstVexaDeviceController::changeColorRange(int unit, COLOR_RANGE_FORMULA range, const char* tag,
+                                                   const char* queryFailure, const char* writeFailure)
+{
+    const auto value = static_cast<unsigned char>(range);
+    return changeBlock({unit, kColorRangeSelector, 1, tag}, queryFailure, writeFailure, [value](unsigned char* bytes) {
+        if (bytes[0] == value) {
+            return false;
+        }
+        bytes[0] = value;
+        return true;
+    });
 }

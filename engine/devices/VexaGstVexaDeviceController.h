@@ -9,10 +9,20 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "VexaGstDeviceController.h"
 #include "VexaGstDeviceStates.h"
 #include "mediaforge_export.h"
+
+// One block of the extension unit as a model lays it out: its unit, selector and length, and the
+// tag the model logs its failures under.
+struct VexaExtensionBlock {
+    int unit;
+    int selector;
+    int length;
+    const char* tag;
+};
 
 class MEDIAFORGE_EXPORT VexaGstVexaDeviceController : public VexaGstDeviceController {
 public:
@@ -50,6 +60,26 @@ protected:
     {
         return queryIndexData(unit, selector, REQUEST_SET_CUR, buffer, length);
     }
+    // The longest block of any model.
+    static constexpr int kLargestBlock = 32;
+    // The model controllers read and change their blocks through these. A failure text is
+    // logged under the block's tag; a null text logs nothing.
+    // Reads the whole block into buffer (room for kLargestBlock bytes).
+    bool queryBlock(const VexaExtensionBlock& block, unsigned char* buffer, const char* failure);
+    // One byte of the block.
+    bool queryBlockByte(const VexaExtensionBlock& block, int index, unsigned char& value, const char* failure);
+    // Reads the block, lets `change` edit it and writes it back. `change` returns false when the
+    // block says already what it would write: nothing is written then, and the answer is true.
+    bool changeBlock(const VexaExtensionBlock& block, const char* queryFailure, const char* writeFailure,
+                     const std::function<bool(unsigned char*)>& change);
+    // One field of a control block and the change mask that names it (byte maskByte becomes
+    // mask); with skipWhenSame a field that holds the value already is not written again.
+    bool changeBlockField(const VexaExtensionBlock& block, int maskByte, unsigned char mask, int field,
+                          unsigned char value, bool skipWhenSame, const char* queryFailure, const char* writeFailure);
+    // The colour-range byte (selector 16) of a unit; changeColorRange writes only a new value.
+    bool queryColorRange(int unit, COLOR_RANGE_FORMULA& range, const char* tag, const char* failure);
+    bool changeColorRange(int unit, COLOR_RANGE_FORMULA range, const char* tag, const char* queryFailure,
+                          const char* writeFailure);
     // "a.b.c.d" of four bytes in decimal.
     static QString versionText(const unsigned char* bytes);
 
