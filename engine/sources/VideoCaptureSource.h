@@ -312,6 +312,11 @@ protected:
     // the model's class); false for models without a state query.
     virtual bool readModelDeviceStates(VexaGstDeviceStates* states);
 
+    // The source's controller as the class of a model family, opened; null (the failure logged)
+    // when the device does not open or the controller is of another family.
+    template <typename Controller>
+    Controller* familyController(DEVICE_PROPERTY property, const char* openFailure = "failed to open device",
+                                 const char* unknownProperty = "unknown property %d");
     // One handler per model family for the properties above 3 (VideoCaptureSourceDevice.cpp),
     // instantiated for the kinds the dispatchers read (QString, int, bool) and write (int,
     // bool).

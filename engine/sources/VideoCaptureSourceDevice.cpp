@@ -27,6 +27,7 @@ const char kTag[] = "VideoCaptureSource";
 #define SOURCE_UNKNOWN(property) SOURCE_ERROR("unknown property %d", static_cast<int>(property))
 
 using namespace VexaGstPropertyValue;
+using COLOR_RANGE = VexaGstVexaDeviceController::COLOR_RANGE_FORMULA;
 
 // A text read (a version) into the caller's kind.
 template <typename T, typename Read>
@@ -54,6 +55,34 @@ bool readNumber(T& value, const char* failure, Read read)
     return true;
 }
 
+// A controller read of a flag or of one of its enumerations (E), as a number.
+template <typename E, typename T, typename Read>
+bool readAs(T& value, const char* failure, Read read)
+{
+    return readNumber(value, failure, [&read](int& v) {
+        E answer{};
+        return read(answer) && ((v = static_cast<int>(answer)), true);
+    });
+}
+
+// A write's outcome; a failure is logged.
+bool written(bool ok, const char* failure)
+{
+    if (!ok) {
+        SOURCE_ERROR("%s", failure);
+    }
+    return ok;
+}
+
+template <typename... Args>
+bool written(bool ok, const char* format, Args... args)
+{
+    if (!ok) {
+        SOURCE_ERROR(format, args...);
+    }
+    return ok;
+}
+
 template <typename T>
 int toInt(T value)
 {
@@ -67,15 +96,49 @@ bool fitsByte(int value)
     return value >= 0 && value <= 255;
 }
 
-const char* componentName(int index)
+template <typename Controller>
+bool writeColorRange(Controller* c, int value)
 {
-    static const char* names[6] = {"year", "month", "day", "hour", "minute", "second"};
-    return names[index];
+    return fitsByte(value) && c->setColorRange(static_cast<COLOR_RANGE>(value));
 }
+
+// One field of the real-time clock (0 year ... 5 second): the clock is read, the field changed
+// and the clock written back.
+template <typename Controller>
+bool writeRtcField(Controller* c, int index, int value, const char* readFailure, const char* writeFailure)
+{
+    int f[6] = {};
+    if (!c->getRtcDateTime(f[0], f[1], f[2], f[3], f[4], f[5])) {
+        SOURCE_ERROR("%s", readFailure);
+        return false;
+    }
+    f[index] = value;
+    return written(c->setRtcDateTime(f[0], f[1], f[2], f[3], f[4], f[5]), writeFailure);
+}
+
+template <typename Controller>
+bool readRtcField(Controller* c, int index, int& value)
+{
+    int f[6] = {};
+    return c->getRtcDateTime(f[0], f[1], f[2], f[3], f[4], f[5]) && ((value = f[index]), true);
+}
+
 
 bool isKX8S(int product)
 {
     return product == VexaGstDevice::PRODUCT_KX83 || product == VexaGstDevice::PRODUCT_KX84;
+}
+
+// A range query of four values (minimum, maximum, default, step) into the caller's four.
+bool copyRange(bool ok, const int range[4], int& minimum, int& maximum, int& defaultValue, int& step)
+{
+    if (ok) {
+        minimum = range[0];
+        maximum = range[1];
+        defaultValue = range[2];
+        step = range[3];
+    }
+    return ok;
 }
 
 } // namespace
@@ -101,19 +164,29 @@ void VideoCaptureSource::createDeviceController()
     }
 }
 
+template <typename Controller>
+Controller* VideoCaptureSource::familyController(DEVICE_PROPERTY property, const char* openFailure,
+                                                 const char* unknownProperty)
+{
+    if (!openDevice(m_deviceController)) {
+        SOURCE_ERROR("%s", openFailure);
+        return nullptr;
+    }
+    auto* c = dynamic_cast<Controller*>(m_deviceController);
+    if (!c) {
+        SOURCE_ERROR(unknownProperty, static_cast<int>(property));
+    }
+    return c;
+}
+
 // --- Family handlers: reads ------------------------------------------------------------------------
 
 template <typename T>
 bool VideoCaptureSource::getKX8SProperty(DEVICE_PROPERTY property, T& value)
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
-    if (!openDevice(m_deviceController)) {
-        SOURCE_ERROR("failed to open device");
-        return false;
-    }
-    auto* c = dynamic_cast<VexaGstKX8SDeviceController*>(m_deviceController);
+    auto* c = familyController<VexaGstKX8SDeviceController>(property);
     if (!c) {
-        SOURCE_UNKNOWN(property);
         return false;
     }
     using Q = VexaGstKX8SDeviceController::QUALITY;
@@ -125,10 +198,7 @@ bool VideoCaptureSource::getKX8SProperty(DEVICE_PROPERTY property, T& value)
     case DEVICE_PROPERTY_KX8S_MCU_VERSION:
         return readText(value, "failed to get mcu version", [c](QString& t) { return c->getMcuVersion(t); });
     case DEVICE_PROPERTY_KX8S_HDCP_MODE:
-        return readNumber(value, "failed to get HDCP mode", [c](int& v) {
-            bool on = false;
-            return c->getHdcpMode(on) && ((v = on), true);
-        });
+        return readAs<bool>(value, "failed to get HDCP mode", [c](bool& on) { return c->getHdcpMode(on); });
     case DEVICE_PROPERTY_KX8S_H264_ENCODE_QUALITY:
     case DEVICE_PROPERTY_KX8S_MJPEG_ENCODE_QUALITY: {
         const bool h264 = property == DEVICE_PROPERTY_KX8S_H264_ENCODE_QUALITY;
@@ -153,16 +223,11 @@ bool VideoCaptureSource::getKX8SProperty(DEVICE_PROPERTY property, T& value)
     case DEVICE_PROPERTY_KX8S_RTC_MINUTE:
     case DEVICE_PROPERTY_KX8S_RTC_SECOND: {
         const int index = property - DEVICE_PROPERTY_KX8S_RTC_YEAR;
-        return readNumber(value, "failed to get rtc", [c, index](int& v) {
-            int f[6] = {};
-            return c->getRtcDateTime(f[0], f[1], f[2], f[3], f[4], f[5]) && ((v = f[index]), true);
-        });
+        return readNumber(value, "failed to get rtc", [c, index](int& v) { return readRtcField(c, index, v); });
     }
     case DEVICE_PROPERTY_KX8S_COLOR_RANGE:
-        return readNumber(value, "failed to get color range setting", [c](int& v) {
-            VexaGstVexaDeviceController::COLOR_RANGE_FORMULA range{};
-            return c->getColorRange(range) && ((v = range), true);
-        });
+        return readAs<COLOR_RANGE>(value, "failed to get color range setting",
+                                   [c](COLOR_RANGE& range) { return c->getColorRange(range); });
     case DEVICE_PROPERTY_KX8S_HDMI_SPLITTER_VERSION:
         if (auto* kx83 = dynamic_cast<VexaGstKX83DeviceController*>(c)) {
             return readText(value, "failed to get hdmi splitter version",
@@ -178,13 +243,8 @@ template <typename T>
 bool VideoCaptureSource::getKX82Property(DEVICE_PROPERTY property, T& value)
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
-    if (!openDevice(m_deviceController)) {
-        SOURCE_ERROR("failed to open device");
-        return false;
-    }
-    auto* c = dynamic_cast<VexaGstKX82DeviceController*>(m_deviceController);
+    auto* c = familyController<VexaGstKX82DeviceController>(property);
     if (!c) {
-        SOURCE_UNKNOWN(property);
         return false;
     }
     switch (property) {
@@ -198,15 +258,11 @@ bool VideoCaptureSource::getKX82Property(DEVICE_PROPERTY property, T& value)
         return readText(value, "failed to get hdmi splitter version",
                         [c](QString& t) { return c->getHdmiSplitterVersion(t); });
     case DEVICE_PROPERTY_KX82_HDCP_MODE:
-        return readNumber(value, "failed to get HDCP mode", [c](int& v) {
-            bool on = false;
-            return c->getHdcpMode(on) && ((v = on), true);
-        });
+        return readAs<bool>(value, "failed to get HDCP mode", [c](bool& on) { return c->getHdcpMode(on); });
     case DEVICE_PROPERTY_KX82_H264_ENCODE_QUALITY:
-        return readNumber(value, "failed to get encode quality", [c](int& v) {
-            VexaGstKX82DeviceController::QUALITY q{};
-            return c->getH264EncodeQuality(q) && ((v = q), true);
-        });
+        return readAs<VexaGstKX82DeviceController::QUALITY>(
+            value, "failed to get encode quality",
+            [c](VexaGstKX82DeviceController::QUALITY& q) { return c->getH264EncodeQuality(q); });
     case DEVICE_PROPERTY_KX82_RTC_YEAR:
     case DEVICE_PROPERTY_KX82_RTC_MONTH:
     case DEVICE_PROPERTY_KX82_RTC_DAY:
@@ -214,16 +270,12 @@ bool VideoCaptureSource::getKX82Property(DEVICE_PROPERTY property, T& value)
     case DEVICE_PROPERTY_KX82_RTC_MINUTE:
     case DEVICE_PROPERTY_KX82_RTC_SECOND: {
         const int index = property - DEVICE_PROPERTY_KX82_RTC_YEAR;
-        return readNumber(value, "failed to get RTC date time", [c, index](int& v) {
-            int f[6] = {};
-            return c->getRtcDateTime(f[0], f[1], f[2], f[3], f[4], f[5]) && ((v = f[index]), true);
-        });
+        return readNumber(value, "failed to get RTC date time",
+                          [c, index](int& v) { return readRtcField(c, index, v); });
     }
     case DEVICE_PROPERTY_KX82_COLOR_RANGE:
-        return readNumber(value, "failed to get color range setting", [c](int& v) {
-            VexaGstVexaDeviceController::COLOR_RANGE_FORMULA range{};
-            return c->getColorRange(range) && ((v = range), true);
-        });
+        return readAs<COLOR_RANGE>(value, "failed to get color range setting",
+                                   [c](COLOR_RANGE& range) { return c->getColorRange(range); });
     default: SOURCE_UNKNOWN(property); return false;
     }
 }
@@ -232,13 +284,8 @@ template <typename T>
 bool VideoCaptureSource::getKX81Property(DEVICE_PROPERTY property, T& value)
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
-    if (!openDevice(m_deviceController)) {
-        SOURCE_ERROR("failed to open device");
-        return false;
-    }
-    auto* c = dynamic_cast<VexaGstKX81DeviceController*>(m_deviceController);
+    auto* c = familyController<VexaGstKX81DeviceController>(property);
     if (!c) {
-        SOURCE_UNKNOWN(property);
         return false;
     }
     switch (property) {
@@ -251,20 +298,13 @@ bool VideoCaptureSource::getKX81Property(DEVICE_PROPERTY property, T& value)
     case DEVICE_PROPERTY_KX81_FPGA_VERSION:
         return readText(value, "failed to get fpga version", [c](QString& t) { return c->getFpgaVersion(t); });
     case DEVICE_PROPERTY_KX81_HDCP_MODE:
-        return readNumber(value, "failed to get HDCP mode", [c](int& v) {
-            bool on = false;
-            return c->getHdcpMode(on) && ((v = on), true);
-        });
+        return readAs<bool>(value, "failed to get HDCP mode", [c](bool& on) { return c->getHdcpMode(on); });
     case DEVICE_PROPERTY_KX81_HDR_TO_SDR_HW_CONVERSION:
-        return readNumber(value, "failed to get HDR to SDR hardware convertion mode", [c](int& v) {
-            bool on = false;
-            return c->getHdrToSdrHwConvertionMode(on) && ((v = on), true);
-        });
+        return readAs<bool>(value, "failed to get HDR to SDR hardware convertion mode",
+                            [c](bool& on) { return c->getHdrToSdrHwConvertionMode(on); });
     case DEVICE_PROPERTY_KX81_COLOR_RANGE:
-        return readNumber(value, "failed to get color range setting", [c](int& v) {
-            VexaGstVexaDeviceController::COLOR_RANGE_FORMULA range{};
-            return c->getColorRange(range) && ((v = range), true);
-        });
+        return readAs<COLOR_RANGE>(value, "failed to get color range setting",
+                                   [c](COLOR_RANGE& range) { return c->getColorRange(range); });
     default: SOURCE_UNKNOWN(property); return false;
     }
 }
@@ -272,13 +312,9 @@ bool VideoCaptureSource::getKX81Property(DEVICE_PROPERTY property, T& value)
 template <typename T>
 bool VideoCaptureSource::getKX80Property(DEVICE_PROPERTY property, T& value)
 {
-    if (!openDevice(m_deviceController)) {
-        SOURCE_ERROR("Failed to open the device.");
-        return false;
-    }
-    auto* c = dynamic_cast<VexaGstKX80DeviceController*>(m_deviceController);
+    auto* c = familyController<VexaGstKX80DeviceController>(property, "Failed to open the device.",
+                                                            "Unknown property %d");
     if (!c) {
-        SOURCE_ERROR("Unknown property %d", static_cast<int>(property));
         return false;
     }
     switch (property) {
@@ -288,25 +324,18 @@ bool VideoCaptureSource::getKX80Property(DEVICE_PROPERTY property, T& value)
     case DEVICE_PROPERTY_KX80_DRIVER_VERSION:
         return readText(value, "Failed to get the driver version.", [c](QString& t) { return c->getDriverVersion(t); });
     case DEVICE_PROPERTY_KX80_COLOR_RANGE:
-        return readNumber(value, "Failed to get the color range setting.", [c](int& v) {
-            VexaGstVexaDeviceController::COLOR_RANGE_FORMULA range{};
-            return c->getColorRange(range) && ((v = range), true);
-        });
+        return readAs<COLOR_RANGE>(value, "Failed to get the color range setting.",
+                                   [c](COLOR_RANGE& range) { return c->getColorRange(range); });
     case DEVICE_PROPERTY_KX80_HDCP_MODE:
-        return readNumber(value, "Failed to get the HDCP handshake mode.", [c](int& v) {
-            bool on = false;
-            return c->getHdcpMode(on) && ((v = on), true);
-        });
+        return readAs<bool>(value, "Failed to get the HDCP handshake mode.",
+                            [c](bool& on) { return c->getHdcpMode(on); });
     case DEVICE_PROPERTY_KX80_LED:
-        return readNumber(value, "Failed to get the LED setting.", [c](int& v) {
-            VexaGstKX80DeviceController::LED led{};
-            return c->getLed(led) && ((v = led), true);
-        });
+        return readAs<VexaGstKX80DeviceController::LED>(
+            value, "Failed to get the LED setting.",
+            [c](VexaGstKX80DeviceController::LED& led) { return c->getLed(led); });
     case DEVICE_PROPERTY_KX80_HDR_TO_SDR_HW_CONVERSION:
-        return readNumber(value, "Failed to get the HDR to SDR hardware convertion mode.", [c](int& v) {
-            bool on = false;
-            return c->getHdrToSdrHwConvertionMode(on) && ((v = on), true);
-        });
+        return readAs<bool>(value, "Failed to get the HDR to SDR hardware convertion mode.",
+                            [c](bool& on) { return c->getHdrToSdrHwConvertionMode(on); });
     default: SOURCE_ERROR("Unknown property %d", static_cast<int>(property)); return false;
     }
 }
@@ -315,12 +344,11 @@ template <typename T>
 bool VideoCaptureSource::getKT4SProperty(DEVICE_PROPERTY property, T& value)
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
-    if (!openDevice(m_deviceController)) {
-        SOURCE_ERROR("failed to open device");
+    auto* c = familyController<VexaGstKT4SDeviceController>(property);
+    if (!c) {
         return false;
     }
-    auto* c = dynamic_cast<VexaGstKT4SDeviceController*>(m_deviceController);
-    if (!c || property != DEVICE_PROPERTY_FIRMWARE_VERSION) {
+    if (property != DEVICE_PROPERTY_FIRMWARE_VERSION) {
         SOURCE_UNKNOWN(property);
         return false;
     }
@@ -331,30 +359,20 @@ template <typename T>
 bool VideoCaptureSource::getKR22Property(DEVICE_PROPERTY property, T& value)
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
-    if (!openDevice(m_deviceController)) {
-        SOURCE_ERROR("failed to open device");
-        return false;
-    }
-    auto* c = dynamic_cast<VexaGstKR22DeviceController*>(m_deviceController);
+    auto* c = familyController<VexaGstKR22DeviceController>(property);
     if (!c) {
-        SOURCE_UNKNOWN(property);
         return false;
     }
     switch (property) {
     case DEVICE_PROPERTY_FIRMWARE_VERSION:
         return readText(value, "failed to get firmware version", [c](QString& t) { return c->getFirmwareVersion(t); });
     case DEVICE_PROPERTY_KR22_HDCP_MODE:
-        return readNumber(value, "failed to get HDCP mode", [c](int& v) {
-            bool on = false;
-            return c->getHdcpMode(on) && ((v = on), true);
-        });
+        return readAs<bool>(value, "failed to get HDCP mode", [c](bool& on) { return c->getHdcpMode(on); });
     case DEVICE_PROPERTY_KR22_ENCODE_VIDEO_BITRATE:
         return readNumber(value, "failed to get encode quality", [c](int& v) { return c->getEncodeVideoBitrate(v); });
     case DEVICE_PROPERTY_KR22_SAMPLE_RATE:
-        return readNumber(value, "failed to get sample rate", [c](int& v) {
-            unsigned int rate = 0;
-            return c->getSampleRate(rate) && ((v = static_cast<int>(rate)), true);
-        });
+        return readAs<unsigned int>(value, "failed to get sample rate",
+                                    [c](unsigned int& rate) { return c->getSampleRate(rate); });
     default: SOURCE_UNKNOWN(property); return false;
     }
 }
@@ -363,13 +381,8 @@ template <typename T>
 bool VideoCaptureSource::getKR20Property(DEVICE_PROPERTY property, T& value)
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
-    if (!openDevice(m_deviceController)) {
-        SOURCE_ERROR("failed to open device");
-        return false;
-    }
-    auto* c = dynamic_cast<VexaGstKR20DeviceController*>(m_deviceController);
+    auto* c = familyController<VexaGstKR20DeviceController>(property);
     if (!c) {
-        SOURCE_UNKNOWN(property);
         return false;
     }
     switch (property) {
@@ -384,22 +397,17 @@ bool VideoCaptureSource::getKR20Property(DEVICE_PROPERTY property, T& value)
     case DEVICE_PROPERTY_KR20_SHARPNESS:
         return readNumber(value, "failed to get sharpness", [c](int& v) { return c->getSharpness(v); });
     case DEVICE_PROPERTY_KR20_MUTE:
-        return readNumber(value, "failed to get mute setting", [c](int& v) {
-            bool muted = false;
-            return c->getMute(muted) && ((v = muted), true);
-        });
+        return readAs<bool>(value, "failed to get mute setting", [c](bool& muted) { return c->getMute(muted); });
     case DEVICE_PROPERTY_KR20_VOLUME:
         return readNumber(value, "failed to get volume", [c](int& v) { return c->getVolume(v); });
     case DEVICE_PROPERTY_KR20_MACROVISION:
-        return readNumber(value, "failed to get that the input source is macrovisioned or not", [c](int& v) {
-            bool on = false;
-            return c->getMacrovision(on) && ((v = on), true);
-        });
+        return readAs<bool>(value, "failed to get that the input source is macrovisioned or not",
+                            [c](bool& on) { return c->getMacrovision(on); });
     case DEVICE_PROPERTY_KR20_INPUT_SOURCE:
-        return readNumber(value, "failed to get the input source type", [c](int& v) {
-            VexaGstDevice::INPUT_SOURCE input = VexaGstDevice::INPUT_SOURCE_COMPOSITE;
-            return c->getInputSource(input) && ((v = input), true);
-        });
+        return readAs<VexaGstDevice::INPUT_SOURCE>(value, "failed to get the input source type",
+                                                   [c](VexaGstDevice::INPUT_SOURCE& input) {
+                                                       return c->getInputSource(input);
+                                                   });
     default: SOURCE_UNKNOWN(property); return false;
     }
 }
@@ -410,133 +418,60 @@ template <typename T>
 bool VideoCaptureSource::setKX8SProperty(DEVICE_PROPERTY property, T value)
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
-    if (!openDevice(m_deviceController)) {
-        SOURCE_ERROR("failed to open device");
-        return false;
-    }
-    auto* c = dynamic_cast<VexaGstKX8SDeviceController*>(m_deviceController);
+    auto* c = familyController<VexaGstKX8SDeviceController>(property);
     if (!c) {
-        SOURCE_UNKNOWN(property);
         return false;
     }
     const int v = toInt(value);
     using Q = VexaGstKX8SDeviceController::QUALITY;
-    bool ok = false;
-    const char* failure = nullptr;
     switch (property) {
-    case DEVICE_PROPERTY_KX8S_HDCP_MODE:
-        ok = c->setHdcpMode(v != 0);
-        failure = "failed to set HDCP mode";
-        break;
+    case DEVICE_PROPERTY_KX8S_HDCP_MODE: return written(c->setHdcpMode(v != 0), "failed to set HDCP mode");
     case DEVICE_PROPERTY_KX8S_H264_ENCODE_QUALITY:
-        ok = c->setH264EncodeQuality(static_cast<Q>(v));
-        failure = "failed to set h264 encode quality";
-        break;
+        return written(c->setH264EncodeQuality(static_cast<Q>(v)), "failed to set h264 encode quality");
     case DEVICE_PROPERTY_KX8S_MJPEG_ENCODE_QUALITY:
-        ok = c->setMjpegEncodeQuality(static_cast<Q>(v));
-        failure = "failed to set mjpeg encode quality";
-        break;
-    case DEVICE_PROPERTY_KX8S_HDMI_VOLUME:
-        ok = c->setHdmiVolume(v);
-        failure = "failed to set hdmi volume";
-        break;
-    case DEVICE_PROPERTY_KX8S_LINE_IN_VOLUME:
-        ok = c->setLineInVolume(v);
-        failure = "failed to set line-in volume";
-        break;
+        return written(c->setMjpegEncodeQuality(static_cast<Q>(v)), "failed to set mjpeg encode quality");
+    case DEVICE_PROPERTY_KX8S_HDMI_VOLUME: return written(c->setHdmiVolume(v), "failed to set hdmi volume");
+    case DEVICE_PROPERTY_KX8S_LINE_IN_VOLUME: return written(c->setLineInVolume(v), "failed to set line-in volume");
     case DEVICE_PROPERTY_KX8S_MICROPHONE_VOLUME:
-        ok = c->setMicrophoneVolume(v);
-        failure = "failed to set microphone volume";
-        break;
+        return written(c->setMicrophoneVolume(v), "failed to set microphone volume");
     case DEVICE_PROPERTY_KX8S_HEADPHONE_VOLUME:
-        ok = c->setHeadphoneVolume(v);
-        failure = "failed to set headphone volume";
-        break;
+        return written(c->setHeadphoneVolume(v), "failed to set headphone volume");
     case DEVICE_PROPERTY_KX8S_LED:
-        if (!c->setLed(static_cast<VexaGstKX8SDeviceController::LED>(v))) {
-            SOURCE_ERROR("failed to set led %d", v);
-            return false;
-        }
-        return true;
+        return written(c->setLed(static_cast<VexaGstKX8SDeviceController::LED>(v)), "failed to set led %d", v);
     case DEVICE_PROPERTY_KX8S_RTC_YEAR:
     case DEVICE_PROPERTY_KX8S_RTC_MONTH:
     case DEVICE_PROPERTY_KX8S_RTC_DAY:
     case DEVICE_PROPERTY_KX8S_RTC_HOUR:
     case DEVICE_PROPERTY_KX8S_RTC_MINUTE:
-    case DEVICE_PROPERTY_KX8S_RTC_SECOND: {
-        int f[6] = {};
-        if (!c->getRtcDateTime(f[0], f[1], f[2], f[3], f[4], f[5])) {
-            SOURCE_ERROR("failed to get rtc");
-            return false;
-        }
-        f[property - DEVICE_PROPERTY_KX8S_RTC_YEAR] = v;
-        ok = c->setRtcDateTime(f[0], f[1], f[2], f[3], f[4], f[5]);
-        failure = "failed to set rtc";
-        break;
-    }
-    case DEVICE_PROPERTY_KX8S_COLOR_RANGE:
-        ok = fitsByte(v) && c->setColorRange(static_cast<VexaGstVexaDeviceController::COLOR_RANGE_FORMULA>(v));
-        failure = "failed to set color range";
-        break;
+    case DEVICE_PROPERTY_KX8S_RTC_SECOND:
+        return writeRtcField(c, property - DEVICE_PROPERTY_KX8S_RTC_YEAR, v, "failed to get rtc", "failed to set rtc");
+    case DEVICE_PROPERTY_KX8S_COLOR_RANGE: return written(writeColorRange(c, v), "failed to set color range");
     default: SOURCE_UNKNOWN(property); return false;
     }
-    if (!ok) {
-        SOURCE_ERROR("%s", failure);
-    }
-    return ok;
 }
 
 template <typename T>
 bool VideoCaptureSource::setKX82Property(DEVICE_PROPERTY property, T value)
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
-    if (!openDevice(m_deviceController)) {
-        SOURCE_ERROR("failed to open device");
-        return false;
-    }
-    auto* c = dynamic_cast<VexaGstKX82DeviceController*>(m_deviceController);
+    auto* c = familyController<VexaGstKX82DeviceController>(property);
     if (!c) {
-        SOURCE_UNKNOWN(property);
         return false;
     }
     const int v = toInt(value);
     switch (property) {
-    case DEVICE_PROPERTY_KX82_HDCP_MODE:
-        if (!c->setHdcpMode(v != 0)) {
-            SOURCE_ERROR("failed to set HDCP mode");
-            return false;
-        }
-        return true;
+    case DEVICE_PROPERTY_KX82_HDCP_MODE: return written(c->setHdcpMode(v != 0), "failed to set HDCP mode");
     case DEVICE_PROPERTY_KX82_RTC_YEAR:
     case DEVICE_PROPERTY_KX82_RTC_MONTH:
     case DEVICE_PROPERTY_KX82_RTC_DAY:
     case DEVICE_PROPERTY_KX82_RTC_HOUR:
     case DEVICE_PROPERTY_KX82_RTC_MINUTE:
-    case DEVICE_PROPERTY_KX82_RTC_SECOND: {
-        int f[6] = {};
-        if (!c->getRtcDateTime(f[0], f[1], f[2], f[3], f[4], f[5])) {
-            SOURCE_ERROR("failed to get RTC date time");
-            return false;
-        }
-        f[property - DEVICE_PROPERTY_KX82_RTC_YEAR] = v;
-        if (!c->setRtcDateTime(f[0], f[1], f[2], f[3], f[4], f[5])) {
-            SOURCE_ERROR("failed to set RTC date time");
-            return false;
-        }
-        return true;
-    }
+    case DEVICE_PROPERTY_KX82_RTC_SECOND:
+        return writeRtcField(c, property - DEVICE_PROPERTY_KX82_RTC_YEAR, v, "failed to get RTC date time",
+                             "failed to set RTC date time");
     case DEVICE_PROPERTY_KX82_LED:
-        if (!c->setLed(static_cast<VexaGstKX82DeviceController::LED>(v))) {
-            SOURCE_ERROR("failed to set LED %d", v);
-            return false;
-        }
-        return true;
-    case DEVICE_PROPERTY_KX82_COLOR_RANGE:
-        if (!fitsByte(v) || !c->setColorRange(static_cast<VexaGstVexaDeviceController::COLOR_RANGE_FORMULA>(v))) {
-            SOURCE_ERROR("failed to set color range");
-            return false;
-        }
-        return true;
+        return written(c->setLed(static_cast<VexaGstKX82DeviceController::LED>(v)), "failed to set LED %d", v);
+    case DEVICE_PROPERTY_KX82_COLOR_RANGE: return written(writeColorRange(c, v), "failed to set color range");
     default: SOURCE_UNKNOWN(property); return false;
     }
 }
@@ -545,35 +480,16 @@ template <typename T>
 bool VideoCaptureSource::setKX81Property(DEVICE_PROPERTY property, T value)
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
-    if (!openDevice(m_deviceController)) {
-        SOURCE_ERROR("failed to open device");
-        return false;
-    }
-    auto* c = dynamic_cast<VexaGstKX81DeviceController*>(m_deviceController);
+    auto* c = familyController<VexaGstKX81DeviceController>(property);
     if (!c) {
-        SOURCE_UNKNOWN(property);
         return false;
     }
     const int v = toInt(value);
     switch (property) {
-    case DEVICE_PROPERTY_KX81_HDCP_MODE:
-        if (!c->setHdcpMode(v != 0)) {
-            SOURCE_ERROR("failed to set HDCP mode");
-            return false;
-        }
-        return true;
+    case DEVICE_PROPERTY_KX81_HDCP_MODE: return written(c->setHdcpMode(v != 0), "failed to set HDCP mode");
     case DEVICE_PROPERTY_KX81_LED:
-        if (!c->setLed(static_cast<VexaGstKX81DeviceController::LED>(v))) {
-            SOURCE_ERROR("failed to set LED %d", v);
-            return false;
-        }
-        return true;
-    case DEVICE_PROPERTY_KX81_COLOR_RANGE:
-        if (!fitsByte(v) || !c->setColorRange(static_cast<VexaGstVexaDeviceController::COLOR_RANGE_FORMULA>(v))) {
-            SOURCE_ERROR("failed to set color range");
-            return false;
-        }
-        return true;
+        return written(c->setLed(static_cast<VexaGstKX81DeviceController::LED>(v)), "failed to set LED %d", v);
+    case DEVICE_PROPERTY_KX81_COLOR_RANGE: return written(writeColorRange(c, v), "failed to set color range");
     default: SOURCE_UNKNOWN(property); return false;
     }
 }
@@ -581,41 +497,24 @@ bool VideoCaptureSource::setKX81Property(DEVICE_PROPERTY property, T value)
 template <typename T>
 bool VideoCaptureSource::setKX80Property(DEVICE_PROPERTY property, T value)
 {
-    if (!openDevice(m_deviceController)) {
-        SOURCE_ERROR("Failed to open the device.");
-        return false;
-    }
-    auto* c = dynamic_cast<VexaGstKX80DeviceController*>(m_deviceController);
+    auto* c = familyController<VexaGstKX80DeviceController>(property, "Failed to open the device.",
+                                                            "Unknown property %d");
     if (!c) {
-        SOURCE_ERROR("Unknown property %d", static_cast<int>(property));
         return false;
     }
     const int v = toInt(value);
     switch (property) {
     case DEVICE_PROPERTY_KX80_COLOR_RANGE:
-        if (!fitsByte(v) || !c->setColorRange(static_cast<VexaGstVexaDeviceController::COLOR_RANGE_FORMULA>(v))) {
-            SOURCE_ERROR("Failed to set color range to %d.", v);
-            return false;
-        }
-        return true;
+        return written(writeColorRange(c, v), "Failed to set color range to %d.", v);
     case DEVICE_PROPERTY_KX80_HDCP_MODE:
-        if (!c->setHdcpMode(v != 0)) {
-            SOURCE_ERROR("Failed to set HDCP handshake mode to %s.", v != 0 ? "enabled" : "disabled");
-            return false;
-        }
-        return true;
+        return written(c->setHdcpMode(v != 0), "Failed to set HDCP handshake mode to %s.",
+                       v != 0 ? "enabled" : "disabled");
     case DEVICE_PROPERTY_KX80_LED:
-        if (!c->setLed(static_cast<VexaGstKX80DeviceController::LED>(v))) {
-            SOURCE_ERROR("Failed to set the bottom LED to %d.", v);
-            return false;
-        }
-        return true;
+        return written(c->setLed(static_cast<VexaGstKX80DeviceController::LED>(v)),
+                       "Failed to set the bottom LED to %d.", v);
     case DEVICE_PROPERTY_KX80_HDR_TO_SDR_HW_CONVERSION:
-        if (!c->setHdrToSdrHwConvertionMode(v != 0)) {
-            SOURCE_ERROR("Failed to set the HDR to SDR hardware convertion mode %d.", v);
-            return false;
-        }
-        return true;
+        return written(c->setHdrToSdrHwConvertionMode(v != 0),
+                       "Failed to set the HDR to SDR hardware convertion mode %d.", v);
     default: SOURCE_ERROR("Unknown property %d", static_cast<int>(property)); return false;
     }
 }
@@ -624,36 +523,17 @@ template <typename T>
 bool VideoCaptureSource::setKR20Property(DEVICE_PROPERTY property, T value)
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
-    if (!openDevice(m_deviceController)) {
-        SOURCE_ERROR("failed to open device");
-        return false;
-    }
-    auto* c = dynamic_cast<VexaGstKR20DeviceController*>(m_deviceController);
+    auto* c = familyController<VexaGstKR20DeviceController>(property);
     if (!c) {
-        SOURCE_UNKNOWN(property);
         return false;
     }
     const int v = toInt(value);
     switch (property) {
-    case DEVICE_PROPERTY_KR20_SHARPNESS:
-        if (!c->setSharpness(v)) {
-            SOURCE_ERROR("failed to set sharpness");
-            return false;
-        }
-        return true;
-    case DEVICE_PROPERTY_KR20_MUTE:
-        if (!c->setMute(v != 0)) {
-            SOURCE_ERROR("failed to set mute");
-            return false;
-        }
-        return true;
+    case DEVICE_PROPERTY_KR20_SHARPNESS: return written(c->setSharpness(v), "failed to set sharpness");
+    case DEVICE_PROPERTY_KR20_MUTE: return written(c->setMute(v != 0), "failed to set mute");
     case DEVICE_PROPERTY_KR20_VOLUME:
         // The driver takes the volume as one signed byte: outside its range it would wrap.
-        if (v < -127 || v > 0 || !c->setVolume(v)) {
-            SOURCE_ERROR("failed to set volume");
-            return false;
-        }
-        return true;
+        return written(v >= -127 && v <= 0 && c->setVolume(v), "failed to set volume");
     default: SOURCE_UNKNOWN(property); return false;
     }
 }
@@ -664,58 +544,26 @@ template <typename T>
 bool VideoCaptureSource::getModelProperty(DEVICE_PROPERTY property, T& value, bool withKT4S)
 {
     const int p = static_cast<int>(property);
+    const auto read = [p](bool ok, const char* family) {
+        return written(ok, "failed to get %s property %d", family, p);
+    };
     switch (m_product) {
     case VexaGstDevice::PRODUCT_KX80:
-        if (!getKX80Property(property, value)) {
-            if (std::is_same<T, int>::value) {
-                SOURCE_ERROR("Failed to get KX80 property %d.", p);
-            } else {
-                SOURCE_ERROR("Failed to get the KX80 property %d.", p);
-            }
-            return false;
-        }
-        return true;
-    case VexaGstDevice::PRODUCT_KX82:
-        if (!getKX82Property(property, value)) {
-            SOURCE_ERROR("failed to get KX82 property %d", p);
-            return false;
-        }
-        return true;
-    case VexaGstDevice::PRODUCT_KX81:
-        if (!getKX81Property(property, value)) {
-            SOURCE_ERROR("failed to get KX81 property %d", p);
-            return false;
-        }
-        return true;
+        return written(getKX80Property(property, value),
+                       std::is_same<T, int>::value ? "Failed to get KX80 property %d." : "Failed to get the KX80 property %d.",
+                       p);
+    case VexaGstDevice::PRODUCT_KX82: return read(getKX82Property(property, value), "KX82");
+    case VexaGstDevice::PRODUCT_KX81: return read(getKX81Property(property, value), "KX81");
     case VexaGstDevice::PRODUCT_KX83:
-    case VexaGstDevice::PRODUCT_KX84:
-        if (!getKX8SProperty(property, value)) {
-            SOURCE_ERROR("failed to get KX8S property %d", p);
-            return false;
-        }
-        return true;
+    case VexaGstDevice::PRODUCT_KX84: return read(getKX8SProperty(property, value), "KX8S");
     case VexaGstDevice::PRODUCT_KT40:
     case VexaGstDevice::PRODUCT_KT41:
         if (!withKT4S) {
             break;
         }
-        if (!getKT4SProperty(property, value)) {
-            SOURCE_ERROR("failed to get KT4S property %d", p);
-            return false;
-        }
-        return true;
-    case VexaGstDevice::PRODUCT_KR22:
-        if (!getKR22Property(property, value)) {
-            SOURCE_ERROR("failed to get KR22 property %d", p);
-            return false;
-        }
-        return true;
-    case VexaGstDevice::PRODUCT_KR20:
-        if (!getKR20Property(property, value)) {
-            SOURCE_ERROR("failed to get KR20 property %d", p);
-            return false;
-        }
-        return true;
+        return read(getKT4SProperty(property, value), "KT4S");
+    case VexaGstDevice::PRODUCT_KR22: return read(getKR22Property(property, value), "KR22");
+    case VexaGstDevice::PRODUCT_KR20: return read(getKR20Property(property, value), "KR20");
     default: break;
     }
     SOURCE_UNKNOWN(property);
@@ -726,44 +574,25 @@ template <typename T>
 bool VideoCaptureSource::setModelProperty(DEVICE_PROPERTY property, T value, bool flagWrite)
 {
     const int p = static_cast<int>(property);
+    const auto write = [p](bool ok, const char* family) {
+        return written(ok, "failed to set %s property %d", family, p);
+    };
     switch (m_product) {
     case VexaGstDevice::PRODUCT_KX80:
-        if (!setKX80Property(property, value)) {
-            SOURCE_ERROR("Failed to set the KX80 property %d.", p);
-            return false;
-        }
-        return true;
+        return written(setKX80Property(property, value), "Failed to set the KX80 property %d.", p);
     case VexaGstDevice::PRODUCT_KX82:
         if (flagWrite) {
             break;
         }
-        if (!setKX82Property(property, value)) {
-            SOURCE_ERROR("failed to set KX82 property %d", p);
-            return false;
-        }
-        return true;
-    case VexaGstDevice::PRODUCT_KX81:
-        if (!setKX81Property(property, value)) {
-            SOURCE_ERROR("failed to set KX81 property %d", p);
-            return false;
-        }
-        return true;
+        return write(setKX82Property(property, value), "KX82");
+    case VexaGstDevice::PRODUCT_KX81: return write(setKX81Property(property, value), "KX81");
     case VexaGstDevice::PRODUCT_KX83:
     case VexaGstDevice::PRODUCT_KX84:
         if (flagWrite) {
             break;
         }
-        if (!setKX8SProperty(property, value)) {
-            SOURCE_ERROR("failed to set KX8S property %d", p);
-            return false;
-        }
-        return true;
-    case VexaGstDevice::PRODUCT_KR20:
-        if (!setKR20Property(property, value)) {
-            SOURCE_ERROR("failed to set KR20 property %d", p);
-            return false;
-        }
-        return true;
+        return write(setKX8SProperty(property, value), "KX8S");
+    case VexaGstDevice::PRODUCT_KR20: return write(setKR20Property(property, value), "KR20");
     default: break;
     }
     SOURCE_UNKNOWN(property);
@@ -778,11 +607,8 @@ bool VideoCaptureSource::getDeviceProperty(DEVICE_PROPERTY property, QString& va
 bool VideoCaptureSource::getDeviceProperty(DEVICE_PROPERTY property, int& value)
 {
     if (property >= DEVICE_PROPERTY_BRIGHTNESS && property <= DEVICE_PROPERTY_HUE) {
-        if (!getVideoProcAmpProperty(property, value)) {
-            SOURCE_ERROR("failed to get video ProcAmp property %d", static_cast<int>(property));
-            return false;
-        }
-        return true;
+        return written(getVideoProcAmpProperty(property, value), "failed to get video ProcAmp property %d",
+                       static_cast<int>(property));
     }
     return getModelProperty(property, value, false);
 }
@@ -795,11 +621,8 @@ bool VideoCaptureSource::getDeviceProperty(DEVICE_PROPERTY property, bool& value
 bool VideoCaptureSource::setDeviceProperty(DEVICE_PROPERTY property, int value)
 {
     if (property >= DEVICE_PROPERTY_BRIGHTNESS && property <= DEVICE_PROPERTY_HUE) {
-        if (!setVideoProcAmpProperty(property, value)) {
-            SOURCE_ERROR("failed to set video ProcAmp property %d", static_cast<int>(property));
-            return false;
-        }
-        return true;
+        return written(setVideoProcAmpProperty(property, value), "failed to set video ProcAmp property %d",
+                       static_cast<int>(property));
     }
     return setModelProperty(property, value, false);
 }
@@ -820,43 +643,33 @@ bool VideoCaptureSource::getKX8SDeviceSetting(DEVICE_PROPERTY property, int& min
         SOURCE_ERROR("The source is not KX8S product");
         return false;
     }
-    int range[3] = {0, 0, 0};
-    bool ok = false;
+    using Volume = bool (VexaGstKX8SDeviceController::*)(int&, int&, int&);
+    Volume query = nullptr;
+    const char* failure = nullptr;
     switch (property) {
     case DEVICE_PROPERTY_KX8S_HDMI_VOLUME:
-        ok = c->getHdmiVolumeSetting(range[0], range[1], range[2]);
-        if (!ok) {
-            SOURCE_ERROR("failed to get hdmi volume setting");
-        }
+        query = &VexaGstKX8SDeviceController::getHdmiVolumeSetting;
+        failure = "failed to get hdmi volume setting";
         break;
     case DEVICE_PROPERTY_KX8S_LINE_IN_VOLUME:
-        ok = c->getLineInVolumeSetting(range[0], range[1], range[2]);
-        if (!ok) {
-            SOURCE_ERROR("failed to get line-in volume setting");
-        }
+        query = &VexaGstKX8SDeviceController::getLineInVolumeSetting;
+        failure = "failed to get line-in volume setting";
         break;
     case DEVICE_PROPERTY_KX8S_MICROPHONE_VOLUME:
-        ok = c->getMicrophoneVolumeSetting(range[0], range[1], range[2]);
-        if (!ok) {
-            SOURCE_ERROR("failed to get microphone volume setting");
-        }
+        query = &VexaGstKX8SDeviceController::getMicrophoneVolumeSetting;
+        failure = "failed to get microphone volume setting";
         break;
     case DEVICE_PROPERTY_KX8S_HEADPHONE_VOLUME:
-        ok = c->getHeadphoneVolumeSetting(range[0], range[1], range[2]);
-        if (!ok) {
-            SOURCE_ERROR("failed to get headphone volume setting");
-        }
+        query = &VexaGstKX8SDeviceController::getHeadphoneVolumeSetting;
+        failure = "failed to get headphone volume setting";
         break;
     default: SOURCE_UNKNOWN(property); return false;
     }
-    if (!ok) {
-        return false;
-    }
-    minimum = range[0];
-    maximum = range[1];
-    defaultValue = range[1];
-    step = range[2];
-    return true;
+    // A volume's default is its maximum.
+    int range[4] = {0, 0, 0, 0};
+    const bool ok = written((c->*query)(range[0], range[1], range[3]), failure);
+    range[2] = range[1];
+    return copyRange(ok, range, minimum, maximum, defaultValue, step);
 }
 
 bool VideoCaptureSource::getKR20DeviceSetting(DEVICE_PROPERTY property, int& minimum, int& maximum,
@@ -868,29 +681,16 @@ bool VideoCaptureSource::getKR20DeviceSetting(DEVICE_PROPERTY property, int& min
         SOURCE_ERROR("It is not a KR20 source.");
         return false;
     }
+    int range[4] = {0, 0, 0, 0};
     if (property == DEVICE_PROPERTY_KR20_SHARPNESS) {
-        int range[4] = {0, 0, 0, 0};
-        if (!c->getSharpnessSetting(range[0], range[1], range[2], range[3])) {
-            SOURCE_ERROR("failed to get sharpness setting");
-            return false;
-        }
-        minimum = range[0];
-        maximum = range[1];
-        defaultValue = range[2];
-        step = range[3];
-        return true;
+        return copyRange(written(c->getSharpnessSetting(range[0], range[1], range[2], range[3]),
+                                 "failed to get sharpness setting"),
+                         range, minimum, maximum, defaultValue, step);
     }
     if (property == DEVICE_PROPERTY_KR20_VOLUME) {
-        int range[3] = {0, 0, 0};
-        if (!c->getVolumeSetting(range[0], range[1], range[2])) {
-            SOURCE_ERROR("failed to get volume setting");
-            return false;
-        }
-        minimum = range[0];
-        maximum = range[1];
-        defaultValue = range[1];
-        step = range[2];
-        return true;
+        const bool ok = written(c->getVolumeSetting(range[0], range[1], range[3]), "failed to get volume setting");
+        range[2] = range[1];
+        return copyRange(ok, range, minimum, maximum, defaultValue, step);
     }
     SOURCE_UNKNOWN(property);
     return false;
@@ -903,32 +703,27 @@ bool VideoCaptureSource::getDeviceSetting(DEVICE_PROPERTY property, int& minimum
         SOURCE_ERROR("failed to open device");
         return false;
     }
+    using ProcAmp = bool (VexaGstDeviceController::*)(int&, int&, int&, int&);
+    ProcAmp query = nullptr;
+    const char* failure = nullptr;
     int range[4] = {0, 0, 0, 0};
     bool ok = false;
     switch (property) {
     case DEVICE_PROPERTY_BRIGHTNESS:
-        ok = m_deviceController->getBrightnessSetting(range[0], range[1], range[2], range[3]);
-        if (!ok) {
-            SOURCE_ERROR("failed to get brightness");
-        }
+        query = &VexaGstDeviceController::getBrightnessSetting;
+        failure = "failed to get brightness";
         break;
     case DEVICE_PROPERTY_CONTRAST:
-        ok = m_deviceController->getContrastSetting(range[0], range[1], range[2], range[3]);
-        if (!ok) {
-            SOURCE_ERROR("failed to get contrast");
-        }
+        query = &VexaGstDeviceController::getContrastSetting;
+        failure = "failed to get contrast";
         break;
     case DEVICE_PROPERTY_SATURATION:
-        ok = m_deviceController->getSaturationSetting(range[0], range[1], range[2], range[3]);
-        if (!ok) {
-            SOURCE_ERROR("failed to get saturation");
-        }
+        query = &VexaGstDeviceController::getSaturationSetting;
+        failure = "failed to get saturation";
         break;
     case DEVICE_PROPERTY_HUE:
-        ok = m_deviceController->getHueSetting(range[0], range[1], range[2], range[3]);
-        if (!ok) {
-            SOURCE_ERROR("failed to get hue");
-        }
+        query = &VexaGstDeviceController::getHueSetting;
+        failure = "failed to get hue";
         break;
     case DEVICE_PROPERTY_KX8S_HDMI_VOLUME:
     case DEVICE_PROPERTY_KX8S_LINE_IN_VOLUME:
@@ -937,10 +732,8 @@ bool VideoCaptureSource::getDeviceSetting(DEVICE_PROPERTY property, int& minimum
         if (!isKX8S(m_product)) {
             SOURCE_ERROR("The source is not KX8S product");
         } else {
-            ok = getKX8SDeviceSetting(property, range[0], range[1], range[2], range[3]);
-            if (!ok) {
-                SOURCE_ERROR("failed to get KX8S device setting");
-            }
+            ok = written(getKX8SDeviceSetting(property, range[0], range[1], range[2], range[3]),
+                         "failed to get KX8S device setting");
         }
         break;
     case DEVICE_PROPERTY_KR20_SHARPNESS:
@@ -948,22 +741,16 @@ bool VideoCaptureSource::getDeviceSetting(DEVICE_PROPERTY property, int& minimum
         if (m_product != VexaGstDevice::PRODUCT_KR20) {
             SOURCE_ERROR("It is not a KR20 source.");
         } else {
-            ok = getKR20DeviceSetting(property, range[0], range[1], range[2], range[3]);
-            if (!ok) {
-                SOURCE_ERROR("failed to get KR20 device setting");
-            }
+            ok = written(getKR20DeviceSetting(property, range[0], range[1], range[2], range[3]),
+                         "failed to get KR20 device setting");
         }
         break;
     default: SOURCE_ERROR("invalid property %d", static_cast<int>(property)); break;
     }
-    if (!ok) {
-        return false;
+    if (query) {
+        ok = written((m_deviceController->*query)(range[0], range[1], range[2], range[3]), failure);
     }
-    minimum = range[0];
-    maximum = range[1];
-    defaultValue = range[2];
-    step = range[3];
-    return true;
+    return copyRange(ok, range, minimum, maximum, defaultValue, step);
 }
 
 // --- States and HDR -----------------------------------------------------------------------------------
