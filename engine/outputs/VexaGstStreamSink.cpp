@@ -69,6 +69,10 @@ GstElement* guardedEnd(GstElement* bin, const char* factory, std::atomic<bool>* 
     return guard.get();
 }
 
+// The transport-stream muxer's request pads, shared by the SRT and RTP outputs.
+const VexaGstStreamSink::MuxInputs kTsInputs{"sink_%d", "sink_%d", "failed to link to mux element", "failed to link to mux",
+                                             true};
+
 void setInputQueueLimits(GstElement* queue)
 {
     g_object_set(queue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", kInputQueueTime, nullptr);
@@ -254,6 +258,34 @@ bool VexaGstStreamSink::addGhost(GstElement* queue, const char* name)
     return GraphHelper::addStaticGhostPadToBin(m_bin, queue, "sink", name);
 }
 
+bool VexaGstStreamSink::linkInputsToMux(GstPad* video, GstPad* audio, const MuxInputs& mux)
+{
+    const struct {
+        GstPad* branch;
+        GstElement* queue;
+        const char* padTemplate;
+        const char* linkFailure;
+        const char* entrance;
+    } inputs[] = {{video, m_videoQueue, mux.videoTemplate, mux.videoLinkFailure, "video_sink"},
+                  {audio, m_audioQueue, mux.audioTemplate, mux.audioLinkFailure, "audio_sink"}};
+    for (const auto& input : inputs) {
+        if (!input.branch) {
+            continue;
+        }
+        if (!linkToRequestPad(input.branch, m_firstElement, input.padTemplate)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "%s", input.linkFailure);
+            return false;
+        }
+        if (!addGhost(input.queue, input.entrance)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to add sink ghost pad");
+            if (mux.entranceRequired) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool VexaGstStreamSink::connectRtmpSinkGraph(GstPad* video, GstPad* audio)
 {
     auto* rtmp = dynamic_cast<VexaGstRtmpStreamParam*>(m_param.get());
@@ -274,27 +306,8 @@ bool VexaGstStreamSink::connectRtmpSinkGraph(GstPad* video, GstPad* audio)
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to rtmp element");
         return false;
     }
-    if (video) {
-        if (!linkToRequestPad(video, m_firstElement, "video")) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to mux element");
-            return false;
-        }
-        if (!addGhost(m_videoQueue, "video_sink")) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to add sink ghost pad");
-            return false;
-        }
-    }
-    if (audio) {
-        if (!linkToRequestPad(audio, m_firstElement, "audio")) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to mux element");
-            return false;
-        }
-        if (!addGhost(m_audioQueue, "audio_sink")) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to add sink ghost pad");
-            return false;
-        }
-    }
-    return true;
+    return linkInputsToMux(video, audio,
+                           {"video", "audio", "failed to link to mux element", "failed to link to mux element", true});
 }
 
 bool VexaGstStreamSink::connectFtlSinkGraph(GstPad* video, GstPad* audio)
@@ -317,25 +330,10 @@ bool VexaGstStreamSink::connectFtlSinkGraph(GstPad* video, GstPad* audio)
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to fakesink element");
         return false;
     }
-    if (video) {
-        if (!linkToRequestPad(video, m_firstElement, "video")) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to linkt to ftlsink element");
-            return false;
-        }
-        if (!addGhost(m_videoQueue, "video_sink")) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to add sink ghost pad");
-        }
-    }
-    if (audio) {
-        if (!linkToRequestPad(audio, m_firstElement, "audio")) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to ftlsink element");
-            return false;
-        }
-        if (!addGhost(m_audioQueue, "audio_sink")) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to add sink ghost pad");
-        }
-    }
-    return true;
+    // A missing entrance is logged and the build goes on: connectGraph then finds none.
+    return linkInputsToMux(video, audio,
+                           {"video", "audio", "failed to link to ftlsink element", "failed to link to ftlsink element",
+                            false});
 }
 
 bool VexaGstStreamSink::connectSrtSinkGraph(GstPad* video, GstPad* audio)
@@ -359,27 +357,7 @@ bool VexaGstStreamSink::connectSrtSinkGraph(GstPad* video, GstPad* audio)
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to sink element");
         return false;
     }
-    if (video) {
-        if (!linkToRequestPad(video, m_firstElement, "sink_%d")) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to mux element");
-            return false;
-        }
-        if (!addGhost(m_videoQueue, "video_sink")) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to add sink ghost pad");
-            return false;
-        }
-    }
-    if (audio) {
-        if (!linkToRequestPad(audio, m_firstElement, "sink_%d")) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to mux");
-            return false;
-        }
-        if (!addGhost(m_audioQueue, "audio_sink")) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to add sink ghost pad");
-            return false;
-        }
-    }
-    return true;
+    return linkInputsToMux(video, audio, kTsInputs);
 }
 
 bool VexaGstStreamSink::connectRtpSinkGraph(GstPad* video, bool sync, GstPad* audio, HTTP_PUSH_METHOD method)
@@ -490,27 +468,7 @@ bool VexaGstStreamSink::connectRtpTsGraph(GstPad* video, GstPad* audio, VexaGstR
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to sink element");
         return false;
     }
-    if (video) {
-        if (!linkToRequestPad(video, m_firstElement, "sink_%d")) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to mux element");
-            return false;
-        }
-        if (!addGhost(m_videoQueue, "video_sink")) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to add sink ghost pad");
-            return false;
-        }
-    }
-    if (audio) {
-        if (!linkToRequestPad(audio, m_firstElement, "sink_%d")) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to mux");
-            return false;
-        }
-        if (!addGhost(m_audioQueue, "audio_sink")) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to add sink ghost pad");
-            return false;
-        }
-    }
-    return true;
+    return linkInputsToMux(video, audio, kTsInputs);
 }
 
 bool VexaGstStreamSink::connectGraph(GstPad* video, GstPad* audio)

@@ -48,6 +48,16 @@ public:
     // input brought data: the muxer fails on it ("not negotiated").
     bool hasUnfedInput() const;
 
+    // How an output's muxer (m_firstElement) takes the branches: the request-pad templates,
+    // the texts logged when a link fails, and whether a missing bin entrance fails the build.
+    struct MuxInputs {
+        const char* videoTemplate;
+        const char* audioTemplate;
+        const char* videoLinkFailure;
+        const char* audioLinkFailure;
+        bool entranceRequired;
+    };
+
 Q_SIGNALS:
     void errorNotify(int sinkId);
 
@@ -63,6 +73,8 @@ protected:
     // Links a branch's "src" pad to a request pad of `element` made from `templateName`.
     static bool linkToRequestPad(GstPad* src, GstElement* element, const char* templateName);
     bool addGhost(GstElement* queue, const char* name);
+    // Links the video and audio branches given to the muxer and gives the bin their entrances.
+    bool linkInputsToMux(GstPad* video, GstPad* audio, const MuxInputs& mux);
 
     std::unique_ptr<VexaGstStreamParam> m_param;
     GstElement* m_firstElement = nullptr;
