@@ -282,49 +282,18 @@ bool VexaGstRecordSink::createGraph(MEDIA_CODEC videoCodec, MEDIA_CODEC audioCod
 
 bool VexaGstRecordSink::connectGraph(GstPad* video, GstPad* audio)
 {
-    bool ok = m_bin != nullptr;
-    if (ok && video) {
-        const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(m_bin, "video_sink"));
-        if (!pad) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get sink pad");
-            ok = false;
-        } else {
-            ok = gst_pad_link(video, pad.get()) == GST_PAD_LINK_OK;
-            if (!ok) {
-                VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to record sink bin");
-            }
-        }
+    if (!linkToEntrances(video, audio,
+                         {kTag, "failed to get sink pad", "failed to get audio sink pad",
+                          "failed to link to record sink bin", "failed to link to record sink bin"})) {
+        return relinkAfterFailure(video, audio);
     }
-    if (ok && audio) {
-        const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(m_bin, "audio_sink"));
-        if (!pad) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get audio sink pad");
-            ok = false;
-        } else {
-            ok = gst_pad_link(audio, pad.get()) == GST_PAD_LINK_OK;
-            if (!ok) {
-                VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to record sink bin");
-            }
-        }
+    // The encoder is asked for a key frame, so that the file need not wait for the next one.
+    if (video) {
+        gst_pad_send_event(video, gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
     }
-    if (ok) {
-        // The encoder is asked for a key frame, so that the file need not wait for the next one.
-        if (video) {
-            gst_pad_send_event(video, gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
-        }
-        storeUpstreamPads(video, audio);
-        gst_element_set_state(m_fileSink, GST_STATE_PLAYING);
-        return true;
-    }
-    for (GstPad* pad : {video, audio}) {
-        if (pad && gst_pad_is_linked(pad)) {
-            GraphHelper::disconnect(pad);
-        }
-    }
-    if (!m_reconnecting && m_bin) {
-        return reconnectGraph(video, audio);
-    }
-    return false;
+    storeUpstreamPads(video, audio);
+    gst_element_set_state(m_fileSink, GST_STATE_PLAYING);
+    return true;
 }
 
 void VexaGstRecordSink::stop()

@@ -275,14 +275,8 @@ bool VexaGstRtspSink::createAudioGraph(MEDIA_CODEC codec)
 
 bool VexaGstRtspSink::connectGraph(GstPad* video, GstPad* audio)
 {
-    bool ok = m_bin != nullptr;
-    for (auto [upstream, name] : {std::pair<GstPad*, const char*>{video, "video_sink"}, {audio, "audio_sink"}}) {
-        if (!ok || !upstream) {
-            continue;
-        }
-        const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(m_bin, name));
-        ok = pad && gst_pad_link(upstream, pad.get()) == GST_PAD_LINK_OK;
-    }
+    // The entrances' failures are told as one.
+    bool ok = linkToEntrances(video, audio, {kTag, nullptr, nullptr, nullptr, nullptr});
     if (!ok) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to connect graph");
     } else {
@@ -318,11 +312,7 @@ bool VexaGstRtspSink::connectGraph(GstPad* video, GstPad* audio)
             }
         }
     }
-    for (GstPad* pad : {video, audio}) {
-        if (pad && gst_pad_is_linked(pad)) {
-            GraphHelper::disconnect(pad);
-        }
-    }
+    unlinkBranches(video, audio);
     if (m_reconnecting) {
         return false;
     }

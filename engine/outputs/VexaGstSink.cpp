@@ -72,6 +72,52 @@ void VexaGstSink::storeUpstreamPads(GstPad* video, GstPad* audio)
     m_audioPad = GstRef<GstPad>::ref(audio);
 }
 
+bool VexaGstSink::linkToEntrances(GstPad* video, GstPad* audio, const EntranceTexts& texts)
+{
+    const struct {
+        GstPad* branch;
+        const char* entrance;
+        const char* missing;
+        const char* linkFailed;
+    } inputs[] = {{video, "video_sink", texts.videoMissing, texts.videoLinkFailed},
+                  {audio, "audio_sink", texts.audioMissing, texts.audioLinkFailed}};
+    if (!m_bin) {
+        return false;
+    }
+    for (const auto& input : inputs) {
+        if (!input.branch) {
+            continue;
+        }
+        const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(m_bin, input.entrance));
+        const bool linked = pad && gst_pad_link(input.branch, pad.get()) == GST_PAD_LINK_OK;
+        if (!linked) {
+            if (const char* failure = pad ? input.linkFailed : input.missing) {
+                VEXA_LOG(texts.tag, LOG_LEVEL_ERROR, "%s", failure);
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+void VexaGstSink::unlinkBranches(GstPad* video, GstPad* audio)
+{
+    for (GstPad* pad : {video, audio}) {
+        if (pad && gst_pad_is_linked(pad)) {
+            GraphHelper::disconnect(pad);
+        }
+    }
+}
+
+bool VexaGstSink::relinkAfterFailure(GstPad* video, GstPad* audio)
+{
+    unlinkBranches(video, audio);
+    if (!m_reconnecting && m_bin) {
+        return reconnectGraph(video, audio);
+    }
+    return false;
+}
+
 bool VexaGstSink::connectGraph(GstPad* video, GstPad* audio)
 {
     storeUpstreamPads(video, audio);

@@ -80,6 +80,23 @@ protected:
     bool needParse(MEDIA_CODEC videoCodec, int neededStreamFormat) const;
     // Keeps a reference of each pad (dropping the ones held before).
     void storeUpstreamPads(GstPad* video, GstPad* audio);
+    // What an output logs, under its own tag, when an entrance of its bin is missing or a branch
+    // does not link to it (a null text logs nothing).
+    struct EntranceTexts {
+        const char* tag;
+        const char* videoMissing;
+        const char* audioMissing;
+        const char* videoLinkFailed;
+        const char* audioLinkFailed;
+    };
+    // Links the branches given to the bin's entrances ("video_sink", "audio_sink"); false at the
+    // first that fails, and without a bin.
+    bool linkToEntrances(GstPad* video, GstPad* audio, const EntranceTexts& texts);
+    // Undoes the links the branches have (after a connect that failed half-way).
+    static void unlinkBranches(GstPad* video, GstPad* audio);
+    // After a failed connect: the links are undone and, unless this is the rebuild already, the
+    // bin is built once more from the branches' codecs and connected.
+    bool relinkAfterFailure(GstPad* video, GstPad* audio);
 
     SinkType m_type;
     int m_id;

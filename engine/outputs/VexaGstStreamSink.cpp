@@ -473,39 +473,16 @@ bool VexaGstStreamSink::connectRtpTsGraph(GstPad* video, GstPad* audio, VexaGstR
 
 bool VexaGstStreamSink::connectGraph(GstPad* video, GstPad* audio)
 {
-    bool ok = m_bin != nullptr;
-    for (auto [upstream, name] : {std::pair<GstPad*, const char*>{video, "video_sink"}, {audio, "audio_sink"}}) {
-        if (!ok || !upstream) {
-            continue;
-        }
-        const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(m_bin, name));
-        if (!pad) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get sink pad");
-            ok = false;
-            continue;
-        }
-        ok = gst_pad_link(upstream, pad.get()) == GST_PAD_LINK_OK;
-        if (!ok) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, upstream == video ? "failed to link to video stream sink"
-                                                              : "failed to link to audio stream sink");
-        }
+    if (!linkToEntrances(video, audio,
+                         {kTag, "failed to get sink pad", "failed to get sink pad", "failed to link to video stream sink",
+                          "failed to link to audio stream sink"})) {
+        return relinkAfterFailure(video, audio);
     }
-    if (ok) {
-        storeUpstreamPads(video, audio);
-        if (m_endElement) {
-            gst_element_set_state(m_endElement, GST_STATE_PLAYING);
-        }
-        return true;
+    storeUpstreamPads(video, audio);
+    if (m_endElement) {
+        gst_element_set_state(m_endElement, GST_STATE_PLAYING);
     }
-    for (GstPad* pad : {video, audio}) {
-        if (pad && gst_pad_is_linked(pad)) {
-            GraphHelper::disconnect(pad);
-        }
-    }
-    if (!m_reconnecting && m_bin) {
-        return reconnectGraph(video, audio);
-    }
-    return false;
+    return true;
 }
 
 void VexaGstStreamSink::stop()
