@@ -543,14 +543,13 @@ bool VexaGstKX8SDeviceController::fillStates(VexaGstKX8SStates& states)
     return true;
 }
 
-// === KX84 and KX83 ================================================================================
-
-bool VexaGstKX84DeviceController::getVersion()
+bool VexaGstKX8SDeviceController::haveVersions() const
 {
-    if (!firmwareVersion.isEmpty() && !fx3Version.isEmpty() && !mcuVersion.isEmpty()) {
-        return true;
-    }
-    unsigned char block[kLargestBlock] = {};
+    return !firmwareVersion.isEmpty() && !fx3Version.isEmpty() && !mcuVersion.isEmpty();
+}
+
+bool VexaGstKX8SDeviceController::readVersionBlock(unsigned char* block)
+{
     if (!readBlock(kUnit, kVersion, block, versionLength())) {
         return false;
     }
@@ -558,6 +557,23 @@ bool VexaGstKX84DeviceController::getVersion()
     mcuVersion = versionText(block + 18);
     firmwareVersion = versionText(block + 22);
     return true;
+}
+
+bool VexaGstKX8SDeviceController::readStates(VexaGstKX8SStates& states, const char* tag)
+{
+    if (!fillStates(states)) {
+        VEXA_LOG(tag, LOG_LEVEL_ERROR, "failed to query device states");
+        return false;
+    }
+    return true;
+}
+
+// === KX84 and KX83 ================================================================================
+
+bool VexaGstKX84DeviceController::getVersion()
+{
+    unsigned char block[kLargestBlock] = {};
+    return haveVersions() || readVersionBlock(block);
 }
 
 VEXA_VERSION_GETTER(VexaGstKX84DeviceController, "KX84DeviceCtrl", getFirmwareVersion, firmwareVersion,
@@ -569,11 +585,7 @@ VEXA_VERSION_GETTER(VexaGstKX84DeviceController, "KX84DeviceCtrl", getMcuVersion
 
 bool VexaGstKX84DeviceController::getDeviceStates(VexaGstKX84States& states)
 {
-    if (!fillStates(states)) {
-        VEXA_LOG("KX84DeviceCtrl", LOG_LEVEL_ERROR, "failed to query device states");
-        return false;
-    }
-    return true;
+    return readStates(states, "KX84DeviceCtrl");
 }
 
 void VexaGstKX83DeviceController::close()
@@ -584,17 +596,13 @@ void VexaGstKX83DeviceController::close()
 
 bool VexaGstKX83DeviceController::getVersion()
 {
-    if (!firmwareVersion.isEmpty() && !fx3Version.isEmpty() && !mcuVersion.isEmpty()
-        && !hdmiSplitterVersion.isEmpty()) {
+    if (haveVersions() && !hdmiSplitterVersion.isEmpty()) {
         return true;
     }
     unsigned char block[kLargestBlock] = {};
-    if (!readBlock(kUnit, kVersion, block, versionLength())) {
+    if (!readVersionBlock(block)) {
         return false;
     }
-    fx3Version = versionText(block + 14);
-    mcuVersion = versionText(block + 18);
-    firmwareVersion = versionText(block + 22);
     hdmiSplitterVersion = versionText(block + 26);
     return true;
 }
@@ -610,11 +618,7 @@ VEXA_VERSION_GETTER(VexaGstKX83DeviceController, "KX83DeviceCtrl", getHdmiSplitt
 
 bool VexaGstKX83DeviceController::getDeviceStates(VexaGstKX83States& states)
 {
-    if (!fillStates(states)) {
-        VEXA_LOG("KX83DeviceCtrl", LOG_LEVEL_ERROR, "failed to query device states");
-        return false;
-    }
-    return true;
+    return readStates(states, "KX83DeviceCtrl");
 }
 
 // === KX81 ========================================================================================

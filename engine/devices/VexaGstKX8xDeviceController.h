@@ -180,6 +180,13 @@ protected:
     bool fillStates(VexaGstKX8SStates& states);
     // The model's control block; its failures are not logged unless a caller names them.
     VexaExtensionBlock controlBlock() const;
+    // Whether the fx3, mcu and firmware texts are known (they are kept until close).
+    bool haveVersions() const;
+    // Reads the version block (versionLength() bytes, into room for kLargestBlock) and fills
+    // those three texts; the block stays for the model's own.
+    bool readVersionBlock(unsigned char* block);
+    // fillStates, a failure logged under the model's tag.
+    bool readStates(VexaGstKX8SStates& states, const char* tag);
 
     QString fx3Version;
     QString mcuVersion;
