@@ -614,6 +614,23 @@ bool VexaGstDeviceController::getCameraControlMode(int selector, CONTROL_FLAG& f
 
 bool VexaGstDeviceController::setCameraControlMode(int selector, CONTROL_FLAG flag)
 {
+    // Switched to manual, the control keeps the value the camera has: it is read and written back.
+    const auto keepValue = [this, flag](bool (VexaGstDeviceController::*get)(int&),
+                                        bool (VexaGstDeviceController::*set)(int), const char* name) {
+        if (flag != CONTROL_FLAG_MANUAL) {
+            return true;
+        }
+        int value = 0;
+        if (!(this->*get)(value)) {
+            CTRL_ERROR("failed to get %s", name);
+            return false;
+        }
+        if (!(this->*set)(value)) {
+            CTRL_ERROR("failed to set %s", name);
+            return false;
+        }
+        return true;
+    };
     switch (selector) {
     case CT_EXPOSURE: {
         if (!controlHandle) {
@@ -627,18 +644,7 @@ bool VexaGstDeviceController::setCameraControlMode(int selector, CONTROL_FLAG fl
             CTRL_ERROR("failed to set auto exposure mode");
             return false;
         }
-        if (flag == CONTROL_FLAG_MANUAL) {
-            int value = 0;
-            if (!getExposure(value)) {
-                CTRL_ERROR("failed to get exposure");
-                return false;
-            }
-            if (!setExposure(value)) {
-                CTRL_ERROR("failed to set exposure");
-                return false;
-            }
-        }
-        return true;
+        return keepValue(&VexaGstDeviceController::getExposure, &VexaGstDeviceController::setExposure, "exposure");
     }
     case CT_FOCUS: {
         if (!VexaUvcControl::getSetting(controlHandle, UVC_CONTROL_FOCUS_AUTO, nullptr, nullptr, nullptr, nullptr)) {
@@ -648,18 +654,7 @@ bool VexaGstDeviceController::setCameraControlMode(int selector, CONTROL_FLAG fl
             CTRL_ERROR("failed to set auto focus mode");
             return false;
         }
-        if (flag == CONTROL_FLAG_MANUAL) {
-            int value = 0;
-            if (!getFocus(value)) {
-                CTRL_ERROR("failed to get focus");
-                return false;
-            }
-            if (!setFocus(value)) {
-                CTRL_ERROR("failed to set focus");
-                return false;
-            }
-        }
-        return true;
+        return keepValue(&VexaGstDeviceController::getFocus, &VexaGstDeviceController::setFocus, "focus");
     }
     case CT_ZOOM:
     case CT_PAN:
