@@ -121,6 +121,24 @@ bool Source::connectSourceTee(GstElement* element)
     return true;
 }
 
+bool Source::linkSourceToCapsFilter(const QString& caps, GstElement** filter, GstElement** last, const char* tag)
+{
+    ElementDescriptor descriptor(QStringLiteral("capsfilter"));
+    const QByteArray text = caps.toUtf8();
+    descriptor.addProperty(QStringLiteral("caps"), text.constData());
+    *filter = GraphHelper::addElementToPipeline(m_pipeline, descriptor);
+    if (!*filter) {
+        VEXA_LOG(tag, LOG_LEVEL_ERROR, "failed to create capsfilter");
+        return false;
+    }
+    if (!gst_element_link(m_sourceElement, *filter)) {
+        VEXA_LOG(tag, LOG_LEVEL_ERROR, "failed to link source to capsfilter");
+        return false;
+    }
+    *last = *filter;
+    return true;
+}
+
 bool Source::onDecodeSource(GstElement* element)
 {
     (void)element;

@@ -124,6 +124,9 @@ protected:
 
     // Removes the element from the pipeline (state locked, NULL, out of the bin) and clears it.
     void takeOut(GstElement** element);
+    // The graph of a generated picture: the source element, then a capsfilter of the caps text
+    // in *filter, linked; *last is the filter. Failures are logged under the source's tag.
+    bool linkSourceToCapsFilter(const QString& caps, GstElement** filter, GstElement** last, const char* tag);
     void setSourceInfoLocked(QSize size, int numerator, int denominator, VIDEO_FORMAT format);
 
     static GstPadProbeReturn removeFakeSinkProbe(GstPad* pad, GstPadProbeInfo* info, void* source);

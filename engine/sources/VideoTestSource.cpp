@@ -42,24 +42,13 @@ bool VideoTestSource::createSource()
     return true;
 }
 
-bool VideoTestSource::createSourceCaps()
+QString VideoTestSource::sourceCaps() const
 {
-    VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
-    const QString caps = QStringLiteral("video/x-raw(memory:GLMemory), format=RGBA, width=%1, height=%2, "
-                                        "framerate=%3/%4")
-                             .arg(m_size.width())
-                             .arg(m_size.height())
-                             .arg(m_frameRate.getFrameRateN())
-                             .arg(m_frameRate.getFrameRateD());
-    ElementDescriptor descriptor(QStringLiteral("capsfilter"));
-    const QByteArray text = caps.toUtf8();
-    descriptor.addProperty(QStringLiteral("caps"), text.constData());
-    m_capsFilter = GraphHelper::addElementToPipeline(m_pipeline, descriptor);
-    if (!m_capsFilter) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create capsfilter");
-        return false;
-    }
-    return true;
+    return QStringLiteral("video/x-raw(memory:GLMemory), format=RGBA, width=%1, height=%2, framerate=%3/%4")
+        .arg(m_size.width())
+        .arg(m_size.height())
+        .arg(m_frameRate.getFrameRateN())
+        .arg(m_frameRate.getFrameRateD());
 }
 
 bool VideoTestSource::onCreateGraph(GstElement** last)
@@ -69,16 +58,7 @@ bool VideoTestSource::onCreateGraph(GstElement** last)
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create test source");
         return false;
     }
-    if (!createSourceCaps()) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create capsfilter");
-        return false;
-    }
-    if (!gst_element_link(m_sourceElement, m_capsFilter)) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link source to capsfilter");
-        return false;
-    }
-    *last = m_capsFilter;
-    return true;
+    return linkSourceToCapsFilter(sourceCaps(), &m_capsFilter, last, kTag);
 }
 
 bool VideoTestSource::onDecodeSource(GstElement* element)

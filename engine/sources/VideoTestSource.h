@@ -22,7 +22,8 @@ public:
     VexaGstFrameRate getFrameRate() const { return m_frameRate; }
 
     bool createSource();
-    bool createSourceCaps();
+    // The caps of the pattern's pictures (GL memory, RGBA, the size and rate set).
+    QString sourceCaps() const;
 
 protected:
     bool onCreateGraph(GstElement** last) override;

@@ -64,23 +64,12 @@ bool WindowCaptureSource::createSource()
     return true;
 }
 
-bool WindowCaptureSource::createSourceCaps()
+QString WindowCaptureSource::sourceCaps()
 {
-    QString caps;
-    {
-        QMutexLocker locker(&m_sourceMutex);
-        caps = QStringLiteral("video/x-raw, format=RGB, width=%1, height=%2")
-                   .arg(m_sourceInfo.getSize().width())
-                   .arg(m_sourceInfo.getSize().height());
-    }
-    ElementDescriptor filter(QStringLiteral("capsfilter"));
-    filter.addProperty(QStringLiteral("caps"), caps.toUtf8().constData());
-    m_capsFilter = GraphHelper::addElementToPipeline(m_pipeline, filter);
-    if (!m_capsFilter) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create capsfilter");
-        return false;
-    }
-    return true;
+    QMutexLocker locker(&m_sourceMutex);
+    return QStringLiteral("video/x-raw, format=RGB, width=%1, height=%2")
+        .arg(m_sourceInfo.getSize().width())
+        .arg(m_sourceInfo.getSize().height());
 }
 
 bool WindowCaptureSource::onCreateGraph(GstElement** last)
@@ -90,16 +79,7 @@ bool WindowCaptureSource::onCreateGraph(GstElement** last)
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create a window capture source");
         return false;
     }
-    if (!createSourceCaps()) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create capsfilter");
-        return false;
-    }
-    if (!gst_element_link(m_sourceElement, m_capsFilter)) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link source to capsfilter");
-        return false;
-    }
-    *last = m_capsFilter;
-    return true;
+    return linkSourceToCapsFilter(sourceCaps(), &m_capsFilter, last, kTag);
 }
 
 bool WindowCaptureSource::onDecodeSource(GstElement* element)

@@ -30,7 +30,8 @@ protected:
 
 private:
     bool createSource();
-    bool createSourceCaps();
+    // The caps of the captured pictures (RGB at the window's size).
+    QString sourceCaps();
     void disconnectCapturedSize();
     static void windowSizeChangedInternal(GstElement* element, int width, int height, void* source);
 
