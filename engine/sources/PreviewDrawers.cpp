@@ -27,10 +27,43 @@ void setDisabled(GstElement* element)
 }
 } // namespace
 
+PreviewShapeDrawer::PreviewShapeDrawer(const QSize& frameSize, GstElement* element)
+    : m_frameSize(frameSize), m_element(element)
+{
+}
+
+PreviewShapeDrawer::~PreviewShapeDrawer() = default;
+
+void PreviewShapeDrawer::apply(const QSize& renderSize)
+{
+    setUniforms(m_element, createUniforms(renderSize));
+}
+
+void PreviewShapeDrawer::update(const QSize& renderSize)
+{
+    QMutexLocker locker(&m_lock);
+    if (m_drawing) {
+        apply(renderSize);
+    }
+}
+
+void PreviewShapeDrawer::stop()
+{
+    QMutexLocker locker(&m_lock);
+    setDisabled(m_element);
+    m_drawing = false;
+}
+
+bool PreviewShapeDrawer::isDrawing()
+{
+    QMutexLocker locker(&m_lock);
+    return m_drawing;
+}
+
 namespace Medora {
 
 DrawQuad::DrawQuad(const QSize& frameSize, GstElement* element)
-    : m_frameSize(frameSize), m_element(element ? GST_ELEMENT(gst_object_ref(element)) : nullptr)
+    : PreviewShapeDrawer(frameSize, element ? GST_ELEMENT(gst_object_ref(element)) : nullptr)
 {
 }
 
@@ -68,26 +101,7 @@ GstStructure* DrawQuad::createUniforms(const QSize& renderSize) const
 
 void DrawQuad::draw(const QSize& renderSize, const Medora::VexaGstQuad& quad, const QColor& color)
 {
-    QMutexLocker locker(&m_lock);
-    m_quad = quad;
-    m_color = color;
-    m_drawing = true;
-    setUniforms(m_element, createUniforms(renderSize));
-}
-
-void DrawQuad::update(const QSize& renderSize)
-{
-    QMutexLocker locker(&m_lock);
-    if (m_drawing) {
-        setUniforms(m_element, createUniforms(renderSize));
-    }
-}
-
-void DrawQuad::stop()
-{
-    QMutexLocker locker(&m_lock);
-    setDisabled(m_element);
-    m_drawing = false;
+    drawShape(renderSize, color, [&] { m_quad = quad; });
 }
 
 GstElement* DrawQuad::getElement()
@@ -95,15 +109,9 @@ GstElement* DrawQuad::getElement()
     return m_element ? GST_ELEMENT(gst_object_ref(m_element)) : nullptr;
 }
 
-bool DrawQuad::isDrawing()
-{
-    QMutexLocker locker(&m_lock);
-    return m_drawing;
-}
-
 } // namespace Medora
 
-DrawRect::DrawRect(const QSize& frameSize, GstElement* element) : m_frameSize(frameSize), m_element(element) {}
+DrawRect::DrawRect(const QSize& frameSize, GstElement* element) : PreviewShapeDrawer(frameSize, element) {}
 
 GstStructure* DrawRect::createUniforms(const QSize& renderSize) const
 {
@@ -128,30 +136,5 @@ GstStructure* DrawRect::createUniforms(const QSize& renderSize) const
 
 void DrawRect::draw(const QSize& renderSize, const QRect& rect, const QColor& color)
 {
-    QMutexLocker locker(&m_lock);
-    m_rect = rect;
-    m_color = color;
-    m_drawing = true;
-    setUniforms(m_element, createUniforms(renderSize));
-}
-
-void DrawRect::update(const QSize& renderSize)
-{
-    QMutexLocker locker(&m_lock);
-    if (m_drawing) {
-        setUniforms(m_element, createUniforms(renderSize));
-    }
-}
-
-void DrawRect::stop()
-{
-    QMutexLocker locker(&m_lock);
-    setDisabled(m_element);
-    m_drawing = false;
-}
-
-bool DrawRect::isDrawing()
-{
-    QMutexLocker locker(&m_lock);
-    return m_drawing;
+    drawShape(renderSize, color, [&] { m_rect = rect; });
 }

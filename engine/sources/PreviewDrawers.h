@@ -14,57 +14,74 @@
 #include "VexaGstParam.h"
 #include "mediaforge_export.h"
 
-namespace Medora {
-
-class MEDIAFORGE_EXPORT DrawQuad {
+// What both drawers share: the frame size, the shader element, the colour and whether a shape
+// is drawn, under one lock; the shape and its uniforms are the drawer's own.
+class MEDIAFORGE_EXPORT PreviewShapeDrawer {
 public:
-    // Takes a reference to the element, released by the destructor.
-    DrawQuad(const QSize& frameSize, GstElement* element);
-    ~DrawQuad();
-    DrawQuad(const DrawQuad&) = delete;
-    DrawQuad& operator=(const DrawQuad&) = delete;
+    PreviewShapeDrawer(const PreviewShapeDrawer&) = delete;
+    PreviewShapeDrawer& operator=(const PreviewShapeDrawer&) = delete;
 
-    void draw(const QSize& renderSize, const Medora::VexaGstQuad& quad, const QColor& color);
     // Applies the shape again for a new surface size; nothing while not drawing.
     void update(const QSize& renderSize);
     void stop();
-    // A new reference to the element; the caller releases it.
-    GstElement* getElement();
     bool isDrawing();
 
-private:
+protected:
+    PreviewShapeDrawer(const QSize& frameSize, GstElement* element);
+    virtual ~PreviewShapeDrawer();
+    // Stores the shape (under the lock, through `store`) and the colour, and draws it.
+    template <typename Store>
+    void drawShape(const QSize& renderSize, const QColor& color, Store store)
+    {
+        QMutexLocker locker(&m_lock);
+        store();
+        m_color = color;
+        m_drawing = true;
+        apply(renderSize);
+    }
     // The uniforms of the shape for the surface size; null when a size is empty.
-    GstStructure* createUniforms(const QSize& renderSize) const;
+    virtual GstStructure* createUniforms(const QSize& renderSize) const = 0;
 
     QSize m_frameSize;
     GstElement* m_element;
-    bool m_drawing = false;
-    Medora::VexaGstQuad m_quad;
     QColor m_color;
+
+private:
+    void apply(const QSize& renderSize);
+
+    bool m_drawing = false;
     QMutex m_lock;
+};
+
+namespace Medora {
+
+class MEDIAFORGE_EXPORT DrawQuad : public PreviewShapeDrawer {
+public:
+    // Takes a reference to the element, released by the destructor.
+    DrawQuad(const QSize& frameSize, GstElement* element);
+    ~DrawQuad() override;
+
+    void draw(const QSize& renderSize, const Medora::VexaGstQuad& quad, const QColor& color);
+    // A new reference to the element; the caller releases it.
+    GstElement* getElement();
+
+private:
+    GstStructure* createUniforms(const QSize& renderSize) const override;
+
+    Medora::VexaGstQuad m_quad;
 };
 
 } // namespace Medora
 
-class MEDIAFORGE_EXPORT DrawRect {
+class MEDIAFORGE_EXPORT DrawRect : public PreviewShapeDrawer {
 public:
     // The element stays owned by its user, who keeps it alive as long as the drawer.
     DrawRect(const QSize& frameSize, GstElement* element);
-    DrawRect(const DrawRect&) = delete;
-    DrawRect& operator=(const DrawRect&) = delete;
 
     void draw(const QSize& renderSize, const QRect& rect, const QColor& color);
-    void update(const QSize& renderSize);
-    void stop();
-    bool isDrawing();
 
 private:
-    GstStructure* createUniforms(const QSize& renderSize) const;
+    GstStructure* createUniforms(const QSize& renderSize) const override;
 
-    QSize m_frameSize;
-    GstElement* m_element;
-    bool m_drawing = false;
     QRect m_rect;
-    QColor m_color;
-    QMutex m_lock;
 };
