@@ -178,6 +178,25 @@ QByteArray logText(const QString& text)
     return out;
 }
 
+bool readMessage(const QString& text, SignalMessage& message, const char* tag)
+{
+    if (!parseMessage(text, message)) {
+        VEXA_LOG(tag, LOG_LEVEL_ERROR, "failed to parse json %s", logText(text).constData());
+        return false;
+    }
+    return true;
+}
+
+bool fromExpectedPeer(const SignalMessage& message, const QString& expected, const char* tag)
+{
+    if (!message.peer.isEmpty() && message.peer != expected) {
+        VEXA_LOG(tag, LOG_LEVEL_WARNING, "\"%s\" from an unknown peer \"%s\" ignored",
+                 message.request.toUtf8().constData(), logText(message.peer).constData());
+        return false;
+    }
+    return true;
+}
+
 void createDescription(GstElement* webrtc, bool answer, Publisher publish, const QString& peer, const char* tag)
 {
     auto* reply = new DescriptionReply{GstRef<GstElement>::ref(webrtc), std::move(publish), peer, tag, answer};

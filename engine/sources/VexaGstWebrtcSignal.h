@@ -38,6 +38,12 @@ QString buildMessage(const SignalMessage& message);
 bool parseMessage(const QString& text, SignalMessage& message);
 // A remote text cut to fit one log line, with control characters escaped.
 QByteArray logText(const QString& text);
+// parseMessage for a text that arrived; a text that is no JSON object is logged under the tag.
+bool readMessage(const QString& text, SignalMessage& message, const char* tag);
+// Whether an end takes the message from its peer: one without "peer" is taken (what a peer
+// speaking the plain protocol sends; the topic and the broker's access rules are what keep
+// strangers out), one that names another peer than `expected` is not (logged under the tag).
+bool fromExpectedPeer(const SignalMessage& message, const QString& expected, const char* tag);
 
 // Publishes one message text; false when it could not be sent.
 using Publisher = std::function<bool(const QString& text)>;

@@ -293,8 +293,7 @@ void VexaGstWebrtcSource::onMessageArrived(QString text)
         return;
     }
     SignalMessage message;
-    if (!parseMessage(text, message)) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to parse json %s", logText(text).constData());
+    if (!readMessage(text, message, kTag)) {
         return;
     }
     const bool handled = message.request == QLatin1String("ready") || message.request == QLatin1String("offer") ||
@@ -302,12 +301,7 @@ void VexaGstWebrtcSource::onMessageArrived(QString text)
     if (!handled) {
         return;
     }
-    // "peer" is ours on top of the protocol: a message without it is taken (what a peer speaking
-    // the plain protocol sends; the topic and the broker's access rules are what keep strangers
-    // out), one that names another peer is not.
-    if (!message.peer.isEmpty() && message.peer != expectedPeerId()) {
-        VEXA_LOG(kTag, LOG_LEVEL_WARNING, "\"%s\" from an unknown peer \"%s\" ignored",
-                 message.request.toUtf8().constData(), logText(message.peer).constData());
+    if (!fromExpectedPeer(message, expectedPeerId(), kTag)) {
         return;
     }
     if (message.request == QLatin1String("ready")) {
