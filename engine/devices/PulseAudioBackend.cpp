@@ -51,36 +51,10 @@ public:
 
     bool deviceInfo(bool input, unsigned int id, DeviceInfo& info) override
     {
-        struct Query {
-            PulseAudioBackend* self;
-            DeviceInfo* info;
-            bool found = false;
-        } query{this, &info};
+        InfoQuery query{this, &info};
         return run([&](pa_context* context) {
-            if (input) {
-                return pa_context_get_source_info_by_index(
-                    context, id,
-                    [](pa_context*, const pa_source_info* i, int eol, void* data) {
-                        auto* q = static_cast<Query*>(data);
-                        if (eol == 0 && i) {
-                            fill(*q->info, i->name, i->description, i->proplist, i->sample_spec, i->mute);
-                            q->found = true;
-                        }
-                        q->self->signal();
-                    },
-                    &query);
-            }
-            return pa_context_get_sink_info_by_index(
-                context, id,
-                [](pa_context*, const pa_sink_info* i, int eol, void* data) {
-                    auto* q = static_cast<Query*>(data);
-                    if (eol == 0 && i) {
-                        fill(*q->info, i->name, i->description, i->proplist, i->sample_spec, i->mute);
-                        q->found = true;
-                    }
-                    q->self->signal();
-                },
-                &query);
+            return input ? pa_context_get_source_info_by_index(context, id, &onDeviceInfo<pa_source_info>, &query)
+                         : pa_context_get_sink_info_by_index(context, id, &onDeviceInfo<pa_sink_info>, &query);
         }) && query.found;
     }
 
@@ -97,37 +71,16 @@ public:
 
     int indexOfName(bool input, const QString& name) override
     {
-        struct Query {
-            PulseAudioBackend* self;
-            int index = -1;
-        } query{this};
+        IndexQuery query{this};
         const QByteArray key = name.toUtf8();
         if (key.isEmpty()) {
             return -1;
         }
         run([&](pa_context* context) {
-            if (input) {
-                return pa_context_get_source_info_by_name(
-                    context, key.constData(),
-                    [](pa_context*, const pa_source_info* i, int eol, void* data) {
-                        auto* q = static_cast<Query*>(data);
-                        if (eol == 0 && i) {
-                            q->index = static_cast<int>(i->index);
-                        }
-                        q->self->signal();
-                    },
-                    &query);
-            }
-            return pa_context_get_sink_info_by_name(
-                context, key.constData(),
-                [](pa_context*, const pa_sink_info* i, int eol, void* data) {
-                    auto* q = static_cast<Query*>(data);
-                    if (eol == 0 && i) {
-                        q->index = static_cast<int>(i->index);
-                    }
-                    q->self->signal();
-                },
-                &query);
+            return input ? pa_context_get_source_info_by_name(context, key.constData(),
+                                                              &onDeviceIndex<pa_source_info>, &query)
+                         : pa_context_get_sink_info_by_name(context, key.constData(), &onDeviceIndex<pa_sink_info>,
+                                                            &query);
         });
         return query.index;
     }
@@ -228,6 +181,37 @@ private:
         info.model = QString::fromUtf8(model ? model : "");
         info.format = descriptionOf(spec);
         info.muted = mute != 0;
+    }
+
+    // The answers of the device queries: a source's (pa_source_info) or a sink's (pa_sink_info)
+    // description, or its index.
+    struct InfoQuery {
+        PulseAudioBackend* self;
+        DeviceInfo* info;
+        bool found = false;
+    };
+    template <typename Info>
+    static void onDeviceInfo(pa_context*, const Info* i, int eol, void* data)
+    {
+        auto* q = static_cast<InfoQuery*>(data);
+        if (eol == 0 && i) {
+            fill(*q->info, i->name, i->description, i->proplist, i->sample_spec, i->mute);
+            q->found = true;
+        }
+        q->self->signal();
+    }
+    struct IndexQuery {
+        PulseAudioBackend* self;
+        int index = -1;
+    };
+    template <typename Info>
+    static void onDeviceIndex(pa_context*, const Info* i, int eol, void* data)
+    {
+        auto* q = static_cast<IndexQuery*>(data);
+        if (eol == 0 && i) {
+            q->index = static_cast<int>(i->index);
+        }
+        q->self->signal();
     }
 
     struct DeviceListener {
