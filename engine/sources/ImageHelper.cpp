@@ -395,6 +395,28 @@ bool ImageHelper::saveP010ToJpeg(GstSample* sample, const QString& path)
     return ok;
 }
 
+bool ImageHelper::saveLastSampleToImage(GstElement* appSink, IMAGE_FORMAT format, const QString& path, const char* tag)
+{
+    GstSample* sample = nullptr;
+    g_object_get(appSink, "last-sample", &sample, nullptr);
+    if (!sample) {
+        VEXA_LOG(tag, LOG_LEVEL_ERROR, "failed to get sample");
+        return false;
+    }
+    bool saved = false;
+    GstCaps* caps = gst_sample_get_caps(sample);
+    if (!caps) {
+        VEXA_LOG(tag, LOG_LEVEL_ERROR, "failed to get caps");
+    } else {
+        saved = saveRawSampleToImage(GraphHelper::getPadVideoFormat(caps), sample, format, path);
+        if (!saved) {
+            VEXA_LOG(tag, LOG_LEVEL_ERROR, "failed to save image");
+        }
+    }
+    gst_sample_unref(sample);
+    return saved;
+}
+
 bool ImageHelper::saveGlSampleToImage(GstSample* sample, IMAGE_FORMAT format, QSize size, const QString& path)
 {
     GstBuffer* buffer = sample ? gst_sample_get_buffer(sample) : nullptr;

@@ -27,6 +27,9 @@ public:
 
     static bool saveRawSampleToImage(VIDEO_FORMAT videoFormat, GstSample* sample, IMAGE_FORMAT format,
                                      const QString& path);
+    // The last sample an app sink holds, in the video format its caps name; failures are
+    // logged under the caller's tag.
+    static bool saveLastSampleToImage(GstElement* appSink, IMAGE_FORMAT format, const QString& path, const char* tag);
     static bool saveGlSampleToImage(GstSample* sample, IMAGE_FORMAT format, QSize size, const QString& path);
     static bool saveRgb24ToImage(unsigned char* data, QSize size, IMAGE_FORMAT format, const QString& path);
     // size -1 x -1 keeps the sample's own size.

@@ -747,25 +747,7 @@ bool MediaSource::takeSnapshot(int index, IMAGE_FORMAT format, QString path)
         }
         sink = GstRef<GstElement>::ref(m_videoAppSinks.value(index));
     }
-    GstSample* sample = nullptr;
-    g_object_get(sink.get(), "last-sample", &sample, nullptr);
-    sink.reset();
-    if (!sample) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get sample");
-        return false;
-    }
-    GstCaps* caps = gst_sample_get_caps(sample);
-    bool saved = false;
-    if (!caps) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get caps");
-    } else {
-        saved = ImageHelper::saveRawSampleToImage(GraphHelper::getPadVideoFormat(caps), sample, format, path);
-        if (!saved) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to save image");
-        }
-    }
-    gst_sample_unref(sample);
-    return saved;
+    return ImageHelper::saveLastSampleToImage(sink.get(), format, path, kTag);
 }
 
 void MediaSource::reconnectAudioMonitor()

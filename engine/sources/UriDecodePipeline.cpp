@@ -529,24 +529,7 @@ bool UriDecodePipeline::saveLastSampleToImage(IMAGE_FORMAT format, const QString
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "the graph is not ready");
         return false;
     }
-    GstSample* sample = nullptr;
-    g_object_get(m_videoSink, "last-sample", &sample, nullptr);
-    if (!sample) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get sample");
-        return false;
-    }
-    bool saved = false;
-    GstCaps* caps = gst_sample_get_caps(sample);
-    if (!caps) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get caps");
-    } else {
-        saved = ImageHelper::saveRawSampleToImage(GraphHelper::getPadVideoFormat(caps), sample, format, path);
-        if (!saved) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to save image");
-        }
-    }
-    gst_sample_unref(sample);
-    return saved;
+    return ImageHelper::saveLastSampleToImage(m_videoSink, format, path, kTag);
 }
 
 void UriDecodePipeline::deletePipeline()
