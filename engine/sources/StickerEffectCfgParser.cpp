@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
+#include <initializer_list>
 #include <limits>
 #include <cmath>
 
@@ -66,6 +68,27 @@ void setVariant(GstStructure* s, const char* field, const QByteArray& bytes)
     g_value_set_variant(&value, g_variant_new_bytestring(bytes.constData()));
     gst_structure_set_value(s, field, &value);
     g_value_unset(&value);
+}
+
+// Whether the object has every one of the keys.
+bool hasKeys(const QJsonObject& object, std::initializer_list<const char*> keys)
+{
+    return std::all_of(keys.begin(), keys.end(), [&object](const char* key) { return object.contains(QLatin1String(key)); });
+}
+
+// Copies those of the keys the object has, as whole numbers, into the fields "<prefix><key>";
+// true when any was there.
+bool copyWholes(GstStructure* s, const QJsonObject& object, const char* prefix, std::initializer_list<const char*> keys)
+{
+    bool copied = false;
+    for (const char* key : keys) {
+        if (object.contains(QLatin1String(key))) {
+            const QByteArray field = QByteArray(prefix) + key;
+            gst_structure_set(s, field.constData(), G_TYPE_INT, wholeOf(object.value(QLatin1String(key))), nullptr);
+            copied = true;
+        }
+    }
+    return copied;
 }
 
 // The top-level array of a JSON text, empty when the text is no JSON object or has none.
@@ -252,13 +275,8 @@ void StickerEffectCfgParser::createStructure2D(const QByteArray& json, const int
         const QJsonObject entry = objectOf(value);
         const QJsonObject position = objectOf(entry.value(QLatin1String("position")));
         const QJsonObject animation = objectOf(entry.value(QLatin1String("animation")));
-        bool complete = true;
-        for (const char* key : {"decrypt-key", "type", "file", "repeat"}) {
-            complete = complete && keyExist(entry, QLatin1String(key));
-        }
-        for (const char* key : {"origin", "left", "top", "width", "height"}) {
-            complete = complete && keyExist(position, QLatin1String(key));
-        }
+        const bool complete = hasKeys(entry, {"decrypt-key", "type", "file", "repeat"})
+                              && hasKeys(position, {"origin", "left", "top", "width", "height"});
         const QString file = complete ? joinInside(folder, textOf(entry.value(QLatin1String("file")))) : QString();
         if (!complete || file.isEmpty()) {
             VEXA_LOG(kParserTag, LOG_LEVEL_WARNING, "cannot get keys, skip the effect");
@@ -273,36 +291,13 @@ void StickerEffectCfgParser::createStructure2D(const QByteArray& json, const int
         gst_structure_set(s, "repeat", G_TYPE_BOOLEAN, boolOf(entry.value(QLatin1String("repeat"))) ? TRUE : FALSE,
                           nullptr);
         setString(s, "position/origin", textOf(position.value(QLatin1String("origin"))));
-        for (const char* key : {"left", "top", "width", "height"}) {
-            const QByteArray field = QByteArray("position/") + key;
-            gst_structure_set(s, field.constData(), G_TYPE_INT, wholeOf(position.value(QLatin1String(key))), nullptr);
-        }
+        copyWholes(s, position, "position/", {"left", "top", "width", "height"});
         setString(s, "file", file);
-        for (const char* key : {"flm0-16", "time", "ref-width", "ref-height"}) {
-            if (keyExist(entry, QLatin1String(key))) {
-                gst_structure_set(s, key, G_TYPE_INT, wholeOf(entry.value(QLatin1String(key))), nullptr);
-            }
-        }
-        for (const char* key : {"left-range", "top-range"}) {
-            if (keyExist(position, QLatin1String(key))) {
-                const QByteArray field = QByteArray("position/") + key;
-                gst_structure_set(s, field.constData(), G_TYPE_INT, wholeOf(position.value(QLatin1String(key))),
-                                  nullptr);
-            }
-        }
-        if (!animation.isEmpty() && keyExist(animation, QStringLiteral("origin"))) {
-            bool added = false;
-            for (const char* key : {"left", "top"}) {
-                if (keyExist(animation, QLatin1String(key))) {
-                    const QByteArray field = QByteArray("animation/") + key;
-                    gst_structure_set(s, field.constData(), G_TYPE_INT,
-                                      wholeOf(animation.value(QLatin1String(key))), nullptr);
-                    added = true;
-                }
-            }
-            if (added) {
-                setString(s, "animation/origin", textOf(animation.value(QLatin1String("origin"))));
-            }
+        copyWholes(s, entry, "", {"flm0-16", "time", "ref-width", "ref-height"});
+        copyWholes(s, position, "position/", {"left-range", "top-range"});
+        if (!animation.isEmpty() && keyExist(animation, QStringLiteral("origin"))
+            && copyWholes(s, animation, "animation/", {"left", "top"})) {
+            setString(s, "animation/origin", textOf(animation.value(QLatin1String("origin"))));
         }
         setVariant(s, "decrypt-key", getRealKey(textOf(entry.value(QLatin1String("decrypt-key")))));
         gst_structure_set(s, "id", G_TYPE_INT, id, nullptr);
@@ -317,11 +312,7 @@ void StickerEffectCfgParser::createStructure3D(const QByteArray& json, const int
         const QJsonObject entry = objectOf(value);
         const QJsonObject position = objectOf(entry.value(QLatin1String("position")));
         const QJsonObject animation = objectOf(entry.value(QLatin1String("animation")));
-        bool complete = true;
-        for (const char* key : {"decrypt-key", "type", "model", "uvmap"}) {
-            complete = complete && keyExist(entry, QLatin1String(key));
-        }
-        complete = complete && keyExist(position, QStringLiteral("anchor"));
+        const bool complete = hasKeys(entry, {"decrypt-key", "type", "model", "uvmap"}) && hasKeys(position, {"anchor"});
         const QString model = complete ? joinInside(folder, textOf(entry.value(QLatin1String("model")))) : QString();
         const QString uvmap = complete ? joinInside(folder, textOf(entry.value(QLatin1String("uvmap")))) : QString();
         if (!complete || model.isEmpty() || uvmap.isEmpty()) {
