@@ -185,6 +185,61 @@ int lastIndexOfId(const QList<Record>& list, const QString& id)
     return -1;
 }
 
+// The differences between a list after a rescan and before it, handed to `report` (an event
+// and a record), whichever notification started the rescan: a device that shows up is added
+// (even after a disconnect notification: it stays listed), one for which `changed(before,
+// after)` holds is removed and added again, one that went is removed and then given to
+// `gone`. What is left of `previous` is what went.
+template <typename Record, typename Report, typename Changed, typename Gone>
+void reportDifferences(const QList<Record>& current, QList<Record>& previous, Report report, Changed changed,
+                       Gone gone)
+{
+    const QList<Record> snapshot = current;
+    for (int i = snapshot.size() - 1; i >= 0; --i) {
+        const Record& record = snapshot.at(i);
+        const int found = lastIndexOfId(previous, record.id);
+        if (found < 0) {
+            report(DEVICE_ADDED, record);
+            continue;
+        }
+        if (changed(previous.at(found), record)) {
+            report(DEVICE_REMOVED, previous.at(found));
+            report(DEVICE_ADDED, record);
+        }
+        previous.removeAt(found);
+    }
+    for (int i = previous.size() - 1; i >= 0; --i) {
+        report(DEVICE_REMOVED, previous.at(i));
+        gone(previous.at(i));
+    }
+}
+
+// A scanned record into its list: in place of the entry at `existing`, or as a new device,
+// announced through `report` unless the scan is silent.
+template <typename Record, typename Report>
+void storeRecord(QList<Record>& list, int existing, const Record& record, bool silent, Report report)
+{
+    if (existing >= 0) {
+        list[existing] = record;
+        return;
+    }
+    list.append(record);
+    if (!silent) {
+        report(DEVICE_ADDED, record);
+    }
+}
+
+// A device that went, out of its list and announced (nothing when it is not listed).
+template <typename Record, typename Report>
+void dropRecord(QList<Record>& list, const Record& record, Report report)
+{
+    const int index = indexOfId(list, record.id);
+    if (index >= 0) {
+        list.removeAt(index);
+        report(DEVICE_REMOVED, record);
+    }
+}
+
 template <typename Record>
 Record recordAt(const QList<Record>& list, int index)
 {
@@ -234,6 +289,11 @@ void VexaGstDeviceMonitor::queueChange(DEVICE_EVENT event, VexaGstDevice::TYPE t
 {
     QMutexLocker lock(&changesMutex);
     pendingChanges.append({event, type, id});
+}
+
+std::function<void(DEVICE_EVENT, const VexaGstDevice&)> VexaGstDeviceMonitor::reporter()
+{
+    return [this](DEVICE_EVENT event, const VexaGstDevice& record) { queueChange(event, record.type, record.id); };
 }
 
 void VexaGstDeviceMonitor::reportQueuedChanges()
@@ -1171,21 +1231,14 @@ void VexaGstDeviceMonitor::addVideoDevice(GstDevice* device, bool silent)
     record.frameRateMode = getFrameRateMode(record.product, record.builtIn);
 
     ListLock lock(this);
+    // A camera is known again by its path.
     int existing = -1;
-    for (int i = 0; i < videoDevices.size(); ++i) {
+    for (int i = 0; i < videoDevices.size() && existing < 0; ++i) {
         if (videoDevices.at(i).path == record.path) {
             existing = i;
-            break;
         }
     }
-    if (existing >= 0) {
-        videoDevices[existing] = record;
-    } else {
-        videoDevices.append(record);
-        if (!silent) {
-            queueChange(DEVICE_ADDED, record.type, record.id);
-        }
-    }
+    storeRecord(videoDevices, existing, record, silent, reporter());
     if (caps) {
         gst_caps_unref(caps);
     }
@@ -1220,15 +1273,7 @@ void VexaGstDeviceMonitor::addAudioDevice(GstDevice* device, DEVICE_IO_TYPE io, 
     QList<VexaGstAudioDevice>& list = io == DEVICE_IO_OUTPUT ? audioOutputDevices
                                       : record.desktopAudio   ? desktopAudioDevices
                                                               : audioDevices;
-    const int existing = indexOfId(list, record.id);
-    if (existing >= 0) {
-        list[existing] = record;
-    } else {
-        list.append(record);
-        if (!silent) {
-            queueChange(DEVICE_ADDED, record.type, record.id);
-        }
-    }
+    storeRecord(list, indexOfId(list, record.id), record, silent, reporter());
 }
 
 // --- Hot-plug ----------------------------------------------------------------------------------
@@ -1266,25 +1311,13 @@ void VexaGstDeviceMonitor::emitVideoDeviceChanges(DEVICE_EVENT event, QList<Vexa
 {
     Q_UNUSED(event);
     ListLock lock(this);
-    // Every difference is reported as what it is, whichever notification started the rescan:
-    // a device that shows up first after a disconnect notification is new, and stays listed.
-    const QList<VexaGstVideoDevice> snapshot = current;
-    for (int i = snapshot.size() - 1; i >= 0; --i) {
-        const VexaGstVideoDevice& record = snapshot.at(i);
-        const int found = lastIndexOfId(previous, record.id);
-        if (found < 0) {
-            queueChange(DEVICE_ADDED, record.type, record.id);
-            continue;
-        }
-        if (record.properties != previous.at(found).properties) {
-            queueChange(DEVICE_REMOVED, previous.at(found).type, previous.at(found).id);
-            queueChange(DEVICE_ADDED, record.type, record.id);
-        }
-        previous.removeAt(found);
-    }
-    for (int i = previous.size() - 1; i >= 0; --i) {
-        queueChange(DEVICE_REMOVED, previous.at(i).type, previous.at(i).id);
-    }
+    // A camera whose modes changed is announced again.
+    reportDifferences(
+        current, previous, reporter(),
+        [](const VexaGstVideoDevice& before, const VexaGstVideoDevice& after) {
+            return after.properties != before.properties;
+        },
+        [](const VexaGstVideoDevice&) {});
 }
 
 void VexaGstDeviceMonitor::emitAudioDeviceChanges(DEVICE_EVENT event, QList<VexaGstAudioDevice>& current,
@@ -1292,31 +1325,22 @@ void VexaGstDeviceMonitor::emitAudioDeviceChanges(DEVICE_EVENT event, QList<Vexa
 {
     Q_UNUSED(event);
     ListLock lock(this);
-    const QList<VexaGstAudioDevice> snapshot = current;
-    for (int i = snapshot.size() - 1; i >= 0; --i) {
-        const VexaGstAudioDevice& record = snapshot.at(i);
-        const int found = lastIndexOfId(previous, record.id);
-        if (found < 0) {
-            queueChange(DEVICE_ADDED, record.type, record.id);
-            continue;
-        }
-        previous.removeAt(found);
-    }
-    for (int i = previous.size() - 1; i >= 0; --i) {
-        const VexaGstAudioDevice& gone = previous.at(i);
-        queueChange(DEVICE_REMOVED, gone.type, gone.id);
-        if (gone.product != VexaGstDevice::PRODUCT_KT42) {
-            continue;
-        }
-        // A KT42 whose audio function has gone is treated as gone.
-        for (int v = 0; v < videoDevices.size(); ++v) {
-            if (videoDevices.at(v).groupId == gone.groupId) {
-                const VexaGstVideoDevice camera = videoDevices.takeAt(v);
-                queueChange(DEVICE_REMOVED, camera.type, camera.id);
-                break;
+    reportDifferences(
+        current, previous, reporter(),
+        [](const VexaGstAudioDevice&, const VexaGstAudioDevice&) { return false; },
+        [this](const VexaGstAudioDevice& gone) {
+            if (gone.product != VexaGstDevice::PRODUCT_KT42) {
+                return;
             }
-        }
-    }
+            // A KT42 whose audio function has gone is treated as gone.
+            for (int v = 0; v < videoDevices.size(); ++v) {
+                if (videoDevices.at(v).groupId == gone.groupId) {
+                    const VexaGstVideoDevice camera = videoDevices.takeAt(v);
+                    queueChange(DEVICE_REMOVED, camera.type, camera.id);
+                    break;
+                }
+            }
+        });
 }
 
 void VexaGstDeviceMonitor::removeDevice(GstDevice* device)
@@ -1330,11 +1354,7 @@ void VexaGstDeviceMonitor::removeDevice(GstDevice* device)
         if (parseDevice(device, record) != 0) {
             return;
         }
-        const int index = indexOfId(videoDevices, record.id);
-        if (index >= 0) {
-            videoDevices.removeAt(index);
-            queueChange(DEVICE_REMOVED, record.type, record.id);
-        }
+        dropRecord(videoDevices, record, reporter());
     } else if (deviceClass == QLatin1String("Audio/Source") || deviceClass == QLatin1String("Audio/Sink")) {
         VexaGstAudioDevice record;
         if (parseDevice(device, record) != 0) {
@@ -1343,11 +1363,7 @@ void VexaGstDeviceMonitor::removeDevice(GstDevice* device)
         QList<VexaGstAudioDevice>& list = record.type != VexaGstDevice::AUDIO_SOURCE ? audioOutputDevices
                                           : record.desktopAudio ? desktopAudioDevices
                                                                 : audioDevices;
-        const int index = indexOfId(list, record.id);
-        if (index >= 0) {
-            list.removeAt(index);
-            queueChange(DEVICE_REMOVED, record.type, record.id);
-        }
+        dropRecord(list, record, reporter());
     }
 }
 

@@ -19,6 +19,7 @@
 #include <QRecursiveMutex>
 #include <QString>
 #include <QWaitCondition>
+#include <functional>
 #include <gst/gst.h>
 
 #include "GstRef.h"
@@ -120,6 +121,8 @@ private:
         QString id;
     };
     void queueChange(DEVICE_EVENT event, VexaGstDevice::TYPE type, const QString& id);
+    // queueChange for a device record.
+    std::function<void(DEVICE_EVENT, const VexaGstDevice&)> reporter();
     // Emits the queued changes in order unless another thread is doing so (it emits these too);
     // ends the report the caller counted in reportsPending.
     void reportQueuedChanges();
