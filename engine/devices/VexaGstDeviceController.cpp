@@ -90,25 +90,12 @@ bool isManualOnly(int selector)
     }
 }
 
-int signedOf(const unsigned char* bytes, int length)
-{
-    uint32_t raw = 0;
-    for (int i = 0; i < length; ++i) {
-        raw |= static_cast<uint32_t>(bytes[i]) << (8 * i);
-    }
-    switch (length) {
-    case 1: return static_cast<int8_t>(raw);
-    case 2: return static_cast<int16_t>(raw);
-    default: return static_cast<int32_t>(raw);
-    }
-}
-
 int valueOf(const unsigned char* bytes, const VexaUvcControlInfo& info)
 {
     switch (info.encoding) {
     case VexaUvcControlInfo::UNSIGNED_8: return bytes[0];
     case VexaUvcControlInfo::UNSIGNED_16: return bytes[0] | (bytes[1] << 8);
-    default: return signedOf(bytes, info.length);
+    default: return VexaUvcControl::signedOf(bytes, info.length);
     }
 }
 
@@ -282,7 +269,8 @@ bool VexaGstDeviceController::handleRequest(int code, int selector, int& value, 
         return false;
     }
     if (!write) {
-        value = code == VexaUvc::GET_CUR ? valueOf(bytes.data(), *info) : signedOf(bytes.data(), info->length);
+        value = code == VexaUvc::GET_CUR ? valueOf(bytes.data(), *info)
+                                         : VexaUvcControl::signedOf(bytes.data(), info->length);
     }
     return true;
 }
@@ -349,13 +337,18 @@ bool VexaGstDeviceController::setControlValue(int selector, int value)
     return VexaUvcControl::setValue(controlHandle, static_cast<UVC_CONTROL>(processingUnitIndex(selector)), value);
 }
 
-bool VexaGstDeviceController::getControlSettingMode(int selector, CONTROL_FLAG& flag)
+bool VexaGstDeviceController::hasControlModes(int selector)
 {
     if (!isManualOnly(selector) && selector != PU_HUE && selector != PU_WHITE_BALANCE) {
         return false;
     }
     int minimum = 0, maximum = 0, defaultValue = 0, step = 0;
-    if (!getControlSetting(selector, minimum, maximum, defaultValue, step)) {
+    return getControlSetting(selector, minimum, maximum, defaultValue, step);
+}
+
+bool VexaGstDeviceController::getControlSettingMode(int selector, CONTROL_FLAG& flag)
+{
+    if (!hasControlModes(selector)) {
         return false;
     }
     if (isManualOnly(selector)) {
@@ -371,11 +364,7 @@ bool VexaGstDeviceController::getControlSettingMode(int selector, CONTROL_FLAG& 
 
 bool VexaGstDeviceController::getControlMode(int selector, CONTROL_FLAG& flag)
 {
-    if (selector > 10 || (!isManualOnly(selector) && selector != PU_HUE && selector != PU_WHITE_BALANCE)) {
-        return false;
-    }
-    int minimum = 0, maximum = 0, defaultValue = 0, step = 0;
-    if (!getControlSetting(selector, minimum, maximum, defaultValue, step)) {
+    if (selector > 10 || !hasControlModes(selector)) {
         return false;
     }
     if (isManualOnly(selector)) {
@@ -403,11 +392,7 @@ bool VexaGstDeviceController::getControlMode(int selector, CONTROL_FLAG& flag)
 
 bool VexaGstDeviceController::setControlMode(int selector, CONTROL_FLAG flag)
 {
-    if (selector > 10 || (!isManualOnly(selector) && selector != PU_HUE && selector != PU_WHITE_BALANCE)) {
-        return false;
-    }
-    int minimum = 0, maximum = 0, defaultValue = 0, step = 0;
-    if (!getControlSetting(selector, minimum, maximum, defaultValue, step)) {
+    if (selector > 10 || !hasControlModes(selector)) {
         return false;
     }
     if (isManualOnly(selector)) {

@@ -117,6 +117,9 @@ public:
     bool getControlSettingMode(int selector, CONTROL_FLAG& flag);
     bool getControlMode(int selector, CONTROL_FLAG& flag);
     bool setControlMode(int selector, CONTROL_FLAG flag);
+    // Whether a processing-unit control has modes: the manual-only ones, and hue and white
+    // balance (the two with an automatic switch), when their range reads.
+    bool hasControlModes(int selector);
 
     // --- Camera-terminal controls, by camera-terminal selector (19 stands for tilt) ------------
     bool getCameraControlSetting(int selector, int& minimum, int& maximum, int& defaultValue, int& step);

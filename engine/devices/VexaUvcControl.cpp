@@ -44,19 +44,6 @@ const VexaUvcControlInfo kControls[] = {
 };
 constexpr int kControlCount = sizeof(kControls) / sizeof(kControls[0]);
 
-// Little-endian bytes as a two's-complement number of their length.
-int signedOf(const unsigned char* bytes, int length)
-{
-    uint32_t raw = 0;
-    for (int i = 0; i < length; ++i) {
-        raw |= static_cast<uint32_t>(bytes[i]) << (8 * i);
-    }
-    switch (length) {
-    case 1: return static_cast<int8_t>(raw);
-    case 2: return static_cast<int16_t>(raw);
-    default: return static_cast<int32_t>(raw);
-    }
-}
 
 int decode(const unsigned char* bytes, VexaUvcControlInfo::ENCODING encoding)
 {
@@ -64,7 +51,7 @@ int decode(const unsigned char* bytes, VexaUvcControlInfo::ENCODING encoding)
     case VexaUvcControlInfo::UNSIGNED_8: return bytes[0];
     case VexaUvcControlInfo::SIGNED_16: return static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
     case VexaUvcControlInfo::UNSIGNED_16: return bytes[0] | (bytes[1] << 8);
-    case VexaUvcControlInfo::SIGNED_32: return signedOf(bytes, 4);
+    case VexaUvcControlInfo::SIGNED_32: return VexaUvcControl::signedOf(bytes, 4);
     }
     return -1;
 }
@@ -215,7 +202,7 @@ bool VIRAveeraControl::readRangeValue(int index, int requestCode, int& value)
     if (!getDataFor(requestCode, info->size, info->selector, unitIdOf(*info), bytes.data())) {
         return false;
     }
-    value = signedOf(bytes.data() + info->offset, info->length);
+    value = VexaUvcControl::signedOf(bytes.data() + info->offset, info->length);
     return true;
 }
 
@@ -284,6 +271,19 @@ bool VIRAveeraControl::writeValue(int index, int value)
 }
 
 // --- VexaUvcControl --------------------------------------------------------------------------
+
+int VexaUvcControl::signedOf(const unsigned char* bytes, int length)
+{
+    uint32_t raw = 0;
+    for (int i = 0; i < length; ++i) {
+        raw |= static_cast<uint32_t>(bytes[i]) << (8 * i);
+    }
+    switch (length) {
+    case 1: return static_cast<int8_t>(raw);
+    case 2: return static_cast<int16_t>(raw);
+    default: return static_cast<int32_t>(raw);
+    }
+}
 
 void VexaUvcControl::setTransportFinder(TransportFinder finder)
 {

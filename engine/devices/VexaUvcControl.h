@@ -106,6 +106,9 @@ class MEDIAFORGE_EXPORT VexaUvcControl {
 public:
     VexaUvcControl() = delete;
 
+    // Little-endian bytes as a two's-complement number of their length (1, 2 or 4).
+    static int signedOf(const unsigned char* bytes, int length);
+
     // How a location id finds its camera's transport; null when no camera is there.
     using TransportFinder = std::function<std::shared_ptr<VexaUvcTransport>(unsigned int locationId)>;
     // Replaces the finder (tests put a fake device at a location); an empty one restores the
