@@ -107,46 +107,42 @@ public:
         return delay;
     }
 
-    static void onConnectSuccess(void* context, MQTTAsync_successData*)
+    // Runs `f` on the client the context names, under its lock, while it is alive: a callback
+    // that comes after the client went finds nothing to do.
+    template <typename F>
+    static void whileAlive(void* context, F f)
     {
-        auto d = lookup(context);
-        if (!d) {
-            return;
-        }
-        std::lock_guard<std::recursive_mutex> lock(d->lock);
-        if (!d->alive) {
-            return;
-        }
-        d->retrying = false;
-        d->retryDelayMs = kFirstRetryDelayMs;
-        Q_EMIT d->q->connected(false);
-    }
-    static void onConnectFailure(void* context, MQTTAsync_failureData*)
-    {
-        auto d = lookup(context);
-        if (!d) {
-            return;
-        }
-        std::lock_guard<std::recursive_mutex> lock(d->lock);
-        if (!d->alive) {
-            return;
-        }
-        Q_EMIT d->q->connected(true);
-        if (d->retrying) {
-            d->scheduleRetry(d->nextDelayMs());
-        }
-    }
-    static void onConnectionLost(void* context, char* cause)
-    {
-        (void)cause;
         auto d = lookup(context);
         if (!d) {
             return;
         }
         std::lock_guard<std::recursive_mutex> lock(d->lock);
         if (d->alive) {
-            d->scheduleRetry(0);
+            f(*d);
         }
+    }
+
+    static void onConnectSuccess(void* context, MQTTAsync_successData*)
+    {
+        whileAlive(context, [](VexaMqttPrivate& d) {
+            d.retrying = false;
+            d.retryDelayMs = kFirstRetryDelayMs;
+            Q_EMIT d.q->connected(false);
+        });
+    }
+    static void onConnectFailure(void* context, MQTTAsync_failureData*)
+    {
+        whileAlive(context, [](VexaMqttPrivate& d) {
+            Q_EMIT d.q->connected(true);
+            if (d.retrying) {
+                d.scheduleRetry(d.nextDelayMs());
+            }
+        });
+    }
+    static void onConnectionLost(void* context, char* cause)
+    {
+        (void)cause;
+        whileAlive(context, [](VexaMqttPrivate& d) { d.scheduleRetry(0); });
     }
     static void onSubscribeFailure(void* context, MQTTAsync_failureData*)
     {
@@ -154,20 +150,19 @@ public:
     }
     static int onMessageArrived(void* context, char* topicName, int topicLength, MQTTAsync_message* message)
     {
-        auto d = lookup(context);
-        if (d) {
-            const QString topic = topicLength > 0 ? QString::fromUtf8(topicName, topicLength) : QString::fromUtf8(topicName);
-            std::lock_guard<std::recursive_mutex> lock(d->lock);
-            if (d->alive && topic == d->topic) {
-                if (message->payloadlen > VexaMqtt::kMaxMessageBytes) {
-                    VEXA_LOG(kTag, LOG_LEVEL_ERROR, "message of %d bytes dropped (more than %d)", message->payloadlen,
-                             VexaMqtt::kMaxMessageBytes);
-                } else {
-                    Q_EMIT d->q->messageArrived(
-                        QString::fromUtf8(static_cast<const char*>(message->payload), message->payloadlen));
-                }
+        const QString topic = topicLength > 0 ? QString::fromUtf8(topicName, topicLength) : QString::fromUtf8(topicName);
+        whileAlive(context, [&](VexaMqttPrivate& d) {
+            if (topic != d.topic) {
+                return;
             }
-        }
+            if (message->payloadlen > VexaMqtt::kMaxMessageBytes) {
+                VEXA_LOG(kTag, LOG_LEVEL_ERROR, "message of %d bytes dropped (more than %d)", message->payloadlen,
+                         VexaMqtt::kMaxMessageBytes);
+            } else {
+                Q_EMIT d.q->messageArrived(
+                    QString::fromUtf8(static_cast<const char*>(message->payload), message->payloadlen));
+            }
+        });
         MQTTAsync_freeMessage(&message);
         MQTTAsync_free(topicName);
         return 1;
