@@ -798,28 +798,20 @@ bool VideoCaptureSource::getDeviceStates(VexaGstDeviceStates* states)
         SOURCE_ERROR("failed to open device");
         return false;
     }
+    const char* failure = nullptr;
     switch (m_product) {
     case VexaGstDevice::PRODUCT_KX80:
-    case VexaGstDevice::PRODUCT_KT42:
-        if (!readModelDeviceStates(states)) {
-            SOURCE_ERROR("Failed to get the input signal.");
-            return false;
-        }
-        return true;
+    case VexaGstDevice::PRODUCT_KT42: failure = "Failed to get the input signal."; break;
     case VexaGstDevice::PRODUCT_KX82:
     case VexaGstDevice::PRODUCT_KX81:
     case VexaGstDevice::PRODUCT_KX83:
     case VexaGstDevice::PRODUCT_KX84:
     case VexaGstDevice::PRODUCT_KT41:
     case VexaGstDevice::PRODUCT_KT40:
-    case VexaGstDevice::PRODUCT_KR22:
-        if (!readModelDeviceStates(states)) {
-            SOURCE_ERROR("failed to get input signal");
-            return false;
-        }
-        return true;
+    case VexaGstDevice::PRODUCT_KR22: failure = "failed to get input signal"; break;
     default: SOURCE_ERROR("signal detection not supported for this device"); return false;
     }
+    return written(readModelDeviceStates(states), failure);
 }
 
 bool VideoCaptureSource::isHdrSource()
