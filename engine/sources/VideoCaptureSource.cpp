@@ -426,14 +426,19 @@ bool VideoCaptureSource::connectH264Decode(GstElement* element)
         SOURCE_ERROR("failed to create h264 decoder");
         return false;
     }
+    return addDecoderAfter(element, "h264");
+}
+
+bool VideoCaptureSource::addDecoderAfter(GstElement* element, const char* kind)
+{
     if (!gst_bin_add(GST_BIN(m_pipeline), m_decoder)) {
-        SOURCE_ERROR("failed to add h264 decoder");
+        SOURCE_ERROR("failed to add %s decoder", kind);
         gst_object_unref(m_decoder);
         m_decoder = nullptr;
         return false;
     }
     if (!gst_element_link(element, m_decoder)) {
-        SOURCE_ERROR("failed to link to h264 decoder");
+        SOURCE_ERROR("failed to link to %s decoder", kind);
         return false;
     }
     return true;
@@ -452,17 +457,7 @@ bool VideoCaptureSource::connectJpegDecode(GstElement* element)
         SOURCE_ERROR("failed to create jpeg decoder");
         return false;
     }
-    if (!gst_bin_add(GST_BIN(m_pipeline), m_decoder)) {
-        SOURCE_ERROR("failed to add jpeg decoder");
-        gst_object_unref(m_decoder);
-        m_decoder = nullptr;
-        return false;
-    }
-    if (!gst_element_link(element, m_decoder)) {
-        SOURCE_ERROR("failed to link to jpeg decoder");
-        return false;
-    }
-    return true;
+    return addDecoderAfter(element, "jpeg");
 }
 
 bool VideoCaptureSource::doKX81Nv12At1080Workaround()

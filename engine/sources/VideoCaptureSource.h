@@ -308,6 +308,9 @@ protected:
     void applyOutputFormat(QSize size, VIDEO_FORMAT format, VexaGstFrameRate frameRate);
     bool doKX81Nv12At1080Workaround();
     bool connectJpegDecode(GstElement* element);
+    // The decoder made (m_decoder) into the pipeline, after `element`; `kind` names it in the
+    // failures. A decoder the pipeline does not take is dropped.
+    bool addDecoderAfter(GstElement* element, const char* kind);
     // The controller's device states for the model of this source (the record must be of
     // the model's class); false for models without a state query.
     virtual bool readModelDeviceStates(VexaGstDeviceStates* states);
