@@ -111,13 +111,7 @@ bool VexaGstRecordSink::needParse(MEDIA_CODEC codec) const
 
 bool VexaGstRecordSink::fail(const char* text)
 {
-    VEXA_LOG(kTag, LOG_LEVEL_ERROR, "%s", text);
-    if (m_bin) {
-        gst_object_unref(m_bin);
-    }
-    m_bin = nullptr;
-    m_videoQueue = nullptr;
-    m_audioQueue = nullptr;
+    dropUnaddedBin(kTag, text);
     m_fileSink = nullptr;
     return false;
 }

@@ -107,13 +107,7 @@ bool VexaGstRtspSink::removeStaleSocket(const QString& path)
 
 bool VexaGstRtspSink::failRtsp(const char* text)
 {
-    VEXA_LOG(kTag, LOG_LEVEL_ERROR, "%s", text);
-    if (m_bin) {
-        gst_object_unref(m_bin);
-    }
-    m_bin = nullptr;
-    m_videoQueue = nullptr;
-    m_audioQueue = nullptr;
+    dropUnaddedBin(kTag, text);
     m_videoPayloader = m_videoShmSink = m_audioPayloader = m_audioShmSink = nullptr;
     return false;
 }

@@ -66,6 +66,17 @@ void VexaGstSink::onStopGraph()
     m_audioQueue = nullptr;
 }
 
+void VexaGstSink::dropUnaddedBin(const char* tag, const char* failure)
+{
+    VEXA_LOG(tag, LOG_LEVEL_ERROR, "%s", failure);
+    if (m_bin) {
+        gst_object_unref(m_bin);
+    }
+    m_bin = nullptr;
+    m_videoQueue = nullptr;
+    m_audioQueue = nullptr;
+}
+
 void VexaGstSink::storeUpstreamPads(GstPad* video, GstPad* audio)
 {
     m_videoPad = GstRef<GstPad>::ref(video);

@@ -80,6 +80,9 @@ protected:
     bool needParse(MEDIA_CODEC videoCodec, int neededStreamFormat) const;
     // Keeps a reference of each pad (dropping the ones held before).
     void storeUpstreamPads(GstPad* video, GstPad* audio);
+    // A half-built bin that no pipeline holds yet: the failure is logged under the output's tag
+    // and the bin dropped with the sink's pointers into it. The output clears its own.
+    void dropUnaddedBin(const char* tag, const char* failure);
     // What an output logs, under its own tag, when an entrance of its bin is missing or a branch
     // does not link to it (a null text logs nothing).
     struct EntranceTexts {

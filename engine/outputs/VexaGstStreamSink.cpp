@@ -116,13 +116,7 @@ bool VexaGstStreamSink::needParse(MEDIA_CODEC codec) const
 
 bool VexaGstStreamSink::fail(const char* text)
 {
-    VEXA_LOG(kTag, LOG_LEVEL_ERROR, "%s", text);
-    if (m_bin) {
-        gst_object_unref(m_bin);
-    }
-    m_bin = nullptr;
-    m_videoQueue = nullptr;
-    m_audioQueue = nullptr;
+    dropUnaddedBin(kTag, text);
     m_firstElement = nullptr;
     m_endElement = nullptr;
     m_framer = nullptr;
