@@ -206,23 +206,33 @@ bool VexaGstRtspSink::createVideoGraph(MEDIA_CODEC codec, bool parse)
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create %s element", payloaderName);
         return false;
     }
-    const QString path = getVideoSinkPath();
+    std::vector<GstElement*> chain{m_videoQueue, m_videoPayloader};
+    if (parser) {
+        chain.insert(chain.begin() + 1, parser);
+    }
+    return endBranchInShm(chain, getVideoSinkPath(), &m_videoShmSink, "video_sink");
+}
+
+bool VexaGstRtspSink::endBranchInShm(std::vector<GstElement*> chain, const QString& path, GstElement** shmSink,
+                                     const char* entrance)
+{
     if (!removeStaleSocket(path)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "a file that is not our socket is in the way");
         return false;
     }
-    m_videoShmSink = makeShmSink(m_bin, path);
-    if (!m_videoShmSink) {
+    *shmSink = makeShmSink(m_bin, path);
+    if (!*shmSink) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create shmsink element");
         return false;
     }
-    const bool linked = parser ? gst_element_link_many(m_videoQueue, parser, m_videoPayloader, m_videoShmSink, nullptr)
-                               : gst_element_link_many(m_videoQueue, m_videoPayloader, m_videoShmSink, nullptr);
-    if (!linked) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to shmsink element");
-        return false;
+    chain.push_back(*shmSink);
+    for (size_t i = 1; i < chain.size(); ++i) {
+        if (!gst_element_link(chain[i - 1], chain[i])) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to shmsink element");
+            return false;
+        }
     }
-    if (!addGhost(m_videoQueue, "video_sink")) {
+    if (!addGhost(chain.front(), entrance)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to add sink ghost pad");
         return false;
     }
@@ -246,25 +256,7 @@ bool VexaGstRtspSink::createAudioGraph(MEDIA_CODEC codec)
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create %s element", payloaderName);
         return false;
     }
-    const QString path = getAudioSinkPath();
-    if (!removeStaleSocket(path)) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "a file that is not our socket is in the way");
-        return false;
-    }
-    m_audioShmSink = makeShmSink(m_bin, path);
-    if (!m_audioShmSink) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create shmsink element");
-        return false;
-    }
-    if (!gst_element_link_many(m_audioQueue, m_audioPayloader, m_audioShmSink, nullptr)) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to shmsink element");
-        return false;
-    }
-    if (!addGhost(m_audioQueue, "audio_sink")) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to add sink ghost pad");
-        return false;
-    }
-    return true;
+    return endBranchInShm({m_audioQueue, m_audioPayloader}, getAudioSinkPath(), &m_audioShmSink, "audio_sink");
 }
 
 bool VexaGstRtspSink::connectGraph(GstPad* video, GstPad* audio)

@@ -9,6 +9,8 @@
 // that no other local user can read the stream or plant a file in its place.
 #pragma once
 
+#include <vector>
+
 #include "VexaGstStreamSink.h"
 
 class VexaGstRtspServer;
@@ -43,6 +45,10 @@ public:
 protected:
     bool createVideoGraph(MEDIA_CODEC codec, bool parse);
     bool createAudioGraph(MEDIA_CODEC codec);
+    // The end of a branch (its queue first): the shm sink at the socket path after the chain,
+    // linked, and the bin's entrance at the queue.
+    bool endBranchInShm(std::vector<GstElement*> chain, const QString& path, GstElement** shmSink,
+                        const char* entrance);
 
 private:
     bool failRtsp(const char* text);
