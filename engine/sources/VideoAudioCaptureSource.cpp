@@ -82,32 +82,24 @@ void VideoAudioCaptureSource::startCodecParser()
     GstElement* capture = makeStreamCaptureElement();
     if (!capture) {
         TS_ERROR("failed to create v4l2src element");
-        stopCodecParser();
-        m_codecParserReported = true;
-        Q_EMIT finishParsingMediaType(this, SOURCE_DETECTION_FAILED);
+        endCodecParserNow(SOURCE_DETECTION_FAILED);
         return;
     }
     gst_bin_add(GST_BIN(m_codecParser), capture);
     if (m_videoFormat != VIDEO_FORMAT_MPEGTS) {
-        stopCodecParser();
-        m_codecParserReported = true;
-        Q_EMIT finishParsingMediaType(this, SOURCE_MEDIA_TYPE_NOT_ACCEPTED);
+        endCodecParserNow(SOURCE_MEDIA_TYPE_NOT_ACCEPTED);
         return;
     }
     GstElement* demux = gst_element_factory_make("tsdemux", nullptr);
     if (!demux) {
         TS_ERROR("failed to create demux element");
-        stopCodecParser();
-        m_codecParserReported = true;
-        Q_EMIT finishParsingMediaType(this, SOURCE_DETECTION_FAILED);
+        endCodecParserNow(SOURCE_DETECTION_FAILED);
         return;
     }
     gst_bin_add(GST_BIN(m_codecParser), demux);
     if (!gst_element_link(capture, demux)) {
         TS_ERROR("failed to link to demux element");
-        stopCodecParser();
-        m_codecParserReported = true;
-        Q_EMIT finishParsingMediaType(this, SOURCE_DETECTION_FAILED);
+        endCodecParserNow(SOURCE_DETECTION_FAILED);
         return;
     }
     g_signal_connect(demux, "pad-added", G_CALLBACK(parserCodecDemuxCb), this);
@@ -136,6 +128,13 @@ void VideoAudioCaptureSource::stopCodecParser()
     gst_object_unref(bus);
     gst_object_unref(m_codecParser);
     m_codecParser = nullptr;
+}
+
+void VideoAudioCaptureSource::endCodecParserNow(SOURCE_STATUS status)
+{
+    stopCodecParser();
+    m_codecParserReported = true;
+    Q_EMIT finishParsingMediaType(this, status);
 }
 
 void VideoAudioCaptureSource::finishCodecParser(SOURCE_STATUS status)
@@ -257,9 +256,7 @@ GstElement* VideoAudioCaptureSource::createSourceCapsFilter(MEDIA_CODEC codec)
 bool VideoAudioCaptureSource::connectDemux(GstElement* pipeline, GstElement** source)
 {
     if (m_videoFormat != VIDEO_FORMAT_MPEGTS) {
-        stopCodecParser();
-        m_codecParserReported = true;
-        Q_EMIT finishParsingMediaType(this, SOURCE_MEDIA_TYPE_NOT_ACCEPTED);
+        endCodecParserNow(SOURCE_MEDIA_TYPE_NOT_ACCEPTED);
         return false;
     }
     const QSize size = getSourceInfo().getSize();

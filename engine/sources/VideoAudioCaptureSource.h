@@ -73,6 +73,9 @@ protected:
 private:
     // Reports the codec parser's end once and stops the parser from this object's thread.
     void finishCodecParser(SOURCE_STATUS status);
+    // Stops the codec parser at once and reports its end (on the thread that started it, before
+    // it ran).
+    void endCodecParserNow(SOURCE_STATUS status);
     // The platform capture element for the device, asked for the transport stream; null when
     // the device path names no device.
     GstElement* makeStreamCaptureElement();
