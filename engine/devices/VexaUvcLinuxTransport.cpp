@@ -61,26 +61,32 @@ const StandardControl* findControl(const StandardControl* table, size_t count, i
 
 // The auto-exposure mode is a bitmap value on the wire (1 manual, 2 auto, 4 shutter
 // priority, 8 aperture priority) and a menu index in V4L2.
+const struct {
+    int menuIndex;
+    int uvcMode;
+} kExposureModes[] = {{V4L2_EXPOSURE_AUTO, 2},
+                      {V4L2_EXPOSURE_MANUAL, 1},
+                      {V4L2_EXPOSURE_SHUTTER_PRIORITY, 4},
+                      {V4L2_EXPOSURE_APERTURE_PRIORITY, 8}};
+
 int exposureModeToUvc(int menuIndex)
 {
-    switch (menuIndex) {
-    case V4L2_EXPOSURE_AUTO: return 2;
-    case V4L2_EXPOSURE_MANUAL: return 1;
-    case V4L2_EXPOSURE_SHUTTER_PRIORITY: return 4;
-    case V4L2_EXPOSURE_APERTURE_PRIORITY: return 8;
-    default: return 0;
+    for (const auto& mode : kExposureModes) {
+        if (mode.menuIndex == menuIndex) {
+            return mode.uvcMode;
+        }
     }
+    return 0;
 }
 
 int exposureModeToV4l2(int uvcMode)
 {
-    switch (uvcMode) {
-    case 1: return V4L2_EXPOSURE_MANUAL;
-    case 2: return V4L2_EXPOSURE_AUTO;
-    case 4: return V4L2_EXPOSURE_SHUTTER_PRIORITY;
-    case 8: return V4L2_EXPOSURE_APERTURE_PRIORITY;
-    default: return -1;
+    for (const auto& mode : kExposureModes) {
+        if (mode.uvcMode == uvcMode) {
+            return mode.menuIndex;
+        }
     }
+    return -1;
 }
 
 void putValue(int value, unsigned char* bytes, int length)
