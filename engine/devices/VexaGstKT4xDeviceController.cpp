@@ -45,12 +45,7 @@ bool VexaGstKT4SDeviceController::getFirmwareVersion(QString& version)
 
 bool VexaGstKT40DeviceController::getHdcpMode(bool& enabled)
 {
-    unsigned char value = 0;
-    if (!queryBlockByte(kKT40ControlBlock, 9, value, nullptr)) {
-        return false;
-    }
-    enabled = value == 1;
-    return true;
+    return queryBlockFlag(kKT40ControlBlock, 9, enabled, nullptr);
 }
 
 bool VexaGstKT40DeviceController::setHdcpMode(bool enabled)
@@ -158,22 +153,12 @@ bool VexaGstKT42DeviceController::getModuleVersion1(QString& version)
 
 bool VexaGstKT42DeviceController::getHdcpMode(bool& enabled)
 {
-    unsigned char value = 0;
-    if (!queryBlockByte(kKT42ControlBlock, 9, value, "Failed to query HDCP handshake mode.")) {
-        return false;
-    }
-    enabled = value == 1;
-    return true;
+    return queryBlockFlag(kKT42ControlBlock, 9, enabled, "Failed to query HDCP handshake mode.");
 }
 
 bool VexaGstKT42DeviceController::getHdrToSdrHwConvertionMode(bool& enabled)
 {
-    unsigned char value = 0;
-    if (!queryBlockByte(kKT42ControlBlock, 17, value, "Failed to query HDR to SDR hw convertion mode.")) {
-        return false;
-    }
-    enabled = value == 1;
-    return true;
+    return queryBlockFlag(kKT42ControlBlock, 17, enabled, "Failed to query HDR to SDR hw convertion mode.");
 }
 
 bool VexaGstKT42DeviceController::getLed(LED& led)

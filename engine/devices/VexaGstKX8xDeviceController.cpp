@@ -166,12 +166,7 @@ bool VexaGstKX82DeviceController::setColorRange(COLOR_RANGE_FORMULA range)
 
 bool VexaGstKX82DeviceController::getHdcpMode(bool& enabled)
 {
-    unsigned char value = 0;
-    if (!queryBlockByte(kKX82ControlBlock, 9, value, "failed to query hdcp")) {
-        return false;
-    }
-    enabled = value == 1;
-    return true;
+    return queryBlockFlag(kKX82ControlBlock, 9, enabled, "failed to query hdcp");
 }
 
 bool VexaGstKX82DeviceController::setHdcpMode(bool enabled)
@@ -347,12 +342,7 @@ VexaExtensionBlock VexaGstKX8SDeviceController::controlBlock() const
 
 bool VexaGstKX8SDeviceController::getHdcpMode(bool& enabled)
 {
-    unsigned char value = 0;
-    if (!queryBlockByte(controlBlock(), 9, value, nullptr)) {
-        return false;
-    }
-    enabled = value == 1;
-    return true;
+    return queryBlockFlag(controlBlock(), 9, enabled, nullptr);
 }
 
 bool VexaGstKX8SDeviceController::setHdcpMode(bool enabled)
@@ -657,12 +647,7 @@ VEXA_VERSION_GETTER(VexaGstKX81DeviceController, kKX81Tag, getFpgaVersion, fpgaV
 
 bool VexaGstKX81DeviceController::getHdcpMode(bool& enabled)
 {
-    unsigned char value = 0;
-    if (!queryBlockByte(kKX81ControlBlock, 9, value, "failed to query HDCP mode")) {
-        return false;
-    }
-    enabled = value == 1;
-    return true;
+    return queryBlockFlag(kKX81ControlBlock, 9, enabled, "failed to query HDCP mode");
 }
 
 bool VexaGstKX81DeviceController::setHdcpMode(bool enabled)

@@ -155,6 +155,17 @@ bool VexaGstVexaDeviceController::queryBlockByte(const VexaExtensionBlock& block
     return true;
 }
 
+bool VexaGstVexaDeviceController::queryBlockFlag(const VexaExtensionBlock& block, int index, bool& on,
+                                                 const char* failure)
+{
+    unsigned char value = 0;
+    if (!queryBlockByte(block, index, value, failure)) {
+        return false;
+    }
+    on = value == 1;
+    return true;
+}
+
 bool VexaGstVexaDeviceController::changeBlock(const VexaExtensionBlock& block, const char* queryFailure,
                                               const char* writeFailure,
                                               const std::function<bool(unsigned char*)>& change)

@@ -68,6 +68,8 @@ protected:
     bool queryBlock(const VexaExtensionBlock& block, unsigned char* buffer, const char* failure);
     // One byte of the block.
     bool queryBlockByte(const VexaExtensionBlock& block, int index, unsigned char& value, const char* failure);
+    // A switch of the block: its byte holds 1 when on.
+    bool queryBlockFlag(const VexaExtensionBlock& block, int index, bool& on, const char* failure);
     // Reads the block, lets `change` edit it and writes it back. `change` returns false when the
     // block says already what it would write: nothing is written then, and the answer is true.
     bool changeBlock(const VexaExtensionBlock& block, const char* queryFailure, const char* writeFailure,
