@@ -202,6 +202,26 @@ bool VexaGstKX80DeviceController::readProperty(int property, void* data, int siz
     return getProperty(property, data);
 }
 
+bool VexaGstKX80DeviceController::readValue(int property, uint32_t& value)
+{
+    unsigned char data[4] = {};
+    if (!readProperty(property, data, sizeof(data))) {
+        return false;
+    }
+    value = le32(data);
+    return true;
+}
+
+bool VexaGstKX80DeviceController::readFlag(int property, bool& on)
+{
+    uint32_t value = 0;
+    if (!readValue(property, value)) {
+        return false;
+    }
+    on = value == 1;
+    return true;
+}
+
 bool VexaGstKX80DeviceController::writeValue(int property, uint32_t value)
 {
     unsigned char data[4];
@@ -243,11 +263,11 @@ bool VexaGstKX80DeviceController::getDriverVersion(QString& version)
 
 bool VexaGstKX80DeviceController::getColorRange(COLOR_RANGE_FORMULA& range)
 {
-    unsigned char data[4] = {};
-    if (!readProperty(kColorRangeGet, data, sizeof(data))) {
+    uint32_t value = 0;
+    if (!readValue(kColorRangeGet, value)) {
         return false;
     }
-    switch (le32(data)) {
+    switch (value) {
     case 0: range = static_cast<COLOR_RANGE_FORMULA>(1); return true;
     case 1: range = static_cast<COLOR_RANGE_FORMULA>(0); return true;
     case 2: range = static_cast<COLOR_RANGE_FORMULA>(2); return true;
@@ -269,12 +289,7 @@ bool VexaGstKX80DeviceController::setColorRange(COLOR_RANGE_FORMULA range)
 
 bool VexaGstKX80DeviceController::getHdcpMode(bool& enabled)
 {
-    unsigned char data[4] = {};
-    if (!readProperty(kHdcpGet, data, sizeof(data))) {
-        return false;
-    }
-    enabled = le32(data) == 1;
-    return true;
+    return readFlag(kHdcpGet, enabled);
 }
 
 bool VexaGstKX80DeviceController::setHdcpMode(bool enabled)
@@ -284,12 +299,7 @@ bool VexaGstKX80DeviceController::setHdcpMode(bool enabled)
 
 bool VexaGstKX80DeviceController::getHdrToSdrHwConvertionMode(bool& enabled)
 {
-    unsigned char data[4] = {};
-    if (!readProperty(kHdrToSdrGet, data, sizeof(data))) {
-        return false;
-    }
-    enabled = le32(data) == 1;
-    return true;
+    return readFlag(kHdrToSdrGet, enabled);
 }
 
 bool VexaGstKX80DeviceController::setHdrToSdrHwConvertionMode(bool enabled)

@@ -111,6 +111,9 @@ public:
 
 private:
     bool readProperty(int property, void* data, int size);
+    // A four-byte property as a number, and as a switch (1 on).
+    bool readValue(int property, uint32_t& value);
+    bool readFlag(int property, bool& on);
     bool writeValue(int property, uint32_t value);
     bool findLed(int driverLed, LED& led) const;
 
