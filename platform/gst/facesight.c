@@ -25,6 +25,7 @@
 #include <math.h>
 
 #include "facesightdetector.h"
+#include "lumiproperty.h"
 
 #ifndef LUMI_DLIB_MODEL_DIR
 #define LUMI_DLIB_MODEL_DIR "/usr/share/dlib"
@@ -191,31 +192,19 @@ static void gst_face_sight_finalize(GObject* object)
     G_OBJECT_CLASS(gst_face_sight_parent_class)->finalize(object);
 }
 
+static const LumiPropertyField fields[] = {
+    LUMI_PROPERTY_FIELD(PROP_ENABLE_FACE_LANDMARK_DETECTION, GstFaceSight, enable_detection),
+    LUMI_PROPERTY_FIELD(PROP_FLIP_MODE, GstFaceSight, flip_mode),
+    LUMI_PROPERTY_FIELD(PROP_RES_FOLDER, GstFaceSight, res_folder),
+    LUMI_PROPERTY_FIELD(PROP_FACE_DETECT_PERFORMANCE, GstFaceSight, performance),
+    LUMI_PROPERTY_FIELD(PROP_FACE_DETECT_INTERVAL, GstFaceSight, interval),
+};
+
 static void gst_face_sight_set_property(GObject* object, guint prop_id, const GValue* value, GParamSpec* pspec)
 {
     GstFaceSight* self = GST_FACE_SIGHT(object);
     g_mutex_lock(&self->lock);
-    switch (prop_id) {
-    case PROP_ENABLE_FACE_LANDMARK_DETECTION:
-        self->enable_detection = g_value_get_boolean(value);
-        break;
-    case PROP_FLIP_MODE:
-        self->flip_mode = g_value_get_int(value);
-        break;
-    case PROP_RES_FOLDER:
-        g_free(self->res_folder);
-        self->res_folder = g_value_dup_string(value);
-        break;
-    case PROP_FACE_DETECT_PERFORMANCE:
-        self->performance = g_value_get_int(value);
-        break;
-    case PROP_FACE_DETECT_INTERVAL:
-        self->interval = g_value_get_int(value);
-        break;
-    default:
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
-        break;
-    }
+    lumi_property_set_field(object, fields, G_N_ELEMENTS(fields), prop_id, value, pspec);
     g_mutex_unlock(&self->lock);
 }
 
@@ -223,26 +212,7 @@ static void gst_face_sight_get_property(GObject* object, guint prop_id, GValue* 
 {
     GstFaceSight* self = GST_FACE_SIGHT(object);
     g_mutex_lock(&self->lock);
-    switch (prop_id) {
-    case PROP_ENABLE_FACE_LANDMARK_DETECTION:
-        g_value_set_boolean(value, self->enable_detection);
-        break;
-    case PROP_FLIP_MODE:
-        g_value_set_int(value, self->flip_mode);
-        break;
-    case PROP_RES_FOLDER:
-        g_value_set_string(value, self->res_folder);
-        break;
-    case PROP_FACE_DETECT_PERFORMANCE:
-        g_value_set_int(value, self->performance);
-        break;
-    case PROP_FACE_DETECT_INTERVAL:
-        g_value_set_int(value, self->interval);
-        break;
-    default:
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
-        break;
-    }
+    lumi_property_get_field(object, fields, G_N_ELEMENTS(fields), prop_id, value, pspec);
     g_mutex_unlock(&self->lock);
 }
 

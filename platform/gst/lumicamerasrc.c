@@ -23,6 +23,7 @@
 #include <string.h>
 
 #include "lumisrcchain.h"
+#include "lumiproperty.h"
 #include "lumitestcamera.h"
 
 GST_DEBUG_CATEGORY_STATIC(lumi_camera_src_debug);
@@ -222,46 +223,24 @@ static GstStateChangeReturn change_state(GstElement* element, GstStateChange tra
     return result;
 }
 
+static const LumiPropertyField fields[] = {
+    LUMI_PROPERTY_FIELD(PROP_DEVICE_INDEX, LumiCameraSrc, device_index),
+    LUMI_PROPERTY_FIELD(PROP_CAPTURE_FORMAT, LumiCameraSrc, capture_format),
+    LUMI_PROPERTY_FIELD(PROP_LOCK_DEVICE_MODE, LumiCameraSrc, lock_device_mode),
+};
+
 static void set_property(GObject* object, guint prop_id, const GValue* value, GParamSpec* pspec)
 {
-    LumiCameraSrc* self = LUMI_CAMERA_SRC(object);
-    GST_OBJECT_LOCK(self);
-    switch (prop_id) {
-    case PROP_DEVICE_INDEX:
-        self->device_index = g_value_get_int(value);
-        break;
-    case PROP_CAPTURE_FORMAT:
-        self->capture_format = g_value_get_int(value);
-        break;
-    case PROP_LOCK_DEVICE_MODE:
-        self->lock_device_mode = g_value_get_boolean(value);
-        break;
-    default:
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
-        break;
-    }
-    GST_OBJECT_UNLOCK(self);
+    GST_OBJECT_LOCK(object);
+    lumi_property_set_field(object, fields, G_N_ELEMENTS(fields), prop_id, value, pspec);
+    GST_OBJECT_UNLOCK(object);
 }
 
 static void get_property(GObject* object, guint prop_id, GValue* value, GParamSpec* pspec)
 {
-    LumiCameraSrc* self = LUMI_CAMERA_SRC(object);
-    GST_OBJECT_LOCK(self);
-    switch (prop_id) {
-    case PROP_DEVICE_INDEX:
-        g_value_set_int(value, self->device_index);
-        break;
-    case PROP_CAPTURE_FORMAT:
-        g_value_set_int(value, self->capture_format);
-        break;
-    case PROP_LOCK_DEVICE_MODE:
-        g_value_set_boolean(value, self->lock_device_mode);
-        break;
-    default:
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
-        break;
-    }
-    GST_OBJECT_UNLOCK(self);
+    GST_OBJECT_LOCK(object);
+    lumi_property_get_field(object, fields, G_N_ELEMENTS(fields), prop_id, value, pspec);
+    GST_OBJECT_UNLOCK(object);
 }
 
 static void lumi_camera_src_class_init(LumiCameraSrcClass* klass)

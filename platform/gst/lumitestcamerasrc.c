@@ -33,6 +33,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 
+#include "lumiproperty.h"
 #include "lumisrcchain.h"
 #include "lumitestcamera.h"
 
@@ -392,32 +393,22 @@ static GstStateChangeReturn change_state(GstElement* element, GstStateChange tra
     return result;
 }
 
+static const LumiPropertyField fields[] = {
+    LUMI_PROPERTY_FIELD(PROP_DEVICE_INDEX, LumiTestCameraSrc, device_index),
+};
+
 static void set_property(GObject* object, guint prop_id, const GValue* value, GParamSpec* pspec)
 {
-    LumiTestCameraSrc* self = LUMI_TEST_CAMERA_SRC(object);
-    switch (prop_id) {
-    case PROP_DEVICE_INDEX:
-        GST_OBJECT_LOCK(self);
-        self->device_index = g_value_get_int(value);
-        GST_OBJECT_UNLOCK(self);
-        break;
-    default:
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
-        break;
-    }
+    GST_OBJECT_LOCK(object);
+    lumi_property_set_field(object, fields, G_N_ELEMENTS(fields), prop_id, value, pspec);
+    GST_OBJECT_UNLOCK(object);
 }
 
 static void get_property(GObject* object, guint prop_id, GValue* value, GParamSpec* pspec)
 {
-    LumiTestCameraSrc* self = LUMI_TEST_CAMERA_SRC(object);
-    switch (prop_id) {
-    case PROP_DEVICE_INDEX:
-        g_value_set_int(value, get_device_index(self));
-        break;
-    default:
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
-        break;
-    }
+    GST_OBJECT_LOCK(object);
+    lumi_property_get_field(object, fields, G_N_ELEMENTS(fields), prop_id, value, pspec);
+    GST_OBJECT_UNLOCK(object);
 }
 
 static void lumi_test_camera_src_class_init(LumiTestCameraSrcClass* klass)

@@ -17,6 +17,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "lumiproperty.h"
+
 GST_DEBUG_CATEGORY_STATIC(lumi_ts_file_src_debug);
 #define GST_CAT_DEFAULT lumi_ts_file_src_debug
 
@@ -201,35 +203,22 @@ static GstFlowReturn src_create(GstPushSrc* push, GstBuffer** out)
     return GST_FLOW_OK;
 }
 
+static const LumiPropertyField fields[] = {
+    LUMI_PROPERTY_FIELD(PROP_LOCATION, LumiTsFileSrc, location),
+};
+
 static void set_property(GObject* object, guint prop_id, const GValue* value, GParamSpec* pspec)
 {
-    LumiTsFileSrc* self = LUMI_TS_FILE_SRC(object);
-    switch (prop_id) {
-    case PROP_LOCATION:
-        GST_OBJECT_LOCK(self);
-        g_free(self->location);
-        self->location = g_value_dup_string(value);
-        GST_OBJECT_UNLOCK(self);
-        break;
-    default:
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
-        break;
-    }
+    GST_OBJECT_LOCK(object);
+    lumi_property_set_field(object, fields, G_N_ELEMENTS(fields), prop_id, value, pspec);
+    GST_OBJECT_UNLOCK(object);
 }
 
 static void get_property(GObject* object, guint prop_id, GValue* value, GParamSpec* pspec)
 {
-    LumiTsFileSrc* self = LUMI_TS_FILE_SRC(object);
-    switch (prop_id) {
-    case PROP_LOCATION:
-        GST_OBJECT_LOCK(self);
-        g_value_set_string(value, self->location);
-        GST_OBJECT_UNLOCK(self);
-        break;
-    default:
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
-        break;
-    }
+    GST_OBJECT_LOCK(object);
+    lumi_property_get_field(object, fields, G_N_ELEMENTS(fields), prop_id, value, pspec);
+    GST_OBJECT_UNLOCK(object);
 }
 
 static void finalize(GObject* object)

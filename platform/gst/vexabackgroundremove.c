@@ -25,6 +25,7 @@
 #include <gst/video/video.h>
 #include <stdlib.h>
 
+#include "lumiproperty.h"
 #include "lumiseg/lumiseg.h"
 
 GST_DEBUG_CATEGORY_STATIC(vexa_background_remove_debug);
@@ -164,6 +165,15 @@ static void set_model_folder(GstVexaBackgroundRemove* self, const gchar* folder)
     lumiseg_remover_free(old);
 }
 
+static const LumiPropertyField fields[] = {
+    LUMI_PROPERTY_FIELD(PROP_ENABLE, GstVexaBackgroundRemove, enable),
+    LUMI_PROPERTY_FIELD(PROP_USE_THRESHOLD, GstVexaBackgroundRemove, use_threshold),
+    LUMI_PROPERTY_FIELD(PROP_THRESHOLD, GstVexaBackgroundRemove, threshold),
+    LUMI_PROPERTY_FIELD(PROP_MODE, GstVexaBackgroundRemove, mode),
+    LUMI_PROPERTY_FIELD(PROP_BLUR_STRENGTH, GstVexaBackgroundRemove, blur_strength),
+    LUMI_PROPERTY_FIELD(PROP_MODEL, GstVexaBackgroundRemove, model_folder), /* read here; set_model_folder sets it */
+};
+
 static void gst_vexa_background_remove_set_property(GObject* object, guint prop_id, const GValue* value,
                                                     GParamSpec* pspec)
 {
@@ -173,26 +183,7 @@ static void gst_vexa_background_remove_set_property(GObject* object, guint prop_
         return;
     }
     GST_OBJECT_LOCK(self);
-    switch (prop_id) {
-    case PROP_ENABLE:
-        self->enable = g_value_get_boolean(value);
-        break;
-    case PROP_USE_THRESHOLD:
-        self->use_threshold = g_value_get_boolean(value);
-        break;
-    case PROP_THRESHOLD:
-        self->threshold = g_value_get_int(value);
-        break;
-    case PROP_MODE:
-        self->mode = g_value_get_int(value);
-        break;
-    case PROP_BLUR_STRENGTH:
-        self->blur_strength = g_value_get_float(value);
-        break;
-    default:
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
-        break;
-    }
+    lumi_property_set_field(object, fields, G_N_ELEMENTS(fields), prop_id, value, pspec);
     GST_OBJECT_UNLOCK(self);
 }
 
@@ -207,29 +198,7 @@ static void gst_vexa_background_remove_get_property(GObject* object, guint prop_
         return;
     }
     GST_OBJECT_LOCK(self);
-    switch (prop_id) {
-    case PROP_ENABLE:
-        g_value_set_boolean(value, self->enable);
-        break;
-    case PROP_USE_THRESHOLD:
-        g_value_set_boolean(value, self->use_threshold);
-        break;
-    case PROP_THRESHOLD:
-        g_value_set_int(value, self->threshold);
-        break;
-    case PROP_MODE:
-        g_value_set_int(value, self->mode);
-        break;
-    case PROP_BLUR_STRENGTH:
-        g_value_set_float(value, self->blur_strength);
-        break;
-    case PROP_MODEL:
-        g_value_set_string(value, self->model_folder);
-        break;
-    default:
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
-        break;
-    }
+    lumi_property_get_field(object, fields, G_N_ELEMENTS(fields), prop_id, value, pspec);
     GST_OBJECT_UNLOCK(self);
 }
 

@@ -14,6 +14,7 @@
  *     jpegdec ! fakesink
  */
 #include "lumicamerasrc.h"
+#include "lumiproperty.h"
 
 GST_DEBUG_CATEGORY_STATIC(vexa_uvc_src_debug);
 #define GST_CAT_DEFAULT vexa_uvc_src_debug
@@ -84,55 +85,28 @@ static GstStateChangeReturn change_state(GstElement* element, GstStateChange tra
     return result;
 }
 
+static const LumiPropertyField fields[] = {
+    LUMI_PROPERTY_FIELD(PROP_VID, VexaUvcSrc, vid),
+    LUMI_PROPERTY_FIELD(PROP_PID, VexaUvcSrc, pid),
+    LUMI_PROPERTY_FIELD(PROP_LOCATION_ID, VexaUvcSrc, location_id),
+    LUMI_PROPERTY_FIELD(PROP_DO_TIMESTAMP, VexaUvcSrc, do_timestamp),
+};
+
 static void set_property(GObject* object, guint prop_id, const GValue* value, GParamSpec* pspec)
 {
-    VexaUvcSrc* self = VEXA_UVC_SRC(object);
-    GST_OBJECT_LOCK(self);
-    switch (prop_id) {
-    case PROP_VID:
-        self->vid = g_value_get_int(value);
-        break;
-    case PROP_PID:
-        self->pid = g_value_get_int(value);
-        break;
-    case PROP_LOCATION_ID:
-        self->location_id = g_value_get_uint(value);
-        break;
-    case PROP_DO_TIMESTAMP:
-        self->do_timestamp = g_value_get_boolean(value);
-        break;
-    default:
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
-        break;
-    }
-    GST_OBJECT_UNLOCK(self);
+    GST_OBJECT_LOCK(object);
+    lumi_property_set_field(object, fields, G_N_ELEMENTS(fields), prop_id, value, pspec);
+    GST_OBJECT_UNLOCK(object);
 }
 
 static void get_property(GObject* object, guint prop_id, GValue* value, GParamSpec* pspec)
 {
-    VexaUvcSrc* self = VEXA_UVC_SRC(object);
-    GST_OBJECT_LOCK(self);
-    switch (prop_id) {
-    case PROP_VID:
-        g_value_set_int(value, self->vid);
-        break;
-    case PROP_PID:
-        g_value_set_int(value, self->pid);
-        break;
-    case PROP_LOCATION_ID:
-        g_value_set_uint(value, self->location_id);
-        break;
-    case PROP_DO_TIMESTAMP:
-        g_value_set_boolean(value, self->do_timestamp);
-        break;
-    case PROP_UVC_DEVICE_HANDLE:
+    GST_OBJECT_LOCK(object);
+    if (prop_id == PROP_UVC_DEVICE_HANDLE)
         g_value_set_pointer(value, NULL);
-        break;
-    default:
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
-        break;
-    }
-    GST_OBJECT_UNLOCK(self);
+    else
+        lumi_property_get_field(object, fields, G_N_ELEMENTS(fields), prop_id, value, pspec);
+    GST_OBJECT_UNLOCK(object);
 }
 
 static void vexa_uvc_src_class_init(VexaUvcSrcClass* klass)

@@ -1,0 +1,74 @@
+/* Plain properties of the stand-in elements: see lumiproperty.h. */
+#include "lumiproperty.h"
+
+static gpointer field_of(GObject* object, const LumiPropertyField* fields, gsize n_fields, guint id)
+{
+    for (gsize i = 0; i < n_fields; ++i) {
+        if (fields[i].id == id)
+            return G_STRUCT_MEMBER_P(object, fields[i].offset);
+    }
+    return NULL;
+}
+
+/* Copies value into the field (store) or the field into value, by the value's type. */
+static void copy_field(GObject* object, gpointer field, GValue* value, gboolean store, GParamSpec* pspec)
+{
+    switch (G_TYPE_FUNDAMENTAL(G_VALUE_TYPE(value))) {
+    case G_TYPE_BOOLEAN:
+        if (store)
+            *(gboolean*)field = g_value_get_boolean(value);
+        else
+            g_value_set_boolean(value, *(gboolean*)field);
+        break;
+    case G_TYPE_INT:
+        if (store)
+            *(gint*)field = g_value_get_int(value);
+        else
+            g_value_set_int(value, *(gint*)field);
+        break;
+    case G_TYPE_UINT:
+        if (store)
+            *(guint*)field = g_value_get_uint(value);
+        else
+            g_value_set_uint(value, *(guint*)field);
+        break;
+    case G_TYPE_FLOAT:
+        if (store)
+            *(gfloat*)field = g_value_get_float(value);
+        else
+            g_value_set_float(value, *(gfloat*)field);
+        break;
+    case G_TYPE_STRING:
+        if (store) {
+            g_free(*(gchar**)field);
+            *(gchar**)field = g_value_dup_string(value);
+        } else {
+            g_value_set_string(value, *(gchar**)field);
+        }
+        break;
+    default:
+        g_critical("%s: property \"%s\" has a type the field table does not hold", G_OBJECT_TYPE_NAME(object),
+                   pspec->name);
+        break;
+    }
+}
+
+void lumi_property_set_field(GObject* object, const LumiPropertyField* fields, gsize n_fields, guint id,
+                             const GValue* value, GParamSpec* pspec)
+{
+    gpointer field = field_of(object, fields, n_fields, id);
+    if (field)
+        copy_field(object, field, (GValue*)value, TRUE, pspec); /* only read when storing */
+    else
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+}
+
+void lumi_property_get_field(GObject* object, const LumiPropertyField* fields, gsize n_fields, guint id,
+                             GValue* value, GParamSpec* pspec)
+{
+    gpointer field = field_of(object, fields, n_fields, id);
+    if (field)
+        copy_field(object, field, value, FALSE, pspec);
+    else
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+}

@@ -1,0 +1,28 @@
+/* Plain properties of the stand-in elements: a table of property ids and the instance fields
+ * that hold them, written and read by one pair of functions instead of a switch per element.
+ * Properties with side effects, or held by a child element, keep their own code. */
+#pragma once
+
+#include <glib-object.h>
+
+G_BEGIN_DECLS
+
+typedef struct {
+    guint id;
+    glong offset; /* of the field in the instance */
+} LumiPropertyField;
+
+#define LUMI_PROPERTY_FIELD(id, Type, member) { (id), G_STRUCT_OFFSET(Type, member) }
+
+/* Stores value in the field of property id, by the value's type: gboolean, gint, guint, gfloat,
+ * or a gchar* string (copied; the old one is freed).
+ * A property the table does not hold is warned about as GObject does. The caller holds the
+ * lock that guards the fields, if they have one. */
+void lumi_property_set_field(GObject* object, const LumiPropertyField* fields, gsize n_fields, guint id,
+                             const GValue* value, GParamSpec* pspec);
+
+/* Copies the field of property id into value; the same types and rules as above. */
+void lumi_property_get_field(GObject* object, const LumiPropertyField* fields, gsize n_fields, guint id,
+                             GValue* value, GParamSpec* pspec);
+
+G_END_DECLS
