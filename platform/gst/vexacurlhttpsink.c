@@ -65,32 +65,36 @@ static void gst_vexa_curl_http_sink_handle_message(GstBin* bin, GstMessage* mess
     GST_BIN_CLASS(gst_vexa_curl_http_sink_parent_class)->handle_message(bin, message);
 }
 
+/* The inner sink and the name of its property that our property id stands for; NULL without a
+ * sink, or, after a warning, for an unknown id. */
+static GObject* inner_property(GObject* object, guint id, GParamSpec* pspec, const char** name)
+{
+    *name = id == PROP_LOCATION             ? "location"
+            : id == PROP_USE_CONTENT_LENGTH ? "use-content-length"
+            : id == PROP_SYNC               ? "sync"
+                                            : NULL;
+    if (!*name) {
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+        return NULL;
+    }
+    GstVexaCurlHttpSink* self = GST_VEXA_CURL_HTTP_SINK(object);
+    return self->sink ? G_OBJECT(self->sink) : NULL;
+}
+
 static void gst_vexa_curl_http_sink_set_property(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
 {
-    GstVexaCurlHttpSink* self = GST_VEXA_CURL_HTTP_SINK(object);
-    const char* name = id == PROP_LOCATION ? "location" : id == PROP_USE_CONTENT_LENGTH ? "use-content-length"
-                                                      : id == PROP_SYNC             ? "sync"
-                                                                                    : NULL;
-    if (!name) {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
-        return;
-    }
-    if (self->sink)
-        g_object_set_property(G_OBJECT(self->sink), name, value);
+    const char* name = NULL;
+    GObject* inner = inner_property(object, id, pspec, &name);
+    if (inner)
+        g_object_set_property(inner, name, value);
 }
 
 static void gst_vexa_curl_http_sink_get_property(GObject* object, guint id, GValue* value, GParamSpec* pspec)
 {
-    GstVexaCurlHttpSink* self = GST_VEXA_CURL_HTTP_SINK(object);
-    const char* name = id == PROP_LOCATION ? "location" : id == PROP_USE_CONTENT_LENGTH ? "use-content-length"
-                                                      : id == PROP_SYNC             ? "sync"
-                                                                                    : NULL;
-    if (!name) {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
-        return;
-    }
-    if (self->sink)
-        g_object_get_property(G_OBJECT(self->sink), name, value);
+    const char* name = NULL;
+    GObject* inner = inner_property(object, id, pspec, &name);
+    if (inner)
+        g_object_get_property(inner, name, value);
 }
 
 static GstStateChangeReturn gst_vexa_curl_http_sink_change_state(GstElement* element, GstStateChange transition)
