@@ -169,6 +169,9 @@ protected:
     // Makes the packetizers of records [first, last) with their decode times.
     bool MakeVideoPacketizers(size_t first, size_t last, std::vector<CPacketizer>& out);
     int SendFrame(TsChunkList& list, CPacketizer& frame, float& nullCounter);
+    // Writes the frame's next packet at the clock (carrying the PCR unless pcr is -1) and steps
+    // the clock; false when there is no room for it or no next chunk can be started.
+    bool WriteVideoPacket(TsChunkList& list, CPacketizer& frame, int64_t pcr, bool discontinuity);
     // How many of the frame's next packets SendFrame may write as one run: whole payload
     // packets after none of which a PCR, audio or PAT/PMT falls due.
     int64_t MiddleRun(const CPacketizer& frame, int64_t audioFrom) const;

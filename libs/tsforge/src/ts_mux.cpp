@@ -312,6 +312,18 @@ void CTsMaker::DropSentVideo(size_t count)
     m_videoQueue.erase(m_videoQueue.begin(), m_videoQueue.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
+bool CTsMaker::WriteVideoPacket(TsChunkList& list, CPacketizer& frame, int64_t pcr, bool discontinuity)
+{
+    uint8_t* out = m_chunk->room();
+    if (!out)
+        return false;
+    if (pcr != -1 || !frame.MiddlePacket(m_videoCc, out))
+        frame.GenerateTs(pcr, m_videoCc, m_chunk.get(), out, discontinuity);
+    m_clock += m_packetStep;
+    m_chunk->size += 188;
+    return CheckOutputBuffer(list, false, false);
+}
+
 int64_t CTsMaker::MiddleRun(const CPacketizer& frame, int64_t audioFrom) const
 {
     const int64_t step = m_packetStep;
@@ -406,9 +418,7 @@ int CTsMaker::SendFrame(TsChunkList& list, CPacketizer& frame, float& nullCounte
         int64_t pcr = -1;
         bool discontinuity = false;
         // The PCR goes on this packet when the next one would come too late for it.
-        const bool due = m_clock - m_lastPcrTime > m_pcrInterval ||
-                         m_clock + m_packetStep - m_lastPcrTime > m_pcrInterval;
-        if (due) {
+        if (PcrDue()) {
             if (PcrOnVideo()) {
                 pcr = m_clock;
                 discontinuity = TakePcrDiscontinuity();
@@ -417,14 +427,7 @@ int CTsMaker::SendFrame(TsChunkList& list, CPacketizer& frame, float& nullCounte
                 nullCounter += static_cast<float>(InsertPcrData(list, true));
             }
         }
-        uint8_t* out = m_chunk->room();
-        if (!out)
-            return -1;
-        if (pcr != -1 || !frame.MiddlePacket(m_videoCc, out))
-            frame.GenerateTs(pcr, m_videoCc, m_chunk.get(), out, discontinuity);
-        m_clock += m_packetStep;
-        m_chunk->size += 188;
-        if (!CheckOutputBuffer(list, false, false))
+        if (!WriteVideoPacket(list, frame, pcr, discontinuity))
             return -1;
         int written = InsertPcrBetweenVideo(list);
         if (audioFrom < m_clock + m_packetStep) {

@@ -119,8 +119,7 @@ int CSmoothTsMaker::SendGroupFrame(TsChunkList& list, CPacketizer& frame, bool s
         int64_t pcr = -1;
         bool discontinuity = false;
         if (!stuffing) {
-            if (m_clock - m_lastPcrTime > m_pcrInterval ||
-                m_clock + m_packetStep - m_lastPcrTime > m_pcrInterval) {
+            if (PcrDue()) {
                 if (PcrOnVideo()) {
                     pcr = m_clock;
                     m_lastPcrTime = m_clock;
@@ -137,16 +136,9 @@ int CSmoothTsMaker::SendGroupFrame(TsChunkList& list, CPacketizer& frame, bool s
                 m_nullAccumulator += static_cast<float>(InsertPcrData(list, true));
             }
         }
-        uint8_t* out = m_chunk->room();
-        if (!out)
-            return -1;
-        if (pcr != -1 || !frame.MiddlePacket(m_videoCc, out))
-            frame.GenerateTs(pcr, m_videoCc, m_chunk.get(), out, discontinuity);
+        if (!WriteVideoPacket(list, frame, pcr, discontinuity))
+            return -1; // the caller drops the group's count with the error
         ++videoPackets;
-        m_clock += m_packetStep;
-        m_chunk->size += 188;
-        if (!CheckOutputBuffer(list, false, false))
-            return -1;
         if (!stuffing) {
             InsertPcrBetweenVideo(list);
             InsertAudioData(list);
