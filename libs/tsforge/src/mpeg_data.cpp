@@ -174,6 +174,22 @@ CMpegData::Step CMpegData::SkipBits(int64_t count)
     return Step::Done;
 }
 
+CMpegData::Step CMpegData::SkipExtraInformation()
+{
+    for (;;) {
+        // The flag is read again after a NeedMore, so the loop needs no stage of its own.
+        const int64_t flag = m_bit;
+        int bit = 0;
+        Step st = ReadBit(bit);
+        if (st != Step::Done || !bit)
+            return st;
+        if ((st = SkipBits(8)) != Step::Done) {
+            m_bit = flag;
+            return st;
+        }
+    }
+}
+
 CMpegData::Step CMpegData::OptionalExtensionAndUserData(int first)
 {
     for (;;) {
@@ -343,7 +359,6 @@ CPictureMpegData::Step CPictureMpegData::Parse()
 {
     for (;;) {
         Step st = Step::Done;
-        int bit = 0;
         switch (m_stage) {
         case 0: {
             const int b2 = At(2);
@@ -364,18 +379,9 @@ CPictureMpegData::Step CPictureMpegData::Parse()
             break;
         }
         case 1: // extra_bit_picture loop
-            if ((st = ReadBit(bit)) != Step::Done)
+            if ((st = SkipExtraInformation()) != Step::Done)
                 return st;
-            if (bit) {
-                m_stage = 2;
-            } else {
-                m_stage = 3;
-            }
-            break;
-        case 2:
-            if ((st = SkipBits(8)) != Step::Done)
-                return st;
-            m_stage = 1;
+            m_stage = 3;
             break;
         case 3: { // the rest of the byte must be zero
             const int64_t byte = (m_bit - 1) >> 3;
@@ -457,21 +463,15 @@ CSliceMpegData::Step CSliceMpegData::Parse()
 {
     for (;;) {
         Step st = Step::Done;
-        int bit = 0;
         switch (m_stage) {
         case 0:
             m_bit = 8 + 5;
             m_stage = 1;
             break;
-        case 1:
-            if ((st = ReadBit(bit)) != Step::Done)
+        case 1: // extra_bit_slice loop
+            if ((st = SkipExtraInformation()) != Step::Done)
                 return st;
-            m_stage = bit ? 2 : 3;
-            break;
-        case 2:
-            if ((st = SkipBits(8)) != Step::Done)
-                return st;
-            m_stage = 1;
+            m_stage = 3;
             break;
         case 3:
             m_idx = (m_bit - 1) >> 3;
@@ -507,15 +507,10 @@ CSliceMpeg2Data::Step CSliceMpeg2Data::Parse()
                 return st;
             m_stage = 3;
             break;
-        case 3:
-            if ((st = ReadBit(bit)) != Step::Done)
+        case 3: // extra_bit_slice loop
+            if ((st = SkipExtraInformation()) != Step::Done)
                 return st;
-            m_stage = bit ? 4 : 5;
-            break;
-        case 4:
-            if ((st = SkipBits(8)) != Step::Done)
-                return st;
-            m_stage = 3;
+            m_stage = 5;
             break;
         case 5:
             m_idx = (m_bit - 1) >> 3;

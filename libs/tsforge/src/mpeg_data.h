@@ -61,6 +61,9 @@ protected:
     // Bit reading at m_bit (bit 0 is the most significant bit of the value byte).
     Step ReadBit(int& bit);
     Step SkipBits(int64_t count);
+    // The extra information loop of picture and slice headers: while the flag bit at m_bit is 1,
+    // eight bits of extra information follow. Done leaves m_bit after the closing 0 flag.
+    Step SkipExtraInformation();
     // An optional extension block (value 0xB5), then an optional user data block (0xB2), each
     // running to the next prefix, and the element ends; stages `first` to `first + 3` mark the
     // progress. Done leaves m_idx as ScanPrefix does.
