@@ -104,6 +104,7 @@ private:
     bool modelContains(const char* text) const;
     bool sendHidCommand(uint8_t command, uint16_t selector, const unsigned char* payload, uint32_t length);
     int readHidReply(uint8_t* reply);
+    bool readExReply(uint8_t* reply, const char* caller);
 
     mutable std::recursive_mutex mutex_;
     bool shutDown_ = false;

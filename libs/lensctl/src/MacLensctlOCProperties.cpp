@@ -71,6 +71,21 @@ int MacLensctlOC::readHidReply(uint8_t* reply)
     return hidDevice->getReport(reply, kHidReportSize) ? 1 : 0;
 }
 
+// Reads the reply report of an extension report command; false, logged with the caller's
+// name, when none came or it is not a reply report.
+bool MacLensctlOC::readExReply(uint8_t* reply, const char* caller)
+{
+    if (readHidReply(reply) <= 0) {
+        logDebug("%s read failed", caller);
+        return false;
+    }
+    if (reply[0] != kReplyReportId) {
+        logDebug("%s unknown report id", caller);
+        return false;
+    }
+    return true;
+}
+
 int MacLensctlOC::getExProperty(uint16_t selector, unsigned char* buffer, uint32_t length, int unit)
 {
     Lock lock(mutex_);
@@ -203,14 +218,8 @@ int MacLensctlOC::setExHidReport(const unsigned char* bytes, uint32_t length, in
         return -1;
     }
     uint8_t reply[kHidReportSize];
-    if (readHidReply(reply) <= 0) {
-        logDebug("setExHidReport read failed");
+    if (!readExReply(reply, "setExHidReport"))
         return -1;
-    }
-    if (reply[0] != kReplyReportId) {
-        logDebug("setExHidReport unknown report id");
-        return -1;
-    }
     if (ackKind != 0) {
         if (reply[1] == 25 || reply[1] == 26)
             return 0;
@@ -234,14 +243,8 @@ int MacLensctlOC::getExHidReport(unsigned char* buffer, uint32_t length)
         return -1;
     }
     uint8_t reply[kHidReportSize];
-    if (readHidReply(reply) <= 0) {
-        logDebug("getExHidReport read failed");
+    if (!readExReply(reply, "getExHidReport"))
         return -1;
-    }
-    if (reply[0] != kReplyReportId) {
-        logDebug("setExHidReport unknown report id");
-        return -1;
-    }
     // The count is the device's word: copy no more than the report holds and the buffer takes.
     const size_t count = size_t(reply[2]) | (size_t(reply[3]) << 8);
     const size_t copied = std::min({count, size_t(kHidReportSize - 4), size_t(length - 4)});
