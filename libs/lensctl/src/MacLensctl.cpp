@@ -46,60 +46,60 @@ void closeGate(MacLensctl* manager, MacLensctlOC* backEnd)
         std::this_thread::yield();
 }
 
+// Runs body(manager, back end) inside the gate when both are there.
+template <typename Body>
+void withManagerAndBackEnd(Body body)
+{
+    CallbackScope scope;
+    MacLensctl* manager = scope.manager();
+    MacLensctlOC* backEnd = scope.backEnd();
+    if (manager && backEnd)
+        body(*manager, *backEnd);
+}
+
+void announceNewDevice(MacLensctl& manager, MacLensctlOC& backEnd)
+{
+    backEnd.connectNewDevice();
+    emit manager.deviceAdd();
+    emit manager.deviceChange();
+}
+
 }  // namespace
 
 void onDeviceConnected(char*)
 {
-    CallbackScope scope;
-    MacLensctl* manager = scope.manager();
-    MacLensctlOC* backEnd = scope.backEnd();
-    if (!manager || !backEnd)
-        return;
-    backEnd->connectNewDevice();
-    emit manager->deviceAdd();
-    emit manager->deviceChange();
+    withManagerAndBackEnd(announceNewDevice);
 }
 
 void onDeviceDisconnected(char* uniqueId)
 {
-    CallbackScope scope;
-    MacLensctl* manager = scope.manager();
-    MacLensctlOC* backEnd = scope.backEnd();
-    if (!manager || !backEnd)
-        return;
-    if (!backEnd->findDevice()) {
-        backEnd->stopVideoStream();
-        emit manager->deviceRemove();
-    }
-    backEnd->removeDeviceWithUniqueID(uniqueId);
-    emit manager->deviceChange();
+    withManagerAndBackEnd([uniqueId](MacLensctl& manager, MacLensctlOC& backEnd) {
+        if (!backEnd.findDevice()) {
+            backEnd.stopVideoStream();
+            emit manager.deviceRemove();
+        }
+        backEnd.removeDeviceWithUniqueID(uniqueId);
+        emit manager.deviceChange();
+    });
 }
 
 void onHidDeviceReady()
 {
-    CallbackScope scope;
-    MacLensctl* manager = scope.manager();
-    MacLensctlOC* backEnd = scope.backEnd();
-    if (!manager || !backEnd)
-        return;
-    backEnd->connectNewDevice();
-    emit manager->deviceAdd();
-    emit manager->deviceChange();
-    backEnd->setCurrentHidDevice();
-    logLine("onHidDeviceReady");
+    withManagerAndBackEnd([](MacLensctl& manager, MacLensctlOC& backEnd) {
+        announceNewDevice(manager, backEnd);
+        backEnd.setCurrentHidDevice();
+        logLine("onHidDeviceReady");
+    });
 }
 
 void onHidDeviceRemoved(char* uniqueId)
 {
-    CallbackScope scope;
-    MacLensctl* manager = scope.manager();
-    MacLensctlOC* backEnd = scope.backEnd();
-    if (!manager || !backEnd)
-        return;
-    backEnd->removeDeviceWithUniqueID(uniqueId);
-    emit manager->deviceRemove();
-    emit manager->deviceChange();
-    logLine("hidRemoved");
+    withManagerAndBackEnd([uniqueId](MacLensctl& manager, MacLensctlOC& backEnd) {
+        backEnd.removeDeviceWithUniqueID(uniqueId);
+        emit manager.deviceRemove();
+        emit manager.deviceChange();
+        logLine("hidRemoved");
+    });
 }
 
 void onHotKeyPressed(int key)
