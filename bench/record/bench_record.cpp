@@ -132,11 +132,7 @@ int main(int argc, char** argv)
     if (graphMs.empty() || peerMs.empty()) {
         return 1;
     }
-    const Stats g = statsOf(graphMs);
-    const Stats p = statsOf(peerMs);
-    printf("graph recording: median %.3f ms/frame (%.3f to %.3f)\n", g.median, g.low, g.high);
-    printf("peer encode:     median %.3f ms/frame (%.3f to %.3f)\n", p.median, p.low, p.high);
-    printf("ratio graph / peer: %.2f (target at most 1.1)\n", p.median > 0 ? g.median / p.median : 0.0);
+    printPerFrameSummary("graph recording:", graphMs, peerMs);
     if (!filesOk) {
         printf("a peer file lacks frames its encoder made: the figures above do not count\n");
         return 1;

@@ -400,11 +400,7 @@ int main(int argc, char** argv)
     if (graphMs.empty() || peerMs.empty()) {
         return 1;
     }
-    const Stats g = statsOf(graphMs);
-    const Stats p = statsOf(peerMs);
-    printf("graph stream:    median %.3f ms/frame (%.3f to %.3f)\n", g.median, g.low, g.high);
-    printf("peer encode:     median %.3f ms/frame (%.3f to %.3f)\n", p.median, p.low, p.high);
-    printf("ratio graph / peer: %.2f (target at most 1.1)\n", p.median > 0 ? g.median / p.median : 0.0);
+    printPerFrameSummary("graph stream:", graphMs, peerMs);
     if (!graphDelays.empty() && !peerDelays.empty()) {
         const Stats gd = statsOf(graphDelays);
         const Stats pd = statsOf(peerDelays);
