@@ -27,6 +27,7 @@
 #include <gst/gst.h>
 #include <sys/resource.h>
 
+#include "BenchEnvironment.h"
 #include "VexaGstPipGraph.h"
 #include "VexaGstStreamCore.h"
 
@@ -197,9 +198,7 @@ int main(int argc, char** argv)
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     // The engine's GLib thread owns GLib's default context; Qt keeps its own dispatcher.
     qputenv("QT_NO_GLIB", "1");
-    QByteArray pluginPath = qgetenv("GST_PLUGIN_PATH");
-    pluginPath = pluginPath.isEmpty() ? QByteArray(LUMI_PLUGIN_DIR) : pluginPath + ':' + LUMI_PLUGIN_DIR;
-    qputenv("GST_PLUGIN_PATH", pluginPath);
+    lumi::benchenv::appendPluginFolder(LUMI_PLUGIN_DIR);
     QCoreApplication app(argc, argv);
     VexaGstStreamCore::init(LOG_LEVEL_ERROR, LOG_TYPE_QUEUE, QString());
 

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <gst/gst.h>
 
+#include "BenchEnvironment.h"
 #include "Source.h"
 #include "VexaGstPipGraph.h"
 #include "VexaGstStreamCore.h"
@@ -195,9 +196,7 @@ int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(kWarmUp + 1, atoi(argv[1])) : 12;
     qputenv("QT_NO_GLIB", "1");
-    QByteArray pluginPath = qgetenv("GST_PLUGIN_PATH");
-    pluginPath = pluginPath.isEmpty() ? QByteArray(LUMI_PLUGIN_DIR) : pluginPath + ':' + LUMI_PLUGIN_DIR;
-    qputenv("GST_PLUGIN_PATH", pluginPath);
+    lumi::benchenv::appendPluginFolder(LUMI_PLUGIN_DIR);
     QCoreApplication app(argc, argv);
     VexaGstStreamCore::init(LOG_LEVEL_ERROR, LOG_TYPE_QUEUE, QString());
     g_clock.start();

@@ -254,9 +254,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_NO_GLIB", "1");
     // Our plug-ins (the software H.264 encoder the graph names) beside the system's.
-    QByteArray pluginPath = qgetenv("GST_PLUGIN_PATH");
-    pluginPath = pluginPath.isEmpty() ? QByteArray(LUMI_PLUGIN_DIR) : pluginPath + ':' + LUMI_PLUGIN_DIR;
-    qputenv("GST_PLUGIN_PATH", pluginPath);
+    lumi::benchenv::appendPluginFolder(LUMI_PLUGIN_DIR);
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     VexaGstStreamCore::init(LOG_LEVEL_ERROR, LOG_TYPE_QUEUE, QDir::tempPath() + QStringLiteral("/bench_render.log"));

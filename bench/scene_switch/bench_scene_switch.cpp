@@ -48,6 +48,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
+#include "BenchEnvironment.h"
 #include "AppIdentity.h"
 #include "Manager/DeviceManager.h"
 #include "GlobalSettingController.h"
@@ -678,9 +679,7 @@ int main(int argc, char** argv)
     qputenv("LUMISCOPE_TEST_CAMERA_PICTURES", pictures);
     // The engine's GLib thread owns GLib's default context; Qt keeps its own dispatcher.
     qputenv("QT_NO_GLIB", "1");
-    QByteArray pluginPath = qgetenv("GST_PLUGIN_PATH");
-    pluginPath = pluginPath.isEmpty() ? QByteArray(LUMI_PLUGIN_DIR) : pluginPath + ':' + LUMI_PLUGIN_DIR;
-    qputenv("GST_PLUGIN_PATH", pluginPath);
+    lumi::benchenv::appendPluginFolder(LUMI_PLUGIN_DIR);
 
     QApplication app(argc, argv);
     lumi::applyApplicationIdentity();

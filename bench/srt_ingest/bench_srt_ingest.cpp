@@ -38,6 +38,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "BenchEnvironment.h"
 #include "MediaSource.h"
 #include "PulseAudioServer.h"
 #include "VexaGstPipGraph.h"
@@ -358,9 +359,7 @@ int main(int argc, char** argv)
 {
     const int seconds = argc > 1 ? std::max(3, atoi(argv[1])) : 10;
     qputenv("QT_NO_GLIB", "1");
-    QByteArray pluginPath = qgetenv("GST_PLUGIN_PATH");
-    pluginPath = pluginPath.isEmpty() ? QByteArray(LUMI_PLUGIN_DIR) : pluginPath + ':' + LUMI_PLUGIN_DIR;
-    qputenv("GST_PLUGIN_PATH", pluginPath);
+    lumi::benchenv::appendPluginFolder(LUMI_PLUGIN_DIR);
     QCoreApplication app(argc, argv);
     lumi::test::PulseAudioServer pulse;
     if (!pulse.start({QStringLiteral("bench_out:2")})) {

@@ -62,6 +62,15 @@ inline bool usePluginFolder()
     return false;
 }
 
+// Appends folder (the build's plug-in folder, LUMI_PLUGIN_DIR) to GST_PLUGIN_PATH; call before
+// GStreamer starts.
+inline void appendPluginFolder(const char* folder)
+{
+    const char* existing = std::getenv("GST_PLUGIN_PATH");
+    const std::string value = existing && *existing ? std::string(existing) + ":" + folder : std::string(folder);
+    setenv("GST_PLUGIN_PATH", value.c_str(), 1);
+}
+
 // A private X server while DISPLAY is unset; nothing otherwise.
 class PrivateDisplay {
 public:

@@ -26,6 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchEnvironment.h"
 #include "dalrelay/Assistant.h"
 #include "dalrelay/VcamClient.h"
 
@@ -205,9 +206,7 @@ int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10.0;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    const char* existing = g_getenv("GST_PLUGIN_PATH");
-    std::string path = existing && *existing ? std::string(existing) + ":" + LUMI_PLUGIN_DIR : LUMI_PLUGIN_DIR;
-    g_setenv("GST_PLUGIN_PATH", path.c_str(), TRUE);
+    lumi::benchenv::appendPluginFolder(LUMI_PLUGIN_DIR);
     gst_init(&argc, &argv);
 
     const char* names[2] = {"lumiscope vcam", "shmsink/shmsrc"};

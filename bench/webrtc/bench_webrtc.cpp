@@ -582,9 +582,7 @@ int main(int argc, char** argv)
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 8;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     // Our plug-ins (the test camera) beside the system's.
-    QByteArray pluginPath = qgetenv("GST_PLUGIN_PATH");
-    pluginPath = pluginPath.isEmpty() ? QByteArray(LUMI_PLUGIN_DIR) : pluginPath + ':' + LUMI_PLUGIN_DIR;
-    qputenv("GST_PLUGIN_PATH", pluginPath);
+    lumi::benchenv::appendPluginFolder(LUMI_PLUGIN_DIR);
     // The media framework's tasks run on GLib's shared thread pool, which keeps idle threads for
     // the next task: a call's element could then run on a thread made before the call and go
     // uncounted (on the graph's side, whose stopped elements left such threads). With none kept,
