@@ -38,7 +38,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "BenchEnvironment.h"
+#include "EncodedOutputBench.h"
 #include "MediaSource.h"
 #include "PulseAudioServer.h"
 #include "VexaGstPipGraph.h"
@@ -222,12 +222,7 @@ bool runGraph(int seconds, Result& result, double& idlePerSecond)
 {
     const int port = freePort();
     BenchGraph graph(QSize(1920, 1080), false);
-    Medora::Graph::VexaGstVideoMixerParam mixer;
-    mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
-    mixer.frameRate = VexaGstFrameRate(30, 1);
-    graph.setVideoMixerOutputProperty(mixer);
-    graph.setVideoOutput(VIDEO_OUTPUT_OPENGL);
-    graph.setAudioMixerOutputProperty(48000, 2);
+    lumi::bench::setUpOutput(graph);
     if (!graph.runGraph()) {
         return false;
     }

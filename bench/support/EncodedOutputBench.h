@@ -113,6 +113,18 @@ inline void usePluginFolder()
     lumi::benchenv::usePluginFolder();
 }
 
+// The graph's output as the graph benchmarks run it: a black background at 30 fps drawn by GL,
+// and sound mixed at 48 kHz in stereo.
+inline void setUpOutput(VexaGstPipGraph& graph)
+{
+    Medora::Graph::VexaGstVideoMixerParam mixer;
+    mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
+    mixer.frameRate = VexaGstFrameRate(30, 1);
+    graph.setVideoMixerOutputProperty(mixer);
+    graph.setVideoOutput(VIDEO_OUTPUT_OPENGL);
+    graph.setAudioMixerOutputProperty(48000, 2);
+}
+
 class BenchGraph : public VexaGstPipGraph {
 public:
     using VexaGstPipGraph::VexaGstPipGraph;
@@ -198,12 +210,7 @@ inline GraphRun runGraph(int seconds, const std::function<int(BenchGraph&, int)>
 {
     GraphRun run;
     BenchGraph graph(QSize(1920, 1080), false);
-    Medora::Graph::VexaGstVideoMixerParam mixer;
-    mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
-    mixer.frameRate = VexaGstFrameRate(30, 1);
-    graph.setVideoMixerOutputProperty(mixer);
-    graph.setVideoOutput(VIDEO_OUTPUT_OPENGL);
-    graph.setAudioMixerOutputProperty(48000, 2);
+    setUpOutput(graph);
     const int source = graph.createVideoTestSourceSync(VIDEO_PATTERN_SMPTE, QSize(1920, 1080), VexaGstFrameRate(30, 1));
     graph.addSourceToGraphSync(source);
     VexaGstOverlayParam full;

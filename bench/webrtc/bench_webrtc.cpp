@@ -338,12 +338,7 @@ Result runGraph(const lumi::test::MosquittoBroker& broker, int seconds, int roun
 {
     Result result;
     BenchCallGraph graph(QSize(kWidth, kHeight), false);
-    Medora::Graph::VexaGstVideoMixerParam mixer;
-    mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
-    mixer.frameRate = VexaGstFrameRate(30, 1);
-    graph.setVideoMixerOutputProperty(mixer);
-    graph.setVideoOutput(VIDEO_OUTPUT_OPENGL);
-    graph.setAudioMixerOutputProperty(48000, 2);
+    setUpOutput(graph);
     const int camera = graph.createVideoCaptureDeviceSync(pathOf(QLatin1String(kCameraName), true), QSize(kWidth, kHeight),
                                                           VIDEO_FORMAT_H264, VexaGstFrameRate(30, 1), false, false,
                                                           VIDEO_DECODER_SOFTWARE, QString(), false);
