@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "BenchEnvironment.h"
+#include "CpuClock.h"
 #include "MicrophonePath.h"
 #include "PulseAudioServer.h"
 #include "VexaGstDeviceMonitor.h"
@@ -42,15 +43,9 @@
 
 namespace {
 
-const char* kSinks[4] = {"bench_mic1", "bench_mic2", "bench_mic3", "bench_mic4"};
+using lumi::bench::cpuSeconds;
 
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+const char* kSinks[4] = {"bench_mic1", "bench_mic2", "bench_mic3", "bench_mic4"};
 
 // Counts the audio frames passing a pad, by the pad's negotiated format.
 class SampleCounter {

@@ -28,6 +28,7 @@
 #include <sys/resource.h>
 
 #include "BenchEnvironment.h"
+#include "CpuClock.h"
 #include "VexaGstPipGraph.h"
 #include "VexaGstStreamCore.h"
 
@@ -35,18 +36,12 @@
 
 namespace {
 
+using lumi::bench::cpuSeconds;
+
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 const VIDEO_PATTERN kPatterns[4] = {VIDEO_PATTERN_SMPTE, VIDEO_PATTERN_CIRCULAR, VIDEO_PATTERN_RED,
                                     VIDEO_PATTERN_BLUE};
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 struct Result {
     int frames = 0;

@@ -59,14 +59,6 @@ constexpr Timeline kLong{6000, 4000};
 constexpr Timeline kShort{500, 500};
 const char* kPeerPreset = "bench_render_peer_superfast";
 
-double childCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 bool run(const QByteArray& description)
 {
     GError* error = nullptr;
@@ -181,12 +173,12 @@ double renderWithPeer(const Timeline& timeline, const QString& a, const QString&
     peer.setProcessEnvironment(environment);
     peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     peer.setStandardOutputFile(QProcess::nullDevice());
-    const double before = childCpuSeconds();
+    const double before = cpuSeconds(RUSAGE_CHILDREN);
     peer.start(QStringLiteral("ges-launch-1.0"), args);
     if (!peer.waitForFinished(300000) || peer.exitCode() != 0) {
         return -1.0;
     }
-    return childCpuSeconds() - before;
+    return cpuSeconds(RUSAGE_CHILDREN) - before;
 }
 
 // What ffprobe must read of a render of that timeline: video codec, profile, picture format,

@@ -14,6 +14,7 @@
 // The screen is still during the runs: screengrabsrc reads and converts only what changes
 // (X damage), while ximagesrc without damage reads every picture whole.
 #include "BenchEnvironment.h"
+#include "CpuClock.h"
 
 #include <gst/gst.h>
 #include <sys/resource.h>
@@ -29,13 +30,7 @@
 
 namespace {
 
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using lumi::bench::cpuSeconds;
 
 constexpr size_t kTextField = 128;
 struct MonitorEntry {

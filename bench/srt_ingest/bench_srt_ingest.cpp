@@ -46,6 +46,8 @@
 
 namespace {
 
+using lumi::bench::cpuSeconds;
+
 constexpr int kLatencyMs = 120;
 
 long long nowUs()
@@ -53,14 +55,6 @@ long long nowUs()
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<long long>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 int freePort()

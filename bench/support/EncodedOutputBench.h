@@ -6,6 +6,7 @@
 #pragma once
 
 #include "BenchEnvironment.h"
+#include "CpuClock.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -24,14 +25,6 @@
 #include "VexaGstPipGraph.h"
 
 namespace lumi::bench {
-
-inline double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 struct Sample {
     int frames = 0;

@@ -27,12 +27,15 @@
 #include <vector>
 
 #include "BenchEnvironment.h"
+#include "CpuClock.h"
 #include "dalrelay/Assistant.h"
 #include "dalrelay/VcamClient.h"
 
 #include "MedianRange.h"
 
 namespace {
+
+using lumi::bench::cpuSeconds;
 
 constexpr const char* kSource =
     "videotestsrc is-live=true pattern=ball ! video/x-raw,format=YUY2,width=1920,height=1080,framerate=30/1 "
@@ -42,13 +45,6 @@ int64_t nowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 GstPadProbeReturn stampProbe(GstPad*, GstPadProbeInfo* info, gpointer)
