@@ -121,11 +121,7 @@ double renderWithGraph(VexaGstEditingGraph& graph, const QString& output)
 {
     VexaGstEncodingProfile profile;
     Medora::Encoder::SoftwareH264EncodingProfile video;
-    video.setResolution(QSize(1920, 1080));
-    video.setFrameRate(VexaGstFrameRate(30, 1));
-    video.setBitrate(6000);
-    video.setKeyFrameInterval(60);
-    video.setProfile(H264_PROFILE_MAIN);
+    setUpH264(video);
     profile.addVideoProfile(&video);
     Medora::Encoder::SoftwareAacEncodingProfile audio;
     audio.setBitrate(128000);

@@ -118,6 +118,17 @@ inline void setUpOutput(VexaGstPipGraph& graph)
     graph.setAudioMixerOutputProperty(48000, 2);
 }
 
+// The graph's H.264 encoding in the benchmarks: 1920x1080 at 30 fps, 6000 kbit/s, a key frame
+// every 60 frames, main profile.
+inline void setUpH264(Medora::Encoder::SoftwareH264EncodingProfile& video)
+{
+    video.setResolution(QSize(1920, 1080));
+    video.setFrameRate(VexaGstFrameRate(30, 1));
+    video.setBitrate(6000);
+    video.setKeyFrameInterval(60);
+    video.setProfile(H264_PROFILE_MAIN);
+}
+
 class BenchGraph : public VexaGstPipGraph {
 public:
     using VexaGstPipGraph::VexaGstPipGraph;
@@ -227,11 +238,7 @@ inline GraphRun runGraph(int seconds, const std::function<int(BenchGraph&, int)>
     }
 
     Medora::Encoder::SoftwareH264EncodingProfile video;
-    video.setResolution(QSize(1920, 1080));
-    video.setFrameRate(VexaGstFrameRate(30, 1));
-    video.setBitrate(6000);
-    video.setKeyFrameInterval(60);
-    video.setProfile(H264_PROFILE_MAIN);
+    setUpH264(video);
     Medora::Encoder::SoftwareAacEncodingProfile audio;
     VexaGstEncodingProfile profile;
     profile.addVideoProfile(&video);
