@@ -1,6 +1,8 @@
 /* Plain properties of the stand-in elements: see lumiproperty.h. */
 #include "lumiproperty.h"
 
+#include <gst/gst.h>
+
 static gpointer field_of(GObject* object, const LumiPropertyField* fields, gsize n_fields, guint id)
 {
     for (gsize i = 0; i < n_fields; ++i) {
@@ -71,4 +73,34 @@ void lumi_property_get_field(GObject* object, const LumiPropertyField* fields, g
         copy_field(object, field, value, FALSE, pspec);
     else
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+}
+
+/* The table of the class that installed the property, so that a subclass finds it too. */
+static const LumiPropertyTable* table_of(GParamSpec* pspec)
+{
+    return g_type_get_qdata(pspec->owner_type, g_quark_from_static_string("lumi-property-table"));
+}
+
+static void set_locked(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
+{
+    const LumiPropertyTable* table = table_of(pspec);
+    GST_OBJECT_LOCK(object);
+    lumi_property_set_field(object, table->fields, table->n_fields, id, value, pspec);
+    GST_OBJECT_UNLOCK(object);
+}
+
+static void get_locked(GObject* object, guint id, GValue* value, GParamSpec* pspec)
+{
+    const LumiPropertyTable* table = table_of(pspec);
+    GST_OBJECT_LOCK(object);
+    lumi_property_get_field(object, table->fields, table->n_fields, id, value, pspec);
+    GST_OBJECT_UNLOCK(object);
+}
+
+void lumi_property_class_use_table(GObjectClass* klass, const LumiPropertyTable* table)
+{
+    g_type_set_qdata(G_OBJECT_CLASS_TYPE(klass), g_quark_from_static_string("lumi-property-table"),
+                     (gpointer)table);
+    klass->set_property = set_locked;
+    klass->get_property = get_locked;
 }

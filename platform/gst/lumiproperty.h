@@ -14,6 +14,13 @@ typedef struct {
 
 #define LUMI_PROPERTY_FIELD(id, Type, member) { (id), G_STRUCT_OFFSET(Type, member) }
 
+typedef struct {
+    const LumiPropertyField* fields;
+    gsize n_fields;
+} LumiPropertyTable;
+
+#define LUMI_PROPERTY_TABLE(fields) { (fields), G_N_ELEMENTS(fields) }
+
 /* Stores value in the field of property id, by the value's type: gboolean, gint, guint, gfloat,
  * or a gchar* string (copied; the old one is freed).
  * A property the table does not hold is warned about as GObject does. The caller holds the
@@ -24,5 +31,10 @@ void lumi_property_set_field(GObject* object, const LumiPropertyField* fields, g
 /* Copies the field of property id into value; the same types and rules as above. */
 void lumi_property_get_field(GObject* object, const LumiPropertyField* fields, gsize n_fields, guint id,
                              GValue* value, GParamSpec* pspec);
+
+/* Gives a GstObject class set_property and get_property functions that write and read the
+ * table's fields under the object lock, for a class whose properties are all plain fields.
+ * Call it before installing the properties; the table must outlive the class (a static one). */
+void lumi_property_class_use_table(GObjectClass* klass, const LumiPropertyTable* table);
 
 G_END_DECLS

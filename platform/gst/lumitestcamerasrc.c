@@ -396,28 +396,14 @@ static GstStateChangeReturn change_state(GstElement* element, GstStateChange tra
 static const LumiPropertyField fields[] = {
     LUMI_PROPERTY_FIELD(PROP_DEVICE_INDEX, LumiTestCameraSrc, device_index),
 };
-
-static void set_property(GObject* object, guint prop_id, const GValue* value, GParamSpec* pspec)
-{
-    GST_OBJECT_LOCK(object);
-    lumi_property_set_field(object, fields, G_N_ELEMENTS(fields), prop_id, value, pspec);
-    GST_OBJECT_UNLOCK(object);
-}
-
-static void get_property(GObject* object, guint prop_id, GValue* value, GParamSpec* pspec)
-{
-    GST_OBJECT_LOCK(object);
-    lumi_property_get_field(object, fields, G_N_ELEMENTS(fields), prop_id, value, pspec);
-    GST_OBJECT_UNLOCK(object);
-}
+static const LumiPropertyTable property_table = LUMI_PROPERTY_TABLE(fields);
 
 static void lumi_test_camera_src_class_init(LumiTestCameraSrcClass* klass)
 {
     GObjectClass* object_class = G_OBJECT_CLASS(klass);
     GstElementClass* element_class = GST_ELEMENT_CLASS(klass);
 
-    object_class->set_property = set_property;
-    object_class->get_property = get_property;
+    lumi_property_class_use_table(object_class, &property_table);
     g_object_class_install_property(
         object_class, PROP_DEVICE_INDEX,
         g_param_spec_int("device-index", "Device index", "Device index of the test camera (1000 and up)", -1,

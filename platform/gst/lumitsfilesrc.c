@@ -206,20 +206,7 @@ static GstFlowReturn src_create(GstPushSrc* push, GstBuffer** out)
 static const LumiPropertyField fields[] = {
     LUMI_PROPERTY_FIELD(PROP_LOCATION, LumiTsFileSrc, location),
 };
-
-static void set_property(GObject* object, guint prop_id, const GValue* value, GParamSpec* pspec)
-{
-    GST_OBJECT_LOCK(object);
-    lumi_property_set_field(object, fields, G_N_ELEMENTS(fields), prop_id, value, pspec);
-    GST_OBJECT_UNLOCK(object);
-}
-
-static void get_property(GObject* object, guint prop_id, GValue* value, GParamSpec* pspec)
-{
-    GST_OBJECT_LOCK(object);
-    lumi_property_get_field(object, fields, G_N_ELEMENTS(fields), prop_id, value, pspec);
-    GST_OBJECT_UNLOCK(object);
-}
+static const LumiPropertyTable property_table = LUMI_PROPERTY_TABLE(fields);
 
 static void finalize(GObject* object)
 {
@@ -235,8 +222,7 @@ static void lumi_ts_file_src_class_init(LumiTsFileSrcClass* klass)
     GstBaseSrcClass* base_class = GST_BASE_SRC_CLASS(klass);
     GstPushSrcClass* push_class = GST_PUSH_SRC_CLASS(klass);
 
-    object_class->set_property = set_property;
-    object_class->get_property = get_property;
+    lumi_property_class_use_table(object_class, &property_table);
     object_class->finalize = finalize;
     g_object_class_install_property(
         object_class, PROP_LOCATION,

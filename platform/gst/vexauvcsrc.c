@@ -91,14 +91,9 @@ static const LumiPropertyField fields[] = {
     LUMI_PROPERTY_FIELD(PROP_LOCATION_ID, VexaUvcSrc, location_id),
     LUMI_PROPERTY_FIELD(PROP_DO_TIMESTAMP, VexaUvcSrc, do_timestamp),
 };
+static const LumiPropertyTable property_table = LUMI_PROPERTY_TABLE(fields);
 
-static void set_property(GObject* object, guint prop_id, const GValue* value, GParamSpec* pspec)
-{
-    GST_OBJECT_LOCK(object);
-    lumi_property_set_field(object, fields, G_N_ELEMENTS(fields), prop_id, value, pspec);
-    GST_OBJECT_UNLOCK(object);
-}
-
+/* As the table's reader, with the device handle, which is always NULL here. */
 static void get_property(GObject* object, guint prop_id, GValue* value, GParamSpec* pspec)
 {
     GST_OBJECT_LOCK(object);
@@ -114,7 +109,7 @@ static void vexa_uvc_src_class_init(VexaUvcSrcClass* klass)
     GObjectClass* object_class = G_OBJECT_CLASS(klass);
     GstElementClass* element_class = GST_ELEMENT_CLASS(klass);
 
-    object_class->set_property = set_property;
+    lumi_property_class_use_table(object_class, &property_table);
     object_class->get_property = get_property;
     const GParamFlags flags = G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_READY;
     g_object_class_install_property(object_class, PROP_VID,
