@@ -101,6 +101,7 @@ private:
     void tearDownSession();
     void selectFirstMakerCamera();
     int unitBase() const;
+    int uvcTransferUnit(int unit, const unsigned char* buffer, uint32_t length) const;
     bool modelContains(const char* text) const;
     bool sendHidCommand(uint8_t command, uint16_t selector, const unsigned char* payload, uint32_t length);
     int readHidReply(uint8_t* reply);

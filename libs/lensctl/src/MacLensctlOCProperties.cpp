@@ -86,21 +86,31 @@ bool MacLensctlOC::readExReply(uint8_t* reply, const char* caller)
     return true;
 }
 
-int MacLensctlOC::getExProperty(uint16_t selector, unsigned char* buffer, uint32_t length, int unit)
+// The unit a UVC get or set of length bytes goes to (units 1 to 6 are numbered from the
+// device's unit base, any other goes to the base); -1 when the transfer cannot go over UVC: a
+// Zepho model, no ready camera, more than 0xffff bytes, or bytes without a buffer.
+int MacLensctlOC::uvcTransferUnit(int unit, const unsigned char* buffer, uint32_t length) const
 {
-    Lock lock(mutex_);
-    if (protocolMode && selector <= 6 && unit == 1 && (modelContains("Zepho") || selector == 3))
-        return getHidProperty(selector, buffer, length, false);
     if (modelContains("Zepho") || !deviceReady_ || !camera)
         return -1;
     if (length > 0xffff || (length > 0 && !buffer))
         return -1;
     const int base = unitBase();
-    int unitId = base;
     if (unit >= 1 && unit <= 5)
-        unitId = 3 + unit + base;
-    else if (unit == 6)
-        unitId = 6 + base;
+        return 3 + unit + base;
+    if (unit == 6)
+        return 6 + base;
+    return base;
+}
+
+int MacLensctlOC::getExProperty(uint16_t selector, unsigned char* buffer, uint32_t length, int unit)
+{
+    Lock lock(mutex_);
+    if (protocolMode && selector <= 6 && unit == 1 && (modelContains("Zepho") || selector == 3))
+        return getHidProperty(selector, buffer, length, false);
+    const int unitId = uvcTransferUnit(unit, buffer, length);
+    if (unitId < 0)
+        return -1;
     return camera->getStructDataFor(kUvcGetCur, int(length), selector, unitId, buffer) ? 0 : -1;
 }
 
@@ -115,16 +125,9 @@ int MacLensctlOC::setExProperty(uint16_t selector, unsigned char* buffer, uint32
         logDebug("hidWrite:hid_write() failed");
         return -1;
     }
-    if (modelContains("Zepho") || !deviceReady_ || !camera)
+    const int unitId = uvcTransferUnit(unit, buffer, length);
+    if (unitId < 0)
         return -1;
-    if (length > 0xffff || (length > 0 && !buffer))
-        return -1;
-    const int base = unitBase();
-    int unitId = base;
-    if (unit >= 1 && unit <= 5)
-        unitId = 3 + unit + base;
-    else if (unit == 6)
-        unitId = 6 + base;
     return camera->setStructData(buffer, int(length), selector, unitId) ? 0 : -1;
 }
 
