@@ -172,6 +172,10 @@ protected:
     // Writes the frame's next packet at the clock (carrying the PCR unless pcr is -1) and steps
     // the clock; false when there is no room for it or no next chunk can be started.
     bool WriteVideoPacket(TsChunkList& list, CPacketizer& frame, int64_t pcr, bool discontinuity);
+    // A PCR that is due: on the next video packet when the PCR is on the video PID (pcr and
+    // discontinuity are set for WriteVideoPacket; answers 0), else as a packet of its own now
+    // (answers InsertPcrData's count).
+    int PlacePcr(TsChunkList& list, int64_t& pcr, bool& discontinuity);
     // How many of the frame's next packets SendFrame may write as one run: whole payload
     // packets after none of which a PCR, audio or PAT/PMT falls due.
     int64_t MiddleRun(const CPacketizer& frame, int64_t audioFrom) const;

@@ -312,6 +312,16 @@ void CTsMaker::DropSentVideo(size_t count)
     m_videoQueue.erase(m_videoQueue.begin(), m_videoQueue.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
+int CTsMaker::PlacePcr(TsChunkList& list, int64_t& pcr, bool& discontinuity)
+{
+    if (!PcrOnVideo())
+        return InsertPcrData(list, true);
+    pcr = m_clock;
+    discontinuity = TakePcrDiscontinuity();
+    m_lastPcrTime = m_clock;
+    return 0;
+}
+
 bool CTsMaker::WriteVideoPacket(TsChunkList& list, CPacketizer& frame, int64_t pcr, bool discontinuity)
 {
     uint8_t* out = m_chunk->room();
@@ -418,15 +428,8 @@ int CTsMaker::SendFrame(TsChunkList& list, CPacketizer& frame, float& nullCounte
         int64_t pcr = -1;
         bool discontinuity = false;
         // The PCR goes on this packet when the next one would come too late for it.
-        if (PcrDue()) {
-            if (PcrOnVideo()) {
-                pcr = m_clock;
-                discontinuity = TakePcrDiscontinuity();
-                m_lastPcrTime = m_clock;
-            } else {
-                nullCounter += static_cast<float>(InsertPcrData(list, true));
-            }
-        }
+        if (PcrDue())
+            nullCounter += static_cast<float>(PlacePcr(list, pcr, discontinuity));
         if (!WriteVideoPacket(list, frame, pcr, discontinuity))
             return -1;
         int written = InsertPcrBetweenVideo(list);

@@ -128,13 +128,7 @@ int CSmoothTsMaker::SendGroupFrame(TsChunkList& list, CPacketizer& frame, bool s
                 }
             }
         } else if (m_clock + std::max<int64_t>(m_packetStep, 27000) - m_lastPcrTime > m_pcrInterval) {
-            if (PcrOnVideo()) {
-                pcr = m_clock;
-                discontinuity = TakePcrDiscontinuity();
-                m_lastPcrTime = m_clock;
-            } else {
-                m_nullAccumulator += static_cast<float>(InsertPcrData(list, true));
-            }
+            m_nullAccumulator += static_cast<float>(PlacePcr(list, pcr, discontinuity));
         }
         if (!WriteVideoPacket(list, frame, pcr, discontinuity))
             return -1; // the caller drops the group's count with the error
