@@ -104,3 +104,17 @@ void lumi_property_class_use_table(GObjectClass* klass, const LumiPropertyTable*
     klass->set_property = set_locked;
     klass->get_property = get_locked;
 }
+
+void lumi_property_set_on_child(gpointer child, GParamSpec* pspec, const GValue* value)
+{
+    if (child)
+        g_object_set_property(G_OBJECT(child), pspec->name, value);
+}
+
+void lumi_property_get_from_child(gpointer child, GParamSpec* pspec, GValue* value)
+{
+    if (child)
+        g_object_get_property(G_OBJECT(child), pspec->name, value);
+    else
+        g_param_value_set_default(pspec, value);
+}

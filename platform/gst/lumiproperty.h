@@ -37,4 +37,11 @@ void lumi_property_get_field(GObject* object, const LumiPropertyField* fields, g
  * Call it before installing the properties; the table must outlive the class (a static one). */
 void lumi_property_class_use_table(GObjectClass* klass, const LumiPropertyTable* table);
 
+/* Properties an element passes on to a child by name: writes our property to the child's
+ * property of the same name, nothing without a child. */
+void lumi_property_set_on_child(gpointer child, GParamSpec* pspec, const GValue* value);
+
+/* Reads the child's property of our property's name; our property's default without a child. */
+void lumi_property_get_from_child(gpointer child, GParamSpec* pspec, GValue* value);
+
 G_END_DECLS

@@ -14,6 +14,7 @@
 #include "vexacurlhttpsink.h"
 
 #include "lumiplatform.h"
+#include "lumiproperty.h"
 
 GST_DEBUG_CATEGORY_STATIC(vexa_curl_http_sink_debug);
 #define GST_CAT_DEFAULT vexa_curl_http_sink_debug
@@ -65,36 +66,26 @@ static void gst_vexa_curl_http_sink_handle_message(GstBin* bin, GstMessage* mess
     GST_BIN_CLASS(gst_vexa_curl_http_sink_parent_class)->handle_message(bin, message);
 }
 
-/* The inner sink and the name of its property that our property id stands for; NULL without a
- * sink, or, after a warning, for an unknown id. */
-static GObject* inner_property(GObject* object, guint id, GParamSpec* pspec, const char** name)
+/* Our properties are all the inner sink's, under the same names. */
+static gboolean held_by_sink(guint id)
 {
-    *name = id == PROP_LOCATION             ? "location"
-            : id == PROP_USE_CONTENT_LENGTH ? "use-content-length"
-            : id == PROP_SYNC               ? "sync"
-                                            : NULL;
-    if (!*name) {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
-        return NULL;
-    }
-    GstVexaCurlHttpSink* self = GST_VEXA_CURL_HTTP_SINK(object);
-    return self->sink ? G_OBJECT(self->sink) : NULL;
+    return id == PROP_LOCATION || id == PROP_USE_CONTENT_LENGTH || id == PROP_SYNC;
 }
 
 static void gst_vexa_curl_http_sink_set_property(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
 {
-    const char* name = NULL;
-    GObject* inner = inner_property(object, id, pspec, &name);
-    if (inner)
-        g_object_set_property(inner, name, value);
+    if (held_by_sink(id))
+        lumi_property_set_on_child(GST_VEXA_CURL_HTTP_SINK(object)->sink, pspec, value);
+    else
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
 
 static void gst_vexa_curl_http_sink_get_property(GObject* object, guint id, GValue* value, GParamSpec* pspec)
 {
-    const char* name = NULL;
-    GObject* inner = inner_property(object, id, pspec, &name);
-    if (inner)
-        g_object_get_property(inner, name, value);
+    if (held_by_sink(id))
+        lumi_property_get_from_child(GST_VEXA_CURL_HTTP_SINK(object)->sink, pspec, value);
+    else
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
 
 static GstStateChangeReturn gst_vexa_curl_http_sink_change_state(GstElement* element, GstStateChange transition)

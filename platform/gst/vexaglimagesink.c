@@ -31,6 +31,8 @@
 #include <gst/video/navigation.h>
 #include <gst/video/videooverlay.h>
 
+#include "lumiproperty.h"
+
 GST_DEBUG_CATEGORY_STATIC(gst_vexa_gl_image_sink_debug);
 #define GST_CAT_DEFAULT gst_vexa_gl_image_sink_debug
 
@@ -40,7 +42,7 @@ GST_DEBUG_CATEGORY_STATIC(gst_vexa_gl_image_sink_debug);
 enum {
     PROP_0,
     PROP_DO_RENDER,
-    /* Properties of the inner sink, passed on by name. */
+    /* Properties of the inner sink, passed on by name (held_by_sink: PROP_SYNC to PROP_IGNORE_ALPHA). */
     PROP_SYNC,
     PROP_TS_OFFSET,
     PROP_MAX_LATENESS,
@@ -227,60 +229,33 @@ static void gst_vexa_gl_image_sink_init(GstVexaGLImageSink* self)
     g_signal_connect(self->sink, "client-reshape", G_CALLBACK(on_inner_reshape), self);
 }
 
+/* Whether the inner sink holds the property (the enum keeps those together). */
+static gboolean held_by_sink(guint prop_id)
+{
+    return prop_id >= PROP_SYNC && prop_id <= PROP_IGNORE_ALPHA;
+}
+
 static void gst_vexa_gl_image_sink_set_property(GObject* object, guint prop_id, const GValue* value,
                                                 GParamSpec* pspec)
 {
     GstVexaGLImageSink* self = GST_VEXA_GL_IMAGE_SINK(object);
-    switch (prop_id) {
-    case PROP_DO_RENDER:
+    if (prop_id == PROP_DO_RENDER)
         g_atomic_int_set(&self->do_render, g_value_get_boolean(value));
-        break;
-    case PROP_SYNC:
-    case PROP_TS_OFFSET:
-    case PROP_MAX_LATENESS:
-    case PROP_QOS:
-    case PROP_ENABLE_LAST_SAMPLE:
-    case PROP_SHOW_PREROLL_FRAME:
-    case PROP_FORCE_ASPECT_RATIO:
-    case PROP_HANDLE_EVENTS:
-    case PROP_IGNORE_ALPHA:
-        if (self->sink) {
-            g_object_set_property(G_OBJECT(self->sink), pspec->name, value);
-        }
-        break;
-    default:
+    else if (held_by_sink(prop_id))
+        lumi_property_set_on_child(self->sink, pspec, value);
+    else
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
-        break;
-    }
 }
 
 static void gst_vexa_gl_image_sink_get_property(GObject* object, guint prop_id, GValue* value, GParamSpec* pspec)
 {
     GstVexaGLImageSink* self = GST_VEXA_GL_IMAGE_SINK(object);
-    switch (prop_id) {
-    case PROP_DO_RENDER:
+    if (prop_id == PROP_DO_RENDER)
         g_value_set_boolean(value, g_atomic_int_get(&self->do_render));
-        break;
-    case PROP_SYNC:
-    case PROP_TS_OFFSET:
-    case PROP_MAX_LATENESS:
-    case PROP_QOS:
-    case PROP_ENABLE_LAST_SAMPLE:
-    case PROP_LAST_SAMPLE:
-    case PROP_SHOW_PREROLL_FRAME:
-    case PROP_FORCE_ASPECT_RATIO:
-    case PROP_HANDLE_EVENTS:
-    case PROP_IGNORE_ALPHA:
-        if (self->sink) {
-            g_object_get_property(G_OBJECT(self->sink), pspec->name, value);
-        } else {
-            g_param_value_set_default(pspec, value);
-        }
-        break;
-    default:
+    else if (held_by_sink(prop_id))
+        lumi_property_get_from_child(self->sink, pspec, value);
+    else
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
-        break;
-    }
 }
 
 /* --- GstVideoOverlay: the window belongs to the inner sink ---------------------------------- */

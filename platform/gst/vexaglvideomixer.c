@@ -37,6 +37,7 @@
 #include <gst/gl/gl.h>
 #include <gst/gl/gstglfuncs.h>
 
+#include "lumiproperty.h"
 #include "vexaglbackground.h"
 #include "vexatransformation.h"
 
@@ -207,15 +208,11 @@ static void gst_vexa_gl_video_mixer_pad_set_property(GObject* object, guint prop
         GST_OBJECT_LOCK(pad);
         g_clear_pointer(&pad->pending, gst_structure_free);
         GST_OBJECT_UNLOCK(pad);
-        if (pad->inner) {
-            g_object_set_property(G_OBJECT(pad->inner), pspec->name, value);
-        }
+        lumi_property_set_on_child(pad->inner, pspec, value);
         break;
     case PROP_PAD_ALPHA:
     case PROP_PAD_ZORDER:
-        if (pad->inner) {
-            g_object_set_property(G_OBJECT(pad->inner), pspec->name, value);
-        }
+        lumi_property_set_on_child(pad->inner, pspec, value);
         break;
     case PROP_PAD_PENDING_PLACEMENT: {
         const GstStructure* placement = gst_value_get_structure(value);
@@ -244,11 +241,7 @@ static void gst_vexa_gl_video_mixer_pad_get_property(GObject* object, guint prop
     case PROP_PAD_HEIGHT:
     case PROP_PAD_ALPHA:
     case PROP_PAD_ZORDER:
-        if (pad->inner) {
-            g_object_get_property(G_OBJECT(pad->inner), pspec->name, value);
-        } else {
-            g_param_value_set_default(pspec, value);
-        }
+        lumi_property_get_from_child(pad->inner, pspec, value);
         break;
     case PROP_PAD_PENDING_PLACEMENT:
         GST_OBJECT_LOCK(pad);

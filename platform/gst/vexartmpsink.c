@@ -15,6 +15,7 @@
 #include "vexartmpsink.h"
 
 #include "lumiplatform.h"
+#include "lumiproperty.h"
 
 GST_DEBUG_CATEGORY_STATIC(vexa_rtmp_sink_debug);
 #define GST_CAT_DEFAULT vexa_rtmp_sink_debug
@@ -124,13 +125,9 @@ static void gst_vexa_rtmp_sink_set_property(GObject* object, guint id, const GVa
 {
     GstVexaRtmpSink* self = GST_VEXA_RTMP_SINK(object);
     switch (id) {
-    case PROP_LOCATION:
-        if (self->sink)
-            g_object_set_property(G_OBJECT(self->sink), "location", value);
-        break;
+    case PROP_LOCATION: /* the inner sink's, under the same names */
     case PROP_SYNC:
-        if (self->sink)
-            g_object_set_property(G_OBJECT(self->sink), "sync", value);
+        lumi_property_set_on_child(self->sink, pspec, value);
         break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
     }
@@ -141,14 +138,8 @@ static void gst_vexa_rtmp_sink_get_property(GObject* object, guint id, GValue* v
     GstVexaRtmpSink* self = GST_VEXA_RTMP_SINK(object);
     switch (id) {
     case PROP_LOCATION:
-        if (self->sink)
-            g_object_get_property(G_OBJECT(self->sink), "location", value);
-        break;
     case PROP_SYNC:
-        if (self->sink)
-            g_object_get_property(G_OBJECT(self->sink), "sync", value);
-        else
-            g_value_set_boolean(value, FALSE);
+        lumi_property_get_from_child(self->sink, pspec, value);
         break;
     case PROP_STREAM_STATUS: g_value_set_int(value, g_atomic_int_get(&self->status)); break;
     case PROP_SENT_BITRATES: g_value_set_double(value, read_rate(self)); break;
