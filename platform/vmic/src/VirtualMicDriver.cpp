@@ -258,6 +258,16 @@ bool VirtualMicDriver::ready()
     }
 }
 
+void VirtualMicDriver::finish(pa_operation* op, const bool& done)
+{
+    while (op && !done && PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context))) {
+        pa_threaded_mainloop_wait(m_loop);
+    }
+    if (op) {
+        pa_operation_unref(op);
+    }
+}
+
 uint32_t VirtualMicDriver::loadModule(const std::string& module, const std::string& arguments)
 {
     if (!m_loop) {
@@ -279,12 +289,7 @@ uint32_t VirtualMicDriver::loadModule(const std::string& module, const std::stri
                 pa_threaded_mainloop_signal(r->loop, 0);
             },
             &result);
-        while (op && !result.done && PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context))) {
-            pa_threaded_mainloop_wait(m_loop);
-        }
-        if (op) {
-            pa_operation_unref(op);
-        }
+        finish(op, result.done);
     }
     if (result.index == PA_INVALID_INDEX) {
         std::fprintf(stderr, "lumiscope-vmic: %s could not be loaded: %s\n", module.c_str(),
@@ -313,12 +318,7 @@ void VirtualMicDriver::unloadModule(uint32_t index)
                 pa_threaded_mainloop_signal(r->loop, 0);
             },
             &result);
-        while (op && !result.done && PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context))) {
-            pa_threaded_mainloop_wait(m_loop);
-        }
-        if (op) {
-            pa_operation_unref(op);
-        }
+        finish(op, result.done);
     }
     pa_threaded_mainloop_unlock(m_loop);
 }

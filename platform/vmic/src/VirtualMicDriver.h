@@ -19,6 +19,7 @@
 
 struct pa_threaded_mainloop;
 struct pa_context;
+struct pa_operation;
 
 namespace vmic {
 
@@ -60,6 +61,9 @@ private:
     bool ready();
     uint32_t loadModule(const std::string& module, const std::string& arguments);
     void unloadModule(uint32_t index);
+    // With the loop locked: waits until the operation's callback set done (op may be null) or
+    // the server connection failed, and drops the operation.
+    void finish(pa_operation* op, const bool& done);
 
     std::string m_driverField;
     std::string m_bundleId;
