@@ -129,13 +129,21 @@ bool readLine(int fd, std::string& line, int timeoutMs)
     return false;
 }
 
-int connectTcp(const std::string& host, int port)
+// The addresses of host:port for sockets of the type; null when the name does not resolve.
+// Freed with freeaddrinfo.
+addrinfo* resolve(const std::string& host, int port, int socketType)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_socktype = socketType;
     addrinfo* list = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list) != 0) {
+    return getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list) == 0 ? list : nullptr;
+}
+
+int connectTcp(const std::string& host, int port)
+{
+    addrinfo* list = resolve(host, port, SOCK_STREAM);
+    if (!list) {
         return -1;
     }
     int fd = -1;
@@ -172,11 +180,8 @@ int connectTcp(const std::string& host, int port)
 
 int connectUdp(const std::string& host, int port)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* list = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list) != 0) {
+    addrinfo* list = resolve(host, port, SOCK_DGRAM);
+    if (!list) {
         return -1;
     }
     int fd = -1;
