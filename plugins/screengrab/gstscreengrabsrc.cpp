@@ -315,52 +315,41 @@ static void gst_vexa_sc_src_set_property(GObject* object, guint id, const GValue
 static void gst_vexa_sc_src_get_property(GObject* object, guint id, GValue* value, GParamSpec* pspec)
 {
     auto* self = GST_SCREENGRAB_SRC(object);
+    if (id == PROP_CAPTURED_SIZE) { /* captured_size_text takes the lock for what it reads */
+        g_value_take_string(value, captured_size_text(self));
+        return;
+    }
+    GST_OBJECT_LOCK(self);
     switch (id) {
     case PROP_MAX_FRAME_BUFFER_SIZE:
-        GST_OBJECT_LOCK(self);
         g_value_set_uint(value, self->max_frame_buffer_size);
-        GST_OBJECT_UNLOCK(self);
         break;
     case PROP_CAPTURE_INTERVAL:
-        GST_OBJECT_LOCK(self);
         g_value_set_uint(value, self->capture_interval);
-        GST_OBJECT_UNLOCK(self);
         break;
     case PROP_WINDOW_LIST:
         /* Rebuilt under the object lock, so that two readers never interleave their entries. */
-        GST_OBJECT_LOCK(self);
         rebuild_window_list(self);
         g_value_set_pointer(value, self->window_list);
-        GST_OBJECT_UNLOCK(self);
         break;
     case PROP_WINDOW_OWNER:
-        GST_OBJECT_LOCK(self);
         g_value_set_string(value, self->window_owner);
-        GST_OBJECT_UNLOCK(self);
         break;
     case PROP_WINDOW_NAME:
-        GST_OBJECT_LOCK(self);
         g_value_set_string(value, self->window_name);
-        GST_OBJECT_UNLOCK(self);
         break;
     case PROP_MONITOR_LIST:
-        GST_OBJECT_LOCK(self);
         rebuild_monitor_list(self);
         g_value_set_pointer(value, self->monitor_list);
-        GST_OBJECT_UNLOCK(self);
         break;
     case PROP_MONITOR_ID:
-        GST_OBJECT_LOCK(self);
         g_value_set_int(value, self->monitor_id);
-        GST_OBJECT_UNLOCK(self);
-        break;
-    case PROP_CAPTURED_SIZE:
-        g_value_take_string(value, captured_size_text(self));
         break;
     default:
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         break;
     }
+    GST_OBJECT_UNLOCK(self);
 }
 
 /* --- Capture ------------------------------------------------------------------------------- */
