@@ -128,9 +128,7 @@ public:
     bool getVolume(uint32_t device, Scope scope, float* volume) override
     {
         PulseCall call;
-        if (!call.ready() || device == 0)
-            return false;
-        DeviceState state = query(call, scope, nullptr, device - 1);
+        DeviceState state = stateOf(call, device, scope);
         if (!state.found)
             return false;
         *volume = float(pa_cvolume_avg(&state.volume)) / float(PA_VOLUME_NORM);
@@ -140,9 +138,7 @@ public:
     bool setVolume(uint32_t device, Scope scope, float volume) override
     {
         PulseCall call;
-        if (!call.ready() || device == 0)
-            return false;
-        DeviceState state = query(call, scope, nullptr, device - 1);
+        DeviceState state = stateOf(call, device, scope);
         if (!state.found)
             return false;
         pa_cvolume target = state.volume;
@@ -172,7 +168,15 @@ private:
     bool exists(uint32_t device, Scope scope)
     {
         PulseCall call;
-        return call.ready() && device != 0 && query(call, scope, nullptr, device - 1).found;
+        return stateOf(call, device, scope).found;
+    }
+
+    // The state of device (numbered from 1: its index + 1); not found for 0 or without a server.
+    static DeviceState stateOf(PulseCall& call, uint32_t device, Scope scope)
+    {
+        if (!call.ready() || device == 0)
+            return DeviceState();
+        return query(call, scope, nullptr, device - 1);
     }
 
     static DeviceState query(PulseCall& call, Scope scope, const char* name, uint32_t index)
