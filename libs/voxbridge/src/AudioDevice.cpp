@@ -7,6 +7,16 @@ namespace voxbridge {
 
 using namespace coreaudio;
 
+namespace {
+
+// The address of a property of the whole object (global scope, main element).
+AudioObjectPropertyAddress globalAddress(AudioObjectPropertySelector selector)
+{
+    return {selector, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
+}
+
+} // namespace
+
 AudioDevice::AudioDevice(DEVICE_TYPE type, unsigned int id) : m_type(type), m_id(id)
 {
     if (type != DEVICE_TYPE_NONE && id != 0) {
@@ -24,8 +34,7 @@ AudioObjectPropertyScope AudioDevice::directionScope() const
 
 std::string AudioDevice::getName() const
 {
-    const AudioObjectPropertyAddress address{kAudioDevicePropertyDeviceName, kAudioObjectPropertyScopeGlobal,
-                                             kAudioObjectPropertyElementMain};
+    const AudioObjectPropertyAddress address = globalAddress(kAudioDevicePropertyDeviceName);
     UInt32 size = 0;
     if (AudioObjectGetPropertyDataSize(m_id, &address, 0, nullptr, &size) != noErr || size == 0) {
         return {};
@@ -39,7 +48,7 @@ std::string AudioDevice::getName() const
 
 std::string AudioDevice::getUID(uint32_t selector) const
 {
-    const AudioObjectPropertyAddress address{selector, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
+    const AudioObjectPropertyAddress address = globalAddress(selector);
     CFStringRef text = nullptr;
     UInt32 size = sizeof text;
     if (AudioObjectGetPropertyData(m_id, &address, 0, nullptr, &size, &text) != noErr || !text) {
@@ -162,8 +171,7 @@ bool AudioDevice::getStreamFormat(AudioStreamBasicDescription* format) const
     if (!format) {
         return false;
     }
-    const AudioObjectPropertyAddress address{kAudioStreamPropertyPhysicalFormat, kAudioObjectPropertyScopeGlobal,
-                                             kAudioObjectPropertyElementMain};
+    const AudioObjectPropertyAddress address = globalAddress(kAudioStreamPropertyPhysicalFormat);
     AudioStreamBasicDescription value{};
     UInt32 size = sizeof value;
     if (AudioObjectGetPropertyData(m_streamId, &address, 0, nullptr, &size, &value) != noErr) {
@@ -175,8 +183,7 @@ bool AudioDevice::getStreamFormat(AudioStreamBasicDescription* format) const
 
 bool AudioDevice::setStreamFormat(AudioStreamBasicDescription* format)
 {
-    const AudioObjectPropertyAddress address{kAudioStreamPropertyPhysicalFormat, kAudioObjectPropertyScopeGlobal,
-                                             kAudioObjectPropertyElementMain};
+    const AudioObjectPropertyAddress address = globalAddress(kAudioStreamPropertyPhysicalFormat);
     return format && AudioObjectSetPropertyData(m_streamId, &address, 0, nullptr, sizeof *format, format) == noErr;
 }
 
@@ -243,29 +250,25 @@ bool AudioDevice::setRenderCallback(AURenderCallback proc, void* refCon)
 
 bool AudioDevice::addListener(AudioObjectPropertyListenerProc proc, void* clientData)
 {
-    const AudioObjectPropertyAddress address{kAudioDevicePropertyDeviceIsAlive, kAudioObjectPropertyScopeGlobal,
-                                             kAudioObjectPropertyElementMain};
+    const AudioObjectPropertyAddress address = globalAddress(kAudioDevicePropertyDeviceIsAlive);
     return AudioObjectAddPropertyListener(m_id, &address, proc, clientData) == noErr;
 }
 
 bool AudioDevice::removeListener(AudioObjectPropertyListenerProc proc, void* clientData)
 {
-    const AudioObjectPropertyAddress address{kAudioDevicePropertyDeviceIsAlive, kAudioObjectPropertyScopeGlobal,
-                                             kAudioObjectPropertyElementMain};
+    const AudioObjectPropertyAddress address = globalAddress(kAudioDevicePropertyDeviceIsAlive);
     return AudioObjectRemovePropertyListener(m_id, &address, proc, clientData) == noErr;
 }
 
 bool AudioDevice::addStreamFormatListener(AudioObjectPropertyListenerProc proc, void* clientData)
 {
-    const AudioObjectPropertyAddress address{kAudioStreamPropertyPhysicalFormat, kAudioObjectPropertyScopeGlobal,
-                                             kAudioObjectPropertyElementMain};
+    const AudioObjectPropertyAddress address = globalAddress(kAudioStreamPropertyPhysicalFormat);
     return AudioObjectAddPropertyListener(m_streamId, &address, proc, clientData) == noErr;
 }
 
 bool AudioDevice::removeStreamFormatListener(AudioObjectPropertyListenerProc proc, void* clientData)
 {
-    const AudioObjectPropertyAddress address{kAudioStreamPropertyPhysicalFormat, kAudioObjectPropertyScopeGlobal,
-                                             kAudioObjectPropertyElementMain};
+    const AudioObjectPropertyAddress address = globalAddress(kAudioStreamPropertyPhysicalFormat);
     return AudioObjectRemovePropertyListener(m_streamId, &address, proc, clientData) == noErr;
 }
 
@@ -280,8 +283,7 @@ bool AudioDevice::isAlive() const
 
 bool AudioDevice::setRunLoop(CFRunLoopRef runLoop)
 {
-    const AudioObjectPropertyAddress address{kAudioHardwarePropertyRunLoop, kAudioObjectPropertyScopeGlobal,
-                                             kAudioObjectPropertyElementMain};
+    const AudioObjectPropertyAddress address = globalAddress(kAudioHardwarePropertyRunLoop);
     return AudioObjectSetPropertyData(kAudioObjectSystemObject, &address, 0, nullptr, sizeof runLoop, &runLoop) == noErr;
 }
 
