@@ -16,9 +16,18 @@ struct VexaVoiceEffect::Stages {
 
 namespace {
 
-bool inRange(float v, float lo, float hi)
+// A setting's change: ignored outside [lo, hi] (a NaN too); otherwise kept in `kept` and given
+// to each stage of its kind, under the effect's lock.
+template <typename T, typename Stage>
+void changeSetting(std::mutex &mutex, T value, T lo, T hi, T &kept, std::vector<std::unique_ptr<Stage>> &stages,
+                   void (Stage::*set)(T))
 {
-    return v >= lo && v <= hi;
+    if (!(value >= lo && value <= hi))
+        return;
+    std::lock_guard<std::mutex> lock(mutex);
+    kept = value;
+    for (auto &stage : stages)
+        (stage.get()->*set)(value);
 }
 
 } // namespace
@@ -70,82 +79,42 @@ void VexaVoiceEffect::setEchoEnable(bool on)
 
 void VexaVoiceEffect::setPitchSemiTones(int semitones)
 {
-    if (semitones < -12 || semitones > 12)
-        return;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_pitch = semitones;
-    for (auto &shifter : m_stages->shifters)
-        shifter->setPitchSemiTones(semitones);
+    changeSetting(m_mutex, semitones, -12, 12, m_pitch, m_stages->shifters, &soundtouch::SoundTouch::setPitchSemiTones);
 }
 
 void VexaVoiceEffect::setRoomSize(float v)
 {
-    if (!inRange(v, 0.1f, 1.0f))
-        return;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_roomSize = v;
-    for (auto &reverb : m_stages->reverbs)
-        reverb->setRoomSize(v);
+    changeSetting(m_mutex, v, 0.1f, 1.0f, m_roomSize, m_stages->reverbs, &Reverb::setRoomSize);
 }
 
 void VexaVoiceEffect::setDamp(float v)
 {
-    if (!inRange(v, 0.1f, 1.0f))
-        return;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_damp = v;
-    for (auto &reverb : m_stages->reverbs)
-        reverb->setDamp(v);
+    changeSetting(m_mutex, v, 0.1f, 1.0f, m_damp, m_stages->reverbs, &Reverb::setDamp);
 }
 
 void VexaVoiceEffect::setWet(float v)
 {
-    if (!inRange(v, 0.1f, 1.0f))
-        return;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_wet = v;
-    for (auto &reverb : m_stages->reverbs)
-        reverb->setWet(v);
+    changeSetting(m_mutex, v, 0.1f, 1.0f, m_wet, m_stages->reverbs, &Reverb::setWet);
 }
 
 void VexaVoiceEffect::setDry(float v)
 {
-    if (!inRange(v, 0.1f, 1.0f))
-        return;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_dry = v;
-    for (auto &reverb : m_stages->reverbs)
-        reverb->setDry(v);
+    changeSetting(m_mutex, v, 0.1f, 1.0f, m_dry, m_stages->reverbs, &Reverb::setDry);
 }
 
 void VexaVoiceEffect::setDelay(int ms)
 {
-    if (ms < 1 || ms > 1000)
-        return;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_delay = ms;
-    for (auto &echo : m_stages->echoes)
-        echo->setDelay(ms);
+    changeSetting(m_mutex, ms, 1, 1000, m_delay, m_stages->echoes, &AudioEcho::setDelay);
 }
 
 void VexaVoiceEffect::setIntensity(float v)
 {
-    if (!inRange(v, 0.0f, 1.0f))
-        return;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_intensity = v;
-    for (auto &echo : m_stages->echoes)
-        echo->setIntensity(v);
+    changeSetting(m_mutex, v, 0.0f, 1.0f, m_intensity, m_stages->echoes, &AudioEcho::setIntensity);
 }
 
 void VexaVoiceEffect::setFeedback(float v)
 {
-    if (!inRange(v, 0.0f, 1.0f))
-        return;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_feedback = v;
-    for (auto &echo : m_stages->echoes)
-        echo->setFeedback(v);
+    changeSetting(m_mutex, v, 0.0f, 1.0f, m_feedback, m_stages->echoes, &AudioEcho::setFeedback);
 }
 
 // The getters take the mutex too: a setting read while another thread changes it would
