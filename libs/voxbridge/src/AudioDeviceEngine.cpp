@@ -19,6 +19,15 @@ using namespace coreaudio;
 
 namespace {
 
+// A setting read under the lock that guards it; the engine's getters all answer true.
+template <typename T, typename Out>
+bool readLocked(std::mutex& mutex, const T& setting, Out& out)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    out = setting;
+    return true;
+}
+
 constexpr int kSpeex = 0;
 constexpr int kNeural = 2;
 
@@ -895,9 +904,7 @@ bool AudioDeviceEngine::setNoiseSuppressionType(NORV_NOISE_SUPPRESSION_TYPE type
 
 bool AudioDeviceEngine::getNoiseSuppressionType(NORV_NOISE_SUPPRESSION_TYPE& type)
 {
-    std::lock_guard<std::mutex> lock(m_suppressionMutex);
-    type = m_noiseSuppressionType;
-    return true;
+    return readLocked(m_suppressionMutex, m_noiseSuppressionType, type);
 }
 
 void AudioDeviceEngine::disposeGates()
@@ -933,9 +940,7 @@ bool AudioDeviceEngine::setNoiseGateType(NORV_NOISE_GATE_TYPE type)
 
 bool AudioDeviceEngine::getNoiseGateType(NORV_NOISE_GATE_TYPE& type)
 {
-    std::lock_guard<std::mutex> lock(m_gateMutex);
-    type = m_noiseGateType;
-    return true;
+    return readLocked(m_gateMutex, m_noiseGateType, type);
 }
 
 bool AudioDeviceEngine::setAcousticEchoCancellingEnable(bool on)
@@ -967,9 +972,7 @@ bool AudioDeviceEngine::setAcousticEchoCancellingEnable(bool on)
 
 bool AudioDeviceEngine::getAcousticEchoCancellingEnable(bool& on)
 {
-    std::lock_guard<std::mutex> lock(m_echoMutex);
-    on = m_echoCancellingEnabled;
-    return true;
+    return readLocked(m_echoMutex, m_echoCancellingEnabled, on);
 }
 
 void AudioDeviceEngine::createDeesser()
@@ -1003,9 +1006,7 @@ bool AudioDeviceEngine::setDeesserEnable(bool on)
 
 bool AudioDeviceEngine::getDeesserEnable(bool& on)
 {
-    std::lock_guard<std::mutex> lock(m_deesserMutex);
-    on = m_deesserEnabled;
-    return true;
+    return readLocked(m_deesserMutex, m_deesserEnabled, on);
 }
 
 void AudioDeviceEngine::createAmplify()
@@ -1035,9 +1036,7 @@ bool AudioDeviceEngine::setAmplifyEnable(bool on)
 
 bool AudioDeviceEngine::getAmplifyEnable(bool& on)
 {
-    std::lock_guard<std::mutex> lock(m_amplifierMutex);
-    on = m_amplifyEnabled;
-    return true;
+    return readLocked(m_amplifierMutex, m_amplifyEnabled, on);
 }
 
 void AudioDeviceEngine::createEqualizer()
@@ -1080,9 +1079,7 @@ bool AudioDeviceEngine::setEqualizerEnable(bool on)
 
 bool AudioDeviceEngine::getEqualizerEnable(bool& on)
 {
-    std::lock_guard<std::mutex> lock(m_equalizerMutex);
-    on = m_equalizerEnabled;
-    return true;
+    return readLocked(m_equalizerMutex, m_equalizerEnabled, on);
 }
 
 void AudioDeviceEngine::disposeCompressors()
@@ -1189,9 +1186,7 @@ bool AudioDeviceEngine::enableVoiceChanger(bool on)
 
 bool AudioDeviceEngine::isEnableVoiceChanger(bool& on)
 {
-    std::lock_guard<std::mutex> lock(m_voiceChangerMutex);
-    on = m_voiceChangerEnabled;
-    return true;
+    return readLocked(m_voiceChangerMutex, m_voiceChangerEnabled, on);
 }
 
 bool AudioDeviceEngine::setChangerResourcePath(const char* path)
@@ -1225,9 +1220,7 @@ bool AudioDeviceEngine::setAudioMute(bool mute)
 
 bool AudioDeviceEngine::getAudioMute(bool& mute)
 {
-    std::lock_guard<std::mutex> lock(m_muteMutex);
-    mute = m_muted;
-    return true;
+    return readLocked(m_muteMutex, m_muted, mute);
 }
 
 // --- stage parameters -----------------------------------------------------------------------
@@ -1285,9 +1278,7 @@ bool AudioDeviceEngine::setNoiseSuppressionParam(int value)
 }
 bool AudioDeviceEngine::getNoiseSuppressionParam(int& value)
 {
-    std::lock_guard<std::mutex> lock(m_suppressionMutex);
-    value = m_noiseSuppressionParam;
-    return true;
+    return readLocked(m_suppressionMutex, m_noiseSuppressionParam, value);
 }
 
 void AudioDeviceEngine::applyGateSetting()
@@ -1351,9 +1342,7 @@ bool AudioDeviceEngine::setAmplifyAmp(int value)
 }
 bool AudioDeviceEngine::getAmplifyAmp(int& value)
 {
-    std::lock_guard<std::mutex> lock(m_amplifierMutex);
-    value = m_amplifyAmp;
-    return true;
+    return readLocked(m_amplifierMutex, m_amplifyAmp, value);
 }
 
 bool AudioDeviceEngine::setAudioLevel(int value)
@@ -1367,9 +1356,7 @@ bool AudioDeviceEngine::setAudioLevel(int value)
 }
 bool AudioDeviceEngine::getAudioLevel(int& value)
 {
-    std::lock_guard<std::mutex> lock(m_levelMutex);
-    value = m_audioLevel;
-    return true;
+    return readLocked(m_levelMutex, m_audioLevel, value);
 }
 
 bool AudioDeviceEngine::applyCompressorSetting()
@@ -1424,9 +1411,7 @@ bool AudioDeviceEngine::setLimiterThreshold(int value)
 }
 bool AudioDeviceEngine::getLimiterThreshold(int& value)
 {
-    std::lock_guard<std::mutex> lock(m_limiterMutex);
-    value = m_limiterThreshold;
-    return true;
+    return readLocked(m_limiterMutex, m_limiterThreshold, value);
 }
 bool AudioDeviceEngine::setLimiterRelease(int value)
 {
@@ -1437,9 +1422,7 @@ bool AudioDeviceEngine::setLimiterRelease(int value)
 }
 bool AudioDeviceEngine::getLimiterRelease(int& value)
 {
-    std::lock_guard<std::mutex> lock(m_limiterMutex);
-    value = m_limiterRelease;
-    return true;
+    return readLocked(m_limiterMutex, m_limiterRelease, value);
 }
 
 bool AudioDeviceEngine::setEqualizerBand(int count)
@@ -1646,9 +1629,7 @@ bool AudioDeviceEngine::setMonitorEnable(bool on)
 
 bool AudioDeviceEngine::getMonitorEnable(bool& on)
 {
-    std::lock_guard<std::mutex> lock(m_monitorMutex);
-    on = m_monitorEnabled;
-    return true;
+    return readLocked(m_monitorMutex, m_monitorEnabled, on);
 }
 
 void AudioDeviceEngine::createStrengthBufferList()
