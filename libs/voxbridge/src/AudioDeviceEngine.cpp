@@ -975,6 +975,17 @@ bool AudioDeviceEngine::getAcousticEchoCancellingEnable(bool& on)
     return readLocked(m_echoMutex, m_echoCancellingEnabled, on);
 }
 
+bool AudioDeviceEngine::switchStage(std::mutex& mutex, bool on, bool& enabled, void (AudioDeviceEngine::*create)(),
+                                    void (AudioDeviceEngine::*clear)())
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (on != enabled) {
+        (this->*(on ? create : clear))();
+        enabled = on;
+    }
+    return true;
+}
+
 void AudioDeviceEngine::createDeesser()
 {
     for (UInt32 i = 0; i < channelCount(); ++i) {
@@ -991,17 +1002,7 @@ void AudioDeviceEngine::clearDeesser() { m_deessers.clear(); }
 
 bool AudioDeviceEngine::setDeesserEnable(bool on)
 {
-    std::lock_guard<std::mutex> lock(m_deesserMutex);
-    if (on == m_deesserEnabled) {
-        return true;
-    }
-    if (on) {
-        createDeesser();
-    } else {
-        clearDeesser();
-    }
-    m_deesserEnabled = on;
-    return true;
+    return switchStage(m_deesserMutex, on, m_deesserEnabled, &AudioDeviceEngine::createDeesser, &AudioDeviceEngine::clearDeesser);
 }
 
 bool AudioDeviceEngine::getDeesserEnable(bool& on)
@@ -1021,17 +1022,7 @@ void AudioDeviceEngine::clearAmplify() { m_amplifiers.clear(); }
 
 bool AudioDeviceEngine::setAmplifyEnable(bool on)
 {
-    std::lock_guard<std::mutex> lock(m_amplifierMutex);
-    if (on == m_amplifyEnabled) {
-        return true;
-    }
-    if (on) {
-        createAmplify();
-    } else {
-        clearAmplify();
-    }
-    m_amplifyEnabled = on;
-    return true;
+    return switchStage(m_amplifierMutex, on, m_amplifyEnabled, &AudioDeviceEngine::createAmplify, &AudioDeviceEngine::clearAmplify);
 }
 
 bool AudioDeviceEngine::getAmplifyEnable(bool& on)
@@ -1064,17 +1055,7 @@ void AudioDeviceEngine::clearEqualizer() { m_equalizers.clear(); }
 
 bool AudioDeviceEngine::setEqualizerEnable(bool on)
 {
-    std::lock_guard<std::mutex> lock(m_equalizerMutex);
-    if (on == m_equalizerEnabled) {
-        return true;
-    }
-    if (on) {
-        createEqualizer();
-    } else {
-        clearEqualizer();
-    }
-    m_equalizerEnabled = on;
-    return true;
+    return switchStage(m_equalizerMutex, on, m_equalizerEnabled, &AudioDeviceEngine::createEqualizer, &AudioDeviceEngine::clearEqualizer);
 }
 
 bool AudioDeviceEngine::getEqualizerEnable(bool& on)

@@ -251,6 +251,9 @@ private:
     void clearDeesser();
     void createAmplify();
     void clearAmplify();
+    // Switches a stage made per channel on (create) or off (clear) under its lock; answers true.
+    bool switchStage(std::mutex& mutex, bool on, bool& enabled, void (AudioDeviceEngine::*create)(),
+                     void (AudioDeviceEngine::*clear)());
     void createStrengthBufferList();
     void deleteStrengthBufferList();
     void clearRecordingData();
