@@ -68,15 +68,7 @@ void readEffect3DConfig(const GstStructure* s, GstVexaEffect3D& e)
 {
     gst_structure_get_int(s, "id", &e.id);
     e.kind = 0;
-    const GValue* keyValue = gst_structure_get_value(s, "decrypt-key");
-    if (keyValue && G_VALUE_HOLDS(keyValue, G_TYPE_VARIANT)) {
-        GVariant* variant = g_value_get_variant(keyValue);
-        if (variant && g_variant_is_of_type(variant, G_VARIANT_TYPE_BYTESTRING)) {
-            gsize length = 0;
-            const auto* bytes = static_cast<const uint8_t*>(g_variant_get_fixed_array(variant, &length, 1));
-            e.key.assign(bytes, bytes + length);
-        }
-    }
+    readDecryptKey(s, e.key);
     if (const char* model = gst_structure_get_string(s, "model")) {
         e.model = model;
         e.hasModel = true;

@@ -141,24 +141,33 @@ int scaled(int value, int numerator, int denominator)
 
 } // namespace
 
+bool readDecryptKey(const GstStructure* s, std::vector<uint8_t>& key)
+{
+    const GValue* keyValue = gst_structure_get_value(s, "decrypt-key");
+    if (!keyValue || !G_VALUE_HOLDS(keyValue, G_TYPE_VARIANT)) {
+        return false;
+    }
+    GVariant* variant = g_value_get_variant(keyValue);
+    if (!variant || !g_variant_is_of_type(variant, G_VARIANT_TYPE_BYTESTRING)) {
+        return false;
+    }
+    gsize length = 0;
+    const auto* bytes = static_cast<const uint8_t*>(g_variant_get_fixed_array(variant, &length, 1));
+    key.assign(bytes, bytes + length);
+    return true;
+}
+
 void readEffectConfig(const GstStructure* s, GstVexaEffect& e)
 {
     e.id = intField(s, "id", 0);
     const char* type = gst_structure_get_string(s, "type");
     e.kind = (type && std::strcmp(type, "face") == 0) ? EFFECT_FACE : EFFECT_FRAME;
-    const GValue* keyValue = gst_structure_get_value(s, "decrypt-key");
-    if (keyValue && G_VALUE_HOLDS(keyValue, G_TYPE_VARIANT)) {
-        GVariant* variant = g_value_get_variant(keyValue);
-        if (variant && g_variant_is_of_type(variant, G_VARIANT_TYPE_BYTESTRING)) {
-            gsize length = 0;
-            const auto* bytes = static_cast<const uint8_t*>(g_variant_get_fixed_array(variant, &length, 1));
-            // A byte string carries its terminating zero: it is not part of the key.
-            if (length > 0 && bytes[length - 1] == 0) {
-                --length;
-            }
-            e.key.assign(bytes, bytes + length);
-            e.hasKey = true; // present, even empty: the file is enciphered
+    if (readDecryptKey(s, e.key)) {
+        // A byte string carries its terminating zero: it is not part of the key.
+        if (!e.key.empty() && e.key.back() == 0) {
+            e.key.pop_back();
         }
+        e.hasKey = true; // present, even empty: the file is enciphered
     }
     const char* file = gst_structure_get_string(s, "file");
     e.file = file ? file : "";

@@ -108,6 +108,10 @@ struct GstVexaEffect {
 // Reads the fields of an "effect-cfg" structure (absent fields keep their defaults).
 void readEffectConfig(const GstStructure* s, GstVexaEffect& effect);
 
+// The bytes of a "decrypt-key" field (a byte-string variant, its terminating zero included) into
+// key; false, with key untouched, when the structure has none.
+bool readDecryptKey(const GstStructure* s, std::vector<uint8_t>& key);
+
 // Reads the sticker's image file, deciphered with its key when it has one, into composed
 // frames. False for a missing or unreadable file, a key the cipher refuses, a failed
 // deciphering or an image that is not a well-formed (A)PNG within the reader's limits.
