@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "EffectCatalogue.h"
+#include "EventWait.h"
 #include "ServiceSettings.h"
 
 namespace effect_test {
@@ -28,16 +29,7 @@ inline QString sourceFile(const QString& relative)
 
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
+    return lumi::test::waitEvents(condition, timeoutMs, {20, 5});
 }
 
 inline void writeFile(const QString& path, const QByteArray& data)

@@ -27,6 +27,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "AppIdentity.h"
 #include "Manager/DeviceManager.h"
 #include "EngineTestSupport.h"
+#include "EventWait.h"
 #include "TestTimeScale.h"
 #include "VexaGstDeviceMonitor.h"
 
@@ -105,17 +106,7 @@ private:
 // (stretched for the sanitizer builds).
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
-    const int limit = scaledMs(timeoutMs);
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limit) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
+    return waitEvents(condition, scaledMs(timeoutMs), {20, 10});
 }
 
 inline QString configFilePath()

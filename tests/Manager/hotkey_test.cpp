@@ -18,6 +18,7 @@
 #include <X11/keysym.h>
 
 #include "AppIdentity.h"
+#include "EventWait.h"
 #include "GlobalSettingController.h"
 #include "HotkeyFunction.h"
 
@@ -31,21 +32,12 @@ constexpr int kKeypad = 0x20000000;
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
+    return lumi::test::waitEvents(condition, timeoutMs, {20, 5});
 }
 
 void settle(int ms)
 {
-    waitUntil([] { return false; }, ms);
+    lumi::test::serveEvents(ms, {20, 5});
 }
 
 // Another X client: types with XTest and can hold key grabs of its own.

@@ -19,6 +19,7 @@
 
 #include <atomic>
 
+#include "EventWait.h"
 #include "ServiceSettings.h"
 #include "TestTimeScale.h"
 #include "UnzipController.h"
@@ -39,21 +40,12 @@ QString supportFile(const char* name)
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
+    return lumi::test::waitEvents(condition, timeoutMs, {20, 5});
 }
 
 void settle(int ms)
 {
-    waitUntil([] { return false; }, ms);
+    lumi::test::serveEvents(ms, {20, 5});
 }
 
 // Writes a zip with python's zipfile (entries as make_zip.py takes them).

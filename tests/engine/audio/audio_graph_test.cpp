@@ -20,6 +20,7 @@
 #include "devices/AudioDevice.h"
 #include "AudioProcessor.h"
 #include "EngineTestSupport.h"
+#include "EventWait.h"
 #include "AudioTap.h"
 #include "GraphOutputTap.h"
 #include "LogCapture.h"
@@ -29,6 +30,8 @@
 #include "VexaGstLog.h"
 #include "VexaGstPipGraph.h"
 #include "VexaGstSingleGraph.h"
+
+using lumi::test::waitEvents;
 
 namespace {
 
@@ -41,21 +44,6 @@ bool logged(lumi::test::LogCapture& log, const char* text)
         }
     }
     return false;
-}
-
-// Processes Qt events while it waits (the graph's queued reports need them).
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 lumi::test::PulseAudioServer* g_server = nullptr;
@@ -196,7 +184,7 @@ protected:
 
     static bool run(TestPipGraph& graph)
     {
-        return graph.runGraph() && waitFor([&] { return graph.isGraphRunning(); }, 20000);
+        return graph.runGraph() && waitEvents([&] { return graph.isGraphRunning(); }, 20000);
     }
 
     // Creates a microphone on that input and attaches it; its id, or -1.
@@ -220,7 +208,7 @@ protected:
                              }
                          },
                          Qt::DirectConnection);
-        if (!graph.addSourceToGraphAsync(id) || !waitFor([&] { return status.load() != -1; }, 20000)) {
+        if (!graph.addSourceToGraphAsync(id) || !waitEvents([&] { return status.load() != -1; }, 20000)) {
             ADD_FAILURE() << "no attach status for source " << id;
             return -1;
         }
@@ -240,7 +228,7 @@ protected:
     // Waits until the first channel's level is within 1.5 dB of the expected one.
     static bool levelNear(TestPipGraph& graph, int id, double expected, int timeoutMs = 10000)
     {
-        return waitFor([&] { return std::fabs(levelOf(graph, id) - expected) < 1.5; }, timeoutMs);
+        return waitEvents([&] { return std::fabs(levelOf(graph, id) - expected) < 1.5; }, timeoutMs);
     }
 };
 
@@ -308,7 +296,7 @@ TEST_F(AudioGraphTest, TheMixerKeepsS16WhenItsInputsCapsComeLate)
     GstPad* teeSink = gst_element_get_static_pad(graph.audioTee(), "sink");
     GstCaps* mixed = nullptr;
     GstCaps* out = nullptr;
-    waitFor([&] {
+    waitEvents([&] {
         if (!mixed) {
             mixed = gst_pad_get_current_caps(mixerSrc);
         }
@@ -346,7 +334,7 @@ TEST_F(AudioGraphTest, AMicrophoneJoinsTheRunningMixerAndItsLevelsFollowTheTone)
     // The tone stands out in the mix and nothing is at a neighbouring frequency. (On a loaded
     // machine the live mix drops late blocks: it is looked for in 200 ms windows.)
     QVector<float> samples;
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(waitEvents(
         [&] {
             samples = tap.collect(9600);
             return samples.size() == 9600 && amplitudeAt(samples, 0, 9600, 1000) > 0.05;
@@ -385,7 +373,7 @@ TEST_F(AudioGraphTest, AMicrophoneAttachedBeforeTheRunIsMixedFromTheStart)
     // The capture starts with the graph: the tone arrives once it runs (the service's
     // fold-down to mono and the graph's way back to stereo keep it).
     QVector<float> samples;
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(waitEvents(
         [&] {
             samples = tap.collect(9600);
             return samples.size() == 9600 && amplitudeAt(samples, 0, 9600, 700) > 0.05;
@@ -431,14 +419,14 @@ TEST_F(AudioGraphTest, VolumeMuteAndRefusals)
     ASSERT_TRUE(levelNear(*graph, id, sineLevelDb(0.5)));
 
     ASSERT_TRUE(graph->setVolume(id, 0, 0.0));
-    EXPECT_TRUE(waitFor([&] { return levelOf(*graph, id) < -90.0; }, 10000)) << levelOf(*graph, id);
+    EXPECT_TRUE(waitEvents([&] { return levelOf(*graph, id) < -90.0; }, 10000)) << levelOf(*graph, id);
     ASSERT_TRUE(graph->setVolume(id, 0, 1.0));
     EXPECT_TRUE(levelNear(*graph, id, sineLevelDb(0.5)));
     ASSERT_TRUE(graph->setMute(id, 0, true));
     bool mute = false;
     ASSERT_TRUE(graph->getMute(id, 0, mute));
     EXPECT_TRUE(mute);
-    EXPECT_TRUE(waitFor([&] { return levelOf(*graph, id) < -90.0; }, 10000)) << levelOf(*graph, id);
+    EXPECT_TRUE(waitEvents([&] { return levelOf(*graph, id) < -90.0; }, 10000)) << levelOf(*graph, id);
     ASSERT_TRUE(graph->setMute(id, 0, false));
     EXPECT_TRUE(levelNear(*graph, id, sineLevelDb(0.5)));
 
@@ -514,7 +502,7 @@ TEST_F(AudioGraphTest, ASixChannelCaptureArrivesAsStereo)
     // What the source hands to the mixer.
     GstPad* out = gst_element_get_static_pad(source->getDecodeOutputElement(), "src");
     GstCaps* caps = nullptr;
-    waitFor([&] { return (caps = gst_pad_get_current_caps(out)) != nullptr; }, 10000);
+    waitEvents([&] { return (caps = gst_pad_get_current_caps(out)) != nullptr; }, 10000);
     gst_object_unref(out);
     ASSERT_NE(caps, nullptr);
     GstAudioInfo info;
@@ -606,7 +594,7 @@ TEST_F(AudioGraphTest, AudioReachesTheMonitorSinkOnlyWhileItIsHeard)
     auto stillWhile = [&](int blocks) {
         const int at = entered->load();
         const int from = flowed->load();
-        return waitFor([&] { return flowed->load() >= from + blocks; }, 30000) && entered->load() == at;
+        return waitEvents([&] { return flowed->load() >= from + blocks; }, 30000) && entered->load() == at;
     };
     for (const Step& step : steps) {
         ASSERT_TRUE(step.run()) << step.what;
@@ -615,9 +603,9 @@ TEST_F(AudioGraphTest, AudioReachesTheMonitorSinkOnlyWhileItIsHeard)
         // a second of the stream goes by.
         if (step.heard) {
             const int before = count->load();
-            EXPECT_TRUE(waitFor([&] { return count->load() >= before + 10; }, 20000)) << step.what;
+            EXPECT_TRUE(waitEvents([&] { return count->load() >= before + 10; }, 20000)) << step.what;
         } else {
-            EXPECT_TRUE(waitFor([&] { return stillWhile(20); }, 60000)) << step.what << ": the monitor never fell quiet";
+            EXPECT_TRUE(waitEvents([&] { return stillWhile(20); }, 60000)) << step.what << ": the monitor never fell quiet";
             const int before = entered->load();
             EXPECT_TRUE(stillWhile(50)) << step.what;
             EXPECT_EQ(entered->load(), before) << step.what;
@@ -674,7 +662,7 @@ TEST_F(AudioGraphTest, MovingTheDefaultOutputReattachesTheMonitorsOneAfterAnothe
     }
 
     ASSERT_TRUE(g_server->pactl({QStringLiteral("set-default-sink"), QStringLiteral("lumi_spk2")}, nullptr));
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(waitEvents(
         [&] {
             QMutexLocker locker(&lock);
             return completions.size() >= 3;
@@ -717,7 +705,7 @@ TEST_F(AudioGraphTest, MovingTheDefaultOutputReattachesTheMonitorsOneAfterAnothe
     // little of its length (amplitude 0.018 where 0.05 was asked) on a test machine.
     AudioTap tap(graph->audioTee());
     QVector<float> samples;
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(waitEvents(
         [&] {
             samples = tap.collect(9600);
             return samples.size() == 9600 && amplitudeAt(samples, 0, 9600, 1000) > 0.05;
@@ -773,7 +761,7 @@ TEST_F(AudioGraphTest, SwitchingTheEffectBinLeavesNoGapInTheMix)
     const int id = attachMicrophone(*graph, "lumi_mic.monitor");
     ASSERT_GE(id, 0);
     AudioTap tap(graph->audioTee());
-    ASSERT_TRUE(waitFor([&] { return amplitudeAt(tap.collect(4800), 0, 4800, 1000) > 0.4; }, 20000));
+    ASSERT_TRUE(waitEvents([&] { return amplitudeAt(tap.collect(4800), 0, 4800, 1000) > 0.4; }, 20000));
 
     struct Round {
         float pitch;      // the effect's pitch, set before it goes in
@@ -787,7 +775,7 @@ TEST_F(AudioGraphTest, SwitchingTheEffectBinLeavesNoGapInTheMix)
         int judged = 0;
         for (int attempt = 0; attempt < 5 && !clean; ++attempt) {
             tap.clear();
-            ASSERT_TRUE(waitFor([&] { return tap.samples().size() >= 24000; }, 20000));
+            ASSERT_TRUE(waitEvents([&] { return tap.samples().size() >= 24000; }, 20000));
             const int control = longestSilence(tap.samples());
             if (control > 480) {
                 attempts << QStringLiteral("not judged: the mix had a gap of %1 samples without a switch").arg(control);
@@ -799,7 +787,7 @@ TEST_F(AudioGraphTest, SwitchingTheEffectBinLeavesNoGapInTheMix)
             // The shifted tone reaches the mix (looked for in 100 ms windows after the switch).
             int from = tap.samples().size();
             bool shifted = false;
-            waitFor(
+            waitEvents(
                 [&] {
                     const QVector<float> samples = tap.samples();
                     for (; from + 4800 <= samples.size(); from += 4800) {
@@ -810,7 +798,7 @@ TEST_F(AudioGraphTest, SwitchingTheEffectBinLeavesNoGapInTheMix)
                 20000);
             ASSERT_TRUE(graph->enableSonicfx(id, false));
             const int out = tap.samples().size();
-            ASSERT_TRUE(waitFor([&] { return tap.samples().size() >= out + 24000; }, 20000));
+            ASSERT_TRUE(waitEvents([&] { return tap.samples().size() >= out + 24000; }, 20000));
             const QVector<float> samples = tap.samples();
             const int gap = longestSilence(samples);
             // Out again: the tone is back at its own frequency.
@@ -856,15 +844,15 @@ TEST_F(AudioGraphTest, TheEffectBinGoesInAndOutOfALiveMicrophone)
 
         // Out, with a tenth of a second of the mix taken before the switch.
         tap.clear();
-        ASSERT_TRUE(waitFor([&] { return tap.samples().size() >= 4800; }, 20000));
+        ASSERT_TRUE(waitEvents([&] { return tap.samples().size() >= 4800; }, 20000));
         ASSERT_TRUE(graph->enableSonicfx(id, false));
         EXPECT_EQ(source->getEffectBin(), nullptr);
-        waitFor([&] { return tap.samples().size() >= 24000; }, 20000);
+        waitEvents([&] { return tap.samples().size() >= 24000; }, 20000);
         samples = tap.samples();
         ASSERT_GE(samples.size(), 24000);
         // Once out, the tone comes back (gap-free on an idle machine; a loaded one drops
         // late blocks of the live mix, so only its return is asserted).
-        EXPECT_TRUE(waitFor(
+        EXPECT_TRUE(waitEvents(
             [&] {
                 const QVector<float> window = tap.collect(9600);
                 return window.size() == 9600 && longestQuietRun(window) == 0;
@@ -886,7 +874,7 @@ TEST_F(AudioGraphTest, AMicrophoneThatVanishesLeavesTheGraphRunning)
                                  QStringLiteral("sink_name=lumi_gone"), QStringLiteral("rate=48000"),
                                  QStringLiteral("sink_properties=device.description=lumi_gone")},
                                 &module));
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(waitEvents(
         [] {
             VexaGstDeviceMonitor::instance()->scanDevice(true);
             return !inputPath("lumi_gone.monitor").isEmpty();
@@ -941,7 +929,7 @@ TEST_F(AudioGraphTest, ATrackProcessorRunsAndRelinksItsMonitor)
     QObject::connect(&processor, &AudioProcessor::reconnectAudioMonitorCompleted, &processor,
                      [&](AudioProcessor*) { ++completed; }, Qt::DirectConnection);
     ASSERT_TRUE(processor.reconnectAudioMonitor());
-    EXPECT_TRUE(waitFor([&] { return completed.load() == 1; }, 10000));
+    EXPECT_TRUE(waitEvents([&] { return completed.load() == 1; }, 10000));
     EXPECT_EQ(tap.collect(4800).size(), 4800);
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
@@ -959,12 +947,12 @@ TEST_F(AudioGraphTest, TheSimpleGraphMixesMicrophonesJoiningAndLeavingWhileItRun
     ASSERT_GE(early, 0);
     ASSERT_TRUE(graph.addSourceToGraphSync(early));
     ASSERT_TRUE(graph.runGraph());
-    ASSERT_TRUE(waitFor([&] { return graph.isGraphRunning(); }, 20000));
+    ASSERT_TRUE(waitEvents([&] { return graph.isGraphRunning(); }, 20000));
     ASSERT_NE(graph.audioTee(), nullptr);
     AudioTap tap(graph.audioTee());
     QVector<float> samples;
     const auto heard = [&](double frequency) {
-        return waitFor(
+        return waitEvents(
             [&] {
                 samples = tap.collect(9600);
                 return samples.size() == 9600 && amplitudeAt(samples, 0, 9600, frequency) > 0.1;
@@ -985,7 +973,7 @@ TEST_F(AudioGraphTest, TheSimpleGraphMixesMicrophonesJoiningAndLeavingWhileItRun
     EXPECT_TRUE(heard(600));
     // Both tones in one stretch of the mix: the first microphone is still mixed. (A loaded
     // machine's live mixer can drop a block of either input; such a stretch is skipped.)
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(waitEvents(
         [&] {
             samples = tap.collect(9600);
             return samples.size() == 9600 && amplitudeAt(samples, 0, 9600, 600) > 0.1 &&
@@ -1011,7 +999,7 @@ TEST_F(AudioGraphTest, TheSimpleGraphMixesMicrophonesJoiningAndLeavingWhileItRun
     EXPECT_EQ(static_cast<int>(graph.audioMixer()->numsinkpads), 2);
     EXPECT_TRUE(graph.deleteSource(joining));
     // The tone goes (the stretch just after the removal may still hold the drained end of it).
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(waitEvents(
         [&] {
             samples = tap.collect(9600);
             return samples.size() == 9600 && amplitudeAt(samples, 0, 9600, 1000) > 0.1 &&
@@ -1036,12 +1024,12 @@ TEST_F(AudioGraphTest, TheSingleGraphPlaysItsOneMicrophoneInTheGraphFormat)
         ASSERT_GE(id, 0);
         ASSERT_TRUE(graph.addSourceToGraphSync(id));
         ASSERT_TRUE(graph.runGraph());
-        ASSERT_TRUE(waitFor([&] { return graph.isGraphRunning(); }, 20000));
+        ASSERT_TRUE(waitEvents([&] { return graph.isGraphRunning(); }, 20000));
         EXPECT_EQ(graph.audioMixer(), nullptr);
         ASSERT_NE(graph.audioTee(), nullptr);
         AudioTap tap(graph.audioTee());
         QVector<float> samples;
-        EXPECT_TRUE(waitFor(
+        EXPECT_TRUE(waitEvents(
             [&] {
                 samples = tap.collect(9600);
                 return samples.size() == 9600 && amplitudeAt(samples, 0, 9600, 800) > 0.1;
@@ -1061,7 +1049,7 @@ TEST_F(AudioGraphTest, TheSingleGraphPlaysItsOneMicrophoneInTheGraphFormat)
         }
         lumi::test::LogCapture log;
         graph.runGraph();
-        waitFor([&] { return logged(log, "audio source size more than one"); }, 20000);
+        waitEvents([&] { return logged(log, "audio source size more than one"); }, 20000);
         EXPECT_TRUE(logged(log, "audio source size more than one"));
         EXPECT_FALSE(graph.isGraphRunning());
         graph.stopGraph();

@@ -18,6 +18,7 @@
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 
+#include "EventWait.h"
 #include "VexaGstEditingGraph.h"
 
 namespace lumi::test {
@@ -113,20 +114,6 @@ inline bool writeFilm(const QString& path, int frames, int firstCode, int width 
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
     return ok;
-}
-
-inline bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 struct Thumbnail {

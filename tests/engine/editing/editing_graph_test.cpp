@@ -117,7 +117,7 @@ protected:
     int load(const QString& file)
     {
         const int id = graph.loadFilm(file);
-        if (id < 0 || !waitFor([&] { return recorder.loadStatus(id) >= 0; }, 30000)) {
+        if (id < 0 || !waitEvents([&] { return recorder.loadStatus(id) >= 0; }, 30000)) {
             return -1;
         }
         return recorder.loadStatus(id) == LOAD_FILM_OK ? id : -1;
@@ -152,7 +152,7 @@ TEST_F(EditingGraphTest, FilmsThatCannotBeReadAreReportedButKeepTheirId)
         EXPECT_TRUE(log.texts(QStringLiteral("ERROR"), QStringLiteral("EditingGraph")).contains(QStringLiteral("Failed to get media info")));
     }
 
-    ASSERT_TRUE(waitFor([&] { return recorder.loads.size() == 3; }, 30000));
+    ASSERT_TRUE(waitEvents([&] { return recorder.loads.size() == 3; }, 30000));
     EXPECT_EQ(recorder.loadStatus(missing), LOAD_FILM_FAILED);
     EXPECT_EQ(recorder.loadStatus(corrupt), LOAD_FILM_FAILED);
     EXPECT_EQ(recorder.loadStatus(good), LOAD_FILM_OK);
@@ -393,7 +393,7 @@ TEST_F(EditingGraphTest, FilmsAreCutIntoPiecesAtTheirPlaces)
     InspectableGraph second;
     EditingRecorder secondRecorder(&second);
     const int id = second.loadFilm(path("long.mkv"));
-    ASSERT_TRUE(waitFor([&] { return secondRecorder.loadStatus(id) == LOAD_FILM_OK; }, 30000));
+    ASSERT_TRUE(waitEvents([&] { return secondRecorder.loadStatus(id) == LOAD_FILM_OK; }, 30000));
     const int c1 = second.createClip(id, 0, 1000);
     const int c2 = second.createClip(id, 4000, 6000);
     const int c3 = second.createClip(id, 8000, 9000);
@@ -448,7 +448,7 @@ TEST_F(EditingGraphTest, ThumbnailsShowTheFilmFrameAtEachPosition)
     const int film = load(path("a.mp4"));
     ASSERT_GE(film, 0);
     ASSERT_TRUE(graph.getThumbnails(film, 50, 2850, 700, 80, 60));
-    ASSERT_TRUE(waitFor([&] { return !recorder.thumbnails.isEmpty() && recorder.thumbnails.last().complete; }, 60000));
+    ASSERT_TRUE(waitEvents([&] { return !recorder.thumbnails.isEmpty() && recorder.thumbnails.last().complete; }, 60000));
     const QList<int> positions{50, 750, 1450, 2150, 2850};
     ASSERT_EQ(recorder.thumbnails.size(), positions.size());
     for (int i = 0; i < positions.size(); ++i) {
@@ -475,9 +475,9 @@ TEST_F(EditingGraphTest, ThumbnailRequestsAtTheEdges)
     ASSERT_GE(film, 0);
     // A range shorter than one interval holds none; a single position holds one.
     ASSERT_TRUE(graph.getThumbnails(film, 0, 400, 500, 32, 24));
-    ASSERT_TRUE(waitFor([&] { return recorder.thumbnails.size() == 1; }, 60000));
+    ASSERT_TRUE(waitEvents([&] { return recorder.thumbnails.size() == 1; }, 60000));
     ASSERT_TRUE(graph.getThumbnails(film, 1250, 1250, 0, 32, 24));
-    ASSERT_TRUE(waitFor([&] { return recorder.thumbnails.size() == 2; }, 60000));
+    ASSERT_TRUE(waitEvents([&] { return recorder.thumbnails.size() == 2; }, 60000));
     const Thumbnail none = recorder.thumbnails[0];
     EXPECT_EQ(none.index, 0);
     EXPECT_EQ(none.position, 0);
@@ -509,7 +509,7 @@ TEST_F(EditingGraphTest, ThumbnailRequestsAtTheEdges)
     ASSERT_GE(gone, 0);
     ASSERT_TRUE(QFile::remove(copy));
     ASSERT_TRUE(graph.getThumbnails(gone, 0, 1000, 500, 32, 24));
-    ASSERT_TRUE(waitFor([&] { return recorder.thumbnails.size() == 3; }, 60000));
+    ASSERT_TRUE(waitEvents([&] { return recorder.thumbnails.size() == 3; }, 60000));
     const Thumbnail failed = recorder.thumbnails[2];
     EXPECT_EQ(failed.filmId, gone);
     EXPECT_EQ(failed.index, -1);

@@ -94,7 +94,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
         const int a = graph.loadFilm(dir->filePath(QStringLiteral("a.mp4")));
         const int b = graph.loadFilm(dir->filePath(QStringLiteral("b.mp4")));
-        ASSERT_TRUE(waitFor([&] { return recorder.loadStatus(a) == LOAD_FILM_OK && recorder.loadStatus(b) == LOAD_FILM_OK; },
+        ASSERT_TRUE(waitEvents([&] { return recorder.loadStatus(a) == LOAD_FILM_OK && recorder.loadStatus(b) == LOAD_FILM_OK; },
                             30000));
         const int clipA = graph.createClip(a, 0, 3000);
         const int clipB = graph.createClip(b, 0, 2000);
@@ -115,7 +115,7 @@ protected:
     bool startPreview(bool play)
     {
         const int before = recorder.previews.size();
-        return graph.preview(play) && waitFor([&] { return recorder.previews.size() > before; }, 30000)
+        return graph.preview(play) && waitEvents([&] { return recorder.previews.size() > before; }, 30000)
                && recorder.previews.last() == PREVIEW_TIMELINE_OK;
     }
 
@@ -123,7 +123,7 @@ protected:
     QImage snapshotAt(int ms, const QString& name)
     {
         graph.seek(ms);
-        waitFor([&] { return std::abs(graph.getPosition() - ms) <= 1; }, 10000);
+        waitEvents([&] { return std::abs(graph.getPosition() - ms) <= 1; }, 10000);
         const QString file = dir->filePath(name);
         QFile::remove(file);
         if (!graph.takeSnapshot(320, 240, IMAGE_FORMAT_PNG, file)) {
@@ -205,7 +205,7 @@ TEST_F(EditingMediaTest, PausedPreviewShowsTheTimelineAtEverySoughtTime)
 
     // Played from there, the preview ends once.
     ASSERT_TRUE(graph.play());
-    ASSERT_TRUE(waitFor([&] { return recorder.playCompleted.load() == 1; }, 60000));
+    ASSERT_TRUE(waitEvents([&] { return recorder.playCompleted.load() == 1; }, 60000));
     // A second end would come from the bus watch on the engine's loop: once the loop has
     // handled all it had, it has come or never will.
     ASSERT_TRUE(lumi::test::engineLoopDrained());
@@ -228,8 +228,8 @@ TEST_F(EditingMediaTest, PlayingPreviewStartsFromTheBeginningAndRunsToTheEnd)
     // About 500 ms after the seek to the start (a loaded machine may take longer).
     const int first = graph.getPosition();
     EXPECT_LT(first, 4000);
-    ASSERT_TRUE(waitFor([&] { return graph.getPosition() > first + 300; }, 20000));
-    ASSERT_TRUE(waitFor([&] { return recorder.playCompleted.load() == 1; }, 60000));
+    ASSERT_TRUE(waitEvents([&] { return graph.getPosition() > first + 300; }, 20000));
+    ASSERT_TRUE(waitEvents([&] { return recorder.playCompleted.load() == 1; }, 60000));
     EXPECT_EQ(recorder.previews, QList<int>{PREVIEW_TIMELINE_OK});
 }
 
@@ -276,7 +276,7 @@ TEST_F(EditingMediaTest, RenderToMp4HoldsTheTimelineWithRisingProgress)
     VexaGstRecordParam param(FILE_FORMAT_MP4, path);
     ASSERT_TRUE(graph.save(profile, param));
     QList<int> progress;
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(waitEvents(
         [&] {
             progress << graph.getProgress();
             return recorder.saveCompleted.load() > 0 || recorder.saveFailed.load() > 0;
@@ -325,7 +325,7 @@ TEST_F(EditingMediaTest, CancelledRenderLeavesNoFile)
     VexaGstEncodingProfile profile = renderProfile();
     VexaGstRecordParam param(FILE_FORMAT_MP4, path);
     ASSERT_TRUE(graph.save(profile, param));
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(path) || recorder.saveCompleted.load() > 0; }, 60000));
+    ASSERT_TRUE(waitEvents([&] { return QFile::exists(path) || recorder.saveCompleted.load() > 0; }, 60000));
     graph.stop();
     // The stop has taken the bus watch away and the output with it; a report already on its
     // way on the engine's loop is through once the loop has handled all it had.
@@ -339,7 +339,7 @@ TEST_F(EditingMediaTest, CancelledRenderLeavesNoFile)
     EXPECT_EQ(recorder.saveFailed.load(), 0);
     // The graph is free for the next render.
     ASSERT_TRUE(graph.save(profile, param));
-    ASSERT_TRUE(waitFor([&] { return recorder.saveCompleted.load() > 0; }, 240000));
+    ASSERT_TRUE(waitEvents([&] { return recorder.saveCompleted.load() > 0; }, 240000));
 }
 
 // A render whose writes fail (a full device) is reported failed, never completed, and what
@@ -349,7 +349,7 @@ TEST_F(EditingMediaTest, FailedRenderIsReportedAndNotCompleted)
     VexaGstEncodingProfile profile = renderProfile();
     VexaGstRecordParam param(FILE_FORMAT_MKV, QStringLiteral("/dev/full"));
     ASSERT_TRUE(graph.save(profile, param));
-    ASSERT_TRUE(waitFor([&] { return recorder.saveFailed.load() > 0 || recorder.saveCompleted.load() > 0; }, 240000));
+    ASSERT_TRUE(waitEvents([&] { return recorder.saveFailed.load() > 0 || recorder.saveCompleted.load() > 0; }, 240000));
     // Any further report would come from the bus watch on the engine's loop.
     ASSERT_TRUE(lumi::test::engineLoopDrained());
     QCoreApplication::processEvents();
@@ -397,7 +397,7 @@ TEST_F(EditingMediaTest, RefusedRendersLeaveNoFileAndTheGraphFree)
     VexaGstEncodingProfile profile = renderProfile();
     VexaGstRecordParam param(FILE_FORMAT_MKV, dir->filePath(QStringLiteral("after.mkv")));
     ASSERT_TRUE(graph.save(profile, param));
-    ASSERT_TRUE(waitFor([&] { return recorder.saveCompleted.load() > 0; }, 240000));
+    ASSERT_TRUE(waitEvents([&] { return recorder.saveCompleted.load() > 0; }, 240000));
     const ProbedFile probed = probeFile(param.getOutputPath());
     EXPECT_NEAR(probed.duration, 5.0, 0.2) << probed.describe();
 }

@@ -20,6 +20,7 @@
 #include <gst/gst.h>
 
 #include "EngineTestSupport.h"
+#include "EventWait.h"
 #include "MicrophonePath.h"
 #include "PulseAudioServer.h"
 #include "VexaGstDeviceMonitor.h"
@@ -81,25 +82,6 @@ private:
 };
 
 using lumi::test::microphonePathOf;
-
-inline bool waitEvents(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-inline void pumpEvents(int milliseconds)
-{
-    waitEvents([] { return false; }, milliseconds);
-}
 
 class RecordingGraph : public VexaGstPipGraph {
 public:

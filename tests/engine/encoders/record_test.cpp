@@ -188,7 +188,7 @@ TEST_F(RecordTest, TwoRecordingsShareOneEncoderUntilTheLastEnds)
     EXPECT_EQ(graph->audioSinkCount(), 0);
     EXPECT_TRUE(graph->hasAudioFakeSink());
     EXPECT_FALSE(graph->deleteSink(a)) << "already removed";
-    pumpEvents(500);
+    serveEvents(500);
     EXPECT_EQ(log.deletedCount(DELETE_SINK_OK, a), 1);
     EXPECT_EQ(log.deletedCount(DELETE_SINK_OK, b), 1);
 
@@ -288,7 +288,7 @@ TEST_F(RecordTest, ARecordingJoiningWhileTheAudioPausesGetsPicturesAndBothEnd)
     ASSERT_TRUE(secondTaken.valid());
     ASSERT_TRUE(waitEvents([&] { return log.addedCount(ADD_SINK_OK, b) == 1; }, 20000));
     // The audio comes back well after the join (later than any picture that came in by then).
-    pumpEvents(2000);
+    serveEvents(2000);
     paused = false;
 
     // The encoder goes on: the second recording gets pictures, the first gets newer ones.
@@ -335,9 +335,9 @@ TEST_F(RecordTest, RecordingsStoppedWithTheirGraphLeaveNoThreadOrDescriptor)
                                                                              QDir::Hidden | QDir::NoDotAndDotDot).size());
     };
     const auto settle = [] {
-        pumpEvents(100);
+        serveEvents(100);
         g_thread_pool_stop_unused_threads();
-        pumpEvents(100);
+        serveEvents(100);
     };
     const auto cycle = [&](int round) {
         auto graph = startMixedGraph(QSize(320, 180));
@@ -455,7 +455,7 @@ TEST_F(RecordTest, BadRequestsAreRefusedBeforeAnythingIsAttached)
         VexaGstRecordParam param(c.format, c.path);
         EXPECT_EQ(graph->addRecord(param, c.encoder), -1) << c.what;
     }
-    pumpEvents(1000);
+    serveEvents(1000);
     EXPECT_EQ(graph->captureVideoTee(), nullptr);
     int after = 0;
     GstIterator* it = gst_bin_iterate_recurse(GST_BIN(graph->pipeline()));

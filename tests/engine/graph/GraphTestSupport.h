@@ -16,6 +16,7 @@
 #include <gst/gst.h>
 
 #include "EngineTestSupport.h"
+#include "EventWait.h"
 #include "TestTimeScale.h"
 #include "VexaGstBaseGraph.h"
 #include "VexaGstLog.h"
@@ -129,21 +130,6 @@ private:
     int m_markersPosted = 0;
     std::atomic<int> m_markersSeen{0};
 };
-
-// Processes Qt events until the predicate holds or the time is up.
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 // Every runGraphStatus with the thread that emitted it.
 struct RunStatusRecorder {

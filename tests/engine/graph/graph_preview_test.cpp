@@ -29,7 +29,7 @@
 
 using lumi::test::RunStatusRecorder;
 using lumi::test::TestGraph;
-using lumi::test::waitUntil;
+using lumi::test::waitEvents;
 
 namespace {
 
@@ -53,7 +53,7 @@ protected:
         if (!graph.runGraph(renderer)) {
             return false;
         }
-        return waitUntil([&] { return recorder.count() > 0; }, 5200) && recorder.statuses.value(0) == RUN_GRAPH_OK;
+        return waitEvents([&] { return recorder.count() > 0; }, 5200) && recorder.statuses.value(0) == RUN_GRAPH_OK;
     }
 
     QWidget widget;
@@ -177,7 +177,7 @@ TEST_F(GraphPreview, WidgetShowsTheTestPattern)
                          qRgb(255, 0, 255),   qRgb(255, 0, 0),   qRgb(0, 0, 255)};
     QImage grab;
     int matching = 0;
-    const bool shown = waitUntil(
+    const bool shown = waitEvents(
         [&] {
             grab = QGuiApplication::primaryScreen()->grabWindow(widget.winId()).toImage();
             matching = 0;
@@ -192,7 +192,7 @@ TEST_F(GraphPreview, WidgetShowsTheTestPattern)
         grab.save(QDir(QString::fromLocal8Bit(qgetenv("HOME"))).filePath(QStringLiteral("preview-grab.png")));
     }
     EXPECT_TRUE(shown) << matching << " of 7 bars in a grab of " << grab.width() << "x" << grab.height();
-    EXPECT_TRUE(waitUntil([&] { return graph.getDisplayFps() > 0.0; }, 20000));
+    EXPECT_TRUE(waitEvents([&] { return graph.getDisplayFps() > 0.0; }, 20000));
 }
 
 TEST_F(GraphPreview, PreviewChainFollowsTheMemoryOfTheOutput)
@@ -213,7 +213,7 @@ TEST_F(GraphPreview, PreviewChainFollowsTheMemoryOfTheOutput)
         ASSERT_TRUE(runAndWait(graph, &renderer));
         const QString sink = GraphHelper::getVideoSinkName(VIDEO_OUTPUT_OPENGL);
         EXPECT_EQ(factoryNames(graph.previewBin()), QStringList({"queue", "vexagldrawrect", "capsfilter", sink}));
-        EXPECT_TRUE(waitUntil([&] { return graph.getDisplayFps() > 0.0; }, 20000));
+        EXPECT_TRUE(waitEvents([&] { return graph.getDisplayFps() > 0.0; }, 20000));
     }
 }
 
@@ -310,7 +310,7 @@ TEST_F(GraphPreview, HiddenPreviewDrawsNothingAndItsMixerRestsUntilShownOrAnOutp
         g_object_get(sink, "do-render", &render, nullptr);
         return render == TRUE;
     };
-    ASSERT_TRUE(waitUntil([&] { return composed.buffers > 5; }, 20000));
+    ASSERT_TRUE(waitEvents([&] { return composed.buffers > 5; }, 20000));
     EXPECT_TRUE(drawing());
     EXPECT_FALSE(graph.isComposingAtRest());
 
@@ -320,7 +320,7 @@ TEST_F(GraphPreview, HiddenPreviewDrawsNothingAndItsMixerRestsUntilShownOrAnOutp
     // The camera goes on (60 more frames) while at most the frames already under way come out.
     int atRest = composed.buffers;
     int from = captured.buffers;
-    ASSERT_TRUE(waitUntil([&] { return captured.buffers >= from + 60; }, 30000));
+    ASSERT_TRUE(waitEvents([&] { return captured.buffers >= from + 60; }, 30000));
     EXPECT_LE(composed.buffers - atRest, 2);
 
     // A snapshot of the picture wakes the mixer, is written, and the mixer rests again.
@@ -331,13 +331,13 @@ TEST_F(GraphPreview, HiddenPreviewDrawsNothingAndItsMixerRestsUntilShownOrAnOutp
         &graph, &VexaGstBaseGraph::takeSnapshotStatus, &graph,
         [&](SNAPSHOT_STATUS status, int) { snapshot = status; }, Qt::DirectConnection);
     ASSERT_TRUE(graph.takeSnapshot(-1, IMAGE_FORMAT_PNG, path));
-    ASSERT_TRUE(waitUntil([&] { return snapshot >= 0; }, 20000));
+    ASSERT_TRUE(waitEvents([&] { return snapshot >= 0; }, 20000));
     EXPECT_EQ(snapshot, SNAPSHOT_OK);
     EXPECT_EQ(QImage(path).size(), QSize(320, 240));
     EXPECT_TRUE(graph.isComposingAtRest());
     atRest = composed.buffers;
     from = captured.buffers;
-    ASSERT_TRUE(waitUntil([&] { return captured.buffers >= from + 60; }, 30000));
+    ASSERT_TRUE(waitEvents([&] { return captured.buffers >= from + 60; }, 30000));
     EXPECT_LE(composed.buffers - atRest, 2);
 
     // Shown again: drawn, and composed from the next frame on.
@@ -345,7 +345,7 @@ TEST_F(GraphPreview, HiddenPreviewDrawsNothingAndItsMixerRestsUntilShownOrAnOutp
     EXPECT_TRUE(drawing());
     EXPECT_FALSE(graph.isComposingAtRest());
     atRest = composed.buffers;
-    EXPECT_TRUE(waitUntil([&] { return composed.buffers >= atRest + 30; }, 20000));
+    EXPECT_TRUE(waitEvents([&] { return composed.buffers >= atRest + 30; }, 20000));
 }
 
 namespace {
@@ -414,7 +414,7 @@ TEST_F(GraphPreview, PreviewIsDrawnAtItsWindowsSizeOnlyWhileSomethingIsDrawnOver
 {
     MixerGraph graph;
     widget.resize(200, 120);
-    ASSERT_TRUE(waitUntil([&] { return widget.size() == QSize(200, 120); }, 5000));
+    ASSERT_TRUE(waitEvents([&] { return widget.size() == QSize(200, 120); }, 5000));
     VexaGstQWidgetRenderer renderer(&widget);
     ASSERT_TRUE(runAndWait(graph, &renderer));
     graph.startPreview();
@@ -457,13 +457,13 @@ TEST_F(GraphPreview, PreviewIsDrawnAtItsWindowsSizeOnlyWhileSomethingIsDrawnOver
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         widget.resize(step.window);
-        ASSERT_TRUE(waitUntil([&] { return widget.size() == step.window; }, 5000));
+        ASSERT_TRUE(waitEvents([&] { return widget.size() == step.window; }, 5000));
         if (step.rectangle) {
             graph.drawRect(QRect(40, 30, 100, 80), Qt::red);
         } else {
             graph.stopDrawRect();
         }
-        EXPECT_TRUE(waitUntil([&] { return drawnSize() == step.drawn && passing() == !step.rectangle; }, 20000))
+        EXPECT_TRUE(waitEvents([&] { return drawnSize() == step.drawn && passing() == !step.rectangle; }, 20000))
             << drawnSize().width() << "x" << drawnSize().height() << (passing() ? " passed" : " drawn");
     }
     gst_object_unref(stage);
@@ -497,7 +497,7 @@ TEST_F(GraphPreview, PointerMovesOverTheWindowAreSignalled)
     while (!placed() && clock.elapsed() < 20000) {
         const int before = moves.count();
         gst_navigation_send_mouse_event(GST_NAVIGATION(inner), "mouse-move", 0, 100, 60);
-        waitUntil([&] { return moves.count() > before; }, 2000);
+        waitEvents([&] { return moves.count() > before; }, 2000);
     }
     gst_object_unref(inner);
     ASSERT_GT(moves.count(), 0);
@@ -514,7 +514,7 @@ TEST_F(GraphPreview, PressesAndKeysOverThePictureReachTheWidget)
     VexaGstQWidgetRenderer renderer(&widget);
     ASSERT_TRUE(runAndWait(graph, &renderer));
     graph.startPreview();
-    ASSERT_TRUE(waitUntil([&] { return graph.getDisplayFps() > 0.0; }, 20000)) << "the picture is drawn";
+    ASSERT_TRUE(waitEvents([&] { return graph.getDisplayFps() > 0.0; }, 20000)) << "the picture is drawn";
 
     InputRecorder recorder;
     widget.installEventFilter(&recorder);
@@ -525,15 +525,15 @@ TEST_F(GraphPreview, PressesAndKeysOverThePictureReachTheWidget)
     const QPoint centre = widget.mapToGlobal(QPoint(widget.width() / 2, widget.height() / 2));
     input.moveTo(centre);
     // The server has put the pointer there before the clicks go.
-    ASSERT_TRUE(waitUntil([&] { return QCursor::pos() == centre; }, lumi::test::scaledMs(10000))) << "pointer not moved";
+    ASSERT_TRUE(waitEvents([&] { return QCursor::pos() == centre; }, lumi::test::scaledMs(10000))) << "pointer not moved";
 
     input.click(3);
     input.click(1);
-    EXPECT_TRUE(waitUntil([&] { return recorder.presses.size() >= 2; }, 5000));
+    EXPECT_TRUE(waitEvents([&] { return recorder.presses.size() >= 2; }, 5000));
     EXPECT_EQ(recorder.presses, QList<Qt::MouseButton>({Qt::RightButton, Qt::LeftButton}));
 
     input.tap(0xff1b); // Escape
-    EXPECT_TRUE(waitUntil([&] { return !recorder.keyReleases.isEmpty(); }, 5000));
+    EXPECT_TRUE(waitEvents([&] { return !recorder.keyReleases.isEmpty(); }, 5000));
     EXPECT_EQ(recorder.keyReleases, QList<int>({Qt::Key_Escape}));
     widget.removeEventFilter(&recorder);
 }
@@ -590,10 +590,10 @@ TEST_F(GraphPreview, AdditionalPreviewIsAddedShownAndRemovedOnce)
     g_value_unset(&item);
     gst_iterator_free(it);
     gst_object_unref(bin);
-    EXPECT_TRUE(waitUntil([&] { return frames.load() >= 15; }, 20000)) << frames.load();
+    EXPECT_TRUE(waitEvents([&] { return frames.load() >= 15; }, 20000)) << frames.load();
 
     ASSERT_TRUE(graph.deleteSink(id));
-    ASSERT_TRUE(waitUntil([&] { return deleted.count() > 0; }, lumi::test::scaledMs(20000)));
+    ASSERT_TRUE(waitEvents([&] { return deleted.count() > 0; }, lumi::test::scaledMs(20000)));
     // A second report would come from the bus's handling of the output's end or from the
     // queued signals: both are through once a marker behind them is.
     ASSERT_TRUE(graph.drainBus(30000));

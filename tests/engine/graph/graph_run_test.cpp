@@ -19,7 +19,7 @@
 
 using lumi::test::RunStatusRecorder;
 using lumi::test::TestGraph;
-using lumi::test::waitUntil;
+using lumi::test::waitEvents;
 
 namespace {
 
@@ -103,7 +103,7 @@ TEST_F(GraphRun, LiveSourceRunsOnceFromRunThreadAndMeasuresItsFrames)
         &frames, nullptr);
     QThread* runThread = graph.runThread();
     ASSERT_NE(runThread, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return recorder.count() > 0; }, 5200));
+    ASSERT_TRUE(waitEvents([&] { return recorder.count() > 0; }, 5200));
     EXPECT_TRUE(graph.isGraphRunning());
     EXPECT_EQ(recorder.statuses.value(0), RUN_GRAPH_OK);
     EXPECT_EQ(recorder.threads.value(0), runThread);
@@ -121,12 +121,12 @@ TEST_F(GraphRun, LiveSourceRunsOnceFromRunThreadAndMeasuresItsFrames)
     // Frames flow, in order, and the graph measures them. How near the reading comes to the
     // source's 30 per second depends on the machine's load: that is the benchmarks' business.
     double fps = 0;
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(waitEvents([&] {
         fps = graph.getDisplayFps();
         return fps > 0.0;
     }, lumi::test::scaledMs(30000))) << "display fps " << fps;
     EXPECT_TRUE(std::isfinite(fps));
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(waitEvents([&] {
         QMutexLocker locker(&frames.lock);
         return frames.times.size() >= 10;
     }, lumi::test::scaledMs(30000)));
@@ -143,7 +143,7 @@ TEST_F(GraphRun, LiveSourceRunsOnceFromRunThreadAndMeasuresItsFrames)
     // A stalled video reads 0 once no measurement has come for 2 s (the first read after
     // that only notes that none came): real time passes here, as the rule is about time.
     gst_element_set_state(graph.pipeline(), GST_STATE_PAUSED);
-    EXPECT_TRUE(waitUntil([&] { return graph.getDisplayFps() == 0.0; }, lumi::test::scaledMs(30000)));
+    EXPECT_TRUE(waitEvents([&] { return graph.getDisplayFps() == 0.0; }, lumi::test::scaledMs(30000)));
 }
 
 TEST_F(GraphRun, ElementFailingToPauseReportsFailureOnceAndLeavesPipelineInNull)
@@ -152,7 +152,7 @@ TEST_F(GraphRun, ElementFailingToPauseReportsFailureOnceAndLeavesPipelineInNull)
     RunStatusRecorder recorder;
     recorder.attach(&graph);
     ASSERT_TRUE(graph.runGraph());
-    ASSERT_TRUE(waitUntil([&] { return recorder.count() > 0; }, 5200));
+    ASSERT_TRUE(waitEvents([&] { return recorder.count() > 0; }, 5200));
     // Reports come only from the run thread: once it has ended, no other can come.
     ASSERT_NE(graph.runThread(), nullptr);
     ASSERT_TRUE(graph.runThread()->wait(lumi::test::scaledMs(30000)));
@@ -165,7 +165,7 @@ TEST_F(GraphRun, ElementFailingToPauseReportsFailureOnceAndLeavesPipelineInNull)
     // The source's error on the bus is in the engine log, not lost. The bus message is handled
     // on the main loop and the log written by a queue: both lines come a while after the status.
     QByteArray log;
-    waitUntil([&] {
+    waitEvents([&] {
         log = lumi::test::engineLog();
         return log.contains("Failed to run graph.") && log.contains("error from");
     }, 15000);
@@ -200,13 +200,13 @@ TEST_F(GraphRun, StoppedGraphIsNotRunningAndRunsAgain)
     RunStatusRecorder recorder;
     recorder.attach(&graph);
     ASSERT_TRUE(graph.runGraph());
-    ASSERT_TRUE(waitUntil([&] { return recorder.count() == 1; }, 5200));
+    ASSERT_TRUE(waitEvents([&] { return recorder.count() == 1; }, 5200));
     graph.stopGraph();
     EXPECT_FALSE(graph.isGraphRunning());
     EXPECT_EQ(graph.pipeline(), nullptr);
 
     ASSERT_TRUE(graph.runGraph());
-    ASSERT_TRUE(waitUntil([&] { return recorder.count() == 2; }, 5200));
+    ASSERT_TRUE(waitEvents([&] { return recorder.count() == 2; }, 5200));
     EXPECT_EQ(recorder.statuses.value(1), RUN_GRAPH_OK);
     EXPECT_TRUE(graph.isGraphRunning());
 }
@@ -234,7 +234,7 @@ TEST_F(GraphRun, ForwardedEndOfStreamRemovesThatSinkOnTheGlibThread)
     RunStatusRecorder recorder;
     recorder.attach(&graph);
     ASSERT_TRUE(graph.runGraph());
-    ASSERT_TRUE(waitUntil([&] { return recorder.count() == 1; }, 5200));
+    ASSERT_TRUE(waitEvents([&] { return recorder.count() == 1; }, 5200));
     graph.addTestSink(new TestSink(3, graph.pipeline(), new SinkCallbackData{&graph, 3, -1}));
 
     std::atomic<int> deleted{-1};
@@ -255,7 +255,7 @@ TEST_F(GraphRun, ForwardedEndOfStreamRemovesThatSinkOnTheGlibThread)
 
     GstElement* inner = addForwardingBin(graph.pipeline(), "vexasink__3", "fakesink");
     gst_element_post_message(inner, gst_message_new_eos(GST_OBJECT(inner)));
-    ASSERT_TRUE(waitUntil([&] { return deleted.load() == 3; }, lumi::test::scaledMs(30000)));
+    ASSERT_TRUE(waitEvents([&] { return deleted.load() == 3; }, lumi::test::scaledMs(30000)));
     EXPECT_TRUE(onGlibThread.load());
     EXPECT_EQ(graph.sinkCount(), 0);
 
@@ -274,7 +274,7 @@ TEST_F(GraphRun, ForwardedSegmentDoneSeeksTheElementBackWithoutFlushing)
     RunStatusRecorder recorder;
     recorder.attach(&graph);
     ASSERT_TRUE(graph.runGraph());
-    ASSERT_TRUE(waitUntil([&] { return recorder.count() == 1; }, 5200));
+    ASSERT_TRUE(waitEvents([&] { return recorder.count() == 1; }, 5200));
 
     // A film-like element whose output is linked, so that a seek sent to it reaches its pad.
     GstElement* film = addForwardingBin(graph.pipeline(), "filmbin", "identity");
@@ -310,7 +310,7 @@ TEST_F(GraphRun, ForwardedSegmentDoneSeeksTheElementBackWithoutFlushing)
                       &seen, nullptr);
     gst_object_unref(srcPad);
     gst_element_post_message(film, gst_message_new_segment_done(GST_OBJECT(film), GST_FORMAT_TIME, 0));
-    ASSERT_TRUE(waitUntil([&] { return seen.seek.load(); }, 2000));
+    ASSERT_TRUE(waitEvents([&] { return seen.seek.load(); }, 2000));
     EXPECT_TRUE(seen.flags.load() & GST_SEEK_FLAG_SEGMENT);
     EXPECT_FALSE(seen.flags.load() & GST_SEEK_FLAG_FLUSH);
     EXPECT_EQ(seen.start.load(), 0);
@@ -324,11 +324,11 @@ TEST_F(GraphRun, BusErrorIsLoggedAndChangesNothing)
     recorder.attach(&graph);
     QSignalSpy deleted(&graph, &VexaGstBaseGraph::deleteSinkStatus);
     ASSERT_TRUE(graph.runGraph());
-    ASSERT_TRUE(waitUntil([&] { return recorder.count() == 1; }, 5200));
+    ASSERT_TRUE(waitEvents([&] { return recorder.count() == 1; }, 5200));
     GError* error = g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_FAILED, "lumi test failure 7341");
     gst_element_post_message(graph.pipeline(), gst_message_new_error(GST_OBJECT(graph.pipeline()), error, "detail"));
     g_error_free(error);
-    ASSERT_TRUE(waitUntil([] { return lumi::test::engineLog().contains("lumi test failure 7341"); }, 2000));
+    ASSERT_TRUE(waitEvents([] { return lumi::test::engineLog().contains("lumi test failure 7341"); }, 2000));
     EXPECT_TRUE(graph.isGraphRunning());
     EXPECT_EQ(recorder.count(), 1);
     EXPECT_EQ(deleted.count(), 0);
@@ -340,7 +340,7 @@ TEST_F(GraphRun, DestroyingWaitsUntilARunningBusCallbackHasLeft)
     RunStatusRecorder recorder;
     recorder.attach(graph);
     ASSERT_TRUE(graph->runGraph());
-    ASSERT_TRUE(waitUntil([&] { return recorder.count() == 1; }, 5200));
+    ASSERT_TRUE(waitEvents([&] { return recorder.count() == 1; }, 5200));
 
     std::atomic<bool> entered{false};
     std::atomic<bool> deleting{false};
@@ -360,7 +360,7 @@ TEST_F(GraphRun, DestroyingWaitsUntilARunningBusCallbackHasLeft)
     };
     gst_element_post_message(graph->pipeline(),
                              gst_message_new_element(GST_OBJECT(graph->pipeline()), gst_structure_new_empty("test-hold")));
-    ASSERT_TRUE(waitUntil([&] { return entered.load(); }, lumi::test::scaledMs(30000)));
+    ASSERT_TRUE(waitEvents([&] { return entered.load(); }, lumi::test::scaledMs(30000)));
     QElapsedTimer timer;
     timer.start();
     deleting = true;
@@ -404,7 +404,7 @@ TEST_F(GraphRun, AudioFakeSinkIsRemovedAndAddedAgainOnce)
         RunStatusRecorder recorder;
         recorder.attach(&silent);
         ASSERT_TRUE(silent.runGraph());
-        ASSERT_TRUE(waitUntil([&] { return recorder.count() == 1; }, 5200));
+        ASSERT_TRUE(waitEvents([&] { return recorder.count() == 1; }, 5200));
         EXPECT_EQ(silent.audioTee(), nullptr);
         EXPECT_TRUE(silent.connectAudioFakeSinkBin()); // no audio: nothing to do
         EXPECT_EQ(silent.audioFakeSink(), nullptr);
@@ -413,13 +413,13 @@ TEST_F(GraphRun, AudioFakeSinkIsRemovedAndAddedAgainOnce)
     RunStatusRecorder recorder;
     recorder.attach(&graph);
     ASSERT_TRUE(graph.runGraph());
-    ASSERT_TRUE(waitUntil([&] { return recorder.count() == 1; }, 5200));
+    ASSERT_TRUE(waitEvents([&] { return recorder.count() == 1; }, 5200));
     ASSERT_NE(graph.audioFakeSink(), nullptr);
 
     EXPECT_EQ(fakesinksOnTee(graph.audioTee()).size(), 1u);
     graph.removeAudioFakeSink();
     EXPECT_EQ(graph.audioFakeSink(), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return fakesinksOnTee(graph.audioTee()).empty(); }, 2000))
+    ASSERT_TRUE(waitEvents([&] { return fakesinksOnTee(graph.audioTee()).empty(); }, 2000))
         << "the branch goes with the next audio";
     graph.removeAudioFakeSink(); // nothing left to remove
     ASSERT_TRUE(graph.connectAudioFakeSinkBin());
@@ -427,7 +427,7 @@ TEST_F(GraphRun, AudioFakeSinkIsRemovedAndAddedAgainOnce)
     EXPECT_EQ(fakesinksOnTee(graph.audioTee()).size(), 1u);
     // The audio went on through the time without any branch: the next removal sees it.
     graph.removeAudioFakeSink();
-    EXPECT_TRUE(waitUntil([&] { return fakesinksOnTee(graph.audioTee()).empty(); }, 2000))
+    EXPECT_TRUE(waitEvents([&] { return fakesinksOnTee(graph.audioTee()).empty(); }, 2000))
         << "no audio after the tee was left without branches";
 }
 
@@ -439,7 +439,7 @@ TEST_F(GraphRun, AFakeBranchRemovedAndAddedBeforeTheAudioCameLeavesTheNewOne)
     RunStatusRecorder recorder;
     recorder.attach(&graph);
     ASSERT_TRUE(graph.runGraph());
-    ASSERT_TRUE(waitUntil([&] { return recorder.count() == 1; }, 5200));
+    ASSERT_TRUE(waitEvents([&] { return recorder.count() == 1; }, 5200));
     ASSERT_NE(graph.audioFakeSink(), nullptr);
     // The output's own branch, which keeps the audio flowing while the fake one comes and goes.
     GstElement* queue = gst_element_factory_make("queue", nullptr);
@@ -455,9 +455,9 @@ TEST_F(GraphRun, AFakeBranchRemovedAndAddedBeforeTheAudioCameLeavesTheNewOne)
         graph.removeAudioFakeSink();
         ASSERT_TRUE(graph.connectAudioFakeSinkBin());
     }
-    ASSERT_TRUE(waitUntil([&] { return fakesinksOnTee(graph.audioTee()).size() == 2; }, 5000))
+    ASSERT_TRUE(waitEvents([&] { return fakesinksOnTee(graph.audioTee()).size() == 2; }, 5000))
         << fakesinksOnTee(graph.audioTee()).size() << " branches linked";
-    waitUntil([] { return false; }, 300); // a late removal would take the new branch now
+    waitEvents([] { return false; }, 300); // a late removal would take the new branch now
     const std::vector<GstElement*> left = fakesinksOnTee(graph.audioTee());
     ASSERT_EQ(left.size(), 2u);
     EXPECT_EQ(std::count(left.begin(), left.end(), output), 1);
@@ -516,7 +516,7 @@ TEST_F(GraphRun, FiftyStopDestroyCyclesLeaveNoThreadElementOrDescriptor)
         RunStatusRecorder recorder;
         recorder.attach(graph);
         EXPECT_TRUE(graph->runGraph());
-        EXPECT_TRUE(waitUntil([&] { return recorder.count() == 1; }, 5200));
+        EXPECT_TRUE(waitEvents([&] { return recorder.count() == 1; }, 5200));
         EXPECT_EQ(recorder.statuses.value(0), RUN_GRAPH_OK);
         graph->stopGraph();
         delete graph;
@@ -541,10 +541,10 @@ TEST_F(GraphRun, FiftyStopDestroyCyclesLeaveNoThreadElementOrDescriptor)
     }
     settle();
     // Threads, descriptors and elements of the last cycles may take a while to go.
-    EXPECT_TRUE(waitUntil([&] { return countEntries("/proc/self/task") <= threads; }, lumi::test::scaledMs(30000)))
+    EXPECT_TRUE(waitEvents([&] { return countEntries("/proc/self/task") <= threads; }, lumi::test::scaledMs(30000)))
         << countEntries("/proc/self/task") << " threads, " << threads << " before";
-    EXPECT_TRUE(waitUntil([&] { return countEntries("/proc/self/fd") <= fds; }, lumi::test::scaledMs(30000)))
+    EXPECT_TRUE(waitEvents([&] { return countEntries("/proc/self/fd") <= fds; }, lumi::test::scaledMs(30000)))
         << countEntries("/proc/self/fd") << " descriptors, " << fds << " before";
-    EXPECT_TRUE(waitUntil([&] { return liveElements() <= elements; }, lumi::test::scaledMs(30000)))
+    EXPECT_TRUE(waitEvents([&] { return liveElements() <= elements; }, lumi::test::scaledMs(30000)))
         << liveElements() << " elements, " << elements << " before";
 }

@@ -927,14 +927,14 @@ TEST_F(StandIns, WindowSinkPrerollsWithoutDrawingAndReportsPointerMoves)
             return GST_PAD_PROBE_OK;
         },
         &arrived, nullptr);
-    ASSERT_TRUE(lumi::test::waitUntil([&] { return arrived.load() >= 5; }, lumi::test::scaledMs(30000)));
+    ASSERT_TRUE(lumi::test::waitEvents([&] { return arrived.load() >= 5; }, lumi::test::scaledMs(30000)));
     gst_pad_remove_probe(viewPad, arrivals);
     gst_object_unref(viewPad);
     GstSample* last = nullptr;
     g_object_get(view, "last-sample", &last, nullptr);
     EXPECT_EQ(last, nullptr); // nothing drawn
     g_object_set(view, "do-render", TRUE, nullptr);
-    EXPECT_TRUE(lumi::test::waitUntil(
+    EXPECT_TRUE(lumi::test::waitEvents(
         [&] {
             GstSample* sample = nullptr;
             g_object_get(view, "last-sample", &sample, nullptr);
@@ -949,7 +949,7 @@ TEST_F(StandIns, WindowSinkPrerollsWithoutDrawingAndReportsPointerMoves)
     GstElement* inner = gst_bin_get_by_name(GST_BIN(view), "sink");
     ASSERT_NE(inner, nullptr);
     gst_navigation_send_mouse_event(GST_NAVIGATION(inner), "mouse-move", 0, 30, 40);
-    EXPECT_TRUE(lumi::test::waitUntil([&] { return moves.load() > 0; }, 2000));
+    EXPECT_TRUE(lumi::test::waitEvents([&] { return moves.load() > 0; }, 2000));
     EXPECT_GT(lastX.load() + lastY.load(), 0u);
     gst_object_unref(inner);
 

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "EngineTestSupport.h"
+#include "EventWait.h"
 #include "PulseAudioServer.h"
 #include "VexaGstBaseGraph.h"
 
@@ -58,27 +59,6 @@ private:
     const char* m_programName;
     std::unique_ptr<PulseAudioServer> m_server;
 };
-
-// Serves Qt events while it waits: the graph's reports from other threads arrive queued.
-inline bool waitEvents(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-// Serves events for a while (to see that something does not happen).
-inline void serveEvents(int milliseconds)
-{
-    waitEvents([] { return false; }, milliseconds);
-}
 
 // A port no one listens on right now, of the given socket type, on loopback.
 inline int freeLoopbackPort(int type = SOCK_DGRAM)

@@ -145,7 +145,7 @@ protected:
         if (whileRunning) {
             whileRunning(sink);
         }
-        pumpEvents(milliseconds);
+        serveEvents(milliseconds);
         // And as much of the graph's video (a loaded or slower machine's graph falls behind the
         // wall clock).
         if (taken->valid()) {
@@ -306,7 +306,7 @@ TEST_F(StreamTest, RtpOverHttpReachesAnHttpServer)
     VexaGstRtpOverHttpStreamParam param;
     param.setRtpOverHttpStream(VexaGstRtpStreamParam::PAYLOAD_TYPE_MP2T, HTTP_PUSH_METHOD_STREAM, http.url());
     publish(param, h264AacProfile(kSize), kStreamMs);
-    pumpEvents(500);
+    serveEvents(500);
     http.stop();
     // The body is RTP framed for a byte stream: unframe, depayload, read.
     const QString file = m_dir.filePath(QStringLiteral("http.ts"));
@@ -342,7 +342,7 @@ TEST_F(StreamTest, SrtReachesSrtLiveTransmit)
     VexaGstSrtStreamParam param;
     param.setSrtStream(QStringLiteral("127.0.0.1"), port);
     publish(param, h264AacProfile(kSize), kStreamMs);
-    pumpEvents(500);
+    serveEvents(500);
     receiver.stop();
     expectStreamed(probeFile(file), "aac", kStreamedMinimum);
 }
@@ -430,7 +430,7 @@ TEST_F(StreamTest, AnRtspClientJoiningBetweenKeyFramesGetsThePicture)
     param.setRtspStream(QStringLiteral("/late"));
     const int sink = m_graph->addRtspStream(param, encoder, server);
     ASSERT_GE(sink, 0);
-    pumpEvents(1500); // the stream's own first key frame has gone by
+    serveEvents(1500); // the stream's own first key frame has gone by
 
     const QString file = m_dir.filePath(QStringLiteral("late.mkv"));
     TestProcess client;
@@ -472,7 +472,7 @@ TEST_F(StreamTest, AFailedRtspMountLeavesNothingAttached)
     EXPECT_TRUE(m_graph->deleteEncoder(encoder)) << "the failed mount left an output on the encoder";
     EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("backup.mp4"))));
     EXPECT_EQ(m_graph->findRtspServer(server, false)->getStreamCount(), 0);
-    pumpEvents(2000);
+    serveEvents(2000);
     EXPECT_GT(m_graph->getDisplayFps(), 0.0);
 
     // A second stream on the same server attaches, and the graph stops with it still mounted.
@@ -483,7 +483,7 @@ TEST_F(StreamTest, AFailedRtspMountLeavesNothingAttached)
     ASSERT_GE(sink, 0);
     EXPECT_EQ(m_log->addedCount(ADD_SINK_OK, sink), 1);
     EXPECT_FALSE(m_graph->deleteRtspServer(server)) << "a server with a mounted stream";
-    pumpEvents(2000);
+    serveEvents(2000);
     EXPECT_GT(m_graph->getDisplayFps(), 0.0);
     m_log.reset();
     m_graph->stopGraph();
@@ -727,7 +727,7 @@ TEST_F(RtspReaderTest, AReaderDroppedWhileAnotherLeavesConnectsAgainAndReadsOn)
             ASSERT_TRUE(release(leaving));
         }
         ASSERT_TRUE(staying->waitAtGate(2));
-        pumpEvents(200); // the writer reads the leaving reader's acknowledgements
+        serveEvents(200); // the writer reads the leaving reader's acknowledgements
         const int hangUpsBefore = hangUps;
         const int connectsBefore = connects;
         GST_OBJECT_LOCK(shm);
@@ -997,7 +997,7 @@ TEST_F(StreamTest, AStreamWithABackupIsReportedOnce)
     EXPECT_TRUE(waitEvents([&] { return taken->seconds() >= 6.0; }, 60000));
     remove(sink, encoder);
     const double takenSeconds = taken->seconds();
-    pumpEvents(1000);
+    serveEvents(1000);
     EXPECT_EQ(m_log->addedCount(ADD_SINK_OK, sink - 1), 0);
     EXPECT_EQ(m_log->deletedCount(DELETE_SINK_OK, sink - 1), 0);
     EXPECT_EQ(m_log->deletedCount(DELETE_SINK_OK, sink), 1);
@@ -1231,7 +1231,7 @@ TEST_F(StreamTest, AStreamRemovedWhileOnlyItsSoundHadComeIsReportedRemoved)
             // Sound has gone on into the muxer (which takes a few buffers and then waits for the
             // picture), and no picture came.
             EXPECT_TRUE(waitEvents([&] { return sound.load() >= 2; }, 20000)) << sound.load() << " sound buffers";
-            pumpEvents(500);
+            serveEvents(500);
             gst_pad_remove_probe(audio.queueOut, counting);
             EXPECT_FALSE(gst_pad_has_current_caps(video.entrance)) << "a picture reached the output";
         }

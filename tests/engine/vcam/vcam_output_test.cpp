@@ -87,7 +87,7 @@ TEST(VirtualCameraOutput, GraphFeedsTheClientAndComesBackAfterRemoval)
     lumi::test::RunStatusRecorder run;
     run.attach(&graph);
     ASSERT_TRUE(graph.runGraph());
-    ASSERT_TRUE(lumi::test::waitUntil([&] { return run.count() > 0; }, 10000));
+    ASSERT_TRUE(lumi::test::waitEvents([&] { return run.count() > 0; }, 10000));
     ASSERT_EQ(run.statuses.first(), RUN_GRAPH_OK);
 
     EXPECT_EQ(graph.addVirtualVideoSink(QStringLiteral("0xnothing")), -1);
@@ -121,7 +121,7 @@ TEST(VirtualCameraOutput, GraphFeedsTheClientAndComesBackAfterRemoval)
 
     // Removal: reported once; the stream ends for the client.
     ASSERT_TRUE(graph.deleteSink(first));
-    ASSERT_TRUE(lumi::test::waitUntil([&] { return statuses.hasDeleted(first); }, 30000));
+    ASSERT_TRUE(lumi::test::waitEvents([&] { return statuses.hasDeleted(first); }, 30000));
     drainFrames(client);
     EXPECT_EQ(readFrames(client, 1, 700, frameSize, frame), 0);
     EXPECT_FALSE(graph.deleteSink(first));
@@ -131,7 +131,7 @@ TEST(VirtualCameraOutput, GraphFeedsTheClientAndComesBackAfterRemoval)
     EXPECT_GT(second, first);
     EXPECT_EQ(readFrames(client, 15, 60000, frameSize, frame), 15);
     ASSERT_TRUE(graph.deleteSink(second));
-    EXPECT_TRUE(lumi::test::waitUntil([&] { return statuses.hasDeleted(second); }, 30000));
+    EXPECT_TRUE(lumi::test::waitEvents([&] { return statuses.hasDeleted(second); }, 30000));
 
     client.stopStream(states[0].guid);
     client.disconnect();
@@ -154,7 +154,7 @@ TEST(VirtualCameraOutput, ServiceStoppedWhileStreamingEndsTheStreamAndTheSinkIsD
     lumi::test::RunStatusRecorder run;
     run.attach(&graph);
     ASSERT_TRUE(graph.runGraph());
-    ASSERT_TRUE(lumi::test::waitUntil([&] { return run.count() > 0; }, 10000));
+    ASSERT_TRUE(lumi::test::waitEvents([&] { return run.count() > 0; }, 10000));
     const int id = graph.addVirtualVideoSink(deviceId);
     ASSERT_GE(id, 0);
 
@@ -172,7 +172,7 @@ TEST(VirtualCameraOutput, ServiceStoppedWhileStreamingEndsTheStreamAndTheSinkIsD
 
     // The output is deleted as usual; the graph still runs and stops.
     ASSERT_TRUE(graph.deleteSink(id));
-    EXPECT_TRUE(lumi::test::waitUntil([&] { return statuses.hasDeleted(id); }, 30000));
+    EXPECT_TRUE(lumi::test::waitEvents([&] { return statuses.hasDeleted(id); }, 30000));
     EXPECT_TRUE(graph.isGraphRunning());
     graph.stopGraph();
 

@@ -13,31 +13,15 @@
 #include <functional>
 
 #include "EngineTestSupport.h"
+#include "EventWait.h"
 #include "MosquittoBroker.h"
 #include "VexaMqtt.h"
 
 using lumi::test::MosquittoBroker;
+using lumi::test::serveEvents;
+using lumi::test::waitEvents;
 
 namespace {
-
-bool waitEvents(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-void pumpEvents(int milliseconds)
-{
-    waitEvents([] { return false; }, milliseconds);
-}
 
 // A client with everything it reported, in order.
 class Client {
@@ -101,7 +85,7 @@ TEST_F(MqttTest, MessagesOfTheSubscribedTopicArriveWholeAndOthersDoNot)
     ASSERT_TRUE(listener.connectTo(broker.uri(), QStringLiteral("listener")));
     ASSERT_TRUE(talker.connectTo(broker.uri(), QStringLiteral("talker")));
     listener.mqtt.subscribe(QStringLiteral("from-callee/abc"));
-    pumpEvents(500); // the subscription reaches the broker
+    serveEvents(500); // the subscription reaches the broker
 
     const QString text = QStringLiteral("{\"request\":\"trickle\",\"candidate\":\"Grüße ☺ 𝄞\"}");
     const QStringList topics = {QStringLiteral("from-callee/abcd"), QStringLiteral("From-callee/abc"),
@@ -110,7 +94,7 @@ TEST_F(MqttTest, MessagesOfTheSubscribedTopicArriveWholeAndOthersDoNot)
         ASSERT_TRUE(talker.mqtt.publish(topic, topic + QLatin1Char(' ') + text));
     }
     ASSERT_TRUE(waitEvents([&] { return !listener.received().isEmpty(); }, 10000));
-    pumpEvents(1000); // anything else would have come by now
+    serveEvents(1000); // anything else would have come by now
     EXPECT_EQ(listener.received(), QStringList{QStringLiteral("from-callee/abc ") + text});
     // One report per attempt, nothing more.
     EXPECT_EQ(listener.reported(), QList<bool>{false});
@@ -125,13 +109,13 @@ TEST_F(MqttTest, OversizedMessagesAreDroppedAndTheNextOneArrives)
     ASSERT_TRUE(listener.connectTo(broker.uri(), QStringLiteral("listener")));
     ASSERT_TRUE(talker.connectTo(broker.uri(), QStringLiteral("talker")));
     listener.mqtt.subscribe(QStringLiteral("t"));
-    pumpEvents(500);
+    serveEvents(500);
     const QString limit(VexaMqtt::kMaxMessageBytes, QLatin1Char('x'));
     ASSERT_TRUE(talker.mqtt.publish(QStringLiteral("t"), limit + QLatin1Char('y')));
     ASSERT_TRUE(talker.mqtt.publish(QStringLiteral("t"), limit));
     ASSERT_TRUE(talker.mqtt.publish(QStringLiteral("t"), QStringLiteral("small")));
     ASSERT_TRUE(waitEvents([&] { return listener.received().size() >= 2; }, 10000));
-    pumpEvents(500);
+    serveEvents(500);
     EXPECT_EQ(listener.received(), QStringList({limit, QStringLiteral("small")}));
 }
 
@@ -141,7 +125,7 @@ TEST_F(MqttTest, AFailedFirstConnectionIsReportedOnceAndNotRetried)
     Client client;
     client.mqtt.connect(closed.uri(), QStringLiteral("lonely"));
     ASSERT_TRUE(waitEvents([&] { return !client.reported().isEmpty(); }, 35000));
-    pumpEvents(3000);
+    serveEvents(3000);
     EXPECT_EQ(client.reported(), QList<bool>{true});
     EXPECT_FALSE(client.mqtt.publish(QStringLiteral("t"), QStringLiteral("x")));
 }
@@ -164,7 +148,7 @@ TEST_F(MqttTest, ABrokerThatGoesAwayIsReconnectedWhenItComesBack)
     // The owner subscribes again after each new connection, as the WebRTC ends do.
     listener.mqtt.subscribe(QStringLiteral("t"));
     ASSERT_TRUE(talker.connectTo(broker.uri(), QStringLiteral("talker")));
-    pumpEvents(500);
+    serveEvents(500);
     ASSERT_TRUE(talker.mqtt.publish(QStringLiteral("t"), QStringLiteral("again")));
     ASSERT_TRUE(waitEvents([&] { return listener.received() == QStringList{QStringLiteral("again")}; }, 10000));
 }
@@ -194,7 +178,7 @@ TEST_F(MqttTest, TheBrokerLogInAndCertificateAreChecked)
         Client client(c.credentials);
         client.mqtt.connect(broker.uri(), QStringLiteral("client%1").arg(id++));
         ASSERT_TRUE(waitEvents([&] { return !client.reported().isEmpty(); }, 35000));
-        pumpEvents(300);
+        serveEvents(300);
         EXPECT_EQ(client.reported(), QList<bool>{!c.connects});
     }
 }

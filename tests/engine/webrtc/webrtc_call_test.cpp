@@ -235,7 +235,7 @@ protected:
         ASSERT_TRUE(waitEvents([&] { return m_log->deletedCount(DELETE_SINK_OK, sink) == 1; }, 20000))
             << "sink " << sink << " was not removed";
         EXPECT_TRUE(waitEvents([&] { return m_graph->deleteEncoder(encoder); }, 10000)) << "the encoder stayed in use";
-        pumpEvents(200);
+        serveEvents(200);
         EXPECT_EQ(m_log->deletedCount(DELETE_SINK_OK, sink), 1);
     }
 
@@ -371,7 +371,7 @@ TEST_F(WebrtcCallTest, OnlyTheExpectedPeerStartsTheCallAndMalformedMessagesChang
         for (const QString& text : bad) {
             ASSERT_TRUE(stranger.send(text));
         }
-        pumpEvents(5000);
+        serveEvents(5000);
         EXPECT_FALSE(stranger.requestsReceived().contains(QStringLiteral("offer")));
         EXPECT_EQ(countFactory(m_graph->pipeline(), "webrtcbin"), 0);
         EXPECT_EQ(m_graph->getWebrtcStatus(sink), 0);
@@ -555,7 +555,7 @@ TEST_F(WebrtcCallTest, TenCallsInARowLeaveNothingBehind)
             ASSERT_TRUE(waitEvents([&] { return peer.videoFrames() >= 10 && peer.audioSamples() > 0; }, 60000));
             removeSender(sink, encoder);
         }
-        pumpEvents(500);
+        serveEvents(500);
         EXPECT_EQ(countFactory(m_graph->pipeline(), nullptr), elements);
         EXPECT_EQ(countPads(m_graph->pipeline()), pads);
         if (call == 0) {
@@ -636,7 +636,7 @@ TEST_F(WebrtcCallTest, TheReceiverInASecondGraphShowsTheBarsAndCarriesTheTone)
 
     ASSERT_TRUE(second->removeSourceFromGraphAsync(receiver));
     ASSERT_TRUE(waitEvents([&] { return !removals.isEmpty(); }, 20000));
-    pumpEvents(1000);
+    serveEvents(1000);
     // One report for the one detach.
     EXPECT_EQ(removals, (QList<QPair<int, int>>{{static_cast<int>(REMOVE_SOURCE_OK), receiver}}));
     EXPECT_EQ(countFactory(second->pipeline(), "webrtcbin"), 0);
@@ -691,14 +691,14 @@ TEST_F(WebrtcCallTest, TheReceiverProbesUntilItsCallerIsReadyAndIgnoresStrangers
     const QString start = QStringLiteral("{\"request\":\"start\",\"peer\":\"callee_p1\"}");
     ASSERT_TRUE(waitEvents([&] { return count(probe) >= 1; }, 20000));
     int before = count(probe);
-    pumpEvents(5000);
+    serveEvents(5000);
     EXPECT_GE(count(probe) - before, 2);
     EXPECT_LE(count(probe) - before, 4);
 
     // A stranger's "ready" starts nothing.
     ASSERT_TRUE(listener->publish(QStringLiteral("to-callee/p1"), QStringLiteral("{\"request\":\"ready\",\"peer\":\"mallory\"}")));
     ASSERT_TRUE(listener->publish(QStringLiteral("to-callee/p1"), QStringLiteral("not json")));
-    pumpEvents(2000);
+    serveEvents(2000);
     EXPECT_EQ(count(start), 0);
 
     // After the broker comes back, one probe timer runs again (about one probe per 2000 ms).
@@ -706,7 +706,7 @@ TEST_F(WebrtcCallTest, TheReceiverProbesUntilItsCallerIsReadyAndIgnoresStrangers
     ASSERT_TRUE(m_broker.start());
     ASSERT_TRUE(waitEvents([&] { return count(probe) > before + 4; }, 60000)) << "no probe after the restart";
     before = count(probe);
-    pumpEvents(6000);
+    serveEvents(6000);
     EXPECT_GE(count(probe) - before, 2);
     EXPECT_LE(count(probe) - before, 4);
 
@@ -717,7 +717,7 @@ TEST_F(WebrtcCallTest, TheReceiverProbesUntilItsCallerIsReadyAndIgnoresStrangers
     ASSERT_TRUE(listener->publish(QStringLiteral("to-callee/p1"), QStringLiteral("{\"request\":\"ready\"}")));
     ASSERT_TRUE(waitEvents([&] { return count(start) == 2; }, 10000)) << "a plain \"ready\" was refused";
     before = count(probe);
-    pumpEvents(4500);
+    serveEvents(4500);
     EXPECT_EQ(count(probe), before) << "the probe went on after the caller was ready";
     EXPECT_TRUE(second->isGraphRunning());
     listenerUp.reset();
