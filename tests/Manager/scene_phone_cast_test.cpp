@@ -15,6 +15,7 @@
 #include <atomic>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "GlobalSettingController.h"
 #include "PulseAudioServer.h"
 #include "SceneManager.h"
@@ -62,32 +63,7 @@ const QString kIntruder = QString(kPhone)
 const QString kSilentCaller = QStringLiteral(
     "fakesrc num-buffers=0 ! srtsink uri=srt://127.0.0.1:8888?mode=caller latency=120 wait-for-connection=false");
 
-class Caller {
-public:
-    ~Caller() { stop(); }
-    bool launch(const QString& pipeline)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_process.start(QStringLiteral("gst-launch-1.0"), QStringList{QStringLiteral("-q")} + QProcess::splitCommand(pipeline));
-        return m_process.waitForStarted(10000);
-    }
-    bool running() const { return m_process.state() == QProcess::Running; }
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning) {
-            return;
-        }
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-private:
-    QProcess m_process;
-};
+using Caller = lumi::test::ChildProcess;
 
 bool isRed(QRgb pixel)
 {

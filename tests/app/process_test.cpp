@@ -30,6 +30,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "MaskPictureSupport.h"
 
 namespace {
@@ -54,13 +55,7 @@ protected:
     }
     void TearDown() override
     {
-        if (m_first.state() != QProcess::NotRunning) {
-            m_first.terminate();
-            if (!m_first.waitForFinished(10000)) {
-                m_first.kill();
-                m_first.waitForFinished(5000);
-            }
-        }
+        lumi::test::endProcess(m_first, 10000, 5000);
     }
 
     QString logDir() const { return m_tmp.path() + "/tmp"; }

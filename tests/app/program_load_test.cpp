@@ -35,6 +35,8 @@
 #include <memory>
 #include <vector>
 
+#include "ChildProcess.h"
+
 namespace {
 
 const QByteArray kCamA = "Load Cam A:046d:085e:YUY2/640x360@30\n";
@@ -181,13 +183,7 @@ protected:
             std::printf("the program's log and home are kept in %s\n", qPrintable(m_tmp.path()));
             std::fflush(stdout);
         }
-        if (m_program.state() != QProcess::NotRunning) {
-            m_program.terminate();
-            if (!m_program.waitForFinished(20000)) {
-                m_program.kill();
-                m_program.waitForFinished(5000);
-            }
-        }
+        lumi::test::endProcess(m_program, 20000, 5000);
     }
 
     QString logDir() const { return m_tmp.path() + "/tmp"; }

@@ -16,6 +16,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
+
 namespace lumi::test {
 
 class MosquittoBroker {
@@ -83,17 +85,7 @@ public:
         return false;
     }
 
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning) {
-            return;
-        }
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000)) {
-            m_process.kill();
-            m_process.waitForFinished(10000);
-        }
-    }
+    void stop() { endProcess(m_process, 10000, 10000); }
 
 private:
     static int freeLoopbackPort()

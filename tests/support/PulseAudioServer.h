@@ -21,6 +21,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
+
 namespace lumi::test {
 
 class PulseAudioServer {
@@ -99,13 +101,7 @@ public:
 
     void stop()
     {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000)) {
-                m_process.kill();
-                m_process.waitForFinished(5000);
-            }
-        }
+        endProcess(m_process, 5000, 5000);
         if (!m_dir.isEmpty()) {
             // The daemon has gone once its socket has (the watchdog waits for it).
             for (int i = 0; i < 50 && QFile::exists(m_socket); ++i) {

@@ -1,7 +1,7 @@
 // What the media source tests share: the Qt application and engine set-up, a wait that serves
-// the graph's queued reports, a free loopback port, fixtures made with gst-launch-1.0, and a
-// child process (a gst-launch sender, a local server) that ends with the test, and the check of
-// a source snapshot.
+// the graph's queued reports, a free loopback port, fixtures made with gst-launch-1.0, a child
+// process (a gst-launch sender, a local server) that ends with the test, and the check of a
+// source snapshot.
 #pragma once
 
 #include <QCoreApplication>
@@ -23,6 +23,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "EngineTestSupport.h"
 #include "EventWait.h"
 #include "PulseAudioServer.h"
@@ -104,8 +105,7 @@ inline bool gstLaunch(const QString& description, int timeoutMs = 120000)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("gst-launch-1.0"),
-                  QStringList{QStringLiteral("-q")} + QProcess::splitCommand(description));
+    process.start(QStringLiteral("gst-launch-1.0"), gstLaunchArguments(description));
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished();
@@ -113,45 +113,6 @@ inline bool gstLaunch(const QString& description, int timeoutMs = 120000)
     }
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
-
-// A child process that runs until stopped or destroyed.
-class ChildProcess {
-public:
-    ChildProcess() = default;
-    ~ChildProcess() { stop(); }
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    bool start(const QString& program, const QStringList& arguments)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_process.start(program, arguments);
-        return m_process.waitForStarted(10000);
-    }
-    // A gst-launch-1.0 pipeline.
-    bool launch(const QString& description)
-    {
-        return start(QStringLiteral("gst-launch-1.0"),
-                     QStringList{QStringLiteral("-q")} + QProcess::splitCommand(description));
-    }
-    bool running() const { return m_process.state() == QProcess::Running; }
-    // Ends the process as a user would (SIGTERM, then SIGKILL).
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning) {
-            return;
-        }
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-private:
-    QProcess m_process;
-};
 
 // A snapshot of a film, network stream or SRT listener showing a red picture: written at once,
 // its status (0, id) reported before takeSnapshot returns, the file a PNG of the source's size

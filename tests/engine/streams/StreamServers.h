@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "EngineTestSupport.h"
 #include "RecordTestSupport.h"
 #include "VexaGstLog.h"
@@ -68,17 +69,7 @@ public:
         m_process.start(program, arguments);
         return m_process.waitForStarted(10000);
     }
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning) {
-            return;
-        }
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
+    void stop() { endProcess(m_process, 10000, 5000); }
     bool running() const { return m_process.state() != QProcess::NotRunning; }
     QProcess& process() { return m_process; }
 
