@@ -1,8 +1,10 @@
 // Engine set-up shared by the engine's test programs: the engine initialises once per
-// process, with its log at level 5 in a file of the test's private home.
+// process, with its log at level 5 in a file of the test's private home, beside the process's
+// Qt application.
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QString>
 #include <gst/gst.h>
@@ -27,6 +29,21 @@ inline void ensureEngine()
         return true;
     }();
     (void)done;
+}
+
+// The process's Qt application (once, named after the test program) and the engine. The name
+// must live as long as the process (a string literal).
+inline void startEngineTestProcess(const char* programName)
+{
+    // Qt's GLib event dispatcher would take GLib's default context, which the engine's
+    // main-loop thread runs (bus watches, idle calls).
+    qputenv("QT_NO_GLIB", "1");
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char* argv[] = {const_cast<char*>(programName), nullptr};
+        static QCoreApplication app(argc, argv);
+    }
+    ensureEngine();
 }
 
 // Runs a pipeline until end of stream or error; true on end of stream within the time-out.

@@ -18,21 +18,6 @@
 
 namespace lumi::test {
 
-// The Qt application (once per process, named after the test program) and the engine.
-// The name must live as long as the process (a string literal).
-inline void startPipTestProcess(const char* programName)
-{
-    // Qt's GLib event dispatcher would take GLib's default context, which the engine's
-    // main-loop thread runs.
-    qputenv("QT_NO_GLIB", "1");
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char* argv[] = {const_cast<char*>(programName), nullptr};
-        static QCoreApplication app(argc, argv);
-    }
-    ensureEngine();
-}
-
 // A fixture for one kind of picture-in-picture graph; the graph's size comes from the test,
 // or from the fixture's default when the test gives none.
 template <class Graph>

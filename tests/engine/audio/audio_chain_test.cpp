@@ -54,14 +54,7 @@ class AudioChainTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "engine_audio_chain_test";
-        static char* argv[] = {name, nullptr};
-        qputenv("QT_NO_GLIB", "1");
-        if (!QCoreApplication::instance()) {
-            static QCoreApplication app(argc, argv);
-        }
-        lumi::test::ensureEngine();
+        lumi::test::startEngineTestProcess("engine_audio_chain_test");
     }
 
     void SetUp() override

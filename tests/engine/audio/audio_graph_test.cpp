@@ -157,14 +157,7 @@ class AudioGraphTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "engine_audio_graph_test";
-        static char* argv[] = {name, nullptr};
-        qputenv("QT_NO_GLIB", "1");
-        if (!QCoreApplication::instance()) {
-            static QCoreApplication app(argc, argv);
-        }
-        lumi::test::ensureEngine();
+        lumi::test::startEngineTestProcess("engine_audio_graph_test");
         VexaGstDeviceMonitor::instance()->scan();
     }
 

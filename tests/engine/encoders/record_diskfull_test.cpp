@@ -18,14 +18,7 @@ class DiskFullTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        qputenv("QT_NO_GLIB", "1");
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "engine_record_diskfull_test";
-            static char* argv[] = {name, nullptr};
-            static QCoreApplication app(argc, argv);
-        }
-        ensureEngine();
+        startEngineTestProcess("engine_record_diskfull_test");
     }
     void TearDown() override { VexaGstLog::flush(); }
 };

@@ -39,14 +39,7 @@ class RecordTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        qputenv("QT_NO_GLIB", "1");
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "engine_record_test";
-            static char* argv[] = {name, nullptr};
-            static QCoreApplication app(argc, argv);
-        }
-        ensureEngine();
+        startEngineTestProcess("engine_record_test");
     }
     // LUMI_KEEP_RECORDINGS keeps the written files for a look at them.
     void SetUp() override { m_dir.setAutoRemove(qEnvironmentVariableIsEmpty("LUMI_KEEP_RECORDINGS")); }

@@ -31,18 +31,6 @@
 
 namespace lumi::test {
 
-inline void startMediaTestProcess(const char* programName)
-{
-    // Qt's GLib dispatcher would take GLib's default context, which the engine's loop serves.
-    qputenv("QT_NO_GLIB", "1");
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char* argv[] = {const_cast<char*>(programName), nullptr};
-        static QCoreApplication app(argc, argv);
-    }
-    ensureEngine();
-}
-
 // The process's set-up and a private PulseAudio server with one stereo sink, "lumi_spk", for the
 // media's sound; registered once per test program with AddGlobalTestEnvironment.
 class MediaPulseEnvironment : public ::testing::Environment {
@@ -50,7 +38,7 @@ public:
     explicit MediaPulseEnvironment(const char* programName) : m_programName(programName) {}
     void SetUp() override
     {
-        startMediaTestProcess(m_programName);
+        startEngineTestProcess(m_programName);
         m_server = std::make_unique<PulseAudioServer>();
         ASSERT_TRUE(m_server->start({QStringLiteral("lumi_spk:2")})) << "the private PulseAudio server did not start";
     }

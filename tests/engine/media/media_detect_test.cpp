@@ -26,7 +26,7 @@ namespace {
 
 class MediaDetectTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { lumi::test::startMediaTestProcess("engine_media_detect_test"); }
+    static void SetUpTestSuite() { lumi::test::startEngineTestProcess("engine_media_detect_test"); }
     void TearDown() override { VexaGstLog::flush(); }
 };
 

@@ -314,7 +314,7 @@ protected:
         // One allocator arena: each new streaming thread would otherwise warm up an arena of
         // its own, which reads as growth while nothing leaks.
         mallopt(M_ARENA_MAX, 1);
-        lumi::test::startPipTestProcess("engine_pip_test");
+        lumi::test::startEngineTestProcess("engine_pip_test");
     }
 };
 

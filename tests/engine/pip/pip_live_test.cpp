@@ -141,7 +141,7 @@ bool near(QColor a, QColor b, int tolerance = 40)
 class PipLiveTest : public lumi::test::PipGraphFixture<LiveGraph> {
 protected:
     PipLiveTest() : PipGraphFixture(QSize(640, 360)) {}
-    static void SetUpTestSuite() { lumi::test::startPipTestProcess("engine_pip_live_test"); }
+    static void SetUpTestSuite() { lumi::test::startEngineTestProcess("engine_pip_live_test"); }
 };
 
 // The picture expected inside a placed rectangle: the source's own picture turned clockwise by

@@ -135,16 +135,7 @@ class SourcesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "engine_sources_test";
-        static char* argv[] = {name, nullptr};
-        // Qt's GLib event dispatcher would take GLib's default context, which the engine's
-        // main-loop thread runs (bus watches, idle calls).
-        qputenv("QT_NO_GLIB", "1");
-        if (!QCoreApplication::instance()) {
-            static QCoreApplication app(argc, argv);
-        }
-        lumi::test::ensureEngine();
+        lumi::test::startEngineTestProcess("engine_sources_test");
     }
     void SetUp() override { m_pipeline = gst_pipeline_new(nullptr); }
     void TearDown() override

@@ -98,14 +98,7 @@ class StreamTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        qputenv("QT_NO_GLIB", "1");
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "engine_stream_test";
-            static char* argv[] = {name, nullptr};
-            static QCoreApplication app(argc, argv);
-        }
-        ensureEngine();
+        startEngineTestProcess("engine_stream_test");
     }
     void SetUp() override
     {
