@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "ChildProcess.h"
+#include "LoopbackPorts.h"
 
 namespace lumi::test {
 
@@ -32,10 +33,10 @@ public:
     MosquittoBroker() : MosquittoBroker(Options()) {}
     explicit MosquittoBroker(Options options) : m_options(std::move(options))
     {
-        m_port = freeLoopbackPort();
+        m_port = freeLoopbackPort(SOCK_STREAM);
         if (m_options.webSockets) {
             do {
-                m_webSocketPort = freeLoopbackPort();
+                m_webSocketPort = freeLoopbackPort(SOCK_STREAM);
             } while (m_webSocketPort == m_port);
         }
     }
@@ -77,7 +78,7 @@ public:
             if (m_process.state() == QProcess::NotRunning) {
                 return false;
             }
-            if (accepts()) {
+            if (loopbackAccepts(m_port)) {
                 return true;
             }
             QThread::msleep(50);
@@ -88,31 +89,6 @@ public:
     void stop() { endProcess(m_process, 10000, 10000); }
 
 private:
-    static int freeLoopbackPort()
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof(address);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-        ::close(fd);
-        return ntohs(address.sin_port);
-    }
-
-    bool accepts() const
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(m_port));
-        const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-        ::close(fd);
-        return ok;
-    }
-
     static bool run(const QString& program, const QStringList& arguments)
     {
         QProcess process;

@@ -25,6 +25,7 @@
 
 #include "ChildProcess.h"
 #include "EngineTestSupport.h"
+#include "LoopbackPorts.h"
 #include "EventWait.h"
 #include "PulseAudioServer.h"
 #include "VexaGstBaseGraph.h"
@@ -49,38 +50,13 @@ private:
     std::unique_ptr<PulseAudioServer> m_server;
 };
 
-// A port no one listens on right now, of the given socket type, on loopback.
-inline int freeLoopbackPort(int type = SOCK_DGRAM)
-{
-    const int fd = socket(AF_INET, type, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    int port = -1;
-    socklen_t length = sizeof(address);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
-        && getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(fd);
-    return port;
-}
-
 // Waits until something accepts TCP connections on the loopback port.
 inline bool waitForTcpListener(int port, int timeoutMs = 20000)
 {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs) {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-        close(fd);
-        if (connected) {
+        if (loopbackAccepts(port)) {
             return true;
         }
         QThread::msleep(50);

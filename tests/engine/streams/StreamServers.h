@@ -17,24 +17,11 @@
 
 #include "ChildProcess.h"
 #include "EngineTestSupport.h"
+#include "LoopbackPorts.h"
 #include "RecordTestSupport.h"
 #include "VexaGstLog.h"
 
 namespace lumi::test {
-
-// A port nobody listens on right now (TCP and UDP).
-inline int freePort(int type = SOCK_STREAM)
-{
-    const int fd = ::socket(AF_INET, type, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 // Whether a program holds that UDP port of the loopback (a bind of our own is refused).
 inline bool udpPortTaken(int port)
@@ -80,7 +67,10 @@ private:
 // nginx with the RTMP module: application "live", every stream recorded to <dir>/<key>.flv.
 class NginxRtmp {
 public:
-    explicit NginxRtmp(const QString& dir) : m_dir(dir), m_port(freePort()) { QDir().mkpath(dir + "/rec"); }
+    explicit NginxRtmp(const QString& dir) : m_dir(dir), m_port(freeLoopbackPort(SOCK_STREAM))
+    {
+        QDir().mkpath(dir + "/rec");
+    }
     bool start()
     {
         QFile config(m_dir + "/nginx.conf");
@@ -117,7 +107,7 @@ private:
 // Receives a body of POST requests (chunked or not) into a file.
 class HttpReceiver {
 public:
-    explicit HttpReceiver(const QString& dir) : m_dir(dir), m_port(freePort()) {}
+    explicit HttpReceiver(const QString& dir) : m_dir(dir), m_port(freeLoopbackPort(SOCK_STREAM)) {}
     bool start()
     {
         QFile script(m_dir + "/receiver.py");

@@ -160,7 +160,7 @@ protected:
     // that long; what the receiver wrote, probed (not ok when the receiver did not start).
     ProbedFile publishRtpTs(const QString& name, int milliseconds)
     {
-        const int port = freePort(SOCK_DGRAM);
+        const int port = freeLoopbackPort(SOCK_DGRAM);
         const QString file = m_dir.filePath(name);
         ReceiverPipeline receiver(QStringLiteral("udpsrc port=%1 caps=\"application/x-rtp,media=video,clock-rate=90000,"
                                                  "encoding-name=MP2T,payload=33\" ! rtpmp2tdepay ! filesink location=%2")
@@ -242,8 +242,8 @@ TEST_F(StreamTest, FtlReachesTheIngestAndTheKeyStaysOutOfTheLog)
     const QByteArray secret = "FtlSecretKey9Z";
     FakeFtlIngest ingest(4711, secret.toStdString());
     ASSERT_TRUE(ingest.start());
-    const int videoPort = freePort(SOCK_DGRAM);
-    const int audioPort = freePort(SOCK_DGRAM);
+    const int videoPort = freeLoopbackPort(SOCK_DGRAM);
+    const int audioPort = freeLoopbackPort(SOCK_DGRAM);
     ingest.forward(96, videoPort);
     ingest.forward(97, audioPort);
     const QString file = m_dir.filePath(QStringLiteral("ftl.mkv"));
@@ -272,7 +272,7 @@ TEST_F(StreamTest, FtlReachesTheIngestAndTheKeyStaysOutOfTheLog)
 
 TEST_F(StreamTest, RtpOverUdpReachesAReceivingPipeline)
 {
-    const int port = freePort(SOCK_DGRAM);
+    const int port = freeLoopbackPort(SOCK_DGRAM);
     const QString file = m_dir.filePath(QStringLiteral("rtp.ts"));
     ReceiverPipeline receiver(QStringLiteral("udpsrc port=%1 caps=\"application/x-rtp,media=video,clock-rate=90000,"
                                              "encoding-name=MP2T,payload=33\" ! rtpmp2tdepay ! filesink location=%2")
@@ -324,7 +324,7 @@ TEST_F(StreamTest, RtpOverHttpReachesAnHttpServer)
 TEST_F(StreamTest, SrtReachesSrtLiveTransmit)
 {
     // The receiver listens and writes what comes; the graph's output calls it.
-    const int port = freePort(SOCK_DGRAM);
+    const int port = freeLoopbackPort(SOCK_DGRAM);
     const QString file = m_dir.filePath(QStringLiteral("srt.ts"));
     TestProcess receiver;
     ASSERT_TRUE(receiver.start(QStringLiteral("srt-live-transmit"),
@@ -344,7 +344,7 @@ TEST_F(StreamTest, SrtReachesSrtLiveTransmit)
 
 TEST_F(StreamTest, RtspServesTwoClientsAndRefusesAWrongPath)
 {
-    const int port = freePort();
+    const int port = freeLoopbackPort(SOCK_STREAM);
     const int server = m_graph->addRtspServer(port);
     ASSERT_GE(server, 0);
     // A second server on the same port cannot listen.
@@ -415,7 +415,7 @@ TEST_F(StreamTest, RtspServesTwoClientsAndRefusesAWrongPath)
 // find no picture (no size) while it looks at the stream and record the sound alone.
 TEST_F(StreamTest, AnRtspClientJoiningBetweenKeyFramesGetsThePicture)
 {
-    const int port = freePort();
+    const int port = freeLoopbackPort(SOCK_STREAM);
     const int server = m_graph->addRtspServer(port);
     ASSERT_GE(server, 0);
     const int encoder = m_graph->addEncoder(h264AacProfile(kSize, 1000, 1800));
@@ -454,7 +454,7 @@ TEST_F(StreamTest, AnRtspClientJoiningBetweenKeyFramesGetsThePicture)
 
 TEST_F(StreamTest, AFailedRtspMountLeavesNothingAttached)
 {
-    const int server = m_graph->addRtspServer(freePort());
+    const int server = m_graph->addRtspServer(freeLoopbackPort(SOCK_STREAM));
     ASSERT_GE(server, 0);
     const int encoder = m_graph->addEncoder(h264AacProfile(QSize(320, 180)));
     // A mount path the server cannot serve: both outputs go, the encoder is free again.
@@ -492,7 +492,7 @@ TEST_F(StreamTest, RtspAccessComesFromTheSettings)
     access.userName = QStringLiteral("viewer");
     access.password = QStringLiteral("p4ss");
     m_graph->setRtspServerAccess(access);
-    const int port = freePort();
+    const int port = freeLoopbackPort(SOCK_STREAM);
     const int server = m_graph->addRtspServer(port);
     ASSERT_GE(server, 0);
     const int encoder2 = m_graph->addEncoder(h264AacProfile(QSize(320, 180)));
@@ -1091,7 +1091,7 @@ TEST_F(StreamTest, BadRequestsAreRefused)
     EXPECT_TRUE(m_graph->checkStreamParam(pcmu, mulaw));
     EXPECT_FALSE(m_graph->checkStreamParam(srt, mulaw));
     // RTSP takes mu-law only at 8000 Hz mono.
-    const int server = m_graph->addRtspServer(freePort());
+    const int server = m_graph->addRtspServer(freeLoopbackPort(SOCK_STREAM));
     ASSERT_GE(server, 0);
     const int stereoMulaw = m_graph->addEncoder(h264MulawProfile(QSize(320, 180), 8000, 2));
     EXPECT_FALSE(m_graph->checkRtspStreamParam(rtsp, m_graph->findRtspServer(server, false), stereoMulaw));
@@ -1113,14 +1113,15 @@ TEST_F(StreamTest, OutputsRemovedBeforeTheirFirstDataGoAndTheSoundFlowsOn)
     };
     std::vector<Case> cases;
     auto rtmp = std::make_unique<VexaGstRtmpStreamParam>();
-    rtmp->setRtmpStream(QStringLiteral("rtmp://127.0.0.1:%1/live").arg(freePort()), QStringLiteral("key"));
+    rtmp->setRtmpStream(QStringLiteral("rtmp://127.0.0.1:%1/live").arg(freeLoopbackPort(SOCK_STREAM)),
+                        QStringLiteral("key"));
     cases.push_back({std::move(rtmp), h264AacProfile(QSize(320, 180))});
     auto srt = std::make_unique<VexaGstSrtStreamParam>();
-    srt->setSrtStream(QStringLiteral("127.0.0.1"), freePort(SOCK_DGRAM));
+    srt->setSrtStream(QStringLiteral("127.0.0.1"), freeLoopbackPort(SOCK_DGRAM));
     cases.push_back({std::move(srt), h264AacProfile(QSize(320, 180))});
     auto rtp = std::make_unique<VexaGstRtpOverUdpStreamParam>();
     rtp->setRtpOverUdpStream(VexaGstRtpStreamParam::PAYLOAD_TYPE_MP2T, QStringLiteral("127.0.0.1"),
-                             freePort(SOCK_DGRAM));
+                             freeLoopbackPort(SOCK_DGRAM));
     cases.push_back({std::move(rtp), h264AacProfile(QSize(320, 180))});
     for (Case& c : cases) {
         SCOPED_TRACE(c.param->toString().toStdString());
@@ -1187,13 +1188,13 @@ TEST_F(StreamTest, AStreamRemovedWhileOnlyItsSoundHadComeIsReportedRemoved)
          [] {
              auto rtp = std::make_unique<VexaGstRtpOverUdpStreamParam>();
              rtp->setRtpOverUdpStream(VexaGstRtpStreamParam::PAYLOAD_TYPE_MP2T, QStringLiteral("127.0.0.1"),
-                                      freePort(SOCK_DGRAM));
+                                      freeLoopbackPort(SOCK_DGRAM));
              return std::unique_ptr<VexaGstStreamParam>(std::move(rtp));
          }},
         {"SRT",
          [] {
              auto srt = std::make_unique<VexaGstSrtStreamParam>();
-             srt->setSrtStream(QStringLiteral("127.0.0.1"), freePort(SOCK_DGRAM));
+             srt->setSrtStream(QStringLiteral("127.0.0.1"), freeLoopbackPort(SOCK_DGRAM));
              return std::unique_ptr<VexaGstStreamParam>(std::move(srt));
          }},
     };
@@ -1262,8 +1263,8 @@ TEST_F(StreamTest, AStreamRemovedWhileOnlyItsSoundHadComeIsReportedRemoved)
 TEST_F(StreamTest, UnreachableAndStalledServersFailWithinABound)
 {
     // A closed port, and a server that accepts and never answers.
-    const int closed = freePort();
-    const int stalledPort = freePort();
+    const int closed = freeLoopbackPort(SOCK_STREAM);
+    const int stalledPort = freeLoopbackPort(SOCK_STREAM);
     const int stalled = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -1289,7 +1290,7 @@ TEST_F(StreamTest, UnreachableAndStalledServersFailWithinABound)
     }
     // SRT has no status of its own: its failure must only leave the graph running.
     auto srt = std::make_unique<VexaGstSrtStreamParam>();
-    srt->setSrtStream(QStringLiteral("127.0.0.1"), freePort(SOCK_DGRAM));
+    srt->setSrtStream(QStringLiteral("127.0.0.1"), freeLoopbackPort(SOCK_DGRAM));
     cases.push_back({std::move(srt), h264AacProfile(QSize(320, 180)), -1});
     // The SRT sink's failures the engine log holds.
     const auto srtFailures = [] { return engineLogCount("error from srtserversink"); };
