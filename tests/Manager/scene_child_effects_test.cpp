@@ -16,6 +16,7 @@
 
 #include "GlobalSettingController.h"
 #include "SceneManager.h"
+#include "ScenePreviewSuite.h"
 #include "SceneTestSupport.h"
 #include "Tool.h"
 #include "VexaGstBgRemovalParam.h"
@@ -26,6 +27,8 @@
 using lumi::test::cameraPath;
 using lumi::test::configFilePath;
 using lumi::test::LogCapture;
+using lumi::test::installFaceModel;
+using lumi::test::ScenePreviewSuite;
 using lumi::test::waitUntil;
 
 namespace {
@@ -47,45 +50,24 @@ QVariant stored(int scene, const QString& child, const QString& key)
     return ini.value(QStringLiteral("Profile/%1/%2/%3/%4").arg(kProfile).arg(scene).arg(child, key));
 }
 
-class SceneChildEffects : public ::testing::Test {
+class SceneChildEffects : public ScenePreviewSuite<SceneChildEffects> {
 protected:
     static void SetUpTestSuite()
     {
-        widget = new QWidget();
-        widget->resize(320, 180);
-        widget->setAttribute(Qt::WA_NativeWindow);
-        widget->show();
-        QTest::qWaitForWindowExposed(widget);
+        showPreview();
         SceneManager* scenes = SceneManager::singleton();
-        QObject::connect(scenes, &SceneManager::graphRun, [] { ++graphRuns; });
         scenes->setDeviceControllerFactory(
             [](const QString&) -> std::unique_ptr<VexaGstDeviceController> { return std::make_unique<QuietController>(); });
-        // The face-analysis model counts as installed (a model file and the package).
-        const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        QDir().mkpath(appData + QStringLiteral("/EffectResource/params/models"));
-        QFile model(appData + QStringLiteral("/EffectResource/params/models/model.bin"));
-        ASSERT_TRUE(model.open(QIODevice::WriteOnly));
-        model.write("model");
-        model.close();
-        QFile package(appData + QStringLiteral("/EffectResource/20210407.zip"));
-        ASSERT_TRUE(package.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(package.resize(Tool::kAiModelArchiveSize)); // sparse: the package's size
-        package.close();
-        GlobalSettingController::singleton()->setProfileList({kProfile});
-        ASSERT_TRUE(scenes->loadCurrentProfile());
-        ASSERT_TRUE(scenes->setPipGraphResolutionIndex(2)); // 1280x720 output
-        ASSERT_TRUE(scenes->startGraph(widget));
-        ASSERT_TRUE(waitUntil([] { return graphRuns > 0; }, 30000));
+        ASSERT_NO_FATAL_FAILURE(installFaceModel());
+        ASSERT_NO_FATAL_FAILURE(runProfileGraph(kProfile));
         // Every camera of the profile gets its source; A's is in the current scene's mixer.
         const QString a = cameraPath(QStringLiteral("Fx Cam A"));
         ASSERT_TRUE(waitUntil([scenes, a] { return scenes->attachedSources().contains(a); }, 30000));
     }
     static void TearDownTestSuite()
     {
-        SceneManager::singleton()->stopGraph();
+        ScenePreviewSuite::TearDownTestSuite();
         SceneManager::singleton()->setDeviceControllerFactory(nullptr);
-        delete widget;
-        widget = nullptr;
     }
 
     // The child's record in each of the three scenes (a default record where it is missing).
@@ -113,12 +95,7 @@ protected:
     SceneManager* scenes = SceneManager::singleton();
     QString a = cameraPath(QStringLiteral("Fx Cam A"));
     QString b = cameraPath(QStringLiteral("Fx Cam B"));
-    static QWidget* widget;
-    static std::atomic<int> graphRuns;
 };
-
-QWidget* SceneChildEffects::widget = nullptr;
-std::atomic<int> SceneChildEffects::graphRuns{0};
 
 } // namespace
 

@@ -19,6 +19,7 @@
 
 #include "GlobalSettingController.h"
 #include "SceneManager.h"
+#include "ScenePreviewSuite.h"
 #include "SceneTestSupport.h"
 #include "VexaGstDeviceController.h"
 #include "VexaGstDeviceMonitor.h"
@@ -26,6 +27,7 @@
 #include "VexaGstPipGraph.h"
 
 using lumi::test::cameraPath;
+using lumi::test::ScenePreviewSuite;
 using lumi::test::waitUntil;
 
 namespace {
@@ -232,16 +234,11 @@ QRect expectedRect(const SCENE_CHILD_INFO& c)
     return QRect(int(c.fPosX * 1280.0f), int(c.fPosY * 720.0f), int(1280.0f * c.fWidth), int(c.fHeight * 720.0f));
 }
 
-class SceneChildren : public ::testing::Test {
+class SceneChildren : public ScenePreviewSuite<SceneChildren> {
 protected:
     static void SetUpTestSuite()
     {
-        widget = new QWidget();
-        widget->resize(320, 180);
-        widget->setAttribute(Qt::WA_NativeWindow);
-        widget->show();
-        QTest::qWaitForWindowExposed(widget);
-        QObject::connect(SceneManager::singleton(), &SceneManager::graphRun, [] { ++graphRuns; });
+        showPreview();
         SceneManager::singleton()->setDeviceControllerFactory(
             [](const QString& product) -> std::unique_ptr<VexaGstDeviceController> {
                 if (product == QLatin1String("SceneTestCam")) {
@@ -249,12 +246,6 @@ protected:
                 }
                 return nullptr;
             });
-    }
-    static void TearDownTestSuite()
-    {
-        SceneManager::singleton()->stopGraph();
-        delete widget;
-        widget = nullptr;
     }
 
     SceneManager* scenes = SceneManager::singleton();
@@ -333,13 +324,9 @@ protected:
         return count;
     }
 
-    static QWidget* widget;
-    static std::atomic<int> graphRuns;
     static QString full, corner, spare; // the cameras of slots 1 and 2 of scene 1, and the third
 };
 
-QWidget* SceneChildren::widget = nullptr;
-std::atomic<int> SceneChildren::graphRuns{0};
 QString SceneChildren::full;
 QString SceneChildren::corner;
 QString SceneChildren::spare;

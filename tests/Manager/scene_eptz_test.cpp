@@ -14,11 +14,14 @@
 
 #include "GlobalSettingController.h"
 #include "SceneManager.h"
+#include "ScenePreviewSuite.h"
 #include "SceneTestSupport.h"
 #include "Tool.h"
 #include "VexaGstPipGraph.h"
 
 using lumi::test::cameraPath;
+using lumi::test::installFaceModel;
+using lumi::test::ScenePreviewSuite;
 using lumi::test::waitUntil;
 using Medora::VexaGstTransformationParam;
 
@@ -35,41 +38,15 @@ const QByteArray kCameras = "Eptz Cam A:1234:5678:YUY2/1920x1080@15\nEptz Cam B:
                                          << ") instead of (" << x << ", " << y << ", " << w << ", " << h << ")";
 }
 
-class SceneEptz : public ::testing::Test {
+class SceneEptz : public ScenePreviewSuite<SceneEptz> {
 protected:
     static void SetUpTestSuite()
     {
-        widget = new QWidget();
-        widget->resize(320, 180);
-        widget->setAttribute(Qt::WA_NativeWindow);
-        widget->show();
-        QTest::qWaitForWindowExposed(widget);
+        showPreview();
+        ASSERT_NO_FATAL_FAILURE(installFaceModel());
+        ASSERT_NO_FATAL_FAILURE(runProfileGraph(QStringLiteral("LAB_IMG_LIVE_STREAM")));
         SceneManager* scenes = SceneManager::singleton();
-        QObject::connect(scenes, &SceneManager::graphRun, [] { ++graphRuns; });
-        // The face-analysis model counts as installed (a model file and the package), so that
-        // the cameras get the model folder that the detectors need.
-        const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        QDir().mkpath(appData + QStringLiteral("/EffectResource/params/models"));
-        QFile model(appData + QStringLiteral("/EffectResource/params/models/model.bin"));
-        ASSERT_TRUE(model.open(QIODevice::WriteOnly));
-        model.write("model");
-        model.close();
-        QFile package(appData + QStringLiteral("/EffectResource/20210407.zip"));
-        ASSERT_TRUE(package.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(package.resize(Tool::kAiModelArchiveSize)); // sparse: the package's size
-        package.close();
-        GlobalSettingController::singleton()->setProfileList({QStringLiteral("LAB_IMG_LIVE_STREAM")});
-        ASSERT_TRUE(scenes->loadCurrentProfile());
-        ASSERT_TRUE(scenes->setPipGraphResolutionIndex(2)); // 1280x720 output
-        ASSERT_TRUE(scenes->startGraph(widget));
-        ASSERT_TRUE(waitUntil([] { return graphRuns > 0; }, 30000));
         ASSERT_TRUE(waitUntil([scenes] { return scenes->attachedSources().size() == 2; }, 30000));
-    }
-    static void TearDownTestSuite()
-    {
-        SceneManager::singleton()->stopGraph();
-        delete widget;
-        widget = nullptr;
     }
 
     SCENE_CHILD_INFO child(const QString& id)
@@ -105,12 +82,7 @@ protected:
     SceneManager* scenes = SceneManager::singleton();
     QString a = cameraPath(QStringLiteral("Eptz Cam A"));
     QString b = cameraPath(QStringLiteral("Eptz Cam B"));
-    static QWidget* widget;
-    static std::atomic<int> graphRuns;
 };
-
-QWidget* SceneEptz::widget = nullptr;
-std::atomic<int> SceneEptz::graphRuns{0};
 
 } // namespace
 

@@ -16,12 +16,14 @@
 #include "GlobalSettingController.h"
 #include "GraphOutputTap.h"
 #include "SceneManager.h"
+#include "ScenePreviewSuite.h"
 #include "SceneTestSupport.h"
 #include "VexaGstPipGraph.h"
 #include "VexaGstRenderer.h"
 
 using lumi::test::cameraPath;
 using lumi::test::LogCapture;
+using lumi::test::ScenePreviewSuite;
 using lumi::test::waitUntil;
 
 namespace {
@@ -44,22 +46,11 @@ bool near(QRgb actual, QRgb expected, int tolerance)
            && std::abs(qBlue(actual) - qBlue(expected)) <= tolerance;
 }
 
-class SceneGraph : public ::testing::Test {
+class SceneGraph : public ScenePreviewSuite<SceneGraph> {
 protected:
     static void SetUpTestSuite()
     {
-        widget = new QWidget();
-        widget->resize(320, 180);
-        widget->setAttribute(Qt::WA_NativeWindow);
-        widget->show();
-        QTest::qWaitForWindowExposed(widget);
-        QObject::connect(SceneManager::singleton(), &SceneManager::graphRun, [] { ++graphRuns; });
-    }
-    static void TearDownTestSuite()
-    {
-        SceneManager::singleton()->stopGraph();
-        delete widget;
-        widget = nullptr;
+        showPreview();
     }
 
     SceneManager* scenes = SceneManager::singleton();
@@ -99,12 +90,8 @@ protected:
     // The preview's picture, as the screen shows the widget's native window.
     static QImage grab() { return QGuiApplication::primaryScreen()->grabWindow(widget->winId()).toImage(); }
 
-    static QWidget* widget;
-    static std::atomic<int> graphRuns;
 };
 
-QWidget* SceneGraph::widget = nullptr;
-std::atomic<int> SceneGraph::graphRuns{0};
 
 // The top row of the colour bars: white, yellow, cyan, green, magenta, red, blue.
 const QRgb kBars[] = {qRgb(255, 255, 255), qRgb(255, 255, 0), qRgb(0, 255, 255), qRgb(0, 255, 0),

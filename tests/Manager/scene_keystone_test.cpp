@@ -17,12 +17,14 @@
 
 #include "GlobalSettingController.h"
 #include "SceneManager.h"
+#include "ScenePreviewSuite.h"
 #include "SceneTestSupport.h"
 #include "SyntheticSheet.h"
 #include "VexaGstKeystoneCorrectionParam.h"
 #include "VexaGstPipGraph.h"
 
 using lumi::test::cameraPath;
+using lumi::test::ScenePreviewSuite;
 using lumi::test::waitUntil;
 
 namespace {
@@ -57,31 +59,16 @@ bool near(const Medora::VexaGstQuad& quad, const std::array<cv::Point2d, 4>& cor
     return true;
 }
 
-class SceneKeystone : public ::testing::Test {
+class SceneKeystone : public ScenePreviewSuite<SceneKeystone> {
 protected:
     static void SetUpTestSuite()
     {
-        widget = new QWidget();
-        widget->resize(320, 180);
-        widget->setAttribute(Qt::WA_NativeWindow);
-        widget->show();
-        QTest::qWaitForWindowExposed(widget);
+        showPreview();
         SceneManager* scenes = SceneManager::singleton();
-        QObject::connect(scenes, &SceneManager::graphRun, [] { ++graphRuns; });
         QObject::connect(scenes, &SceneManager::updateKeystoneCorrectionUI,
                          [](QString, int state) { states.append(state); });
-        GlobalSettingController::singleton()->setProfileList({QStringLiteral("LAB_IMG_LIVE_STREAM")});
-        ASSERT_TRUE(scenes->loadCurrentProfile());
-        ASSERT_TRUE(scenes->setPipGraphResolutionIndex(2));
-        ASSERT_TRUE(scenes->startGraph(widget));
-        ASSERT_TRUE(waitUntil([] { return graphRuns > 0; }, 30000));
+        ASSERT_NO_FATAL_FAILURE(runProfileGraph(QStringLiteral("LAB_IMG_LIVE_STREAM")));
         ASSERT_TRUE(waitUntil([scenes] { return scenes->attachedSources().size() == 1; }, 30000));
-    }
-    static void TearDownTestSuite()
-    {
-        SceneManager::singleton()->stopGraph();
-        delete widget;
-        widget = nullptr;
     }
 
     SCENE_CHILD_INFO child(const QString& id)
@@ -119,13 +106,9 @@ protected:
 
     SceneManager* scenes = SceneManager::singleton();
     QString sheet = cameraPath(QStringLiteral("Sheet Cam"));
-    static QWidget* widget;
-    static std::atomic<int> graphRuns;
     static QList<int> states;
 };
 
-QWidget* SceneKeystone::widget = nullptr;
-std::atomic<int> SceneKeystone::graphRuns{0};
 QList<int> SceneKeystone::states;
 
 std::array<cv::Point2d, 4> g_firstCorners;

@@ -16,12 +16,14 @@
 #include "GlobalSettingController.h"
 #include "MacDeviceManager.h"
 #include "SceneManager.h"
+#include "ScenePreviewSuite.h"
 #include "SceneTestSupport.h"
 #include "VexaGstPipGraph.h"
 #include "VirtualCameraEventHandler.h"
 #include "dalrelay/VcamClient.h"
 
 using lumi::test::LogCapture;
+using lumi::test::ScenePreviewSuite;
 using lumi::test::waitUntil;
 
 namespace {
@@ -58,17 +60,12 @@ QImage bgraImage(const std::vector<uint8_t>& frame, QSize size)
     return QImage(frame.data(), size.width(), size.height(), QImage::Format_ARGB32).copy();
 }
 
-class SceneOutputs : public ::testing::Test {
+class SceneOutputs : public ScenePreviewSuite<SceneOutputs> {
 protected:
     static void SetUpTestSuite()
     {
-        widget = new QWidget();
-        widget->resize(320, 180);
-        widget->setAttribute(Qt::WA_NativeWindow);
-        widget->show();
-        QTest::qWaitForWindowExposed(widget);
+        showPreview();
         SceneManager* scenes = SceneManager::singleton();
-        QObject::connect(scenes, &SceneManager::graphRun, [] { ++graphRuns; });
         // The main window as the virtual camera commands see it: initialised, shown, the
         // permission flow passed; its graph start runs the graph on the preview.
         SceneManager::VirtualCameraWindow window;
@@ -87,9 +84,7 @@ protected:
     static void TearDownTestSuite()
     {
         VirtualCameraEventHandler::singleton()->disConnectSignals();
-        SceneManager::singleton()->stopGraph();
-        delete widget;
-        widget = nullptr;
+        ScenePreviewSuite::TearDownTestSuite();
     }
 
     // Starts the graph (when none runs) and waits for the camera's picture in the mixer.
@@ -107,12 +102,8 @@ protected:
     }
 
     SceneManager* scenes = SceneManager::singleton();
-    static QWidget* widget;
-    static std::atomic<int> graphRuns;
 };
 
-QWidget* SceneOutputs::widget = nullptr;
-std::atomic<int> SceneOutputs::graphRuns{0};
 
 } // namespace
 

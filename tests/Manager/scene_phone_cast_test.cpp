@@ -19,10 +19,12 @@
 #include "GlobalSettingController.h"
 #include "PulseAudioServer.h"
 #include "SceneManager.h"
+#include "ScenePreviewSuite.h"
 #include "SceneTestSupport.h"
 #include "VexaGstPipGraph.h"
 
 using lumi::test::LogCapture;
+using lumi::test::ScenePreviewSuite;
 using lumi::test::waitUntil;
 
 namespace {
@@ -70,31 +72,16 @@ bool isRed(QRgb pixel)
     return qRed(pixel) > 180 && qGreen(pixel) < 80 && qBlue(pixel) < 80;
 }
 
-class PhoneCast : public ::testing::Test {
+class PhoneCast : public ScenePreviewSuite<PhoneCast> {
 protected:
     static void SetUpTestSuite()
     {
-        widget = new QWidget();
-        widget->resize(320, 180);
-        widget->setAttribute(Qt::WA_NativeWindow);
-        widget->show();
-        QTest::qWaitForWindowExposed(widget);
+        showPreview();
         SceneManager* scenes = SceneManager::singleton();
-        QObject::connect(scenes, &SceneManager::graphRun, [] { ++graphRuns; });
         QObject::connect(scenes, &SceneManager::srtSourceAdd, [] { ++castsShown; });
-        GlobalSettingController::singleton()->setProfileList({QStringLiteral("LAB_IMG_LIVE_STREAM")});
-        ASSERT_TRUE(scenes->loadCurrentProfile());
-        ASSERT_TRUE(scenes->setPipGraphResolutionIndex(2)); // 1280x720
-        ASSERT_TRUE(scenes->startGraph(widget));
-        ASSERT_TRUE(waitUntil([] { return graphRuns > 0; }, 30000));
+        ASSERT_NO_FATAL_FAILURE(runProfileGraph(QStringLiteral("LAB_IMG_LIVE_STREAM")));
         ASSERT_TRUE(waitUntil([scenes] { return scenes->attachedSources().size() == 1; }, 20000));
         scenes->setCurrentChildIndex(0);
-    }
-    static void TearDownTestSuite()
-    {
-        SceneManager::singleton()->stopGraph();
-        delete widget;
-        widget = nullptr;
     }
 
     SCENE_CHILD_INFO selected()
@@ -118,13 +105,9 @@ protected:
     }
 
     SceneManager* scenes = SceneManager::singleton();
-    static QWidget* widget;
-    static std::atomic<int> graphRuns;
     static std::atomic<int> castsShown;
 };
 
-QWidget* PhoneCast::widget = nullptr;
-std::atomic<int> PhoneCast::graphRuns{0};
 std::atomic<int> PhoneCast::castsShown{0};
 
 } // namespace
