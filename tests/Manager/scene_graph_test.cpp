@@ -13,6 +13,7 @@
 #include <malloc.h>
 #include <vector>
 
+#include "BinElements.h"
 #include "GlobalSettingController.h"
 #include "GraphOutputTap.h"
 #include "SceneManager.h"
@@ -366,18 +367,12 @@ void holdPads(const std::vector<GstPad*>& pads, int ms)
 void fillTheGraphsQueuesAndPools(GstElement* pipeline, GstElement* tee)
 {
     std::vector<GstPad*> queues;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline));
-    GValue item = G_VALUE_INIT;
-    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        GstElement* element = GST_ELEMENT(g_value_get_object(&item));
-        GstElementFactory* factory = gst_element_get_factory(element);
-        if (factory && g_str_equal(GST_OBJECT_NAME(factory), "queue")) {
+    lumi::test::visitElements(pipeline, [&](GstElement* element) {
+        if (lumi::test::madeBy(element, "queue")) {
             queues.push_back(gst_element_get_static_pad(element, "src"));
         }
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
+        return true;
+    });
     holdPads(queues, 2000);
     for (GstPad* pad : queues) {
         gst_object_unref(pad);

@@ -1,6 +1,6 @@
 // What the picture-in-picture graph tests share: the process set-up (Qt application and
 // engine), a fixture that builds an OpenGL graph over a black background at 30 frames a
-// second and runs it, placements, and a count of a pipeline's elements.
+// second and runs it, placements, and (BinElements.h) a count of a pipeline's elements.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <gst/gst.h>
 #include <memory>
 
+#include "BinElements.h"
 #include "EngineTestSupport.h"
 #include "GraphOutputTap.h"
 #include "VexaGstCommon.h"
@@ -59,37 +60,6 @@ inline VexaGstOverlayParam placement(int x, int y, int width, int height, int ro
     p.rotate = static_cast<VexaGstOverlayParam::SOURCE_ROTATE>(rotate);
     p.crop = crop;
     return p;
-}
-
-// Every element in the bin and its bins below.
-inline int elementCount(GstElement* bin)
-{
-    int count = 0;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
-    GValue item = G_VALUE_INIT;
-    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        ++count;
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
-    return count;
-}
-
-// The elements of that factory in the bin and its bins below.
-inline int countElements(GstElement* bin, const char* factory)
-{
-    int count = 0;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
-    GValue item = G_VALUE_INIT;
-    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        GstElementFactory* made = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item)));
-        count += made && g_str_equal(GST_OBJECT_NAME(made), factory) ? 1 : 0;
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
-    return count;
 }
 
 } // namespace lumi::test

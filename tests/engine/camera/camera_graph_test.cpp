@@ -98,18 +98,12 @@ using lumi::test::waitFor;
 QList<GstElement*> elementsOf(GstElement* pipeline, const char* factory)
 {
     QList<GstElement*> found;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline));
-    GValue item = G_VALUE_INIT;
-    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        auto* element = GST_ELEMENT(g_value_get_object(&item));
-        GstElementFactory* made = gst_element_get_factory(element);
-        if (made && g_str_equal(GST_OBJECT_NAME(made), factory)) {
+    lumi::test::visitElements(pipeline, [&](GstElement* element) {
+        if (lumi::test::madeBy(element, factory)) {
             found.append(GST_ELEMENT(gst_object_ref(element)));
         }
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
+        return true;
+    });
     return found;
 }
 

@@ -11,6 +11,7 @@
 #include <gst/gst.h>
 
 #include "devices/AudioDevice.h"
+#include "BinElements.h"
 #include "PulseAudioServer.h"
 #include "RecordTestSupport.h"
 #include "TestTimeScale.h"
@@ -370,18 +371,7 @@ TEST_F(RecordTest, BadRequestsAreRefusedBeforeAnythingIsAttached)
     auto graph = startMixedGraph();
     ASSERT_TRUE(graph);
     StatusLog log(graph.get());
-    const int elements = [&] {
-        int count = 0;
-        GstIterator* it = gst_bin_iterate_recurse(GST_BIN(graph->pipeline()));
-        GValue item = G_VALUE_INIT;
-        while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-            ++count;
-            g_value_reset(&item);
-        }
-        g_value_unset(&item);
-        gst_iterator_free(it);
-        return count;
-    }();
+    const int elements = elementCount(graph->pipeline());
     const int good = graph->addEncoder(h264AacProfile(QSize(640, 360)));
     auto profileWith = [](const std::function<void(Medora::Encoder::SoftwareH264EncodingProfile&)>& change) {
         Medora::Encoder::SoftwareH264EncodingProfile video;
@@ -450,16 +440,7 @@ TEST_F(RecordTest, BadRequestsAreRefusedBeforeAnythingIsAttached)
     }
     serveEvents(1000);
     EXPECT_EQ(graph->captureVideoTee(), nullptr);
-    int after = 0;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(graph->pipeline()));
-    GValue item = G_VALUE_INIT;
-    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        ++after;
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
-    EXPECT_EQ(after, elements);
+    EXPECT_EQ(elementCount(graph->pipeline()), elements);
     EXPECT_FALSE(QFileInfo::exists(fine));
     for (int id = 0; id < 20; ++id) {
         EXPECT_EQ(log.addedCount(ADD_SINK_OK, id) + log.addedCount(ADD_SINK_FAILED, id), 0);
@@ -493,18 +474,7 @@ TEST_F(RecordTest, AnAttachWithoutVideoPadFailsAndLeavesNothing)
     ASSERT_TRUE(graph->runGraph());
     ASSERT_TRUE(waitEvents([&] { return graph->isGraphRunning(); }, 20000));
     StatusLog log(graph.get());
-    const int baseline = [&] {
-        int count = 0;
-        GstIterator* it = gst_bin_iterate_recurse(GST_BIN(graph->pipeline()));
-        GValue item = G_VALUE_INIT;
-        while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-            ++count;
-            g_value_reset(&item);
-        }
-        g_value_unset(&item);
-        gst_iterator_free(it);
-        return count;
-    }();
+    const int baseline = elementCount(graph->pipeline());
     const int encoder = graph->addEncoder(h264AacProfile(QSize(320, 180)));
     VexaGstRecordParam param(FILE_FORMAT_MKV, m_dir.filePath(QStringLiteral("none.mkv")));
     const int sink = graph->addRecord(param, encoder);
@@ -516,18 +486,7 @@ TEST_F(RecordTest, AnAttachWithoutVideoPadFailsAndLeavesNothing)
     // The encoder built for the attempt comes apart again; then it can be deleted.
     EXPECT_TRUE(waitEvents([&] { return graph->deleteEncoder(encoder); }, 10000));
     EXPECT_TRUE(waitEvents(
-        [&] {
-            int count = 0;
-            GstIterator* it = gst_bin_iterate_recurse(GST_BIN(graph->pipeline()));
-            GValue item = G_VALUE_INIT;
-            while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-                ++count;
-                g_value_reset(&item);
-            }
-            g_value_unset(&item);
-            gst_iterator_free(it);
-            return count == baseline;
-        },
+        [&] { return elementCount(graph->pipeline()) == baseline; },
         10000));
     EXPECT_EQ(log.deletedCount(DELETE_SINK_OK, sink), 0);
     EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("none.mkv")))) << "the failed attach leaves no file";

@@ -39,18 +39,10 @@ namespace {
 GstElement* findElement(GstElement* bin, const char* factory)
 {
     GstElement* found = nullptr;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
-    GValue item = G_VALUE_INIT;
-    while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        auto* element = GST_ELEMENT(g_value_get_object(&item));
-        GstElementFactory* made = gst_element_get_factory(element);
-        if (made && g_str_equal(GST_OBJECT_NAME(made), factory)) {
-            found = element;
-        }
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
+    lumi::test::visitElements(bin, [&](GstElement* element) {
+        found = lumi::test::madeBy(element, factory) ? element : nullptr;
+        return !found;
+    });
     return found;
 }
 

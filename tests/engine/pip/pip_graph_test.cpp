@@ -243,18 +243,12 @@ bool branchQueueFull(TestPipGraph& graph, int sourceId)
         return false;
     }
     GstElement* queue = nullptr;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(upload));
-    GValue item = G_VALUE_INIT;
-    while (!queue && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        auto* element = GST_ELEMENT(g_value_get_object(&item));
-        GstElementFactory* factory = gst_element_get_factory(element);
-        if (factory && g_str_equal(GST_OBJECT_NAME(factory), "queue")) {
+    lumi::test::visitElements(upload, [&](GstElement* element) {
+        if (lumi::test::madeBy(element, "queue")) {
             queue = GST_ELEMENT(gst_object_ref(element));
         }
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
+        return !queue;
+    });
     if (!queue) {
         return false;
     }

@@ -18,6 +18,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
+#include "BinElements.h"
 #include "CaptureSource.h"
 #include "EngineTestSupport.h"
 #include "GlibLoopBarrier.h"
@@ -371,17 +372,7 @@ TEST_F(ImageSourceTest, JpegAndBmpPickTheirDecoders)
         ASSERT_EQ(checkImage(source, path(c.first)), SOURCE_OK) << c.first;
         EXPECT_EQ(source.getSourceInfo().getSize(), QSize(64, 32)) << c.first;
         ASSERT_TRUE(source.createGraph(m_pipeline));
-        bool found = false;
-        GstIterator* it = gst_bin_iterate_recurse(GST_BIN(source.getSourceElement()));
-        GValue item = G_VALUE_INIT;
-        while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-            GstElementFactory* f = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item)));
-            found = found || g_strcmp0(GST_OBJECT_NAME(f), c.second) == 0;
-            g_value_reset(&item);
-        }
-        g_value_unset(&item);
-        gst_iterator_free(it);
-        EXPECT_TRUE(found) << c.first;
+        EXPECT_GT(lumi::test::countElements(source.getSourceElement(), c.second), 0) << c.first;
         source.removeGraph(m_pipeline);
     }
 }

@@ -24,6 +24,7 @@
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 
+#include "BinElements.h"
 #include "devices/AudioDevice.h"
 #include "FakeFtlIngest.h"
 #include "GraphOutputTap.h"
@@ -831,18 +832,13 @@ private:
     static GstElement* findByFactory(GstElement* pipeline, const char* factoryPrefix)
     {
         GstElement* found = nullptr;
-        GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline));
-        GValue item = G_VALUE_INIT;
-        while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-            auto* element = GST_ELEMENT(g_value_get_object(&item));
+        visitElements(pipeline, [&](GstElement* element) {
             GstElementFactory* factory = gst_element_get_factory(element);
             if (factory && g_str_has_prefix(GST_OBJECT_NAME(factory), factoryPrefix)) {
                 found = GST_ELEMENT(gst_object_ref(element));
             }
-            g_value_reset(&item);
-        }
-        g_value_unset(&item);
-        gst_iterator_free(it);
+            return !found;
+        });
         return found;
     }
     static GstPadProbeReturn onEntering(GstPad*, GstPadProbeInfo* info, gpointer data)

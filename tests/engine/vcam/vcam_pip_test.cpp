@@ -9,6 +9,7 @@
 #include <set>
 
 #include "AttachAndWait.h"
+#include "BinElements.h"
 #include "EngineTestSupport.h"
 #include "MacDeviceManager.h"
 #include "VexaGstGlDisplay.h"
@@ -126,18 +127,12 @@ std::set<GstGLDisplay*> glDisplaysIn(GstElement* bin, int& elements)
 GstElement* virtualCameraBranch(GstElement* pipeline)
 {
     GstElement* branch = nullptr;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline));
-    GValue item = G_VALUE_INIT;
-    while (!branch && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        GstElement* element = GST_ELEMENT(g_value_get_object(&item));
-        GstElementFactory* factory = gst_element_get_factory(element);
-        if (factory && g_str_equal(GST_OBJECT_NAME(factory), "vexavirtualvideosink")) {
+    lumi::test::visitElements(pipeline, [&](GstElement* element) {
+        if (lumi::test::madeBy(element, "vexavirtualvideosink")) {
             branch = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(element)));
         }
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
+        return !branch;
+    });
     return branch;
 }
 

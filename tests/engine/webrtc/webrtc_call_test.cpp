@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <memory>
 
+#include "BinElements.h"
 #include "CameraTestMain.h"
 #include "MosquittoBroker.h"
 #include "RecordTestSupport.h"
@@ -106,33 +107,20 @@ QByteArray rgbOf(const QImage& image)
     return bytes;
 }
 
+// The elements of that factory in the bin, or all of them without a factory.
 int countFactory(GstElement* bin, const char* factory)
 {
-    int count = 0;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
-    GValue item = G_VALUE_INIT;
-    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        GstElementFactory* made = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item)));
-        count += !factory || (made && g_str_equal(GST_OBJECT_NAME(made), factory)) ? 1 : 0;
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
-    return count;
+    return factory ? countElements(bin, factory) : elementCount(bin);
 }
 
 // Pads of every element of the pipeline (request pads left on tees show here).
 int countPads(GstElement* bin)
 {
     int count = 0;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
-    GValue item = G_VALUE_INIT;
-    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        count += GST_ELEMENT(g_value_get_object(&item))->numpads;
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
+    visitElements(bin, [&](GstElement* element) {
+        count += element->numpads;
+        return true;
+    });
     return count;
 }
 
