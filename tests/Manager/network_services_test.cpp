@@ -23,6 +23,7 @@
 #include "AppIdentity.h"
 #include "Manager/DeviceManager.h"
 #include "DockhandCommunicator.h"
+#include "PrivateNetwork.h"
 #include "SceneTestSupport.h"
 #include "ServiceSettings.h"
 #include "VexaGstDeviceMonitor.h"
@@ -388,16 +389,7 @@ TEST(ServiceAddress, IsPickedAgainAtEachStartFromUsableInterfacesOnly)
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("LUMI_IN_NETNS")) {
-        // Run again inside the private network namespace.
-        const QByteArray script = qgetenv("LUMI_SOURCE_DIR") + "/tests/support/run-netns.sh";
-        std::vector<char*> arguments{const_cast<char*>(script.constData())};
-        for (int i = 0; i < argc; ++i) {
-            arguments.push_back(argv[i]);
-        }
-        arguments.push_back(nullptr);
-        execv(script.constData(), arguments.data());
-        perror("run-netns.sh");
+    if (!lumi::test::inPrivateNetwork(argc, argv)) {
         return 1;
     }
     const QString camerasFile =

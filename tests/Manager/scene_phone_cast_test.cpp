@@ -17,6 +17,7 @@
 
 #include "ChildProcess.h"
 #include "GlobalSettingController.h"
+#include "PrivateNetwork.h"
 #include "PulseAudioServer.h"
 #include "SceneManager.h"
 #include "ScenePreviewSuite.h"
@@ -247,16 +248,7 @@ TEST_F(PhoneCast, ACastEndingAsTheGraphStopsIsHandledBeforeTheGraphGoes)
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("LUMI_IN_NETNS")) {
-        // Run again inside the private network namespace.
-        const QByteArray script = qgetenv("LUMI_SOURCE_DIR") + "/tests/support/run-netns.sh";
-        std::vector<char*> arguments{const_cast<char*>(script.constData())};
-        for (int i = 0; i < argc; ++i) {
-            arguments.push_back(argv[i]);
-        }
-        arguments.push_back(nullptr);
-        execv(script.constData(), arguments.data());
-        perror("run-netns.sh");
+    if (!lumi::test::inPrivateNetwork(argc, argv)) {
         return 1;
     }
     return lumi::test::runSceneTests(argc, argv, kCamera, 1);

@@ -25,6 +25,7 @@
 
 #include "AudioDeviceEngine.h"
 #include "AudioDeviceList.h"
+#include "PrivateNetwork.h"
 #include "VoxbridgeTestSupport.h"
 #include "voxbridge/VoiceEngine.h"
 
@@ -1155,17 +1156,7 @@ TEST_F(Engine, PhysicalFormatChangeRestartsAndNotifies)
 
 int main(int argc, char** argv)
 {
-    if (!getenv("LUMI_IN_NETNS")) {
-        // Run again inside a private network namespace.
-        const std::string script = std::string(getenv("LUMI_SOURCE_DIR") ? getenv("LUMI_SOURCE_DIR") : ".")
-                                   + "/tests/support/run-netns.sh";
-        std::vector<char*> arguments{const_cast<char*>(script.c_str())};
-        for (int i = 0; i < argc; ++i) {
-            arguments.push_back(argv[i]);
-        }
-        arguments.push_back(nullptr);
-        execv(script.c_str(), arguments.data());
-        perror("run-netns.sh");
+    if (!lumi::test::inPrivateNetwork(argc, argv)) {
         return 1;
     }
     QCoreApplication app(argc, argv);

@@ -24,6 +24,7 @@
 #include "AudioDevice.h"
 #include "AudioDeviceList.h"
 #include "DeviceObserver.h"
+#include "PrivateNetwork.h"
 #include "PulseAudioServer.h"
 #include "VirtualDriverControl.h"
 #include "SignalKit.h"
@@ -824,17 +825,7 @@ TEST_F(VirtualMicrophone, NoisySpeechComesOutOfTheVirtualMicrophoneClean)
 
 int main(int argc, char** argv)
 {
-    if (!getenv("LUMI_IN_NETNS")) {
-        // Run again inside a private network namespace.
-        const std::string script = std::string(getenv("LUMI_SOURCE_DIR") ? getenv("LUMI_SOURCE_DIR") : ".")
-                                   + "/tests/support/run-netns.sh";
-        std::vector<char*> arguments{const_cast<char*>(script.c_str())};
-        for (int i = 0; i < argc; ++i) {
-            arguments.push_back(argv[i]);
-        }
-        arguments.push_back(nullptr);
-        execv(script.c_str(), arguments.data());
-        perror("run-netns.sh");
+    if (!lumi::test::inPrivateNetwork(argc, argv)) {
         return 1;
     }
     QCoreApplication app(argc, argv);
