@@ -18,6 +18,7 @@
 
 #include <memory>
 
+#include "AnalyticsConsent.h"
 #include "AppIdentity.h"
 #include "GlobalSettingController.h"
 #include "LoopbackHttpServer.h"
@@ -47,13 +48,7 @@ inline int runPanelTests(int argc, char** argv)
     QDir().mkpath(folder);
     lumi::initUiResources();
     collector() = new lumi::test::LoopbackHttpServer();
-    {
-        QSettings store(folder + QStringLiteral("/ga_config.ini"), QSettings::IniFormat);
-        store.setValue(QStringLiteral("Global/allowGa"), QStringLiteral("true"));
-        store.setValue(QStringLiteral("Global/TrackingId"), QStringLiteral("UA-1-1"));
-        store.setValue(QStringLiteral("Global/CollectionUrl"), collector()->url());
-        store.sync();
-    }
+    lumi::test::writeAnalyticsConsent(folder, collector()->url());
     ::testing::InitGoogleTest(&argc, argv);
     if (!LumiscopeGa::singleton()->getAllow()) {
         fprintf(stderr, "analytics consent was not taken from the test's settings\n");

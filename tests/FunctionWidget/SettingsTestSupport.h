@@ -17,6 +17,7 @@
 #include <ostream>
 #include <memory>
 
+#include "AnalyticsConsent.h"
 #include "AppIdentity.h"
 #include "LoopbackHttpServer.h"
 #include "UiResources.h"
@@ -90,14 +91,7 @@ inline int runSettingsTests(int argc, char** argv)
     QDir().mkpath(data);
     lumi::test::LoopbackHttpServer server;
     collector() = &server;
-    {
-        QSettings store(data + "/ga_config.ini", QSettings::IniFormat);
-        store.setIniCodec("UTF-8");
-        store.setValue("Global/allowGa", "true");
-        store.setValue("Global/TrackingId", "UA-12345678-90");
-        store.setValue("Global/CollectionUrl", server.url());
-        store.sync();
-    }
+    lumi::test::writeAnalyticsConsent(data, server.url(), QStringLiteral("UA-12345678-90"));
     lumi::initUiResources();
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

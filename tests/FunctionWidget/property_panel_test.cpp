@@ -23,6 +23,7 @@
 #include <memory>
 #include <tuple>
 
+#include "AnalyticsConsent.h"
 #include "DeviceSettingController.h"
 #include "GlobalSettingController.h"
 #include "LanguageSkinLoop.h"
@@ -58,11 +59,7 @@ public:
         g_collector = new lumi::test::LoopbackHttpServer();
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         QDir().mkpath(folder);
-        QSettings store(folder + QStringLiteral("/ga_config.ini"), QSettings::IniFormat);
-        store.setValue(QStringLiteral("Global/allowGa"), QStringLiteral("true"));
-        store.setValue(QStringLiteral("Global/TrackingId"), QStringLiteral("UA-1-1"));
-        store.setValue(QStringLiteral("Global/CollectionUrl"), g_collector->url());
-        store.sync();
+        lumi::test::writeAnalyticsConsent(folder, g_collector->url());
         ASSERT_TRUE(LumiscopeGa::singleton()->getAllow());
     }
 };

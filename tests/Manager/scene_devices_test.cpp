@@ -15,6 +15,7 @@
 #include <typeinfo>
 #include <memory>
 
+#include "AnalyticsConsent.h"
 #include "GlobalSettingController.h"
 #include "LoopbackHttpServer.h"
 #include "LumiscopeGa.h"
@@ -45,11 +46,7 @@ public:
         g_collector = new lumi::test::LoopbackHttpServer();
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         QDir().mkpath(folder);
-        QSettings store(folder + QStringLiteral("/ga_config.ini"), QSettings::IniFormat);
-        store.setValue(QStringLiteral("Global/allowGa"), QStringLiteral("true"));
-        store.setValue(QStringLiteral("Global/TrackingId"), QStringLiteral("UA-1-1"));
-        store.setValue(QStringLiteral("Global/CollectionUrl"), g_collector->url());
-        store.sync();
+        lumi::test::writeAnalyticsConsent(folder, g_collector->url());
         ASSERT_TRUE(LumiscopeGa::singleton()->getAllow());
     }
 };

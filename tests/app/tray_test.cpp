@@ -14,6 +14,7 @@
 
 #include <atomic>
 
+#include "AnalyticsConsent.h"
 #include "AppIdentity.h"
 #include "AppTranslator.h"
 #include "AppTestSupport.h"
@@ -55,12 +56,7 @@ TEST(Tray, ShowCloseAndTheCloseStateReport)
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir(data).removeRecursively();
     QDir().mkpath(data);
-    {
-        QSettings ga(data + "/ga_config.ini", QSettings::IniFormat);
-        ga.setValue("Global/allowGa", "true");
-        ga.setValue("Global/TrackingId", "UA-12345678-90");
-        ga.setValue("Global/CollectionUrl", collector.url());
-    }
+    lumi::test::writeAnalyticsConsent(data, collector.url(), QStringLiteral("UA-12345678-90"));
     GlobalSettingController::singleton()->setTrayIconCloseState(1);
 
     std::atomic<int> camera{SystemInfo4Macos::Authorized};
