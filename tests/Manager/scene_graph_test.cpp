@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BinElements.h"
+#include "BlackOpenGlOutput.h"
 #include "GlobalSettingController.h"
 #include "GraphOutputTap.h"
 #include "SceneManager.h"
@@ -227,11 +228,7 @@ TEST_F(SceneGraph, StopGraphWithAnEventThatNeverComesReturnsWithinItsBound)
 void engineOnlyCycle(QWidget* widget, const QString& camera)
 {
     auto graph = std::make_unique<VexaGstPipGraph>(QSize(1280, 720), true);
-    Medora::Graph::VexaGstVideoMixerParam mixer;
-    mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
-    mixer.frameRate = VexaGstFrameRate(30, 1);
-    graph->setVideoMixerOutputProperty(mixer);
-    graph->setVideoOutput(VIDEO_OUTPUT_OPENGL);
+    lumi::test::setBlackOpenGlOutput(*graph);
     VexaGstQWidgetRenderer render(widget);
     ASSERT_TRUE(graph->runGraph(&render));
     ASSERT_TRUE(waitUntil([&] { return graph->isGraphRunning(); }, 30000));

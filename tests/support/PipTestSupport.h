@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "BinElements.h"
+#include "BlackOpenGlOutput.h"
 #include "EngineTestSupport.h"
 #include "GraphOutputTap.h"
 #include "VexaGstCommon.h"
@@ -32,11 +33,7 @@ protected:
     std::unique_ptr<Graph> makeGraph(QSize size = QSize())
     {
         auto graph = std::make_unique<Graph>(size.isValid() ? size : m_defaultSize, false);
-        Medora::Graph::VexaGstVideoMixerParam mixer;
-        mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
-        mixer.frameRate = VexaGstFrameRate(30, 1);
-        graph->setVideoMixerOutputProperty(mixer);
-        graph->setVideoOutput(VIDEO_OUTPUT_OPENGL);
+        lumi::test::setBlackOpenGlOutput(*graph);
         return graph;
     }
 

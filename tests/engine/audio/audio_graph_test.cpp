@@ -17,6 +17,7 @@
 #include <gst/audio/audio.h>
 
 #include "AudioCaptureSource.h"
+#include "BlackOpenGlOutput.h"
 #include "devices/AudioDevice.h"
 #include "AudioProcessor.h"
 #include "EngineTestSupport.h"
@@ -166,11 +167,7 @@ protected:
     std::unique_ptr<TestPipGraph> makeGraph()
     {
         auto graph = std::make_unique<TestPipGraph>(QSize(320, 180), false);
-        Medora::Graph::VexaGstVideoMixerParam mixer;
-        mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
-        mixer.frameRate = VexaGstFrameRate(15, 1);
-        graph->setVideoMixerOutputProperty(mixer);
-        graph->setVideoOutput(VIDEO_OUTPUT_OPENGL);
+        lumi::test::setBlackOpenGlOutput(*graph, 15);
         graph->setAudioMixerOutputProperty(48000, 2);
         return graph;
     }

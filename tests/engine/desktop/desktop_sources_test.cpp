@@ -16,6 +16,7 @@
 #include <gst/video/video.h>
 #include <malloc.h>
 
+#include "BlackOpenGlOutput.h"
 #include "EngineTestSupport.h"
 #include "GraphHelper.h"
 #include "GraphOutputTap.h"
@@ -49,11 +50,7 @@ bool waitFor(Pred pred, int timeoutMs)
 template <typename Graph>
 bool runOnBlack(Graph& graph, int timeoutMs)
 {
-    Medora::Graph::VexaGstVideoMixerParam mixer;
-    mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
-    mixer.frameRate = VexaGstFrameRate(30, 1);
-    graph.setVideoMixerOutputProperty(mixer);
-    graph.setVideoOutput(VIDEO_OUTPUT_OPENGL);
+    lumi::test::setBlackOpenGlOutput(graph);
     return graph.runGraph() && waitFor([&] { return graph.isGraphRunning(); }, timeoutMs);
 }
 

@@ -19,6 +19,7 @@
 #include <utility>
 #include <gst/gst.h>
 
+#include "BlackOpenGlOutput.h"
 #include "EngineTestSupport.h"
 #include "EventWait.h"
 #include "MicrophonePath.h"
@@ -218,11 +219,7 @@ inline std::unique_ptr<RecordingGraph> startMixedGraph(QSize size = QSize(640, 3
                                                        VIDEO_PATTERN second = VIDEO_PATTERN_SMPTE)
 {
     auto graph = std::make_unique<RecordingGraph>(size, false);
-    Medora::Graph::VexaGstVideoMixerParam mixer;
-    mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
-    mixer.frameRate = VexaGstFrameRate(30, 1);
-    graph->setVideoMixerOutputProperty(mixer);
-    graph->setVideoOutput(VIDEO_OUTPUT_OPENGL);
+    lumi::test::setBlackOpenGlOutput(*graph);
     graph->setAudioMixerOutputProperty(48000, 2);
     const int red = graph->createVideoTestSourceSync(VIDEO_PATTERN_RED, QSize(320, 180), VexaGstFrameRate(30, 1));
     const int bars = graph->createVideoTestSourceSync(second, QSize(320, 180), VexaGstFrameRate(30, 1));

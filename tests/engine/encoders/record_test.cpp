@@ -10,6 +10,7 @@
 #include <cmath>
 #include <gst/gst.h>
 
+#include "BlackOpenGlOutput.h"
 #include "devices/AudioDevice.h"
 #include "BinElements.h"
 #include "PulseAudioServer.h"
@@ -466,11 +467,7 @@ protected:
 TEST_F(RecordTest, AnAttachWithoutVideoPadFailsAndLeavesNothing)
 {
     auto graph = std::make_unique<NoVideoPadGraph>(QSize(320, 180), false);
-    Medora::Graph::VexaGstVideoMixerParam mixer;
-    mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
-    mixer.frameRate = VexaGstFrameRate(30, 1);
-    graph->setVideoMixerOutputProperty(mixer);
-    graph->setVideoOutput(VIDEO_OUTPUT_OPENGL);
+    lumi::test::setBlackOpenGlOutput(*graph);
     ASSERT_TRUE(graph->runGraph());
     ASSERT_TRUE(waitEvents([&] { return graph->isGraphRunning(); }, 20000));
     StatusLog log(graph.get());

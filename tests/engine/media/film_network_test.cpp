@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "BlackOpenGlOutput.h"
 #include "GraphOutputTap.h"
 #include "MediaFixtures.h"
 #include "MediaTestSupport.h"
@@ -59,11 +60,7 @@ protected:
     void SetUp() override
     {
         m_graph = std::make_unique<TestPipGraph>(QSize(320, 240), false);
-        Medora::Graph::VexaGstVideoMixerParam mixer;
-        mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
-        mixer.frameRate = VexaGstFrameRate(15, 1);
-        m_graph->setVideoMixerOutputProperty(mixer);
-        m_graph->setVideoOutput(VIDEO_OUTPUT_OPENGL);
+        lumi::test::setBlackOpenGlOutput(*m_graph, 15);
         m_graph->setAudioMixerOutputProperty(48000, 2);
         auto* graph = m_graph.get();
         QObject::connect(graph, &VexaGstBaseGraph::filmEnd, graph, [this](int) { ++m_filmEnds; }, Qt::DirectConnection);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "BlackOpenGlOutput.h"
 #include "GraphOutputTap.h"
 #include "MediaSource.h"
 #include "MediaTestSupport.h"
@@ -79,11 +80,7 @@ protected:
         m_port = lumi::test::freeLoopbackPort();
         ASSERT_GT(m_port, 0);
         m_graph = std::make_unique<TestPipGraph>(QSize(320, 240), false);
-        Medora::Graph::VexaGstVideoMixerParam mixer;
-        mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
-        mixer.frameRate = VexaGstFrameRate(15, 1);
-        m_graph->setVideoMixerOutputProperty(mixer);
-        m_graph->setVideoOutput(VIDEO_OUTPUT_OPENGL);
+        lumi::test::setBlackOpenGlOutput(*m_graph, 15);
         m_graph->setAudioMixerOutputProperty(48000, 2);
         QObject::connect(m_graph.get(), &VexaGstBaseGraph::clientStatus, m_graph.get(),
                          [this](int id, SERVER_SOURCE_CLIENT_STATUS status) {

@@ -10,6 +10,7 @@
 
 #include "AttachAndWait.h"
 #include "BinElements.h"
+#include "BlackOpenGlOutput.h"
 #include "EngineTestSupport.h"
 #include "MacDeviceManager.h"
 #include "VexaGstGlDisplay.h"
@@ -30,11 +31,7 @@ public:
 // Runs an OpenGL graph with a red test pattern filling its 1280x720 picture.
 void runRedGraph(VexaGstPipGraph& graph)
 {
-    Medora::Graph::VexaGstVideoMixerParam mixer;
-    mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
-    mixer.frameRate = VexaGstFrameRate(30, 1);
-    graph.setVideoMixerOutputProperty(mixer);
-    graph.setVideoOutput(VIDEO_OUTPUT_OPENGL);
+    lumi::test::setBlackOpenGlOutput(graph);
     ASSERT_TRUE(graph.runGraph());
     QElapsedTimer t;
     t.start();

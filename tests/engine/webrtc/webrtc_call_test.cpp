@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "BinElements.h"
+#include "BlackOpenGlOutput.h"
 #include "CameraTestMain.h"
 #include "MosquittoBroker.h"
 #include "RecordTestSupport.h"
@@ -156,11 +157,7 @@ protected:
         ASSERT_TRUE(m_broker.start()) << m_broker.log().toStdString();
         m_tone = std::make_unique<SinkTone>(QStringLiteral("lumi_webrtc"));
         m_graph = std::make_unique<CallGraph>(QSize(640, 360), false);
-        Medora::Graph::VexaGstVideoMixerParam mixer;
-        mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
-        mixer.frameRate = VexaGstFrameRate(30, 1);
-        m_graph->setVideoMixerOutputProperty(mixer);
-        m_graph->setVideoOutput(VIDEO_OUTPUT_OPENGL);
+        lumi::test::setBlackOpenGlOutput(*m_graph);
         m_graph->setAudioMixerOutputProperty(48000, 2);
         VexaGstDeviceMonitor* monitor = VexaGstDeviceMonitor::instance();
         QString cameraPath;
@@ -565,11 +562,7 @@ TEST_F(WebrtcCallTest, TheReceiverInASecondGraphShowsTheBarsAndCarriesTheTone)
 {
     const QSize size(320, 240);
     auto second = std::make_unique<CallGraph>(size, false);
-    Medora::Graph::VexaGstVideoMixerParam mixer;
-    mixer.background.color = Medora::VexaGstBackground::COLOR_BLACK;
-    mixer.frameRate = VexaGstFrameRate(30, 1);
-    second->setVideoMixerOutputProperty(mixer);
-    second->setVideoOutput(VIDEO_OUTPUT_OPENGL);
+    lumi::test::setBlackOpenGlOutput(*second);
     second->setAudioMixerOutputProperty(48000, 2);
     ASSERT_TRUE(second->runGraph());
     ASSERT_TRUE(waitEvents([&] { return second->isGraphRunning(); }, 20000));
