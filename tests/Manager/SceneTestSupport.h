@@ -205,20 +205,30 @@ inline qint64 residentOutsideThreadArenasKb()
 #endif
 }
 
-// The main of a scene test program: the test cameras in a watched file (so tests can plug and
-// unplug them), a fresh application-data folder, the engine, the device manager listing the
-// cameras, then the tests.
-inline int runSceneTests(int& argc, char** argv, const QByteArray& cameras, int expectedDevices)
+// The watched file of test cameras (lumi-<name>-cameras-<pid>.txt in the temporary folder)
+// with those cameras, named to the program's camera monitor and to setTestCameras; the caller
+// removes it at the end.
+inline QString writeTestCamerasFile(const QString& name, const QByteArray& cameras = {})
 {
-    const QString camerasFile = QDir::temp().filePath(QStringLiteral("lumi-scene-cameras-%1.txt").arg(getpid()));
+    const QString camerasFile =
+        QDir::temp().filePath(QStringLiteral("lumi-%1-cameras-%2.txt").arg(name).arg(getpid()));
     {
         QFile file(camerasFile);
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         file.write(cameras);
     }
     qputenv("LUMISCOPE_TEST_CAMERAS_FILE", camerasFile.toLocal8Bit());
-    qputenv("QT_NO_GLIB", "1");
     qputenv("LUMI_SCENE_TEST_CAMERAS_FILE", camerasFile.toLocal8Bit());
+    return camerasFile;
+}
+
+// The main of a scene test program: the test cameras in a watched file (so tests can plug and
+// unplug them), a fresh application-data folder, the engine, the device manager listing the
+// cameras, then the tests.
+inline int runSceneTests(int& argc, char** argv, const QByteArray& cameras, int expectedDevices)
+{
+    const QString camerasFile = writeTestCamerasFile(QStringLiteral("scene"), cameras);
+    qputenv("QT_NO_GLIB", "1");
     QApplication app(argc, argv);
     lumi::applyApplicationIdentity();
     QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();

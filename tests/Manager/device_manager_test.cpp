@@ -426,14 +426,7 @@ TEST(DeviceManagerCameraNodes, NoCameraWithTheIdsGivesNoTransport)
 
 int main(int argc, char** argv)
 {
-    const QString camerasFile =
-        QDir::temp().filePath(QStringLiteral("lumi-device-manager-cameras-%1.txt").arg(getpid()));
-    {
-        QFile file(camerasFile);
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    }
-    qputenv("LUMISCOPE_TEST_CAMERAS_FILE", camerasFile.toLocal8Bit());
-    qputenv("LUMI_SCENE_TEST_CAMERAS_FILE", camerasFile.toLocal8Bit());
+    const QString camerasFile = lumi::test::writeTestCamerasFile(QStringLiteral("device-manager"));
     qputenv("QT_NO_GLIB", "1");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

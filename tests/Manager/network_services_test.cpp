@@ -392,14 +392,7 @@ int main(int argc, char** argv)
     if (!lumi::test::inPrivateNetwork(argc, argv)) {
         return 1;
     }
-    const QString camerasFile =
-        QDir::temp().filePath(QStringLiteral("lumi-network-services-cameras-%1.txt").arg(getpid()));
-    {
-        QFile file(camerasFile);
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    }
-    qputenv("LUMISCOPE_TEST_CAMERAS_FILE", camerasFile.toLocal8Bit());
-    qputenv("LUMI_SCENE_TEST_CAMERAS_FILE", camerasFile.toLocal8Bit());
+    const QString camerasFile = lumi::test::writeTestCamerasFile(QStringLiteral("network-services"));
     qputenv("QT_NO_GLIB", "1");
     QApplication app(argc, argv);
     lumi::applyApplicationIdentity();
