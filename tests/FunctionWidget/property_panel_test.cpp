@@ -23,7 +23,7 @@
 #include <memory>
 #include <tuple>
 
-#include "AnalyticsConsent.h"
+#include "AnalyticsCollectorEnvironment.h"
 #include "DeviceSettingController.h"
 #include "GlobalSettingController.h"
 #include "LanguageSkinLoop.h"
@@ -50,19 +50,6 @@ const QByteArray kCameras = "Cam A:1234:0001:YUY2/640x360@30\n"
                             "Cam B:abcd:0001:YUY2/640x360@30\n";
 
 lumi::test::LoopbackHttpServer* g_collector = nullptr;
-
-// Consent, a tracking id and a loopback collector, before the analytics facade is first made.
-class AnalyticsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        g_collector = new lumi::test::LoopbackHttpServer();
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        QDir().mkpath(folder);
-        lumi::test::writeAnalyticsConsent(folder, g_collector->url());
-        ASSERT_TRUE(LumiscopeGa::singleton()->getAllow());
-    }
-};
 
 // The events (category, action, label) that reach the collector after `first`, once the
 // traffic has been quiet for a while; sorted (hits travel on parallel connections).
@@ -1242,6 +1229,6 @@ TEST_F(PropertyPanel, SwitchAndListCellsTakeTheAutomaticModeOnlyWhereTheCameraHa
 
 int main(int argc, char** argv)
 {
-    ::testing::AddGlobalTestEnvironment(new AnalyticsEnvironment());
+    ::testing::AddGlobalTestEnvironment(new lumi::test::AnalyticsCollectorEnvironment(g_collector));
     return lumi::test::runSceneTests(argc, argv, kCameras, 2);
 }

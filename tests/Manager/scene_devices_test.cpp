@@ -15,7 +15,7 @@
 #include <typeinfo>
 #include <memory>
 
-#include "AnalyticsConsent.h"
+#include "AnalyticsCollectorEnvironment.h"
 #include "GlobalSettingController.h"
 #include "LoopbackHttpServer.h"
 #include "LumiscopeGa.h"
@@ -37,19 +37,6 @@ const QByteArray kCameras = "Fmt Cam:1234:5678:JPEG/1920x1080@60|30|15,JPEG/640x
                             "Plain Cam:bcde:0001:YUY2/640x360@30\n";
 
 lumi::test::LoopbackHttpServer* g_collector = nullptr;
-
-// Consent, a tracking id and the loopback collector, before the facade is first made.
-class AnalyticsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        g_collector = new lumi::test::LoopbackHttpServer();
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        QDir().mkpath(folder);
-        lumi::test::writeAnalyticsConsent(folder, g_collector->url());
-        ASSERT_TRUE(LumiscopeGa::singleton()->getAllow());
-    }
-};
 
 struct Event {
     QString category, action, label, value;
@@ -440,6 +427,6 @@ TEST_F(SceneDevices, RecordsWithPlacementsOutOfRangeAreRefused)
 
 int main(int argc, char** argv)
 {
-    ::testing::AddGlobalTestEnvironment(new AnalyticsEnvironment());
+    ::testing::AddGlobalTestEnvironment(new lumi::test::AnalyticsCollectorEnvironment(g_collector));
     return lumi::test::runSceneTests(argc, argv, kCameras, 3);
 }
