@@ -18,6 +18,7 @@
 
 #include "BlackOpenGlOutput.h"
 #include "EngineTestSupport.h"
+#include "EventWait.h"
 #include "GraphHelper.h"
 #include "GraphOutputTap.h"
 #include "QWidgetSource.h"
@@ -33,16 +34,7 @@ namespace {
 template <typename Pred>
 bool waitFor(Pred pred, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
+    return lumi::test::waitEvents(pred, timeoutMs, {20, 10});
 }
 
 // Runs a picture-in-picture graph drawn with OpenGL on a black background at 30 frames a

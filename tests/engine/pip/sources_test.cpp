@@ -21,6 +21,7 @@
 #include "BinElements.h"
 #include "CaptureSource.h"
 #include "EngineTestSupport.h"
+#include "EventWait.h"
 #include "GlibLoopBarrier.h"
 #include "GraphHelper.h"
 #include "MediaTypeParser.h"
@@ -80,16 +81,7 @@ int childCount(GstElement* bin)
 template <typename Pred>
 bool waitFor(Pred pred, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
+    return lumi::test::waitEvents(pred, timeoutMs);
 }
 
 // An appsink behind a source's output element, with gldownload when the output is in GL memory.
