@@ -60,10 +60,9 @@ protected:
     RunStatusRecorder recorder;
 };
 
-QStringList factoryNames(GstElement* bin)
+// Calls `visit` with every element of the bin's chain in link order, from the bin's sink pad.
+void visitChain(GstElement* bin, const std::function<void(GstElement*)>& visit)
 {
-    // The chain in link order, from the bin's sink pad.
-    QStringList names;
     GstPad* ghost = gst_element_get_static_pad(bin, "sink");
     GstPad* pad = ghost ? gst_ghost_pad_get_target(GST_GHOST_PAD(ghost)) : nullptr;
     if (ghost) {
@@ -76,7 +75,7 @@ QStringList factoryNames(GstElement* bin)
         if (!element) {
             break;
         }
-        names << QString::fromUtf8(GST_OBJECT_NAME(gst_element_get_factory(element)));
+        visit(element);
         GstPad* src = gst_element_get_static_pad(element, "src");
         gst_object_unref(element);
         if (src) {
@@ -84,6 +83,15 @@ QStringList factoryNames(GstElement* bin)
             gst_object_unref(src);
         }
     }
+}
+
+// The factories of the chain in link order.
+QStringList factoryNames(GstElement* bin)
+{
+    QStringList names;
+    visitChain(bin, [&](GstElement* element) {
+        names << QString::fromUtf8(GST_OBJECT_NAME(gst_element_get_factory(element)));
+    });
     return names;
 }
 
@@ -354,30 +362,12 @@ namespace {
 QList<GstElement*> chainShaders(GstElement* bin)
 {
     QList<GstElement*> shaders;
-    GstPad* ghost = gst_element_get_static_pad(bin, "sink");
-    GstPad* pad = ghost ? gst_ghost_pad_get_target(GST_GHOST_PAD(ghost)) : nullptr;
-    if (ghost) {
-        gst_object_unref(ghost);
-    }
-    while (pad) {
-        GstElement* element = gst_pad_get_parent_element(pad);
-        gst_object_unref(pad);
-        pad = nullptr;
-        if (!element) {
-            break;
-        }
-        GstPad* src = gst_element_get_static_pad(element, "src");
+    visitChain(bin, [&](GstElement* element) {
         const char* factory = GST_OBJECT_NAME(gst_element_get_factory(element));
         if (g_str_equal(factory, "glshader") || g_str_equal(factory, "vexagldrawrect")) {
-            shaders << element;
-        } else {
-            gst_object_unref(element);
+            shaders << GST_ELEMENT(gst_object_ref(element));
         }
-        if (src) {
-            pad = gst_pad_get_peer(src);
-            gst_object_unref(src);
-        }
-    }
+    });
     return shaders;
 }
 
