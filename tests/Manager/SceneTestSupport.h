@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <malloc.h>
+#include <unistd.h>
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #include <cstddef>
 // From the sanitizer run-time (GCC ships no header for it): the heap in use, in bytes.
