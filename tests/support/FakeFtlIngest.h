@@ -20,6 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "LoopbackPorts.h"
+
 namespace lumi::test {
 
 class FakeFtlIngest {
@@ -82,9 +84,7 @@ private:
     static int bound(int type, int& port)
     {
         const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sockaddr_in address = loopbackAddress(0);
         socklen_t size = sizeof(address);
         const int yes = 1;
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));

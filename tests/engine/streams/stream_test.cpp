@@ -1262,11 +1262,8 @@ TEST_F(StreamTest, UnreachableAndStalledServersFailWithinABound)
     const int closed = freeLoopbackPort(SOCK_STREAM);
     const int stalledPort = freeLoopbackPort(SOCK_STREAM);
     const int stalled = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(stalledPort));
-    ASSERT_EQ(::bind(stalled, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    const sockaddr_in address = loopbackAddress(stalledPort);
+    ASSERT_EQ(::bind(stalled, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
     ASSERT_EQ(::listen(stalled, 8), 0);
 
     const QString key = QStringLiteral("Sp3c!al/K%ey&=?");

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "LoopbackPorts.h"
 #include "PrivateNetwork.h"
 #include "VirtualDriverControl.h"
 
@@ -38,15 +39,6 @@ extern "C" ssize_t __wrap_send(int fd, const void* data, size_t length, int flag
 
 namespace {
 
-sockaddr_in loopback(uint16_t port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
 // The test's driver: records every datagram with its source port and answers as told.
 class StubDriver {
 public:
@@ -60,7 +52,7 @@ public:
         m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         const int on = 1;
         setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        const sockaddr_in address = loopback(VirtualDriverControl::kDriverPort);
+        const sockaddr_in address = lumi::test::loopbackAddress(VirtualDriverControl::kDriverPort);
         m_bound = ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
         m_thread = std::thread([this] { run(); });
     }
@@ -289,7 +281,7 @@ TEST(VirtualDriverControl, DatagramsFromOtherPortsAreNotAnswers)
         ASSERT_TRUE(driver.waitFor(1));
         const uint16_t clientPort = driver.received().front().port;
         const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        const sockaddr_in to = loopback(clientPort);
+        const sockaddr_in to = lumi::test::loopbackAddress(clientPort);
         const int32_t done = 0;
         sendto(fd, &done, 4, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
         close(fd);

@@ -25,6 +25,7 @@
 
 #include "AudioDeviceEngine.h"
 #include "AudioDeviceList.h"
+#include "LoopbackPorts.h"
 #include "PrivateNetwork.h"
 #include "VoxbridgeTestSupport.h"
 #include "voxbridge/VoiceEngine.h"
@@ -85,10 +86,7 @@ public:
         m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         const int on = 1;
         setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(55591);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const sockaddr_in address = lumi::test::loopbackAddress(55591);
         m_bound = ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
         m_thread = std::thread([this] { run(); });
     }
