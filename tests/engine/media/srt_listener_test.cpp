@@ -159,6 +159,20 @@ protected:
         EXPECT_EQ(info.getAudioTrack(0)->codec, MEDIA_CODEC_AAC);
     }
 
+    // Calls the listener again and again (a caller gives up when no one answers) until it has
+    // taken `joined` callers in all.
+    bool callUntilJoined(ChildProcess& caller, int joined)
+    {
+        return waitEvents(
+            [&] {
+                if (!caller.running()) {
+                    caller.launch(callerPipeline(m_port));
+                }
+                return m_reports.joined.load() == joined;
+            },
+            60000);
+    }
+
     int m_port = -1;
     int m_id = -1;
     Reports m_reports;
@@ -211,15 +225,7 @@ TEST_F(SrtListenerTest, APhoneCastsLeavesAndASecondPhoneIsAcceptedUnderTheSameId
     // The listener is up again on the same port, under the same id.
     const int readyBefore = m_reports.ready.load();
     ChildProcess second;
-    ASSERT_TRUE(waitEvents(
-        [&] {
-            if (!second.running()) {
-                second.launch(callerPipeline(m_port));
-            }
-            return m_reports.joined.load() == 2;
-        },
-        60000))
-        << "the second caller was not accepted";
+    ASSERT_TRUE(callUntilJoined(second, 2)) << "the second caller was not accepted";
     ASSERT_TRUE(waitEvents([&] { return m_reports.ready.load() > readyBefore; }, 60000));
     expectCasting();
     second.stop();
@@ -337,14 +343,7 @@ TEST_F(SrtListenerTest, AGarbageSenderLeavesNothingAndTheNextPhoneStillCasts)
     }
     ASSERT_TRUE(waitEvents([&] { return m_reports.left.load() == 1; }, 30000));
     ChildProcess phone;
-    ASSERT_TRUE(waitEvents(
-        [&] {
-            if (!phone.running()) {
-                phone.launch(callerPipeline(m_port));
-            }
-            return m_reports.joined.load() == 2;
-        },
-        60000));
+    ASSERT_TRUE(callUntilJoined(phone, 2));
     expectCasting();
     phone.stop();
     m_tap.reset();
@@ -399,15 +398,7 @@ TEST_F(SrtListenerTest, APortStillTakenAfterACallerLeftIsListenedOnOnceFree)
     }
     close(blocker);
     ChildProcess phone;
-    ASSERT_TRUE(waitEvents(
-        [&] {
-            if (!phone.running()) {
-                phone.launch(callerPipeline(m_port));
-            }
-            return m_reports.joined.load() == 2;
-        },
-        60000))
-        << "the listener did not come back once the port was free";
+    ASSERT_TRUE(callUntilJoined(phone, 2)) << "the listener did not come back once the port was free";
     expectCasting();
     phone.stop();
     m_tap.reset();
