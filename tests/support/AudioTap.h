@@ -9,9 +9,12 @@
 #include <QVector>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <gst/audio/audio.h>
 #include <gst/gst.h>
+
+#include "EventWait.h"
 
 namespace lumi::test {
 
@@ -49,13 +52,21 @@ public:
     QVector<float> collect(int count, int timeoutMs = 20000)
     {
         clear();
-        QElapsedTimer timer;
-        timer.start();
-        while (samples().size() < count && timer.elapsed() <= timeoutMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(5);
-        }
+        waitEvents([&] { return samples().size() >= count; }, timeoutMs);
         return samples().mid(0, count);
+    }
+    // Collects windows of `count` samples until one holds what `wanted` looks for (a loaded
+    // machine's live mix drops late blocks: one window can miss a tone that the next has);
+    // false when none did within the time. `window` keeps the last one.
+    bool collectUntil(int count, QVector<float>& window, const std::function<bool(const QVector<float>&)>& wanted,
+                      int timeoutMs = 20000)
+    {
+        return waitEvents(
+            [&] {
+                window = collect(count);
+                return window.size() == count && wanted(window);
+            },
+            timeoutMs);
     }
     int rate() const { return m_state->rate.load(); }
     int channels() const { return m_state->channels.load(); }

@@ -324,12 +324,8 @@ TEST_F(AudioGraphTest, AMicrophoneJoinsTheRunningMixerAndItsLevelsFollowTheTone)
     // The tone stands out in the mix and nothing is at a neighbouring frequency. (On a loaded
     // machine the live mix drops late blocks: it is looked for in 200 ms windows.)
     QVector<float> samples;
-    EXPECT_TRUE(waitEvents(
-        [&] {
-            samples = tap.collect(9600);
-            return samples.size() == 9600 && amplitudeAt(samples, 0, 9600, 1000) > 0.05;
-        },
-        20000));
+    EXPECT_TRUE(tap.collectUntil(9600, samples,
+                                 [](const QVector<float>& s) { return amplitudeAt(s, 1000) > 0.05; }));
     EXPECT_EQ(tap.rate(), 48000);
     EXPECT_EQ(tap.channels(), 2);
     ASSERT_EQ(samples.size(), 9600);
@@ -363,12 +359,8 @@ TEST_F(AudioGraphTest, AMicrophoneAttachedBeforeTheRunIsMixedFromTheStart)
     // The capture starts with the graph: the tone arrives once it runs (the service's
     // fold-down to mono and the graph's way back to stereo keep it).
     QVector<float> samples;
-    EXPECT_TRUE(waitEvents(
-        [&] {
-            samples = tap.collect(9600);
-            return samples.size() == 9600 && amplitudeAt(samples, 0, 9600, 700) > 0.05;
-        },
-        20000));
+    EXPECT_TRUE(tap.collectUntil(9600, samples,
+                                 [](const QVector<float>& s) { return amplitudeAt(s, 700) > 0.05; }));
     EXPECT_EQ(tap.rate(), 48000);
     EXPECT_EQ(tap.channels(), 2);
     ASSERT_EQ(samples.size(), 9600);
@@ -695,12 +687,8 @@ TEST_F(AudioGraphTest, MovingTheDefaultOutputReattachesTheMonitorsOneAfterAnothe
     // little of its length (amplitude 0.018 where 0.05 was asked) on a test machine.
     AudioTap tap(graph->audioTee());
     QVector<float> samples;
-    EXPECT_TRUE(waitEvents(
-        [&] {
-            samples = tap.collect(9600);
-            return samples.size() == 9600 && amplitudeAt(samples, 0, 9600, 1000) > 0.05;
-        },
-        20000))
+    EXPECT_TRUE(tap.collectUntil(9600, samples,
+                                 [](const QVector<float>& s) { return amplitudeAt(s, 1000) > 0.05; }))
         << "last window's amplitude " << (samples.size() == 9600 ? amplitudeAt(samples, 0, 9600, 1000) : -1.0);
     EXPECT_TRUE(graph->isGraphRunning());
     for (int id : onDefault + QList<int>{named}) {
@@ -942,12 +930,8 @@ TEST_F(AudioGraphTest, TheSimpleGraphMixesMicrophonesJoiningAndLeavingWhileItRun
     AudioTap tap(graph.audioTee());
     QVector<float> samples;
     const auto heard = [&](double frequency) {
-        return waitEvents(
-            [&] {
-                samples = tap.collect(9600);
-                return samples.size() == 9600 && amplitudeAt(samples, 0, 9600, frequency) > 0.1;
-            },
-            20000);
+        return tap.collectUntil(9600, samples,
+                                [&](const QVector<float>& s) { return amplitudeAt(s, frequency) > 0.1; });
     };
     EXPECT_TRUE(heard(1000));
     EXPECT_EQ(tap.rate(), 48000);
@@ -963,13 +947,10 @@ TEST_F(AudioGraphTest, TheSimpleGraphMixesMicrophonesJoiningAndLeavingWhileItRun
     EXPECT_TRUE(heard(600));
     // Both tones in one stretch of the mix: the first microphone is still mixed. (A loaded
     // machine's live mixer can drop a block of either input; such a stretch is skipped.)
-    EXPECT_TRUE(waitEvents(
-        [&] {
-            samples = tap.collect(9600);
-            return samples.size() == 9600 && amplitudeAt(samples, 0, 9600, 600) > 0.1 &&
-                   amplitudeAt(samples, 0, 9600, 1000) > 0.1;
-        },
-        20000))
+    EXPECT_TRUE(tap.collectUntil(9600, samples,
+                                 [](const QVector<float>& s) {
+                                     return amplitudeAt(s, 600) > 0.1 && amplitudeAt(s, 1000) > 0.1;
+                                 }))
         << "the first microphone is still mixed: " << amplitudeAt(samples, 0, 9600, 1000);
 
     // Refused: a blocking attach of more than two channels, a source of another kind.
@@ -989,13 +970,10 @@ TEST_F(AudioGraphTest, TheSimpleGraphMixesMicrophonesJoiningAndLeavingWhileItRun
     EXPECT_EQ(static_cast<int>(graph.audioMixer()->numsinkpads), 2);
     EXPECT_TRUE(graph.deleteSource(joining));
     // The tone goes (the stretch just after the removal may still hold the drained end of it).
-    EXPECT_TRUE(waitEvents(
-        [&] {
-            samples = tap.collect(9600);
-            return samples.size() == 9600 && amplitudeAt(samples, 0, 9600, 1000) > 0.1 &&
-                   amplitudeAt(samples, 0, 9600, 600) < 0.01;
-        },
-        20000))
+    EXPECT_TRUE(tap.collectUntil(9600, samples,
+                                 [](const QVector<float>& s) {
+                                     return amplitudeAt(s, 1000) > 0.1 && amplitudeAt(s, 600) < 0.01;
+                                 }))
         << "600 Hz still at " << amplitudeAt(samples, 0, 9600, 600);
     EXPECT_TRUE(graph.isGraphRunning());
     EXPECT_FALSE(graph.removeSourceFromGraphSync(joining)); // gone already
@@ -1019,12 +997,8 @@ TEST_F(AudioGraphTest, TheSingleGraphPlaysItsOneMicrophoneInTheGraphFormat)
         ASSERT_NE(graph.audioTee(), nullptr);
         AudioTap tap(graph.audioTee());
         QVector<float> samples;
-        EXPECT_TRUE(waitEvents(
-            [&] {
-                samples = tap.collect(9600);
-                return samples.size() == 9600 && amplitudeAt(samples, 0, 9600, 800) > 0.1;
-            },
-            20000));
+        EXPECT_TRUE(tap.collectUntil(9600, samples,
+                                     [](const QVector<float>& s) { return amplitudeAt(s, 800) > 0.1; }));
         EXPECT_EQ(tap.rate(), 48000);
         EXPECT_EQ(tap.channels(), 2);
         graph.stopGraph();
