@@ -587,7 +587,8 @@ TEST_F(AudioGraphTest, AudioReachesTheMonitorSinkOnlyWhileItIsHeard)
             const int before = count->load();
             EXPECT_TRUE(waitEvents([&] { return count->load() >= before + 10; }, 20000)) << step.what;
         } else {
-            EXPECT_TRUE(waitEvents([&] { return stillWhile(20); }, 60000)) << step.what << ": the monitor never fell quiet";
+            EXPECT_TRUE(waitEvents([&] { return stillWhile(20); }, 60000))
+                << step.what << ": the monitor never fell quiet";
             const int before = entered->load();
             EXPECT_TRUE(stillWhile(50)) << step.what;
             EXPECT_EQ(entered->load(), before) << step.what;
