@@ -448,7 +448,8 @@ TEST_F(EditingGraphTest, ThumbnailsShowTheFilmFrameAtEachPosition)
     const int film = load(path("a.mp4"));
     ASSERT_GE(film, 0);
     ASSERT_TRUE(graph.getThumbnails(film, 50, 2850, 700, 80, 60));
-    ASSERT_TRUE(waitEvents([&] { return !recorder.thumbnails.isEmpty() && recorder.thumbnails.last().complete; }, 60000));
+    ASSERT_TRUE(
+        waitEvents([&] { return !recorder.thumbnails.isEmpty() && recorder.thumbnails.last().complete; }, 60000));
     const QList<int> positions{50, 750, 1450, 2150, 2850};
     ASSERT_EQ(recorder.thumbnails.size(), positions.size());
     for (int i = 0; i < positions.size(); ++i) {

@@ -94,8 +94,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
         const int a = graph.loadFilm(dir->filePath(QStringLiteral("a.mp4")));
         const int b = graph.loadFilm(dir->filePath(QStringLiteral("b.mp4")));
-        ASSERT_TRUE(waitEvents([&] { return recorder.loadStatus(a) == LOAD_FILM_OK && recorder.loadStatus(b) == LOAD_FILM_OK; },
-                            30000));
+        ASSERT_TRUE(waitEvents(
+            [&] { return recorder.loadStatus(a) == LOAD_FILM_OK && recorder.loadStatus(b) == LOAD_FILM_OK; }, 30000));
         const int clipA = graph.createClip(a, 0, 3000);
         const int clipB = graph.createClip(b, 0, 2000);
         ASSERT_TRUE(graph.addClipToTimeline(clipA, 0));
@@ -349,7 +349,8 @@ TEST_F(EditingMediaTest, FailedRenderIsReportedAndNotCompleted)
     VexaGstEncodingProfile profile = renderProfile();
     VexaGstRecordParam param(FILE_FORMAT_MKV, QStringLiteral("/dev/full"));
     ASSERT_TRUE(graph.save(profile, param));
-    ASSERT_TRUE(waitEvents([&] { return recorder.saveFailed.load() > 0 || recorder.saveCompleted.load() > 0; }, 240000));
+    ASSERT_TRUE(
+        waitEvents([&] { return recorder.saveFailed.load() > 0 || recorder.saveCompleted.load() > 0; }, 240000));
     // Any further report would come from the bus watch on the engine's loop.
     ASSERT_TRUE(lumi::test::engineLoopDrained());
     QCoreApplication::processEvents();

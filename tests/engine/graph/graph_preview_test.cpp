@@ -515,7 +515,8 @@ TEST_F(GraphPreview, PressesAndKeysOverThePictureReachTheWidget)
     const QPoint centre = widget.mapToGlobal(QPoint(widget.width() / 2, widget.height() / 2));
     input.moveTo(centre);
     // The server has put the pointer there before the clicks go.
-    ASSERT_TRUE(waitEvents([&] { return QCursor::pos() == centre; }, lumi::test::scaledMs(10000))) << "pointer not moved";
+    ASSERT_TRUE(waitEvents([&] { return QCursor::pos() == centre; }, lumi::test::scaledMs(10000)))
+        << "pointer not moved";
 
     input.click(3);
     input.click(1);
