@@ -152,6 +152,14 @@ struct RunStatusRecorder {
         QMutexLocker lock(&mutex);
         return statuses.size();
     }
+    // Attaches to the graph, runs it and waits (Qt events served) for its one run report.
+    template <class Graph>
+    void attachAndRun(Graph& graph)
+    {
+        attach(&graph);
+        ASSERT_TRUE(graph.runGraph());
+        ASSERT_TRUE(waitEvents([&] { return count() == 1; }, 5200));
+    }
 };
 
 inline QByteArray engineLog()

@@ -198,9 +198,7 @@ TEST_F(GraphRun, StoppedGraphIsNotRunningAndRunsAgain)
 {
     TestGraph graph(false);
     RunStatusRecorder recorder;
-    recorder.attach(&graph);
-    ASSERT_TRUE(graph.runGraph());
-    ASSERT_TRUE(waitEvents([&] { return recorder.count() == 1; }, 5200));
+    ASSERT_NO_FATAL_FAILURE(recorder.attachAndRun(graph));
     graph.stopGraph();
     EXPECT_FALSE(graph.isGraphRunning());
     EXPECT_EQ(graph.pipeline(), nullptr);
@@ -232,9 +230,7 @@ TEST_F(GraphRun, ForwardedEndOfStreamRemovesThatSinkOnTheGlibThread)
 {
     SinkGraph graph(false);
     RunStatusRecorder recorder;
-    recorder.attach(&graph);
-    ASSERT_TRUE(graph.runGraph());
-    ASSERT_TRUE(waitEvents([&] { return recorder.count() == 1; }, 5200));
+    ASSERT_NO_FATAL_FAILURE(recorder.attachAndRun(graph));
     graph.addTestSink(new TestSink(3, graph.pipeline(), new SinkCallbackData{&graph, 3, -1}));
 
     std::atomic<int> deleted{-1};
@@ -272,9 +268,7 @@ TEST_F(GraphRun, ForwardedSegmentDoneSeeksTheElementBackWithoutFlushing)
 {
     TestGraph graph(false);
     RunStatusRecorder recorder;
-    recorder.attach(&graph);
-    ASSERT_TRUE(graph.runGraph());
-    ASSERT_TRUE(waitEvents([&] { return recorder.count() == 1; }, 5200));
+    ASSERT_NO_FATAL_FAILURE(recorder.attachAndRun(graph));
 
     // A film-like element whose output is linked, so that a seek sent to it reaches its pad.
     GstElement* film = addForwardingBin(graph.pipeline(), "filmbin", "identity");
@@ -338,9 +332,7 @@ TEST_F(GraphRun, DestroyingWaitsUntilARunningBusCallbackHasLeft)
 {
     auto* graph = new TestGraph(false);
     RunStatusRecorder recorder;
-    recorder.attach(graph);
-    ASSERT_TRUE(graph->runGraph());
-    ASSERT_TRUE(waitEvents([&] { return recorder.count() == 1; }, 5200));
+    ASSERT_NO_FATAL_FAILURE(recorder.attachAndRun(*graph));
 
     std::atomic<bool> entered{false};
     std::atomic<bool> deleting{false};
@@ -402,18 +394,14 @@ TEST_F(GraphRun, AudioFakeSinkIsRemovedAndAddedAgainOnce)
     {
         TestGraph silent(false);
         RunStatusRecorder recorder;
-        recorder.attach(&silent);
-        ASSERT_TRUE(silent.runGraph());
-        ASSERT_TRUE(waitEvents([&] { return recorder.count() == 1; }, 5200));
+        ASSERT_NO_FATAL_FAILURE(recorder.attachAndRun(silent));
         EXPECT_EQ(silent.audioTee(), nullptr);
         EXPECT_TRUE(silent.connectAudioFakeSinkBin()); // no audio: nothing to do
         EXPECT_EQ(silent.audioFakeSink(), nullptr);
     }
     TestGraph graph(false, QStringLiteral("videotestsrc is-live=true ! capsfilter caps=video/x-raw,width=160,height=120"), true);
     RunStatusRecorder recorder;
-    recorder.attach(&graph);
-    ASSERT_TRUE(graph.runGraph());
-    ASSERT_TRUE(waitEvents([&] { return recorder.count() == 1; }, 5200));
+    ASSERT_NO_FATAL_FAILURE(recorder.attachAndRun(graph));
     ASSERT_NE(graph.audioFakeSink(), nullptr);
 
     EXPECT_EQ(fakesinksOnTee(graph.audioTee()).size(), 1u);
@@ -437,9 +425,7 @@ TEST_F(GraphRun, AFakeBranchRemovedAndAddedBeforeTheAudioCameLeavesTheNewOne)
 {
     TestGraph graph(false, QStringLiteral("videotestsrc is-live=true ! capsfilter caps=video/x-raw,width=160,height=120"), true);
     RunStatusRecorder recorder;
-    recorder.attach(&graph);
-    ASSERT_TRUE(graph.runGraph());
-    ASSERT_TRUE(waitEvents([&] { return recorder.count() == 1; }, 5200));
+    ASSERT_NO_FATAL_FAILURE(recorder.attachAndRun(graph));
     ASSERT_NE(graph.audioFakeSink(), nullptr);
     // The output's own branch, which keeps the audio flowing while the fake one comes and goes.
     GstElement* queue = gst_element_factory_make("queue", nullptr);
