@@ -180,13 +180,15 @@ void VexaGstBaseGraph::insertElement(GstElement* previous, GstElement* element, 
     change->userData = userData;
     change->upstream = GstRef<GstPad>::adopt(previous ? gst_element_get_static_pad(previous, "src") : nullptr);
     change->downstream = GstRef<GstPad>::adopt(change->upstream ? gst_pad_get_peer(change->upstream.get()) : nullptr);
+    // Taken before anything can fail: a new element the change cannot place is freed with it
+    // (a caller's own reference stays the caller's).
+    change->newElement = GstRef<GstElement>::adopt(element ? GST_ELEMENT(gst_object_ref_sink(element)) : nullptr);
     if (!element || !bin || !change->downstream) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "cannot insert an element: the point of change is not linked");
         finishElementChange(change, false);
         return;
     }
     change->bin = GstRef<GstElement>::ref(bin);
-    change->newElement = GstRef<GstElement>::adopt(GST_ELEMENT(gst_object_ref_sink(element)));
     startElementChange(change, insertElementProbeCb);
 }
 

@@ -433,6 +433,18 @@ TEST_F(PipLiveTest, ExchangeInsertsAndReplacesInAPlayingBranch)
         ++r->calls;
     };
 
+    // Behind the sink there is no point of change: the insert fails at once and the new
+    // element it was given (floating, as made) is freed, not left behind.
+    GstElement* stray = gst_element_factory_make("identity", "stray");
+    std::atomic<bool> strayFreed{false};
+    g_object_weak_ref(G_OBJECT(stray), [](gpointer freed, GObject*) { *static_cast<std::atomic<bool>*>(freed) = true; },
+                      &strayFreed);
+    Result unplaced;
+    graph->insertElement(sink, stray, pipeline, done, &unplaced);
+    EXPECT_EQ(unplaced.calls.load(), 1);
+    EXPECT_FALSE(unplaced.ok.load());
+    EXPECT_TRUE(strayFreed.load());
+
     // Inserted behind the valve: the counter sees the buffers that follow.
     GstElement* counter = gst_element_factory_make("identity", "counter");
     std::atomic<int> counted{0};
