@@ -82,6 +82,11 @@ MediaParser::~MediaParser()
 bool MediaParser::parse(int id, QString path)
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
+    if (m_discoverer) {
+        // One parser, one file: a second start would drop the first discoverer while it runs.
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "a parse is already under way");
+        return false;
+    }
     GError* error = nullptr;
     gchar* uri = path.isEmpty() ? nullptr : gst_filename_to_uri(path.toUtf8().constData(), &error);
     if (error) {

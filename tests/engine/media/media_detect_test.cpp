@@ -219,6 +219,13 @@ TEST_F(MediaDetectTest, MediaInformationOfAMatroskaFilm)
     EXPECT_EQ(info->getVideoTrack(1), nullptr);
     EXPECT_EQ(info->getAudioTrack(1), nullptr);
 
+    // One parser, one file: a second start is refused and the first result stays.
+    EXPECT_FALSE(parser.parse(18, MediaFixtures::instance().path(QStringLiteral("h265-aac.mkv"))));
+    lumi::test::serveEvents(200);
+    EXPECT_EQ(parsed.count.load(), 1);
+    EXPECT_EQ(parser.getMediaInfo(), info);
+    EXPECT_EQ(info->getVideoTrack(0)->codec, MEDIA_CODEC_H264);
+
     // A copy carries everything: the container kind and duration too, and tracks of its own.
     VexaGstMediaInfo copy;
     copy.format = MEDIA_FORMAT_AVI;
