@@ -64,19 +64,21 @@ void WidgetDescription::addRows(DesButton* carrier, int yOffset, bool connectEmp
     font.setPixelSize(kRowPixelSize);
     const QPoint at(carrier->mRect.x(), carrier->mRect.y() + yOffset);
 
-    const auto makeRow = [&](const QString& cssClass, bool visible) {
-        auto* row = new DesButton(ui->desWidget);
-        row->setProperty("cssClass", cssClass);
+    // Each row's class is written out where it is made, so that the skins' check finds it.
+    const auto placeRow = [&](DesButton* row, bool visible) {
         row->setText(carrier->mText);
         row->setFont(font);
         row->setFixedSize(kRowWidth, kRowHeight);
         row->move(at);
         row->setVisible(visible);
         m_rows.append(row);
-        return row;
     };
-    DesButton* normal = makeRow(QStringLiteral("desBtn00"), true);
-    DesButton* highlighted = makeRow(QStringLiteral("desBtn00_Oppsite"), false);
+    auto* normal = new DesButton(ui->desWidget);
+    normal->setProperty("cssClass", QStringLiteral("desBtn00"));
+    placeRow(normal, true);
+    auto* highlighted = new DesButton(ui->desWidget);
+    highlighted->setProperty("cssClass", QStringLiteral("desBtn00_Oppsite"));
+    placeRow(highlighted, false);
 
     // An empty fixed row, and the row of a function that is not available (its carrier is
     // disabled), show as disabled and relay nothing.
