@@ -752,6 +752,52 @@ int VexaGstBaseGraph::createDesktopAudioCaptureDeviceSync(QString path, int samp
 
 // --- Audio controls -------------------------------------------------------------------------
 
+namespace {
+// The lookups below write their lines in the name of the control call that asked (its caller),
+// so each line still names the call it belongs to.
+
+// The audio control of a source; when it has none, the caller's error line says so, in the
+// wording that call has always used.
+AudioControl* controlOrLog(Source* source, int sourceId, const char* caller, bool invalidWording = false)
+{
+    AudioControl* control = audioControlOf(source);
+    if (!control) {
+        const QString text = invalidWording ? QString::asprintf("invalid source id %d", sourceId)
+                                            : QString::asprintf("source id %d not found", sourceId);
+        VexaGstLog::writeLog(kTag, LOG_LEVEL_ERROR, caller, __LINE__, text.toUtf8().constData());
+    }
+    return control;
+}
+
+// A setter's answer; a refusal is logged for the caller as "failed to set <what>".
+bool setOrLog(bool done, const char* what, const char* caller)
+{
+    if (!done) {
+        VexaGstLog::writeLog(kTag, LOG_LEVEL_ERROR, caller, __LINE__,
+                             QString::asprintf("failed to set %s", what).toUtf8().constData());
+    }
+    return done;
+}
+
+// A getter's answer: the control's value into `out`, or false when there is no control (the
+// lookup has said so).
+template <typename T, typename Getter>
+bool readSetting(AudioControl* control, T& out, Getter getter)
+{
+    if (control) {
+        out = (control->*getter)();
+    }
+    return control != nullptr;
+}
+
+// The source of an effect call: audio capture sources first, then films.
+Source* effectSource(VexaGstBaseGraph* graph, int sourceId)
+{
+    Source* source = graph->findSource(sourceId, SOURCE_TYPE_AUDIO_CAPTURE);
+    return source ? source : graph->findSource(sourceId, SOURCE_TYPE_FILM);
+}
+} // namespace
+
 bool VexaGstBaseGraph::addAudioMonitor(int sourceId, int index)
 {
     // The tracks of an SRT listener keep their own audio settings, by track index.
@@ -783,12 +829,8 @@ bool VexaGstBaseGraph::removeAudioMonitor(int sourceId, int index)
         return media->setMonitorAudio(index, false);
     }
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d index: %d", sourceId, index);
-    AudioControl* control = audioControlOf(getAudioSource(sourceId));
-    if (!control) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
-        return false;
-    }
-    return control->removeAudioMonitor();
+    AudioControl* control = controlOrLog(getAudioSource(sourceId), sourceId, __func__);
+    return control && control->removeAudioMonitor();
 }
 
 bool VexaGstBaseGraph::getAudioMonitorState(int sourceId, int index, bool& monitoring)
@@ -798,13 +840,8 @@ bool VexaGstBaseGraph::getAudioMonitorState(int sourceId, int index, bool& monit
         return media->getMonitorAudio(index, monitoring);
     }
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d index: %d", sourceId, index);
-    AudioControl* control = audioControlOf(getAudioSource(sourceId));
-    if (!control) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
-        return false;
-    }
-    monitoring = control->isAudioMonitoring();
-    return true;
+    AudioControl* control = controlOrLog(getAudioSource(sourceId), sourceId, __func__);
+    return readSetting(control, monitoring, &AudioControl::isAudioMonitoring);
 }
 
 bool VexaGstBaseGraph::setVolume(int sourceId, int index, double volume)
@@ -814,16 +851,8 @@ bool VexaGstBaseGraph::setVolume(int sourceId, int index, double volume)
         return media->setVolume(index, volume);
     }
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d, index: %d, volume: %f", sourceId, index, volume);
-    AudioControl* control = audioControlOf(getAudioSource(sourceId));
-    if (!control) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
-        return false;
-    }
-    if (!control->setVolume(volume)) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to set volume");
-        return false;
-    }
-    return true;
+    AudioControl* control = controlOrLog(getAudioSource(sourceId), sourceId, __func__);
+    return control && setOrLog(control->setVolume(volume), "volume", __func__);
 }
 
 bool VexaGstBaseGraph::getVolume(int sourceId, int index, double& volume)
@@ -832,14 +861,7 @@ bool VexaGstBaseGraph::getVolume(int sourceId, int index, double& volume)
     if (Medora::Source2::MediaSource* media = findMediaSource(sourceId)) {
         return media->getVolume(index, volume);
     }
-    AudioControl* control = audioControlOf(getAudioSource(sourceId));
-    if (!control) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
-        return false;
-    }
-    (void)index;
-    volume = control->getVolume();
-    return true;
+    return readSetting(controlOrLog(getAudioSource(sourceId), sourceId, __func__), volume, &AudioControl::getVolume);
 }
 
 bool VexaGstBaseGraph::setMute(int sourceId, int index, bool mute)
@@ -849,16 +871,8 @@ bool VexaGstBaseGraph::setMute(int sourceId, int index, bool mute)
         return media->setMute(index, mute);
     }
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d, index: %d, mute: %d", sourceId, index, mute);
-    AudioControl* control = audioControlOf(getAudioSource(sourceId));
-    if (!control) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
-        return false;
-    }
-    if (!control->setMute(mute)) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to set mute");
-        return false;
-    }
-    return true;
+    AudioControl* control = controlOrLog(getAudioSource(sourceId), sourceId, __func__);
+    return control && setOrLog(control->setMute(mute), "mute", __func__);
 }
 
 bool VexaGstBaseGraph::getMute(int sourceId, int index, bool& mute)
@@ -867,14 +881,7 @@ bool VexaGstBaseGraph::getMute(int sourceId, int index, bool& mute)
     if (Medora::Source2::MediaSource* media = findMediaSource(sourceId)) {
         return media->getMute(index, mute);
     }
-    (void)index;
-    AudioControl* control = audioControlOf(getAudioSource(sourceId));
-    if (!control) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
-        return false;
-    }
-    mute = control->getMute();
-    return true;
+    return readSetting(controlOrLog(getAudioSource(sourceId), sourceId, __func__), mute, &AudioControl::getMute);
 }
 
 bool VexaGstBaseGraph::setAudioDelay(int sourceId, int index, int delay)
@@ -884,16 +891,8 @@ bool VexaGstBaseGraph::setAudioDelay(int sourceId, int index, int delay)
         return media->setAudioDelay(index, delay);
     }
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d, index: %d, delay: %d", sourceId, index, delay);
-    AudioControl* control = audioControlOf(getAudioSource(sourceId));
-    if (!control) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
-        return false;
-    }
-    if (!control->setAudioDelay(delay)) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to set audio delay");
-        return false;
-    }
-    return true;
+    AudioControl* control = controlOrLog(getAudioSource(sourceId), sourceId, __func__);
+    return control && setOrLog(control->setAudioDelay(delay), "audio delay", __func__);
 }
 
 bool VexaGstBaseGraph::getAudioDelay(int sourceId, int index, int& delay)
@@ -902,82 +901,34 @@ bool VexaGstBaseGraph::getAudioDelay(int sourceId, int index, int& delay)
     if (Medora::Source2::MediaSource* media = findMediaSource(sourceId)) {
         return media->getAudioDelay(index, delay);
     }
-    (void)index;
-    AudioControl* control = audioControlOf(getAudioSource(sourceId));
-    if (!control) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
-        return false;
-    }
-    delay = control->getAudioDelay();
-    return true;
+    return readSetting(controlOrLog(getAudioSource(sourceId), sourceId, __func__), delay, &AudioControl::getAudioDelay);
 }
-
-namespace {
-// The effect lookup: audio capture sources first, then films.
-AudioControl* effectControl(VexaGstBaseGraph* graph, int sourceId, Source** found = nullptr)
-{
-    Source* source = graph->findSource(sourceId, SOURCE_TYPE_AUDIO_CAPTURE);
-    if (!source) {
-        source = graph->findSource(sourceId, SOURCE_TYPE_FILM);
-    }
-    if (found) {
-        *found = source;
-    }
-    return audioControlOf(source);
-}
-} // namespace
 
 bool VexaGstBaseGraph::setPitch(int sourceId, float pitch)
 {
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d, pitch: %f", sourceId, static_cast<double>(pitch));
-    AudioControl* control = effectControl(this, sourceId);
-    if (!control) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
-        return false;
-    }
+    AudioControl* control = controlOrLog(effectSource(this, sourceId), sourceId, __func__);
     // The control's own answer: a refused pitch is not reported as set.
-    if (!control->setPitch(pitch)) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to set pitch");
-        return false;
-    }
-    return true;
+    return control && setOrLog(control->setPitch(pitch), "pitch", __func__);
 }
 
 bool VexaGstBaseGraph::getPitch(int sourceId, float& pitch)
 {
-    AudioControl* control = effectControl(this, sourceId);
-    if (!control) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
-        return false;
-    }
-    pitch = control->getPitch();
-    return true;
+    return readSetting(controlOrLog(effectSource(this, sourceId), sourceId, __func__), pitch, &AudioControl::getPitch);
 }
 
 bool VexaGstBaseGraph::setEcho(int sourceId, unsigned int delay, float intensity, float feedback)
 {
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d, delay: %u, intensity: %f, feedback: %f", sourceId, delay,
              static_cast<double>(intensity), static_cast<double>(feedback));
-    AudioControl* control = effectControl(this, sourceId);
-    if (!control) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
-        return false;
-    }
-    if (!control->setEcho(delay, intensity, feedback)) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to set echo");
-        return false;
-    }
-    return true;
+    AudioControl* control = controlOrLog(effectSource(this, sourceId), sourceId, __func__);
+    return control && setOrLog(control->setEcho(delay, intensity, feedback), "echo", __func__);
 }
 
 bool VexaGstBaseGraph::getEcho(int sourceId, unsigned int& delay, float& intensity, float& feedback)
 {
-    AudioControl* control = effectControl(this, sourceId);
-    if (!control) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
-        return false;
-    }
-    return control->getEcho(delay, intensity, feedback);
+    AudioControl* control = controlOrLog(effectSource(this, sourceId), sourceId, __func__);
+    return control && control->getEcho(delay, intensity, feedback);
 }
 
 bool VexaGstBaseGraph::enableCalculatingAudioLevels(const int& sourceId, int index, const bool& enable)
@@ -988,9 +939,8 @@ bool VexaGstBaseGraph::enableCalculatingAudioLevels(const int& sourceId, int ind
     }
     VEXA_LOG(kTag, LOG_LEVEL_INFO, "%s calculating the audio levels of the source ID %d index %d",
              enable ? "enable" : "disable", sourceId, index);
-    AudioControl* control = audioControlOf(getAudioSource(sourceId));
+    AudioControl* control = controlOrLog(getAudioSource(sourceId), sourceId, __func__, true);
     if (!control) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "invalid source id %d", sourceId);
         return false;
     }
     if (!control->enableCalculatingAudioLevels(enable)) {
@@ -1006,15 +956,9 @@ bool VexaGstBaseGraph::isCalculatingAudioLevels(int sourceId, int index, bool& e
     if (Medora::Source2::MediaSource* media = findMediaSource(sourceId)) {
         return media->getCalculateAudioLevels(index, enable);
     }
-    (void)index;
     VEXA_LOG(kTag, LOG_LEVEL_INFO, "the input source id is %d", sourceId);
-    AudioControl* control = audioControlOf(getAudioSource(sourceId));
-    if (!control) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "invalid source id %d", sourceId);
-        return false;
-    }
-    enable = control->isCalculatingAudioLevels();
-    return true;
+    AudioControl* control = controlOrLog(getAudioSource(sourceId), sourceId, __func__, true);
+    return readSetting(control, enable, &AudioControl::isCalculatingAudioLevels);
 }
 
 bool VexaGstBaseGraph::setAudioLevelsUpdatingInterval(int sourceId, int index, int milliseconds)
@@ -1023,11 +967,9 @@ bool VexaGstBaseGraph::setAudioLevelsUpdatingInterval(int sourceId, int index, i
     if (Medora::Source2::MediaSource* media = findMediaSource(sourceId)) {
         return media->setCalculateAudioLevelsInterval(index, milliseconds);
     }
-    (void)index;
     VEXA_LOG(kTag, LOG_LEVEL_INFO, "make the source id %d updating frequency to %dms", sourceId, milliseconds);
-    AudioControl* control = audioControlOf(getAudioSource(sourceId));
+    AudioControl* control = controlOrLog(getAudioSource(sourceId), sourceId, __func__, true);
     if (!control) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "invalid source id %d", sourceId);
         return false;
     }
     if (!control->setAudioUpdatingInterval(milliseconds)) {
@@ -1044,13 +986,8 @@ bool VexaGstBaseGraph::getAudioLevelsUpdatingInterval(int sourceId, int index, i
         return media->getCalculateAudioLevelsInterval(index, milliseconds);
     }
     VEXA_LOG(kTag, LOG_LEVEL_INFO, "source id: %d, index is %d", sourceId, index);
-    AudioControl* control = audioControlOf(getAudioSource(sourceId));
-    if (!control) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "invalid source id %d", sourceId);
-        return false;
-    }
-    milliseconds = control->getAudioUpdatingInterval();
-    return true;
+    AudioControl* control = controlOrLog(getAudioSource(sourceId), sourceId, __func__, true);
+    return readSetting(control, milliseconds, &AudioControl::getAudioUpdatingInterval);
 }
 
 bool VexaGstBaseGraph::getAudioLevels(int sourceId, int index, QList<double>& levels)
@@ -1059,14 +996,8 @@ bool VexaGstBaseGraph::getAudioLevels(int sourceId, int index, QList<double>& le
     if (Medora::Source2::MediaSource* media = findMediaSource(sourceId)) {
         return media->getAudioLevels(index, levels);
     }
-    (void)index;
-    AudioControl* control = audioControlOf(getAudioSource(sourceId));
-    if (!control) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "invalid source id %d", sourceId);
-        return false;
-    }
-    levels = control->getAudioLevels();
-    return true;
+    AudioControl* control = controlOrLog(getAudioSource(sourceId), sourceId, __func__, true);
+    return readSetting(control, levels, &AudioControl::getAudioLevels);
 }
 
 void VexaGstBaseGraph::updateAudioLevels(GstMessage* message, const GstStructure* structure)
@@ -1115,10 +1046,9 @@ G_GNUC_END_IGNORE_DEPRECATIONS
 bool VexaGstBaseGraph::enableSonicfx(int sourceId, bool enable)
 {
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d, enable: %d", sourceId, enable);
-    Source* source = nullptr;
-    AudioControl* control = effectControl(this, sourceId, &source);
+    Source* source = effectSource(this, sourceId);
+    AudioControl* control = controlOrLog(source, sourceId, __func__);
     if (!control) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
         return false;
     }
     control->enableSonicfx(enable);
@@ -1140,14 +1070,10 @@ bool VexaGstBaseGraph::enableSonicfx(int sourceId, bool enable)
 
 bool VexaGstBaseGraph::getSonicfxState(int sourceId, bool& enabled)
 {
-    AudioControl* control = audioControlOf(
-        findSource(sourceId, SOURCE_TYPE_VIDEO_CAPTURE | SOURCE_TYPE_AUDIO_CAPTURE | SOURCE_TYPE_FILM | SOURCE_TYPE_WEBRTC));
-    if (!control) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
-        return false;
-    }
-    enabled = control->isEnableSonicfx();
-    return true;
+    AudioControl* control = controlOrLog(
+        findSource(sourceId, SOURCE_TYPE_VIDEO_CAPTURE | SOURCE_TYPE_AUDIO_CAPTURE | SOURCE_TYPE_FILM | SOURCE_TYPE_WEBRTC),
+        sourceId, __func__);
+    return readSetting(control, enabled, &AudioControl::isEnableSonicfx);
 }
 
 void VexaGstBaseGraph::reconnectSonicfx(Source* source)
