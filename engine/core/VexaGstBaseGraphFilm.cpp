@@ -167,31 +167,55 @@ void VexaGstBaseGraph::onStopFilmSource(int sourceId, STOP_FILM_SOURCE_STATUS st
 // --- Controls ------------------------------------------------------------------------------------
 
 namespace {
-FilmSource* asFilm(Source* source)
+// The lines below are written in the name of the control that asked (its caller), so each still
+// names the call it belongs to.
+
+// The film a control names, or null with the caller's line: a control that needs the graph
+// running refuses first when it is not, then any control refuses an id that is no film.
+FilmSource* filmOrLog(VexaGstBaseGraph* graph, int sourceId, bool needsRunning, const char* caller)
 {
-    return dynamic_cast<FilmSource*>(source);
+    if (needsRunning && !graph->isGraphRunning()) {
+        VexaGstLog::writeLog(kTag, LOG_LEVEL_WARNING, caller, __LINE__, "Graph is not running");
+        return nullptr;
+    }
+    auto* film = dynamic_cast<FilmSource*>(graph->findFilmSource(sourceId));
+    if (!film) {
+        VexaGstLog::writeLog(kTag, LOG_LEVEL_ERROR, caller, __LINE__,
+                             QString::asprintf("source id %d not found", sourceId).toUtf8().constData());
+    }
+    return film;
+}
+
+// One play, pause or stop of a running film: refused in a state that does not allow it, its
+// failure logged, in the caller's name and with the verb in both lines.
+template <typename Step>
+bool stepFilm(FILM_STATE state, bool allowed, const char* verb, Step step, const char* caller)
+{
+    if (!allowed) {
+        const QString text =
+            QString::asprintf("wrong state to %s film [current state: %d]", verb, static_cast<int>(state));
+        VexaGstLog::writeLog(kTag, LOG_LEVEL_WARNING, caller, __LINE__, text.toUtf8().constData());
+        return false;
+    }
+    if (!step()) {
+        VexaGstLog::writeLog(kTag, LOG_LEVEL_ERROR, caller, __LINE__,
+                             QString::asprintf("failed to %s film", verb).toUtf8().constData());
+        return false;
+    }
+    return true;
 }
 } // namespace
 
 bool VexaGstBaseGraph::playFilm(int sourceId)
 {
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d", sourceId);
-    if (!isGraphRunning()) {
-        VEXA_LOG(kTag, LOG_LEVEL_WARNING, "Graph is not running");
-        return false;
-    }
-    FilmSource* film = asFilm(findFilmSource(sourceId));
+    FilmSource* film = filmOrLog(this, sourceId, true, __func__);
     if (!film) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
         return false;
     }
     const FILM_STATE state = film->getFilmState();
-    if (state != FILM_STATE_STOPPED && state != FILM_STATE_PAUSED) {
-        VEXA_LOG(kTag, LOG_LEVEL_WARNING, "wrong state to play film [current state: %d]", static_cast<int>(state));
-        return false;
-    }
-    if (!film->play()) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to play film");
+    if (!stepFilm(state, state == FILM_STATE_STOPPED || state == FILM_STATE_PAUSED, "play",
+                  [film] { return film->play(); }, __func__)) {
         return false;
     }
     Q_EMIT playFilmSourceStatus(PLAY_FILM_SOURCE_OK, sourceId);
@@ -201,22 +225,12 @@ bool VexaGstBaseGraph::playFilm(int sourceId)
 bool VexaGstBaseGraph::pauseFilm(int sourceId)
 {
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d", sourceId);
-    if (!isGraphRunning()) {
-        VEXA_LOG(kTag, LOG_LEVEL_WARNING, "Graph is not running");
-        return false;
-    }
-    FilmSource* film = asFilm(findFilmSource(sourceId));
+    FilmSource* film = filmOrLog(this, sourceId, true, __func__);
     if (!film) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
         return false;
     }
     const FILM_STATE state = film->getFilmState();
-    if (state != FILM_STATE_PLAYING) {
-        VEXA_LOG(kTag, LOG_LEVEL_WARNING, "wrong state to pause film [current state: %d]", static_cast<int>(state));
-        return false;
-    }
-    if (!film->pause()) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to pause film");
+    if (!stepFilm(state, state == FILM_STATE_PLAYING, "pause", [film] { return film->pause(); }, __func__)) {
         return false;
     }
     Q_EMIT pauseFilmSourceStatus(PAUSE_FILM_SOURCE_OK, sourceId);
@@ -226,33 +240,20 @@ bool VexaGstBaseGraph::pauseFilm(int sourceId)
 bool VexaGstBaseGraph::stopFilm(int sourceId, bool stopAtFirstFrame)
 {
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d, stop at first frame: %d", sourceId, stopAtFirstFrame);
-    if (!isGraphRunning()) {
-        VEXA_LOG(kTag, LOG_LEVEL_WARNING, "Graph is not running");
-        return false;
-    }
-    FilmSource* film = asFilm(findFilmSource(sourceId));
+    FilmSource* film = filmOrLog(this, sourceId, true, __func__);
     if (!film) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
         return false;
     }
     const FILM_STATE state = film->getFilmState();
-    if (state == FILM_STATE_STOPPED) {
-        VEXA_LOG(kTag, LOG_LEVEL_WARNING, "wrong state to stop film [current state: %d]", static_cast<int>(state));
-        return false;
-    }
-    if (!film->stop(stopAtFirstFrame)) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to stop film");
-        return false;
-    }
-    return true;
+    return stepFilm(state, state != FILM_STATE_STOPPED, "stop",
+                    [film, stopAtFirstFrame] { return film->stop(stopAtFirstFrame); }, __func__);
 }
 
 bool VexaGstBaseGraph::setFilmPosition(int sourceId, long long position)
 {
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d, position: %lld", sourceId, position);
-    FilmSource* film = asFilm(findFilmSource(sourceId));
+    FilmSource* film = filmOrLog(this, sourceId, false, __func__);
     if (!film) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
         return false;
     }
     if (!film->seek(position)) {
@@ -265,9 +266,8 @@ bool VexaGstBaseGraph::setFilmPosition(int sourceId, long long position)
 bool VexaGstBaseGraph::getFilmPosition(int sourceId, long long& position)
 {
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d", sourceId);
-    FilmSource* film = asFilm(findFilmSource(sourceId));
+    FilmSource* film = filmOrLog(this, sourceId, false, __func__);
     if (!film) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
         return false;
     }
     position = film->getPosition();
@@ -281,13 +281,8 @@ bool VexaGstBaseGraph::getFilmPosition(int sourceId, long long& position)
 bool VexaGstBaseGraph::getFilmDuration(int sourceId, long long& duration)
 {
     VEXA_LOG(kTag, LOG_LEVEL_DEBUG, "source id: %d", sourceId);
-    if (!isGraphRunning()) {
-        VEXA_LOG(kTag, LOG_LEVEL_WARNING, "Graph is not running");
-        return false;
-    }
-    FilmSource* film = asFilm(findFilmSource(sourceId));
+    FilmSource* film = filmOrLog(this, sourceId, true, __func__);
     if (!film) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "source id %d not found", sourceId);
         return false;
     }
     duration = film->getDuration();
@@ -300,20 +295,18 @@ bool VexaGstBaseGraph::getFilmDuration(int sourceId, long long& duration)
 
 bool VexaGstBaseGraph::getFilmState(int sourceId, FILM_STATE& state)
 {
-    FilmSource* film = asFilm(findFilmSource(sourceId));
-    if (!film) {
-        return false;
+    auto* film = dynamic_cast<FilmSource*>(findFilmSource(sourceId));
+    if (film) {
+        state = film->getFilmState();
     }
-    state = film->getFilmState();
-    return true;
+    return film != nullptr;
 }
 
 bool VexaGstBaseGraph::setFilmPlayMode(int sourceId, FILM_PLAY_MODE mode)
 {
-    FilmSource* film = asFilm(findFilmSource(sourceId));
-    if (!film) {
-        return false;
+    auto* film = dynamic_cast<FilmSource*>(findFilmSource(sourceId));
+    if (film) {
+        film->setFilmPlayMode(mode);
     }
-    film->setFilmPlayMode(mode);
-    return true;
+    return film != nullptr;
 }
