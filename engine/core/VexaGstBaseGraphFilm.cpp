@@ -26,25 +26,26 @@ int VexaGstBaseGraph::onCreateFilmSource(bool async, QString path, FILM_PLAY_MOD
     startSystemAudioMonitor(); // its sound's monitor follows the default output
     VEXA_LOG(kTag, LOG_LEVEL_INFO, "path: %s, mode: %d, auto play: %d", path.toUtf8().constData(),
              static_cast<int>(mode), autoPlay);
-    if (async) {
-        const int id = takeSourceId();
-        auto* film = new FilmSource(id);
+    // A new film with the caller's settings; its stop is relayed by the graph.
+    auto newFilm = [&]() {
+        auto* film = new FilmSource(takeSourceId());
         film->setFilmPlayMode(mode);
         film->setAutoPlay(autoPlay);
         film->setAudioMonitor(monitorPath, monitor);
         connect(film, &FilmSource::filmStopped, this, &VexaGstBaseGraph::onStopFilmSource);
+        return film;
+    };
+    if (async) {
+        FilmSource* film = newFilm();
+        const int id = film->getId();
         connect(film, &FilmSource::finishParsingMediaType, this, &VexaGstBaseGraph::onFinishParsingMediaType);
         listSource(m_filmSources, film);
         film->setFilmPath(path);
         return id;
     }
     m_completionLock.lock();
-    const int id = takeSourceId();
-    auto* film = new FilmSource(id);
-    film->setFilmPlayMode(mode);
-    film->setAutoPlay(autoPlay);
-    film->setAudioMonitor(monitorPath, monitor);
-    connect(film, &FilmSource::filmStopped, this, &VexaGstBaseGraph::onStopFilmSource);
+    FilmSource* film = newFilm();
+    const int id = film->getId();
     film->setFilmPath(path, finishParsingMediaType, this);
     // The check's callback gives the lock back.
     m_completionLock.lock();
