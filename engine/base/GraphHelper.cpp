@@ -157,34 +157,21 @@ bool GraphHelper::setElementProperty(ElementDescriptor& descriptor)
             g_object_set(element, name.constData(), value.constData(), nullptr);
         }
     }
-    const auto ints = descriptor.getIntPropertyList();
-    for (auto it = ints.constBegin(); it != ints.constEnd(); ++it) {
-        g_object_set(element, utf8(it.key()).constData(), static_cast<gint>(it.value()), nullptr);
-    }
-    const auto uints = descriptor.getUintPropertyList();
-    for (auto it = uints.constBegin(); it != uints.constEnd(); ++it) {
-        g_object_set(element, utf8(it.key()).constData(), static_cast<guint>(it.value()), nullptr);
-    }
-    const auto bools = descriptor.getBoolPropertyList();
-    for (auto it = bools.constBegin(); it != bools.constEnd(); ++it) {
-        g_object_set(element, utf8(it.key()).constData(), static_cast<gboolean>(it.value()), nullptr);
-    }
-    const auto int64s = descriptor.getQint64PropertyList();
-    for (auto it = int64s.constBegin(); it != int64s.constEnd(); ++it) {
-        g_object_set(element, utf8(it.key()).constData(), static_cast<gint64>(it.value()), nullptr);
-    }
-    const auto uint64s = descriptor.getQuint64PropertyList();
-    for (auto it = uint64s.constBegin(); it != uint64s.constEnd(); ++it) {
-        g_object_set(element, utf8(it.key()).constData(), static_cast<guint64>(it.value()), nullptr);
-    }
-    const auto pointers = descriptor.getPointerPropertyList();
-    for (auto it = pointers.constBegin(); it != pointers.constEnd(); ++it) {
-        g_object_set(element, utf8(it.key()).constData(), static_cast<gpointer>(it.value()), nullptr);
-    }
-    const auto doubles = descriptor.getDoublePropertyList();
-    for (auto it = doubles.constBegin(); it != doubles.constEnd(); ++it) {
-        g_object_set(element, utf8(it.key()).constData(), static_cast<gdouble>(it.value()), nullptr);
-    }
+    // Every other kind in one pass each, the value passed as the GLib type its property holds
+    // (g_object_set reads its variadic arguments by the property's type).
+    const auto setEach = [element](const auto& properties, auto glibValue) {
+        using GlibType = decltype(glibValue);
+        for (auto it = properties.constBegin(); it != properties.constEnd(); ++it) {
+            g_object_set(element, utf8(it.key()).constData(), static_cast<GlibType>(it.value()), nullptr);
+        }
+    };
+    setEach(descriptor.getIntPropertyList(), gint{});
+    setEach(descriptor.getUintPropertyList(), guint{});
+    setEach(descriptor.getBoolPropertyList(), gboolean{});
+    setEach(descriptor.getQint64PropertyList(), gint64{});
+    setEach(descriptor.getQuint64PropertyList(), guint64{});
+    setEach(descriptor.getPointerPropertyList(), gpointer{});
+    setEach(descriptor.getDoublePropertyList(), gdouble{});
     return true;
 }
 
