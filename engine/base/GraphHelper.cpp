@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "GstIterate.h"
 #include "GstRef.h"
 #include "VexaGstEngineState.h"
 #include "VexaGstLog.h"
@@ -458,24 +459,10 @@ bool GraphHelper::checkElementHasPadLinked(GstElement* element, const char* dire
         return false;
     }
     bool linked = false;
-    GValue item = G_VALUE_INIT;
-    bool done = false;
-    while (!done) {
-        switch (gst_iterator_next(it, &item)) {
-        case GST_ITERATOR_OK:
-            if (gst_pad_is_linked(GST_PAD(g_value_get_object(&item)))) {
-                linked = true;
-                done = true;
-            }
-            g_value_reset(&item);
-            break;
-        default:
-            done = true;
-            break;
-        }
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
+    walkIterator(it, [&linked](gpointer pad) {
+        linked = gst_pad_is_linked(GST_PAD(pad));
+        return !linked;
+    });
     return linked;
 }
 
@@ -545,13 +532,10 @@ void GraphHelper::stopStreamingThreads(GstElement* pipeline)
     Elements queues;
     Elements sources;
     Elements aggregators;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline));
-    GValue item = G_VALUE_INIT;
-    bool done = false;
-    while (!done) {
-        switch (gst_iterator_next(it, &item)) {
-        case GST_ITERATOR_OK: {
-            auto* element = GST_ELEMENT(g_value_get_object(&item));
+    walkIterator(
+        gst_bin_iterate_recurse(GST_BIN(pipeline)),
+        [&](gpointer object) {
+            auto* element = GST_ELEMENT(object);
             if (!GST_IS_BIN(element) && !gst_element_is_locked_state(element)) {
                 GstElementFactory* factory = gst_element_get_factory(element);
                 const gchar* name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : "";
@@ -563,22 +547,14 @@ void GraphHelper::stopStreamingThreads(GstElement* pipeline)
                     sources.push_back(GstRef<GstElement>::ref(element));
                 }
             }
-            g_value_reset(&item);
-            break;
-        }
-        case GST_ITERATOR_RESYNC:
+            return true;
+        },
+        [&] {
             for (auto* list : {&queues, &sources, &aggregators}) {
                 list->clear();
             }
-            gst_iterator_resync(it);
-            break;
-        default:
-            done = true;
-            break;
-        }
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
+            return true;
+        });
     // A thread can be held further down, where nothing of its own element reaches it: in a sink
     // waiting for its peer (a network server, a shared-memory reader), in an aggregator waiting
     // for its output thread, or in a blocking probe. Its element's stop would wait for it for

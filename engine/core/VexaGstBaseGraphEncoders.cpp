@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "GraphHelper.h"
+#include "GstIterate.h"
 #include "GstRef.h"
 #include "MultipleOutputSource.h"
 #include "VexaGstBaseGraph.h"
@@ -52,22 +53,16 @@ constexpr int kOutputEndQuietMs = 10000;
 QVector<int> queuedBuffers(GstElement* bin)
 {
     QVector<int> levels;
-    GstIterator* it = bin ? gst_bin_iterate_recurse(GST_BIN(bin)) : nullptr;
-    GValue item = G_VALUE_INIT;
-    while (it && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        auto* element = GST_ELEMENT(g_value_get_object(&item));
+    walkIterator(bin ? gst_bin_iterate_recurse(GST_BIN(bin)) : nullptr, [&levels](gpointer object) {
+        auto* element = GST_ELEMENT(object);
         GstElementFactory* factory = gst_element_get_factory(element);
         if (factory && g_str_equal(GST_OBJECT_NAME(factory), "queue")) {
             guint level = 0;
             g_object_get(element, "current-level-buffers", &level, nullptr);
             levels << static_cast<int>(level);
         }
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    if (it) {
-        gst_iterator_free(it);
-    }
+        return true;
+    });
     return levels;
 }
 

@@ -5,6 +5,7 @@
 #include <gst/video/video.h>
 #include <sys/stat.h>
 
+#include "GstIterate.h"
 #include "GstRef.h"
 #include "VexaGstLog.h"
 
@@ -16,25 +17,13 @@ const char* kRole = "user";
 template <typename Visit>
 void forEachMadeBy(GstElement* bin, const char* factory, Visit visit)
 {
-    GstIterator* it = gst_bin_iterate_all_by_element_factory_name(GST_BIN(bin), factory);
-    GValue item = G_VALUE_INIT;
-    bool done = false;
-    while (!done) {
-        switch (gst_iterator_next(it, &item)) {
-        case GST_ITERATOR_OK:
-            visit(GST_ELEMENT(g_value_get_object(&item)));
-            g_value_reset(&item);
-            break;
-        case GST_ITERATOR_RESYNC:
-            gst_iterator_resync(it);
-            break;
-        default:
-            done = true;
-            break;
-        }
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
+    walkIterator(
+        gst_bin_iterate_all_by_element_factory_name(GST_BIN(bin), factory),
+        [&visit](gpointer element) {
+            visit(GST_ELEMENT(element));
+            return true;
+        },
+        [] { return true; });
 }
 
 // --- Readers that stay connected -----------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "DeviceManager.h"
 #include "GraphHelper.h"
+#include "GstIterate.h"
 #include "GstRef.h"
 #include "MacDeviceManager.h"
 #include "VexaGstInputFormat.h"
@@ -32,18 +33,14 @@ const char* kTag = "Sink::VirtualVideoSink";
 GstElement* findVirtualSinkElement(GstElement* bin)
 {
     GstElement* found = nullptr;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
-    GValue item = G_VALUE_INIT;
-    while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        auto* element = GST_ELEMENT(g_value_get_object(&item));
+    walkIterator(gst_bin_iterate_recurse(GST_BIN(bin)), [&found](gpointer object) {
+        auto* element = GST_ELEMENT(object);
         GstElementFactory* factory = gst_element_get_factory(element);
         if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "vexavirtualvideosink") == 0) {
             found = GST_ELEMENT(gst_object_ref(element));
         }
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
+        return found == nullptr;
+    });
     return found;
 }
 
