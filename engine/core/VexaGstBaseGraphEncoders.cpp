@@ -85,6 +85,19 @@ struct RemoveVideoTeeData {
     int sinkId;
     bool report;
 };
+
+// The codec a passed-through stream has: what a new branch of its tee would carry (none
+// without a tee).
+MEDIA_CODEC teeCodec(GstElement* tee)
+{
+    const auto pad = GstRef<GstPad>::adopt(tee ? gst_element_request_pad_simple(tee, "src_%u") : nullptr);
+    if (!pad) {
+        return MEDIA_CODEC_NONE;
+    }
+    const MEDIA_CODEC codec = GraphHelper::getPadCodec(pad.get());
+    gst_element_release_request_pad(tee, pad.get());
+    return codec;
+}
 } // namespace
 
 // The context of a deferred attach; freed with its probe. A probe that never attached (the graph
@@ -239,14 +252,7 @@ MEDIA_CODEC VexaGstBaseGraph::getVideoOutputCodec(int videoEncoder)
             source = dynamic_cast<MultipleOutputSource*>(m_videoSources.first());
         }
     }
-    GstElement* tee = source ? source->getVideoSourceTeeElement() : nullptr;
-    const auto pad = GstRef<GstPad>::adopt(tee ? gst_element_request_pad_simple(tee, "src_%u") : nullptr);
-    if (!pad) {
-        return MEDIA_CODEC_NONE;
-    }
-    const MEDIA_CODEC codec = GraphHelper::getPadCodec(pad.get());
-    gst_element_release_request_pad(tee, pad.get());
-    return codec;
+    return teeCodec(source ? source->getVideoSourceTeeElement() : nullptr);
 }
 
 MEDIA_CODEC VexaGstBaseGraph::getAudioOutputCodec(int audioEncoder)
@@ -263,14 +269,7 @@ MEDIA_CODEC VexaGstBaseGraph::getAudioOutputCodec(int audioEncoder)
             source = dynamic_cast<MultipleOutputSource*>(m_videoSources.first());
         }
     }
-    GstElement* tee = source ? source->getAudioSourceTeeElement() : nullptr;
-    const auto pad = GstRef<GstPad>::adopt(tee ? gst_element_request_pad_simple(tee, "src_%u") : nullptr);
-    if (!pad) {
-        return MEDIA_CODEC_NONE;
-    }
-    const MEDIA_CODEC codec = GraphHelper::getPadCodec(pad.get());
-    gst_element_release_request_pad(tee, pad.get());
-    return codec;
+    return teeCodec(source ? source->getAudioSourceTeeElement() : nullptr);
 }
 
 // --- Building and connecting an encoder -------------------------------------------------------
