@@ -41,7 +41,8 @@ GstPadProbeReturn idleUnlinkCb(GstPad* pad, GstPadProbeInfo*, gpointer data)
     return GST_PAD_PROBE_REMOVE;
 }
 
-struct ServerDetachJob {
+// The detach of a listener, a film or a network stream: the mixer pads its tracks were linked to.
+struct PadsDetachJob {
     VexaGstPipGraph* graph;
     Source* source;
     VexaGstBaseGraph::RemoveSourceCallback callback;
@@ -221,7 +222,7 @@ void VexaGstPipGraph::disconnectServerSource(Source* source, RemoveSourceCallbac
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG);
     auto* media = dynamic_cast<MediaSource*>(source);
-    auto* job = new ServerDetachJob{this, source, callback, userData, {}};
+    auto* job = new PadsDetachJob{this, source, callback, userData, {}};
     if (media) {
         media->stopMedia();
     }
@@ -248,7 +249,7 @@ void VexaGstPipGraph::disconnectServerSource(Source* source, RemoveSourceCallbac
 
 int VexaGstPipGraph::onRemoveServerSource(void* data)
 {
-    auto* job = static_cast<ServerDetachJob*>(data);
+    auto* job = static_cast<PadsDetachJob*>(data);
     VexaGstPipGraph* graph = job->graph;
     for (GstRef<GstPad>& pad : job->pads) {
         unlinkTrackPad(pad.get());
@@ -266,17 +267,6 @@ int VexaGstPipGraph::onRemoveServerSource(void* data)
 }
 
 // --- Films and network streams -------------------------------------------------------------------
-
-
-namespace {
-struct UriDetachJob {
-    VexaGstPipGraph* graph;
-    Source* source;
-    VexaGstBaseGraph::RemoveSourceCallback callback;
-    void* userData;
-    std::vector<GstRef<GstPad>> pads;
-};
-} // namespace
 
 bool VexaGstPipGraph::addUriMediaSource(Source* source, bool async)
 {
@@ -311,7 +301,7 @@ void VexaGstPipGraph::disconnectUriMediaSource(Source* source, RemoveSourceCallb
     if (media) {
         media->stopDecoding();
     }
-    auto* job = new UriDetachJob{this, source, callback, userData, {}};
+    auto* job = new PadsDetachJob{this, source, callback, userData, {}};
     {
         std::lock_guard<std::mutex> pads(m_mixerPadLock);
         if (GstPad* video = source->getMixerSinkPad()) {
@@ -335,18 +325,7 @@ void VexaGstPipGraph::disconnectUriMediaSource(Source* source, RemoveSourceCallb
 
 int VexaGstPipGraph::onRemoveUriMediaSource(void* data)
 {
-    auto* job = static_cast<UriDetachJob*>(data);
-    VexaGstPipGraph* graph = job->graph;
-    for (GstRef<GstPad>& pad : job->pads) {
-        unlinkTrackPad(pad.get());
-        GraphHelper::releaseTeePad(pad.get());
-        pad.reset();
-    }
-    const bool removed = job->source->removeGraph(graph->m_pipeline);
-    if (job->callback) {
-        job->callback(removed ? REMOVE_SOURCE_OK : REMOVE_SOURCE_FAILED, job->source->getId(), job->userData);
-    }
-    graph->m_mixerDetachLock.unlock();
-    delete job;
-    return 0;
+    // The same work as for a listener: every pad unlinked when idle and released, the source's
+    // elements removed, the callback, the detach lock given back.
+    return onRemoveServerSource(data);
 }
