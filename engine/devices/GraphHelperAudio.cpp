@@ -274,6 +274,17 @@ GstElement* makeAndAdd(GstElement* bin, const char* factory)
     }
     return element;
 }
+
+// A caps filter added to the bin and given the caps (taken over); null when it cannot be made.
+GstElement* addCapsFilter(GstElement* bin, GstCaps* caps)
+{
+    GstElement* filter = makeAndAdd(bin, "capsfilter");
+    if (filter) {
+        g_object_set(filter, "caps", caps, nullptr);
+    }
+    gst_caps_unref(caps);
+    return filter;
+}
 } // namespace
 
 bool GraphHelper::createConvertAudioBin(GstElement* bin, int rate, int channels)
@@ -287,28 +298,22 @@ bool GraphHelper::createConvertAudioBin(GstElement* bin, int rate, int channels)
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create audioconvert element");
         return false;
     }
-    GstElement* formatFilter = makeAndAdd(bin, "capsfilter");
+    GstElement* formatFilter = addCapsFilter(bin, gst_caps_new_simple("audio/x-raw", "channels", G_TYPE_INT, channels,
+                                                                     "format", G_TYPE_STRING, "S16LE", nullptr));
     if (!formatFilter) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create capsfilter element");
         return false;
     }
-    GstCaps* formatCaps = gst_caps_new_simple("audio/x-raw", "channels", G_TYPE_INT, channels, "format",
-                                              G_TYPE_STRING, "S16LE", nullptr);
-    g_object_set(formatFilter, "caps", formatCaps, nullptr);
-    gst_caps_unref(formatCaps);
     GstElement* resample = makeAndAdd(bin, "audioresample");
     if (!resample) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create audio resample element");
         return false;
     }
-    GstElement* rateFilter = makeAndAdd(bin, "capsfilter");
+    GstElement* rateFilter = addCapsFilter(bin, gst_caps_new_simple("audio/x-raw", "rate", G_TYPE_INT, rate, nullptr));
     if (!rateFilter) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create capsfilter element");
         return false;
     }
-    GstCaps* rateCaps = gst_caps_new_simple("audio/x-raw", "rate", G_TYPE_INT, rate, nullptr);
-    g_object_set(rateFilter, "caps", rateCaps, nullptr);
-    gst_caps_unref(rateCaps);
     if (!gst_element_link_many(convert, formatFilter, resample, rateFilter, nullptr)) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to audio resample element");
         return false;
