@@ -718,41 +718,23 @@ VEXA_FORWARD_CONTROL(Tilt, CameraControl, CT_TILT)
 
 // UVC cameras have no colour-enable control, and the iris and roll controls of the class are
 // not offered by this controller: each operation refuses, says so, and writes nothing.
-#define VEXA_ABSENT_CONTROL(X, NAME)                                                                        \
-    bool VexaGstDeviceController::get##X##Setting(int&, int&, int&, int&)                                   \
-    {                                                                                                       \
-        CTRL_WARNING("%s is not supported", NAME);                                                          \
-        return false;                                                                                       \
-    }                                                                                                       \
-    bool VexaGstDeviceController::get##X##SettingMode(CONTROL_FLAG&)                                        \
-    {                                                                                                       \
-        CTRL_WARNING("%s is not supported", NAME);                                                          \
-        return false;                                                                                       \
-    }                                                                                                       \
-    bool VexaGstDeviceController::set##X##Mode(CONTROL_FLAG)                                                \
-    {                                                                                                       \
-        CTRL_WARNING("%s is not supported", NAME);                                                          \
-        return false;                                                                                       \
-    }                                                                                                       \
-    bool VexaGstDeviceController::get##X##Mode(CONTROL_FLAG&)                                               \
-    {                                                                                                       \
-        CTRL_WARNING("%s is not supported", NAME);                                                          \
-        return false;                                                                                       \
-    }                                                                                                       \
-    bool VexaGstDeviceController::get##X(int&)                                                              \
-    {                                                                                                       \
-        CTRL_WARNING("%s is not supported", NAME);                                                          \
-        return false;                                                                                       \
-    }                                                                                                       \
-    bool VexaGstDeviceController::set##X(int)                                                               \
+#define VEXA_REFUSE(NAME)                                                                                   \
     {                                                                                                       \
         CTRL_WARNING("%s is not supported", NAME);                                                          \
         return false;                                                                                       \
     }
+#define VEXA_ABSENT_CONTROL(X, NAME)                                                                        \
+    bool VexaGstDeviceController::get##X##Setting(int&, int&, int&, int&) VEXA_REFUSE(NAME)                 \
+    bool VexaGstDeviceController::get##X##SettingMode(CONTROL_FLAG&) VEXA_REFUSE(NAME)                      \
+    bool VexaGstDeviceController::set##X##Mode(CONTROL_FLAG) VEXA_REFUSE(NAME)                              \
+    bool VexaGstDeviceController::get##X##Mode(CONTROL_FLAG&) VEXA_REFUSE(NAME)                             \
+    bool VexaGstDeviceController::get##X(int&) VEXA_REFUSE(NAME)                                            \
+    bool VexaGstDeviceController::set##X(int) VEXA_REFUSE(NAME)
 VEXA_ABSENT_CONTROL(ColorEnable, "color enable")
 VEXA_ABSENT_CONTROL(Iris, "iris")
 VEXA_ABSENT_CONTROL(Roll, "roll")
 #undef VEXA_ABSENT_CONTROL
+#undef VEXA_REFUSE
 
 // The value 3 (automatic) is a mode, not part of the manual range.
 bool VexaGstDeviceController::getPowerLineFrequencySetting(int& minimum, int& maximum, int& defaultValue, int& step)
