@@ -563,11 +563,29 @@ private:
     std::atomic<bool> m_bIsProcessingVirtualDeviceCommand{false};
     QMutex m_lockVirtualDeviceCommand;
     void markVirtualSinkPresent();
-    // Writes an effect into the child's records of every scene and their settings (the
-    // current scene's settings first); false with a warning when the child is not in the
-    // current scene. `found` receives the current scene's record.
+    // What recordChildChange did: the settings it wrote first, whether the child is in the
+    // current scene, that scene's index and its record of the child (as changed), and the
+    // profile whose settings took the change.
+    struct RecordedChange {
+        DeviceSettingController* store = nullptr;
+        bool inCurrent = false;
+        int scene = -1;
+        QString profile;
+        SCENE_CHILD_INFO record;
+    };
+    // Writes a change into the child's records of every scene and their settings (the current
+    // scene's settings first, then each scene's); `fields` and `setters` learn whether a record
+    // or a store is the current scene's. Warns when the current scene index is out of the list
+    // (nothing is recorded then but those first settings) or the child is not in the current scene.
+    RecordedChange recordChildChange(const QString& childId,
+                                     const std::function<void(SCENE_CHILD_INFO&, bool current)>& fields,
+                                     const std::function<void(DeviceSettingController*, bool current)>& setters);
+    // recordChildChange for an effect, the same in every scene: false when the child is not in
+    // the current scene. `found` receives the current scene's record.
     bool recordChildEffect(const QString& childId, const std::function<void(SCENE_CHILD_INFO&)>& fields,
                            const std::function<void(DeviceSettingController*)>& setters, SCENE_CHILD_INFO* found);
+    // Calls visit with each record of the child in every scene; the caller holds m_lockSceneInfo.
+    void forEachRecordOf(const QString& childId, const std::function<void(int scene, SCENE_CHILD_INFO&)>& visit);
     void setKeystoneTimer(KeyStoneAutoCorrectionTimer* timer, int state, bool run);
     void disableKeystoneIfEnabled(int sourceId);
     bool applyPerspective(int sourceId, const Medora::VexaGstQuad& quad, const QRect& rect, bool* refused);

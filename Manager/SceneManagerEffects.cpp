@@ -17,39 +17,59 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcScene)
 
+void SceneManager::forEachRecordOf(const QString& childId,
+                                   const std::function<void(int scene, SCENE_CHILD_INFO&)>& visit)
+{
+    for (int scene = 0; scene < m_SceneInfo.size(); ++scene) {
+        for (SCENE_CHILD_INFO& child : m_SceneInfo[scene].childList) {
+            if (child.strChildId == childId) {
+                visit(scene, child);
+            }
+        }
+    }
+}
+
+SceneManager::RecordedChange SceneManager::recordChildChange(
+    const QString& childId, const std::function<void(SCENE_CHILD_INFO&, bool current)>& fields,
+    const std::function<void(DeviceSettingController*, bool current)>& setters)
+{
+    RecordedChange change;
+    change.store = getDeviceSetting(childId, QString(), -1);
+    setters(change.store, true);
+    waitForLockGraphControlFinished();
+    change.profile = GlobalSettingController::singleton()->getCurrentProfile();
+    std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+    change.scene = m_nCurrentSceneIndex;
+    if (change.scene < 0 || change.scene >= m_SceneInfo.size()) {
+        qCWarning(lcScene) << "m_nCurrentSceneIndex wrong!";
+        return change;
+    }
+    forEachRecordOf(childId, [&](int scene, SCENE_CHILD_INFO& child) {
+        const bool current = scene == change.scene;
+        fields(child, current);
+        setters(getDeviceSetting(childId, change.profile, scene), current);
+        if (current) {
+            change.inCurrent = true;
+            change.record = child;
+        }
+    });
+    if (!change.inCurrent) {
+        qCWarning(lcScene) << "!bFind";
+    }
+    return change;
+}
+
 bool SceneManager::recordChildEffect(const QString& childId, const std::function<void(SCENE_CHILD_INFO&)>& fields,
                                      const std::function<void(DeviceSettingController*)>& setters,
                                      SCENE_CHILD_INFO* found)
 {
-    setters(getDeviceSetting(childId, QString(), -1));
-    waitForLockGraphControlFinished();
-    const QString profile = GlobalSettingController::singleton()->getCurrentProfile();
-    std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
-    const int current = m_nCurrentSceneIndex;
-    if (current < 0 || current >= m_SceneInfo.size()) {
-        qCWarning(lcScene) << "m_nCurrentSceneIndex wrong!";
-        return false;
+    const RecordedChange change = recordChildChange(
+        childId, [&](SCENE_CHILD_INFO& child, bool) { fields(child); },
+        [&](DeviceSettingController* store, bool) { setters(store); });
+    if (change.inCurrent && found) {
+        *found = change.record;
     }
-    bool inCurrent = false;
-    for (int scene = 0; scene < m_SceneInfo.size(); ++scene) {
-        for (SCENE_CHILD_INFO& child : m_SceneInfo[scene].childList) {
-            if (child.strChildId != childId) {
-                continue;
-            }
-            fields(child);
-            setters(getDeviceSetting(childId, profile, scene));
-            if (scene == current) {
-                inCurrent = true;
-                if (found) {
-                    *found = child;
-                }
-            }
-        }
-    }
-    if (!inCurrent) {
-        qCWarning(lcScene) << "!bFind";
-    }
-    return inCurrent;
+    return change.inCurrent;
 }
 
 bool SceneManager::updateSceneChildFaceEffect(QString childId, bool bEnable, int nSmoothLevel, int nWhiteLevel)

@@ -129,55 +129,38 @@ void SceneManager::fixedSizeAccordingLimit(int width, int height, int& x, int& y
 bool SceneManager::updateEptz(QString childId, int nKeystoneBeforeDoneZoom, int nEptzOrginalZoom, bool bEptzOn,
                               int nEptzMode, int nSelectedIndex, bool bAnimate)
 {
-    DeviceSettingController* store = getDeviceSetting(childId, QString(), -1);
-    store->setEptzOnOff(bEptzOn);
-    store->setEptzMode(nEptzMode);
-    store->setEptzSelectedIndex(nSelectedIndex);
-    store->setEptzOrginalZoomSize(nEptzOrginalZoom);
-    store->setKeystoneCorrectionV2_BeforeDone_ZoomSize(nKeystoneBeforeDoneZoom);
-
-    waitForLockGraphControlFinished();
-    const int current = m_nCurrentSceneIndex;
-    SCENE_CHILD_INFO kept;
-    bool found = false;
-    {
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
-        if (current < 0 || current >= m_SceneInfo.size()) {
-            qCWarning(lcScene) << "m_nCurrentSceneIndex wrong!";
-            return false;
-        }
-        const QString profile = GlobalSettingController::singleton()->getCurrentProfile();
-        for (int scene = 0; scene < m_SceneInfo.size(); ++scene) {
-            for (SCENE_CHILD_INFO& child : m_SceneInfo[scene].childList) {
-                if (child.strChildId != childId) {
-                    continue;
-                }
-                child.bEptzOn = bEptzOn;
-                child.nEptzMode = nEptzMode;
-                DeviceSettingController* settings = getDeviceSetting(childId, profile, scene);
-                settings->setEptzOnOff(bEptzOn);
-                settings->setEptzMode(nEptzMode);
-                if (scene == current) {
-                    settings->setEptzSelectedIndex(nSelectedIndex);
-                    settings->setEptzOrginalZoomSize(nEptzOrginalZoom);
-                    settings->setKeystoneCorrectionV2_BeforeDone_ZoomSize(nKeystoneBeforeDoneZoom);
-                    if (nEptzMode == 0) {
-                        child.nEptzSelectedIndex = nSelectedIndex;
-                    }
-                    child.nEptzOrginalZoomSize = nEptzOrginalZoom;
-                    if (!child.bKeystoneCorrectionModeV2 && !child.bKeystoneCorrectionIsDoneV2) {
-                        child.nKeystoneCorrectionV2BeforeDoneZoomSize = nKeystoneBeforeDoneZoom;
-                    }
-                    kept = child;
-                    found = true;
-                }
+    // Every scene keeps the switch and the mode; the preset and the zoom sizes are the current
+    // scene's (and the current store's).
+    const RecordedChange change = recordChildChange(
+        childId,
+        [&](SCENE_CHILD_INFO& child, bool current) {
+            child.bEptzOn = bEptzOn;
+            child.nEptzMode = nEptzMode;
+            if (!current) {
+                return;
             }
-        }
-    }
-    if (!found) {
-        qCWarning(lcScene) << "!bFind";
+            if (nEptzMode == 0) {
+                child.nEptzSelectedIndex = nSelectedIndex;
+            }
+            child.nEptzOrginalZoomSize = nEptzOrginalZoom;
+            if (!child.bKeystoneCorrectionModeV2 && !child.bKeystoneCorrectionIsDoneV2) {
+                child.nKeystoneCorrectionV2BeforeDoneZoomSize = nKeystoneBeforeDoneZoom;
+            }
+        },
+        [&](DeviceSettingController* settings, bool current) {
+            settings->setEptzOnOff(bEptzOn);
+            settings->setEptzMode(nEptzMode);
+            if (current) {
+                settings->setEptzSelectedIndex(nSelectedIndex);
+                settings->setEptzOrginalZoomSize(nEptzOrginalZoom);
+                settings->setKeystoneCorrectionV2_BeforeDone_ZoomSize(nKeystoneBeforeDoneZoom);
+            }
+        });
+    if (!change.inCurrent) {
         return false;
     }
+    const int current = change.scene;
+    const SCENE_CHILD_INFO& kept = change.record;
     const int source = sourceOfChild(childId);
     if (source < 0) {
         qCWarning(lcScene) << "not found in mapDevice.";

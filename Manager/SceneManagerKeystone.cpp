@@ -200,19 +200,15 @@ bool SceneManager::updateKeystoneCorrectionV2Mode(QString childId, int nMode, in
     store->setKeystoneCorrectionV2_AdjustHeightPersent(nHeightPercent);
     const QString profile = GlobalSettingController::singleton()->getCurrentProfile();
     std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
-    for (int scene = 0; scene < m_SceneInfo.size(); ++scene) {
-        for (SCENE_CHILD_INFO& child : m_SceneInfo[scene].childList) {
-            if (child.strChildId == childId) {
-                child.nKeystoneCorrectionV2AdjustMode = nMode;
-                child.nKeystoneCorrectionV2AdjustWidthPersent = nWidthPercent;
-                child.nKeystoneCorrectionV2AdjustHeightPersent = nHeightPercent;
-                DeviceSettingController* settings = getDeviceSetting(childId, profile, scene);
-                settings->setKeystoneCorrectionV2_AdjustMode(nMode);
-                settings->setKeystoneCorrectionV2_AdjustWidthPersent(nWidthPercent);
-                settings->setKeystoneCorrectionV2_AdjustHeightPersent(nHeightPercent);
-            }
-        }
-    }
+    forEachRecordOf(childId, [&](int scene, SCENE_CHILD_INFO& child) {
+        child.nKeystoneCorrectionV2AdjustMode = nMode;
+        child.nKeystoneCorrectionV2AdjustWidthPersent = nWidthPercent;
+        child.nKeystoneCorrectionV2AdjustHeightPersent = nHeightPercent;
+        DeviceSettingController* settings = getDeviceSetting(childId, profile, scene);
+        settings->setKeystoneCorrectionV2_AdjustMode(nMode);
+        settings->setKeystoneCorrectionV2_AdjustWidthPersent(nWidthPercent);
+        settings->setKeystoneCorrectionV2_AdjustHeightPersent(nHeightPercent);
+    });
     return true;
 }
 
@@ -221,51 +217,32 @@ bool SceneManager::updateSceneChildKeystoneCorrectionV2(QString childId, bool bE
                                                         QPointF topRight, QPointF bottomLeft, QPointF bottomRight,
                                                         double dMoveX, double dMoveY, bool bResetPosition)
 {
-    DeviceSettingController* store = getDeviceSetting(childId, QString(), -1);
-    store->setKeystoneCorrectionEnableV2(bEnable);
-    store->setKeystoneCorrectionModeV2(bIsAuto);
-    store->setKeystoneCorrectionIsDoneV2(bIsManualDone);
-    waitForLockGraphControlFinished();
-    const int current = m_nCurrentSceneIndex;
-    const QString profile = GlobalSettingController::singleton()->getCurrentProfile();
-    SCENE_CHILD_INFO record;
-    bool found = false;
-    {
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
-        if (current < 0 || current >= m_SceneInfo.size()) {
-            qCWarning(lcScene) << "m_nCurrentSceneIndex wrong!";
-            return false;
-        }
-        for (int scene = 0; scene < m_SceneInfo.size(); ++scene) {
-            for (SCENE_CHILD_INFO& child : m_SceneInfo[scene].childList) {
-                if (child.strChildId != childId) {
-                    continue;
-                }
-                child.bKeystoneCorrectionEnableV2 = bEnable;
-                child.bKeystoneCorrectionModeV2 = bIsAuto;
-                child.bKeystoneCorrectionIsDoneV2 = bIsManualDone;
-                child.ptKeystoneTopLeft = topLeft;
-                child.ptKeystoneTopRight = topRight;
-                child.ptKeystoneBottomLeft = bottomLeft;
-                child.ptKeystoneBottomRight = bottomRight;
-                DeviceSettingController* settings = getDeviceSetting(childId, profile, scene);
-                settings->setKeystoneCorrectionEnableV2(bEnable);
-                settings->setKeystoneCorrectionModeV2(bIsAuto);
-                settings->setKeystoneCorrectionIsDoneV2(bIsManualDone);
-                if (scene == current) {
-                    if (bEnable && bIsAuto) {
-                        child.bKeystoneCorrectionIsDetectedV2 = false;
-                    }
-                    record = child;
-                    found = true;
-                }
+    const RecordedChange change = recordChildChange(
+        childId,
+        [&](SCENE_CHILD_INFO& child, bool current) {
+            child.bKeystoneCorrectionEnableV2 = bEnable;
+            child.bKeystoneCorrectionModeV2 = bIsAuto;
+            child.bKeystoneCorrectionIsDoneV2 = bIsManualDone;
+            child.ptKeystoneTopLeft = topLeft;
+            child.ptKeystoneTopRight = topRight;
+            child.ptKeystoneBottomLeft = bottomLeft;
+            child.ptKeystoneBottomRight = bottomRight;
+            if (current && bEnable && bIsAuto) {
+                child.bKeystoneCorrectionIsDetectedV2 = false;
             }
-        }
-    }
-    if (!found) {
-        qCWarning(lcScene) << "!bFind";
+        },
+        [&](DeviceSettingController* settings, bool) {
+            settings->setKeystoneCorrectionEnableV2(bEnable);
+            settings->setKeystoneCorrectionModeV2(bIsAuto);
+            settings->setKeystoneCorrectionIsDoneV2(bIsManualDone);
+        });
+    if (!change.inCurrent) {
         return false;
     }
+    DeviceSettingController* store = change.store;
+    const int current = change.scene;
+    const QString& profile = change.profile;
+    const SCENE_CHILD_INFO& record = change.record;
     const int source = sourceOfChild(childId);
     if (source < 0) {
         qCWarning(lcScene) << "not found in mapDevice.";
@@ -301,18 +278,14 @@ bool SceneManager::updateSceneChildKeystoneCorrectionV2(QString childId, bool bE
 
     auto storeCorners = [&](const QPointF c[4]) {
         std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
-        for (int scene = 0; scene < m_SceneInfo.size(); ++scene) {
-            for (SCENE_CHILD_INFO& child : m_SceneInfo[scene].childList) {
-                if (child.strChildId == childId) {
-                    child.ptKeystoneTopLeft = c[0];
-                    child.ptKeystoneTopRight = c[1];
-                    child.ptKeystoneBottomLeft = c[2];
-                    child.ptKeystoneBottomRight = c[3];
-                    child.dKeystoneWidthHeightRatio = r;
-                    getDeviceSetting(childId, profile, scene)->setKeystoneCorrectionPointV2(c[0], c[1], c[2], c[3], r);
-                }
-            }
-        }
+        forEachRecordOf(childId, [&](int scene, SCENE_CHILD_INFO& child) {
+            child.ptKeystoneTopLeft = c[0];
+            child.ptKeystoneTopRight = c[1];
+            child.ptKeystoneBottomLeft = c[2];
+            child.ptKeystoneBottomRight = c[3];
+            child.dKeystoneWidthHeightRatio = r;
+            getDeviceSetting(childId, profile, scene)->setKeystoneCorrectionPointV2(c[0], c[1], c[2], c[3], r);
+        });
     };
     auto setPosition = [&](const QPointF& position) {
         store->setKeystoneCorrectionV2_Position(position);
