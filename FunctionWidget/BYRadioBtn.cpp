@@ -6,7 +6,7 @@
 #include "GlobalSettingController.h"
 
 BYRadioBtn::BYRadioBtn(QWidget* parent)
-    : QRadioButton(parent)
+    : PaintedButton(parent)
 {
     setAttribute(Qt::WA_MacShowFocusRect, false);
 }
@@ -18,32 +18,6 @@ void BYRadioBtn::setButtonType(int type)
     update();
 }
 
-void BYRadioBtn::mousePressEvent(QMouseEvent*)
-{
-    m_bPressed = true;
-    update();
-}
-
-void BYRadioBtn::mouseReleaseEvent(QMouseEvent*)
-{
-    // Checked wherever the mouse is released; no clicked() is sent.
-    setChecked(true);
-    m_bPressed = false;
-    update();
-}
-
-void BYRadioBtn::enterEvent(QEvent*)
-{
-    m_bHover = true;
-    update();
-}
-
-void BYRadioBtn::leaveEvent(QEvent*)
-{
-    m_bHover = false;
-    update();
-}
-
 const QImage& BYRadioBtn::currentPicture() const
 {
     const bool checked = isChecked();
@@ -51,9 +25,9 @@ const QImage& BYRadioBtn::currentPicture() const
         return checked ? mSelectDisable : mUnselectDisable;
     }
     if (checked) {
-        return m_bPressed ? mSelectClick : (m_bHover ? mSelectMove : mSelectNormal);
+        return isPressed() ? mSelectClick : (isHovered() ? mSelectMove : mSelectNormal);
     }
-    return m_bPressed ? mUnselectClick : (m_bHover ? mUnselectMove : mUnselectNormal);
+    return isPressed() ? mUnselectClick : (isHovered() ? mUnselectMove : mUnselectNormal);
 }
 
 QColor BYRadioBtn::barColor(bool enabled, bool checked, bool pressed, bool hovered)
@@ -104,7 +78,7 @@ void BYRadioBtn::paintEvent(QPaintEvent* event)
     } else if (m_nButtonType == 1) {
         const int barHeight = checked ? 3 : 1;
         painter.fillRect(QRect(area.left(), area.bottom() + 1 - barHeight, area.width(), barHeight),
-                         barColor(isEnabled(), checked, m_bPressed, m_bHover));
+                         barColor(isEnabled(), checked, isPressed(), isHovered()));
     }
 
     const QColor pen = textColor(GlobalSettingController::singleton()->getStyleName(), m_nButtonType, isEnabled(), checked);

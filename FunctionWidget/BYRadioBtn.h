@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QRadioButton>
 
-class BYRadioBtn : public QRadioButton {
+#include "PaintedButton.h"
+
+class BYRadioBtn : public PaintedButton<QRadioButton> {
     Q_OBJECT
     Q_PROPERTY(QImage mSelectNormal MEMBER mSelectNormal)
     Q_PROPERTY(QImage mUnselectNormal MEMBER mUnselectNormal)
@@ -30,17 +32,11 @@ public:
     static QColor barColor(bool enabled, bool checked, bool pressed, bool hovered);
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void enterEvent(QEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     const QImage& currentPicture() const;
 
-    bool m_bHover = false;
-    bool m_bPressed = false;
     QImage mSelectNormal;
     QImage mUnselectNormal;
     QImage mSelectClick;

@@ -17,7 +17,7 @@ QColor darker(const QColor& c, int by)
 } // namespace
 
 ColorButton::ColorButton(QWidget* parent)
-    : QPushButton(parent)
+    : PaintedButton(parent)
     , m_normalPen(framePen(QColor(220, 220, 220)))
     , m_disabledPen(framePen(QColor(100, 100, 100)))
     , m_pressedPen(framePen(QColor(200, 200, 200)))
@@ -53,29 +53,15 @@ void ColorButton::clicked(bool)
 
 void ColorButton::mousePressEvent(QMouseEvent*)
 {
-    m_bPressed = true;
+    setPressed(true);
     emit pressed();
-    update();
 }
 
 void ColorButton::mouseReleaseEvent(QMouseEvent*)
 {
-    m_bPressed = false;
-    update();
+    setPressed(false);
     emit released();
     clicked(true);
-}
-
-void ColorButton::enterEvent(QEvent*)
-{
-    m_bHover = true;
-    update();
-}
-
-void ColorButton::leaveEvent(QEvent*)
-{
-    m_bHover = false;
-    update();
 }
 
 void ColorButton::paintEvent(QPaintEvent*)
@@ -86,10 +72,10 @@ void ColorButton::paintEvent(QPaintEvent*)
     if (!isEnabled()) {
         fill = m_disabledFill;
         pen = &m_disabledPen;
-    } else if (m_bPressed) {
+    } else if (isPressed()) {
         fill = m_pressedFill;
         pen = &m_pressedPen;
-    } else if (m_bHover) {
+    } else if (isHovered()) {
         fill = m_hoverFill;
         pen = &m_hoverPen;
     }

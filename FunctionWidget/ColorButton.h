@@ -7,7 +7,9 @@
 #include <QPen>
 #include <QPushButton>
 
-class ColorButton : public QPushButton {
+#include "PaintedButton.h"
+
+class ColorButton : public PaintedButton<QPushButton> {
     Q_OBJECT
 public:
     explicit ColorButton(QWidget* parent = nullptr);
@@ -28,8 +30,6 @@ public slots:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void enterEvent(QEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -41,7 +41,5 @@ private:
     QColor m_pressedFill{Qt::white};
     QColor m_hoverFill{Qt::white};
     QColorDialog m_dialog;
-    bool m_bHover = false;
-    bool m_bPressed = false;
     QColor m_color;
 };

@@ -1,11 +1,10 @@
 #include "EptzRadioBtn.h"
 
-#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
 EptzRadioBtn::EptzRadioBtn(QWidget* parent)
-    : QRadioButton(parent)
+    : PaintedButton(parent)
 {
     setStyleSheet(QStringLiteral("QRadioButton::indicator {width: 0px;height: 0px;}"));
     setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -61,36 +60,6 @@ QColor EptzRadioBtn::borderColorFor(bool enabled, bool checked, bool pressed, bo
     return QColor(QLatin1String(name));
 }
 
-void EptzRadioBtn::mousePressEvent(QMouseEvent* event)
-{
-    // The base class's press handling is left out on purpose: no clicked() signal.
-    m_bIsPressed = true;
-    event->accept();
-    update();
-}
-
-void EptzRadioBtn::mouseReleaseEvent(QMouseEvent* event)
-{
-    setChecked(true);
-    m_bIsPressed = false;
-    event->accept();
-    update();
-}
-
-void EptzRadioBtn::enterEvent(QEvent* event)
-{
-    QRadioButton::enterEvent(event);
-    m_bIsHover = true;
-    update();
-}
-
-void EptzRadioBtn::leaveEvent(QEvent* event)
-{
-    QRadioButton::leaveEvent(event);
-    m_bIsHover = false;
-    update();
-}
-
 void EptzRadioBtn::paintEvent(QPaintEvent* event)
 {
     QRadioButton::paintEvent(event);
@@ -104,8 +73,8 @@ void EptzRadioBtn::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setOpacity(opacityFor(enabled, checked, m_bIsHover));
-    painter.fillRect(r, QColor(255, 255, 255, backgroundAlphaFor(enabled, checked, m_bIsPressed, m_bIsHover)));
+    painter.setOpacity(opacityFor(enabled, checked, isHovered()));
+    painter.fillRect(r, QColor(255, 255, 255, backgroundAlphaFor(enabled, checked, isPressed(), isHovered())));
 
     const QRect crop = m_EptzItem.rectCrop;
     if (!m_bIsNoImage && crop.width() > 0 && crop.height() > 0) {
@@ -116,7 +85,7 @@ void EptzRadioBtn::paintEvent(QPaintEvent* event)
         painter.drawImage(r, m_EptzItem.imgPlaceholder);
     }
 
-    painter.setPen(borderColorFor(enabled, checked, m_bIsPressed, m_bIsHover));
+    painter.setPen(borderColorFor(enabled, checked, isPressed(), isHovered()));
     painter.drawLine(0, 0, w, 0);
     painter.drawLine(0, 0, 0, h);
     painter.drawLine(w, 0, w, h);

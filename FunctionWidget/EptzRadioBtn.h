@@ -11,6 +11,8 @@
 #include <QRect>
 #include <QString>
 
+#include "PaintedButton.h"
+
 // What the button paints, copied by value.
 struct EptzItem {
     QString strText;
@@ -20,7 +22,7 @@ struct EptzItem {
     QString strText2;
 };
 
-class EptzRadioBtn : public QRadioButton {
+class EptzRadioBtn : public PaintedButton<QRadioButton> {
     Q_OBJECT
 public:
     explicit EptzRadioBtn(QWidget* parent = nullptr);
@@ -32,8 +34,6 @@ public:
     // True until the preset item first sets a crop.
     bool isNoImage() const { return m_bIsNoImage; }
     void setNoImage(bool noImage) { m_bIsNoImage = noImage; }
-    bool isHovered() const { return m_bIsHover; }
-    bool isPressed() const { return m_bIsPressed; }
 
     // The look of a state: the painter's opacity, the alpha of the white background and the
     // border colour.
@@ -42,15 +42,9 @@ public:
     static QColor borderColorFor(bool enabled, bool checked, bool pressed, bool hovered);
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void enterEvent(QEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     bool m_bIsNoImage = true;
     EptzItem m_EptzItem;
-    bool m_bIsHover = false;
-    bool m_bIsPressed = false;
 };

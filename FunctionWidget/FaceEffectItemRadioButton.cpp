@@ -47,7 +47,7 @@ QColor outlineColour(bool skin01, bool enabled, bool checked, bool pressed, bool
 }
 } // namespace
 
-FaceEffectItemRadioButton::FaceEffectItemRadioButton(QWidget* parent) : QRadioButton(parent)
+FaceEffectItemRadioButton::FaceEffectItemRadioButton(QWidget* parent) : PaintedButton(parent)
 {
     setStyleSheet(QStringLiteral("QRadioButton::indicator {width: 0px;height: 0px;}"));
     setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -112,35 +112,6 @@ int FaceEffectItemRadioButton::fittedPointSize() const
     return 11;
 }
 
-void FaceEffectItemRadioButton::mousePressEvent(QMouseEvent* event)
-{
-    Q_UNUSED(event)
-    m_bPressed = true;
-    update();
-}
-
-void FaceEffectItemRadioButton::mouseReleaseEvent(QMouseEvent* event)
-{
-    Q_UNUSED(event)
-    setChecked(true);
-    m_bPressed = false;
-    update();
-}
-
-void FaceEffectItemRadioButton::enterEvent(QEvent* event)
-{
-    Q_UNUSED(event)
-    m_bHovered = true;
-    update();
-}
-
-void FaceEffectItemRadioButton::leaveEvent(QEvent* event)
-{
-    Q_UNUSED(event)
-    m_bHovered = false;
-    update();
-}
-
 void FaceEffectItemRadioButton::paintEvent(QPaintEvent* event)
 {
     QRadioButton::paintEvent(event);
@@ -150,7 +121,7 @@ void FaceEffectItemRadioButton::paintEvent(QPaintEvent* event)
     const bool checked = isChecked();
     if (!enabled) {
         painter.setOpacity(0.5);
-    } else if (!m_bHovered && !checked) {
+    } else if (!isHovered() && !checked) {
         painter.setOpacity(0.7);
     } else {
         painter.setOpacity(1.0);
@@ -159,13 +130,13 @@ void FaceEffectItemRadioButton::paintEvent(QPaintEvent* event)
 
     QPainterPath card;
     card.addRoundedRect(kCard, 5, 5, Qt::AbsoluteSize);
-    painter.fillPath(card, backgroundColour(skin01, enabled, m_bPressed, m_bHovered));
+    painter.fillPath(card, backgroundColour(skin01, enabled, isPressed(), isHovered()));
     if (!m_info.imgIcon.isNull()) {
         const int w = m_info.imgIcon.width();
         const int h = m_info.imgIcon.height();
         painter.drawImage(QPoint(-((w - 92) / 2) - 1, -((h - 75) / 2)), m_info.imgIcon);
     }
-    painter.setPen(QPen(outlineColour(skin01, enabled, checked, m_bPressed, m_bHovered)));
+    painter.setPen(QPen(outlineColour(skin01, enabled, checked, isPressed(), isHovered())));
     painter.drawPath(card);
 
     QFont font = painter.font();

@@ -8,8 +8,9 @@
 #include <QStringList>
 
 #include "EffectCatalogue.h"
+#include "PaintedButton.h"
 
-class FaceEffectItemRadioButton : public QRadioButton {
+class FaceEffectItemRadioButton : public PaintedButton<QRadioButton> {
     Q_OBJECT
 public:
     explicit FaceEffectItemRadioButton(QWidget* parent = nullptr);
@@ -28,16 +29,10 @@ public:
     int fittedPointSize() const;
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void enterEvent(QEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     EffectItemInfo m_info;
-    bool m_bHovered = false;
-    bool m_bPressed = false;
     QStringList m_listLabId;
     QStringList m_listLabText;
     QString m_strDisplayText;
