@@ -5,7 +5,6 @@
 
 #include <QEvent>
 #include <QFontMetrics>
-#include <QMouseEvent>
 
 #include "LumiscopeGa.h"
 #include "ButtonTextFit.h"
@@ -27,7 +26,7 @@ ApAboutSettingWindow::ApAboutSettingWindow(QWidget* parent) : QDialog(parent), u
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     ui->setupUi(this);
     updateFontSizeForMac();
-    ui->apAboutSettingTopWidget->installEventFilter(this);
+    TitleBarDrag::attach(this, ui->apAboutSettingTopWidget);
     // The pages replace the form's empty contents widgets (which the scroll areas delete).
     ui->scrollAreaNormal->setWidget(m_pNormalPage);
     ui->scrollAreaNormal->setWidgetResizable(true);
@@ -70,20 +69,6 @@ void ApAboutSettingWindow::fitTitleToBar()
     const int room = ui->apAboutSettingTopWidget->height() - margins.top() - margins.bottom();
     button_text::stepDownUntil(ui->aboutTitle, ui->aboutTitle->font().pointSize(), kSmallestTitlePoints,
                                [&](const QFont& font) { return QFontMetrics(font).height() <= room; });
-}
-
-bool ApAboutSettingWindow::eventFilter(QObject* object, QEvent* event)
-{
-    if (TitleBarDrag::filter(this, ui->apAboutSettingTopWidget, object, event, m_dragPosition, m_bDragging)) {
-        return true;
-    }
-    return QDialog::eventFilter(object, event);
-}
-
-void ApAboutSettingWindow::mouseMoveEvent(QMouseEvent* event)
-{
-    TitleBarDrag::move(this, event, m_dragPosition, m_bDragging);
-    QDialog::mouseMoveEvent(event);
 }
 
 void ApAboutSettingWindow::showEvent(QShowEvent* event)

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPoint>
 
 class WidgetAboutSettingHotKeyPage;
 class WidgetAboutSettingNormalPage;
@@ -27,8 +26,6 @@ public:
     WidgetAboutSettingHotKeyPage* hotKeyPage() const { return m_pHotKeyPage; }
 
 protected:
-    bool eventFilter(QObject* object, QEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -43,8 +40,6 @@ private:
     void fitButtons();
 
     Ui::ApAboutSettingWindow* ui;
-    QPoint m_dragPosition;
-    bool m_bDragging = false;
     WidgetAboutSettingNormalPage* m_pNormalPage = nullptr;
     WidgetAboutSettingHotKeyPage* m_pHotKeyPage = nullptr;
 };

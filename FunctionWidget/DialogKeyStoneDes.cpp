@@ -4,7 +4,6 @@
 
 #include <QEvent>
 #include <QLoggingCategory>
-#include <QMouseEvent>
 #include <QMovie>
 
 #include "ui_DialogKeyStoneDes.h"
@@ -35,7 +34,7 @@ DialogKeyStoneDes::DialogKeyStoneDes(QWidget* parent)
     }
     updateFontSizeForMac();
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    ui->diaglogTopWidget->installEventFilter(this);
+    m_drag = TitleBarDrag::attach(this, ui->diaglogTopWidget);
     ui->gifDesLabel->setMovie(m_pMovie);
 }
 
@@ -64,18 +63,9 @@ void DialogKeyStoneDes::toolTipMode()
     ui->horizontalWidget_2->hide();
 }
 
-bool DialogKeyStoneDes::eventFilter(QObject* watched, QEvent* event)
+bool DialogKeyStoneDes::isDragging() const
 {
-    if (TitleBarDrag::filter(this, ui->diaglogTopWidget, watched, event, m_pressPoint, m_bDragging)) {
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void DialogKeyStoneDes::mouseMoveEvent(QMouseEvent* event)
-{
-    TitleBarDrag::move(this, event, m_pressPoint, m_bDragging);
-    QDialog::mouseMoveEvent(event);
+    return m_drag->isDragging();
 }
 
 void DialogKeyStoneDes::closeEvent(QCloseEvent* event)

@@ -5,9 +5,9 @@
 #pragma once
 
 #include <QDialog>
-#include <QPoint>
 
 class QMovie;
+class TitleBarDrag;
 
 namespace Ui {
 class DialogKeyStoneDes;
@@ -23,11 +23,9 @@ public:
     void updateFontSizeForMac();
 
     QMovie* movie() const { return m_pMovie; }
-    bool isDragging() const { return m_bDragging; }
+    bool isDragging() const;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -35,7 +33,6 @@ protected:
 
 private:
     Ui::DialogKeyStoneDes* ui;
-    QPoint m_pressPoint; // where the drag started, in the dialog's coordinates
-    bool m_bDragging = false;
     QMovie* m_pMovie = nullptr; // child of the dialog
+    TitleBarDrag* m_drag = nullptr; // child of the dialog
 };

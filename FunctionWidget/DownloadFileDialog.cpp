@@ -3,7 +3,6 @@
 #include "TitleBarDrag.h"
 
 #include <QLoggingCategory>
-#include <QMouseEvent>
 
 #include "EffectCatalogue.h"
 #include "ui_DownloadFileDialog.h"
@@ -18,7 +17,7 @@ DownloadFileDialog::DownloadFileDialog(QWidget* parent) : QDialog(parent), ui(ne
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     ui->setupUi(this);
     updateFontSizeForMac();
-    ui->diaglogTopWidget->installEventFilter(this);
+    TitleBarDrag::attach(this, ui->diaglogTopWidget);
     connect(&m_downloader, &downloadFunction::downloadPersent, this, &DownloadFileDialog::downloadPersent);
     connect(&m_downloader, &downloadFunction::checkInternetFail, this, &DownloadFileDialog::checkInternetFail);
     connect(&m_downloader, &downloadFunction::checkServerFail, this, &DownloadFileDialog::checkServerFail);
@@ -124,16 +123,3 @@ void DownloadFileDialog::on_btnQuit_clicked()
     finish(-1, true);
 }
 
-bool DownloadFileDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (TitleBarDrag::filter(this, ui->diaglogTopWidget, watched, event, m_pressPoint, m_bDragging)) {
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void DownloadFileDialog::mouseMoveEvent(QMouseEvent* event)
-{
-    TitleBarDrag::move(this, event, m_pressPoint, m_bDragging);
-    QDialog::mouseMoveEvent(event);
-}

@@ -10,7 +10,6 @@
 
 #include <QDialog>
 #include <QList>
-#include <QPoint>
 #include <QString>
 #include <QThread>
 
@@ -37,8 +36,6 @@ public:
     Ui::DownloadFileDialog* form() const { return ui; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
 
 private Q_SLOTS:
     void downloadPersent(qint64 persent, qint64 remainTime);
@@ -54,8 +51,6 @@ private:
     void finish(int code, bool cancel);
 
     Ui::DownloadFileDialog* ui;
-    QPoint m_pressPoint;
-    bool m_bDragging = false;
     bool m_bFinished = false;
     downloadFunction m_downloader;
     QThread m_thread;

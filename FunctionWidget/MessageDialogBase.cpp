@@ -6,7 +6,6 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QLayout>
 #include <QScrollArea>
@@ -47,7 +46,7 @@ void MessageDialogBase::attachForm(const FormParts& parts)
 {
     m_parts = parts;
     m_parts.pages->tabBar()->hide();
-    m_parts.topWidget->installEventFilter(this);
+    TitleBarDrag::attach(this, m_parts.topWidget);
     connect(m_parts.input, &QLineEdit::textChanged, this, &MessageDialogBase::validateInput);
     for (QWidget* w = m_parts.text[0]; w && w != this; w = w->parentWidget()) {
         if ((m_textScroll = qobject_cast<QScrollArea*>(w))) {
@@ -189,18 +188,10 @@ void MessageDialogBase::validateInput(const QString& text)
 
 bool MessageDialogBase::eventFilter(QObject* watched, QEvent* event)
 {
-    if (TitleBarDrag::filter(this, m_parts.topWidget, watched, event, m_pressPoint, m_bDragging)) {
-        return true;
-    }
     if (watched == m_textScroll && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange)) {
         updateTextScrollBar();
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void MessageDialogBase::mouseMoveEvent(QMouseEvent* event)
-{
-    TitleBarDrag::move(this, event, m_pressPoint, m_bDragging);
 }
 
 void MessageDialogBase::resizeEvent(QResizeEvent* event)

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPoint>
 #include <QStringList>
 
 #include <functional>
@@ -91,13 +90,10 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
     FormParts m_parts;
-    QPoint m_pressPoint;
-    bool m_bDragging = false;
     QString m_initInput;
     MessageBoxType m_mode = MSG_TEXT;
     QStringList m_existTexts;

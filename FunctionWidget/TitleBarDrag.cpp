@@ -4,30 +4,42 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-namespace TitleBarDrag {
-
-bool filter(QWidget* dialog, QWidget* bar, QObject* watched, QEvent* event, QPoint& pressPoint, bool& dragging)
+TitleBarDrag* TitleBarDrag::attach(QWidget* dialog, QWidget* bar)
 {
-    if (!bar || watched != bar) {
+    return new TitleBarDrag(dialog, bar);
+}
+
+TitleBarDrag::TitleBarDrag(QWidget* dialog, QWidget* bar)
+    : QObject(dialog)
+    , m_dialog(dialog)
+    , m_bar(bar)
+{
+    if (m_bar) {
+        m_bar->installEventFilter(this);
+    }
+    m_dialog->installEventFilter(this);
+}
+
+bool TitleBarDrag::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_dialog) {
+        if (event->type() == QEvent::MouseMove && m_dragging) {
+            const QPoint pointer = static_cast<QMouseEvent*>(event)->localPos().toPoint();
+            m_dialog->move(m_dialog->mapToParent(pointer - m_pressPoint));
+        }
+        return false;
+    }
+    if (!m_bar || watched != m_bar) {
         return false;
     }
     if (event->type() == QEvent::MouseButtonPress) {
-        pressPoint = bar->mapTo(dialog, static_cast<QMouseEvent*>(event)->localPos().toPoint());
-        dragging = true;
+        m_pressPoint = m_bar->mapTo(m_dialog, static_cast<QMouseEvent*>(event)->localPos().toPoint());
+        m_dragging = true;
         return true;
     }
     if (event->type() == QEvent::MouseButtonRelease) {
-        dragging = false;
+        m_dragging = false;
         return true;
     }
     return false;
 }
-
-void move(QWidget* dialog, QMouseEvent* event, const QPoint& pressPoint, bool dragging)
-{
-    if (dragging) {
-        dialog->move(dialog->mapToParent(event->localPos().toPoint() - pressPoint));
-    }
-}
-
-} // namespace TitleBarDrag

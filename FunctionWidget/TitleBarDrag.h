@@ -1,21 +1,32 @@
-// Frameless dialogs move by dragging their title bar: the dialog filters the bar's mouse press
-// (it records the pressed point and starts the drag) and release (it ends the drag), and its
-// mouse-move handler keeps the pressed point under the pointer. The moves reach the dialog in
-// its own coordinates, so the pressed point is kept in those too.
+// Frameless dialogs move by dragging their title bar. A dialog makes one TitleBarDrag as its
+// child: it takes the bar's mouse press (it records the pressed point and starts the drag) and
+// release (it ends the drag), and follows the dialog's own mouse moves, which keep the pressed
+// point under the pointer. The bar leaves the moves to its parents, so they reach the dialog in
+// its own coordinates; the pressed point is kept in those too. The dialog's own handling of the
+// moves still runs after it.
 #pragma once
 
+#include <QObject>
 #include <QPoint>
 
-class QEvent;
-class QMouseEvent;
-class QObject;
 class QWidget;
 
-namespace TitleBarDrag {
+class TitleBarDrag : public QObject {
+public:
+    // Makes dialog draggable by bar (a widget inside it; null leaves the dialog where it is).
+    // The drag is the dialog's child.
+    static TitleBarDrag* attach(QWidget* dialog, QWidget* bar);
 
-// From the dialog's eventFilter: handles the bar's press and release (true: the event is taken).
-bool filter(QWidget* dialog, QWidget* bar, QObject* watched, QEvent* event, QPoint& pressPoint, bool& dragging);
-// From the dialog's mouseMoveEvent: moves the dialog while a drag runs.
-void move(QWidget* dialog, QMouseEvent* event, const QPoint& pressPoint, bool dragging);
+    bool isDragging() const { return m_dragging; }
 
-} // namespace TitleBarDrag
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TitleBarDrag(QWidget* dialog, QWidget* bar);
+
+    QWidget* m_dialog;
+    QWidget* m_bar;
+    QPoint m_pressPoint;
+    bool m_dragging = false;
+};

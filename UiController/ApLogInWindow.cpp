@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QMouseEvent>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -149,8 +148,7 @@ void ApLogInWindow::construct(bool applySkin)
         ui->containerWidget->setStyleSheet(
             Tool::singleton()->getStyleSheet(GlobalSettingController::singleton()->getStyleName()));
     }
-    ui->topLoginBackgroundWidget->installEventFilter(this);
-    ui->btnForgetPassword->installEventFilter(this);
+    TitleBarDrag::attach(this, ui->topLoginBackgroundWidget);
     setErrorLabelShown(ui->des03_FormatError, false);
     setErrorLabelShown(ui->des03_NumberOrLoginError, false);
 
@@ -312,19 +310,6 @@ void ApLogInWindow::on_btnSkipLogin_clicked()
 void ApLogInWindow::on_btnQuit_clicked()
 {
     on_btnSkipLogin_clicked();
-}
-
-bool ApLogInWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (TitleBarDrag::filter(this, ui->topLoginBackgroundWidget, watched, event, m_dragOrigin, m_bDragging)) {
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void ApLogInWindow::mouseMoveEvent(QMouseEvent* event)
-{
-    TitleBarDrag::move(this, event, m_dragOrigin, m_bDragging);
 }
 
 void ApLogInWindow::changeEvent(QEvent* event)

@@ -24,7 +24,6 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QMutex>
-#include <QPoint>
 #include <QString>
 #include <QVariant>
 
@@ -133,8 +132,6 @@ private Q_SLOTS:
     void on_btnQuit_clicked();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -164,8 +161,6 @@ private:
     bool handleCheckReply(QNetworkReply* reply, const QString& body);
 
     Ui::ApLogInWindow* ui = nullptr;
-    QPoint m_dragOrigin;
-    bool m_bDragging = false;
 
     QString m_strRequestId;
     QString m_strAccount;

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMap>
-#include <QMouseEvent>
 #include <QPropertyAnimation>
 
 #include "SceneChildInfo.h"
@@ -30,7 +29,7 @@ DialogSrtSource::DialogSrtSource(QWidget* parent)
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     ui->setupUi(this);
     updateFontSizeForMac();
-    ui->topBackgroundWidget->installEventFilter(this);
+    TitleBarDrag::attach(this, ui->topBackgroundWidget);
 
     // Frames 1 .. 12 evenly over each cycle, for ever. The ring turns only while the dialog is
     // shown: loading a picture 24 times a second for a hidden dialog is wasted work.
@@ -223,20 +222,6 @@ void DialogSrtSource::on_cancelButton_clicked()
 void DialogSrtSource::on_cancelRightTopButton_clicked()
 {
     cancelCast();
-}
-
-bool DialogSrtSource::eventFilter(QObject* watched, QEvent* event)
-{
-    if (TitleBarDrag::filter(this, ui->topBackgroundWidget, watched, event, m_pointPress, m_bIsDragging)) {
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void DialogSrtSource::mouseMoveEvent(QMouseEvent* event)
-{
-    TitleBarDrag::move(this, event, m_pointPress, m_bIsDragging);
-    QDialog::mouseMoveEvent(event);
 }
 
 void DialogSrtSource::changeEvent(QEvent* event)

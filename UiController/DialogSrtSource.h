@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPoint>
 #include <QString>
 
 class QPropertyAnimation;
@@ -49,8 +48,6 @@ public Q_SLOTS:
     void onSrtSourceAdd();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -64,8 +61,6 @@ private:
 
     int m_nImageIndex = 0;
     Ui::DialogSrtSource* ui;
-    QPoint m_pointPress;
-    bool m_bIsDragging = false;
     QPropertyAnimation* m_pAnimation = nullptr;
     QString m_strPendingChildId;
 };

@@ -4,7 +4,6 @@
 #include "TitleBarDrag.h"
 
 #include <QEvent>
-#include <QMouseEvent>
 #include <QStyledItemDelegate>
 
 #include "DeviceInfoController.h"
@@ -26,7 +25,7 @@ SouceSettingWindow::SouceSettingWindow(QWidget* parent)
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     ui->setupUi(this);
     updateFontSizeFormac();
-    ui->sourceSettingTopWidget->installEventFilter(this);
+    TitleBarDrag::attach(this, ui->sourceSettingTopWidget);
     ui->cbxResolution->setItemDelegate(new QStyledItemDelegate(ui->cbxResolution));
     ui->cbxFps->setItemDelegate(new QStyledItemDelegate(ui->cbxFps));
     ComboDropDown::attach(ui->cbxResolution);
@@ -181,20 +180,6 @@ void SouceSettingWindow::on_btnOk_clicked()
         qCWarning(lcSourceWindows) << "no settings store for" << child.strChildId;
     }
     services->rebuildSceneChild(child.strChildId);
-}
-
-bool SouceSettingWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (TitleBarDrag::filter(this, ui->sourceSettingTopWidget, watched, event, m_PressPoint, m_bPressed)) {
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void SouceSettingWindow::mouseMoveEvent(QMouseEvent* event)
-{
-    TitleBarDrag::move(this, event, m_PressPoint, m_bPressed);
-    QDialog::mouseMoveEvent(event);
 }
 
 void SouceSettingWindow::changeEvent(QEvent* event)

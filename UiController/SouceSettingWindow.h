@@ -8,7 +8,6 @@
 
 #include <QDialog>
 #include <QList>
-#include <QPoint>
 #include <QSize>
 
 #include "Manager/DeviceManager.h"
@@ -34,8 +33,6 @@ public:
     VexaGstFrameRate selectedFrameRate() const { return m_SelectedFps; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private Q_SLOTS:
@@ -45,8 +42,6 @@ private Q_SLOTS:
 
 private:
     Ui::SouceSettingWindow* ui;
-    QPoint m_PressPoint;
-    bool m_bPressed = false;
     QSize m_SelectedResolution{-1, -1};
     VexaGstFrameRate m_SelectedFps;
     QList<DEVICE_RESOLUTION_INFO> m_ResolutionList;

@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QMap>
-#include <QMouseEvent>
 #include <QStyledItemDelegate>
 
 #include "DeviceInfoController.h"
@@ -39,7 +38,7 @@ SouceSettingWindowDualCam::SouceSettingWindowDualCam(QWidget* parent)
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     ui->setupUi(this);
     updateFontSizeForMac();
-    ui->sourceSettingTopWidget->installEventFilter(this);
+    TitleBarDrag::attach(this, ui->sourceSettingTopWidget);
     for (QComboBox* box : {ui->cbxResolution, ui->cbxFps, ui->cbxResolution_2, ui->cbxFps_2}) {
         box->setItemDelegate(new QStyledItemDelegate(box));
         ComboDropDown::attach(box);
@@ -286,20 +285,6 @@ void SouceSettingWindowDualCam::on_btnOk_clicked()
         store->setIsModifyFormat(true);
         services->rebuildSceneChild(child.strChildId);
     }
-}
-
-bool SouceSettingWindowDualCam::eventFilter(QObject* watched, QEvent* event)
-{
-    if (TitleBarDrag::filter(this, ui->sourceSettingTopWidget, watched, event, m_PressPoint, m_bPressed)) {
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void SouceSettingWindowDualCam::mouseMoveEvent(QMouseEvent* event)
-{
-    TitleBarDrag::move(this, event, m_PressPoint, m_bPressed);
-    QDialog::mouseMoveEvent(event);
 }
 
 void SouceSettingWindowDualCam::changeEvent(QEvent* event)

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPoint>
 #include <QSize>
 
 #include "Manager/DeviceManager.h"
@@ -43,8 +42,6 @@ public:
     static constexpr int kWideWidth = 1920;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private Q_SLOTS:
@@ -71,8 +68,6 @@ private:
     void refillFps(Sensor& sensor);
 
     Ui::SouceSettingWindowDualCam* ui;
-    QPoint m_PressPoint;
-    bool m_bPressed = false;
     Sensor m_Right;
     Sensor m_Left;
     bool m_bChanged = false;

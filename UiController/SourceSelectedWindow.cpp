@@ -3,7 +3,6 @@
 #include "TitleBarDrag.h"
 
 #include <QEvent>
-#include <QMouseEvent>
 #include <QTabBar>
 
 #include "ButtonTextFit.h"
@@ -23,7 +22,7 @@ SourceSelectedWindow::SourceSelectedWindow(QWidget* parent)
     ui->deviceSelectListWidget->setCurrentRow(-1);
     updateFontSizeForMac();
     ui->sourceSelectedTabWidget->tabBar()->hide();
-    ui->sourceSelectedTopWidget->installEventFilter(this);
+    TitleBarDrag::attach(this, ui->sourceSelectedTopWidget);
     for (QPushButton* button : buttons()) {
         button->installEventFilter(this);
     }
@@ -131,9 +130,6 @@ void SourceSelectedWindow::on_btnNext_clicked()
 
 bool SourceSelectedWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (TitleBarDrag::filter(this, ui->sourceSelectedTopWidget, watched, event, m_PressPoint, m_bPressed)) {
-        return true;
-    }
     if (event->type() == QEvent::Resize && buttons().contains(qobject_cast<QPushButton*>(watched))) {
         fitButtonTexts();
     }
@@ -152,12 +148,6 @@ void SourceSelectedWindow::fitButtonTexts()
     for (QPushButton* button : buttons()) {
         button_text::fitToWidth(button, kButtonPoints, 9);
     }
-}
-
-void SourceSelectedWindow::mouseMoveEvent(QMouseEvent* event)
-{
-    TitleBarDrag::move(this, event, m_PressPoint, m_bPressed);
-    QDialog::mouseMoveEvent(event);
 }
 
 void SourceSelectedWindow::changeEvent(QEvent* event)

@@ -7,7 +7,6 @@
 
 #include <QDialog>
 #include <QList>
-#include <QPoint>
 
 #include "Manager/DeviceManager.h"
 
@@ -35,7 +34,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private Q_SLOTS:
@@ -50,8 +48,6 @@ private:
     void fitButtonTexts();
 
     Ui::SourceSelectedWindow* ui;
-    QPoint m_PressPoint;
-    bool m_bPressed = false;
     QList<DEVICE_INFO> m_DeviceList;
     DialogSrtSource* m_pDialogSrtSource = nullptr; // owned by the parent
 };

@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QMouseEvent>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -144,7 +143,7 @@ ElfDialog::ElfDialog(QWidget* parent)
     }
     ui->dialogTabWidget->tabBar()->hide();
     ui->dialogTabWidget_2->tabBar()->hide();
-    ui->diaglogTopWidget->installEventFilter(this);
+    TitleBarDrag::attach(this, ui->diaglogTopWidget);
 
     // A click on a caption reaches the use button underneath.
     for (QWidget* caption : {ui->labLiveStream, ui->labMetting, ui->labPhone}) {
@@ -444,16 +443,3 @@ void ElfDialog::changeEvent(QEvent* event)
     }
 }
 
-bool ElfDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (TitleBarDrag::filter(this, ui->diaglogTopWidget, watched, event, m_PressPoint, m_bPressed)) {
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void ElfDialog::mouseMoveEvent(QMouseEvent* event)
-{
-    TitleBarDrag::move(this, event, m_PressPoint, m_bPressed);
-    QDialog::mouseMoveEvent(event);
-}

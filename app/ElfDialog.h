@@ -6,7 +6,6 @@
 
 #include <QDialog>
 #include <QList>
-#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -69,8 +68,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
 
 private Q_SLOTS:
     void on_btnRed_clicked();
@@ -95,8 +92,6 @@ private:
     static QString preferredModelMarker(const char* key);
 
     Ui::ElfDialog* ui;
-    QPoint m_PressPoint;
-    bool m_bPressed = false;
     QList<DEVICE_INFO> m_listDevice;
     int m_nPrevious100 = 0;
     int m_nPrevious101 = 0;
