@@ -1,17 +1,16 @@
 #include "DialogToast.h"
 
-#include <QEvent>
 #include <QFontMetricsF>
 
 #include "ui_DialogToast.h"
 
 DialogToast::DialogToast(QWidget* parent)
-    : QDialog(parent)
+    : ToastDialog(parent)
     , ui(new Ui::DialogToast)
 {
     ui->setupUi(this);
     lumi::toast::setTextSize(this, {ui->label});
-    lumi::toast::setUp(this, &m_hideTimer);
+    setUpToast();
 }
 
 DialogToast::~DialogToast()
@@ -31,17 +30,7 @@ void DialogToast::updateSize()
                         QFontMetricsF(ui->label->font()).horizontalAdvance(ui->label->text()));
 }
 
-void DialogToast::showEvent(QShowEvent* event)
+void DialogToast::retranslate()
 {
-    QDialog::showEvent(event);
-    m_hideTimer.start();
-}
-
-void DialogToast::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        ui->retranslateUi(this);
-        updateSize();
-    }
+    ui->retranslateUi(this);
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QTimer>
 
 #include "NoticeToasts.h"
 
@@ -12,7 +11,7 @@ namespace Ui {
 class DialogToast;
 }
 
-class DialogToast : public QDialog {
+class DialogToast : public ToastDialog {
     Q_OBJECT
 public:
     static constexpr int kShowMs = lumi::toast::kShowMs;
@@ -21,16 +20,13 @@ public:
     ~DialogToast() override;
 
     void setDesText(const QString& text);
-    void updateSize();
+    void updateSize() override;
 
     Ui::DialogToast* form() const { return ui; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    void retranslate() override;
 
 private:
     Ui::DialogToast* ui;
-    // One timer, restarted by every showing: a toast shown again stays its full time.
-    QTimer m_hideTimer;
 };

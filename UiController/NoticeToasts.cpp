@@ -50,13 +50,40 @@ void lumi::toast::setTextSize(QWidget* toast, std::initializer_list<QLabel*> lab
 
 // ---------------------------------------------------------------------------------------
 
-DialogMsgForNoRectWindowMode::DialogMsgForNoRectWindowMode(QWidget* parent)
+ToastDialog::ToastDialog(QWidget* parent)
     : QDialog(parent)
+{
+}
+
+void ToastDialog::setUpToast()
+{
+    lumi::toast::setUp(this, &m_hideTimer);
+}
+
+void ToastDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_hideTimer.start();
+}
+
+void ToastDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        updateSize();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+
+DialogMsgForNoRectWindowMode::DialogMsgForNoRectWindowMode(QWidget* parent)
+    : ToastDialog(parent)
     , ui(new Ui::DialogMsgForNoRectWindowMode)
 {
     ui->setupUi(this);
     updateFontSizeForMac();
-    lumi::toast::setUp(this, &m_hideTimer);
+    setUpToast();
 }
 
 DialogMsgForNoRectWindowMode::~DialogMsgForNoRectWindowMode()
@@ -75,30 +102,20 @@ void DialogMsgForNoRectWindowMode::updateSize()
                 textWidth(ui->label) + ui->label_2->width() + textWidth(ui->label_3));
 }
 
-void DialogMsgForNoRectWindowMode::showEvent(QShowEvent* event)
+void DialogMsgForNoRectWindowMode::retranslate()
 {
-    QDialog::showEvent(event);
-    m_hideTimer.start();
-}
-
-void DialogMsgForNoRectWindowMode::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        ui->retranslateUi(this);
-        updateSize();
-    }
+    ui->retranslateUi(this);
 }
 
 // ---------------------------------------------------------------------------------------
 
 DialogMsgForSnapshot::DialogMsgForSnapshot(QWidget* parent)
-    : QDialog(parent)
+    : ToastDialog(parent)
     , ui(new Ui::DialogMsgForSnapshot)
 {
     ui->setupUi(this);
     updateFontSizeForMac();
-    lumi::toast::setUp(this, &m_hideTimer);
+    setUpToast();
 }
 
 DialogMsgForSnapshot::~DialogMsgForSnapshot()
@@ -122,17 +139,7 @@ void DialogMsgForSnapshot::updateSize()
     lumi::toast::resize(this, ui->borderWidget, ui->innerWidget, textWidth(ui->label) + textWidth(ui->path));
 }
 
-void DialogMsgForSnapshot::showEvent(QShowEvent* event)
+void DialogMsgForSnapshot::retranslate()
 {
-    QDialog::showEvent(event);
-    m_hideTimer.start();
-}
-
-void DialogMsgForSnapshot::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        ui->retranslateUi(this);
-        updateSize();
-    }
+    ui->retranslateUi(this);
 }

@@ -34,41 +34,60 @@ void resize(QDialog* toast, QWidget* border, QWidget* inner, double textWidth);
 void setTextSize(QWidget* toast, std::initializer_list<QLabel*> labels);
 } // namespace lumi::toast
 
-class DialogMsgForNoRectWindowMode : public QDialog {
+// What the toasts share: the hide timer that every showing restarts, and a new size for the
+// texts of a new language.
+class ToastDialog : public QDialog {
+public:
+    // Sizes the toast for its present texts.
+    virtual void updateSize() = 0;
+
+protected:
+    explicit ToastDialog(QWidget* parent);
+
+    // Makes the dialog a toast (lumi::toast::setUp); called once its form is set up.
+    void setUpToast();
+    // Translates the form's texts again.
+    virtual void retranslate() = 0;
+
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // One timer, restarted by every showing: a toast shown again stays its full time.
+    QTimer m_hideTimer;
+};
+
+class DialogMsgForNoRectWindowMode : public ToastDialog {
     Q_OBJECT
 public:
     explicit DialogMsgForNoRectWindowMode(QWidget* parent = nullptr);
     ~DialogMsgForNoRectWindowMode() override;
 
-    void updateSize();
+    void updateSize() override;
     void updateFontSizeForMac();
     Ui::DialogMsgForNoRectWindowMode* form() const { return ui; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    void retranslate() override;
 
 private:
     Ui::DialogMsgForNoRectWindowMode* ui;
-    QTimer m_hideTimer;
 };
 
-class DialogMsgForSnapshot : public QDialog {
+class DialogMsgForSnapshot : public ToastDialog {
     Q_OBJECT
 public:
     explicit DialogMsgForSnapshot(QWidget* parent = nullptr);
     ~DialogMsgForSnapshot() override;
 
     void setPath(const QString& path);
-    void updateSize();
+    void updateSize() override;
     void updateFontSizeForMac();
     Ui::DialogMsgForSnapshot* form() const { return ui; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    void retranslate() override;
 
 private:
     Ui::DialogMsgForSnapshot* ui;
-    QTimer m_hideTimer;
 };
