@@ -95,44 +95,56 @@ int PropertyCellTypeD::storedSetting(DeviceSettingController* store) const
     return setting;
 }
 
-void PropertyCellTypeD::UpdatePropertySetting(SCENE_CHILD_INFO* child)
+void PropertyCellTypeD::refresh(SCENE_CHILD_INFO* child,
+                                const std::function<void(const QString& id, bool supported, int setting)>& apply)
 {
     QString id;
     DeviceObjects device;
     if (!property_cell::refreshTarget(child, id, device)) {
         return;
     }
-    const QString title = titleText();
     const bool supported = readRange(device.controller, id);
-    int setting = 0;
-    if (supported) {
-        setting = storedSetting(device.store);
-        m_bFilling = true;
-        ui->comboBox->clear();
-        if (m_nMin <= 0) {
-            ui->comboBox->addItem(QCoreApplication::translate("PropertyCellTypeD", "LAB_BTN_CLOSE"), 0);
-        }
-        if (m_nMin <= 1) {
-            ui->comboBox->addItem(QStringLiteral("50 Hz"), 1);
-        }
-        if (m_nMin <= 2) {
-            ui->comboBox->addItem(QStringLiteral("60 Hz"), 2);
-        }
-        m_bFilling = false;
-    }
+    const int setting = supported ? storedSetting(device.store) : 0;
     m_bUpdating = true;
     m_strChildId = id;
     if (supported) {
         m_bAutoCapable = (m_nSettingMode & 1) != 0;
     }
-    property_cell::showRefreshed(this, ui->propertyTitle, title, supported, [&] {
-        qCDebug(lcPropertyCell) << "on_comboBox_currentIndexChanged = " << setting;
-        const int index = ui->comboBox->findData(setting);
-        ui->comboBox->setCurrentIndex(index);
-        on_comboBox_currentIndexChanged(index);
-    });
+    apply(id, supported, setting);
     m_bUpdating = false;
 }
+void PropertyCellTypeD::fillChoices()
+{
+    // The list's own index signals while it is refilled are no choices.
+    m_bFilling = true;
+    ui->comboBox->clear();
+    if (m_nMin <= 0) {
+        ui->comboBox->addItem(QCoreApplication::translate("PropertyCellTypeD", "LAB_BTN_CLOSE"), 0);
+    }
+    if (m_nMin <= 1) {
+        ui->comboBox->addItem(QStringLiteral("50 Hz"), 1);
+    }
+    if (m_nMin <= 2) {
+        ui->comboBox->addItem(QStringLiteral("60 Hz"), 2);
+    }
+    m_bFilling = false;
+}
+
+void PropertyCellTypeD::UpdatePropertySetting(SCENE_CHILD_INFO* child)
+{
+    refresh(child, [this](const QString&, bool supported, int setting) {
+        if (supported) {
+            fillChoices();
+        }
+        property_cell::showRefreshed(this, ui->propertyTitle, titleText(), supported, [&] {
+            qCDebug(lcPropertyCell) << "on_comboBox_currentIndexChanged = " << setting;
+            const int index = ui->comboBox->findData(setting);
+            ui->comboBox->setCurrentIndex(index);
+            on_comboBox_currentIndexChanged(index);
+        });
+    });
+}
+
 
 void PropertyCellTypeD::on_comboBox_currentIndexChanged(int index)
 {
@@ -186,27 +198,19 @@ void PropertyCellTypeD::onUiUpdated()
 
 void PropertyCellTypeD::updateDevice(SCENE_CHILD_INFO* child)
 {
-    QString id;
-    DeviceObjects device;
-    if (!property_cell::refreshTarget(child, id, device)) {
-        return;
-    }
-    const bool supported = readRange(device.controller, id);
-    const int setting = supported ? storedSetting(device.store) : 0;
-    m_bUpdating = true;
-    m_strChildId = id;
-    if (supported) {
+    refresh(child, [this](const QString& id, bool supported, int setting) {
+        if (!supported) {
+            return;
+        }
         if (isHidden()) {
             show();
         }
-        m_bAutoCapable = (m_nSettingMode & 1) != 0;
         if (isEnabled()) {
             qCDebug(lcPropertyCell) << "on_comboBox_currentIndexChanged = " << setting;
             manualUpdateValue(id, setting);
             sendGaOther(id, QLatin1String(kAntiFlickerEvent), gaLabel(setting));
         }
-    }
-    m_bUpdating = false;
+    });
 }
 
 void PropertyCellTypeD::manualUpdateValue(const QString& id, int setting)

@@ -7,6 +7,8 @@
 #include <QMap>
 #include <QWidget>
 
+#include <functional>
+
 #include "CamPropertyType.h"
 #include "SceneChildInfo.h"
 
@@ -49,6 +51,13 @@ protected:
 private:
     QString titleText() const;
     bool readRange(class VexaGstDeviceController* controller, const QString& id);
+    // The refresh of one child (the selected one where none is given): reads its range and
+    // stored setting and hands them to apply while the cell updates that child, so that the
+    // list's writes go to it.
+    void refresh(SCENE_CHILD_INFO* child,
+                 const std::function<void(const QString& id, bool supported, int setting)>& apply);
+    // Fills the list with the settings the camera offers.
+    void fillChoices();
     int storedSetting(class DeviceSettingController* store) const;
     void applySetting(const QString& id, int setting, bool userChoice);
     void updateDevice(SCENE_CHILD_INFO* child);
