@@ -1,6 +1,7 @@
 #include "DialogKeyStoneDes.h"
 
 #include "TitleBarDrag.h"
+#include "WidgetFont.h"
 
 #include <QEvent>
 #include <QLoggingCategory>
@@ -45,15 +46,9 @@ DialogKeyStoneDes::~DialogKeyStoneDes()
 
 void DialogKeyStoneDes::updateFontSizeForMac()
 {
-    auto resize = [](QWidget* widget, int points) {
-        QFont font = widget->font();
-        font.setPointSize(points);
-        widget->setFont(font);
-    };
-    resize(ui->label, 17);
-    resize(ui->label_2, 17);
-    resize(ui->btnCancel, 15);
-    resize(ui->title, 14);
+    widget_font::setPointSize({ui->label, ui->label_2}, 17);
+    widget_font::setPointSize(ui->btnCancel, 15);
+    widget_font::setPointSize(ui->title, 14);
 }
 
 void DialogKeyStoneDes::toolTipMode()

@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 
 #include "EffectCatalogue.h"
+#include "WidgetFont.h"
 #include "ui_DownloadFileDialog.h"
 
 Q_LOGGING_CATEGORY(lcDownloadDialog, "lumiscope.effects.download")
@@ -43,12 +44,8 @@ DownloadFileDialog::~DownloadFileDialog()
 
 void DownloadFileDialog::updateFontSizeForMac()
 {
-    QFont font = this->font();
-    font.setPointSize(14);
-    ui->title->setFont(font);
-    font.setPointSize(15);
-    ui->title_2->setFont(font);
-    ui->btnCancel->setFont(font);
+    widget_font::setPointSize(ui->title, font(), 14);
+    widget_font::setPointSize({ui->title_2, ui->btnCancel}, font(), 15);
 }
 
 int DownloadFileDialog::start(QList<downloadItem> items)

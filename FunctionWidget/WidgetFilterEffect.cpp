@@ -10,6 +10,7 @@
 #include "PanelSceneCalls.h"
 #include "ResourceCheckRequest.h"
 #include "SceneChildInfo.h"
+#include "WidgetFont.h"
 #include "ui_WidgetFilterEffect.h"
 
 Q_LOGGING_CATEGORY(lcFilterPanel, "lumiscope.panels.filter")
@@ -43,13 +44,9 @@ WidgetFilterEffect::~WidgetFilterEffect()
 
 void WidgetFilterEffect::updateFontSizeForMac()
 {
-    for (QWidget* widget : std::initializer_list<QWidget*>{ui->titleLabel, ui->subTitleLabel, ui->smoothEffectLabel,
-                                                           ui->whiteEffectLabel, ui->smoothEffectLevelLabel,
-                                                           ui->whiteEffectLevelLabel, ui->comparedButton}) {
-        QFont font = this->font();
-        font.setPointSize(kTextPointSize);
-        widget->setFont(font);
-    }
+    widget_font::setPointSize({ui->titleLabel, ui->subTitleLabel, ui->smoothEffectLabel, ui->whiteEffectLabel,
+                               ui->smoothEffectLevelLabel, ui->whiteEffectLevelLabel, ui->comparedButton},
+                              font(), kTextPointSize);
 }
 
 void WidgetFilterEffect::on_restoreButton_clicked()

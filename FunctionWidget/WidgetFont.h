@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QWidget>
 
+#include <initializer_list>
+
 namespace widget_font {
 
 // The widget's font like base, at the given point size.
@@ -18,6 +20,22 @@ inline void setPointSize(QWidget* widget, const QFont& base, int points)
 inline void setPointSize(QWidget* widget, int points)
 {
     setPointSize(widget, widget->font(), points);
+}
+
+// Each widget's font like base, at the given point size.
+inline void setPointSize(std::initializer_list<QWidget*> widgets, const QFont& base, int points)
+{
+    for (QWidget* widget : widgets) {
+        setPointSize(widget, base, points);
+    }
+}
+
+// Each widget's own font at the given point size.
+inline void setPointSize(std::initializer_list<QWidget*> widgets, int points)
+{
+    for (QWidget* widget : widgets) {
+        setPointSize(widget, points);
+    }
 }
 
 } // namespace widget_font

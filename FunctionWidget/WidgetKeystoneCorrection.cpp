@@ -6,6 +6,7 @@
 
 #include "PanelSceneCalls.h"
 #include "SceneChildInfo.h"
+#include "WidgetFont.h"
 #include "ui_WidgetKeystoneCorrection.h"
 
 Q_LOGGING_CATEGORY(lcKeystonePanel, "lumiscope.panels.keystone")
@@ -20,18 +21,10 @@ WidgetKeystoneCorrection::WidgetKeystoneCorrection(QWidget* parent)
     , ui(new Ui::WidgetKeystoneCorrection())
 {
     ui->setupUi(this);
-    for (QWidget* title : std::initializer_list<QWidget*>{ui->KeystoneCorrectionLabel, ui->closeEptzDesLabel}) {
-        QFont font = title->font();
-        font.setPointSize(17);
-        title->setFont(font);
-    }
-    for (QWidget* label : std::initializer_list<QWidget*>{ui->enableKeystoneCorrectionLabel,
-                                                          ui->verticalKeystoneCorrectionLabel,
-                                                          ui->horizontalKeystoneCorrectionLabel}) {
-        QFont font = label->font();
-        font.setPointSize(15);
-        label->setFont(font);
-    }
+    widget_font::setPointSize({ui->KeystoneCorrectionLabel, ui->closeEptzDesLabel}, 17);
+    widget_font::setPointSize({ui->enableKeystoneCorrectionLabel, ui->verticalKeystoneCorrectionLabel,
+                               ui->horizontalKeystoneCorrectionLabel},
+                              15);
     PanelSceneCalls* calls = PanelSceneCalls::instance();
     calls->followSceneUpdates(this);
     calls->followHotkeys(this);

@@ -8,6 +8,7 @@
 #include "LumiscopeGa.h"
 #include "PanelShellCalls.h"
 #include "SceneManager.h"
+#include "WidgetFont.h"
 #include "ui_WidgetPipComposing.h"
 
 Q_LOGGING_CATEGORY(lcPipComposing, "lumiscope.panels.layout")
@@ -155,7 +156,5 @@ void WidgetPipComposing::resizeEvent(QResizeEvent* event)
 
 void WidgetPipComposing::updateFontSizeForMac()
 {
-    QFont font = this->font();
-    font.setPointSize(15);
-    ui->label->setFont(font);
+    widget_font::setPointSize(ui->label, font(), 15);
 }

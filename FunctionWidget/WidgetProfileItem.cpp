@@ -12,6 +12,7 @@
 #include "GlobalSettingController.h"
 #include "MessageDialog.h"
 #include "PanelShellCalls.h"
+#include "WidgetFont.h"
 #include "ui_WidgetProfileItem.h"
 
 Q_LOGGING_CATEGORY(lcProfileItem, "lumiscope.panels.profiles")
@@ -241,7 +242,5 @@ void WidgetProfileItem::changeEvent(QEvent* event)
 
 void WidgetProfileItem::updateFontSizeForMac()
 {
-    QFont font = this->font();
-    font.setPointSize(14);
-    ui->profileNameLabel->setFont(font);
+    widget_font::setPointSize(ui->profileNameLabel, font(), 14);
 }

@@ -11,6 +11,7 @@
 #include "GlobalType.h"
 #include "HotkeyActions.h"
 #include "PanelSceneCalls.h"
+#include "WidgetFont.h"
 #include "ui_eptzItem.h"
 
 Q_LOGGING_CATEGORY(lcEptzItem, "lumiscope.panels.eptz.item")
@@ -44,11 +45,7 @@ EptzRadioBtn* eptzItem::button() const
 
 void eptzItem::updateFontSizeForMac()
 {
-    for (QWidget* widget : std::initializer_list<QWidget*>{ui->label, ui->txtId, ui->hotKeyLabel}) {
-        QFont font = widget->font();
-        font.setPointSize(kTextPointSize);
-        widget->setFont(font);
-    }
+    widget_font::setPointSize({ui->label, ui->txtId, ui->hotKeyLabel}, kTextPointSize);
 }
 
 void eptzItem::initUi(int id, QButtonGroup* group)

@@ -8,6 +8,7 @@
 #include "DeviceSettingController.h"
 #include "PropertyCellSupport.h"
 #include "SceneManager.h"
+#include "WidgetFont.h"
 
 PropertyCellTypeA::PropertyCellTypeA(int mode, QWidget* parent)
     : QWidget(parent), ui(new Ui::PropertyCellTypeA), m_nMode(mode)
@@ -25,9 +26,7 @@ PropertyCellTypeA::~PropertyCellTypeA()
 
 void PropertyCellTypeA::updateFontSizeForMac()
 {
-    QFont title = font();
-    title.setPointSize(17);
-    ui->autoSwitchTitle->setFont(title);
+    widget_font::setPointSize(ui->autoSwitchTitle, font(), 17);
 }
 
 bool PropertyCellTypeA::isSwitchChecked() const

@@ -14,6 +14,7 @@
 #include "PropertyCellSupport.h"
 #include "SceneManager.h"
 #include "VexaGstDeviceController.h"
+#include "WidgetFont.h"
 
 using property_cell::deviceObjects;
 using property_cell::DeviceObjects;
@@ -114,12 +115,8 @@ PropertyCellTypeB::~PropertyCellTypeB()
 
 void PropertyCellTypeB::updateFontSizeForMac()
 {
-    QFont title = font();
-    title.setPointSize(15);
-    ui->propertyTitle->setFont(title);
-    QFont switchFont = font();
-    switchFont.setPointSize(13);
-    ui->autoSwitch->setFont(switchFont);
+    widget_font::setPointSize(ui->propertyTitle, font(), 15);
+    widget_font::setPointSize(ui->autoSwitch, font(), 13);
 }
 
 const PropertyCellTypeB::Table& PropertyCellTypeB::table() const

@@ -9,6 +9,7 @@
 #include "PropertyCellSupport.h"
 #include "SceneManager.h"
 #include "VexaGstDeviceController.h"
+#include "WidgetFont.h"
 
 using property_cell::deviceObjects;
 using property_cell::DeviceObjects;
@@ -76,9 +77,7 @@ PropertyCellTypeC::~PropertyCellTypeC()
 
 void PropertyCellTypeC::updateFontSizeForMac()
 {
-    QFont title = font();
-    title.setPointSize(15);
-    ui->propertyTitle->setFont(title);
+    widget_font::setPointSize(ui->propertyTitle, font(), 15);
 }
 
 // Any other code is named as the low-light switch (and stays hidden: no camera has it).

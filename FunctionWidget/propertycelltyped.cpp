@@ -10,6 +10,7 @@
 #include "PropertyCellSupport.h"
 #include "SceneManager.h"
 #include "VexaGstDeviceController.h"
+#include "WidgetFont.h"
 
 using property_cell::deviceObjects;
 using property_cell::DeviceObjects;
@@ -44,9 +45,7 @@ QString PropertyCellTypeD::titleText() const
 
 void PropertyCellTypeD::updateFontSizeForMac()
 {
-    QFont title = font();
-    title.setPointSize(15);
-    ui->propertyTitle->setFont(title);
+    widget_font::setPointSize(ui->propertyTitle, font(), 15);
 }
 
 QString PropertyCellTypeD::gaLabel(int setting)
@@ -113,6 +112,7 @@ void PropertyCellTypeD::refresh(SCENE_CHILD_INFO* child,
     apply(id, supported, setting);
     m_bUpdating = false;
 }
+
 void PropertyCellTypeD::fillChoices()
 {
     // The list's own index signals while it is refilled are no choices.
@@ -144,7 +144,6 @@ void PropertyCellTypeD::UpdatePropertySetting(SCENE_CHILD_INFO* child)
         });
     });
 }
-
 
 void PropertyCellTypeD::on_comboBox_currentIndexChanged(int index)
 {

@@ -6,6 +6,7 @@
 
 #include "PropertyCellSupport.h"
 #include "SceneManager.h"
+#include "WidgetFont.h"
 
 PropertycelltypeMirrorRotate::PropertycelltypeMirrorRotate(QWidget* parent)
     : QWidget(parent), ui(new Ui::PropertycelltypeMirrorRotate)
@@ -23,9 +24,7 @@ PropertycelltypeMirrorRotate::~PropertycelltypeMirrorRotate()
 
 void PropertycelltypeMirrorRotate::updateFontSizeForMac()
 {
-    QFont title = font();
-    title.setPointSize(17);
-    ui->propertyTitle->setFont(title);
+    widget_font::setPointSize(ui->propertyTitle, font(), 17);
 }
 
 int PropertycelltypeMirrorRotate::rotatedRight(int rotation)

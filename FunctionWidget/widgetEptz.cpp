@@ -9,6 +9,7 @@
 #include "SceneChildInfo.h"
 #include "ui_widgetEptz.h"
 #include "widgetEptzPage.h"
+#include "WidgetFont.h"
 
 widgetEptz::widgetEptz(QWidget* parent)
     : QWidget(parent)
@@ -18,9 +19,7 @@ widgetEptz::widgetEptz(QWidget* parent)
 {
     ui->setupUi(this);
     m_pPage = new widgetEptzPage(this);
-    QFont font = ui->titleLabel->font();
-    font.setPointSize(15);
-    ui->titleLabel->setFont(font);
+    widget_font::setPointSize(ui->titleLabel, 15);
 
     ui->scrollAreaEptz->setWidgetResizable(true);
     ui->scrollAreaEptz->setWidget(m_pPage); // the form's placeholder is deleted

@@ -18,6 +18,7 @@
 #include "WidgetFace2dItem.h"
 #include "ui_widgetFace2D.h"
 #include "websocketmanager.h"
+#include "WidgetFont.h"
 
 Q_LOGGING_CATEGORY(lcFace2D, "lumiscope.effects.face2d")
 
@@ -71,13 +72,9 @@ widgetFace2D::~widgetFace2D()
 
 void widgetFace2D::updateFontSizeForMac()
 {
-    QFont font = this->font();
-    font.setPointSize(15);
-    for (QWidget* w : {static_cast<QWidget*>(ui->titleLabel), static_cast<QWidget*>(ui->des01),
-                       static_cast<QWidget*>(ui->des02), static_cast<QWidget*>(ui->comboBox),
-                       static_cast<QWidget*>(ui->btnStartDownload), static_cast<QWidget*>(ui->subTitleLabel)}) {
-        w->setFont(font);
-    }
+    widget_font::setPointSize({ui->titleLabel, ui->des01, ui->des02, ui->comboBox, ui->btnStartDownload,
+                               ui->subTitleLabel},
+                              font(), 15);
 }
 
 void widgetFace2D::checkUpdateEffectList()

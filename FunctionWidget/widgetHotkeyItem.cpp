@@ -12,6 +12,7 @@
 #include "HotkeyFunction.h"
 #include "LumiscopeGa.h"
 #include "PanelShellCalls.h"
+#include "WidgetFont.h"
 #include "ui_widgetHotkeyItem.h"
 
 Q_LOGGING_CATEGORY(lcHotkeyRow, "lumiscope.settings.hotkeyrow")
@@ -48,9 +49,7 @@ widgetHotkeyItem::~widgetHotkeyItem()
 
 void widgetHotkeyItem::updateFontSizeForMac()
 {
-    QFont font = ui->cbHotkeyOnOff->font();
-    font.setPointSize(kSwitchPoints);
-    ui->cbHotkeyOnOff->setFont(font);
+    widget_font::setPointSize(ui->cbHotkeyOnOff, kSwitchPoints);
 }
 
 void widgetHotkeyItem::fitSwitchText()

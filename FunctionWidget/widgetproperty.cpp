@@ -14,6 +14,7 @@
 #include "propertycelltypeb.h"
 #include "propertycelltypec.h"
 #include "propertycelltyped.h"
+#include "WidgetFont.h"
 
 WidgetProperty::WidgetProperty(QWidget* parent)
     // The cells start as children of their page, so that a cell whose first refresh shows it
@@ -59,11 +60,7 @@ WidgetProperty::~WidgetProperty()
 
 void WidgetProperty::updateFontSizeForMac()
 {
-    QFont big = font();
-    big.setPointSize(15);
-    ui->label->setFont(big);
-    ui->rtbNormal->setFont(big);
-    ui->rtbAdvance->setFont(big);
+    widget_font::setPointSize({ui->label, ui->rtbNormal, ui->rtbAdvance}, font(), 15);
     fitTabTexts();
 }
 

@@ -24,6 +24,7 @@
 #include "TitleBarDrag.h"
 #include "Tool.h"
 #include "UserAccountController.h"
+#include "WidgetFont.h"
 #include "ui_ApLogInWindow.h"
 
 Q_LOGGING_CATEGORY(lcLogIn, "lumiscope.login")
@@ -162,18 +163,12 @@ void ApLogInWindow::construct(bool applySkin)
 
 void ApLogInWindow::updateFontSizeForMac()
 {
-    const auto setSize = [this](std::initializer_list<QWidget*> widgets, int points) {
-        for (QWidget* widget : widgets) {
-            QFont f = font();
-            f.setPointSize(points);
-            widget->setFont(f);
-        }
-    };
-    setSize({ui->aboutTitle, ui->des01, ui->label, ui->label_2, ui->btnJoinAccount}, 15);
-    setSize({ui->des02, ui->des04, ui->cbAutoLogin, ui->accountTextEdit, ui->passwordTxtEdit, ui->btnLogin,
-             ui->btnFacebookLogin, ui->btnSkipLogin},
-            13);
-    setSize({ui->des00, ui->des03_FormatError, ui->btnForgetPassword}, 11);
+    using widget_font::setPointSize;
+    setPointSize({ui->aboutTitle, ui->des01, ui->label, ui->label_2, ui->btnJoinAccount}, font(), 15);
+    setPointSize({ui->des02, ui->des04, ui->cbAutoLogin, ui->accountTextEdit, ui->passwordTxtEdit, ui->btnLogin,
+                  ui->btnFacebookLogin, ui->btnSkipLogin},
+                 font(), 13);
+    setPointSize({ui->des00, ui->des03_FormatError, ui->btnForgetPassword}, font(), 11);
 }
 
 void ApLogInWindow::readStoredAccount()

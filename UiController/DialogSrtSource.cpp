@@ -12,6 +12,7 @@
 
 #include "SceneChildInfo.h"
 #include "SourceWindowServices.h"
+#include "WidgetFont.h"
 #include "ui_DialogSrtSource.h"
 
 // The ring frames, the download codes and the connection picture live in a resource file of
@@ -53,18 +54,9 @@ DialogSrtSource::~DialogSrtSource()
 
 void DialogSrtSource::updateFontSizeForMac()
 {
-    QFont f = font();
-    f.setPointSize(17);
-    ui->label_2->setFont(f);
-    ui->label_5->setFont(f);
-    ui->label_33->setFont(f);
-    f.setPointSize(15);
-    ui->label_3->setFont(f);
-    ui->label_32->setFont(f);
-    ui->aboutSettingTabWidget->setFont(f);
-    ui->label_34->setFont(f);
-    f.setPointSize(14);
-    ui->label->setFont(f);
+    widget_font::setPointSize({ui->label_2, ui->label_5, ui->label_33}, font(), 17);
+    widget_font::setPointSize({ui->label_3, ui->label_32, ui->aboutSettingTabWidget, ui->label_34}, font(), 15);
+    widget_font::setPointSize(ui->label, font(), 14);
 }
 
 namespace {
@@ -108,11 +100,7 @@ void DialogSrtSource::fitTexts()
     for (QLabel* label : texts) {
         regular.insert(label, label->font().pointSize());
     }
-    auto setPoints = [](QLabel* label, int points) {
-        QFont font = label->font();
-        font.setPointSize(points);
-        label->setFont(font);
-    };
+    auto setPoints = [](QLabel* label, int points) { widget_font::setPointSize(label, points); };
     // Lays the dialog out and names the texts that do not show whole (in their label and in
     // every strip around it), and those that push a part of fixed size out of its place.
     auto crowded = [this, &texts] {

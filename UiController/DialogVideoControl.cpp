@@ -4,6 +4,7 @@
 #include <QEvent>
 
 #include "SourceWindowServices.h"
+#include "WidgetFont.h"
 #include "ui_DialogVideoControl.h"
 
 DialogVideoControl::DialogVideoControl(QWidget* parent)
@@ -11,9 +12,7 @@ DialogVideoControl::DialogVideoControl(QWidget* parent)
     , ui(new Ui::DialogVideoControl)
 {
     ui->setupUi(this);
-    QFont title = font();
-    title.setPointSize(17);
-    ui->label->setFont(title);
+    widget_font::setPointSize(ui->label, font(), 17);
     setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     ui->verticalWidget->installEventFilter(this);

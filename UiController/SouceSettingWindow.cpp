@@ -11,6 +11,7 @@
 #include "GlobalSettingController.h"
 #include "SceneChildInfo.h"
 #include "SourceWindowServices.h"
+#include "WidgetFont.h"
 #include "ui_SouceSettingWindow.h"
 
 QString resolutionEntryText(const QSize& size)
@@ -39,16 +40,8 @@ SouceSettingWindow::~SouceSettingWindow()
 
 void SouceSettingWindow::updateFontSizeFormac()
 {
-    QFont title = font();
-    title.setPointSize(17);
-    ui->label->setFont(title);
-    QFont text = font();
-    text.setPointSize(15);
-    for (QWidget* widget : {static_cast<QWidget*>(ui->deviceName), static_cast<QWidget*>(ui->label_2),
-                            static_cast<QWidget*>(ui->label_3), static_cast<QWidget*>(ui->btnOk),
-                            static_cast<QWidget*>(ui->btnCancel)}) {
-        widget->setFont(text);
-    }
+    widget_font::setPointSize(ui->label, font(), 17);
+    widget_font::setPointSize({ui->deviceName, ui->label_2, ui->label_3, ui->btnOk, ui->btnCancel}, font(), 15);
 }
 
 bool SouceSettingWindow::InitDeviceInfo()

@@ -13,6 +13,7 @@
 #include "SceneChildInfo.h"
 #include "SouceSettingWindow.h"
 #include "SourceWindowServices.h"
+#include "WidgetFont.h"
 #include "ui_SouceSettingWindowDualCam.h"
 
 namespace {
@@ -56,17 +57,10 @@ SouceSettingWindowDualCam::~SouceSettingWindowDualCam()
 
 void SouceSettingWindowDualCam::updateFontSizeForMac()
 {
-    QFont title = font();
-    title.setPointSize(17);
-    ui->label->setFont(title);
-    QFont text = font();
-    text.setPointSize(15);
-    for (QWidget* widget : {static_cast<QWidget*>(ui->deviceName), static_cast<QWidget*>(ui->label_2),
-                            static_cast<QWidget*>(ui->label_3), static_cast<QWidget*>(ui->deviceName_2),
-                            static_cast<QWidget*>(ui->label_4), static_cast<QWidget*>(ui->label_5),
-                            static_cast<QWidget*>(ui->btnOk), static_cast<QWidget*>(ui->btnCancel)}) {
-        widget->setFont(text);
-    }
+    widget_font::setPointSize(ui->label, font(), 17);
+    widget_font::setPointSize({ui->deviceName, ui->label_2, ui->label_3, ui->deviceName_2, ui->label_4, ui->label_5,
+                               ui->btnOk, ui->btnCancel},
+                              font(), 15);
 }
 
 bool SouceSettingWindowDualCam::InitDeviceInfo()

@@ -9,6 +9,7 @@
 #include "DialogSrtSource.h"
 #include "SceneChildInfo.h"
 #include "SourceWindowServices.h"
+#include "WidgetFont.h"
 #include "ui_SourceSelectedWindow.h"
 
 SourceSelectedWindow::SourceSelectedWindow(QWidget* parent)
@@ -38,14 +39,8 @@ SourceSelectedWindow::~SourceSelectedWindow()
 
 void SourceSelectedWindow::updateFontSizeForMac()
 {
-    QFont f = font();
-    f.setPointSize(17);
-    ui->label->setFont(f);
-    ui->noDeviseTxt->setFont(f);
-    f.setPointSize(kButtonPoints);
-    ui->btnFinished->setFont(f);
-    ui->btnRefreshDeviceList->setFont(f);
-    ui->btnCancel_2->setFont(f);
+    widget_font::setPointSize({ui->label, ui->noDeviseTxt}, font(), 17);
+    widget_font::setPointSize({ui->btnFinished, ui->btnRefreshDeviceList, ui->btnCancel_2}, font(), kButtonPoints);
 }
 
 void SourceSelectedWindow::init()

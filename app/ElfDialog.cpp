@@ -18,6 +18,7 @@
 #include "GlobalSettingController.h"
 #include "TitleBarDrag.h"
 #include "Tool.h"
+#include "WidgetFont.h"
 #include "ui_ElfDialog.h"
 
 namespace {
@@ -194,18 +195,10 @@ ElfDialog::~ElfDialog()
 
 void ElfDialog::updateFontSizeForMac()
 {
-    QFont f = font();
-    f.setPointSize(17);
-    ui->title->setFont(f);
-    ui->dialogTabWidget_2->setFont(f);
-    f.setPointSize(15);
-    for (QWidget* widget : {ui->label, ui->title_5, ui->title_6, ui->title_7, ui->title_8, ui->title_9}) {
-        widget->setFont(f);
-    }
-    f.setPointSize(kUseCaptionPoints);
-    for (QWidget* widget : {ui->labLiveStream, ui->labPhone, ui->labMetting, ui->labSrt}) {
-        widget->setFont(f);
-    }
+    using widget_font::setPointSize;
+    setPointSize({ui->title, ui->dialogTabWidget_2}, font(), 17);
+    setPointSize({ui->label, ui->title_5, ui->title_6, ui->title_7, ui->title_8, ui->title_9}, font(), 15);
+    setPointSize({ui->labLiveStream, ui->labPhone, ui->labMetting, ui->labSrt}, font(), kUseCaptionPoints);
 }
 
 // Each use caption has a box of fixed size under its picture: a caption that wraps to more lines

@@ -22,6 +22,7 @@
 #include "Tool.h"
 #include "UiResources.h"
 #include "UserAccountController.h"
+#include "WidgetFont.h"
 #include "widgetRtxSetting.h"
 #include "ui_LumiscopeV4.h"
 #ifdef LUMI_APP_REMOTE_CONTROL
@@ -276,11 +277,7 @@ void LumiscopeV4::initUi()
 
 void LumiscopeV4::updateFontSizeForMac()
 {
-    QFont enlarged = font();
-    enlarged.setPointSize(15);
-    ui->tabWidget->setFont(enlarged);
-    ui->labZoomSize->setFont(enlarged);
-    ui->label_3->setFont(enlarged);
+    widget_font::setPointSize({ui->tabWidget, ui->labZoomSize, ui->label_3}, font(), 15);
     ui->tabWidget->setProperty("cssClass", QStringLiteral("4"));
     ui->tabWidget->update();
 }
