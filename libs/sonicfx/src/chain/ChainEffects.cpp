@@ -11,11 +11,6 @@ namespace {
 constexpr int kSpeex = 0;
 constexpr int kNeural = 2;
 
-bool usable(const AudioTrack *track)
-{
-    return track && (track->channels < 1 || track->data);
-}
-
 // Runs a VexaVoiceEffect over every channel of the block.
 void runVoice(VexaVoiceEffect *voice, AudioTrack *track)
 {
@@ -29,20 +24,13 @@ void runVoice(VexaVoiceEffect *voice, AudioTrack *track)
 
 // ---- pitch, reverb, echo ----
 
-PitchEffect::PitchEffect(int semitones)
-    : BaseEffect(PITCH)
-    , m_semitones(semitones)
-{
-}
-
-void PitchEffect::createVoiceEffect(AudioTrack *track)
+void VoiceChainEffect::createVoiceEffect(AudioTrack *track)
 {
     m_voice = std::make_unique<VexaVoiceEffect>(track->sampleRate, track->channels);
-    m_voice->setPitchEnable(true);
-    m_voice->setPitchSemiTones(m_semitones);
+    configure(*m_voice);
 }
 
-void PitchEffect::process(AudioTrack *track)
+void VoiceChainEffect::process(AudioTrack *track)
 {
     if (!usable(track))
         return;
@@ -51,8 +39,20 @@ void PitchEffect::process(AudioTrack *track)
     runVoice(m_voice.get(), track);
 }
 
+PitchEffect::PitchEffect(int semitones)
+    : VoiceChainEffect(PITCH)
+    , m_semitones(semitones)
+{
+}
+
+void PitchEffect::configure(VexaVoiceEffect &voice) const
+{
+    voice.setPitchEnable(true);
+    voice.setPitchSemiTones(m_semitones);
+}
+
 ReverbEffect::ReverbEffect(float roomSize, float damp, float wet, float dry)
-    : BaseEffect(REVERB)
+    : VoiceChainEffect(REVERB)
     , m_roomSize(roomSize)
     , m_damp(damp)
     , m_wet(wet)
@@ -60,49 +60,29 @@ ReverbEffect::ReverbEffect(float roomSize, float damp, float wet, float dry)
 {
 }
 
-void ReverbEffect::createVoiceEffect(AudioTrack *track)
+void ReverbEffect::configure(VexaVoiceEffect &voice) const
 {
-    m_voice = std::make_unique<VexaVoiceEffect>(track->sampleRate, track->channels);
-    m_voice->setReverbEnable(true);
-    m_voice->setRoomSize(m_roomSize);
-    m_voice->setDamp(m_damp);
-    m_voice->setWet(m_wet);
-    m_voice->setDry(m_dry);
-}
-
-void ReverbEffect::process(AudioTrack *track)
-{
-    if (!usable(track))
-        return;
-    if (m_format.changed(track))
-        createVoiceEffect(track);
-    runVoice(m_voice.get(), track);
+    voice.setReverbEnable(true);
+    voice.setRoomSize(m_roomSize);
+    voice.setDamp(m_damp);
+    voice.setWet(m_wet);
+    voice.setDry(m_dry);
 }
 
 EchoEffect::EchoEffect(int delay, float intensity, float feedback)
-    : BaseEffect(ECHO)
+    : VoiceChainEffect(ECHO)
     , m_delay(delay)
     , m_intensity(intensity)
     , m_feedback(feedback)
 {
 }
 
-void EchoEffect::createVoiceEffect(AudioTrack *track)
+void EchoEffect::configure(VexaVoiceEffect &voice) const
 {
-    m_voice = std::make_unique<VexaVoiceEffect>(track->sampleRate, track->channels);
-    m_voice->setEchoEnable(true);
-    m_voice->setDelay(m_delay);
-    m_voice->setIntensity(m_intensity);
-    m_voice->setFeedback(m_feedback);
-}
-
-void EchoEffect::process(AudioTrack *track)
-{
-    if (!usable(track))
-        return;
-    if (m_format.changed(track))
-        createVoiceEffect(track);
-    runVoice(m_voice.get(), track);
+    voice.setEchoEnable(true);
+    voice.setDelay(m_delay);
+    voice.setIntensity(m_intensity);
+    voice.setFeedback(m_feedback);
 }
 
 // ---- noise gate ----
@@ -153,24 +133,13 @@ void NoiseGateEffect::process(AudioTrack *track)
         return;
     if (m_format.changed(track))
         createNoiseGateInstances(track);
-    if (m_gates.empty() || static_cast<int>(m_gates.size()) != m_format.channels())
+    if (!m_format.oneEach(m_gates))
         return;
     for (int c = 0; c < track->channels; ++c)
         TransferAudioData(m_gates[c], track->data[c], track->frames);
 }
 
 // ---- suppressors ----
-
-NoiseSuppressionEffect::NoiseSuppressionEffect(int level)
-    : BaseEffect(NOISE_SUPPRESSION)
-    , m_level(level)
-{
-}
-
-NoiseSuppressionEffect::~NoiseSuppressionEffect()
-{
-    DisposeNoiseSuppression(kSpeex, m_handle);
-}
 
 namespace {
 
@@ -181,14 +150,25 @@ constexpr int kAnyBlockSize = 1;
 
 } // namespace
 
-void NoiseSuppressionEffect::createInstance(AudioTrack *track)
+SuppressorChainEffect::SuppressorChainEffect(TYPE type, int kind)
+    : BaseEffect(type)
+    , m_kind(kind)
 {
-    DisposeNoiseSuppression(kSpeex, m_handle);
-    m_handle = CreateNoiseSuppression(kSpeex, kAnyBlockSize, track->sampleRate);
-    SetNoiseSuppressVolume(m_handle, kSpeex, m_level);
 }
 
-void NoiseSuppressionEffect::process(AudioTrack *track)
+SuppressorChainEffect::~SuppressorChainEffect()
+{
+    DisposeNoiseSuppression(m_kind, m_handle);
+}
+
+void SuppressorChainEffect::createInstance(AudioTrack *track)
+{
+    DisposeNoiseSuppression(m_kind, m_handle);
+    m_handle = CreateNoiseSuppression(m_kind, kAnyBlockSize, track->sampleRate);
+    configure(m_handle);
+}
+
+void SuppressorChainEffect::process(AudioTrack *track)
 {
     if (!usable(track))
         return;
@@ -196,33 +176,23 @@ void NoiseSuppressionEffect::process(AudioTrack *track)
         createInstance(track);
     // Channels beyond the second have no suppressor state and pass unchanged.
     for (int c = 0; c < track->channels; ++c)
-        NoiseSuppressProcessFloat(m_handle, kSpeex, track->data[c], static_cast<AUDIO_CHANNEL>(c), track->frames);
+        NoiseSuppressProcessFloat(m_handle, m_kind, track->data[c], static_cast<AUDIO_CHANNEL>(c), track->frames);
+}
+
+NoiseSuppressionEffect::NoiseSuppressionEffect(int level)
+    : SuppressorChainEffect(NOISE_SUPPRESSION, kSpeex)
+    , m_level(level)
+{
+}
+
+void NoiseSuppressionEffect::configure(void *handle) const
+{
+    SetNoiseSuppressVolume(handle, kSpeex, m_level);
 }
 
 AINoiseSuppressionEffect::AINoiseSuppressionEffect()
-    : BaseEffect(AI_NOISE_SUPPRESSION)
+    : SuppressorChainEffect(AI_NOISE_SUPPRESSION, kNeural)
 {
-}
-
-AINoiseSuppressionEffect::~AINoiseSuppressionEffect()
-{
-    DisposeNoiseSuppression(kNeural, m_handle);
-}
-
-void AINoiseSuppressionEffect::createInstance(AudioTrack *track)
-{
-    DisposeNoiseSuppression(kNeural, m_handle);
-    m_handle = CreateNoiseSuppression(kNeural, kAnyBlockSize, track->sampleRate);
-}
-
-void AINoiseSuppressionEffect::process(AudioTrack *track)
-{
-    if (!usable(track))
-        return;
-    if (m_format.changed(track) || !m_handle)
-        createInstance(track);
-    for (int c = 0; c < track->channels; ++c)
-        NoiseSuppressProcessFloat(m_handle, kNeural, track->data[c], static_cast<AUDIO_CHANNEL>(c), track->frames);
 }
 
 // ---- compressor and limiter ----
@@ -267,7 +237,7 @@ void CompressorEffect::process(AudioTrack *track)
         return;
     if (m_format.changed(track))
         createInstances(track);
-    if (m_compressors.empty() || static_cast<int>(m_compressors.size()) != m_format.channels())
+    if (!m_format.oneEach(m_compressors))
         return;
     // The compressors process exactly their frame size: follow the block's.
     if (track->frames != m_frames && track->frames >= 0) {
@@ -317,7 +287,7 @@ void LimiterEffect::process(AudioTrack *track)
         return;
     if (m_format.changed(track))
         createInstances(track);
-    if (m_limiters.empty() || static_cast<int>(m_limiters.size()) != m_format.channels())
+    if (!m_format.oneEach(m_limiters))
         return;
     for (int c = 0; c < track->channels; ++c)
         LimiterAudioProcessFloat(m_limiters[c], track->data[c], track->frames);
@@ -326,106 +296,48 @@ void LimiterEffect::process(AudioTrack *track)
 // ---- equalizer ----
 
 EqualizerEffect::EqualizerEffect(const std::vector<EqualizerBandSettings> &bands)
-    : BaseEffect(EQUALIZER)
+    : ChannelBlocksEffect(EQUALIZER)
     , m_bands(bands)
 {
 }
 
-void EqualizerEffect::deleteEqualizer()
+std::unique_ptr<EqualizerNBand> EqualizerEffect::makeBlock(const AudioTrack &track) const
 {
-    m_equalizers.clear();
-}
-
-void EqualizerEffect::createEqualizer(AudioTrack *track)
-{
-    deleteEqualizer();
-    for (int c = 0; c < track->channels; ++c) {
-        auto eq = std::make_unique<EqualizerNBand>(track->sampleRate, static_cast<int>(m_bands.size()));
-        for (size_t i = 0; i < m_bands.size(); ++i) {
-            eq->setFrequency(static_cast<int>(i), m_bands[i].frequency);
-            eq->setWidth(static_cast<int>(i), m_bands[i].width);
-            eq->setGain(static_cast<int>(i), m_bands[i].gain);
-        }
-        m_equalizers.push_back(std::move(eq));
+    auto eq = std::make_unique<EqualizerNBand>(track.sampleRate, static_cast<int>(m_bands.size()));
+    for (size_t i = 0; i < m_bands.size(); ++i) {
+        eq->setFrequency(static_cast<int>(i), m_bands[i].frequency);
+        eq->setWidth(static_cast<int>(i), m_bands[i].width);
+        eq->setGain(static_cast<int>(i), m_bands[i].gain);
     }
-}
-
-void EqualizerEffect::process(AudioTrack *track)
-{
-    if (!usable(track))
-        return;
-    if (m_format.changed(track))
-        createEqualizer(track);
-    for (int c = 0; c < track->channels && c < static_cast<int>(m_equalizers.size()); ++c)
-        m_equalizers[c]->process(track->data[c], track->frames);
+    return eq;
 }
 
 // ---- amplifier and auto-pan ----
 
 AmplifyEffect::AmplifyEffect(float ratio)
-    : BaseEffect(AMPLIFY)
+    : ChannelBlocksEffect(AMPLIFY)
     , m_ratio(ratio)
 {
 }
 
-void AmplifyEffect::releaseAmplifiers()
+std::unique_ptr<Amplify> AmplifyEffect::makeBlock(const AudioTrack &) const
 {
-    m_amplifiers.clear();
-}
-
-void AmplifyEffect::createAmplifiers(AudioTrack *track)
-{
-    releaseAmplifiers();
-    for (int c = 0; c < track->channels; ++c) {
-        auto amp = std::make_unique<Amplify>();
-        amp->setRatio(m_ratio);
-        m_amplifiers.push_back(std::move(amp));
-    }
-}
-
-void AmplifyEffect::process(AudioTrack *track)
-{
-    if (!usable(track))
-        return;
-    if (m_format.changed(track))
-        createAmplifiers(track);
-    if (m_amplifiers.empty() || static_cast<int>(m_amplifiers.size()) != m_format.channels())
-        return;
-    for (int c = 0; c < track->channels; ++c)
-        m_amplifiers[c]->process(track->data[c], track->frames);
+    auto amp = std::make_unique<Amplify>();
+    amp->setRatio(m_ratio);
+    return amp;
 }
 
 AutoPanEffect::AutoPanEffect(int frequency)
-    : BaseEffect(AUTO_PAN)
+    : ChannelBlocksEffect(AUTO_PAN)
     , m_frequency(frequency)
 {
 }
 
-void AutoPanEffect::releaseAutoPans()
+std::unique_ptr<AutoPan> AutoPanEffect::makeBlock(const AudioTrack &track) const
 {
-    m_pans.clear();
-}
-
-void AutoPanEffect::createAutoPans(AudioTrack *track)
-{
-    releaseAutoPans();
-    for (int c = 0; c < track->channels; ++c) {
-        auto pan = std::make_unique<AutoPan>(track->sampleRate);
-        pan->setFrequency(m_frequency);
-        m_pans.push_back(std::move(pan));
-    }
-}
-
-void AutoPanEffect::process(AudioTrack *track)
-{
-    if (!usable(track))
-        return;
-    if (m_format.changed(track))
-        createAutoPans(track);
-    if (m_pans.empty() || static_cast<int>(m_pans.size()) != m_format.channels())
-        return;
-    for (int c = 0; c < track->channels; ++c)
-        m_pans[c]->process(track->data[c], track->frames);
+    auto pan = std::make_unique<AutoPan>(track.sampleRate);
+    pan->setFrequency(m_frequency);
+    return pan;
 }
 
 } // namespace sonicfx

@@ -13,6 +13,12 @@
 
 namespace sonicfx {
 
+// A block an effect can process: present, and with channel data when it has channels.
+inline bool usable(const AudioTrack *track)
+{
+    return track && (track->channels < 1 || track->data);
+}
+
 // Tracks the format the blocks were built for; the frame count is not part of it.
 class BuiltFormat {
 public:
@@ -28,6 +34,12 @@ public:
     }
     int sampleRate() const { return m_sampleRate; }
     int channels() const { return m_channels; }
+    // True when blocks holds one block for each channel of the recorded format.
+    template <class Block>
+    bool oneEach(const std::vector<Block> &blocks) const
+    {
+        return !blocks.empty() && static_cast<int>(blocks.size()) == m_channels;
+    }
 
 private:
     bool m_built = false;
@@ -35,47 +47,55 @@ private:
     int m_channels = -1;
 };
 
-class PitchEffect : public BaseEffect {
+// The effects a VexaVoiceEffect runs (pitch, reverb, echo): one voice effect over every
+// channel, built for the blocks' format and given its settings by configure().
+class VoiceChainEffect : public BaseEffect {
 public:
-    explicit PitchEffect(int semitones);
     void process(AudioTrack *track) override;
     void createVoiceEffect(AudioTrack *track);
-    int getSemiTones() const { return m_semitones; }
+
+protected:
+    using BaseEffect::BaseEffect;
+    // Enables the voice effect's stage and sets its values.
+    virtual void configure(VexaVoiceEffect &voice) const = 0;
 
 private:
     std::unique_ptr<VexaVoiceEffect> m_voice;
     BuiltFormat m_format;
+};
+
+class PitchEffect : public VoiceChainEffect {
+public:
+    explicit PitchEffect(int semitones);
+    int getSemiTones() const { return m_semitones; }
+
+private:
+    void configure(VexaVoiceEffect &voice) const override;
     int m_semitones;
 };
 
-class ReverbEffect : public BaseEffect {
+class ReverbEffect : public VoiceChainEffect {
 public:
     ReverbEffect(float roomSize, float damp, float wet, float dry);
-    void process(AudioTrack *track) override;
-    void createVoiceEffect(AudioTrack *track);
     float getRoomSize() const { return m_roomSize; }
     float getDamp() const { return m_damp; }
     float getWet() const { return m_wet; }
     float getDry() const { return m_dry; }
 
 private:
-    std::unique_ptr<VexaVoiceEffect> m_voice;
-    BuiltFormat m_format;
+    void configure(VexaVoiceEffect &voice) const override;
     float m_roomSize, m_damp, m_wet, m_dry;
 };
 
-class EchoEffect : public BaseEffect {
+class EchoEffect : public VoiceChainEffect {
 public:
     EchoEffect(int delay, float intensity, float feedback);
-    void process(AudioTrack *track) override;
-    void createVoiceEffect(AudioTrack *track);
     int getDelay() const { return m_delay; }
     float getIntensity() const { return m_intensity; }
     float getFeedback() const { return m_feedback; }
 
 private:
-    std::unique_ptr<VexaVoiceEffect> m_voice;
-    BuiltFormat m_format;
+    void configure(VexaVoiceEffect &voice) const override;
     int m_delay;
     float m_intensity, m_feedback;
 };
@@ -99,30 +119,38 @@ private:
     int m_close, m_open, m_attack, m_hold, m_release;
 };
 
-class NoiseSuppressionEffect : public BaseEffect {
+// A suppressor of the noise suppression library (kind 0 Speex, 2 the neural one): one handle
+// that takes every channel, made anew for each new format.
+class SuppressorChainEffect : public BaseEffect {
 public:
-    explicit NoiseSuppressionEffect(int level);
-    ~NoiseSuppressionEffect() override;
+    ~SuppressorChainEffect() override;
     void process(AudioTrack *track) override;
     void createInstance(AudioTrack *track);
+
+protected:
+    SuppressorChainEffect(TYPE type, int kind);
+    // Settings given to a newly made handle.
+    virtual void configure(void *) const {}
+
+private:
+    const int m_kind;
+    void *m_handle = nullptr;
+    BuiltFormat m_format;
+};
+
+class NoiseSuppressionEffect : public SuppressorChainEffect {
+public:
+    explicit NoiseSuppressionEffect(int level);
     int getLevel() const { return m_level; }
 
 private:
-    void *m_handle = nullptr;
-    BuiltFormat m_format;
+    void configure(void *handle) const override;
     int m_level;
 };
 
-class AINoiseSuppressionEffect : public BaseEffect {
+class AINoiseSuppressionEffect : public SuppressorChainEffect {
 public:
     AINoiseSuppressionEffect();
-    ~AINoiseSuppressionEffect() override;
-    void process(AudioTrack *track) override;
-    void createInstance(AudioTrack *track);
-
-private:
-    void *m_handle = nullptr;
-    BuiltFormat m_format;
 };
 
 class CompressorEffect : public BaseEffect {
@@ -161,7 +189,39 @@ private:
     int m_threshold, m_release;
 };
 
-class EqualizerEffect : public BaseEffect {
+// An effect of one library block per channel, each made by makeBlock for the blocks' format
+// and run in place with process(samples, frames).
+template <class Block>
+class ChannelBlocksEffect : public BaseEffect {
+public:
+    void process(AudioTrack *track) override
+    {
+        if (!usable(track))
+            return;
+        if (m_format.changed(track))
+            createBlocks(track);
+        if (!m_format.oneEach(m_blocks))
+            return;
+        for (int c = 0; c < track->channels; ++c)
+            m_blocks[c]->process(track->data[c], track->frames);
+    }
+    void createBlocks(AudioTrack *track)
+    {
+        m_blocks.clear();
+        for (int c = 0; c < track->channels; ++c)
+            m_blocks.push_back(makeBlock(*track));
+    }
+
+protected:
+    using BaseEffect::BaseEffect;
+    virtual std::unique_ptr<Block> makeBlock(const AudioTrack &track) const = 0;
+
+private:
+    BuiltFormat m_format;
+    std::vector<std::unique_ptr<Block>> m_blocks;
+};
+
+class EqualizerEffect : public ChannelBlocksEffect<EqualizerNBand> {
 public:
     struct EqualizerBandSettings {
         double frequency;  // Hz
@@ -169,43 +229,31 @@ public:
         double gain;  // dB
     };
     explicit EqualizerEffect(const std::vector<EqualizerBandSettings> &bands);
-    void process(AudioTrack *track) override;
-    void createEqualizer(AudioTrack *track);
-    void deleteEqualizer();
     const std::vector<EqualizerBandSettings> &bands() const { return m_bands; }
 
 private:
+    std::unique_ptr<EqualizerNBand> makeBlock(const AudioTrack &track) const override;
     std::vector<EqualizerBandSettings> m_bands;
-    std::vector<std::unique_ptr<EqualizerNBand>> m_equalizers;
-    BuiltFormat m_format;
 };
 
-class AmplifyEffect : public BaseEffect {
+class AmplifyEffect : public ChannelBlocksEffect<Amplify> {
 public:
     explicit AmplifyEffect(float ratio);
-    void process(AudioTrack *track) override;
-    void createAmplifiers(AudioTrack *track);
-    void releaseAmplifiers();
     float getRatio() const { return m_ratio; }
 
 private:
-    BuiltFormat m_format;
-    std::vector<std::unique_ptr<Amplify>> m_amplifiers;
+    std::unique_ptr<Amplify> makeBlock(const AudioTrack &track) const override;
     float m_ratio;
 };
 
-class AutoPanEffect : public BaseEffect {
+class AutoPanEffect : public ChannelBlocksEffect<AutoPan> {
 public:
     explicit AutoPanEffect(int frequency);
-    void process(AudioTrack *track) override;
-    void createAutoPans(AudioTrack *track);
-    void releaseAutoPans();
     int getFrequency() const { return m_frequency; }
 
 private:
-    BuiltFormat m_format;
+    std::unique_ptr<AutoPan> makeBlock(const AudioTrack &track) const override;
     int m_frequency;
-    std::vector<std::unique_ptr<AutoPan>> m_pans;
 };
 
 } // namespace sonicfx
