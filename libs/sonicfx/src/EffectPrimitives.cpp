@@ -5,6 +5,20 @@
 
 namespace sonicfx {
 
+namespace {
+
+// A filter's delay line is sized once, by the first call; later calls keep it.
+void sizeDelayLine(float *&buffer, int32_t &length, int size, float fill)
+{
+    if (buffer)
+        return;
+    length = std::max(size, 1);
+    buffer = new float[length];
+    std::fill(buffer, buffer + length, fill);
+}
+
+} // namespace
+
 // ---- reverb network ----
 
 CombFilter::~CombFilter()
@@ -14,11 +28,7 @@ CombFilter::~CombFilter()
 
 void CombFilter::setBufferSize(int size, float fill)
 {
-    if (m_buffer)
-        return;
-    m_size = std::max(size, 1);
-    m_buffer = new float[m_size];
-    std::fill(m_buffer, m_buffer + m_size, fill);
+    sizeDelayLine(m_buffer, m_size, size, fill);
 }
 
 void CombFilter::setDamp(float damp)
@@ -97,11 +107,7 @@ AllpassFilter::~AllpassFilter()
 
 void AllpassFilter::setBufferSize(int size, float fill)
 {
-    if (m_buffer)
-        return;
-    m_size = std::max(size, 1);
-    m_buffer = new float[m_size];
-    std::fill(m_buffer, m_buffer + m_size, fill);
+    sizeDelayLine(m_buffer, m_size, size, fill);
 }
 
 void AllpassFilter::process(float &sample)
