@@ -2,50 +2,33 @@
 
 #include <sonicfx/Log.h>
 
+#include <lumisupport/CallbackLog.h>
+
 #include <cstdarg>
-#include <cstdio>
-#include <mutex>
 
 namespace sonicfx {
 
 namespace {
 
-std::mutex &callbackMutex()
+lumisupport::CallbackLog<LogCallback> &callbackLog()
 {
-    static std::mutex mutex;
-    return mutex;
+    static lumisupport::CallbackLog<LogCallback> log;
+    return log;
 }
-
-LogCallback g_callback = nullptr;
-void *g_userData = nullptr;
 
 } // namespace
 
 void setLogCallback(LogCallback callback, void *userData)
 {
-    std::lock_guard<std::mutex> lock(callbackMutex());
-    g_callback = callback;
-    g_userData = userData;
+    callbackLog().install(callback, userData);
 }
 
 void logLine(const char *format, ...)
 {
-    LogCallback callback = nullptr;
-    void *userData = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(callbackMutex());
-        callback = g_callback;
-        userData = g_userData;
-    }
-    if (!callback)
-        return;
-    char line[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    callbackLog().write(format, args);
     va_end(args);
-    // The callback runs with no lock held: it may install another one.
-    callback(line, userData);
 }
 
 } // namespace sonicfx

@@ -2,43 +2,28 @@
 
 #include "tsforge.h"
 
+#include <lumisupport/CallbackLog.h>
+
 #include <cstdarg>
-#include <cstdio>
-#include <mutex>
 
 namespace tsforge {
 
 namespace {
 
-std::mutex& callbackMutex()
+lumisupport::CallbackLog<TsMakerLogCallback>& callbackLog()
 {
-    static std::mutex mutex;
-    return mutex;
+    static lumisupport::CallbackLog<TsMakerLogCallback> log;
+    return log;
 }
-
-TsMakerLogCallback g_callback = nullptr;
-void* g_userData = nullptr;
 
 } // namespace
 
 void LogLine(const char* format, ...)
 {
-    TsMakerLogCallback callback = nullptr;
-    void* userData = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(callbackMutex());
-        callback = g_callback;
-        userData = g_userData;
-    }
-    if (!callback)
-        return;
-    char line[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    callbackLog().write(format, args);
     va_end(args);
-    // The callback runs with no lock held: it may install another one.
-    callback(line, userData);
 }
 
 bool LogDue(std::atomic<unsigned>& counter)
@@ -51,7 +36,5 @@ bool LogDue(std::atomic<unsigned>& counter)
 
 extern "C" void SetTsMakerLogCallback(TsMakerLogCallback callback, void* userData)
 {
-    std::lock_guard<std::mutex> lock(tsforge::callbackMutex());
-    tsforge::g_callback = callback;
-    tsforge::g_userData = userData;
+    tsforge::callbackLog().install(callback, userData);
 }
