@@ -166,6 +166,14 @@ protected:
     void DeleteStaleAudio();
     // Index of the first non-B record at or after from, or the queue size.
     size_t NextReference(size_t from) const;
+    // Index of the first key frame record at or after from, or the queue size.
+    size_t NextKeyFrame(size_t from) const;
+    // The loop of GenerateTsData: moves the input in, then hands each run of the video queue
+    // that is ready to sendSpan(first, second), which sends records [first, second) and answers
+    // 0 or an error; a run goes from one reference record to the next, or with keyFrameGroups
+    // from one key frame to the next.
+    template <class SendSpan>
+    int GenerateSpans(TsChunkList& list, int64_t time, bool keyFrameGroups, SendSpan sendSpan);
     // Makes the packetizers of records [first, last) with their decode times.
     bool MakeVideoPacketizers(size_t first, size_t last, std::vector<CPacketizer>& out);
     int SendFrame(TsChunkList& list, CPacketizer& frame, float& nullCounter);
@@ -337,6 +345,50 @@ protected:
     bool m_noMoreNulls = false;
     bool m_resetAccumulator = false;
 };
+
+template <class SendSpan>
+int CTsMaker::GenerateSpans(TsChunkList& list, int64_t time, bool keyFrameGroups, SendSpan sendSpan)
+{
+    // Video records queued without a run to send beyond which the input is reported (-4).
+    constexpr size_t kVideoQueueLimit = 601;
+    bool videoArrived = false;
+    if (!MoveInputData(time, videoArrived))
+        return 1;
+    if (m_videoDropped || VideoHoldsAudioBack())
+        return OutputWithoutVideo(list, time);
+    if (!videoArrived && !m_finishing) {
+        TrimAudioQueues();
+        return 0;
+    }
+    while (!m_videoQueue.empty()) {
+        if (!m_started && !InitDts()) {
+            if (m_finishing && VideoHoldsAudioBack())
+                return OutputWithoutVideo(list, time);
+            return m_finishing ? 0 : 1;
+        }
+        const size_t size = m_videoQueue.size();
+        const auto next = [&](size_t from) { return keyFrameGroups ? NextKeyFrame(from) : NextReference(from); };
+        const size_t first = next(0);
+        const size_t second = first < size ? next(first + 1) : size;
+        if (first >= size || (second >= size && !m_finishing)) {
+            if (!m_started)
+                m_dtsList.clear();
+            if (m_finishing)
+                break;
+            return size < kVideoQueueLimit ? 1 : -4;
+        }
+        if (!m_started)
+            StartClock(keyFrameGroups);
+        if (!m_finishing && AudioBehindClock())
+            return 1;
+        const int r = sendSpan(first, second);
+        if (r < 0)
+            return r;
+    }
+    if (m_finishing && VideoHoldsAudioBack())
+        return OutputWithoutVideo(list, time);
+    return 0;
+}
 
 class CLowLatencyTsMaker : public CTsMaker {
 protected:

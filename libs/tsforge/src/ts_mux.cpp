@@ -12,7 +12,6 @@ namespace tsforge {
 
 namespace {
 constexpr size_t kMaxAudioQueue = 3000;
-constexpr size_t kVideoQueueLimit = 601;
 } // namespace
 
 const int64_t CTsMaker::kVideoWaitLimit;
@@ -78,6 +77,14 @@ size_t CTsMaker::NextReference(size_t from) const
 {
     for (size_t i = from; i < m_videoQueue.size(); ++i)
         if (m_videoQueue[i]->frameType != 3)
+            return i;
+    return m_videoQueue.size();
+}
+
+size_t CTsMaker::NextKeyFrame(size_t from) const
+{
+    for (size_t i = from; i < m_videoQueue.size(); ++i)
+        if (m_videoQueue[i]->frameType == 1)
             return i;
     return m_videoQueue.size();
 }
@@ -256,36 +263,8 @@ int CTsMaker::OutputWithoutVideo(TsChunkList& list, int64_t time)
 
 int CTsMaker::GenerateTsData(TsChunkList& list, int64_t time)
 {
-    bool videoArrived = false;
-    if (!MoveInputData(time, videoArrived))
-        return 1;
-    if (m_videoDropped || VideoHoldsAudioBack())
-        return OutputWithoutVideo(list, time);
-    if (!videoArrived && !m_finishing) {
-        TrimAudioQueues();
-        return 0;
-    }
     float nullCounter = 0.0f;
-    while (!m_videoQueue.empty()) {
-        if (!m_started && !InitDts()) {
-            if (m_finishing && VideoHoldsAudioBack())
-                return OutputWithoutVideo(list, time);
-            return m_finishing ? 0 : 1;
-        }
-        const size_t size = m_videoQueue.size();
-        const size_t first = NextReference(0);
-        const size_t second = first < size ? NextReference(first + 1) : size;
-        if (first >= size || (second >= size && !m_finishing)) {
-            if (!m_started)
-                m_dtsList.clear();
-            if (m_finishing)
-                break;
-            return size < kVideoQueueLimit ? 1 : -4;
-        }
-        if (!m_started)
-            StartClock(false);
-        if (!m_finishing && AudioBehindClock())
-            return 1;
+    return GenerateSpans(list, time, false, [&](size_t first, size_t second) {
         RebaseOnJump(list, first, second);
         m_frames.clear();
         if (!MakeVideoPacketizers(first, second, m_frames))
@@ -297,10 +276,8 @@ int CTsMaker::GenerateTsData(TsChunkList& list, int64_t time)
                 return r;
         }
         DropSentVideo(second);
-    }
-    if (m_finishing && VideoHoldsAudioBack())
-        return OutputWithoutVideo(list, time);
-    return 0;
+        return 0;
+    });
 }
 
 void CTsMaker::DropSentVideo(size_t count)

@@ -8,7 +8,6 @@
 namespace tsforge {
 
 namespace {
-constexpr size_t kVideoQueueLimit = 601;
 constexpr size_t kHistoryLength = 5;
 } // namespace
 
@@ -18,41 +17,7 @@ int CSmoothTsMaker::GenerateTsData(TsChunkList& list, int64_t time)
     if (m_ticksPerPacket <= 0)
         return CTsMaker::GenerateTsData(list, time);
 
-    bool videoArrived = false;
-    if (!MoveInputData(time, videoArrived))
-        return 1;
-    if (m_videoDropped || VideoHoldsAudioBack())
-        return OutputWithoutVideo(list, time);
-    if (!videoArrived && !m_finishing) {
-        TrimAudioQueues();
-        return 0;
-    }
-    while (!m_videoQueue.empty()) {
-        if (!m_started && !InitDts()) {
-            if (m_finishing && VideoHoldsAudioBack())
-                return OutputWithoutVideo(list, time);
-            return m_finishing ? 0 : 1;
-        }
-        const size_t size = m_videoQueue.size();
-        size_t g0 = 0;
-        while (g0 < size && m_videoQueue[g0]->frameType != 1)
-            ++g0;
-        size_t g1 = g0 + 1;
-        while (g1 < size && m_videoQueue[g1]->frameType != 1)
-            ++g1;
-        if (g0 >= size || (g1 >= size && !m_finishing)) {
-            if (!m_started)
-                m_dtsList.clear();
-            if (m_finishing)
-                break;
-            return size < kVideoQueueLimit ? 1 : -4;
-        }
-        g1 = std::min(g1, size);
-        if (!m_started)
-            StartClock(true);
-        if (!m_finishing && AudioBehindClock())
-            return 1;
-
+    return GenerateSpans(list, time, true, [&](size_t g0, size_t g1) {
         // Every sub-group (a reference frame and the B frames after it) gets its decode times.
         // A time stamp jump is taken at a group's key frame (the group is planned as one).
         RebaseOnJump(list, g0, std::min(NextReference(g0 + 1), g1));
@@ -104,10 +69,8 @@ int CSmoothTsMaker::GenerateTsData(TsChunkList& list, int64_t time)
             m_nullAccumulator = 0.0f;
             m_resetAccumulator = false;
         }
-    }
-    if (m_finishing && VideoHoldsAudioBack())
-        return OutputWithoutVideo(list, time);
-    return 0;
+        return 0;
+    });
 }
 
 int CSmoothTsMaker::SendGroupFrame(TsChunkList& list, CPacketizer& frame, bool stuffing,
