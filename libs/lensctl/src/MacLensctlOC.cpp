@@ -16,6 +16,19 @@ std::atomic<int>& recordingDuration()
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
+// Stores a callback the caller gives (a null one is refused with -1) and hands it on to the
+// part that calls it, both under the lock.
+template <class Callback, class HandOn>
+int storeCallback(std::recursive_mutex& mutex, Callback& slot, Callback callback, HandOn handOn)
+{
+    if (!callback)
+        return -1;
+    Lock lock(mutex);
+    slot = callback;
+    handOn(callback);
+    return 0;
+}
+
 }  // namespace
 
 void MacLensctlOC::setTestRecordingDurationMs(int ms)
@@ -412,72 +425,45 @@ QString MacLensctlOC::getCameraSerialNum()
 
 int MacLensctlOC::setVideoCallback(LensVideoCallback callback)
 {
-    if (!callback)
-        return -1;
-    Lock lock(mutex_);
-    videoCallback = callback;
-    return 0;
+    return storeCallback(mutex_, videoCallback, callback, [](LensVideoCallback) {});
 }
 
 int MacLensctlOC::setAudioCallback(AudioCallback callback)
 {
-    if (!callback)
-        return -1;
-    Lock lock(mutex_);
-    audioCallback = callback;
-    if (audioMgr)
-        audioMgr->setAudioCallback(callback);
-    return 0;
+    return storeCallback(mutex_, audioCallback, callback, [this](AudioCallback given) {
+        if (audioMgr)
+            audioMgr->setAudioCallback(given);
+    });
 }
 
 int MacLensctlOC::setDeviceConnectedCallback(DeviceCallback callback)
 {
-    if (!callback)
-        return -1;
-    Lock lock(mutex_);
-    deviceConnectedCallback = callback;
-    cameraManager->setDeviceConnected(callback);
-    return 0;
+    return storeCallback(mutex_, deviceConnectedCallback, callback,
+                         [this](DeviceCallback given) { cameraManager->setDeviceConnected(given); });
 }
 
 int MacLensctlOC::setDeviceDisconnectedCallback(DeviceCallback callback)
 {
-    if (!callback)
-        return -1;
-    Lock lock(mutex_);
-    deviceDisconnectedCallback = callback;
-    cameraManager->setDeviceDisconnected(callback);
-    return 0;
+    return storeCallback(mutex_, deviceDisconnectedCallback, callback,
+                         [this](DeviceCallback given) { cameraManager->setDeviceDisconnected(given); });
 }
 
 int MacLensctlOC::setHidDeviceReadyCallback(ReadyCallback callback)
 {
-    if (!callback)
-        return -1;
-    Lock lock(mutex_);
-    hidReadyCallback = callback;
-    hidManager->setHidDeviceReady(callback);
-    return 0;
+    return storeCallback(mutex_, hidReadyCallback, callback,
+                         [this](ReadyCallback given) { hidManager->setHidDeviceReady(given); });
 }
 
 int MacLensctlOC::setHidDeviceRemoveCallback(DeviceCallback callback)
 {
-    if (!callback)
-        return -1;
-    Lock lock(mutex_);
-    hidRemoveCallback = callback;
-    hidManager->setHidDeviceRemove(callback);
-    return 0;
+    return storeCallback(mutex_, hidRemoveCallback, callback,
+                         [this](DeviceCallback given) { hidManager->setHidDeviceRemove(given); });
 }
 
 int MacLensctlOC::setHotKeyCallback(KeyCallback callback)
 {
-    if (!callback)
-        return -1;
-    Lock lock(mutex_);
-    hotKeyCallback = callback;
-    hotKeyManager->setHotKeyCallbackFun(callback);
-    return 0;
+    return storeCallback(mutex_, hotKeyCallback, callback,
+                         [this](KeyCallback given) { hotKeyManager->setHotKeyCallbackFun(given); });
 }
 
 int MacLensctlOC::startAudioRecording(int, const QString&)
