@@ -3,11 +3,11 @@
 
 #include <gst/gst.h>
 
-static gpointer field_of(GObject* object, const LumiPropertyField* fields, gsize n_fields, guint id)
+static gpointer field_of(gconstpointer base, const LumiPropertyField* fields, gsize n_fields, guint id)
 {
     for (gsize i = 0; i < n_fields; ++i) {
         if (fields[i].id == id)
-            return G_STRUCT_MEMBER_P(object, fields[i].offset);
+            return G_STRUCT_MEMBER_P(base, fields[i].offset);
     }
     return NULL;
 }
@@ -55,23 +55,41 @@ static void copy_field(GObject* object, gpointer field, GValue* value, gboolean 
     }
 }
 
+/* Copies between value and the field of property id at base; FALSE for a property the table
+ * does not hold. */
+static gboolean copy_member(GObject* object, gconstpointer base, const LumiPropertyField* fields, gsize n_fields,
+                            guint id, GValue* value, gboolean store, GParamSpec* pspec)
+{
+    gpointer field = field_of(base, fields, n_fields, id);
+    if (!field)
+        return FALSE;
+    copy_field(object, field, value, store, pspec);
+    return TRUE;
+}
+
+gboolean lumi_property_store_member(GObject* object, gpointer base, const LumiPropertyField* fields, gsize n_fields,
+                                    guint id, const GValue* value, GParamSpec* pspec)
+{
+    return copy_member(object, base, fields, n_fields, id, (GValue*)value, TRUE, pspec); /* only read when storing */
+}
+
+gboolean lumi_property_load_member(GObject* object, gconstpointer base, const LumiPropertyField* fields,
+                                   gsize n_fields, guint id, GValue* value, GParamSpec* pspec)
+{
+    return copy_member(object, base, fields, n_fields, id, value, FALSE, pspec);
+}
+
 void lumi_property_set_field(GObject* object, const LumiPropertyField* fields, gsize n_fields, guint id,
                              const GValue* value, GParamSpec* pspec)
 {
-    gpointer field = field_of(object, fields, n_fields, id);
-    if (field)
-        copy_field(object, field, (GValue*)value, TRUE, pspec); /* only read when storing */
-    else
+    if (!lumi_property_store_member(object, object, fields, n_fields, id, value, pspec))
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
 
 void lumi_property_get_field(GObject* object, const LumiPropertyField* fields, gsize n_fields, guint id,
                              GValue* value, GParamSpec* pspec)
 {
-    gpointer field = field_of(object, fields, n_fields, id);
-    if (field)
-        copy_field(object, field, value, FALSE, pspec);
-    else
+    if (!lumi_property_load_member(object, object, fields, n_fields, id, value, pspec))
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
 

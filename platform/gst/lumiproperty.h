@@ -32,6 +32,14 @@ void lumi_property_set_field(GObject* object, const LumiPropertyField* fields, g
 void lumi_property_get_field(GObject* object, const LumiPropertyField* fields, gsize n_fields, guint id,
                              GValue* value, GParamSpec* pspec);
 
+/* The same for fields of a structure the element keeps apart from its instance (a private
+ * part): the offsets are taken from base. FALSE, with nothing written and no warning, for a
+ * property the table does not hold, so that the caller's own code can take it. */
+gboolean lumi_property_store_member(GObject* object, gpointer base, const LumiPropertyField* fields, gsize n_fields,
+                                    guint id, const GValue* value, GParamSpec* pspec);
+gboolean lumi_property_load_member(GObject* object, gconstpointer base, const LumiPropertyField* fields,
+                                   gsize n_fields, guint id, GValue* value, GParamSpec* pspec);
+
 /* Gives a GstObject class set_property and get_property functions that write and read the
  * table's fields under the object lock, for a class whose properties are all plain fields.
  * Call it before installing the properties; the table must outlive the class (a static one). */

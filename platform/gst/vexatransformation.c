@@ -55,6 +55,7 @@
 
 #include "vexaglbackground.h"
 #include "vexaglkey.h"
+#include "lumiproperty.h"
 
 GST_DEBUG_CATEGORY_STATIC(gst_vexa_gl_transformation_debug);
 #define GST_CAT_DEFAULT gst_vexa_gl_transformation_debug
@@ -127,6 +128,21 @@ G_DEFINE_TYPE_WITH_PRIVATE(GstVexaGLTransformation, gst_vexa_gl_transformation, 
 G_DEFINE_TYPE(GstVexaTransformation, gst_vexa_transformation, GST_TYPE_VEXA_GL_TRANSFORMATION);
 
 #define PRIV(self) ((GstVexaGLTransformationPrivate*)gst_vexa_gl_transformation_get_instance_private(self))
+
+/* The properties that are plain fields of the private part (the method is read as one, and
+ * checked when written). */
+static const LumiPropertyField plain_fields[] = {
+    LUMI_PROPERTY_FIELD(PROP_METHOD, GstVexaGLTransformationPrivate, method),
+    LUMI_PROPERTY_FIELD(PROP_CROP_TOP, GstVexaGLTransformationPrivate, crop_top),
+    LUMI_PROPERTY_FIELD(PROP_CROP_LEFT, GstVexaGLTransformationPrivate, crop_left),
+    LUMI_PROPERTY_FIELD(PROP_CROP_BOTTOM, GstVexaGLTransformationPrivate, crop_bottom),
+    LUMI_PROPERTY_FIELD(PROP_CROP_RIGHT, GstVexaGLTransformationPrivate, crop_right),
+    LUMI_PROPERTY_FIELD(PROP_TRANSLATION_X, GstVexaGLTransformationPrivate, translation_x),
+    LUMI_PROPERTY_FIELD(PROP_TRANSLATION_Y, GstVexaGLTransformationPrivate, translation_y),
+    LUMI_PROPERTY_FIELD(PROP_SCALE_X, GstVexaGLTransformationPrivate, scale_x),
+    LUMI_PROPERTY_FIELD(PROP_SCALE_Y, GstVexaGLTransformationPrivate, scale_y),
+    LUMI_PROPERTY_FIELD(PROP_OPAQUE_INPUT, GstVexaGLTransformationPrivate, opaque_input),
+};
 
 static const gchar* fragment_declarations =
     "varying vec2 v_texcoord;\n"
@@ -559,6 +575,7 @@ static void gst_vexa_gl_transformation_set_property(GObject* object, guint prop_
     GST_OBJECT_LOCK(self);
     gint before = 0;
     geometry_key(priv, &before);
+    const gint crop_before[4] = {priv->crop_top, priv->crop_left, priv->crop_bottom, priv->crop_right};
     switch (prop_id) {
     case PROP_METHOD: {
         const gint method = g_value_get_int(value);
@@ -569,34 +586,6 @@ static void gst_vexa_gl_transformation_set_property(GObject* object, guint prop_
         }
         break;
     }
-    case PROP_CROP_TOP:
-        size_changed = priv->crop_top != g_value_get_int(value);
-        priv->crop_top = g_value_get_int(value);
-        break;
-    case PROP_CROP_LEFT:
-        size_changed = priv->crop_left != g_value_get_int(value);
-        priv->crop_left = g_value_get_int(value);
-        break;
-    case PROP_CROP_BOTTOM:
-        size_changed = priv->crop_bottom != g_value_get_int(value);
-        priv->crop_bottom = g_value_get_int(value);
-        break;
-    case PROP_CROP_RIGHT:
-        size_changed = priv->crop_right != g_value_get_int(value);
-        priv->crop_right = g_value_get_int(value);
-        break;
-    case PROP_TRANSLATION_X:
-        priv->translation_x = g_value_get_float(value);
-        break;
-    case PROP_TRANSLATION_Y:
-        priv->translation_y = g_value_get_float(value);
-        break;
-    case PROP_SCALE_X:
-        priv->scale_x = g_value_get_float(value);
-        break;
-    case PROP_SCALE_Y:
-        priv->scale_y = g_value_get_float(value);
-        break;
     case PROP_CHROMA_KEY: {
         const GstStructure* structure = gst_value_get_structure(value);
         if (!vexa_gl_key_from_structure(structure, &priv->key) && structure) {
@@ -611,13 +600,15 @@ static void gst_vexa_gl_transformation_set_property(GObject* object, guint prop_
         }
         break;
     }
-    case PROP_OPAQUE_INPUT:
-        priv->opaque_input = g_value_get_boolean(value);
-        break;
     default:
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
+        if (!lumi_property_store_member(object, priv, plain_fields, G_N_ELEMENTS(plain_fields), prop_id, value,
+                                        pspec)) {
+            G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
+        }
         break;
     }
+    const gint crop_after[4] = {priv->crop_top, priv->crop_left, priv->crop_bottom, priv->crop_right};
+    size_changed = memcmp(crop_before, crop_after, sizeof(crop_before)) != 0;
     gint after = 0;
     geometry_key(priv, &after);
     GstBaseTransform* trans = GST_BASE_TRANSFORM(self);
@@ -665,44 +656,17 @@ static void gst_vexa_gl_transformation_get_property(GObject* object, guint prop_
 
     GST_OBJECT_LOCK(self);
     switch (prop_id) {
-    case PROP_METHOD:
-        g_value_set_int(value, priv->method);
-        break;
-    case PROP_CROP_TOP:
-        g_value_set_int(value, priv->crop_top);
-        break;
-    case PROP_CROP_LEFT:
-        g_value_set_int(value, priv->crop_left);
-        break;
-    case PROP_CROP_BOTTOM:
-        g_value_set_int(value, priv->crop_bottom);
-        break;
-    case PROP_CROP_RIGHT:
-        g_value_set_int(value, priv->crop_right);
-        break;
-    case PROP_TRANSLATION_X:
-        g_value_set_float(value, priv->translation_x);
-        break;
-    case PROP_TRANSLATION_Y:
-        g_value_set_float(value, priv->translation_y);
-        break;
-    case PROP_SCALE_X:
-        g_value_set_float(value, priv->scale_x);
-        break;
-    case PROP_SCALE_Y:
-        g_value_set_float(value, priv->scale_y);
-        break;
     case PROP_CHROMA_KEY:
         g_value_take_boxed(value, vexa_gl_key_to_structure(&priv->key));
         break;
     case PROP_KEYSTONE:
         g_value_set_boxed(value, priv->keystone.on ? priv->keystone.given : NULL);
         break;
-    case PROP_OPAQUE_INPUT:
-        g_value_set_boolean(value, priv->opaque_input);
-        break;
     default:
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
+        if (!lumi_property_load_member(object, priv, plain_fields, G_N_ELEMENTS(plain_fields), prop_id, value,
+                                       pspec)) {
+            G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
+        }
         break;
     }
     GST_OBJECT_UNLOCK(self);
