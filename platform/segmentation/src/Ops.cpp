@@ -172,6 +172,51 @@ std::vector<float> packConvWeights(const float* ohwi, int co, int kh, int kw, in
     return packed;
 }
 
+namespace {
+
+// The window walk of both convolutions: each output pixel's `channels` sums start at the bias
+// (or zero), every kernel tap that falls inside the input adds to them through
+// tap(sums, inputPixel, tapIndex), tapIndex being ky * kw + kx, and the activation ends them.
+// Always inlined, so that the taps' loops are compiled into each of the callers' clones.
+template <class Tap>
+__attribute__((always_inline)) inline void windowSums(const float* in, Dims inDims, const float* bias, int kh, int kw,
+                                                      float* out, Dims outDims, int channels, int strideH,
+                                                      int strideW, int dilationH, int dilationW, Padding padding,
+                                                      Activation act, Tap tap)
+{
+    const int padTop = padding == Padding::Same ? windowPadBefore(inDims.h, outDims.h, kh, strideH, dilationH) : 0;
+    const int padLeft = padding == Padding::Same ? windowPadBefore(inDims.w, outDims.w, kw, strideW, dilationW) : 0;
+    for (int oy = 0; oy < outDims.h; ++oy) {
+        for (int ox = 0; ox < outDims.w; ++ox) {
+            float* __restrict acc = out + (static_cast<size_t>(oy) * outDims.w + ox) * channels;
+            if (bias) {
+                std::memcpy(acc, bias, sizeof(float) * channels);
+            } else {
+                std::fill(acc, acc + channels, 0.0F);
+            }
+            for (int ky = 0; ky < kh; ++ky) {
+                const int iy = oy * strideH - padTop + ky * dilationH;
+                if (iy < 0 || iy >= inDims.h) {
+                    continue;
+                }
+                for (int kx = 0; kx < kw; ++kx) {
+                    const int ix = ox * strideW - padLeft + kx * dilationW;
+                    if (ix < 0 || ix >= inDims.w) {
+                        continue;
+                    }
+                    tap(acc, in + (static_cast<size_t>(iy) * inDims.w + ix) * inDims.c,
+                        static_cast<size_t>(ky) * kw + kx);
+                }
+            }
+            for (int o = 0; o < channels; ++o) {
+                acc[o] = activate(acc[o], act);
+            }
+        }
+    }
+}
+
+} // namespace
+
 LUMISEG_CLONES
 void conv2d(const float* in, Dims inDims, const float* weights, const float* bias, int kh, int kw, float* out,
             Dims outDims, int strideH, int strideW, int dilationH, int dilationW, Padding padding, Activation act)
@@ -183,42 +228,17 @@ void conv2d(const float* in, Dims inDims, const float* weights, const float* bia
         pointwise(in, inDims.h * inDims.w, ci, weights, bias, co, out, act);
         return;
     }
-    const int padTop = padding == Padding::Same ? windowPadBefore(inDims.h, outDims.h, kh, strideH, dilationH) : 0;
-    const int padLeft = padding == Padding::Same ? windowPadBefore(inDims.w, outDims.w, kw, strideW, dilationW) : 0;
-    for (int oy = 0; oy < outDims.h; ++oy) {
-        for (int ox = 0; ox < outDims.w; ++ox) {
-            float* __restrict acc = out + (static_cast<size_t>(oy) * outDims.w + ox) * co;
-            if (bias) {
-                std::memcpy(acc, bias, sizeof(float) * co);
-            } else {
-                std::fill(acc, acc + co, 0.0F);
-            }
-            for (int ky = 0; ky < kh; ++ky) {
-                const int iy = oy * strideH - padTop + ky * dilationH;
-                if (iy < 0 || iy >= inDims.h) {
-                    continue;
-                }
-                for (int kx = 0; kx < kw; ++kx) {
-                    const int ix = ox * strideW - padLeft + kx * dilationW;
-                    if (ix < 0 || ix >= inDims.w) {
-                        continue;
-                    }
-                    const float* src = in + (static_cast<size_t>(iy) * inDims.w + ix) * ci;
-                    const float* __restrict wk = weights + (static_cast<size_t>(ky) * kw + kx) * ci * co;
-                    for (int i = 0; i < ci; ++i) {
-                        const float v = src[i];
-                        const float* __restrict row = wk + static_cast<size_t>(i) * co;
-                        for (int o = 0; o < co; ++o) {
-                            acc[o] += v * row[o];
-                        }
-                    }
-                }
-            }
-            for (int o = 0; o < co; ++o) {
-                acc[o] = activate(acc[o], act);
-            }
-        }
-    }
+    windowSums(in, inDims, bias, kh, kw, out, outDims, co, strideH, strideW, dilationH, dilationW, padding, act,
+               [&](float* __restrict acc, const float* src, size_t k) {
+                   const float* __restrict wk = weights + k * ci * co;
+                   for (int i = 0; i < ci; ++i) {
+                       const float v = src[i];
+                       const float* __restrict row = wk + static_cast<size_t>(i) * co;
+                       for (int o = 0; o < co; ++o) {
+                           acc[o] += v * row[o];
+                       }
+                   }
+               });
 }
 
 LUMISEG_CLONES
@@ -227,38 +247,13 @@ void depthwiseConv2d(const float* in, Dims inDims, const float* weights, const f
                      Activation act)
 {
     const int c = inDims.c;
-    const int padTop = padding == Padding::Same ? windowPadBefore(inDims.h, outDims.h, kh, strideH, dilationH) : 0;
-    const int padLeft = padding == Padding::Same ? windowPadBefore(inDims.w, outDims.w, kw, strideW, dilationW) : 0;
-    for (int oy = 0; oy < outDims.h; ++oy) {
-        for (int ox = 0; ox < outDims.w; ++ox) {
-            float* __restrict acc = out + (static_cast<size_t>(oy) * outDims.w + ox) * c;
-            if (bias) {
-                std::memcpy(acc, bias, sizeof(float) * c);
-            } else {
-                std::fill(acc, acc + c, 0.0F);
-            }
-            for (int ky = 0; ky < kh; ++ky) {
-                const int iy = oy * strideH - padTop + ky * dilationH;
-                if (iy < 0 || iy >= inDims.h) {
-                    continue;
-                }
-                for (int kx = 0; kx < kw; ++kx) {
-                    const int ix = ox * strideW - padLeft + kx * dilationW;
-                    if (ix < 0 || ix >= inDims.w) {
-                        continue;
-                    }
-                    const float* __restrict src = in + (static_cast<size_t>(iy) * inDims.w + ix) * c;
-                    const float* __restrict wk = weights + (static_cast<size_t>(ky) * kw + kx) * c;
-                    for (int i = 0; i < c; ++i) {
-                        acc[i] += src[i] * wk[i];
-                    }
-                }
-            }
-            for (int i = 0; i < c; ++i) {
-                acc[i] = activate(acc[i], act);
-            }
-        }
-    }
+    windowSums(in, inDims, bias, kh, kw, out, outDims, c, strideH, strideW, dilationH, dilationW, padding, act,
+               [&](float* __restrict acc, const float* __restrict src, size_t k) {
+                   const float* __restrict wk = weights + k * c;
+                   for (int i = 0; i < c; ++i) {
+                       acc[i] += src[i] * wk[i];
+                   }
+               });
 }
 
 void transposeConv2d(const float* in, Dims inDims, const float* weights, const float* bias, int kh, int kw,
