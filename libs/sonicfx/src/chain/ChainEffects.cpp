@@ -129,14 +129,8 @@ void NoiseGateEffect::createNoiseGateInstances(AudioTrack *track)
 
 void NoiseGateEffect::process(AudioTrack *track)
 {
-    if (!usable(track))
-        return;
-    if (m_format.changed(track))
-        createNoiseGateInstances(track);
-    if (!m_format.oneEach(m_gates))
-        return;
-    for (int c = 0; c < track->channels; ++c)
-        TransferAudioData(m_gates[c], track->data[c], track->frames);
+    runPerChannel(track, m_format, m_gates, [&] { createNoiseGateInstances(track); },
+                  [](void *gate, float *samples, int frames) { TransferAudioData(gate, samples, frames); });
 }
 
 // ---- suppressors ----
@@ -283,14 +277,8 @@ void LimiterEffect::createInstances(AudioTrack *track)
 
 void LimiterEffect::process(AudioTrack *track)
 {
-    if (!usable(track))
-        return;
-    if (m_format.changed(track))
-        createInstances(track);
-    if (!m_format.oneEach(m_limiters))
-        return;
-    for (int c = 0; c < track->channels; ++c)
-        LimiterAudioProcessFloat(m_limiters[c], track->data[c], track->frames);
+    runPerChannel(track, m_format, m_limiters, [&] { createInstances(track); },
+                  [](void *limiter, float *samples, int frames) { LimiterAudioProcessFloat(limiter, samples, frames); });
 }
 
 // ---- equalizer ----

@@ -47,6 +47,22 @@ private:
     int m_channels = -1;
 };
 
+// The run of an effect with one block per channel: rebuild() when the blocks' format is new,
+// then run(block, samples, frames) for each channel, provided there is one block for each.
+template <class Block, class Rebuild, class Run>
+void runPerChannel(AudioTrack *track, BuiltFormat &format, const std::vector<Block> &blocks, Rebuild rebuild,
+                   Run run)
+{
+    if (!usable(track))
+        return;
+    if (format.changed(track))
+        rebuild();
+    if (!format.oneEach(blocks))
+        return;
+    for (int c = 0; c < track->channels; ++c)
+        run(blocks[c], track->data[c], track->frames);
+}
+
 // The effects a VexaVoiceEffect runs (pitch, reverb, echo): one voice effect over every
 // channel, built for the blocks' format and given its settings by configure().
 class VoiceChainEffect : public BaseEffect {
@@ -196,14 +212,10 @@ class ChannelBlocksEffect : public BaseEffect {
 public:
     void process(AudioTrack *track) override
     {
-        if (!usable(track))
-            return;
-        if (m_format.changed(track))
-            createBlocks(track);
-        if (!m_format.oneEach(m_blocks))
-            return;
-        for (int c = 0; c < track->channels; ++c)
-            m_blocks[c]->process(track->data[c], track->frames);
+        runPerChannel(track, m_format, m_blocks, [&] { createBlocks(track); },
+                      [](const std::unique_ptr<Block> &block, float *samples, int frames) {
+                          block->process(samples, frames);
+                      });
     }
     void createBlocks(AudioTrack *track)
     {
