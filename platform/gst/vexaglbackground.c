@@ -341,3 +341,10 @@ void vexa_gl_filter_draw(GstGLFilter* filter, GstGLShader* shader)
     filter->draw_attr_texture_loc = gst_gl_shader_get_attribute_location(shader, "a_texcoord");
     gst_gl_filter_draw_fullscreen_quad(filter);
 }
+
+gboolean vexa_gl_caps_keep_size(GstCaps* incaps, GstCaps* outcaps, GstVideoInfo* in, GstVideoInfo* out)
+{
+    return gst_video_info_from_caps(in, incaps) && gst_video_info_from_caps(out, outcaps)
+           && GST_VIDEO_INFO_WIDTH(in) == GST_VIDEO_INFO_WIDTH(out)
+           && GST_VIDEO_INFO_HEIGHT(in) == GST_VIDEO_INFO_HEIGHT(out);
+}

@@ -10,6 +10,7 @@
 
 #include <gst/gl/gl.h>
 #include <gst/gst.h>
+#include <gst/video/video.h>
 
 G_BEGIN_DECLS
 
@@ -70,5 +71,8 @@ gboolean vexa_gl_background_is_colour(VexaGlBackground* bg);
 GstGLShader* vexa_gl_shader_new(GstGLContext* context, GstElement* owner, const gchar* fragment);
 /* Draws the filter's full-screen quad with `shader` (attributes a_position, a_texcoord). */
 void vexa_gl_filter_draw(GstGLFilter* filter, GstGLShader* shader);
+/* Reads the video info of both caps into in and out; TRUE when both read and the output keeps
+ * the input's width and height (a stage that would change nothing may then pass through). */
+gboolean vexa_gl_caps_keep_size(GstCaps* incaps, GstCaps* outcaps, GstVideoInfo* in, GstVideoInfo* out);
 
 G_END_DECLS

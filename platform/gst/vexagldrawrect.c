@@ -222,9 +222,7 @@ static gboolean gst_vexa_gl_draw_rect_set_caps(GstBaseTransform* trans, GstCaps*
         return FALSE;
     }
     GstVideoInfo in, out;
-    const gboolean same = gst_video_info_from_caps(&in, incaps) && gst_video_info_from_caps(&out, outcaps)
-                          && GST_VIDEO_INFO_WIDTH(&in) == GST_VIDEO_INFO_WIDTH(&out)
-                          && GST_VIDEO_INFO_HEIGHT(&in) == GST_VIDEO_INFO_HEIGHT(&out);
+    const gboolean same = vexa_gl_caps_keep_size(incaps, outcaps, &in, &out);
     GstVexaGLDrawRect* self = GST_VEXA_GL_DRAW_RECT(trans);
     g_mutex_lock(&self->lock);
     self->same_size = same;

@@ -399,9 +399,7 @@ static gboolean gst_vexa_gl_transformation_set_caps(GstBaseTransform* trans, Gst
         return FALSE;
     }
     GstVideoInfo in, out;
-    const gboolean same = gst_video_info_from_caps(&in, incaps) && gst_video_info_from_caps(&out, outcaps)
-                          && GST_VIDEO_INFO_WIDTH(&in) == GST_VIDEO_INFO_WIDTH(&out)
-                          && GST_VIDEO_INFO_HEIGHT(&in) == GST_VIDEO_INFO_HEIGHT(&out);
+    const gboolean same = vexa_gl_caps_keep_size(incaps, outcaps, &in, &out);
     GstVexaGLTransformationPrivate* priv = PRIV(GST_VEXA_GL_TRANSFORMATION(trans));
     GST_OBJECT_LOCK(trans);
     priv->same_size = same;
