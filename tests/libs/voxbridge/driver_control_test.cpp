@@ -10,17 +10,18 @@
 #include <cstring>
 #include <mutex>
 #include <netinet/in.h>
-#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "LoopbackDatagramServer.h"
 #include "LoopbackPorts.h"
 #include "PrivateNetwork.h"
 #include "VirtualDriverControl.h"
 
+using lumi::test::LoopbackDatagramServer;
 using voxbridge::VirtualDriverControl;
 using Clock = std::chrono::steady_clock;
 
@@ -48,22 +49,13 @@ public:
     };
 
     StubDriver()
+        : m_server(VirtualDriverControl::kDriverPort,
+                   [this](const std::vector<uint8_t>& datagram, uint16_t fromPort,
+                          const LoopbackDatagramServer::Answer& answer) { serve(datagram, fromPort, answer); })
     {
-        m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        const sockaddr_in address = lumi::test::loopbackAddress(VirtualDriverControl::kDriverPort);
-        m_bound = ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-        m_thread = std::thread([this] { run(); });
-    }
-    ~StubDriver()
-    {
-        m_stop = true;
-        m_thread.join();
-        close(m_fd);
     }
 
-    bool bound() const { return m_bound; }
+    bool bound() const { return m_server.bound(); }
     // The answer to the coming requests: a value of `length` bytes after `delayMs`, or none.
     void answer(int32_t value, size_t length = 4, int delayMs = 0)
     {
@@ -97,52 +89,35 @@ public:
     }
 
 private:
-    void run()
+    void serve(const std::vector<uint8_t>& datagram, uint16_t fromPort, const LoopbackDatagramServer::Answer& answer)
     {
-        while (!m_stop) {
-            pollfd waiting{m_fd, POLLIN, 0};
-            if (poll(&waiting, 1, 50) <= 0) {
-                continue;
-            }
-            uint8_t buffer[2048];
-            sockaddr_in from{};
-            socklen_t fromLength = sizeof from;
-            const ssize_t n = recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
-            if (n < 0) {
-                continue;
-            }
-            int32_t value;
-            size_t length;
-            int delayMs;
-            bool silent;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_received.push_back({std::vector<uint8_t>(buffer, buffer + n), ntohs(from.sin_port)});
-                value = m_value;
-                length = m_length;
-                delayMs = m_delayMs;
-                silent = m_silent;
-            }
-            m_arrived.notify_all();
-            if (silent) {
-                continue;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-            uint8_t reply[16] = {};
-            std::memcpy(reply, &value, 4);
-            sendto(m_fd, reply, length, 0, reinterpret_cast<const sockaddr*>(&from), fromLength);
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                ++m_sent;
-            }
-            m_arrived.notify_all();
+        int32_t value;
+        size_t length;
+        int delayMs;
+        bool silent;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_received.push_back({datagram, fromPort});
+            value = m_value;
+            length = m_length;
+            delayMs = m_delayMs;
+            silent = m_silent;
         }
+        m_arrived.notify_all();
+        if (silent) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        uint8_t reply[16] = {};
+        std::memcpy(reply, &value, 4);
+        answer(reply, length);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_sent;
+        }
+        m_arrived.notify_all();
     }
 
-    int m_fd = -1;
-    bool m_bound = false;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_arrived;
     std::vector<Received> m_received;
@@ -151,6 +126,8 @@ private:
     size_t m_length = 4;
     int m_delayMs = 0;
     bool m_silent = false;
+    // Last: it ends its thread before the rest goes.
+    LoopbackDatagramServer m_server;
 };
 
 uint32_t u32At(const std::vector<uint8_t>& b, size_t offset)

@@ -16,7 +16,6 @@
 #include <map>
 #include <mutex>
 #include <netinet/in.h>
-#include <poll.h>
 #include <set>
 #include <sys/socket.h>
 #include <thread>
@@ -25,13 +24,14 @@
 
 #include "AudioDeviceEngine.h"
 #include "AudioDeviceList.h"
-#include "LoopbackPorts.h"
+#include "LoopbackDatagramServer.h"
 #include "PrivateNetwork.h"
 #include "VoxbridgeTestSupport.h"
 #include "voxbridge/VoiceEngine.h"
 
 using namespace coreaudio;
 using lumi::test::FakeAudioBackend;
+using lumi::test::LoopbackDatagramServer;
 using voxbridge::AudioDevice;
 using voxbridge::AudioDeviceEngine;
 using voxbridge::AudioDeviceList;
@@ -82,24 +82,18 @@ public:
     enum Mode { Publish, Refuse, PublishNothing };
 
     StubDriver()
+        : m_server(55591, [this](const std::vector<uint8_t>& datagram, uint16_t,
+                                 const LoopbackDatagramServer::Answer& answer) { serve(datagram, answer); })
     {
-        m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        const sockaddr_in address = lumi::test::loopbackAddress(55591);
-        m_bound = ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-        m_thread = std::thread([this] { run(); });
     }
     ~StubDriver()
     {
-        m_stop = true;
-        m_thread.join();
-        close(m_fd);
+        m_server.stop();
         for (const auto& published : m_published) {
             g_fake->removeDevice(published.second);
         }
     }
-    bool bound() const { return m_bound; }
+    bool bound() const { return m_server.bound(); }
     void setMode(Mode mode) { m_mode = mode; }
     // The driver takes its devices away by itself (as when it is reset).
     void dropAll()
@@ -125,58 +119,49 @@ public:
     }
 
 private:
-    void run()
+    // A request of the driver's layout (520 bytes); any other datagram is not answered.
+    void serve(const std::vector<uint8_t>& datagram, const LoopbackDatagramServer::Answer& answer)
     {
-        while (!m_stop) {
-            pollfd waiting{m_fd, POLLIN, 0};
-            if (poll(&waiting, 1, 50) <= 0) {
-                continue;
-            }
-            uint8_t buffer[1024];
-            sockaddr_in from{};
-            socklen_t fromLength = sizeof from;
-            const ssize_t n = recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
-            if (n != 520) {
-                continue;
-            }
-            Request r;
-            std::memcpy(&r.command, buffer, 4);
-            std::memcpy(&r.deviceId, buffer + 4, 4);
-            r.name.assign(reinterpret_cast<const char*>(buffer + 8), strnlen(reinterpret_cast<const char*>(buffer + 8), 256));
-            r.uid.assign(reinterpret_cast<const char*>(buffer + 264), strnlen(reinterpret_cast<const char*>(buffer + 264), 256));
-            int32_t answer = 0;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                if (r.command == 1 && m_mode == Refuse) {
-                    answer = 1;
-                } else if (r.command == 1 && m_mode == Publish) {
-                    BackendDevice d;
-                    d.uid = "StubVirtualMic:" + r.uid;
-                    d.modelUid = LUMI_VMIC_BUNDLE_ID;
-                    d.name = r.name;
-                    d.transport = kAudioDeviceTransportTypeVirtual;
-                    d.output = FakeAudioBackend::side(48000, 2);
-                    d.input = FakeAudioBackend::side(48000, 2); // what other programs record
-                    g_fake->addDevice(d);
-                    m_published[r.deviceId] = d.uid;
-                } else if (r.command == 2 && m_published.count(r.deviceId)) {
-                    g_fake->removeDevice(m_published[r.deviceId]);
-                    m_published.erase(r.deviceId);
-                }
-                m_requests.push_back(r);
-            }
-            sendto(m_fd, &answer, 4, 0, reinterpret_cast<const sockaddr*>(&from), fromLength);
+        if (datagram.size() != 520) {
+            return;
         }
+        Request r;
+        std::memcpy(&r.command, datagram.data(), 4);
+        std::memcpy(&r.deviceId, datagram.data() + 4, 4);
+        const char* name = reinterpret_cast<const char*>(datagram.data() + 8);
+        const char* uid = reinterpret_cast<const char*>(datagram.data() + 264);
+        r.name.assign(name, strnlen(name, 256));
+        r.uid.assign(uid, strnlen(uid, 256));
+        int32_t reply = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (r.command == 1 && m_mode == Refuse) {
+                reply = 1;
+            } else if (r.command == 1 && m_mode == Publish) {
+                BackendDevice d;
+                d.uid = "StubVirtualMic:" + r.uid;
+                d.modelUid = LUMI_VMIC_BUNDLE_ID;
+                d.name = r.name;
+                d.transport = kAudioDeviceTransportTypeVirtual;
+                d.output = FakeAudioBackend::side(48000, 2);
+                d.input = FakeAudioBackend::side(48000, 2); // what other programs record
+                g_fake->addDevice(d);
+                m_published[r.deviceId] = d.uid;
+            } else if (r.command == 2 && m_published.count(r.deviceId)) {
+                g_fake->removeDevice(m_published[r.deviceId]);
+                m_published.erase(r.deviceId);
+            }
+            m_requests.push_back(r);
+        }
+        answer(&reply, 4);
     }
 
-    int m_fd = -1;
-    bool m_bound = false;
-    std::atomic<bool> m_stop{false};
     std::atomic<Mode> m_mode{Publish};
-    std::thread m_thread;
     std::mutex m_mutex;
     std::vector<Request> m_requests;
     std::map<int32_t, std::string> m_published;
+    // Last: it ends its thread before the rest goes.
+    LoopbackDatagramServer m_server;
 };
 
 // An id in the usual text layout, turned into the 16 bytes it has in memory (first three
