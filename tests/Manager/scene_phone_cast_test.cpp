@@ -18,7 +18,7 @@
 #include "ChildProcess.h"
 #include "GlobalSettingController.h"
 #include "PrivateNetwork.h"
-#include "PulseAudioServer.h"
+#include "PulseAudioEnvironment.h"
 #include "SceneManager.h"
 #include "ScenePreviewSuite.h"
 #include "SceneTestSupport.h"
@@ -33,17 +33,8 @@ namespace {
 // The cast's sound is monitored on the default output: a private audio server gives it one, as
 // a desktop does (without one, every monitor's sink failed to connect, again and again, and the
 // media framework's sound sink once aborted the program while failing).
-class PulseEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        server = std::make_unique<lumi::test::PulseAudioServer>();
-        ASSERT_TRUE(server->start({QStringLiteral("lumi_cast:2")})) << "the private PulseAudio server did not start";
-    }
-    void TearDown() override { server.reset(); }
-    std::unique_ptr<lumi::test::PulseAudioServer> server;
-};
-const auto* const g_pulse = ::testing::AddGlobalTestEnvironment(new PulseEnvironment);
+const auto* const g_pulse =
+    ::testing::AddGlobalTestEnvironment(new lumi::test::PulseAudioEnvironment({QStringLiteral("lumi_cast:2")}));
 
 const QByteArray kCamera = "Cast Cam A:1234:5678:YUY2/640x360@30\n";
 

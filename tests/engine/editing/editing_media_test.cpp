@@ -17,7 +17,7 @@
 #include "EngineTestSupport.h"
 #include "GlibLoopBarrier.h"
 #include "LogCapture.h"
-#include "PulseAudioServer.h"
+#include "PulseAudioEnvironment.h"
 #include "RecordTestSupport.h"
 #include "VexaGstEditingGraph.h"
 #include "VexaGstRenderer.h"
@@ -26,17 +26,8 @@ using namespace lumi::test;
 
 namespace {
 
-class PulseEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        server = std::make_unique<PulseAudioServer>();
-        ASSERT_TRUE(server->start({QStringLiteral("lumi_edit:2")})) << "the private PulseAudio server did not start";
-    }
-    void TearDown() override { server.reset(); }
-    std::unique_ptr<PulseAudioServer> server;
-};
-const auto* const g_pulse = ::testing::AddGlobalTestEnvironment(new PulseEnvironment);
+const auto* const g_pulse =
+    ::testing::AddGlobalTestEnvironment(new PulseAudioEnvironment({QStringLiteral("lumi_edit:2")}));
 
 // The frame of the timeline at a time: film a (codes 0 to 29) from 0 to 3 s, film b (codes 30
 // to 49) mirrored from 3 to 5 s.

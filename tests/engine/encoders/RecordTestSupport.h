@@ -23,7 +23,7 @@
 #include "EngineTestSupport.h"
 #include "EventWait.h"
 #include "MicrophonePath.h"
-#include "PulseAudioServer.h"
+#include "PulseAudioEnvironment.h"
 #include "VexaGstDeviceMonitor.h"
 #include "VexaGstEncodingProfile.h"
 #include "VexaGstLog.h"
@@ -33,23 +33,9 @@ namespace lumi::test {
 
 // A private PulseAudio server with one two-channel sink, for the whole test program; its
 // monitor is the microphone the tests record.
-class PulseSinkEnvironment : public ::testing::Environment {
+class PulseSinkEnvironment : public PulseAudioEnvironment {
 public:
-    explicit PulseSinkEnvironment(QString sink) : m_sink(std::move(sink)) {}
-    void SetUp() override
-    {
-        server = new PulseAudioServer();
-        ASSERT_TRUE(server->start({m_sink + QStringLiteral(":2")})) << "the private PulseAudio server did not start";
-    }
-    void TearDown() override
-    {
-        delete server;
-        server = nullptr;
-    }
-    static inline PulseAudioServer* server = nullptr;
-
-private:
-    QString m_sink;
+    explicit PulseSinkEnvironment(const QString& sink) : PulseAudioEnvironment({sink + QStringLiteral(":2")}) {}
 };
 
 // Plays a 440 Hz tone into that sink.

@@ -27,27 +27,27 @@
 #include "EngineTestSupport.h"
 #include "LoopbackPorts.h"
 #include "EventWait.h"
-#include "PulseAudioServer.h"
+#include "PulseAudioEnvironment.h"
 #include "VexaGstBaseGraph.h"
 
 namespace lumi::test {
 
 // The process's set-up and a private PulseAudio server with one stereo sink, "lumi_spk", for the
 // media's sound; registered once per test program with AddGlobalTestEnvironment.
-class MediaPulseEnvironment : public ::testing::Environment {
+class MediaPulseEnvironment : public PulseAudioEnvironment {
 public:
-    explicit MediaPulseEnvironment(const char* programName) : m_programName(programName) {}
+    explicit MediaPulseEnvironment(const char* programName)
+        : PulseAudioEnvironment({QStringLiteral("lumi_spk:2")}), m_programName(programName)
+    {
+    }
     void SetUp() override
     {
         startEngineTestProcess(m_programName);
-        m_server = std::make_unique<PulseAudioServer>();
-        ASSERT_TRUE(m_server->start({QStringLiteral("lumi_spk:2")})) << "the private PulseAudio server did not start";
+        PulseAudioEnvironment::SetUp();
     }
-    void TearDown() override { m_server.reset(); }
 
 private:
     const char* m_programName;
-    std::unique_ptr<PulseAudioServer> m_server;
 };
 
 // Waits until something accepts TCP connections on the loopback port.

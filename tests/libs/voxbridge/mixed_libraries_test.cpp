@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "devices/AudioDevice.h"
-#include "PulseAudioServer.h"
+#include "PulseAudioEnvironment.h"
 #include "sonicfx/EffectPrimitives.h"
 #include "voxbridge/VoiceEngine.h"
 
@@ -74,15 +74,5 @@ TEST(MixedLibraries, EachSameNamedClassDoesItsOwnLibrarysWork)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    lumi::test::PulseAudioServer server;
-    if (!server.start({QStringLiteral("speaker:2")})) {
-        fprintf(stderr, "no private PulseAudio server could be started\n");
-        return 1;
-    }
-    g_server = &server;
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    g_server = nullptr;
-    return result;
+    return lumi::test::runTestsWithPulseAudio(argc, argv, {QStringLiteral("speaker:2")}, g_server);
 }

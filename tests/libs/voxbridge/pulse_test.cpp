@@ -25,7 +25,7 @@
 #include "AudioDeviceList.h"
 #include "DeviceObserver.h"
 #include "PrivateNetwork.h"
-#include "PulseAudioServer.h"
+#include "PulseAudioEnvironment.h"
 #include "VirtualDriverControl.h"
 #include "SignalKit.h"
 #include "VoxbridgeTestSupport.h"
@@ -828,15 +828,5 @@ int main(int argc, char** argv)
     if (!lumi::test::inPrivateNetwork(argc, argv)) {
         return 1;
     }
-    QCoreApplication app(argc, argv);
-    lumi::test::PulseAudioServer server;
-    if (!server.start({QStringLiteral("speaker:2")})) {
-        fprintf(stderr, "no private PulseAudio server could be started\n");
-        return 1;
-    }
-    g_server = &server;
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    g_server = nullptr;
-    return result;
+    return lumi::test::runTestsWithPulseAudio(argc, argv, {QStringLiteral("speaker:2")}, g_server);
 }
