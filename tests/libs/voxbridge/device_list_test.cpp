@@ -348,69 +348,41 @@ TEST_F(FakeDevices, DeviceRecordAndItsUnit)
     EXPECT_EQ(output.getUnit(), nullptr);
 }
 
-namespace {
-
-struct Report {
-    voxbridge::DEVICE_OBSERVER_TYPE type;
-    std::string uniqueId;
-    std::string modelId;
-    std::string name;
-    bool onMainThread;
-};
-std::mutex g_reportsMutex;
-std::vector<Report> g_reports;
-
-void record(voxbridge::DEVICE_OBSERVER_TYPE type, std::string uniqueId, std::string modelId, std::string name, void* context)
-{
-    std::lock_guard<std::mutex> lock(g_reportsMutex);
-    g_reports.push_back({type, uniqueId, modelId, name, QThread::currentThread() == QCoreApplication::instance()->thread()});
-    ++*static_cast<int*>(context);
-}
-
-size_t reportCount()
-{
-    std::lock_guard<std::mutex> lock(g_reportsMutex);
-    return g_reports.size();
-}
-
-} // namespace
-
 TEST_F(FakeDevices, ObserverReportsOnTheMainThreadAndIgnoresVirtualArrivals)
 {
-    g_reports.clear();
-    int calls = 0;
+    lumi::test::ObserverReports reports;
     {
         DeviceObserver observer;
-        observer.addObserver(&record, &calls);
+        observer.addObserver(&lumi::test::ObserverReports::record, &reports);
         add(device("USBAudio:Tessaline:QM64:14200000:0", "QM64:3d71:0064", "QM64", true, false));
-        ASSERT_TRUE(lumi::test::waitUntil([] { return reportCount() >= 1; }));
+        ASSERT_TRUE(lumi::test::waitUntil([&] { return reports.count() >= 1; }));
         add(device("Virt:0064:3d71:14200000:QM64:LUMISCOPE", "org.example.vmic", "QM64 Sonara", true, true,
                    kAudioDeviceTransportTypeVirtual));
         add(device("Speaker:a:b:c", "s:1:2", "Speaker", false, true)); // no input: not a capture device
         lumi::test::settle(300);
         g_fake->removeDevice("Virt:0064:3d71:14200000:QM64:LUMISCOPE");
-        ASSERT_TRUE(lumi::test::waitUntil([] { return reportCount() >= 2; }));
+        ASSERT_TRUE(lumi::test::waitUntil([&] { return reports.count() >= 2; }));
         g_fake->removeDevice("USBAudio:Tessaline:QM64:14200000:0");
-        ASSERT_TRUE(lumi::test::waitUntil([] { return reportCount() >= 3; }));
+        ASSERT_TRUE(lumi::test::waitUntil([&] { return reports.count() >= 3; }));
         lumi::test::settle(300);
     }
-    ASSERT_EQ(g_reports.size(), 3u);
-    EXPECT_EQ(calls, 3);
-    EXPECT_EQ(g_reports[0].type, voxbridge::DEVICE_OBSERVER_CONNECTED);
-    EXPECT_EQ(g_reports[0].uniqueId, "USBAudio:Tessaline:QM64:14200000:0");
-    EXPECT_EQ(g_reports[0].modelId, "QM64:3d71:0064");
-    EXPECT_EQ(g_reports[0].name, "QM64");
-    EXPECT_EQ(g_reports[1].type, voxbridge::DEVICE_OBSERVER_DISCONNECTED);
-    EXPECT_EQ(g_reports[1].uniqueId, "Virt:0064:3d71:14200000:QM64:LUMISCOPE");
-    EXPECT_EQ(g_reports[2].type, voxbridge::DEVICE_OBSERVER_DISCONNECTED);
-    EXPECT_EQ(g_reports[2].uniqueId, "USBAudio:Tessaline:QM64:14200000:0");
-    for (const Report& r : g_reports) {
+    const std::vector<lumi::test::ObserverReports::Report> seen = reports.all();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].type, voxbridge::DEVICE_OBSERVER_CONNECTED);
+    EXPECT_EQ(seen[0].uniqueId, "USBAudio:Tessaline:QM64:14200000:0");
+    EXPECT_EQ(seen[0].modelId, "QM64:3d71:0064");
+    EXPECT_EQ(seen[0].name, "QM64");
+    EXPECT_EQ(seen[1].type, voxbridge::DEVICE_OBSERVER_DISCONNECTED);
+    EXPECT_EQ(seen[1].uniqueId, "Virt:0064:3d71:14200000:QM64:LUMISCOPE");
+    EXPECT_EQ(seen[2].type, voxbridge::DEVICE_OBSERVER_DISCONNECTED);
+    EXPECT_EQ(seen[2].uniqueId, "USBAudio:Tessaline:QM64:14200000:0");
+    for (const lumi::test::ObserverReports::Report& r : seen) {
         EXPECT_TRUE(r.onMainThread);
     }
     // Once the observer is gone, arrivals reach nobody.
     add(device("USBAudio:Tessaline:QM65:14300000:0", "QM65:3d71:0065", "QM65", true, false));
     lumi::test::settle(300);
-    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(reports.count(), 3u);
 }
 
 // A capture-device observer hears only of changes after it registered, even when the
@@ -474,13 +446,8 @@ OSStatus captureCallback(void* refCon, AudioUnitRenderActionFlags* flags, const 
                          UInt32 frames, AudioBufferList*)
 {
     auto* probe = static_cast<IoProbe*>(refCon);
-    std::vector<float> left(frames), right(frames);
-    std::vector<uint8_t> storage(8 + 16 * 2);
-    auto* list = reinterpret_cast<AudioBufferList*>(storage.data());
-    list->mNumberBuffers = 2;
-    list->mBuffers[0] = {1, frames * 4, left.data()};
-    list->mBuffers[1] = {1, frames * 4, right.data()};
-    if (AudioUnitRender(probe->unit, flags, stamp, bus, frames, list) != noErr) {
+    std::vector<float> left, right;
+    if (!lumi::test::renderStereo(probe->unit, flags, stamp, bus, frames, left, right)) {
         probe->channelsRight = false;
         return noErr;
     }

@@ -298,39 +298,14 @@ TEST_F(VirtualMicrophone, ToneWrittenToTheSinkComesOutOfTheSourceUnchanged)
     EXPECT_TRUE(control.remove(85));
 }
 
-namespace {
-
-struct Report {
-    voxbridge::DEVICE_OBSERVER_TYPE type;
-    std::string uniqueId;
-    std::string modelId;
-    bool onMainThread;
-};
-std::mutex g_mutex;
-std::vector<Report> g_reports;
-
-void record(voxbridge::DEVICE_OBSERVER_TYPE type, std::string uniqueId, std::string modelId, std::string, void*)
-{
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_reports.push_back({type, uniqueId, modelId, QThread::currentThread() == QCoreApplication::instance()->thread()});
-}
-
-size_t reports()
-{
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return g_reports.size();
-}
-
-} // namespace
-
 // A USB microphone plugged in and out, simulated by a null sink with the properties a USB
 // card gives its nodes: one report each, on the main thread. The virtual microphone's arrival
 // is not reported, its removal is.
 TEST_F(VirtualMicrophone, ObserverSeesAUsbMicrophoneOnceOnTheMainThread)
 {
-    g_reports.clear();
+    lumi::test::ObserverReports reports;
     DeviceObserver observer;
-    observer.addObserver(&record, nullptr);
+    observer.addObserver(&lumi::test::ObserverReports::record, &reports);
     lumi::test::settle(300);
 
     const QByteArray index = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
@@ -343,13 +318,13 @@ TEST_F(VirtualMicrophone, ObserverSeesAUsbMicrophoneOnceOnTheMainThread)
                                                    "1-4.2:1.0/sound/card3\"")})
                                  .trimmed();
     ASSERT_FALSE(index.isEmpty());
-    ASSERT_TRUE(lumi::test::waitUntil([] { return reports() >= 1; }));
+    ASSERT_TRUE(lumi::test::waitUntil([&] { return reports.count() >= 1; }));
     lumi::test::settle(500);
-    ASSERT_EQ(reports(), 1u);
-    EXPECT_EQ(g_reports[0].type, voxbridge::DEVICE_OBSERVER_CONNECTED);
-    EXPECT_EQ(g_reports[0].uniqueId, "USBAudio:Tessaline:Tessaline QM64:01420000:0");
-    EXPECT_EQ(g_reports[0].modelId, "Tessaline QM64:3d71:0064");
-    EXPECT_TRUE(g_reports[0].onMainThread);
+    ASSERT_EQ(reports.count(), 1u);
+    EXPECT_EQ(reports.at(0).type, voxbridge::DEVICE_OBSERVER_CONNECTED);
+    EXPECT_EQ(reports.at(0).uniqueId, "USBAudio:Tessaline:Tessaline QM64:01420000:0");
+    EXPECT_EQ(reports.at(0).modelId, "Tessaline QM64:3d71:0064");
+    EXPECT_TRUE(reports.at(0).onMainThread);
 
     // The list now holds it, by the id the main program reads.
     AudioDeviceList inputs(AudioDevice::DEVICE_TYPE_INPUT);
@@ -362,19 +337,19 @@ TEST_F(VirtualMicrophone, ObserverSeesAUsbMicrophoneOnceOnTheMainThread)
     VirtualDriverControl control;
     ASSERT_TRUE(control.create(kMicName + " Sonara", static_cast<int>(inputs.getDevice(kMicId).getId()), kVirtualUid));
     lumi::test::settle(700);
-    EXPECT_EQ(reports(), 1u);
+    EXPECT_EQ(reports.count(), 1u);
     ASSERT_TRUE(control.remove(static_cast<int>(inputs.getDevice(kMicId).getId())));
-    ASSERT_TRUE(lumi::test::waitUntil([] { return reports() >= 2; }));
-    EXPECT_EQ(g_reports[1].type, voxbridge::DEVICE_OBSERVER_DISCONNECTED);
-    EXPECT_EQ(g_reports[1].uniqueId, kVirtualDeviceUid);
+    ASSERT_TRUE(lumi::test::waitUntil([&] { return reports.count() >= 2; }));
+    EXPECT_EQ(reports.at(1).type, voxbridge::DEVICE_OBSERVER_DISCONNECTED);
+    EXPECT_EQ(reports.at(1).uniqueId, kVirtualDeviceUid);
 
     pactl({QStringLiteral("unload-module"), QString::fromLatin1(index)});
-    ASSERT_TRUE(lumi::test::waitUntil([] { return reports() >= 3; }));
+    ASSERT_TRUE(lumi::test::waitUntil([&] { return reports.count() >= 3; }));
     lumi::test::settle(500);
-    ASSERT_EQ(reports(), 3u);
-    EXPECT_EQ(g_reports[2].type, voxbridge::DEVICE_OBSERVER_DISCONNECTED);
-    EXPECT_EQ(g_reports[2].uniqueId, "USBAudio:Tessaline:Tessaline QM64:01420000:0");
-    for (const Report& r : g_reports) {
+    ASSERT_EQ(reports.count(), 3u);
+    EXPECT_EQ(reports.at(2).type, voxbridge::DEVICE_OBSERVER_DISCONNECTED);
+    EXPECT_EQ(reports.at(2).uniqueId, "USBAudio:Tessaline:Tessaline QM64:01420000:0");
+    for (const lumi::test::ObserverReports::Report& r : reports.all()) {
         EXPECT_TRUE(r.onMainThread);
     }
     EXPECT_EQ(indexOf(AudioDeviceList(AudioDevice::DEVICE_TYPE_INPUT), kMicId), -1);
@@ -484,13 +459,8 @@ OSStatus captureBlock(void* refCon, AudioUnitRenderActionFlags* flags, const Aud
                       UInt32 frames, AudioBufferList*)
 {
     auto* capture = static_cast<Capture*>(refCon);
-    std::vector<float> l(frames), r(frames);
-    std::vector<uint8_t> storage(8 + 16 * 2);
-    auto* list = reinterpret_cast<AudioBufferList*>(storage.data());
-    list->mNumberBuffers = 2;
-    list->mBuffers[0] = {1, frames * 4, l.data()};
-    list->mBuffers[1] = {1, frames * 4, r.data()};
-    if (frames != 480 || AudioUnitRender(capture->unit, flags, stamp, bus, frames, list) != noErr) {
+    std::vector<float> l, r;
+    if (frames != 480 || !lumi::test::renderStereo(capture->unit, flags, stamp, bus, frames, l, r)) {
         capture->sizesRight = false;
         return noErr;
     }
