@@ -24,6 +24,7 @@
 #include "AudioDevice.h"
 #include "AudioDeviceList.h"
 #include "DeviceObserver.h"
+#include "LoopbackPorts.h"
 #include "PrivateNetwork.h"
 #include "PulseAudioEnvironment.h"
 #include "VirtualDriverControl.h"
@@ -98,6 +99,22 @@ QStringList sourcesWith(const QString& part)
         }
     }
     return names;
+}
+
+// A mono null sink with the properties a USB card gives its nodes (the maker's microphone on
+// the first USB bus): its module's index, empty when it was not loaded.
+QByteArray loadUsbMicrophone(const QString& sinkName, const QStringList& extra = {})
+{
+    return pactl(QStringList{QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                             QStringLiteral("sink_name=") + sinkName, QStringLiteral("rate=48000"),
+                             QStringLiteral("channels=1")}
+                 + extra
+                 + QStringList{QStringLiteral("sink_properties=\"device.description='Tessaline QM64' device.bus=usb "
+                                              "device.vendor.id=3d71 device.product.id=0064 "
+                                              "device.vendor.name=Tessaline device.product.name='Tessaline QM64' "
+                                              "sysfs.path=/devices/pci0000:00/0000:00:14.0/usb1/1-4/1-4.2/"
+                                              "1-4.2:1.0/sound/card3\"")})
+        .trimmed();
 }
 
 int moduleCount()
@@ -308,15 +325,7 @@ TEST_F(VirtualMicrophone, ObserverSeesAUsbMicrophoneOnceOnTheMainThread)
     observer.addObserver(&lumi::test::ObserverReports::record, &reports);
     lumi::test::settle(300);
 
-    const QByteArray index = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                                    QStringLiteral("sink_name=usbmic"), QStringLiteral("rate=48000"),
-                                    QStringLiteral("channels=1"),
-                                    QStringLiteral("sink_properties=\"device.description='Tessaline QM64' device.bus=usb "
-                                                   "device.vendor.id=3d71 device.product.id=0064 "
-                                                   "device.vendor.name=Tessaline device.product.name='Tessaline QM64' "
-                                                   "sysfs.path=/devices/pci0000:00/0000:00:14.0/usb1/1-4/1-4.2/"
-                                                   "1-4.2:1.0/sound/card3\"")})
-                                 .trimmed();
+    const QByteArray index = loadUsbMicrophone(QStringLiteral("usbmic"));
     ASSERT_FALSE(index.isEmpty());
     ASSERT_TRUE(lumi::test::waitUntil([&] { return reports.count() >= 1; }));
     lumi::test::settle(500);
@@ -361,10 +370,7 @@ namespace {
 int32_t askDaemon(const std::vector<uint8_t>& datagram, size_t* answerLength = nullptr)
 {
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(VirtualDriverControl::kDriverPort);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const sockaddr_in to = lumi::test::loopbackAddress(VirtualDriverControl::kDriverPort);
     sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     pollfd waiting{fd, POLLIN, 0};
     int32_t answer = -100;
@@ -663,15 +669,7 @@ long offsetOf(const std::vector<float>& reference, const std::vector<float>& rec
 // settled) the noise comes out at least 15 dB lower; the speech keeps its level within 3 dB.
 TEST_F(VirtualMicrophone, NoisySpeechComesOutOfTheVirtualMicrophoneClean)
 {
-    const QByteArray index = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                                    QStringLiteral("sink_name=usbmic2"), QStringLiteral("rate=48000"),
-                                    QStringLiteral("channels=1"), QStringLiteral("format=float32le"),
-                                    QStringLiteral("sink_properties=\"device.description='Tessaline QM64' device.bus=usb "
-                                                   "device.vendor.id=3d71 device.product.id=0064 "
-                                                   "device.vendor.name=Tessaline device.product.name='Tessaline QM64' "
-                                                   "sysfs.path=/devices/pci0000:00/0000:00:14.0/usb1/1-4/1-4.2/"
-                                                   "1-4.2:1.0/sound/card3\"")})
-                                 .trimmed();
+    const QByteArray index = loadUsbMicrophone(QStringLiteral("usbmic2"), {QStringLiteral("format=float32le")});
     ASSERT_FALSE(index.isEmpty());
 
     // 3 s of noise, the speech, 1 s of noise; the noise 10 dB below the active speech. The
