@@ -27,50 +27,12 @@
 #include "GraphHelper.h"
 #include "MultipleOutputSource.h"
 #include "PipTestSupport.h"
+#include "StalledSource.h"
 #include "VexaGstLog.h"
 #include "VexaGstPipGraph.h"
 #include "VideoTestSource.h"
 
 namespace {
-
-// A test pattern whose frames never pass: a closed valve sits in its branch.
-class StalledSource : public Source {
-public:
-    explicit StalledSource(int id) : Source(id, SOURCE_TYPE_VIDEO_TEST, false, true) {}
-
-protected:
-    bool onCreateGraph(GstElement** last) override
-    {
-        m_sourceElement = GraphHelper::addElementToPipeline(m_pipeline, "gltestsrc", nullptr);
-        m_valve = GraphHelper::addElementToPipeline(m_pipeline, "valve", nullptr);
-        g_object_set(m_valve, "drop", TRUE, nullptr);
-        ElementDescriptor caps(QStringLiteral("capsfilter"));
-        caps.addProperty(QStringLiteral("caps"), "video/x-raw(memory:GLMemory), format=RGBA, width=64, height=64");
-        m_caps = GraphHelper::addElementToPipeline(m_pipeline, caps);
-        gst_element_link_many(m_sourceElement, m_caps, m_valve, nullptr);
-        setSourceInfoLocked(QSize(64, 64), 30, 1, VIDEO_FORMAT_RGBA);
-        *last = m_valve;
-        return true;
-    }
-    bool onDecodeSource(GstElement* element) override
-    {
-        m_decodeOutputElement = element;
-        return true;
-    }
-
-public:
-    bool removeGraph(GstElement* pipeline) override
-    {
-        Source::removeGraph(pipeline);
-        GraphHelper::removeElement(pipeline, &m_valve);
-        GraphHelper::removeElement(pipeline, &m_caps);
-        return true;
-    }
-
-private:
-    GstElement* m_valve = nullptr;
-    GstElement* m_caps = nullptr;
-};
 
 // A live test pattern whose output carries sound instead of pictures: its branch cannot join
 // the video mixer.
@@ -925,7 +887,7 @@ TEST_F(PipGraphTest, SourceWithoutFramesFailsTheSyncAttachAndTheGraphGoesOn)
     ASSERT_TRUE(run(*graph));
     OutputTap tap(graph->videoTee());
     const int elements = elementCount(graph->pipeline());
-    const int stalled = graph->adopt([](int id) -> Source* { return new StalledSource(id); });
+    const int stalled = graph->adopt([](int id) -> Source* { return new lumi::test::StalledSource(id, false); });
 
     QElapsedTimer timer;
     timer.start();

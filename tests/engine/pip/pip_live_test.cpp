@@ -23,6 +23,7 @@
 #include "GraphOutputTap.h"
 #include "PipTestSupport.h"
 #include "Source.h"
+#include "StalledSource.h"
 #include "VexaGstLog.h"
 #include "VexaGstPipGraph.h"
 
@@ -32,44 +33,6 @@ using lumi::test::elementCount;
 using lumi::test::OutputTap;
 using lumi::test::placement;
 using lumi::test::waitFor;
-
-// A live test pattern whose frames never pass: a closed valve sits in its branch.
-class StalledSource : public Source {
-public:
-    explicit StalledSource(int id) : Source(id, SOURCE_TYPE_VIDEO_TEST, false, true) {}
-    bool removeGraph(GstElement* pipeline) override
-    {
-        Source::removeGraph(pipeline);
-        GraphHelper::removeElement(pipeline, &m_valve);
-        GraphHelper::removeElement(pipeline, &m_caps);
-        return true;
-    }
-
-protected:
-    bool onCreateGraph(GstElement** last) override
-    {
-        m_sourceElement = GraphHelper::addElementToPipeline(m_pipeline, "gltestsrc", nullptr);
-        g_object_set(m_sourceElement, "is-live", TRUE, nullptr);
-        ElementDescriptor caps(QStringLiteral("capsfilter"));
-        caps.addProperty(QStringLiteral("caps"), "video/x-raw(memory:GLMemory), format=RGBA, width=64, height=64");
-        m_caps = GraphHelper::addElementToPipeline(m_pipeline, caps);
-        m_valve = GraphHelper::addElementToPipeline(m_pipeline, "valve", nullptr);
-        g_object_set(m_valve, "drop", TRUE, nullptr);
-        gst_element_link_many(m_sourceElement, m_caps, m_valve, nullptr);
-        setSourceInfoLocked(QSize(64, 64), 30, 1, VIDEO_FORMAT_RGBA);
-        *last = m_valve;
-        return true;
-    }
-    bool onDecodeSource(GstElement* element) override
-    {
-        m_decodeOutputElement = element;
-        return true;
-    }
-
-private:
-    GstElement* m_valve = nullptr;
-    GstElement* m_caps = nullptr;
-};
 
 class LiveGraph : public VexaGstPipGraph {
 public:
@@ -114,7 +77,7 @@ public:
     int adoptStalled()
     {
         const int id = takeSourceId();
-        listSource(m_videoTestSources, new StalledSource(id));
+        listSource(m_videoTestSources, new lumi::test::StalledSource(id, true));
         return id;
     }
     // The exchange operations, on any pipeline of the test.
