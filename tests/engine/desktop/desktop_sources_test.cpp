@@ -15,6 +15,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 #include <malloc.h>
+#include <optional>
 
 #include "BlackOpenGlOutput.h"
 #include "EngineTestSupport.h"
@@ -44,6 +45,38 @@ bool runOnBlack(Graph& graph, int timeoutMs)
 {
     lumi::test::setBlackOpenGlOutput(graph);
     return graph.runGraph() && waitFor([&] { return graph.isGraphRunning(); }, timeoutMs);
+}
+
+// A frame copied out of its sample, with its video info.
+struct Frame {
+    GstVideoInfo info;
+    std::vector<uint8_t> bytes;
+    explicit Frame(GstSample* sample)
+    {
+        gst_video_info_from_caps(&info, gst_sample_get_caps(sample));
+        GstMapInfo map;
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        gst_buffer_map(buffer, &map, GST_MAP_READ);
+        bytes.assign(map.data, map.data + map.size);
+        gst_buffer_unmap(buffer, &map);
+    }
+    int stride() const
+    {
+        // Rows as the producer packed them: the bytes over the height.
+        return info.height > 0 ? static_cast<int>(bytes.size() / static_cast<size_t>(info.height)) : 0;
+    }
+    const uint8_t* at(int x, int y, int bytesPerPixel) const
+    {
+        return bytes.data() + static_cast<size_t>(y) * stride() + static_cast<size_t>(x) * bytesPerPixel;
+    }
+};
+
+// The frame's pixel format and size.
+void expectFormatAndSize(const Frame& frame, GstVideoFormat format, int width, int height)
+{
+    EXPECT_EQ(GST_VIDEO_INFO_FORMAT(&frame.info), format);
+    EXPECT_EQ(frame.info.width, width);
+    EXPECT_EQ(frame.info.height, height);
 }
 
 class DesktopSources : public ::testing::Test {
@@ -90,31 +123,19 @@ protected:
             timeoutMs);
         return sample;
     }
+    // The next frame, with the Qt event loop turning while waiting; none when none came.
+    static std::optional<Frame> pullFrame(GstElement* sink)
+    {
+        GstSample* sample = pull(sink);
+        if (!sample) {
+            return std::nullopt;
+        }
+        Frame frame(sample);
+        gst_sample_unref(sample);
+        return frame;
+    }
 
     GstElement* m_pipeline = nullptr;
-};
-
-struct Frame {
-    GstVideoInfo info;
-    std::vector<uint8_t> bytes;
-    explicit Frame(GstSample* sample)
-    {
-        gst_video_info_from_caps(&info, gst_sample_get_caps(sample));
-        GstMapInfo map;
-        GstBuffer* buffer = gst_sample_get_buffer(sample);
-        gst_buffer_map(buffer, &map, GST_MAP_READ);
-        bytes.assign(map.data, map.data + map.size);
-        gst_buffer_unmap(buffer, &map);
-    }
-    int stride() const
-    {
-        // Rows as the producer packed them: the bytes over the height.
-        return info.height > 0 ? static_cast<int>(bytes.size() / static_cast<size_t>(info.height)) : 0;
-    }
-    const uint8_t* at(int x, int y, int bytesPerPixel) const
-    {
-        return bytes.data() + static_cast<size_t>(y) * stride() + static_cast<size_t>(x) * bytesPerPixel;
-    }
 };
 
 // --- Painted text ---------------------------------------------------------------------------
@@ -148,23 +169,19 @@ TEST_F(DesktopSources, PaintedTextIsCentredOnATransparentCanvas)
     ASSERT_TRUE(source.createGraph(m_pipeline));
     GstElement* sink = tapAndPlay(source);
 
-    GstSample* sample = pull(sink);
-    ASSERT_NE(sample, nullptr);
-    const Frame frame(sample);
-    gst_sample_unref(sample);
-    EXPECT_EQ(GST_VIDEO_INFO_FORMAT(&frame.info), GST_VIDEO_FORMAT_RGBA);
-    EXPECT_EQ(frame.info.width, 200);
-    EXPECT_EQ(frame.info.height, 100);
-    EXPECT_EQ(frame.info.fps_n, 30);
-    ASSERT_EQ(frame.bytes.size(), 200U * 100U * 4U);
+    const std::optional<Frame> frame = pullFrame(sink);
+    ASSERT_TRUE(frame);
+    expectFormatAndSize(*frame, GST_VIDEO_FORMAT_RGBA, 200, 100);
+    EXPECT_EQ(frame->info.fps_n, 30);
+    ASSERT_EQ(frame->bytes.size(), 200U * 100U * 4U);
     // Corners fully transparent; the opaque pixels red, their centre at the canvas centre.
     for (const QPoint corner : {QPoint(0, 0), QPoint(199, 0), QPoint(0, 99), QPoint(199, 99)}) {
-        EXPECT_EQ(frame.at(corner.x(), corner.y(), 4)[3], 0) << corner.x() << "," << corner.y();
+        EXPECT_EQ(frame->at(corner.x(), corner.y(), 4)[3], 0) << corner.x() << "," << corner.y();
     }
     long sumX = 0, sumY = 0, count = 0, notRed = 0;
     for (int y = 0; y < 100; ++y) {
         for (int x = 0; x < 200; ++x) {
-            const uint8_t* p = frame.at(x, y, 4);
+            const uint8_t* p = frame->at(x, y, 4);
             if (p[3] == 255) {
                 sumX += x;
                 sumY += y;
@@ -183,12 +200,10 @@ TEST_F(DesktopSources, PaintedTextIsCentredOnATransparentCanvas)
     source.setTextParam(text);
     bool blue = false;
     for (int i = 0; i < 30 && !blue; ++i) {
-        GstSample* next = pull(sink);
-        ASSERT_NE(next, nullptr);
-        const Frame f(next);
-        gst_sample_unref(next);
-        for (size_t o = 0; o + 3 < f.bytes.size() && !blue; o += 4) {
-            blue = f.bytes[o + 3] == 255 && f.bytes[o] == 0 && f.bytes[o + 2] == 255;
+        const std::optional<Frame> f = pullFrame(sink);
+        ASSERT_TRUE(f);
+        for (size_t o = 0; o + 3 < f->bytes.size() && !blue; o += 4) {
+            blue = f->bytes[o + 3] == 255 && f->bytes[o] == 0 && f->bytes[o + 2] == 255;
         }
     }
     EXPECT_TRUE(blue);
@@ -245,12 +260,10 @@ TEST_F(DesktopSources, PaintedTextQueuesNoBacklogBehindAStalledOutputAndShowsANe
     int pulled = 0;
     bool resized = false;
     while (!resized && pulled < 60) {
-        GstSample* sample = pull(sink);
-        ASSERT_NE(sample, nullptr);
+        const std::optional<Frame> frame = pullFrame(sink);
+        ASSERT_TRUE(frame);
         ++pulled;
-        const Frame frame(sample);
-        gst_sample_unref(sample);
-        resized = frame.info.width == 160 && frame.info.height == 90;
+        resized = frame->info.width == 160 && frame->info.height == 90;
     }
     EXPECT_TRUE(resized);
     EXPECT_LE(pulled, 5);
@@ -274,14 +287,10 @@ TEST_F(DesktopSources, WindowSourceCapturesTheWindowAndFollowsItsSize)
     ASSERT_TRUE(source.createGraph(m_pipeline));
     EXPECT_EQ(source.getSourceInfo().getSize(), QSize(64, 48));
     GstElement* sink = tapAndPlay(source);
-    GstSample* sample = pull(sink);
-    ASSERT_NE(sample, nullptr);
-    const Frame frame(sample);
-    gst_sample_unref(sample);
-    EXPECT_EQ(GST_VIDEO_INFO_FORMAT(&frame.info), GST_VIDEO_FORMAT_RGB);
-    EXPECT_EQ(frame.info.width, 64);
-    EXPECT_EQ(frame.info.height, 48);
-    const uint8_t* centre = frame.at(32, 24, 3);
+    const std::optional<Frame> frame = pullFrame(sink);
+    ASSERT_TRUE(frame);
+    expectFormatAndSize(*frame, GST_VIDEO_FORMAT_RGB, 64, 48);
+    const uint8_t* centre = frame->at(32, 24, 3);
     EXPECT_EQ(centre[0], 255);
     EXPECT_EQ(centre[1], 0);
     EXPECT_EQ(centre[2], 0);
@@ -368,13 +377,11 @@ TEST_F(DesktopSources, ScreenSourceListsAndCapturesTheDisplay)
     EXPECT_EQ(info.getFrameRateN(), 30);
     EXPECT_EQ(info.getVideoFormat(), VIDEO_FORMAT_BGRA);
     GstElement* sink = tapAndPlay(source);
-    GstSample* sample = pull(sink);
-    ASSERT_NE(sample, nullptr);
-    const Frame frame(sample);
-    gst_sample_unref(sample);
-    EXPECT_EQ(GST_VIDEO_INFO_FORMAT(&frame.info), GST_VIDEO_FORMAT_BGRA);
-    EXPECT_EQ(frame.info.width, 1920);
-    const uint8_t* inside = frame.at(320, 215, 4);
+    const std::optional<Frame> frame = pullFrame(sink);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(GST_VIDEO_INFO_FORMAT(&frame->info), GST_VIDEO_FORMAT_BGRA);
+    EXPECT_EQ(frame->info.width, 1920);
+    const uint8_t* inside = frame->at(320, 215, 4);
     EXPECT_EQ(inside[0], 0);   // blue
     EXPECT_EQ(inside[1], 255); // green
     EXPECT_EQ(inside[2], 255); // red
@@ -619,14 +626,10 @@ TEST_F(DesktopSources, WidgetSourcePushesItsPictureAndFollowsItsSize)
     EXPECT_EQ(source.getSourceInfo().getSize(), QSize(320, 240));
     EXPECT_EQ(source.getSourceInfo().getFrameRateN(), 25);
     GstElement* sink = tapAndPlay(source);
-    GstSample* sample = pull(sink);
-    ASSERT_NE(sample, nullptr);
-    const Frame frame(sample);
-    gst_sample_unref(sample);
-    EXPECT_EQ(GST_VIDEO_INFO_FORMAT(&frame.info), GST_VIDEO_FORMAT_RGBA);
-    EXPECT_EQ(frame.info.width, 320);
-    EXPECT_EQ(frame.info.height, 240);
-    const uint8_t* p = frame.at(160, 120, 4);
+    const std::optional<Frame> frame = pullFrame(sink);
+    ASSERT_TRUE(frame);
+    expectFormatAndSize(*frame, GST_VIDEO_FORMAT_RGBA, 320, 240);
+    const uint8_t* p = frame->at(160, 120, 4);
     EXPECT_EQ(p[0], 0);
     EXPECT_EQ(p[1], 128);
     EXPECT_EQ(p[2], 255);
@@ -635,12 +638,10 @@ TEST_F(DesktopSources, WidgetSourcePushesItsPictureAndFollowsItsSize)
     widget.resize(200, 100);
     bool resized = false;
     for (int i = 0; i < 50 && !resized; ++i) {
-        GstSample* next = pull(sink);
-        ASSERT_NE(next, nullptr);
-        const Frame f(next);
-        gst_sample_unref(next);
-        EXPECT_EQ(f.bytes.size(), static_cast<size_t>(f.info.width) * f.info.height * 4);
-        resized = f.info.width == 200 && f.info.height == 100;
+        const std::optional<Frame> f = pullFrame(sink);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->bytes.size(), static_cast<size_t>(f->info.width) * f->info.height * 4);
+        resized = f->info.width == 200 && f->info.height == 100;
     }
     EXPECT_TRUE(resized);
     gst_element_set_state(m_pipeline, GST_STATE_NULL);
