@@ -128,6 +128,38 @@ void ExpectSoundTransportStream(const tscheck::Report& r, int64_t pcrInterval, i
     }
 }
 
+// A transport stream of AAC alone: a tone of that many seconds.
+std::string AacStream(int seconds)
+{
+    return MakeStream("aac_" + std::to_string(seconds) + "s.ts",
+                      Mpegts(AudioSource(48000, seconds) + " ! voaacenc bitrate=128000 ! aacparse"));
+}
+
+// `count` units of random bytes (4000 each) from `start` on, 30 a second: video that never
+// yields a key frame.
+std::vector<AccessUnit> Garbage(size_t count, int64_t start, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<AccessUnit> garbage(count);
+    for (size_t i = 0; i < garbage.size(); ++i) {
+        garbage[i].pts = start + static_cast<int64_t>(i) * 3000;
+        garbage[i].bytes.resize(4000);
+        for (uint8_t& b : garbage[i].bytes)
+            b = static_cast<uint8_t>(rng());
+    }
+    return garbage;
+}
+
+// 10 s of H.264 with B-frames (a key frame every 60) and AAC in one transport stream.
+std::string PairWithBFrames()
+{
+    return MakeStream("pair_jump.ts", VideoSource(300) +
+                                          " ! x264enc aud=true bframes=2 b-adapt=false key-int-max=60 "
+                                          "bitrate=1500 speed-preset=veryfast ! h264parse ! mpegtsmux name=mux ! "
+                                          "filesink location={out} " +
+                                          AudioSource(48000, 10) + " ! voaacenc bitrate=128000 ! aacparse ! mux.");
+}
+
 const std::vector<AccessUnit>& Ac3Units()
 {
     static const std::vector<AccessUnit> units = [] {
@@ -361,8 +393,7 @@ TEST(Streams, DecodeTimesWithUnknownBFrameCount)
 
 TEST(Streams, PcrIntervalWithSparseAudio)
 {
-    const std::string path = MakeStream(
-        "aac_10s.ts", Mpegts(AudioSource(48000, 10) + " ! voaacenc bitrate=128000 ! aacparse"));
+    const std::string path = AacStream(10);
     ASSERT_FALSE(path.empty());
     const std::vector<AccessUnit> aac = Demux(path, 0x0F);
     ASSERT_GT(aac.size(), 400u);
@@ -392,8 +423,7 @@ TEST(Streams, PcrIntervalWithSparseAudio)
 
 TEST(Streams, AudioGoesOnWhenTheVideoNeverStarts)
 {
-    const std::string path = MakeStream(
-        "aac_30s.ts", Mpegts(AudioSource(48000, 30) + " ! voaacenc bitrate=128000 ! aacparse"));
+    const std::string path = AacStream(30);
     ASSERT_FALSE(path.empty());
     const std::vector<AccessUnit> aac = Demux(path, 0x0F);
     ASSERT_GT(aac.size(), 1300u);
@@ -401,15 +431,8 @@ TEST(Streams, AudioGoesOnWhenTheVideoNeverStarts)
     for (int kind : {1, 6, 3}) {
         for (int mode : {0, 2}) {
             SCOPED_TRACE(std::to_string(kind) + " mode " + std::to_string(mode));
-            // 30 s of garbage "video" in 4000-byte pushes at 30 per second.
-            std::mt19937 rng(static_cast<unsigned>(kind));
-            std::vector<AccessUnit> garbage(900);
-            for (size_t i = 0; i < garbage.size(); ++i) {
-                garbage[i].pts = start + static_cast<int64_t>(i) * 3000;
-                garbage[i].bytes.resize(4000);
-                for (uint8_t& b : garbage[i].bytes)
-                    b = static_cast<uint8_t>(rng());
-            }
+            // 30 s of garbage "video".
+            const std::vector<AccessUnit> garbage = Garbage(900, start, static_cast<unsigned>(kind));
             TsMakerConfig cfg = DefaultConfig();
             cfg.transportRate = mode == 2 ? 2000000 : 0;
             const MuxResult result = Mux(mode, cfg, {{kind, garbage}, {2, aac}});
@@ -431,23 +454,15 @@ TEST(Streams, AudioGoesOnWhenTheVideoNeverStarts)
 // each) and reports nothing.
 TEST(Streams, AudioIsWholeWhenTheInputEndsBeforeTheVideoStarts)
 {
-    const std::string path = MakeStream(
-        "aac_4s.ts", Mpegts(AudioSource(48000, 4) + " ! voaacenc bitrate=128000 ! aacparse"));
+    const std::string path = AacStream(4);
     ASSERT_FALSE(path.empty());
     const std::vector<AccessUnit> aac = Demux(path, 0x0F);
     ASSERT_GT(aac.size(), 180u);
     const int64_t start = aac.front().pts;
     for (int mode : {0, 1, 2}) {
         SCOPED_TRACE("mode " + std::to_string(mode));
-        // 4 s of garbage "H.264" in 4000-byte pushes at 30 per second.
-        std::mt19937 rng(static_cast<unsigned>(mode + 7));
-        std::vector<AccessUnit> garbage(120);
-        for (size_t i = 0; i < garbage.size(); ++i) {
-            garbage[i].pts = start + static_cast<int64_t>(i) * 3000;
-            garbage[i].bytes.resize(4000);
-            for (uint8_t& b : garbage[i].bytes)
-                b = static_cast<uint8_t>(rng());
-        }
+        // 4 s of garbage "H.264".
+        const std::vector<AccessUnit> garbage = Garbage(120, start, static_cast<unsigned>(mode + 7));
         TsMakerConfig cfg = DefaultConfig();
         cfg.transportRate = mode == 2 ? 2000000 : 0;
         const MuxResult result = Mux(mode, cfg, {{1, garbage}, {2, aac}});
@@ -540,11 +555,7 @@ TEST(Streams, ConstantRateAroundLargeKeyFrames)
 
 TEST(Streams, TimeStampJumpsStartANewTimeBase)
 {
-    const std::string path = MakeStream(
-        "pair_jump.ts", VideoSource(300) + " ! x264enc aud=true bframes=2 b-adapt=false key-int-max=60 "
-                                           "bitrate=1500 speed-preset=veryfast ! h264parse ! mpegtsmux name=mux ! "
-                                           "filesink location={out} " +
-                            AudioSource(48000, 10) + " ! voaacenc bitrate=128000 ! aacparse ! mux.");
+    const std::string path = PairWithBFrames();
     ASSERT_FALSE(path.empty());
     const std::vector<AccessUnit> video = Demux(path, 0x1B);
     const std::vector<AccessUnit> audio = Demux(path, 0x0F);
@@ -626,11 +637,7 @@ TEST(Streams, TimeStampJumpsStartANewTimeBase)
 
 TEST(Streams, TimeStampsAcrossThe33BitWrap)
 {
-    const std::string path = MakeStream(
-        "pair_jump.ts", VideoSource(300) + " ! x264enc aud=true bframes=2 b-adapt=false key-int-max=60 "
-                                           "bitrate=1500 speed-preset=veryfast ! h264parse ! mpegtsmux name=mux ! "
-                                           "filesink location={out} " +
-                            AudioSource(48000, 10) + " ! voaacenc bitrate=128000 ! aacparse ! mux.");
+    const std::string path = PairWithBFrames();
     ASSERT_FALSE(path.empty());
     std::vector<AccessUnit> video = Demux(path, 0x1B);
     std::vector<AccessUnit> audio = Demux(path, 0x0F);
