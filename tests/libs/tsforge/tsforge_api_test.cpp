@@ -16,6 +16,7 @@
 #include "es_streams.h"
 #include "mux_session.h"
 #include "ts_checker.h"
+#include "ts_expect.h"
 #include "tsforge.h"
 
 using namespace tstest;
@@ -207,29 +208,8 @@ TEST_P(Makers, TenSecondsOfVideoAndAudio)
     EXPECT_NE(std::string::npos, streams.find("audio"));
 
     const tscheck::Report r = tscheck::Analyze(result.ts);
-    EXPECT_EQ(0, r.syncErrors);
-    EXPECT_EQ(0, r.continuityErrors) << (r.problems.empty() ? "" : r.problems.front());
-    EXPECT_EQ(0, r.crcErrors);
-    EXPECT_TRUE(r.PcrMonotonic());
-    EXPECT_LE(r.MaxPcrGap(), cfg.pcrInterval) << "largest PCR gap";
-    EXPECT_EQ(0, r.PcrDiscontinuities()) << "a continuous clock carries no discontinuity flag";
-    EXPECT_EQ(0, r.PmtChangesWithoutNewVersion());
-    // Each PAT is followed by the PMT (PCR packets aside).
-    std::set<size_t> pcrPackets;
-    for (const tscheck::Pcr& p : r.pcrs)
-        pcrPackets.insert(p.packet);
-    for (size_t pat : r.patPackets) {
-        size_t k = pat + 1;
-        while (k < r.pidOfPacket.size() && pcrPackets.count(k))
-            ++k;
-        if (k < r.pidOfPacket.size())
-            EXPECT_EQ(199, r.pidOfPacket[k]) << "packet after the PAT at " << pat;
-    }
-    // Every PES is in before its decode time (audio: its PTS).
-    for (int pid : {200, 201}) {
-        int64_t worst = 0;
-        EXPECT_EQ(0, r.LatePes(pid, 0, &worst)) << "PID " << pid << " late by " << worst / 27 << " us";
-    }
+    ExpectSoundTransportStream(r, cfg.pcrInterval);
+    EXPECT_EQ(199, r.pmtPid);
     EXPECT_EQ(200, r.pcrPid);
     // PAT and PMT open the stream.
     ASSERT_GE(r.patPackets.size(), 2u);
