@@ -178,6 +178,22 @@ double ProbeDuration(const std::string& path, std::string* streams)
     return std::atof(out.c_str());
 }
 
+// Starts a maker of that mode with its chunk list, `cfg` and a stream of each kind (their
+// handles in `streams`), every call checked.
+void StartMaker(int mode, const TsMakerConfig& cfg, std::initializer_list<int> kinds, void** maker, void** list,
+                std::vector<void*>* streams)
+{
+    ASSERT_EQ(0, InitializeTsMaker(mode, maker));
+    ASSERT_EQ(0, InitializeTsBuffer(list));
+    ASSERT_EQ(0, SetTsMakerCfg(*maker, &cfg));
+    for (int kind : kinds) {
+        void* es = nullptr;
+        ASSERT_EQ(0, AddEsType(*maker, kind, &es)) << "kind " << kind;
+        streams->push_back(es);
+    }
+    ASSERT_EQ(0, StartTsMaker(*maker));
+}
+
 } // namespace
 
 TEST_P(Makers, TenSecondsOfVideoAndAudio)
@@ -371,23 +387,19 @@ TEST(Interface, StopFlushesIntoTheMakerAndRefusesMoreInput)
         cfg.maxBFrames = 2;
         void* maker = nullptr;
         void* list = nullptr;
-        ASSERT_EQ(0, InitializeTsMaker(mode, &maker));
-        ASSERT_EQ(0, InitializeTsBuffer(&list));
-        ASSERT_EQ(0, SetTsMakerCfg(maker, &cfg));
-        void* es = nullptr;
-        ASSERT_EQ(0, AddEsType(maker, 1, &es));
-        ASSERT_EQ(0, StartTsMaker(maker));
+        std::vector<void*> es;
+        ASSERT_NO_FATAL_FAILURE(StartMaker(mode, cfg, {1}, &maker, &list, &es));
         MuxResult out;
         for (const AccessUnit& au : video) {
             std::vector<uint8_t> bytes = au.bytes;
             const int64_t t = au.dts >= 0 ? au.dts : au.pts;
-            ASSERT_EQ(0, PushEsData(es, t, au.pts, au.pts, bytes.data(), static_cast<int>(bytes.size())));
+            ASSERT_EQ(0, PushEsData(es[0], t, au.pts, au.pts, bytes.data(), static_cast<int>(bytes.size())));
             ASSERT_GE(GenerateTsData(maker, t * 100 / 9, list), 0);
             DrainList(list, out);
         }
         EXPECT_EQ(0, StopTsMaker(maker));
         std::vector<uint8_t> late = video.back().bytes;
-        EXPECT_EQ(-3, PushEsData(es, 0, 999999, 999999, late.data(), static_cast<int>(late.size())));
+        EXPECT_EQ(-3, PushEsData(es[0], 0, 999999, 999999, late.data(), static_cast<int>(late.size())));
         EXPECT_EQ(0, GenerateTsData(maker, 0, list));
         DrainList(list, out);
         // Stopping again, and asking again, add nothing.
@@ -429,13 +441,8 @@ TEST(Interface, PushesOnOneThreadWhileAnotherMultiplexesKeepEveryUnit)
         cfg.maxBFrames = 2;
         void* maker = nullptr;
         void* list = nullptr;
-        ASSERT_EQ(0, InitializeTsMaker(mode, &maker));
-        ASSERT_EQ(0, InitializeTsBuffer(&list));
-        ASSERT_EQ(0, SetTsMakerCfg(maker, &cfg));
-        void* es[2] = {};
-        ASSERT_EQ(0, AddEsType(maker, 1, &es[0]));
-        ASSERT_EQ(0, AddEsType(maker, 2, &es[1]));
-        ASSERT_EQ(0, StartTsMaker(maker));
+        std::vector<void*> es;
+        ASSERT_NO_FATAL_FAILURE(StartMaker(mode, cfg, {1, 2}, &maker, &list, &es));
         std::atomic<size_t> pushed{0};
         std::thread pusher([&] {
             std::vector<uint8_t> bytes;
