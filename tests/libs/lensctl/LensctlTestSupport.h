@@ -1,5 +1,6 @@
 // Test fixture of the camera control library: fake system services installed for each
-// test, the retry waits recorded instead of spent, and the log lines collected.
+// test, the retry waits recorded instead of spent, and the log lines collected; and a polling
+// wait.
 #pragma once
 
 #include "FakeSystemServices.h"
@@ -11,8 +12,10 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace lensctl::testing {
@@ -77,6 +80,19 @@ protected:
     std::vector<int> waits;
     QStringList log;
 };
+
+// Polls until `pred` holds or `ms` passed.
+template <class Pred>
+bool waitFor(Pred pred, int ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 
 // Replies of the camera's HID command channel.
 inline std::vector<uint8_t> hidReply(uint8_t id, uint8_t status, std::vector<uint8_t> tail = {})

@@ -1,9 +1,8 @@
 // The hot-key registry and the library's camera-control keys, driven through the fake
 // grabber: key codes, repeats while held, refusals, key texts.
-#include "LensctlTestSupport.h"
+#include "HotKeyTestSupport.h"
 
 #include "KzqHotKey.h"
-#include "MacHotKeyManager.h"
 
 #include <chrono>
 #include <thread>
@@ -13,58 +12,7 @@ using namespace lensctl::testing;
 
 namespace {
 
-std::mutex keysMutex;
-std::vector<std::pair<int, std::chrono::steady_clock::time_point>> keys;
-
-void recordKey(int key)
-{
-    std::lock_guard<std::mutex> lock(keysMutex);
-    keys.emplace_back(key, std::chrono::steady_clock::now());
-}
-
-std::vector<int> takeKeys()
-{
-    std::lock_guard<std::mutex> lock(keysMutex);
-    std::vector<int> codes;
-    for (const auto& k : keys)
-        codes.push_back(k.first);
-    keys.clear();
-    return codes;
-}
-
-constexpr int kControl = 0x01000021;
-constexpr int kAlt = 0x01000023;
-constexpr int kUp = 0x01000013;
-
-class HotKeys : public LensctlTest {
-protected:
-    void SetUp() override
-    {
-        LensctlTest::SetUp();
-        takeKeys();
-        manager = MacHotKeyManager::sharedInstance();
-        manager->setHotKeyCallbackFun(&recordKey);
-    }
-    void TearDown() override
-    {
-        manager.reset();
-        LensctlTest::TearDown();
-    }
-    std::shared_ptr<MacHotKeyManager> manager;
-};
-
-// Polls until `pred` holds or `ms` passed.
-template <class Pred>
-bool waitFor(Pred pred, int ms)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+class HotKeys : public HotKeyTest {};
 
 // A held arrow repeats (every tenth of a second; how many repeats a moment holds depends on the
 // machine, so the test waits for a few) until it is released, each repeat the same pair.
@@ -77,13 +25,7 @@ TEST_F(HotKeys, HeldArrowRepeatsUntilRelease)
 
     ASSERT_TRUE(grabber->press(126, kCarbonCmdKey));
     std::vector<int> held;
-    EXPECT_TRUE(waitFor(
-        [&] {
-            const std::vector<int> more = takeKeys();
-            held.insert(held.end(), more.begin(), more.end());
-            return held.size() >= 6u;
-        },
-        30000));
+    EXPECT_TRUE(collectKeys(held, 6, 30000));
     grabber->release(126, kCarbonCmdKey);
     // What was delivered up to the release, then nothing more. The release comes back once the
     // repeat timer has stopped (its thread joined, a repeat under way finished): all of it is

@@ -1,8 +1,6 @@
 // Global hot keys on a real X server (run under xvfb-run): key presses made with XTest reach
 // the registered hot keys, and stop reaching them once they are unregistered.
-#include "LensctlTestSupport.h"
-
-#include "MacHotKeyManager.h"
+#include "HotKeyTestSupport.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -18,21 +16,6 @@ using namespace lensctl;
 using namespace lensctl::testing;
 
 namespace {
-
-std::mutex keysMutex;
-std::vector<int> keys;
-
-void recordKey(int key)
-{
-    std::lock_guard<std::mutex> lock(keysMutex);
-    keys.push_back(key);
-}
-
-std::vector<int> takeKeys()
-{
-    std::lock_guard<std::mutex> lock(keysMutex);
-    return std::exchange(keys, {});
-}
 
 // Presses and releases keys through the XTEST extension, as a user would type them.
 class Keyboard {
@@ -70,11 +53,7 @@ private:
     xcb_key_symbols_t* symbols_;
 };
 
-constexpr int kControl = 0x01000021;
-constexpr int kAlt = 0x01000023;
-constexpr int kUp = 0x01000013;
-
-class X11HotKeys : public LensctlTest {
+class X11HotKeys : public HotKeyTest {
 protected:
     void SetUp() override
     {
@@ -82,16 +61,8 @@ protected:
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             GTEST_SKIP() << "needs an X server (run under xvfb-run)";
         system->useXcbGrabber(true);
-        takeKeys();
-        manager = MacHotKeyManager::sharedInstance();
-        manager->setHotKeyCallbackFun(&recordKey);
+        startManager();
     }
-    void TearDown() override
-    {
-        manager.reset();
-        LensctlTest::TearDown();
-    }
-    std::shared_ptr<MacHotKeyManager> manager;
     Keyboard keyboard;
 };
 
@@ -106,12 +77,7 @@ TEST_F(X11HotKeys, PressesReachRegisteredKeysUntilUnregistered)
     keyboard.key(XK_Control_L, true);
     keyboard.key(XK_Up, true);
     std::vector<int> held;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (held.size() < 8 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const std::vector<int> more = takeKeys();
-        held.insert(held.end(), more.begin(), more.end());
-    }
+    collectKeys(held, 8, 20000);
     keyboard.key(XK_Up, false);
     keyboard.key(XK_Control_L, false);
     // What was on its way when the keys went up arrives; then the keys fall quiet.
@@ -147,12 +113,7 @@ TEST_F(X11HotKeys, PressesReachRegisteredKeysUntilUnregistered)
     keyboard.tap(XK_Alt_L, XK_5);
     keyboard.tap(XK_Alt_L, XK_KP_5);
     std::vector<int> digits;
-    const auto digitsDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (digits.size() < 4 && std::chrono::steady_clock::now() < digitsDeadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const std::vector<int> more = takeKeys();
-        digits.insert(digits.end(), more.begin(), more.end());
-    }
+    collectKeys(digits, 4, 20000);
     const std::vector<int> extra = quietFor(200);
     digits.insert(digits.end(), extra.begin(), extra.end());
     EXPECT_EQ(digits, (std::vector<int>{kAlt, 0x35, kAlt, 0x35}));

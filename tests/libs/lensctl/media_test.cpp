@@ -21,18 +21,6 @@ using namespace lensctl::testing;
 
 namespace {
 
-template <class Pred>
-bool waitFor(Pred pred, int ms)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 class Cameras : public LensctlTest {};
 
 TEST_F(Cameras, VendorIdComesFromTheModelIdAndChoosesTheControlTable)
