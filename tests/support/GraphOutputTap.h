@@ -1,6 +1,6 @@
 // A tap on the picture-in-picture graph's output for the GL graph tests: counts the frames
-// leaving the mixer chain and keeps the latest one; and a polling wait with a time-out that
-// stretches for the sanitizer builds.
+// leaving the mixer chain (or passing any other pad) and keeps the latest one; and a polling
+// wait with a time-out that stretches for the sanitizer builds.
 #pragma once
 
 #include <QElapsedTimer>
@@ -15,12 +15,13 @@
 
 namespace lumi::test {
 
-// Counts the frames leaving the mixer chain and keeps the latest one.
+// Counts the frames passing a pad and keeps the latest one: by default the sink pad of the
+// mixer chain's tee, so the frames leaving the mixer chain.
 class OutputTap {
 public:
-    explicit OutputTap(GstElement* tee)
+    explicit OutputTap(GstElement* element, const char* pad = "sink")
     {
-        m_pad = gst_element_get_static_pad(tee, "sink");
+        m_pad = gst_element_get_static_pad(element, pad);
         m_probe = gst_pad_add_probe(m_pad, GST_PAD_PROBE_TYPE_BUFFER, onBuffer, this, nullptr);
     }
     ~OutputTap()
@@ -33,7 +34,8 @@ public:
         }
     }
     int frames() const { return m_frames.load(); }
-    // The latest frame as RGBA (the output is in GL memory: mapping downloads it).
+    // The latest frame (RGBA, in any memory: mapping GL memory downloads it); null before the
+    // first frame or when the pad's format is not RGBA.
     QImage lastFrame()
     {
         GstBuffer* buffer = nullptr;
@@ -48,7 +50,8 @@ public:
         GstVideoInfo info;
         GstVideoFrame frame;
         QImage image;
-        if (caps && gst_video_info_from_caps(&info, caps) && gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) {
+        if (caps && gst_video_info_from_caps(&info, caps) && GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_RGBA
+            && gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) {
             image = QImage(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)), GST_VIDEO_FRAME_WIDTH(&frame),
                            GST_VIDEO_FRAME_HEIGHT(&frame), GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0),
                            QImage::Format_RGBA8888)

@@ -85,70 +85,6 @@ QString engineLog()
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// Keeps the latest buffer of a pad (any memory) for reading as RGBA.
-class PadTap {
-public:
-    explicit PadTap(GstElement* element, const char* pad = "src") : m_pad(gst_element_get_static_pad(element, pad))
-    {
-        m_probe = gst_pad_add_probe(m_pad, GST_PAD_PROBE_TYPE_BUFFER, onBuffer, this, nullptr);
-    }
-    ~PadTap()
-    {
-        gst_pad_remove_probe(m_pad, m_probe);
-        gst_object_unref(m_pad);
-        if (m_last) {
-            gst_buffer_unref(m_last);
-        }
-    }
-    int buffers() const { return m_buffers.load(); }
-    QImage last()
-    {
-        GstBuffer* buffer = nullptr;
-        {
-            QMutexLocker locker(&m_lock);
-            buffer = m_last ? gst_buffer_ref(m_last) : nullptr;
-        }
-        GstCaps* caps = gst_pad_get_current_caps(m_pad);
-        QImage image;
-        GstVideoInfo info;
-        GstVideoFrame frame;
-        if (buffer && caps && gst_video_info_from_caps(&info, caps)
-            && GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_RGBA
-            && gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) {
-            image = QImage(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)), GST_VIDEO_FRAME_WIDTH(&frame),
-                           GST_VIDEO_FRAME_HEIGHT(&frame), GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0),
-                           QImage::Format_RGBA8888)
-                        .copy();
-            gst_video_frame_unmap(&frame);
-        }
-        if (caps) {
-            gst_caps_unref(caps);
-        }
-        if (buffer) {
-            gst_buffer_unref(buffer);
-        }
-        return image;
-    }
-
-private:
-    static GstPadProbeReturn onBuffer(GstPad*, GstPadProbeInfo* info, gpointer data)
-    {
-        auto* self = static_cast<PadTap*>(data);
-        QMutexLocker locker(&self->m_lock);
-        if (self->m_last) {
-            gst_buffer_unref(self->m_last);
-        }
-        self->m_last = gst_buffer_ref(GST_PAD_PROBE_INFO_BUFFER(info));
-        ++self->m_buffers;
-        return GST_PAD_PROBE_OK;
-    }
-    std::atomic<int> m_buffers{0};
-    GstPad* m_pad;
-    gulong m_probe = 0;
-    QMutex m_lock;
-    GstBuffer* m_last = nullptr;
-};
-
 bool bright(QRgb pixel)
 {
     return qGray(pixel) > 140;
@@ -348,11 +284,11 @@ TEST_F(FeatureTest, ChromaKeyRidesTheTransformationPassUnlessAFaceElementSitsBet
             {
                 // What the stage sends on (past a frame that was on its way at the switch): the
                 // camera's picture as it came (key in the pass) or keyed.
-                PadTap stageOut(removal);
+                lumi::test::OutputTap stageOut(removal, "src");
                 QImage sent;
                 EXPECT_TRUE(waitFor(
                     [&] {
-                        sent = stageOut.last();
+                        sent = stageOut.lastFrame();
                         return sent.size() == QSize(640, 360) && qAlpha(sent.pixel(10, 10)) == (phase.inPass ? 255 : 0);
                     },
                     30000));
@@ -488,11 +424,11 @@ TEST_F(FeatureTest, ChromaKeyClearsTheKeyColourAndSwitchesWithoutStoppingTheOutp
     ASSERT_NE(camera, nullptr);
     ASSERT_NE(camera->getRemoveBgElement(), nullptr);
     {
-        PadTap removal(camera->getRemoveBgElement());
+        lumi::test::OutputTap removal(camera->getRemoveBgElement(), "src");
         QImage keyed;
         EXPECT_TRUE(waitFor(
             [&] {
-                keyed = removal.last();
+                keyed = removal.lastFrame();
                 return !keyed.isNull();
             },
             30000));
@@ -904,16 +840,16 @@ TEST_F(FeatureTest, PersonSegmentationRemovesTheBackgroundOfPeoplePhotographs)
         ASSERT_NE(removal, nullptr);
         EXPECT_EQ(countElements(graph->pipeline(), "vexabackgroundremove"), 1);
 
-        PadTap in(removal, "sink");
-        PadTap out(removal);
+        lumi::test::OutputTap in(removal, "sink");
+        lumi::test::OutputTap out(removal, "src");
         QImage before;
         QImage after;
         auto settled = [&](int buffers) {
             return waitFor(
                 [&] {
-                    before = in.last();
-                    after = out.last();
-                    return out.buffers() > buffers + 5 && !after.isNull() && after.size() == photo.size;
+                    before = in.lastFrame();
+                    after = out.lastFrame();
+                    return out.frames() > buffers + 5 && !after.isNull() && after.size() == photo.size;
                 },
                 60000);
         };
@@ -937,7 +873,7 @@ TEST_F(FeatureTest, PersonSegmentationRemovesTheBackgroundOfPeoplePhotographs)
         ASSERT_TRUE(graph->enableRemoveBackground(id, &param));
         ASSERT_TRUE(waitFor(
             [&] {
-                return settled(out.buffers()) && qAlpha(after.pixel(5, 5)) == 255;
+                return settled(out.frames()) && qAlpha(after.pixel(5, 5)) == 255;
             },
             60000));
         EXPECT_LE(meanDifference(before, after, face.adjusted(face.width() / 6, face.height() / 6, -face.width() / 6,
