@@ -4,6 +4,7 @@
 // source snapshot.
 #pragma once
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,12 +24,14 @@
 #include <vector>
 #include <unistd.h>
 
+#include "BlackOpenGlOutput.h"
 #include "ChildProcess.h"
 #include "EngineTestSupport.h"
 #include "LoopbackPorts.h"
 #include "EventWait.h"
 #include "PulseAudioEnvironment.h"
 #include "VexaGstBaseGraph.h"
+#include "VexaGstPipGraph.h"
 
 namespace lumi::test {
 
@@ -49,6 +52,50 @@ public:
 private:
     const char* m_programName;
 };
+
+// The picture-in-picture graph of the media tests, with what a test reads of its insides: the
+// tee after the mixer chain (for an output tap) and its pipeline.
+class MediaGraph : public VexaGstPipGraph {
+public:
+    using VexaGstPipGraph::VexaGstPipGraph;
+    GstElement* videoTee() const { return m_videoTee; }
+    GstElement* pipeline() const { return m_pipeline; }
+};
+
+// The media tests' graph: 320 x 240 at 15 frames a second over black (OpenGL), the sound mixed
+// in stereo at 48 kHz.
+inline std::unique_ptr<MediaGraph> makeMediaGraph()
+{
+    auto graph = std::make_unique<MediaGraph>(QSize(320, 240), false);
+    setBlackOpenGlOutput(*graph, 15);
+    graph->setAudioMixerOutputProperty(48000, 2);
+    return graph;
+}
+
+// The colour at the picture's centre, where the test's films and senders show theirs.
+inline QColor centreColour(const QImage& image)
+{
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+// Whether the picture's centre is red (the test's films and senders are), or black.
+inline bool isRed(const QImage& image)
+{
+    if (image.isNull()) {
+        return false;
+    }
+    const QColor c = centreColour(image);
+    return c.red() > 180 && c.green() < 80 && c.blue() < 80;
+}
+
+inline bool isBlack(const QImage& image)
+{
+    if (image.isNull()) {
+        return false;
+    }
+    const QColor c = centreColour(image);
+    return c.red() < 30 && c.green() < 30 && c.blue() < 30;
+}
 
 // Waits until something accepts TCP connections on the loopback port.
 inline bool waitForTcpListener(int port, int timeoutMs = 20000)
@@ -103,8 +150,7 @@ inline void expectRedSourceSnapshot(VexaGstBaseGraph* graph, int id, const QSize
     const QImage image(png);
     ASSERT_FALSE(image.isNull()) << "no picture written";
     EXPECT_EQ(image.size(), size);
-    const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
-    EXPECT_TRUE(c.red() > 180 && c.green() < 80 && c.blue() < 80) << qPrintable(c.name());
+    EXPECT_TRUE(isRed(image)) << qPrintable(centreColour(image).name());
 }
 
 } // namespace lumi::test

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "BlackOpenGlOutput.h"
 #include "GraphOutputTap.h"
 #include "MediaFixtures.h"
 #include "MediaTestSupport.h"
@@ -23,6 +22,8 @@
 #include "VexaGstSingleGraph.h"
 
 using lumi::test::ChildProcess;
+using lumi::test::isBlack;
+using lumi::test::isRed;
 using lumi::test::MediaFixtures;
 using lumi::test::waitEvents;
 
@@ -31,37 +32,11 @@ namespace {
 const auto* const g_environment =
     ::testing::AddGlobalTestEnvironment(new lumi::test::MediaPulseEnvironment("engine_film_network_test"));
 
-class TestPipGraph : public VexaGstPipGraph {
-public:
-    using VexaGstPipGraph::VexaGstPipGraph;
-    GstElement* videoTee() const { return m_videoTee; }
-};
-
-bool isRed(const QImage& image)
-{
-    if (image.isNull()) {
-        return false;
-    }
-    const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
-    return c.red() > 180 && c.green() < 80 && c.blue() < 80;
-}
-
-bool isBlack(const QImage& image)
-{
-    if (image.isNull()) {
-        return false;
-    }
-    const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
-    return c.red() < 30 && c.green() < 30 && c.blue() < 30;
-}
-
 class FilmNetworkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_graph = std::make_unique<TestPipGraph>(QSize(320, 240), false);
-        lumi::test::setBlackOpenGlOutput(*m_graph, 15);
-        m_graph->setAudioMixerOutputProperty(48000, 2);
+        m_graph = lumi::test::makeMediaGraph();
         auto* graph = m_graph.get();
         QObject::connect(graph, &VexaGstBaseGraph::filmEnd, graph, [this](int) { ++m_filmEnds; }, Qt::DirectConnection);
         QObject::connect(graph, &VexaGstBaseGraph::addSourceStatus, graph,
@@ -126,7 +101,7 @@ protected:
         return id;
     }
 
-    std::unique_ptr<TestPipGraph> m_graph;
+    std::unique_ptr<lumi::test::MediaGraph> m_graph;
     std::unique_ptr<lumi::test::OutputTap> m_tap;
     std::atomic<int> m_filmEnds{0};
     std::atomic<int> m_added{0};

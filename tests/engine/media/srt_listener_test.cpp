@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "BlackOpenGlOutput.h"
 #include "GraphOutputTap.h"
 #include "MediaSource.h"
 #include "MediaTestSupport.h"
@@ -28,19 +27,13 @@
 #include "VexaGstPipGraph.h"
 
 using lumi::test::ChildProcess;
+using lumi::test::isRed;
 using lumi::test::waitEvents;
 
 namespace {
 
 const auto* const g_environment =
     ::testing::AddGlobalTestEnvironment(new lumi::test::MediaPulseEnvironment("engine_srt_listener_test"));
-
-class TestPipGraph : public VexaGstPipGraph {
-public:
-    using VexaGstPipGraph::VexaGstPipGraph;
-    GstElement* videoTee() const { return m_videoTee; }
-    GstElement* pipeline() const { return m_pipeline; }
-};
 
 // What the graph reported about one SRT listener.
 struct Reports {
@@ -62,15 +55,6 @@ QString callerPipeline(int port, const QString& uriExtra = QString(), const QStr
         .arg(uriExtra, sinkExtra);
 }
 
-bool isRed(const QImage& image)
-{
-    if (image.isNull()) {
-        return false;
-    }
-    const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
-    return c.red() > 180 && c.green() < 80 && c.blue() < 80;
-}
-
 class SrtListenerTest : public ::testing::Test {
 protected:
     void TearDown() override { VexaGstLog::flush(); }
@@ -79,9 +63,7 @@ protected:
     {
         m_port = lumi::test::freeLoopbackPort();
         ASSERT_GT(m_port, 0);
-        m_graph = std::make_unique<TestPipGraph>(QSize(320, 240), false);
-        lumi::test::setBlackOpenGlOutput(*m_graph, 15);
-        m_graph->setAudioMixerOutputProperty(48000, 2);
+        m_graph = lumi::test::makeMediaGraph();
         QObject::connect(m_graph.get(), &VexaGstBaseGraph::clientStatus, m_graph.get(),
                          [this](int id, SERVER_SOURCE_CLIENT_STATUS status) {
                              if (id == m_id) {
@@ -176,7 +158,7 @@ protected:
     int m_port = -1;
     int m_id = -1;
     Reports m_reports;
-    std::unique_ptr<TestPipGraph> m_graph;
+    std::unique_ptr<lumi::test::MediaGraph> m_graph;
     std::unique_ptr<lumi::test::OutputTap> m_tap;
 };
 
