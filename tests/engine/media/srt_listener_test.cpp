@@ -42,10 +42,13 @@ struct Reports {
     std::atomic<int> ready{0};
 };
 
-// The phone: test picture (red) and a 440 Hz tone, H.264 and AAC in a transport stream.
+// The phone: test picture (red) and a 440 Hz tone, H.264 and AAC in a transport stream. Its
+// test pattern is named "camera" and the filter of its picture's size "size", for a phone in
+// the test's process whose picture changes while it sends.
 QString callerPipeline(int port, const QString& uriExtra = QString(), const QString& sinkExtra = QString())
 {
-    return QStringLiteral("videotestsrc is-live=true pattern=red ! video/x-raw,format=I420,width=320,height=240,framerate=15/1 ! "
+    return QStringLiteral("videotestsrc name=camera is-live=true pattern=red ! capsfilter name=size "
+                          "caps=video/x-raw,format=I420,width=320,height=240,framerate=15/1 ! "
                           "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! h264parse ! "
                           "mpegtsmux name=m alignment=7 ! srtsink uri=srt://127.0.0.1:%1?mode=caller%2 latency=120 "
                           "wait-for-connection=false %3 "
@@ -139,6 +142,19 @@ protected:
         EXPECT_EQ(info.getVideoTrack(0)->width, 320);
         EXPECT_EQ(info.getVideoTrack(0)->height, 240);
         EXPECT_EQ(info.getAudioTrack(0)->codec, MEDIA_CODEC_AAC);
+    }
+
+    // The phone in the test's process, playing: its picture can change while it sends.
+    GstElement* launchPhone()
+    {
+        GError* error = nullptr;
+        GstElement* phone = gst_parse_launch(callerPipeline(m_port).toUtf8().constData(), &error);
+        EXPECT_NE(phone, nullptr) << (error ? error->message : "");
+        g_clear_error(&error);
+        if (phone) {
+            gst_element_set_state(phone, GST_STATE_PLAYING);
+        }
+        return phone;
     }
 
     // Calls the listener again and again (a caller gives up when no one answers) until it has
@@ -393,19 +409,8 @@ TEST_F(SrtListenerTest, APictureThatChangesSizeMidWayIsShownInItsNewSize)
 {
     startListener();
     // The phone in this process, so that its size can change while it sends.
-    const QByteArray launch =
-        QStringLiteral("videotestsrc name=camera is-live=true pattern=red ! capsfilter name=size "
-                       "caps=video/x-raw,format=I420,width=320,height=240,framerate=15/1 ! "
-                       "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! h264parse ! "
-                       "mpegtsmux name=m alignment=7 ! srtsink uri=srt://127.0.0.1:%1?mode=caller latency=120 "
-                       "wait-for-connection=false audiotestsrc is-live=true wave=sine freq=440 volume=0.5 ! "
-                       "audio/x-raw,rate=48000,channels=2 ! avenc_aac ! aacparse ! m.")
-            .arg(m_port)
-            .toUtf8();
-    GError* error = nullptr;
-    GstElement* phone = gst_parse_launch(launch.constData(), &error);
-    ASSERT_NE(phone, nullptr) << (error ? error->message : "");
-    gst_element_set_state(phone, GST_STATE_PLAYING);
+    GstElement* phone = launchPhone();
+    ASSERT_NE(phone, nullptr);
     ASSERT_TRUE(waitEvents([&] { return m_reports.joined.load() == 1; }, 30000));
     expectCasting();
 
@@ -490,19 +495,8 @@ GstElement* elementOfFactory(GstElement* bin, const char* factoryName)
 TEST_F(SrtListenerTest, AHeldUpMixerGetsTheNewestPictureNext)
 {
     startListener();
-    const QByteArray launch =
-        QStringLiteral("videotestsrc name=camera is-live=true pattern=red ! "
-                       "video/x-raw,format=I420,width=320,height=240,framerate=15/1 ! "
-                       "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! h264parse ! "
-                       "mpegtsmux name=m alignment=7 ! srtsink uri=srt://127.0.0.1:%1?mode=caller latency=120 "
-                       "wait-for-connection=false audiotestsrc is-live=true wave=sine freq=440 volume=0.5 ! "
-                       "audio/x-raw,rate=48000,channels=2 ! avenc_aac ! aacparse ! m.")
-            .arg(m_port)
-            .toUtf8();
-    GError* error = nullptr;
-    GstElement* phone = gst_parse_launch(launch.constData(), &error);
-    ASSERT_NE(phone, nullptr) << (error ? error->message : "");
-    gst_element_set_state(phone, GST_STATE_PLAYING);
+    GstElement* phone = launchPhone();
+    ASSERT_NE(phone, nullptr);
     expectCasting();
 
     auto* listener = dynamic_cast<Medora::Source2::MediaSource*>(m_graph->findSource(m_id, SOURCE_TYPE_SERVER));
