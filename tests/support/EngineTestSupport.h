@@ -1,6 +1,6 @@
 // Engine set-up shared by the engine's test programs: the engine initialises once per
 // process, with its log at level 5 in a file of the test's private home, beside the process's
-// Qt application.
+// Qt application; and the cameras the device monitor lists, by name.
 #pragma once
 
 #include <QByteArray>
@@ -9,6 +9,7 @@
 #include <QString>
 #include <gst/gst.h>
 
+#include "VexaGstDeviceMonitor.h"
 #include "VexaGstStreamCore.h"
 
 namespace lumi::test {
@@ -44,6 +45,20 @@ inline void startEngineTestProcess(const char* programName)
         static QCoreApplication app(argc, argv);
     }
     ensureEngine();
+}
+
+// The camera the device monitor lists under that display name; a default record (no name, no
+// path) when none is listed.
+inline VexaGstVideoDevice cameraNamed(const QString& name)
+{
+    VexaGstDeviceMonitor* monitor = VexaGstDeviceMonitor::instance();
+    for (int i = 0; i < monitor->videoDeviceSize(); ++i) {
+        const VexaGstVideoDevice device = monitor->videoDevice(i);
+        if (device.name == name) {
+            return device;
+        }
+    }
+    return {};
 }
 
 // Runs a pipeline until end of stream or error; true on end of stream within the time-out.

@@ -38,18 +38,6 @@ inline QString captureCameraEntries()
         .arg(hex(kUsbVendorId), hex(kKX84ProductId), hex(kKX82ProductId), hex(kKX81ProductId));
 }
 
-inline VexaGstVideoDevice cameraNamed(const QString& name)
-{
-    VexaGstDeviceMonitor* monitor = VexaGstDeviceMonitor::instance();
-    for (int i = 0; i < monitor->videoDeviceSize(); ++i) {
-        const VexaGstVideoDevice device = monitor->videoDevice(i);
-        if (device.name == name) {
-            return device;
-        }
-    }
-    return {};
-}
-
 inline QString listedNames()
 {
     QStringList names;

@@ -30,6 +30,8 @@
 
 namespace {
 
+using lumi::test::cameraNamed;
+
 QString cameraEntries()
 {
     using namespace VexaGstProductIds;
@@ -46,18 +48,6 @@ QString cameraEntries()
                             "Jpeg Card:%1:%2:JPEG/640x480@30;"
                             "H264 Card:%1:%2:H264/640x360@30")
                  .arg(vendor, card);
-}
-
-VexaGstVideoDevice cameraNamed(const QString& name)
-{
-    VexaGstDeviceMonitor* monitor = VexaGstDeviceMonitor::instance();
-    for (int i = 0; i < monitor->videoDeviceSize(); ++i) {
-        const VexaGstVideoDevice device = monitor->videoDevice(i);
-        if (device.name == name) {
-            return device;
-        }
-    }
-    return {};
 }
 
 // The graph with the test's view of its pipeline.

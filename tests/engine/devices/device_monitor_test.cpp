@@ -23,6 +23,7 @@
 #include "VexaGstProductIds.h"
 
 using lumi::test::b64;
+using lumi::test::cameraNamed;
 
 namespace {
 
@@ -99,18 +100,6 @@ protected:
     {
         monitor = VexaGstDeviceMonitor::instance();
         ASSERT_TRUE(monitor->scan());
-    }
-
-    // The listed camera of that display name (a default record when none is listed).
-    VexaGstVideoDevice cameraNamed(const QString& name)
-    {
-        for (int i = 0; i < monitor->videoDeviceSize(); ++i) {
-            VexaGstVideoDevice device = monitor->videoDevice(i);
-            if (device.name == name) {
-                return device;
-            }
-        }
-        return {};
     }
 
     VexaGstDeviceMonitor* monitor = nullptr;

@@ -61,15 +61,12 @@ public:
 
     int addCamera(const QString& name, QSize size, VIDEO_FORMAT format, bool transformation = false)
     {
-        VexaGstDeviceMonitor* monitor = VexaGstDeviceMonitor::instance();
-        for (int i = 0; i < monitor->videoDeviceSize(); ++i) {
-            const VexaGstVideoDevice device = monitor->videoDevice(i);
-            if (device.name == name) {
-                return createVideoCaptureDeviceSync(device.getPath(), size, format, VexaGstFrameRate(30, 1),
-                                                    transformation, false, VIDEO_DECODER_SOFTWARE, QString(), false);
-            }
+        const VexaGstVideoDevice device = lumi::test::cameraNamed(name);
+        if (device.name != name) {
+            return -1;
         }
-        return -1;
+        return createVideoCaptureDeviceSync(device.getPath(), size, format, VexaGstFrameRate(30, 1), transformation,
+                                            false, VIDEO_DECODER_SOFTWARE, QString(), false);
     }
 };
 

@@ -123,14 +123,7 @@ QByteArray streamEntries()
 
 QString devicePath(const QString& name)
 {
-    VexaGstDeviceMonitor* monitor = VexaGstDeviceMonitor::instance();
-    for (int i = 0; i < monitor->videoDeviceSize(); ++i) {
-        const VexaGstVideoDevice device = monitor->videoDevice(i);
-        if (device.name == name) {
-            return device.getPath();
-        }
-    }
-    return {};
+    return lumi::test::cameraNamed(name).getPath();
 }
 
 class CardGraph : public VexaGstPipGraph {
