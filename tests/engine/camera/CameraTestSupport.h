@@ -22,15 +22,6 @@ namespace lumi::test {
 constexpr int kTerminal = 1;
 constexpr int kProcessingUnit = 5;
 
-// One expected request: code, unit, selector, length and, for SET_CUR, the bytes.
-struct ExpectedRequest {
-    int code;
-    int unit;
-    int selector;
-    int length;
-    QByteArray data;
-};
-
 inline QByteArray le(qint64 value, int size)
 {
     return VexaUvcFakeDevice::bytesOf(value, size);
@@ -102,19 +93,6 @@ inline std::shared_ptr<VexaUvcFakeDevice> makeWebcam(bool withGain = true)
 // The recorded requests as text lines, "code unit selector length [bytes]", for readable
 // comparisons.
 inline QStringList describe(const QList<VexaUvcFakeDevice::Request>& requests)
-{
-    QStringList lines;
-    for (const auto& r : requests) {
-        QString line = QStringLiteral("%1 %2 %3 %4").arg(r.code, 2, 16, QLatin1Char('0')).arg(r.unit).arg(r.selector).arg(r.length);
-        if (r.code == 0x01) {
-            line += QLatin1Char(' ') + QString::fromLatin1(r.data.toHex());
-        }
-        lines.append(line);
-    }
-    return lines;
-}
-
-inline QStringList describe(const QList<ExpectedRequest>& requests)
 {
     QStringList lines;
     for (const auto& r : requests) {
