@@ -111,6 +111,25 @@ protected:
         window->hide();
     }
 
+    // Shows the window and maximises it with the title bar's button: it fills the screen's
+    // available area, whose size `screen` receives.
+    static void showMaximised(QSize* screen)
+    {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 20000));
+        QTest::mouseClick(ui->btnMaxWindow_MacOs, Qt::LeftButton);
+        *screen = window->screen()->availableGeometry().size();
+        ASSERT_TRUE(waitUntil([&] { return xGeometry().size() == *screen; }, 10000))
+            << xGeometry().width() << "x" << xGeometry().height();
+    }
+    // The window maximised (again): so on the X server, and filling the screen's available area.
+    static void expectMaximised(const QSize& screen)
+    {
+        EXPECT_TRUE(waitUntil([] { return netState(window->winId()).contains("_NET_WM_STATE_MAXIMIZED"); }, 10000))
+            << netState(window->winId()).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return xGeometry().size() == screen; }, 10000))
+            << xGeometry().width() << "x" << xGeometry().height();
+    }
     // Minimise with the title bar's button, then let the window manager activate the window
     // again (a dock or task bar entry sends the same request). What the screen shows is
     // checked on the X server: Qt's own state keeps "minimised" after such a restore (below).
@@ -152,12 +171,8 @@ Ui::LumiscopeV4* WindowManager::ui = nullptr;
 // window's earlier minimises, and a window never minimised before gives the same order each run.
 TEST_F(WindowManager, AMaximisedWindowComesBackMaximisedAfterTheWindowManagerLostItsState)
 {
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 20000));
-    QTest::mouseClick(ui->btnMaxWindow_MacOs, Qt::LeftButton);
-    const QSize screen = window->screen()->availableGeometry().size();
-    ASSERT_TRUE(waitUntil([&] { return xGeometry().size() == screen; }, 10000))
-        << xGeometry().width() << "x" << xGeometry().height();
+    QSize screen;
+    ASSERT_NO_FATAL_FAILURE(showMaximised(&screen));
 
     ASSERT_EQ(::kill(openbox->pid(), SIGSTOP), 0);
     QTest::mouseClick(ui->btnMinWIndow_MacOs, Qt::LeftButton);
@@ -171,27 +186,17 @@ TEST_F(WindowManager, AMaximisedWindowComesBackMaximisedAfterTheWindowManagerLos
     ASSERT_TRUE(waitUntil([] { return !netState(window->winId()).contains("_NET_WM_STATE_HIDDEN"); }, 10000))
         << netState(window->winId()).toStdString();
 
-    EXPECT_TRUE(waitUntil([] { return netState(window->winId()).contains("_NET_WM_STATE_MAXIMIZED"); }, 10000))
-        << netState(window->winId()).toStdString();
-    EXPECT_TRUE(waitUntil([&] { return xGeometry().size() == screen; }, 10000))
-        << xGeometry().width() << "x" << xGeometry().height();
+    expectMaximised(screen);
     EXPECT_TRUE(window->isMaximized());
 }
 
 TEST_F(WindowManager, AMaximisedWindowComesBackMaximised)
 {
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 20000));
-    QTest::mouseClick(ui->btnMaxWindow_MacOs, Qt::LeftButton);
-    const QSize screen = window->screen()->availableGeometry().size();
-    ASSERT_TRUE(waitUntil([&] { return xGeometry().size() == screen; }, 10000))
-        << xGeometry().width() << "x" << xGeometry().height();
+    QSize screen;
+    ASSERT_NO_FATAL_FAILURE(showMaximised(&screen));
 
     minimiseAndRestore();
-    EXPECT_TRUE(waitUntil([] { return netState(window->winId()).contains("_NET_WM_STATE_MAXIMIZED"); }, 10000))
-        << netState(window->winId()).toStdString();
-    EXPECT_TRUE(waitUntil([&] { return xGeometry().size() == screen; }, 10000))
-        << xGeometry().width() << "x" << xGeometry().height();
+    expectMaximised(screen);
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint) << "frameless again after the minimise";
 }
 
