@@ -18,9 +18,10 @@
 
 namespace lumi::test {
 
-// Taps the tee's sink pad (S16LE samples are kept; other formats only counted). The probe's
-// state is shared with the probe itself: removing a probe does not wait for a call already
-// running on the streaming thread, which must not find the tap freed under it.
+// Taps the tee's sink pad (S16LE samples are kept; other formats only counted; breaks in the
+// stream, buffers marked as a discontinuity, are counted too). The probe's state is shared
+// with the probe itself: removing a probe does not wait for a call already running on the
+// streaming thread, which must not find the tap freed under it.
 class AudioTap {
 public:
     explicit AudioTap(GstElement* tee) : m_state(std::make_shared<State>())
@@ -71,6 +72,7 @@ public:
     int rate() const { return m_state->rate.load(); }
     int channels() const { return m_state->channels.load(); }
     int buffers() const { return m_state->buffers.load(); }
+    int breaks() const { return m_state->breaks.load(); }
 
 private:
     struct State {
@@ -79,6 +81,7 @@ private:
         std::atomic<int> rate{0};
         std::atomic<int> channels{0};
         std::atomic<int> buffers{0};
+        std::atomic<int> breaks{0};
     };
 
     static GstPadProbeReturn onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer data)
@@ -96,10 +99,13 @@ private:
         self->rate = GST_AUDIO_INFO_RATE(&audio);
         self->channels = GST_AUDIO_INFO_CHANNELS(&audio);
         ++self->buffers;
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        if (GST_BUFFER_IS_DISCONT(buffer)) {
+            ++self->breaks;
+        }
         if (GST_AUDIO_INFO_FORMAT(&audio) != GST_AUDIO_FORMAT_S16LE) {
             return GST_PAD_PROBE_OK;
         }
-        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
         GstMapInfo map;
         if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
             const auto* s = reinterpret_cast<const qint16*>(map.data);

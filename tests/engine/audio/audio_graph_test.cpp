@@ -24,6 +24,7 @@
 #include "EventWait.h"
 #include "AudioTap.h"
 #include "GraphOutputTap.h"
+#include "GstRef.h"
 #include "LogCapture.h"
 #include "MicrophonePath.h"
 #include "PulseAudioServer.h"
@@ -74,6 +75,41 @@ public:
     GstElement* audioTee() const { return m_audioTee; }
     GstElement* audioMixer() const { return m_audioMixer; }
     GstElement* pipeline() const { return m_pipeline; }
+
+    // The mixer reports (as QoS) every piece of that input it drops for coming after the mix
+    // had moved past its time: a capture that ran late. lateDrops() counts the reports the
+    // graph's bus has handed on so far; busCaughtUp() waits until it has handed on everything
+    // posted before the call.
+    void watchLateDrops(GstPad* mixerPad)
+    {
+        g_object_set(mixerPad, "qos-messages", TRUE, nullptr);
+        m_watched = GST_OBJECT(mixerPad);
+    }
+    int lateDrops() const { return m_lateDrops.load(); }
+    bool busCaughtUp()
+    {
+        const int mark = ++m_marksPosted;
+        GstMessage* message = gst_message_new_application(nullptr, gst_structure_new_empty("lumi-mark"));
+        gst_element_post_message(m_pipeline, message);
+        return waitEvents([&] { return m_marksSeen.load() >= mark; }, 20000);
+    }
+
+protected:
+    void onHandleBusMessage(GstMessage* message, void* data) override
+    {
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_QOS && GST_MESSAGE_SRC(message) == m_watched.load()) {
+            ++m_lateDrops;
+        } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_APPLICATION && gst_message_has_name(message, "lumi-mark")) {
+            ++m_marksSeen;
+        }
+        VexaGstPipGraph::onHandleBusMessage(message, data);
+    }
+
+private:
+    std::atomic<GstObject*> m_watched{nullptr};
+    std::atomic<int> m_lateDrops{0};
+    std::atomic<int> m_marksSeen{0};
+    int m_marksPosted = 0;
 };
 
 // The graphs of one source, with their audio end in reach.
@@ -714,13 +750,19 @@ int longestQuietRun(const QVector<float>& samples)
 
 // The longest run of samples in which a tone of amplitude 0.5 is absent: a sine of that
 // amplitude is below 0.02 on at most one sample around each zero crossing at 48 kHz.
-int longestSilence(const QVector<float>& samples)
+// (`end`, when given, gets the index just past the longest run.)
+int longestSilence(const QVector<float>& samples, int* end = nullptr)
 {
     int run = 0;
     int longest = 0;
-    for (float s : samples) {
-        run = std::fabs(s) < 0.02F ? run + 1 : 0;
-        longest = std::max(longest, run);
+    for (int i = 0; i < samples.size(); ++i) {
+        run = std::fabs(samples[i]) < 0.02F ? run + 1 : 0;
+        if (run > longest) {
+            longest = run;
+            if (end) {
+                *end = i + 1;
+            }
+        }
     }
     return longest;
 }
@@ -728,10 +770,12 @@ int longestSilence(const QVector<float>& samples)
 // Switching the effect bin in and out of a live microphone, at several pitches: the mixed output
 // is taken without a break from before the switch in to after the switch out and never misses
 // the tone for longer than one 10 ms block, and while the effect is in the mix carries the
-// shifted tone. A machine too loaded to capture in time drops blocks of a live mix whatever the
-// graph does: each try is judged only when the half second of mix just before it, without any
-// switch, had no gap, and a round passes when one judged try is clean (up to five tries). A
-// switch that loses audio by itself fails every judged try.
+// shifted tone. A loaded machine leaves gaps in a live mix whatever the graph does, and each
+// such cause shows where the sound enters or where it is mixed: the tone player fell behind
+// (the capture itself is silent), the capture fell behind and lost audio (it marks a break),
+// or its audio reached the mixer too late (the mixer drops it, and says so). A try with any
+// of them is not judged and is made again, and a round passes when one judged try is clean (up
+// to ten tries). A switch that loses audio by itself fails every judged try.
 TEST_F(AudioGraphTest, SwitchingTheEffectBinLeavesNoGapInTheMix)
 {
     Tone tone("lumi_mic", 1000, 0.5);
@@ -739,6 +783,19 @@ TEST_F(AudioGraphTest, SwitchingTheEffectBinLeavesNoGapInTheMix)
     ASSERT_TRUE(run(*graph));
     const int id = attachMicrophone(*graph, "lumi_mic.monitor");
     ASSERT_GE(id, 0);
+    auto* source = dynamic_cast<AudioCaptureSource*>(graph->findAudioSource(id));
+    ASSERT_NE(source, nullptr);
+    graph->watchLateDrops(source->getMixerSinkPad());
+    // What the microphone captures, where it enters the graph (the element behind the capture).
+    GstElement* entry = nullptr;
+    if (const auto captured = GstRef<GstPad>::adopt(gst_element_get_static_pad(source->getSourceElement(), "src"))) {
+        if (const auto peer = GstRef<GstPad>::adopt(gst_pad_get_peer(captured.get()))) {
+            entry = gst_pad_get_parent_element(peer.get());
+        }
+    }
+    ASSERT_NE(entry, nullptr);
+    AudioTap capture(entry);
+    gst_object_unref(entry);
     AudioTap tap(graph->audioTee());
     ASSERT_TRUE(waitEvents([&] { return amplitudeAt(tap.collect(4800), 0, 4800, 1000) > 0.4; }, 20000));
 
@@ -750,17 +807,15 @@ TEST_F(AudioGraphTest, SwitchingTheEffectBinLeavesNoGapInTheMix)
     for (const Round& round : rounds) {
         ASSERT_TRUE(graph->setPitch(id, round.pitch));
         QStringList attempts;
-        bool clean = false;
         int judged = 0;
-        for (int attempt = 0; attempt < 5 && !clean; ++attempt) {
-            tap.clear();
-            ASSERT_TRUE(waitEvents([&] { return tap.samples().size() >= 24000; }, 20000));
-            const int control = longestSilence(tap.samples());
-            if (control > 480) {
-                attempts << QStringLiteral("not judged: the mix had a gap of %1 samples without a switch").arg(control);
-                continue;
-            }
-            ++judged;
+        bool clean = false;
+        for (int attempt = 0; attempt < 10 && !clean; ++attempt) {
+            // The capture is watched from a quarter of a second before the mix is taken, which
+            // lags it by the branch's latency.
+            const int lateBefore = graph->lateDrops();
+            const int breaksBefore = capture.breaks();
+            capture.clear();
+            ASSERT_TRUE(waitEvents([&] { return capture.samples().size() >= 12000; }, 20000));
             tap.clear();
             ASSERT_TRUE(graph->enableSonicfx(id, true));
             // The shifted tone reaches the mix (looked for in 100 ms windows after the switch).
@@ -778,14 +833,40 @@ TEST_F(AudioGraphTest, SwitchingTheEffectBinLeavesNoGapInTheMix)
             ASSERT_TRUE(graph->enableSonicfx(id, false));
             const int out = tap.samples().size();
             ASSERT_TRUE(waitEvents([&] { return tap.samples().size() >= out + 24000; }, 20000));
-            const QVector<float> samples = tap.samples();
-            const int gap = longestSilence(samples);
+            const QVector<float> samples = tap.samples().mid(0, out + 24000);
+            // What was captured for the whole stretch has come (or the capture marked what it
+            // lost), and the mixer has gone on for a quarter of a second more: a late block is
+            // dropped, and reported, once it reaches the mixer.
+            waitEvents(
+                [&] {
+                    return capture.samples().size() >= 12000 + samples.size() || capture.breaks() > breaksBefore;
+                },
+                20000);
+            const int mixed = tap.samples().size();
+            ASSERT_TRUE(waitEvents([&] { return tap.samples().size() >= mixed + 12000; }, 20000));
+            ASSERT_TRUE(graph->busCaughtUp());
+            const int late = graph->lateDrops() - lateBefore;
+            const int lost = capture.breaks() - breaksBefore;
+            const int silent = longestSilence(capture.samples());
+            if (late > 0 || lost > 0 || silent > 480) {
+                attempts << QStringLiteral("not judged: the mixer dropped %1 late blocks, the capture lost audio %2 "
+                                           "times and was silent for %3 samples")
+                                .arg(late)
+                                .arg(lost)
+                                .arg(silent);
+                continue;
+            }
+            ++judged;
+            int gapEnd = 0;
+            const int gap = longestSilence(samples, &gapEnd);
             // Out again: the tone is back at its own frequency.
             const double back = amplitudeAt(samples, samples.size() - 4800, 4800, 1000);
             clean = shifted && gap <= 480 && back > 0.4;
-            attempts << QStringLiteral("shifted %1, longest gap %2 samples, tone after %3")
+            attempts << QStringLiteral("shifted %1, longest gap %2 samples ending %3 samples after the switch out, "
+                                       "tone after %4")
                             .arg(shifted)
                             .arg(gap)
+                            .arg(gapEnd - out)
                             .arg(back);
         }
         EXPECT_GT(judged, 0) << "pitch " << round.pitch << ": " << attempts.join(QStringLiteral("; ")).toStdString();
