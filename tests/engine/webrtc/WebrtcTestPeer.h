@@ -15,7 +15,6 @@
 #include <QStringList>
 #include <QTimer>
 #include <atomic>
-#include <cmath>
 #include <functional>
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -309,26 +308,5 @@ private:
     std::atomic<int> m_videoFrames{0};
     std::atomic<qint64> m_audioSamples{0};
 };
-
-// How many times a signal crosses zero per second (a 440 Hz tone: about 880).
-inline double zeroCrossingsPerSecond(const std::vector<qint16>& samples, int rate)
-{
-    int crossings = 0;
-    for (size_t i = 1; i < samples.size(); ++i) {
-        if ((samples[i - 1] < 0) != (samples[i] < 0)) {
-            ++crossings;
-        }
-    }
-    return samples.size() < 2 ? 0.0 : crossings * double(rate) / double(samples.size() - 1);
-}
-
-inline double rms(const std::vector<qint16>& samples)
-{
-    double sum = 0.0;
-    for (qint16 s : samples) {
-        sum += double(s) * s;
-    }
-    return samples.empty() ? 0.0 : std::sqrt(sum / samples.size());
-}
 
 } // namespace lumi::test

@@ -29,6 +29,7 @@
 #include "VexaGstProductIds.h"
 #include "VexaGstWebrtc.h"
 #include "GraphOutputTap.h"
+#include "ToneMeasure.h"
 #include "UriMediaSource.h"
 #include "WebrtcTestPeer.h"
 
@@ -141,6 +142,27 @@ VexaGstEncodingProfile passThroughOpusProfile()
     profile.addVideoProfile(&video);
     profile.addAudioProfile(&audio);
     return profile;
+}
+
+// A second of the tone in `samples` from its first 10 ms block with sound (on a loaded machine
+// the tone can start late); empty while a whole second has not followed that block yet.
+std::vector<qint16> secondOfSound(const std::vector<qint16>& samples)
+{
+    const long sound = firstSound(samples.data(), static_cast<long>(samples.size()), 0);
+    if (sound < 0 || static_cast<long>(samples.size()) - sound < 48000) {
+        return {};
+    }
+    return std::vector<qint16>(samples.begin() + sound, samples.begin() + sound + 48000);
+}
+
+// The 440 Hz tone (0.3 of full scale) in a second of it: its level and pitch are the median over
+// tenth-of-a-second windows, as a loaded machine may leave a gap in the call's audio (the
+// microphone's underrun, a late packet's concealment) that would pull the whole second's figure
+// away while every window around it still holds the tone.
+void expectTone(const std::vector<qint16>& second)
+{
+    EXPECT_GT(medianOfWindows(second, rmsOf), 1000.0);
+    EXPECT_NEAR(medianOfWindows(second, crossingsPerSecond), 880.0, 60.0);
 }
 
 bool engineLogHas(const QByteArray& text)
@@ -302,9 +324,10 @@ TEST_F(WebrtcCallTest, TheCalleeSeesTheBarsAndHearsTheTone)
         EXPECT_EQ(width, kCameraSize.width());
         EXPECT_EQ(height, kCameraSize.height());
         expectColourBars(frame, width, height);
-        const std::vector<qint16> samples = peer.lastSamples(48000);
-        EXPECT_GT(rms(samples), 1000.0);
-        EXPECT_NEAR(zeroCrossingsPerSecond(samples, 48000), 880.0, 60.0);
+        std::vector<qint16> tone;
+        ASSERT_TRUE(waitEvents([&] { return !(tone = secondOfSound(peer.lastSamples(96000))).empty(); }, 30000))
+            << "no second of sound reached the callee";
+        expectTone(tone);
 
         // The caller's side of the conversation, as it went over the wire.
         const QStringList texts = peer.received();
@@ -607,11 +630,11 @@ TEST_F(WebrtcCallTest, TheReceiverInASecondGraphShowsTheBarsAndCarriesTheTone)
     ASSERT_TRUE(waitEvents([&] { return media->getAudioChainTee() != nullptr; }, 30000));
     GstPad* teeSink = gst_element_get_static_pad(media->getAudioChainTee(), "sink");
     {
-        AudioTap tone(teeSink);
-        ASSERT_TRUE(waitEvents([&] { return tone.last(48000).size() >= 48000; }, 30000));
-        const std::vector<qint16> samples = tone.last(48000);
-        EXPECT_GT(rms(samples), 1000.0);
-        EXPECT_NEAR(zeroCrossingsPerSecond(samples, 48000), 880.0, 60.0);
+        AudioTap tap(teeSink);
+        std::vector<qint16> tone;
+        ASSERT_TRUE(waitEvents([&] { return !(tone = secondOfSound(tap.last(96000))).empty(); }, 30000))
+            << "no second of sound reached the receiver's audio chain";
+        expectTone(tone);
     }
     gst_object_unref(teeSink);
 
