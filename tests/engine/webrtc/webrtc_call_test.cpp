@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <memory>
 
+#include "AudioTap.h"
 #include "BinElements.h"
 #include "BlackOpenGlOutput.h"
 #include "CameraTestMain.h"
@@ -45,58 +46,6 @@ public:
     using VexaGstPipGraph::VexaGstPipGraph;
     GstElement* pipeline() const { return m_pipeline; }
     GstElement* videoTee() const { return m_videoTee; }
-};
-
-// The first channel of the S16 audio passing a pad.
-class AudioTap {
-public:
-    explicit AudioTap(GstPad* pad) : m_pad(GST_PAD(gst_object_ref(pad)))
-    {
-        m_probe = gst_pad_add_probe(m_pad, GST_PAD_PROBE_TYPE_BUFFER, onBuffer, this, nullptr);
-    }
-    ~AudioTap()
-    {
-        gst_pad_remove_probe(m_pad, m_probe);
-        gst_object_unref(m_pad);
-    }
-    std::vector<qint16> last(size_t count)
-    {
-        QMutexLocker lock(&m_lock);
-        const size_t n = std::min(count, m_samples.size());
-        return std::vector<qint16>(m_samples.end() - static_cast<long>(n), m_samples.end());
-    }
-
-private:
-    static GstPadProbeReturn onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer data)
-    {
-        auto* self = static_cast<AudioTap*>(data);
-        GstCaps* caps = gst_pad_get_current_caps(pad);
-        const GstStructure* s = caps ? gst_caps_get_structure(caps, 0) : nullptr;
-        int channels = 0;
-        const bool s16 = s && g_strcmp0(gst_structure_get_string(s, "format"), "S16LE") == 0 &&
-                         gst_structure_get_int(s, "channels", &channels) && channels > 0;
-        if (caps) {
-            gst_caps_unref(caps);
-        }
-        GstMapInfo map;
-        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-        if (s16 && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-            const auto* samples = reinterpret_cast<const qint16*>(map.data);
-            QMutexLocker lock(&self->m_lock);
-            for (size_t i = 0; i + channels <= map.size / 2; i += channels) {
-                self->m_samples.push_back(samples[i]);
-            }
-            if (self->m_samples.size() > 96000) {
-                self->m_samples.erase(self->m_samples.begin(), self->m_samples.end() - 48000);
-            }
-            gst_buffer_unmap(buffer, &map);
-        }
-        return GST_PAD_PROBE_OK;
-    }
-    GstPad* m_pad;
-    gulong m_probe = 0;
-    QMutex m_lock;
-    std::vector<qint16> m_samples;
 };
 
 QByteArray rgbOf(const QImage& image)
@@ -153,6 +102,17 @@ std::vector<qint16> secondOfSound(const std::vector<qint16>& samples)
         return {};
     }
     return std::vector<qint16>(samples.begin() + sound, samples.begin() + sound + 48000);
+}
+
+// A tap's samples (fractions of full scale) as the 16-bit values they were.
+std::vector<qint16> sixteenBit(const QVector<float>& samples)
+{
+    std::vector<qint16> values;
+    values.reserve(samples.size());
+    for (float sample : samples) {
+        values.push_back(static_cast<qint16>(std::lround(sample * 32768.0F)));
+    }
+    return values;
 }
 
 // The 440 Hz tone (0.3 of full scale) in a second of it: its level and pitch are the median over
@@ -628,15 +588,13 @@ TEST_F(WebrtcCallTest, TheReceiverInASecondGraphShowsTheBarsAndCarriesTheTone)
     auto* media = dynamic_cast<UriMediaSource*>(second->getSourceFromGraph(receiver));
     ASSERT_NE(media, nullptr);
     ASSERT_TRUE(waitEvents([&] { return media->getAudioChainTee() != nullptr; }, 30000));
-    GstPad* teeSink = gst_element_get_static_pad(media->getAudioChainTee(), "sink");
     {
-        AudioTap tap(teeSink);
+        AudioTap tap(media->getAudioChainTee());
         std::vector<qint16> tone;
-        ASSERT_TRUE(waitEvents([&] { return !(tone = secondOfSound(tap.last(96000))).empty(); }, 30000))
+        ASSERT_TRUE(waitEvents([&] { return !(tone = secondOfSound(sixteenBit(tap.samples()))).empty(); }, 30000))
             << "no second of sound reached the receiver's audio chain";
         expectTone(tone);
     }
-    gst_object_unref(teeSink);
 
     ASSERT_TRUE(second->removeSourceFromGraphAsync(receiver));
     ASSERT_TRUE(waitEvents([&] { return !removals.isEmpty(); }, 20000));
