@@ -841,6 +841,19 @@ bool SceneManager::findCurrentChild(const QString& childId, SCENE_CHILD_INFO* ou
     return false;
 }
 
+bool SceneManager::isChildOfAnyScene(const QString& childId) const
+{
+    std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+    for (const SCENE_INFO& scene : m_SceneInfo) {
+        for (const SCENE_CHILD_INFO& child : scene.childList) {
+            if (child.strChildId == childId) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 QSize SceneManager::sourceSize(int sourceId)
 {
     if (!m_pGraph) {
@@ -1032,8 +1045,19 @@ void SceneManager::onSourceAdded(ADD_SOURCE_STATUS status, int sourceId)
     }
     const QSize size = sourceSize(sourceId);
     SCENE_CHILD_INFO child;
+    if (!isChildOfAnyScene(deviceId)) {
+        // Its child went while the source was being made or attached (replaced or deleted by
+        // a path that does not wait for the attach): no child will ever show or remove it, so
+        // it is taken out now rather than left in the mixer, holding its camera, for good.
+        qCWarning(lcScene) << "source" << sourceId << "of" << deviceId << "attached for no child: taken out";
+        if (!detachListedSource(sourceId)) {
+            qCWarning(lcScene) << "source" << sourceId << "of" << deviceId << "stays in the mixer";
+        }
+        emitNeedUpdateUi();
+        return;
+    }
     if (!findCurrentChild(deviceId, &child)) {
-        // The source belongs to no child of the current scene: out of the picture.
+        // The source belongs to a child of another scene: out of the picture.
         VexaGstOverlayParam param = m_pGraph->getOverlayInfo(sourceId);
         param.xpos = -10000;
         setOverlayInfo(sourceId, param);
@@ -1645,6 +1669,10 @@ int SceneManager::createCaptureSource(const QString& deviceId, int childOrder)
 
 void SceneManager::deleteSceneChild(int nIndex)
 {
+    // A rebuild of the child under way ends first (its source attached, so that the detach
+    // below finds it), and one after this finds the child gone: none builds a source for it.
+    handOffBeforeWaiting();
+    std::lock_guard<std::recursive_timed_mutex> rebuilding(m_lockRebuildSceneChild);
     QString deviceId;
     int sceneIndex = -1;
     {
@@ -2136,11 +2164,24 @@ void SceneManager::changeCurrentSceneChildDevice(SCENE_CHILD_INFO info)
 {
     m_bIsChangingChildDevice = true;
     std::lock_guard<std::recursive_timed_mutex> changing(m_lockChangeChildDevice);
+    stopRebuildThread();
+    // The children change hands under the rebuild lock, as in a scene switch: a rebuild of the
+    // selected child under way (a camera's arrival handled on a ring thread) is done first, its
+    // new source attached, and a device report handled later finds the child gone and builds
+    // nothing for it. Run together, the rebuild's source was made after the replacement had
+    // detached the old one (or the two detached the same source and one found it gone), and the
+    // new source stayed in the mixer for a camera that was no longer a child. Waiting here, the
+    // object's graph reports are handled on another thread (see handOffBeforeWaiting). The lock
+    // is let go before the scene switch below takes its own lock and this one, in that order.
+    handOffBeforeWaiting();
+    std::unique_lock<std::recursive_timed_mutex> rebuilding(m_lockRebuildSceneChild);
     auto finish = [&] {
+        if (rebuilding.owns_lock()) {
+            rebuilding.unlock();
+        }
         m_bIsChangingChildDevice = false;
         startRebuildThread();
     };
-    stopRebuildThread();
     SCENE_CHILD_INFO current;
     getCurrentChildInfo(current);
     qCInfo(lcScene) << "current = " << current.strChildId << "new = " << info.strChildId;
@@ -2203,6 +2244,7 @@ void SceneManager::changeCurrentSceneChildDevice(SCENE_CHILD_INFO info)
         }
         emitNeedUpdateUi();
     }
+    rebuilding.unlock();
     setCurrentSceneIndex(m_nCurrentSceneIndex, true);
     finish();
 }

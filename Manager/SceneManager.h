@@ -428,6 +428,8 @@ private:
     // m_lockDeviceHandler, which a stop takes before it deletes the graph.
     bool reportOfRunningGraph() const;
     bool findCurrentChild(const QString& childId, SCENE_CHILD_INFO* out);
+    // Whether any scene of the loaded profile has a child with that id.
+    bool isChildOfAnyScene(const QString& childId) const;
     int createCaptureSource(const QString& deviceId, int childOrder);
     QSize sourceSize(int sourceId);
     // Stores the capture size of a lens of a two-lens camera when the scene shows lenses of
