@@ -1001,6 +1001,114 @@ TEST_F(SceneChildren, AStopWaitsForACameraChangeOrARebuildUnderWay)
     }, 60000));
 }
 
+// A change of the selected child's camera while a rebuild of that child is under way on another
+// thread (a camera's arrival handled on a ring thread does the same): the rebuild is held open
+// inside the controller factory, which it reaches after the engine made the child's new capture
+// source and before that source is listed and attached. The change must not take the child out
+// under it: the camera it replaces ends with no source at all, neither the rebuild's new one nor
+// the one before it, and the engine holds as many sources as before the change.
+TEST_F(SceneChildren, ACameraChangeDuringARebuildOfTheChildLeavesTheReplacedCameraNoSource)
+{
+    if (!scenes->graph()) {
+        const int before = graphRuns;
+        ASSERT_TRUE(scenes->startGraph(widget));
+        ASSERT_TRUE(waitUntil([&] { return graphRuns > before; }, 30000));
+    }
+    ASSERT_TRUE(quiet(120000)) << "attached " << mapString(scenes->attachedSources());
+    const QString target = idInSlot(2);
+    QString outside;
+    for (const char* entry : kEntries) {
+        const QString path = cameraPath(QString::fromLatin1(entry).section(QLatin1Char(':'), 0, 0));
+        if (!path.isEmpty() && indexOf(path) < 0) {
+            outside = path;
+        }
+    }
+    ASSERT_FALSE(target.isEmpty());
+    ASSERT_FALSE(outside.isEmpty());
+    ASSERT_TRUE(scenes->setCurrentChildIndex(indexOf(target)));
+    const int sourcesBefore = engineSources();
+    // The target's controller goes, so that its rebuild asks the factory for a new one.
+    scenes->deleteDeviceController(target);
+
+    // The factory holds its first call open until the child has left the scene or five seconds
+    // have passed (a change that waits for the rebuild never takes the child out meanwhile).
+    struct Hold {
+        std::atomic<bool> claimed{false};
+        std::atomic<bool> held{false};
+        std::atomic<bool> childLeftWhileHeld{false};
+    };
+    auto hold = std::make_shared<Hold>();
+    SceneManager* manager = scenes;
+    auto inScene = [manager](const QString& id) {
+        const QVector<SCENE_INFO> info = manager->getSceneInfo();
+        const int index = manager->getCurrentSceneIndex();
+        if (index < 0 || index >= info.size()) {
+            return false;
+        }
+        for (const SCENE_CHILD_INFO& c : info.at(index).childList) {
+            if (c.strChildId == id) {
+                return true;
+            }
+        }
+        return false;
+    };
+    scenes->setDeviceControllerFactory(
+        [hold, inScene, target](const QString& product) -> std::unique_ptr<VexaGstDeviceController> {
+            if (!hold->claimed.exchange(true)) {
+                hold->held = true;
+                QElapsedTimer clock;
+                clock.start();
+                while (inScene(target) && clock.elapsed() < 5000) {
+                    QThread::msleep(20);
+                }
+                hold->childLeftWhileHeld = !inScene(target);
+            }
+            if (product == QLatin1String("SceneTestCam")) {
+                return std::make_unique<CountingController>();
+            }
+            return nullptr;
+        });
+    // Only the rebuild under test runs meanwhile.
+    scenes->stopRebuildThread();
+
+    std::atomic<bool> rebuildDone{false};
+    std::thread rebuild([&] {
+        manager->rebuildSceneChild(target, nullptr, false);
+        rebuildDone = true;
+    });
+    const bool reached = waitUntil([&] { return hold->held.load() || rebuildDone.load(); }, 60000);
+    std::atomic<bool> changeDone{false};
+    std::thread change([&] {
+        SCENE_CHILD_INFO info;
+        manager->getCurrentChildInfo(info);
+        info.strChildId = outside;
+        manager->changeCurrentSceneChildDevice(info);
+        changeDone = true;
+    });
+    EXPECT_TRUE(waitUntil([&] { return rebuildDone && changeDone; }, 120000));
+    rebuild.join();
+    change.join();
+    scenes->setDeviceControllerFactory([](const QString& product) -> std::unique_ptr<VexaGstDeviceController> {
+        if (product == QLatin1String("SceneTestCam")) {
+            return std::make_unique<CountingController>();
+        }
+        return nullptr;
+    });
+    ASSERT_TRUE(reached && hold->held) << "the rebuild never asked for a controller";
+    EXPECT_FALSE(hold->childLeftWhileHeld.load()) << "the change took the child out during its rebuild";
+
+    EXPECT_TRUE(waitUntil([&] { return live(outside); }, 60000));
+    EXPECT_EQ(indexOf(target), -1);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return !scenes->attachedSources().contains(target) && !scenes->createdSources().contains(target)
+                   && engineSources() == sourcesBefore;
+        },
+        60000))
+        << "attached " << mapString(scenes->attachedSources()) << "; created " << mapString(scenes->createdSources())
+        << "; engine " << engineSources() << " (before " << sourcesBefore << ")";
+}
+
 int main(int argc, char** argv)
 {
     return lumi::test::runSceneTests(argc, argv, allCameras(), 3);
