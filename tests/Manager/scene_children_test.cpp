@@ -63,6 +63,15 @@ public:
     }
 };
 
+// The factory of the camera controllers: the test cameras get a counted one, others none.
+std::unique_ptr<VexaGstDeviceController> countingController(const QString& product)
+{
+    if (product == QLatin1String("SceneTestCam")) {
+        return std::make_unique<CountingController>();
+    }
+    return nullptr;
+}
+
 GstDeviceProvider* provider()
 {
     return gst_device_provider_factory_get_by_name("lumitestcameraprovider");
@@ -239,13 +248,7 @@ protected:
     static void SetUpTestSuite()
     {
         showPreview();
-        SceneManager::singleton()->setDeviceControllerFactory(
-            [](const QString& product) -> std::unique_ptr<VexaGstDeviceController> {
-                if (product == QLatin1String("SceneTestCam")) {
-                    return std::make_unique<CountingController>();
-                }
-                return nullptr;
-            });
+        SceneManager::singleton()->setDeviceControllerFactory(countingController);
     }
 
     SceneManager* scenes = SceneManager::singleton();
@@ -313,6 +316,18 @@ protected:
             }
             return scenes->pendingGraphEvents() == 0 && still.elapsed() >= 3000;
         }, timeoutMs);
+    }
+    // A test camera that is plugged in and no child of the current scene (the last one).
+    QString cameraOutsideScene()
+    {
+        QString outside;
+        for (const char* entry : kEntries) {
+            const QString path = cameraPath(QString::fromLatin1(entry).section(QLatin1Char(':'), 0, 0));
+            if (!path.isEmpty() && indexOf(path) < 0) {
+                outside = path;
+            }
+        }
+        return outside;
     }
     // Every source the engine holds: the camera and placeholder sources and the texts.
     int engineSources()
@@ -902,13 +917,7 @@ TEST_F(SceneChildren, AStopWaitsForACameraChangeOrARebuildUnderWay)
         }
         ASSERT_TRUE(scenes->setCurrentSceneIndex(1, true));
         const QString target = idInSlot(2);
-        QString outside;
-        for (const char* entry : kEntries) {
-            const QString path = cameraPath(QString::fromLatin1(entry).section(QLatin1Char(':'), 0, 0));
-            if (!path.isEmpty() && indexOf(path) < 0) {
-                outside = path;
-            }
-        }
+        const QString outside = cameraOutsideScene();
         ASSERT_FALSE(target.isEmpty());
         ASSERT_FALSE(outside.isEmpty());
         ASSERT_TRUE(waitUntil([&] { return live(idInSlot(1)) && live(target); }, 60000));
@@ -942,10 +951,7 @@ TEST_F(SceneChildren, AStopWaitsForACameraChangeOrARebuildUnderWay)
                     hold->stopReturnedWhileHeld = hold->stopReturned.load();
                     hold->graphWhenReleased = manager->graph() != nullptr;
                 }
-                if (product == QLatin1String("SceneTestCam")) {
-                    return std::make_unique<CountingController>();
-                }
-                return nullptr;
+                return countingController(product);
             });
         // Only the operation under test rebuilds meanwhile.
         scenes->stopRebuildThread();
@@ -968,12 +974,7 @@ TEST_F(SceneChildren, AStopWaitsForACameraChangeOrARebuildUnderWay)
         if (stop.joinable()) {
             stop.join();
         }
-        scenes->setDeviceControllerFactory([](const QString& product) -> std::unique_ptr<VexaGstDeviceController> {
-            if (product == QLatin1String("SceneTestCam")) {
-                return std::make_unique<CountingController>();
-            }
-            return nullptr;
-        });
+        scenes->setDeviceControllerFactory(countingController);
         ASSERT_TRUE(hold->held.load()) << "the operation never asked for a controller";
 
         EXPECT_FALSE(hold->stopReturnedWhileHeld.load()) << "the stop returned while the operation was under way";
@@ -1016,13 +1017,7 @@ TEST_F(SceneChildren, ACameraChangeDuringARebuildOfTheChildLeavesTheReplacedCame
     }
     ASSERT_TRUE(quiet(120000)) << "attached " << mapString(scenes->attachedSources());
     const QString target = idInSlot(2);
-    QString outside;
-    for (const char* entry : kEntries) {
-        const QString path = cameraPath(QString::fromLatin1(entry).section(QLatin1Char(':'), 0, 0));
-        if (!path.isEmpty() && indexOf(path) < 0) {
-            outside = path;
-        }
-    }
+    const QString outside = cameraOutsideScene();
     ASSERT_FALSE(target.isEmpty());
     ASSERT_FALSE(outside.isEmpty());
     ASSERT_TRUE(scenes->setCurrentChildIndex(indexOf(target)));
@@ -1039,34 +1034,19 @@ TEST_F(SceneChildren, ACameraChangeDuringARebuildOfTheChildLeavesTheReplacedCame
     };
     auto hold = std::make_shared<Hold>();
     SceneManager* manager = scenes;
-    auto inScene = [manager](const QString& id) {
-        const QVector<SCENE_INFO> info = manager->getSceneInfo();
-        const int index = manager->getCurrentSceneIndex();
-        if (index < 0 || index >= info.size()) {
-            return false;
-        }
-        for (const SCENE_CHILD_INFO& c : info.at(index).childList) {
-            if (c.strChildId == id) {
-                return true;
-            }
-        }
-        return false;
-    };
+    // (Both threads that may call it have ended before the factory is replaced below.)
     scenes->setDeviceControllerFactory(
-        [hold, inScene, target](const QString& product) -> std::unique_ptr<VexaGstDeviceController> {
+        [this, hold, target](const QString& product) -> std::unique_ptr<VexaGstDeviceController> {
             if (!hold->claimed.exchange(true)) {
                 hold->held = true;
                 QElapsedTimer clock;
                 clock.start();
-                while (inScene(target) && clock.elapsed() < 5000) {
+                while (indexOf(target) >= 0 && clock.elapsed() < 5000) {
                     QThread::msleep(20);
                 }
-                hold->childLeftWhileHeld = !inScene(target);
+                hold->childLeftWhileHeld = indexOf(target) < 0;
             }
-            if (product == QLatin1String("SceneTestCam")) {
-                return std::make_unique<CountingController>();
-            }
-            return nullptr;
+            return countingController(product);
         });
     // Only the rebuild under test runs meanwhile.
     scenes->stopRebuildThread();
@@ -1088,12 +1068,7 @@ TEST_F(SceneChildren, ACameraChangeDuringARebuildOfTheChildLeavesTheReplacedCame
     EXPECT_TRUE(waitUntil([&] { return rebuildDone && changeDone; }, 120000));
     rebuild.join();
     change.join();
-    scenes->setDeviceControllerFactory([](const QString& product) -> std::unique_ptr<VexaGstDeviceController> {
-        if (product == QLatin1String("SceneTestCam")) {
-            return std::make_unique<CountingController>();
-        }
-        return nullptr;
-    });
+    scenes->setDeviceControllerFactory(countingController);
     ASSERT_TRUE(reached && hold->held) << "the rebuild never asked for a controller";
     EXPECT_FALSE(hold->childLeftWhileHeld.load()) << "the change took the child out during its rebuild";
 
