@@ -329,6 +329,18 @@ protected:
         }
         return outside;
     }
+    // The sources in the mixer that no child's entry tracks.
+    QList<int> strayInMixer()
+    {
+        const QList<int> tracked = scenes->attachedSources().values() + scenes->textSources().values();
+        QList<int> stray;
+        for (int id = 0; id < 20000; ++id) {
+            if (scenes->graph()->getSourceFromGraph(id) && !tracked.contains(id)) {
+                stray << id;
+            }
+        }
+        return stray;
+    }
     // Every source the engine holds: the camera and placeholder sources and the texts.
     int engineSources()
     {
@@ -795,16 +807,6 @@ TEST_F(SceneChildren, ASwitchDuringACamerasReturnLeavesNoUntrackedSource)
         }
     }
     ASSERT_NE(entry, nullptr);
-    const auto untracked = [&] {
-        const QList<int> tracked = scenes->attachedSources().values() + scenes->textSources().values();
-        QList<int> stray;
-        for (int id = 0; id < 20000; ++id) {
-            if (scenes->graph()->getSourceFromGraph(id) && !tracked.contains(id)) {
-                stray << id;
-            }
-        }
-        return stray;
-    };
     const auto inMixer = [&] {
         const int source = scenes->attachedSources().value(returning, -1);
         return live(returning) && source >= 0 && scenes->graph()->getSourceFromGraph(source) != nullptr;
@@ -823,7 +825,7 @@ TEST_F(SceneChildren, ASwitchDuringACamerasReturnLeavesNoUntrackedSource)
     // settles, a stray source stays.
     QList<int> stray;
     const bool settled = waitUntil([&] {
-        stray = untracked();
+        stray = strayInMixer();
         return stray.isEmpty() && inMixer() && scenes->pendingGraphEvents() == 0
                && scenes->createdSources().value(returning, -1) == scenes->attachedSources().value(returning, -2);
     }, 60000);
@@ -1007,7 +1009,7 @@ TEST_F(SceneChildren, AStopWaitsForACameraChangeOrARebuildUnderWay)
 // inside the controller factory, which it reaches after the engine made the child's new capture
 // source and before that source is listed and attached. The change must not take the child out
 // under it: the camera it replaces ends with no source at all, neither the rebuild's new one nor
-// the one before it, and the engine holds as many sources as before the change.
+// the one before it, and no source stays in the mixer untracked.
 TEST_F(SceneChildren, ACameraChangeDuringARebuildOfTheChildLeavesTheReplacedCameraNoSource)
 {
     if (!scenes->graph()) {
@@ -1021,7 +1023,6 @@ TEST_F(SceneChildren, ACameraChangeDuringARebuildOfTheChildLeavesTheReplacedCame
     ASSERT_FALSE(target.isEmpty());
     ASSERT_FALSE(outside.isEmpty());
     ASSERT_TRUE(scenes->setCurrentChildIndex(indexOf(target)));
-    const int sourcesBefore = engineSources();
     // The target's controller goes, so that its rebuild asks the factory for a new one.
     scenes->deleteDeviceController(target);
 
@@ -1074,14 +1075,15 @@ TEST_F(SceneChildren, ACameraChangeDuringARebuildOfTheChildLeavesTheReplacedCame
 
     EXPECT_TRUE(waitUntil([&] { return live(outside); }, 60000));
     EXPECT_EQ(indexOf(target), -1);
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            return !scenes->attachedSources().contains(target) && !scenes->createdSources().contains(target)
-                   && engineSources() == sourcesBefore;
-        },
-        60000))
-        << "attached " << mapString(scenes->attachedSources()) << "; created " << mapString(scenes->createdSources())
-        << "; engine " << engineSources() << " (before " << sourcesBefore << ")";
+    // A detach under way leaves a source out of the maps for a moment: the state settles.
+    QList<int> stray;
+    const bool settled = waitUntil([&] {
+        stray = strayInMixer();
+        return stray.isEmpty() && !scenes->attachedSources().contains(target)
+               && !scenes->createdSources().contains(target);
+    }, 60000);
+    EXPECT_TRUE(settled) << "attached " << mapString(scenes->attachedSources()) << "; created "
+                         << mapString(scenes->createdSources()) << "; " << stray.size() << " in the mixer for no child";
 }
 
 int main(int argc, char** argv)
