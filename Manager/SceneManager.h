@@ -496,7 +496,9 @@ private:
     std::atomic<bool> m_bIsDeletingGraph{false};
     // Held by a child's rebuild and by a change of the selected child's camera for their whole
     // run; a graph stop deletes the graph only once it holds them too (bounded), since both
-    // call into the graph and may run on a ring thread or the watcher thread.
+    // call into the graph and may run on a ring thread or the watcher thread. A camera change
+    // (until its closing scene switch) and a child's deletion hold the rebuild lock as well, so
+    // that no rebuild makes or attaches a source for a child they take out.
     std::recursive_timed_mutex m_lockRebuildSceneChild;
     std::atomic<bool> m_bIsRebuildingSceneChild{false};
     std::recursive_timed_mutex m_lockChangeChildDevice;
