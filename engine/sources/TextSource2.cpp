@@ -215,12 +215,15 @@ void TextSource2::createBuffer()
     if (size.width() <= 0 || size.height() <= 0) {
         return;
     }
-    QImage image(size, QImage::Format_RGBA8888);
-    image.fill(Qt::transparent);
-    drawText(&image);
-    const auto bytes = static_cast<gsize>(image.sizeInBytes());
-    m_imageBuffer = gst_buffer_new_allocate(nullptr, bytes, nullptr);
-    gst_buffer_fill(m_imageBuffer, 0, image.constBits(), bytes);
+    auto image = std::make_unique<QImage>(size, QImage::Format_RGBA8888);
+    image->fill(Qt::transparent);
+    drawText(image.get());
+    // The buffer's memory is the painted image itself (kept until the memory goes), not a copy
+    // of a picture of the caption's size.
+    const auto bytes = static_cast<gsize>(image->sizeInBytes());
+    uchar* bits = image->bits();
+    m_imageBuffer = gst_buffer_new_wrapped_full(static_cast<GstMemoryFlags>(0), bits, bytes, 0, bytes, image.release(),
+                                                [](gpointer painted) { delete static_cast<QImage*>(painted); });
     if (m_videoOutput == VIDEO_OUTPUT_VULKAN) {
         GstPad* pad = getMixerSinkPad();
         if (!pad) {
