@@ -35,13 +35,20 @@ public:
     }
     int frames() const { return m_frames.load(); }
     // The latest frame (RGBA, in any memory: mapping GL memory downloads it); null before the
-    // first frame or when the pad's format is not RGBA.
+    // first frame or when the pad's format is not RGBA. Waits poll this far more often than
+    // frames come: a frame already read is handed out again (the image is shared), not read
+    // and copied once more.
     QImage lastFrame()
     {
         GstBuffer* buffer = nullptr;
+        quint64 sequence = 0;
         {
             QMutexLocker locker(&m_lock);
+            if (m_last && m_imageSequence == m_sequence) {
+                return m_image;
+            }
             buffer = m_last ? gst_buffer_ref(m_last) : nullptr;
+            sequence = m_sequence;
         }
         if (!buffer) {
             return {};
@@ -62,6 +69,9 @@ public:
             gst_caps_unref(caps);
         }
         gst_buffer_unref(buffer);
+        QMutexLocker locker(&m_lock);
+        m_image = image;
+        m_imageSequence = sequence;
         return image;
     }
 
@@ -75,6 +85,7 @@ private:
             gst_buffer_unref(self->m_last);
         }
         self->m_last = gst_buffer_ref(GST_PAD_PROBE_INFO_BUFFER(info));
+        ++self->m_sequence;
         return GST_PAD_PROBE_OK;
     }
 
@@ -83,6 +94,9 @@ private:
     std::atomic<int> m_frames{0};
     QMutex m_lock;
     GstBuffer* m_last = nullptr;
+    quint64 m_sequence = 0;      // buffers taken into m_last, under m_lock
+    QImage m_image;              // the image of buffer number m_imageSequence, under m_lock
+    quint64 m_imageSequence = 0; // 0: none read yet
 };
 
 // Polls `pred` until it holds or the time-out (stretched for slow builds) passes.
