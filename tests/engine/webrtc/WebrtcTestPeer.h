@@ -20,6 +20,7 @@
 #include <gst/gst.h>
 #include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
+#include <utility>
 #include <vector>
 
 #include "VexaMqtt.h"
@@ -96,6 +97,9 @@ public:
         m_mqtt.disconnect();
         gst_element_set_state(m_pipeline, GST_STATE_NULL);
         gst_object_unref(m_pipeline);
+        if (m_lastVideo) {
+            gst_sample_unref(m_lastVideo);
+        }
     }
 
     // Every message text received, in order.
@@ -121,13 +125,39 @@ public:
 
     int videoFrames() const { return m_videoFrames.load(); }
     qint64 audioSamples() const { return m_audioSamples.load(); }
-    // The last RGB frame (width x height x 3 bytes), empty before one came.
+    // The last RGB frame (width x height x 3 bytes), empty before one came. The frames are kept
+    // as they come and unpacked only here, when a check asks for one.
     QByteArray lastFrame(int& width, int& height)
     {
-        QMutexLocker lock(&m_lock);
-        width = m_width;
-        height = m_height;
-        return m_frame;
+        GstSample* sample = nullptr;
+        {
+            QMutexLocker lock(&m_lock);
+            sample = m_lastVideo ? gst_sample_ref(m_lastVideo) : nullptr;
+        }
+        width = 0;
+        height = 0;
+        if (!sample) {
+            return {};
+        }
+        const GstStructure* s = gst_caps_get_structure(gst_sample_get_caps(sample), 0);
+        gst_structure_get_int(s, "width", &width);
+        gst_structure_get_int(s, "height", &height);
+        QByteArray frame;
+        GstMapInfo map;
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            // RGB rows are padded to 4 bytes.
+            const int stride = (width * 3 + 3) & ~3;
+            frame.reserve(width * height * 3);
+            if (height > 0 && map.size >= static_cast<gsize>(stride * (height - 1) + width * 3)) {
+                for (int y = 0; y < height; ++y) {
+                    frame.append(reinterpret_cast<const char*>(map.data) + y * stride, width * 3);
+                }
+            }
+            gst_buffer_unmap(buffer, &map);
+        }
+        gst_sample_unref(sample);
+        return frame;
     }
     // Interleaved stereo samples received so far (the first channel only), at most the last
     // `count`.
@@ -239,30 +269,13 @@ private:
     {
         auto* self = static_cast<WebrtcTestPeer*>(data);
         GstSample* sample = gst_app_sink_pull_sample(sink);
-        const GstStructure* s = gst_caps_get_structure(gst_sample_get_caps(sample), 0);
-        int width = 0;
-        int height = 0;
-        gst_structure_get_int(s, "width", &width);
-        gst_structure_get_int(s, "height", &height);
-        GstMapInfo map;
-        GstBuffer* buffer = gst_sample_get_buffer(sample);
-        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-            // RGB rows are padded to 4 bytes.
-            const int stride = (width * 3 + 3) & ~3;
-            QByteArray frame;
-            frame.reserve(width * height * 3);
-            if (height > 0 && map.size >= static_cast<gsize>(stride * (height - 1) + width * 3)) {
-                for (int y = 0; y < height; ++y) {
-                    frame.append(reinterpret_cast<const char*>(map.data) + y * stride, width * 3);
-                }
-            }
-            gst_buffer_unmap(buffer, &map);
+        {
             QMutexLocker lock(&self->m_lock);
-            self->m_frame = frame;
-            self->m_width = width;
-            self->m_height = height;
+            std::swap(self->m_lastVideo, sample);
         }
-        gst_sample_unref(sample);
+        if (sample) {
+            gst_sample_unref(sample);
+        }
         ++self->m_videoFrames;
         return GST_FLOW_OK;
     }
@@ -301,9 +314,7 @@ private:
     GstElement* m_webrtc = nullptr;
     QMutex m_lock;
     QStringList m_received;
-    QByteArray m_frame;
-    int m_width = 0;
-    int m_height = 0;
+    GstSample* m_lastVideo = nullptr; // the newest decoded frame (RGB)
     std::vector<qint16> m_samples;
     std::atomic<int> m_videoFrames{0};
     std::atomic<qint64> m_audioSamples{0};
