@@ -337,7 +337,9 @@ TEST_F(PipGraphTest, MixerChainOrderCapsAndGrid)
     OutputTap tap(graph->videoTee());
     auto frameAfterChange = [&] {
         const int frames = tap.frames();
-        waitFor([&] { return tap.frames() > frames + 3; }, 3000);
+        // The grid stage renegotiates when it switches: on a loaded machine the next frames
+        // can take seconds.
+        EXPECT_TRUE(waitFor([&] { return tap.frames() > frames + 3; }, 30000)) << "no frames after the change";
         return tap.lastFrame();
     };
     QImage grid = frameAfterChange();
