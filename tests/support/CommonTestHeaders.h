@@ -1,7 +1,7 @@
 // The outside headers most test programs read, precompiled once for all of them (see
-// lumi_add_gtest in tests/CMakeLists.txt). A program whose compile options or Qt modules differ
-// from the precompiled ones reads this file as text instead: each group is included only where
-// the program itself can see it, so that reading it costs such a program little.
+// lumi_add_gtest in tests/CMakeLists.txt): once for each kind of program (Qt widgets, Qt without
+// widgets, no Qt), as GCC uses a precompiled header only with the options it was made with. Each
+// group is included only where the program itself can see it.
 #pragma once
 
 #include <gtest/gtest.h>
