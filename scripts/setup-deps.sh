@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git
+  # the linker of the test and benchmark programs (cmake/LumiBuild.cmake)
+  lld
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool openbox x11-utils
   # the suite run beside a full CPU load (scripts/stress-test.sh)
