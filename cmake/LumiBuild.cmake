@@ -50,9 +50,9 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 # our GStreamer plug-in cannot be put into a pipeline: engine_keystone_pass_test fails.)
 add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
 
-# The test and benchmark programs (lumi_add_gtest, bench/) link with lld, which links them in a
-# fraction of GNU ld's time; they are two hundred of the build's links. The product's libraries,
-# plug-ins and programs stay on GNU ld (see above). Without lld they link with GNU ld too.
+# The test and benchmark programs (lumi_add_gtest, bench/) link with lld, in a quarter to a half
+# of GNU ld's time; they are most of the build's links. The product's libraries, plug-ins and
+# programs stay on GNU ld (see above). Without lld they link with GNU ld too.
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld LUMI_HAVE_LLD)
 set(LUMI_TEST_LINK_OPTIONS "")
