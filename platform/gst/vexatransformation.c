@@ -24,6 +24,14 @@
  * its uniforms). A camera whose warp is drawn here lets its keystone element pass frames
  * through, which saves that element's pass.
  *
+ * The region stage also takes a YUY2 picture while it draws (anything but a pass-through), and
+ * converts it to RGBA in the same pass, as glcolorconvert would have in front of it (BT.709 when
+ * the caps say so, else BT.601, studio range). It asks for YUY2 while it draws and for RGBA while
+ * it would pass its pictures through, and tells the elements in front whenever that changes, so
+ * that a colour conversion in front of it passes a camera's YUY2 picture through while the stage
+ * draws (warps, keys, crops...) and converts it again once the stage has nothing to change: the
+ * picture then crosses one full-frame pass, not two. A YUY2 picture coming in is always drawn.
+ *
  * Orientation values ("method"): 0 identity, 1 clockwise, 2 half turn, 3 counter-clockwise,
  * 4 horizontal mirror, 5 vertical mirror, and 2000 + rotation * 4 + mirror - 3 for a
  * rotation (0 to 3) followed by a mirroring of the turned picture (1 horizontal, 2 vertical,
@@ -92,11 +100,20 @@ typedef struct {
     GstStructure* given;
 } VexaGlKeystone;
 
-/* The shader variants: bit 0 the key, bit 1 the warp, bit 2 a background of one colour. */
+/* The shader variants: bit 0 the key, bit 1 the warp, bit 2 a background of one colour, bit 3
+ * a YUY2 picture converted to RGBA on the way. */
 #define SHADER_KEY 1
 #define SHADER_KEYSTONE 2
 #define SHADER_COLOUR_BACKGROUND 4
-#define SHADER_VARIANTS 8
+#define SHADER_YUY2 8
+#define SHADER_VARIANTS 16
+
+/* How a YUY2 picture's texels become RGBA: the offsets added to (Y, Cb, Cr) and the matrix
+ * (column-major) that takes the result to RGB. */
+typedef struct {
+    gfloat offset[3];
+    gfloat matrix[9];
+} VexaGlYuvConversion;
 
 typedef struct {
     /* Guarded by the object lock; the GL thread reads a copy per frame. */
@@ -118,6 +135,9 @@ typedef struct {
     gboolean same_size;
     /* No picture coming in has transparency (object lock): the background cannot show through. */
     gboolean opaque_input;
+    /* The negotiated input is YUY2, converted in the pass (object lock, with its conversion). */
+    gboolean yuy2_input;
+    VexaGlYuvConversion yuv;
 } GstVexaGLTransformationPrivate;
 
 struct _GstVexaTransformation {
@@ -144,9 +164,41 @@ static const LumiPropertyField plain_fields[] = {
     LUMI_PROPERTY_FIELD(PROP_OPAQUE_INPUT, GstVexaGLTransformationPrivate, opaque_input),
 };
 
+/* The region stage takes YUY2 as well (see converts_yuy2); what leaves is RGBA. */
+static GstStaticPadTemplate sink_template = GST_STATIC_PAD_TEMPLATE(
+    "sink", GST_PAD_SINK, GST_PAD_ALWAYS,
+    GST_STATIC_CAPS(GST_VIDEO_CAPS_MAKE_WITH_FEATURES(GST_CAPS_FEATURE_MEMORY_GL_MEMORY, "{ RGBA, YUY2 }")));
+static GstStaticPadTemplate src_template = GST_STATIC_PAD_TEMPLATE(
+    "src", GST_PAD_SRC, GST_PAD_ALWAYS,
+    GST_STATIC_CAPS(GST_VIDEO_CAPS_MAKE_WITH_FEATURES(GST_CAPS_FEATURE_MEMORY_GL_MEMORY, "RGBA")));
+
 static const gchar* fragment_declarations =
     "varying vec2 v_texcoord;\n"
     "uniform sampler2D tex;\n";
+
+/* The picture's colour at a texture point. */
+static const gchar* fragment_sample_rgba =
+    "vec4 vexa_picture(vec2 t)\n"
+    "{\n"
+    "  return texture2D(tex, t);\n"
+    "}\n";
+
+/* A YUY2 picture is one texel per pixel: luma in red, and the pair's Cb (even pixel) or Cr (odd
+ * pixel) in green, or in alpha where the texture is luminance-alpha (yuy2_chroma picks it). The
+ * luma is sampled where the point falls, the pair's chroma at the centres of its two texels. */
+static const gchar* fragment_sample_yuy2 =
+    "uniform vec2 yuy2_size;\n"
+    "uniform vec2 yuy2_chroma;\n"
+    "uniform vec3 yuv_offset;\n"
+    "uniform mat3 yuv_matrix;\n"
+    "vec4 vexa_picture(vec2 t)\n"
+    "{\n"
+    "  float cb_x = (floor(t.x * yuy2_size.x * 0.5) * 2.0 + 0.5) / yuy2_size.x;\n"
+    "  float y = texture2D(tex, t).r;\n"
+    "  float cb = dot(texture2D(tex, vec2(cb_x, t.y)).ga, yuy2_chroma);\n"
+    "  float cr = dot(texture2D(tex, vec2(cb_x + 1.0 / yuy2_size.x, t.y)).ga, yuy2_chroma);\n"
+    "  return vec4(clamp(yuv_matrix * (vec3(y, cb, cr) + yuv_offset), 0.0, 1.0), 1.0);\n"
+    "}\n";
 
 static const gchar* fragment_main_open =
     "uniform vec3 orient_u;\n"
@@ -183,7 +235,7 @@ static const gchar* fragment_main_head =
     "    gl_FragColor = bg;\n"
     "    return;\n"
     "  }\n"
-    "  vec4 c = texture2D(tex, crop.xy + q * crop.zw);\n";
+    "  vec4 c = vexa_picture(crop.xy + q * crop.zw);\n";
 
 /* With a key, the picture's colour is keyed before it is laid over the background. */
 static const gchar* fragment_key = "  c = vexa_key(c);\n";
@@ -220,6 +272,7 @@ static gboolean gst_vexa_transformation_filter(GstGLFilter* filter, GstBuffer* i
 static GstGLShader* variant_shader(GstVexaGLTransformation* self, GstGLContext* context, gint variant);
 static gboolean gst_vexa_gl_transformation_set_caps(GstBaseTransform* trans, GstCaps* incaps, GstCaps* outcaps);
 static gboolean passes_unchanged(GstBaseTransform* trans, GstVexaGLTransformationPrivate* priv);
+static gboolean converts_yuy2(GstBaseTransform* trans, GstVexaGLTransformationPrivate* priv);
 static gboolean (*parent_set_caps)(GstBaseTransform* trans, GstCaps* incaps, GstCaps* outcaps);
 
 /* --- The orientation meta ------------------------------------------------------------------ */
@@ -376,7 +429,8 @@ static void gst_vexa_gl_transformation_class_init(GstVexaGLTransformationClass* 
     gst_element_class_set_static_metadata(element_class, "OpenGL picture transformation", "Filter/Effect/Video",
                                           "Crops, turns, mirrors, zooms into and scales a picture on the GPU",
                                           "Lumiscope");
-    gst_gl_filter_add_rgba_pad_templates(filter_class);
+    gst_element_class_add_static_pad_template(element_class, &sink_template);
+    gst_element_class_add_static_pad_template(element_class, &src_template);
 
     trans_class->fixate_caps = GST_DEBUG_FUNCPTR(gst_vexa_gl_transformation_fixate_caps);
     parent_set_caps = trans_class->set_caps;
@@ -391,6 +445,31 @@ static void gst_vexa_gl_transformation_class_init(GstVexaGLTransformationClass* 
                             "OpenGL picture transformation");
 }
 
+/* The conversion glcolorconvert makes of the same picture, so that a picture converted here
+ * looks as one converted in front: BT.709 when the caps say so, else BT.601, studio range
+ * (luma 16 to 235, chroma 16 to 240 of 255). */
+static void yuv_conversion_of(const GstVideoInfo* info, VexaGlYuvConversion* yuv)
+{
+    const gboolean bt709 = gst_video_colorimetry_matches(&info->colorimetry, GST_VIDEO_COLORIMETRY_BT709);
+    gdouble kr = 0.0;
+    gdouble kb = 0.0;
+    gst_video_color_matrix_get_Kr_Kb(bt709 ? GST_VIDEO_COLOR_MATRIX_BT709 : GST_VIDEO_COLOR_MATRIX_BT601, &kr, &kb);
+    const gdouble kg = 1.0 - kr - kb;
+    const gdouble luma = 255.0 / 219.0;
+    const gdouble chroma = 255.0 / 224.0;
+    yuv->offset[0] = -16.0f / 255.0f;
+    yuv->offset[1] = yuv->offset[2] = -128.0f / 255.0f;
+    /* Column-major: the columns are what Y, Cb and Cr add to red, green and blue. */
+    const gdouble m[9] = {
+        luma, luma, luma,
+        0.0, -2.0 * kb * (1.0 - kb) / kg * chroma, 2.0 * (1.0 - kb) * chroma,
+        2.0 * (1.0 - kr) * chroma, -2.0 * kr * (1.0 - kr) / kg * chroma, 0.0,
+    };
+    for (gint i = 0; i < 9; i++) {
+        yuv->matrix[i] = (gfloat)m[i];
+    }
+}
+
 /* A stage passes pictures through while drawing would change nothing and the output keeps the
  * input's size (a size asked downstream is drawn). */
 static gboolean gst_vexa_gl_transformation_set_caps(GstBaseTransform* trans, GstCaps* incaps, GstCaps* outcaps)
@@ -401,8 +480,17 @@ static gboolean gst_vexa_gl_transformation_set_caps(GstBaseTransform* trans, Gst
     GstVideoInfo in, out;
     const gboolean same = vexa_gl_caps_keep_size(incaps, outcaps, &in, &out);
     GstVexaGLTransformationPrivate* priv = PRIV(GST_VEXA_GL_TRANSFORMATION(trans));
+    const gboolean yuy2 = GST_VIDEO_INFO_FORMAT(&in) == GST_VIDEO_FORMAT_YUY2;
+    VexaGlYuvConversion yuv;
+    if (yuy2) {
+        yuv_conversion_of(&in, &yuv);
+    }
     GST_OBJECT_LOCK(trans);
     priv->same_size = same;
+    priv->yuy2_input = yuy2;
+    if (yuy2) {
+        priv->yuv = yuv;
+    }
     const gboolean unchanged = passes_unchanged(trans, priv);
     GST_OBJECT_UNLOCK(trans);
     gst_base_transform_set_passthrough(trans, unchanged && same);
@@ -435,6 +523,7 @@ static void gst_vexa_gl_transformation_init(GstVexaGLTransformation* self)
     priv->drawn_method = DEFAULT_METHOD;
     priv->same_size = FALSE; /* until negotiated */
     priv->opaque_input = FALSE;
+    priv->yuy2_input = FALSE; /* until negotiated */
 }
 
 static void gst_vexa_transformation_init(GstVexaTransformation* self)
@@ -536,9 +625,25 @@ static gboolean keystone_from_structure(const GstStructure* structure, VexaGlKey
 /* Whether a picture drawn now would leave as it came (object lock): the orientation stage's
  * background is never seen by an upright whole picture it lays over nothing; the region
  * stage's shows through a transparent picture unless the owner says none comes. */
-static gboolean passes_unchanged(GstBaseTransform* trans, GstVexaGLTransformationPrivate* priv)
+static gboolean would_pass_unchanged(GstBaseTransform* trans, GstVexaGLTransformationPrivate* priv)
 {
     return is_identity(priv) && (GST_IS_VEXA_TRANSFORMATION(trans) || priv->opaque_input);
+}
+
+/* Whether the stage passes its pictures through (object lock): a YUY2 picture is always drawn,
+ * since what leaves is RGBA. */
+static gboolean passes_unchanged(GstBaseTransform* trans, GstVexaGLTransformationPrivate* priv)
+{
+    return would_pass_unchanged(trans, priv) && !priv->yuy2_input;
+}
+
+/* Whether the stage asks for YUY2 pictures (object lock). A region stage that draws anyway
+ * converts a camera's YUY2 picture in its own pass, so that the colour conversion in front of
+ * it (which then passes the picture through) and its own pass are one; a stage that would pass
+ * its pictures through asks for RGBA, which it can hand on as it is. */
+static gboolean converts_yuy2(GstBaseTransform* trans, GstVexaGLTransformationPrivate* priv)
+{
+    return !GST_IS_VEXA_TRANSFORMATION(trans) && !would_pass_unchanged(trans, priv);
 }
 
 static gboolean geometry_key(GstVexaGLTransformationPrivate* priv, gint* key)
@@ -573,6 +678,7 @@ static void gst_vexa_gl_transformation_set_property(GObject* object, guint prop_
     GST_OBJECT_LOCK(self);
     gint before = 0;
     geometry_key(priv, &before);
+    const gboolean converted_before = converts_yuy2(GST_BASE_TRANSFORM(self), priv);
     const gint crop_before[4] = {priv->crop_top, priv->crop_left, priv->crop_bottom, priv->crop_right};
     switch (prop_id) {
     case PROP_METHOD: {
@@ -612,7 +718,14 @@ static void gst_vexa_gl_transformation_set_property(GObject* object, guint prop_
     GstBaseTransform* trans = GST_BASE_TRANSFORM(self);
     const gboolean unchanged = passes_unchanged(trans, priv);
     const gboolean same_size = priv->same_size;
+    const gboolean convert_changed = converts_yuy2(trans, priv) != converted_before;
     GST_OBJECT_UNLOCK(self);
+
+    /* Asking for YUY2 or for RGBA again: the elements in front choose their output anew (a
+     * YUY2 picture coming in keeps the stage drawing until RGBA comes). */
+    if (convert_changed) {
+        gst_base_transform_reconfigure_sink(trans);
+    }
 
     /* A stage that would change nothing passes the picture through untouched (a camera keeps
      * its stages in its branch): it draws only once something is to be changed. Leaving the
@@ -695,13 +808,31 @@ static void gst_vexa_gl_transformation_gl_stop(GstGLBaseFilter* base)
 static GstCaps* gst_vexa_gl_transformation_transform_internal_caps(GstGLFilter* filter, GstPadDirection direction,
                                                                   GstCaps* caps, GstCaps* filter_caps)
 {
-    /* Any size on the other side: the element scales to what is negotiated. */
+    /* Any size on the other side: the element scales to what is negotiated. RGBA leaves; RGBA
+     * comes in, or YUY2 while the stage converts it. */
+    GstBaseTransform* trans = GST_BASE_TRANSFORM(filter);
+    GST_OBJECT_LOCK(filter);
+    const gboolean yuy2 = direction == GST_PAD_SRC && converts_yuy2(trans, PRIV(GST_VEXA_GL_TRANSFORMATION(filter)));
+    GST_OBJECT_UNLOCK(filter);
+    GValue formats = G_VALUE_INIT;
+    gst_value_list_init(&formats, 2);
+    GValue format = G_VALUE_INIT;
+    g_value_init(&format, G_TYPE_STRING);
+    g_value_set_static_string(&format, "RGBA");
+    gst_value_list_append_value(&formats, &format);
+    if (yuy2) {
+        g_value_set_static_string(&format, "YUY2");
+        gst_value_list_append_value(&formats, &format);
+    }
     GstCaps* result = gst_caps_copy(caps);
     for (guint i = 0; i < gst_caps_get_size(result); i++) {
         GstStructure* s = gst_caps_get_structure(result, i);
         gst_structure_set(s, "width", GST_TYPE_INT_RANGE, 1, G_MAXINT, "height", GST_TYPE_INT_RANGE, 1,
                           G_MAXINT, NULL);
+        gst_structure_set_value(s, "format", yuy2 ? &formats : &format);
     }
+    g_value_unset(&format);
+    g_value_unset(&formats);
     return result;
 }
 
@@ -768,7 +899,7 @@ static void upright_of(gint rotate, gint flip, gfloat u, gfloat v, gfloat* x, gf
     }
 }
 
-/* The pass for a set of features (SHADER_KEY, SHADER_KEYSTONE), made at its first use; one try
+/* The pass for a set of features (SHADER_KEY, SHADER_KEYSTONE, ...), made at its first use; one try
  * each: a failure is not retried every frame. */
 static GstGLShader* variant_shader(GstVexaGLTransformation* self, GstGLContext* context, gint variant)
 {
@@ -778,15 +909,16 @@ static GstGLShader* variant_shader(GstVexaGLTransformation* self, GstGLContext* 
         const gboolean keyed = (variant & SHADER_KEY) != 0;
         const gboolean warped = (variant & SHADER_KEYSTONE) != 0;
         const gboolean colour = (variant & SHADER_COLOUR_BACKGROUND) != 0;
+        const gboolean yuy2 = (variant & SHADER_YUY2) != 0;
         gchar* fragment = g_strconcat(fragment_header, colour ? VEXA_GL_BACKGROUND_COLOUR_GLSL : VEXA_GL_BACKGROUND_GLSL,
-                                      fragment_declarations,
+                                      fragment_declarations, yuy2 ? fragment_sample_yuy2 : fragment_sample_rgba,
                                       keyed ? vexa_gl_key_glsl() : "", warped ? fragment_keystone_declarations : "",
                                       fragment_main_open, warped ? fragment_keystone : fragment_no_keystone, fragment_main_head,
                                       keyed ? fragment_key : "", fragment_main_tail, NULL);
         priv->shaders[variant] = vexa_gl_shader_new(context, GST_ELEMENT(self), fragment);
         g_free(fragment);
-        GST_INFO_OBJECT(self, "pass%s%s%s %s", keyed ? " keying" : "", warped ? " warping" : "",
-                        colour ? " over a colour" : "", priv->shaders[variant] ? "ready" : "failed");
+        GST_INFO_OBJECT(self, "pass%s%s%s%s %s", yuy2 ? " converting YUY2" : "", keyed ? " keying" : "",
+                        warped ? " warping" : "", colour ? " over a colour" : "", priv->shaders[variant] ? "ready" : "failed");
     }
     return priv->shaders[variant];
 }
@@ -814,6 +946,8 @@ static gboolean render(GstGLFilter* filter, GstGLMemory* in_tex, gpointer user_d
     const VexaGlKey key = priv->key;
     VexaGlKeystone keystone = priv->keystone;
     keystone.given = NULL; /* not read here; the element's own copy may go at any time */
+    const gboolean yuy2 = priv->yuy2_input;
+    const VexaGlYuvConversion yuv = priv->yuv;
     GST_OBJECT_UNLOCK(self);
 
     gfloat x0, y0, x1, y1, x2, y2;
@@ -824,7 +958,8 @@ static gboolean render(GstGLFilter* filter, GstGLMemory* in_tex, gpointer user_d
     /* A background of one colour gets a pass without the checker and the picture: the software
      * renderer would fetch the picture's texel for every pixel whatever the background is. */
     const gint variant = (key.on ? SHADER_KEY : 0) | (keystone.on ? SHADER_KEYSTONE : 0)
-                         | (vexa_gl_background_is_colour(&priv->background) ? SHADER_COLOUR_BACKGROUND : 0);
+                         | (vexa_gl_background_is_colour(&priv->background) ? SHADER_COLOUR_BACKGROUND : 0)
+                         | (yuy2 ? SHADER_YUY2 : 0);
     GstGLShader* shader = variant_shader(self, context, variant);
     if (!shader) {
         return FALSE; /* never a keyed or warped picture shown without */
@@ -849,6 +984,13 @@ static gboolean render(GstGLFilter* filter, GstGLMemory* in_tex, gpointer user_d
     if (keystone.on) {
         gst_gl_shader_set_uniform_matrix_3fv(shader, "keystone_matrix", 1, FALSE, keystone.matrix);
         gst_gl_shader_set_uniform_4fv(shader, "keystone_rect", 1, keystone.rect);
+    }
+    if (yuy2) {
+        const gboolean luminance_alpha = in_tex->tex_format == GST_GL_LUMINANCE_ALPHA;
+        gst_gl_shader_set_uniform_2f(shader, "yuy2_size", (gfloat)data->in_w, (gfloat)data->in_h);
+        gst_gl_shader_set_uniform_2f(shader, "yuy2_chroma", luminance_alpha ? 0.0f : 1.0f, luminance_alpha ? 1.0f : 0.0f);
+        gst_gl_shader_set_uniform_3fv(shader, "yuv_offset", 1, yuv.offset);
+        gst_gl_shader_set_uniform_matrix_3fv(shader, "yuv_matrix", 1, FALSE, yuv.matrix);
     }
     vexa_gl_filter_draw(filter, shader);
     gl->ActiveTexture(GL_TEXTURE0);

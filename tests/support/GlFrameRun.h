@@ -1,6 +1,7 @@
-// One RGBA frame through a GL element (appsrc ! glupload ! element ! gldownload ! appsink) and
-// the frame it gives, read back in RGBA at the same size; empty when nothing came within a
-// minute or the element did not link.
+// One frame through a GL element (appsrc ! glupload ! [front !] element ! gldownload ! appsink)
+// and the frame it gives, read back in RGBA at the same size; empty when nothing came within a
+// minute or the elements did not link. The frame goes in as RGBA, or in another format (YUY2...)
+// with an element of the caller's in front (glcolorconvert...) or none.
 #pragma once
 
 #include <cstdint>
@@ -10,15 +11,15 @@
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 
-inline std::vector<uint8_t> runRgbaFrameThrough(GstElement* element, const std::vector<uint8_t>& pixels, int width,
-                                                int height)
+inline std::vector<uint8_t> runFrameThrough(GstElement* element, const std::vector<uint8_t>& pixels, const char* format,
+                                            int width, int height, GstElement* front = nullptr)
 {
     GstElement* pipeline = gst_pipeline_new(nullptr);
     GstElement* src = gst_element_factory_make("appsrc", nullptr);
     GstElement* upload = gst_element_factory_make("glupload", nullptr);
     GstElement* download = gst_element_factory_make("gldownload", nullptr);
     GstElement* sink = gst_element_factory_make("appsink", nullptr);
-    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGBA", "width", G_TYPE_INT, width,
+    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, format, "width", G_TYPE_INT, width,
                                         "height", G_TYPE_INT, height, "framerate", GST_TYPE_FRACTION, 30, 1, nullptr);
     g_object_set(src, "caps", caps, "format", GST_FORMAT_TIME, nullptr);
     GstCaps* out = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGBA", "width", G_TYPE_INT, width,
@@ -27,8 +28,13 @@ inline std::vector<uint8_t> runRgbaFrameThrough(GstElement* element, const std::
     gst_caps_unref(caps);
     gst_caps_unref(out);
     gst_bin_add_many(GST_BIN(pipeline), src, upload, element, download, sink, nullptr);
+    if (front) {
+        gst_bin_add(GST_BIN(pipeline), front);
+    }
     std::vector<uint8_t> result;
-    if (!gst_element_link_many(src, upload, element, download, sink, nullptr)) {
+    const bool linked = front ? gst_element_link_many(src, upload, front, element, download, sink, nullptr)
+                              : gst_element_link_many(src, upload, element, download, sink, nullptr);
+    if (!linked) {
         gst_object_unref(pipeline);
         return result;
     }
@@ -50,4 +56,10 @@ inline std::vector<uint8_t> runRgbaFrameThrough(GstElement* element, const std::
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
     return result;
+}
+
+inline std::vector<uint8_t> runRgbaFrameThrough(GstElement* element, const std::vector<uint8_t>& pixels, int width,
+                                                int height)
+{
+    return runFrameThrough(element, pixels, "RGBA", width, height);
 }

@@ -2,16 +2,25 @@
 // uniforms: a frame whose red and green grow with x and y goes through
 // vexagltransformation with a "keystone" setting, and every pixel is compared
 // with the inverse perspective matrix applied here in double precision (OpenGL
-// under xvfb-run).
+// under xvfb-run). A camera's YUY2 picture is converted in the same pass: the result is compared
+// with the picture converted by glcolorconvert in front, and the stage asks for YUY2 only while
+// it draws (a running stream switched back and forth).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <gst/base/gstbasetransform.h>
+#include <gst/video/video.h>
 
 #include "EngineTestSupport.h"
 #include "GlFrameRun.h"
+#include "TestTimeScale.h"
 
 namespace {
 
@@ -168,4 +177,213 @@ TEST(KeystonePass, EveryPixelShowsTheCanvasPointTheMatrixSendsItTo)
         }
     }
     gst_object_unref(transformation);
+}
+
+namespace {
+
+// Luma 16 + 3x + y, chroma changing gently across the picture (Cb down the rows, Cr along them):
+// YUY2 bytes Y0 Cb Y1 Cr for each pair of pixels.
+std::vector<uint8_t> yuy2Gradient()
+{
+    std::vector<uint8_t> frame(kSide * kSide * 2);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            uint8_t* px = &frame[2 * (y * kSide + x)];
+            px[0] = static_cast<uint8_t>(16 + 3 * x + y);
+            px[1] = static_cast<uint8_t>(x % 2 == 0 ? 90 + y : 100 + x / 2);
+        }
+    }
+    return frame;
+}
+
+// A pixel of the YUY2 picture in RGBA by BT.601 in studio range (the picture is small, so its
+// caps take BT.601), worked out here in double precision.
+void bt601(const std::vector<uint8_t>& yuy2, int x, int y, double rgb[3])
+{
+    const uint8_t* pair = &yuy2[2 * (y * kSide + (x & ~1))];
+    const double luma = (yuy2[2 * (y * kSide + x)] - 16.0) * 255.0 / 219.0;
+    const double cb = (pair[1] - 128.0) * 255.0 / 224.0;
+    const double cr = (pair[3] - 128.0) * 255.0 / 224.0;
+    const double kr = 0.299;
+    const double kb = 0.114;
+    const double kg = 1.0 - kr - kb;
+    rgb[0] = luma + 2.0 * (1.0 - kr) * cr;
+    rgb[1] = luma - 2.0 * kb * (1.0 - kb) / kg * cb - 2.0 * kr * (1.0 - kr) / kg * cr;
+    rgb[2] = luma + 2.0 * (1.0 - kb) * cb;
+}
+
+// Polls `pred` until it holds or the time-out (stretched for slow builds) passes.
+template <typename Pred>
+bool waitFor(Pred pred, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(lumi::test::scaledMs(timeoutMs));
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+GstPadProbeReturn countFrame(GstPad*, GstPadProbeInfo*, gpointer counter)
+{
+    ++*static_cast<std::atomic<int>*>(counter);
+    return GST_PAD_PROBE_OK;
+}
+
+} // namespace
+
+// The stage converts a YUY2 picture in its own pass as glcolorconvert converts it in front of
+// the stage, whatever the pass draws: every pixel of the two results agrees, and the upright
+// picture matches the conversion worked out here.
+TEST(KeystonePass, AYuy2PictureIsConvertedInThePassAsInFrontOfIt)
+{
+    lumi::test::ensureEngine();
+    const std::vector<uint8_t> in = yuy2Gradient();
+    GstStructure* warp = uniforms(kWarps[0]);
+    const struct {
+        const char* name;
+        bool warped;
+        float scale;
+    } cases[] = {{"upright", false, 1.0F}, {"warped", true, 1.0F}, {"zoomed in", false, 1.6F}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> outs[2];
+        for (int converted = 0; converted < 2; ++converted) {
+            GstElement* transformation = gst_element_factory_make("vexagltransformation", nullptr);
+            ASSERT_NE(transformation, nullptr);
+            g_object_set(transformation, "scale-x", c.scale, "scale-y", c.scale, "keystone", c.warped ? warp : nullptr,
+                         nullptr);
+            // In front: glcolorconvert to RGBA, or nothing (the stage takes the YUY2 picture).
+            GstElement* front = nullptr;
+            if (converted) {
+                GstElement* convert = gst_element_factory_make("glcolorconvert", nullptr);
+                GstElement* rgba = gst_element_factory_make("capsfilter", nullptr);
+                GstCaps* caps = gst_caps_from_string("video/x-raw(memory:GLMemory), format=RGBA");
+                g_object_set(rgba, "caps", caps, nullptr);
+                gst_caps_unref(caps);
+                front = gst_bin_new(nullptr);
+                gst_bin_add_many(GST_BIN(front), convert, rgba, nullptr);
+                ASSERT_TRUE(gst_element_link(convert, rgba));
+                GstPad* sink = gst_element_get_static_pad(convert, "sink");
+                GstPad* src = gst_element_get_static_pad(rgba, "src");
+                gst_element_add_pad(front, gst_ghost_pad_new("sink", sink));
+                gst_element_add_pad(front, gst_ghost_pad_new("src", src));
+                gst_object_unref(sink);
+                gst_object_unref(src);
+            }
+            outs[converted] = runFrameThrough(transformation, in, "YUY2", kSide, kSide, front);
+            ASSERT_EQ(outs[converted].size(), size_t(kSide * kSide * 4)) << (converted ? "converted in front" : "in the pass");
+        }
+        int largest = 0;
+        for (size_t i = 0; i < outs[0].size(); ++i) {
+            largest = std::max(largest, std::abs(int(outs[0][i]) - int(outs[1][i])));
+            EXPECT_NEAR(outs[0][i], outs[1][i], 4) << "pixel " << (i / 4) % kSide << "," << i / 4 / kSide << " channel " << i % 4;
+        }
+        RecordProperty(std::string("largest difference ") + c.name, largest);
+        // The picture is there: its red spans most of the gradient.
+        int low = 255;
+        int high = 0;
+        for (size_t i = 0; i < outs[0].size(); i += 4) {
+            low = std::min<int>(low, outs[0][i]);
+            high = std::max<int>(high, outs[0][i]);
+        }
+        EXPECT_GT(high - low, 100);
+        if (!c.warped && c.scale == 1.0F) {
+            for (int y = 0; y < kSide; ++y) {
+                for (int x = 0; x < kSide; ++x) {
+                    double rgb[3];
+                    bt601(in, x, y, rgb);
+                    const uint8_t* px = &outs[0][4 * (y * kSide + x)];
+                    for (int k = 0; k < 3; ++k) {
+                        EXPECT_NEAR(px[k], std::clamp(rgb[k], 0.0, 255.0), 2.5) << x << "," << y << " channel " << k;
+                    }
+                    EXPECT_EQ(px[3], 255);
+                }
+            }
+        }
+    }
+    gst_structure_free(warp);
+}
+
+// The stage behind a colour conversion that may hand on YUY2 or RGBA: it takes RGBA and passes it
+// through while it has nothing to change, takes YUY2 (the conversion in front passing the picture
+// through) while it warps, and comes back to RGBA and the pass-through once the warp is off,
+// the stream going on throughout.
+TEST(KeystonePass, TheStageAsksForYuy2OnlyWhileItDraws)
+{
+    lumi::test::ensureEngine();
+    GstElement* pipeline = gst_parse_launch(
+        "appsrc name=src is-live=true do-timestamp=true format=time "
+        "caps=video/x-raw,format=YUY2,width=64,height=64,framerate=30/1 ! glupload ! glcolorconvert name=convert ! "
+        "video/x-raw(memory:GLMemory),format={RGBA,YUY2} ! vexagltransformation name=stage opaque-input=true ! "
+        "gldownload ! video/x-raw,format=RGBA ! fakesink name=sink sync=false",
+        nullptr);
+    ASSERT_NE(pipeline, nullptr);
+    GstElement* src = gst_bin_get_by_name(GST_BIN(pipeline), "src");
+    GstElement* stage = gst_bin_get_by_name(GST_BIN(pipeline), "stage");
+    GstElement* convert = gst_bin_get_by_name(GST_BIN(pipeline), "convert");
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+    std::atomic<int> frames{0};
+    GstPad* sinkPad = gst_element_get_static_pad(sink, "sink");
+    gst_pad_add_probe(sinkPad, GST_PAD_PROBE_TYPE_BUFFER, countFrame, &frames, nullptr);
+    gst_object_unref(sinkPad);
+    ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    const std::vector<uint8_t> picture = yuy2Gradient();
+    std::atomic<bool> pushing{true};
+    std::thread feeder([&] {
+        while (pushing) {
+            gst_app_src_push_buffer(GST_APP_SRC(src), gst_buffer_new_memdup(picture.data(), picture.size()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const auto inputFormat = [&] {
+        GstPad* pad = gst_element_get_static_pad(stage, "sink");
+        GstCaps* caps = gst_pad_get_current_caps(pad);
+        gst_object_unref(pad);
+        std::string format;
+        if (caps) {
+            const gchar* name = gst_structure_get_string(gst_caps_get_structure(caps, 0), "format");
+            format = name ? name : "";
+            gst_caps_unref(caps);
+        }
+        return format;
+    };
+    const auto passes = [](GstElement* e) { return gst_base_transform_is_passthrough(GST_BASE_TRANSFORM(e)) != FALSE; };
+    GstStructure* warp = uniforms(kWarps[0]);
+    const struct {
+        const char* name;
+        bool warped;
+        const char* format; // what reaches the stage
+        bool stagePasses;
+        bool conversionPasses;
+    } phases[] = {
+        {"at rest", false, "RGBA", true, false},
+        {"warping", true, "YUY2", false, true},
+        {"at rest again", false, "RGBA", true, false},
+        {"warping again", true, "YUY2", false, true},
+    };
+    for (const auto& phase : phases) {
+        SCOPED_TRACE(phase.name);
+        g_object_set(stage, "keystone", phase.warped ? warp : nullptr, nullptr);
+        EXPECT_TRUE(waitFor(
+            [&] {
+                return inputFormat() == phase.format && passes(stage) == phase.stagePasses
+                       && passes(convert) == phase.conversionPasses;
+            },
+            30000))
+            << "the stage takes " << inputFormat() << (passes(stage) ? ", passing through" : ", drawing")
+            << "; the conversion " << (passes(convert) ? "passes through" : "converts");
+        const int before = frames;
+        EXPECT_TRUE(waitFor([&] { return frames > before + 5; }, 30000));
+    }
+    pushing = false;
+    feeder.join();
+    gst_structure_free(warp);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    for (GstElement* e : {src, stage, convert, sink}) {
+        gst_object_unref(e);
+    }
+    gst_object_unref(pipeline);
 }
