@@ -272,6 +272,11 @@ public:
     // whole, unscaled, upright picture then passes it undrawn. Called as placeChromaKey is and
     // when a background removal stage is made, before it is linked.
     void updateTransformationInput();
+    // What the upload hands on: RGBA, or a YUY2 camera's picture as it is for the transformation
+    // stage to convert in the pass it draws anyway (the stage asks for YUY2 only while it draws).
+    // RGBA only while body detection reads the upload's output. Called when the transformation
+    // stage is made and when body detection goes on or off.
+    void updateUploadFormat();
     void setBeautyfaceElement(GstElement* element) override;
     // Where the perspective keystone warp is drawn: in the transformation pass when the camera has
     // one (OpenGL) and the keystone element is the keystone shader right behind it (that element

@@ -669,6 +669,44 @@ void VideoCaptureSource::updateTransformationInput()
     g_object_set(f.transformation, "opaque-input", opaque ? TRUE : FALSE, nullptr);
 }
 
+// The upload's colour conversion (glcolorconvert, then the upload's format filter) converts a
+// camera's YUY2 picture to RGBA in a full pass of its own. A transformation stage that draws
+// (a warp, a key, a region) makes another full pass, and converts the picture there when it
+// gets YUY2: the upload's filter then lets YUY2 through as well, and the conversion in front
+// passes the picture on untouched while the stage asks for YUY2. Body detection reads RGBA
+// at the upload's output, so while it is on the filter asks for RGBA only.
+void VideoCaptureSource::updateUploadFormat()
+{
+    VideoCaptureSourceFeatures& f = *m_features;
+    GstElement* upload = getUpload();
+    if (!upload || !GST_IS_BIN(upload) || !f.transformation || f.transformationOutput != VIDEO_OUTPUT_OPENGL) {
+        return;
+    }
+    const auto ghost = GstRef<GstPad>::adopt(gst_element_get_static_pad(upload, "src"));
+    const auto target = GstRef<GstPad>::adopt(ghost && GST_IS_GHOST_PAD(ghost.get())
+                                                  ? gst_ghost_pad_get_target(GST_GHOST_PAD(ghost.get()))
+                                                  : nullptr);
+    const auto filter = GstRef<GstElement>::adopt(target ? gst_pad_get_parent_element(target.get()) : nullptr);
+    GstElementFactory* factory = filter ? gst_element_get_factory(filter.get()) : nullptr;
+    if (!factory || !g_str_equal(GST_OBJECT_NAME(factory), "capsfilter")) {
+        return;
+    }
+    // The deinterlacing bin of the analog card hands on NV12, whatever the card delivers.
+    const bool yuy2 = getSourceInfo().getVideoFormat() == VIDEO_FORMAT_YUY2 && !m_deinterlaceBin && !f.bodyEnabled;
+    const char* caps = yuy2 ? "video/x-raw(memory:GLMemory), format=(string){ RGBA, YUY2 }"
+                            : "video/x-raw(memory:GLMemory), format=(string)RGBA";
+    GstCaps* current = nullptr;
+    g_object_get(filter.get(), "caps", &current, nullptr);
+    GstCaps* wanted = gst_caps_from_string(caps);
+    if (!current || !gst_caps_is_equal(current, wanted)) {
+        g_object_set(filter.get(), "caps", wanted, nullptr);
+    }
+    gst_caps_unref(wanted);
+    if (current) {
+        gst_caps_unref(current);
+    }
+}
+
 void VideoCaptureSource::setKeystone(GstElement* element)
 {
     Source::setKeystone(element);
@@ -824,6 +862,7 @@ GstElement* VideoCaptureSource::createTransformation(VIDEO_OUTPUT output)
     updateBackground();
     placeChromaKey();
     placeKeystone();
+    updateUploadFormat();
     return bin;
 }
 
@@ -920,6 +959,7 @@ bool VideoCaptureSource::enableBodyDetect(bool enable, int interval)
     if (!enable) {
         f.bodyInterval = interval;
         stopBodyDetection(f);
+        updateUploadFormat();
         return true;
     }
     if (f.bodyEnabled && f.tapPad) {
@@ -940,6 +980,8 @@ bool VideoCaptureSource::enableBodyDetect(bool enable, int interval)
     }
     f.bodyInterval = interval;
     f.bodyEnabled = true;
+    // The tap reads RGBA (frames in YUY2 until the upload has switched are left out).
+    updateUploadFormat();
     f.lastSampleTime = nowMs();
     f.tapPad = GstRef<GstPad>::adopt(gst_element_get_static_pad(m_bodyDetectElement, "src"));
     if (f.tapPad) {

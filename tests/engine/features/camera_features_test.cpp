@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <atomic>
 #include <functional>
+#include <string>
 #include <thread>
 #include <QFile>
 #include <QImage>
@@ -373,17 +374,33 @@ TEST_F(FeatureTest, RegionStageOfACameraDrawsOnlyWhatItChanges)
     zoomed.width = kSheetWidth / 2;
     zoomed.height = kSheetHeight / 2;
     enum Change { None, Zoom, Whole, RemovalOn, RemovalOff };
+    // What reaches the stage: the camera's YUY2 picture while the stage draws it anyway (it is
+    // converted in that pass, the upload's conversion passing it through), else RGBA (the chroma-
+    // key stage in front takes and gives RGBA only).
+    const auto inputFormat = [](GstElement* stage) {
+        std::string format;
+        if (GstPad* pad = gst_element_get_static_pad(stage, "sink")) {
+            if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
+                const gchar* name = gst_structure_get_string(gst_caps_get_structure(caps, 0), "format");
+                format = name ? name : "";
+                gst_caps_unref(caps);
+            }
+            gst_object_unref(pad);
+        }
+        return format;
+    };
     const struct {
         const char* name;
         Change change;
         bool opaque;
         bool passes;
+        const char* format;
     } phases[] = {
-        {"at rest", None, true, true},
-        {"zoomed in", Zoom, true, false},
-        {"whole again", Whole, true, true},
-        {"background removal on", RemovalOn, false, false},
-        {"background removal off", RemovalOff, true, true},
+        {"at rest", None, true, true, "RGBA"},
+        {"zoomed in", Zoom, true, false, "YUY2"},
+        {"whole again", Whole, true, true, "RGBA"},
+        {"background removal on", RemovalOn, false, false, "RGBA"},
+        {"background removal off", RemovalOff, true, true, "RGBA"},
     };
     for (const auto& phase : phases) {
         SCOPED_TRACE(phase.name);
@@ -395,7 +412,10 @@ TEST_F(FeatureTest, RegionStageOfACameraDrawsOnlyWhatItChanges)
         case None: break;
         }
         EXPECT_EQ(opaqueInput(stage), phase.opaque);
-        EXPECT_EQ(passes(stage), phase.passes);
+        // A YUY2 picture is drawn until the RGBA one asked for comes, so the pass-through may
+        // follow a frame or two later.
+        EXPECT_TRUE(waitFor([&] { return passes(stage) == phase.passes && inputFormat(stage) == phase.format; }, 30000))
+            << "the stage " << (passes(stage) ? "passes through" : "draws") << " and takes " << inputFormat(stage);
         const int before = tap.frames();
         EXPECT_TRUE(waitFor([&] { return tap.frames() > before + 3; }, 30000));
     }
