@@ -2,9 +2,12 @@
 //
 //   plain:     a 1920x1080 YUY2 test camera in the picture-in-picture graph (1920x1080,
 //              OpenGL, preview off), created as the application creates its cameras: with the
-//              transformation stage (the region pass on the GPU) in its branch
+//              transformation stage (the region pass on the GPU) in its branch; the upload's
+//              colour conversion makes the frame RGBA, the transformation passes it through
 //   keystone:  the same camera with perspective keystone correction on (a tilted quadrilateral;
-//              warped in the transformation pass, the keystone element passing frames through)
+//              warped in the transformation pass, the keystone element passing frames through;
+//              the pass takes the camera's YUY2 frame and converts it on the way, the upload's
+//              colour conversion passing it through: one full-frame pass, as plain has)
 //   chromakey: the same camera with chroma-key background removal on (keyed in the
 //              transformation pass, the chroma-key stage passing frames through)
 //   keyown:    the same, with the chroma-key stage keying in a pass of its own, as the branch
@@ -20,7 +23,9 @@
 // and the spread (minimum, maximum) are printed, with each stage's median over the plain one,
 // the frames counted (leaving the mixer, leaving the camera, reaching the mixer) and the share
 // of the camera's frames that reach the mixer ("kept"); for the segmentation kinds also the share
-// of the frames entering the removal stage that leave it.
+// of the frames entering the removal stage that leave it. What the transformation pass takes
+// (YUY2 or RGBA) and whether it draws is printed for each configuration, at the end of its
+// last measured window.
 //
 // Like with like: the mixer sends its frames at its rate whatever reaches it, while the camera's
 // branch drops frames (a leaky queue) when it falls behind, so a configuration that drops more
@@ -106,6 +111,28 @@ std::atomic<int> g_mixedFrames{0};
 // Frames into and out of the removal stage itself (the segmentation kinds).
 std::atomic<int> g_stageIn{0};
 std::atomic<int> g_stageOut{0};
+
+// What the transformation pass takes and whether it draws ("YUY2, drawn"), or "-" without one.
+QByteArray transformationInput(GstElement* pipeline)
+{
+    GstElement* transformation = findElement(pipeline, "vexagltransformation");
+    if (!transformation) {
+        return QByteArrayLiteral("-");
+    }
+    QByteArray text("?");
+    GstPad* pad = gst_element_get_static_pad(transformation, "sink");
+    if (GstCaps* caps = pad ? gst_pad_get_current_caps(pad) : nullptr) {
+        const gchar* format = gst_structure_get_string(gst_caps_get_structure(caps, 0), "format");
+        text = format ? QByteArray(format) : QByteArrayLiteral("?");
+        gst_caps_unref(caps);
+    }
+    if (pad) {
+        gst_object_unref(pad);
+    }
+    text += gst_base_transform_is_passthrough(GST_BASE_TRANSFORM(transformation)) ? ", passed through" : ", drawn";
+    gst_object_unref(transformation);
+    return text;
+}
 
 GstPadProbeReturn countFrame(GstPad*, GstPadProbeInfo*, gpointer counter)
 {
@@ -291,6 +318,7 @@ int main(int argc, char** argv)
     QVector<double> delivered[kConfigs]; // per cent of the frames the camera's rate promises in the window
     QVector<double> counted[kConfigs][3]; // frames leaving the mixer, leaving the camera, reaching the mixer
     QVector<double> passed[kConfigs];
+    QByteArray input[kConfigs]; // what the transformation pass took at the end of the last window
     for (int round = 0; round < rounds; ++round) {
         for (int k = 0; k < chosen.size(); ++k) {
             const Config config = chosen.at((round + k) % chosen.size());
@@ -318,6 +346,7 @@ int main(int argc, char** argv)
             const int cameraFrames = g_cameraFrames.load() - cameraStart;
             const int mixedFrames = g_mixedFrames.load() - mixedStart;
             const double cpu = cpuMs() - cpuStart;
+            input[config] = transformationInput(graph.pipeline());
             const int intoStage = g_stageIn.load() - stageInStart;
             const int outOfStage = g_stageOut.load() - stageOutStart;
             if (round >= kWarmUp && frames > 0) {
@@ -373,6 +402,7 @@ int main(int argc, char** argv)
                     kNames[c], median(counted[c][0]), median(counted[c][1]), median(delivered[c]), median(counted[c][2]),
                     dropped ? "  -- frames dropped: not comparable" : "",
                     heldBack ? "  -- camera held back: not comparable" : "");
+        std::printf("  %-10s the transformation pass takes %s\n", kNames[c], input[c].constData());
         if (!passed[c].isEmpty()) {
             // Frames the removal stage passed on of those it received: below 100 % it dropped some.
             std::printf("  %-10s the removal stage passed on %5.1f%% of its frames (spread %5.1f .. %5.1f)\n", kNames[c],
