@@ -274,8 +274,8 @@ public:
     void updateTransformationInput();
     // What the upload hands on: RGBA, or a YUY2 camera's picture as it is for the transformation
     // stage to convert in the pass it draws anyway (the stage asks for YUY2 only while it draws).
-    // RGBA only while body detection reads the upload's output. Called when the transformation
-    // stage is made and when body detection goes on or off.
+    // RGBA only while body detection reads the upload's output or a stage sits (or is to come)
+    // between the upload and the transformation stage. Called whenever one of these changes.
     void updateUploadFormat();
     void setBeautyfaceElement(GstElement* element) override;
     // Where the perspective keystone warp is drawn: in the transformation pass when the camera has
@@ -362,6 +362,8 @@ protected:
     static GstPadProbeReturn endOfStreamProbe(GstPad* pad, GstPadProbeInfo* info, void* source);
     static GstPadProbeReturn fullToLimitedProbe(GstPad* pad, GstPadProbeInfo* info, void* source);
     static GstPadProbeReturn snapshotProbe(GstPad* pad, GstPadProbeInfo* info, void* source);
+    // Until the upload's output `pad` no longer carries YUY2, while frames flow (at most a second).
+    void waitForRgbaUpload(GstPad* pad);
 
     // The plane layout of the I420 frames, taken from the first frame with video meta.
     struct PlaneLayout {

@@ -6,6 +6,7 @@
 //   body detect element "src" pad --probe (one sample per interval)--> pending sample
 //   worker: pending sample -> [download] -> packed 24-bit frame -> detector -> takeBodyDetection
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
 #include <cstring>
@@ -47,6 +48,7 @@ void VideoCaptureSource::enableFaceDetetection(bool enable)
 {
     m_features->faceDetectionEnabled = enable;
     updateFaceLandmarkDetection();
+    updateUploadFormat();
 }
 
 bool VideoCaptureSource::isEnableFaceDetection() const
@@ -172,6 +174,7 @@ QString VideoCaptureSource::getResourceFolder() const
 void VideoCaptureSource::enableBeautyFaceFeature(bool enable)
 {
     m_features->beautyFaceFeature = enable;
+    updateUploadFormat();
 }
 
 bool VideoCaptureSource::isEnableBeautyFaceFeature() const
@@ -188,6 +191,7 @@ void VideoCaptureSource::enableBeautyFace(bool enable, const VexaGstBeautyFacePa
 {
     m_features->beautyFaceEnabled = enable;
     m_features->beautyParam.reset(param ? new VexaGstBeautyFaceParam(*param) : nullptr);
+    updateUploadFormat();
 }
 
 bool VideoCaptureSource::isEnableBeautyFace() const
@@ -236,6 +240,7 @@ void VideoCaptureSource::enableFaceEffect(bool enable)
 {
     m_features->faceEffectEnabled = enable;
     updateFaceLandmarkDetection();
+    updateUploadFormat();
 }
 
 bool VideoCaptureSource::isEnableFaceEffect() const
@@ -382,6 +387,7 @@ bool VideoCaptureSource::enableAvatarEffect(bool enable)
     if (!enable && m_beautyFaceElement) {
         g_object_set(m_beautyFaceElement, "use-custom-background-color", FALSE, nullptr);
     }
+    updateUploadFormat();
     return true;
 }
 
@@ -546,6 +552,7 @@ bool VideoCaptureSource::enableRemoveBackground(const Medora::VexaGstBgRemovalBa
     delete f.removalParam;
     f.removalParam = copy;
     f.removalEnabled = true;
+    updateUploadFormat();
     if (f.removal) {
         const bool applied = f.removal->updateParam(copy);
         placeChromaKey();
@@ -620,12 +627,14 @@ void VideoCaptureSource::destroyRemoveBg()
 {
     m_features->removal.reset();
     placeChromaKey();
+    updateUploadFormat();
 }
 
 void VideoCaptureSource::setBeautyfaceElement(GstElement* element)
 {
     Source::setBeautyfaceElement(element);
     placeChromaKey();
+    updateUploadFormat();
 }
 
 // The chroma key costs a whole pass over the frame of its own; the transformation pass draws
@@ -674,7 +683,11 @@ void VideoCaptureSource::updateTransformationInput()
 // (a warp, a key, a region) makes another full pass, and converts the picture there when it
 // gets YUY2: the upload's filter then lets YUY2 through as well, and the conversion in front
 // passes the picture on untouched while the stage asks for YUY2. Body detection reads RGBA
-// at the upload's output, so while it is on the filter asks for RGBA only.
+// at the upload's output, so while it is on the filter asks for RGBA only, and so do the stages
+// that come between the upload and the transformation stage (background removal, the face
+// effect element): while one is there or asked for. A stage is linked in behind the upload with
+// the picture the upload gave last, so before it comes the upload has to give RGBA again: asked
+// for one, this waits (a frame, at most a second) until the upload's output is RGBA.
 void VideoCaptureSource::updateUploadFormat()
 {
     VideoCaptureSourceFeatures& f = *m_features;
@@ -692,7 +705,9 @@ void VideoCaptureSource::updateUploadFormat()
         return;
     }
     // The deinterlacing bin of the analog card hands on NV12, whatever the card delivers.
-    const bool yuy2 = getSourceInfo().getVideoFormat() == VIDEO_FORMAT_YUY2 && !m_deinterlaceBin && !f.bodyEnabled;
+    const bool stageInFront = f.removalEnabled || f.removal || needBeautyface() || getBeautyfaceElement();
+    const bool yuy2 = getSourceInfo().getVideoFormat() == VIDEO_FORMAT_YUY2 && !m_deinterlaceBin && !f.bodyEnabled
+                      && !stageInFront;
     const char* caps = yuy2 ? "video/x-raw(memory:GLMemory), format=(string){ RGBA, YUY2 }"
                             : "video/x-raw(memory:GLMemory), format=(string)RGBA";
     GstCaps* current = nullptr;
@@ -704,6 +719,27 @@ void VideoCaptureSource::updateUploadFormat()
     gst_caps_unref(wanted);
     if (current) {
         gst_caps_unref(current);
+    }
+    if (!yuy2) {
+        waitForRgbaUpload(ghost.get());
+    }
+}
+
+void VideoCaptureSource::waitForRgbaUpload(GstPad* pad)
+{
+    const auto yuy2Out = [pad] {
+        GstCaps* caps = gst_pad_get_current_caps(pad);
+        const gchar* format = caps ? gst_structure_get_string(gst_caps_get_structure(caps, 0), "format") : nullptr;
+        const bool yuy2 = format && g_str_equal(format, "YUY2");
+        if (caps) {
+            gst_caps_unref(caps);
+        }
+        return yuy2;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (yuy2Out() && GST_STATE(m_pipeline) == GST_STATE_PLAYING && waited.elapsed() < 1000) {
+        QThread::msleep(5);
     }
 }
 

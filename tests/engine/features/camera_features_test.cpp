@@ -401,6 +401,11 @@ TEST_F(FeatureTest, RegionStageOfACameraDrawsOnlyWhatItChanges)
         {"whole again", Whole, true, true, "RGBA"},
         {"background removal on", RemovalOn, false, false, "RGBA"},
         {"background removal off", RemovalOff, true, true, "RGBA"},
+        // A stage coming in front while the stage takes YUY2: the upload gives RGBA again first,
+        // and the pictures go on.
+        {"zoomed in again", Zoom, true, false, "YUY2"},
+        {"background removal on while zoomed", RemovalOn, false, false, "RGBA"},
+        {"background removal off while zoomed", RemovalOff, true, false, "YUY2"},
     };
     for (const auto& phase : phases) {
         SCOPED_TRACE(phase.name);
