@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include <gst/app/gstappsink.h>
@@ -31,11 +32,27 @@ inline std::vector<uint8_t> runFrameThrough(GstElement* element, const std::vect
     if (front) {
         gst_bin_add(GST_BIN(pipeline), front);
     }
+    // The caller may run its element through another pipeline next: it leaves this one before the
+    // pipeline is let go, since a streaming or GL thread can hold the pipeline a moment longer.
+    const auto release = [&] {
+        for (GstElement* own : {element, front}) {
+            if (own) {
+                gst_object_ref(own);
+                gst_bin_remove(GST_BIN(pipeline), own);
+            }
+        }
+        gst_object_unref(pipeline);
+        for (GstElement* own : {element, front}) {
+            if (own) {
+                gst_object_unref(own);
+            }
+        }
+    };
     std::vector<uint8_t> result;
     const bool linked = front ? gst_element_link_many(src, upload, front, element, download, sink, nullptr)
                               : gst_element_link_many(src, upload, element, download, sink, nullptr);
     if (!linked) {
-        gst_object_unref(pipeline);
+        release();
         return result;
     }
     GstBuffer* frame = gst_buffer_new_memdup(pixels.data(), pixels.size());
@@ -54,7 +71,7 @@ inline std::vector<uint8_t> runFrameThrough(GstElement* element, const std::vect
         gst_sample_unref(sample);
     }
     gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
+    release();
     return result;
 }
 
