@@ -177,10 +177,18 @@ function(lumi_precompile_targets)
       endif()
     endforeach()
   endif()
-  # Not the program's own libraries (functionwidget, uicontroller, manager, app_core, util):
-  # GCC's precompiled header of their Qt headers came out different in every build folder, so
-  # the compiler cache, which hashes it, missed every one of their files in another folder's
-  # build (a build of a fresh clone beside a developer's own took half of its compiles anew).
+  # The program's own libraries, each from its own header (their sets of Qt modules, and so of
+  # definitions, differ).
+  set(qt_widgets <QWidget> <QDialog> <QLabel> <QPushButton> <QEvent> <QResizeEvent>
+    <QStyledItemDelegate> <QPainter> <QFontMetrics> <QApplication> <QButtonGroup> <QVBoxLayout>
+    <QHBoxLayout> <QRadioButton> <QComboBox> <QPointer> <QUrl> <QCoreApplication>)
+  set(qt_program <QStandardPaths> <QMutexLocker> <QCoreApplication> <QUrl> <QSettings>)
+  foreach(target lumiscope_functionwidget lumiscope_uicontroller lumiscope_app_core)
+    lumi_precompile(${target} <gst/gst.h> ${qt_core} ${qt_gui} ${qt_widgets} ${std})
+  endforeach()
+  foreach(target lumiscope_manager lumiscope_util)
+    lumi_precompile(${target} <gst/gst.h> ${qt_core} ${qt_gui} ${qt_program} ${std})
+  endforeach()
   lumi_precompile(lensctl_objects <QString> <QStringList> ${std})
   lumi_precompile(facesight <dlib/image_processing.h>
     <dlib/image_processing/frontal_face_detector.h> <opencv2/core.hpp> <opencv2/dnn.hpp>
