@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The test command: installs, builds and runs every test. Exits non-zero on any failure.
 # LUMI_JOBS sets the build's parallel jobs (default: the number of cores), LUMI_TEST_JOBS the
-# test programs run at once (default: two more than the cores: most programs spend much of their
-# time waiting for real-time media; a heavy renderer counts as two); arguments go to ctest
+# shares of the machine the test programs take at once (default: two per core and four more: a
+# program takes two, as many as two more programs than cores at once, since most spend much of
+# their time waiting for real-time media; one that mostly waits takes one, a heavy renderer four:
+# tests/CMakeLists.txt); arguments go to ctest
 # (e.g. -R name, -L gl).
 # LUMI_SKIP_BUILD=1 runs the tests of the build that is there.
 set -euo pipefail
@@ -17,7 +19,7 @@ echo "test.sh: set-up and build took $((started - build_started)) s"
 status=0
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-ctest --output-on-failure --parallel "${LUMI_TEST_JOBS:-$(($(nproc) + 2))}" "$@" 2>&1 | tee "$log" || status=$?
+ctest --output-on-failure --parallel "${LUMI_TEST_JOBS:-$((2 * $(nproc) + 4))}" "$@" 2>&1 | tee "$log" || status=$?
 echo "test.sh: the tests took $(($(date +%s) - started)) s; the ten slowest programs (time, CPU time):"
 # (sed, not head, takes the first ten: head ends early, and sort, still writing, would end on a
 # broken pipe, which pipefail turns into the script's status.)
