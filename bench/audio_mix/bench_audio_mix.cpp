@@ -35,6 +35,7 @@
 
 #include "BenchEnvironment.h"
 #include "CpuClock.h"
+#include "GstLaunch.h"
 #include "MicrophonePath.h"
 #include "PulseAudioServer.h"
 #include "VexaGstDeviceMonitor.h"
@@ -42,6 +43,8 @@
 #include "VexaGstStreamCore.h"
 
 namespace {
+
+using lumi::benchenv::loadAverages;
 
 using lumi::bench::cpuSeconds;
 
@@ -157,15 +160,12 @@ Cost runGraph(int seconds)
 Cost runPeer(int seconds)
 {
     Cost cost;
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch("audiomixer name=m latency=30000000 ! audio/x-raw,format=S16LE ! audioconvert ! "
-                                            "audio/x-raw,rate=48000,channels=2 ! identity name=out ! fakesink sync=false "
-                                            "audiotestsrc is-live=true wave=silence ! "
-                                            "audio/x-raw,format=S16LE,rate=48000,channels=2 ! m.",
-                                            &error);
+    GstElement* pipeline = lumi::bench::launchPipeline(
+        "audiomixer name=m latency=30000000 ! audio/x-raw,format=S16LE ! audioconvert ! "
+        "audio/x-raw,rate=48000,channels=2 ! identity name=out ! fakesink sync=false "
+        "audiotestsrc is-live=true wave=silence ! audio/x-raw,format=S16LE,rate=48000,channels=2 ! m.",
+        "peer pipeline");
     if (!pipeline) {
-        std::fprintf(stderr, "peer pipeline: %s\n", error ? error->message : "?");
-        g_clear_error(&error);
         return cost;
     }
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
@@ -190,6 +190,7 @@ Cost runPeer(int seconds)
                                                    "slave-method=re-timestamp ! "
                                                    "audio/x-raw,format=S16LE,rate=48000,channels=2 ! level post-messages=true")
                                         .arg(QString::fromLatin1(sink));
+        GError* error = nullptr;
         GstElement* branch = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
         if (!branch) {
             std::fprintf(stderr, "peer branch: %s\n", error ? error->message : "?");
@@ -222,14 +223,6 @@ Cost runPeer(int seconds)
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
     return cost;
-}
-
-std::string loadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
 }
 
 struct Series {
@@ -289,7 +282,7 @@ int main(int argc, char** argv)
     }
     QThread::sleep(1);
 
-    std::printf("load average at the start: %s\n", loadAverage().c_str());
+    std::printf("load average at the start: %s\n", loadAverages().c_str());
     Series peer;
     Series graph;
     Series graphBase;
@@ -316,7 +309,7 @@ int main(int argc, char** argv)
         peerBase.values.push_back(p.base);
         std::printf("round %d (%s first): graph %.5f - %.5f = %.5f, peer %.5f - %.5f = %.5f, load %s\n", round + 1,
                     peerFirst ? "peer" : "graph", g.full, g.base, g.full - g.base, p.full, p.base, p.full - p.base,
-                    loadAverage().c_str());
+                    loadAverages().c_str());
         std::fflush(stdout);
     }
     tones.terminate();
@@ -330,6 +323,6 @@ int main(int argc, char** argv)
     print("peer, silence only", peerBase);
     print("graph, no microphone", graphBase);
     const double ratio = peer.median() > 0 ? graph.median() / peer.median() : 0.0;
-    std::printf("graph / peer: %.2f (target <= 1.20); load average at the end: %s\n", ratio, loadAverage().c_str());
+    std::printf("graph / peer: %.2f (target <= 1.20); load average at the end: %s\n", ratio, loadAverages().c_str());
     return 0;
 }

@@ -37,18 +37,13 @@
 #include <thread>
 #include <vector>
 
+#include "BenchEnvironment.h"
 #include "MedianRange.h"
 #include "websocketmanager.h"
 
 namespace {
 
-std::string loadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
+using lumi::benchenv::loadAverages;
 
 // A client on its own thread: sends one request and waits (without the main thread) for its
 // reply; the wait in ms, or a negative value when none came within 10 s.
@@ -135,7 +130,7 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const std::string loadBefore = loadAverage();
+    const std::string loadBefore = loadAverages();
 
     WebsocketManager server(0);
     if (!server.isListening()) {
@@ -197,6 +192,6 @@ int main(int argc, char** argv)
                 o.median, percentile99(ours), o.low, o.high);
     std::printf("peer  getProfileList (main thread):     median %7.2f ms, 99th percentile %7.2f ms, range %.2f-%.2f ms\n",
                 p.median, percentile99(peer), p.low, p.high);
-    std::printf("load average: %s at the start, %s at the end\n", loadBefore.c_str(), loadAverage().c_str());
+    std::printf("load average: %s at the start, %s at the end\n", loadBefore.c_str(), loadAverages().c_str());
     return 0;
 }

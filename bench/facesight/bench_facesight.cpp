@@ -123,21 +123,23 @@ int main(int argc, char** argv) {
     int detectFaces = 0, peerFaces = 0;
     for (int k = 0; k < frames; ++k) {
         const cv::Mat& f = sequence[k + 2];
+        const auto timeDetect = [&] {
+            const auto t = Clock::now();
+            detectFaces += detectFrame(f);
+            detectMs.push_back(ms(t));
+        };
+        const auto timePeer = [&] {
+            const auto t = Clock::now();
+            peerFaces += peerFrame(f);
+            peerMs.push_back(ms(t));
+        };
         // Alternate which side goes first.
         if (k % 2 == 0) {
-            auto t = Clock::now();
-            detectFaces += detectFrame(f);
-            detectMs.push_back(ms(t));
-            t = Clock::now();
-            peerFaces += peerFrame(f);
-            peerMs.push_back(ms(t));
+            timeDetect();
+            timePeer();
         } else {
-            auto t = Clock::now();
-            peerFaces += peerFrame(f);
-            peerMs.push_back(ms(t));
-            t = Clock::now();
-            detectFaces += detectFrame(f);
-            detectMs.push_back(ms(t));
+            timePeer();
+            timeDetect();
         }
         auto t = Clock::now();
         trackFrame(f);

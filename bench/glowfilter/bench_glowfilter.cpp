@@ -23,10 +23,11 @@
 // floor's (the target; under the software renderer the CPU time is the cost that counts, the
 // wall time hides the renderer's threads).
 #include "BenchEnvironment.h"
+#include "GlowTestSupport.h"
+#include "MedianRange.h"
 
 #include <gst/check/gstharness.h>
 #include <gst/gst.h>
-#include <png.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -43,50 +44,33 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
-bool writeFrame(const std::string& path, int size, unsigned char r, unsigned char g, unsigned char b)
+// A square sticker frame of one colour: opaque inside a centred disc, clear around it.
+glowtest::Picture stickerFrame(int size, glowtest::Rgba colour)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<unsigned char> row(size_t(size) * 4);
+    glowtest::Picture frame = glowtest::Picture::filled(size, size, {colour.r, colour.g, colour.b, 0});
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            const bool inside = (x - size / 2) * (x - size / 2) + (y - size / 2) * (y - size / 2) < size * size / 5;
-            row[size_t(x) * 4 + 0] = r;
-            row[size_t(x) * 4 + 1] = g;
-            row[size_t(x) * 4 + 2] = b;
-            row[size_t(x) * 4 + 3] = inside ? 255 : 0;
+            if ((x - size / 2) * (x - size / 2) + (y - size / 2) * (y - size / 2) < size * size / 5) {
+                frame.set(x, y, {colour.r, colour.g, colour.b, 255});
+            }
         }
-        png_write_row(png, row.data());
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return true;
+    return frame;
 }
 
 // A three-frame animated sticker assembled by apngasm; empty when that fails.
 std::string makeSticker(const std::string& folder)
 {
-    if (!writeFrame(folder + "/s0.png", 256, 250, 30, 30) || !writeFrame(folder + "/s1.png", 256, 30, 250, 30)
-        || !writeFrame(folder + "/s2.png", 256, 30, 30, 250)) {
-        return "";
+    const glowtest::Rgba colours[] = {{250, 30, 30, 255}, {30, 250, 30, 255}, {30, 30, 250, 255}};
+    std::vector<std::string> frames;
+    for (const glowtest::Rgba& colour : colours) {
+        frames.push_back(folder + "/s" + std::to_string(frames.size()) + ".png");
+        if (!glowtest::writePng(frames.back(), stickerFrame(256, colour))) {
+            return "";
+        }
     }
     const std::string out = folder + "/sticker.png";
-    const std::string command = "apngasm '" + out + "' '" + folder + "/s0.png' 1 10 >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0 ? out : "";
+    return glowtest::assembleApng(out, frames) ? out : "";
 }
 
 GstBuffer* makeInput()
@@ -206,18 +190,6 @@ Run runOnce(const std::string& description, const std::string& outFormat, const 
     return run;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
-}
-
-double spread(const std::vector<double>& v)
-{
-    return v.empty() ? 0 : *std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end());
-}
-
 std::string loadAverage()
 {
     char text[128] = "unknown\n";
@@ -291,15 +263,15 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    const double floorWall = median(sides[0].wall), floorCpu = median(sides[0].cpu);
+    const double floorWall = medianOf(sides[0].wall), floorCpu = medianOf(sides[0].cpu);
     for (const Side& side : sides) {
         std::printf("%-8s wall median %8.3f ms/frame spread %7.3f ratio to floor %5.2f | CPU median %8.3f spread "
                     "%7.3f ratio %5.2f\n",
-                    side.name, median(side.wall), spread(side.wall), median(side.wall) / floorWall, median(side.cpu),
-                    spread(side.cpu), median(side.cpu) / floorCpu);
+                    side.name, medianOf(side.wall), spreadOf(side.wall), medianOf(side.wall) / floorWall,
+                    medianOf(side.cpu), spreadOf(side.cpu), medianOf(side.cpu) / floorCpu);
     }
     std::printf("load average %s", loadAverage().c_str());
-    const double beautyRatio = median(sides[3].wall) / floorWall, beautyCpuRatio = median(sides[3].cpu) / floorCpu;
+    const double beautyRatio = medianOf(sides[3].wall) / floorWall, beautyCpuRatio = medianOf(sides[3].cpu) / floorCpu;
     std::printf("beauty ratio %.2f wall, %.2f CPU (target at most 2.0)\n", beautyRatio, beautyCpuRatio);
     return beautyRatio <= 2.0 && beautyCpuRatio <= 2.0 ? 0 : 1;
 }

@@ -29,6 +29,7 @@
 
 #include "BenchEnvironment.h"
 #include "CpuClock.h"
+#include "GstLaunch.h"
 #include "VexaGstPipGraph.h"
 #include "VexaGstStreamCore.h"
 
@@ -150,11 +151,8 @@ bool runPeer(int seconds, Result& result)
                            .arg(i + 1);
         description += QStringLiteral(" ");
     }
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
+    GstElement* pipeline = lumi::bench::launchPipeline(description.toUtf8().constData(), "peer pipeline");
     if (!pipeline) {
-        std::fprintf(stderr, "peer pipeline: %s\n", error ? error->message : "?");
-        g_clear_error(&error);
         return false;
     }
     GstElement* mixer = gst_bin_get_by_name(GST_BIN(pipeline), "m");

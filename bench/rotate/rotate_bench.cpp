@@ -48,6 +48,7 @@
 #include <gst/video/videooverlay.h>
 
 #include "BenchEnvironment.h"
+#include "GstLaunch.h"
 #include "MedianRange.h"
 
 namespace {
@@ -508,16 +509,13 @@ bool runPipeline(Display* display, int cycles, Samples& samples)
     XStoreName(display, window, "bench_rotate pipeline");
     XMapRaised(display, window);
     XSync(display, False);
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(
+    GstElement* pipeline = lumi::bench::launchPipeline(
         "glvideomixer name=m background=black sink_0::xpos=0 sink_0::ypos=0 sink_0::width=1920 sink_0::height=1080 "
         "! video/x-raw(memory:GLMemory),width=1920,height=1080,framerate=30/1 ! glimagesink name=sink sync=false "
         "lumitestcamerasrc device-index=1000 ! image/jpeg,width=1280,height=720,framerate=30/1 ! jpegdec "
         "! queue leaky=downstream max-size-buffers=2 ! glupload ! glcolorconvert ! glvideoflip name=flip method=0 ! m.",
-        &error);
+        "bench_rotate: the pipeline was not built");
     if (!pipeline) {
-        std::fprintf(stderr, "bench_rotate: the pipeline was not built: %s\n", error ? error->message : "?");
-        g_clear_error(&error);
         XDestroyWindow(display, window);
         return false;
     }

@@ -15,6 +15,7 @@
 // (X damage), while ximagesrc without damage reads every picture whole.
 #include "BenchEnvironment.h"
 #include "CpuClock.h"
+#include "MedianRange.h"
 
 #include <gst/gst.h>
 #include <sys/resource.h>
@@ -88,13 +89,6 @@ double runOnce(const std::string& description, int seconds, int* framesOut)
     return counted > 0 ? cpu * 1000.0 / counted : -1;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -131,12 +125,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "a side delivered no frames\n");
         return 2;
     }
-    const auto spread = [](const std::vector<double>& v) {
-        return *std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end());
-    };
-    const double ratio = median(oursMs) / median(peerMs);
-    std::printf("screengrab  median %.3f ms/frame  spread %.3f\n", median(oursMs), spread(oursMs));
-    std::printf("ximagesrc   median %.3f ms/frame  spread %.3f\n", median(peerMs), spread(peerMs));
+    const double ratio = medianOf(oursMs) / medianOf(peerMs);
+    std::printf("screengrab  median %.3f ms/frame  spread %.3f\n", medianOf(oursMs), spreadOf(oursMs));
+    std::printf("ximagesrc   median %.3f ms/frame  spread %.3f\n", medianOf(peerMs), spreadOf(peerMs));
     std::printf("ratio %.2f (target at most 1.2)\n", ratio);
     return ratio <= 1.2 ? 0 : 1;
 }

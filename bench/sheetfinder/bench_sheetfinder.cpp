@@ -36,7 +36,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Quad = std::array<cv::Point2d, 4>;
+using Quad = lumitest::Outline;
+using lumitest::outlineError;
 
 // The textbook document finder.
 bool plainPipeline(const cv::Mat& bgr, Quad& quad)
@@ -97,21 +98,6 @@ bool freshHandle(const cv::Mat& bgr, Quad& quad)
     const bool found = readCorners(handle, quad);
     vexaDeleteSheetfinderDetector(handle);
     return found;
-}
-
-double outlineError(const Quad& found, const Quad& drawn)
-{
-    double best = 1e300;
-    for (int start = 0; start < 4; ++start)
-        for (int direction : {1, -1}) {
-            double worst = 0.0;
-            for (int i = 0; i < 4; ++i) {
-                const int j = ((start + direction * i) % 4 + 4) % 4;
-                worst = std::max(worst, cv::norm(found[static_cast<std::size_t>(i)] - drawn[static_cast<std::size_t>(j)]));
-            }
-            best = std::min(best, worst);
-        }
-    return best;
 }
 
 struct Side

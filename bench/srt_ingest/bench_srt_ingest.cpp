@@ -39,6 +39,7 @@
 #include <unistd.h>
 
 #include "EncodedOutputBench.h"
+#include "GstLaunch.h"
 #include "MediaSource.h"
 #include "PulseAudioServer.h"
 #include "VexaGstPipGraph.h"
@@ -286,11 +287,8 @@ bool runPeer(int seconds, Result& result)
             .arg(port)
             .arg(kLatencyMs)
             .toUtf8();
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(description.constData(), &error);
+    GstElement* pipeline = lumi::bench::launchPipeline(description.constData(), "peer pipeline");
     if (!pipeline) {
-        std::fprintf(stderr, "peer pipeline: %s\n", error ? error->message : "?");
-        g_clear_error(&error);
         return false;
     }
     gst_element_set_state(pipeline, GST_STATE_PLAYING);

@@ -68,6 +68,7 @@
 
 #include "VexaGstEncodingProfile.h"
 #include "EncodedOutputBench.h"
+#include "GstLaunch.h"
 #include "VexaGstEncoder.h"
 #include "MedianRange.h"
 #include "VexaGstPipGraph.h"
@@ -144,11 +145,8 @@ public:
                                   " ! flvdemux name=d d.video ! queue ! h264parse ! avdec_h264 thread-type=slice ! "
                                   "video/x-raw,format=I420 ! fakesink name=end sync=false async=false "
                                   "d.audio ! queue ! fakesink sync=false async=false"; // an unlinked track stops the demuxer
-        GError* error = nullptr;
-        m_pipeline = gst_parse_launch(launch.constData(), &error);
+        m_pipeline = lumi::bench::launchPipeline(launch.constData(), "receiver");
         if (!m_pipeline) {
-            fprintf(stderr, "receiver: %s\n", error ? error->message : "?");
-            g_clear_error(&error);
             return;
         }
         GstElement* end = gst_bin_get_by_name(GST_BIN(m_pipeline), "end");

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <system_error>
@@ -210,6 +211,15 @@ inline double loadAverage()
         std::fclose(f);
     }
     return one;
+}
+
+// The one-, five- and fifteen-minute load averages as the system writes them ("0.52 0.48 0.40").
+inline std::string loadAverages()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
 }
 
 } // namespace lumi::benchenv

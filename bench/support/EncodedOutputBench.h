@@ -7,6 +7,7 @@
 
 #include "BenchEnvironment.h"
 #include "CpuClock.h"
+#include "GstLaunch.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -288,11 +289,8 @@ inline GraphRun runGraph(int seconds, const std::function<int(BenchGraph&, int)>
 inline Sample runPipeline(const char* description, const char* counted, int seconds, int* totalFrames = nullptr,
                           const std::function<void(GstElement*)>& afterMeasure = {})
 {
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(description, &error);
+    GstElement* pipeline = lumi::bench::launchPipeline(description, "peer pipeline");
     if (!pipeline) {
-        fprintf(stderr, "peer pipeline: %s\n", error ? error->message : "?");
-        g_clear_error(&error);
         return {};
     }
     GstElement* element = gst_bin_get_by_name(GST_BIN(pipeline), counted);

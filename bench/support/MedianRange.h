@@ -17,6 +17,21 @@ inline Stats statsOf(std::vector<double> v)
     return {n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.front(), v.back()};
 }
 
+// The median alone, and the spread (highest less lowest); both 0 without samples.
+inline double medianOf(const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : statsOf(v).median;
+}
+
+inline double spreadOf(const std::vector<double>& v)
+{
+    if (v.empty()) {
+        return 0.0;
+    }
+    const Stats s = statsOf(v);
+    return s.high - s.low;
+}
+
 // The summary of an encoded-output benchmark: the graph's and the peer's CPU milliseconds per
 // frame (median and range) and the ratio of the medians, whose target is at most 1.1.
 inline void printPerFrameSummary(const char* graphLabel, const std::vector<double>& graphMs,

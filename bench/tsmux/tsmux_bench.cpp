@@ -54,6 +54,7 @@ extern "C" {
 #include <gst/gst.h>
 
 #include "es_streams.h"
+#include "GstLaunch.h"
 #include "ts_checker.h"
 #include "tsforge.h"
 
@@ -330,17 +331,14 @@ struct GstSide : Side {
     }
     bool Prepare() override
     {
-        GError* error = nullptr;
-        pipeline = gst_parse_launch(
+        pipeline = lumi::bench::launchPipeline(
             "appsrc name=v format=time max-bytes=0 block=false "
             "caps=video/x-h264,stream-format=byte-stream,alignment=au,width=1920,height=1080,framerate=30/1 "
             "! mpegtsmux name=m ! appsink name=out sync=false async=false "
             "appsrc name=a format=time max-bytes=0 block=false "
             "caps=audio/mpeg,mpegversion=4,framed=true,stream-format=adts,rate=48000,channels=2 ! m.",
-            &error);
+            "mpegtsmux pipeline");
         if (!pipeline) {
-            std::fprintf(stderr, "mpegtsmux pipeline: %s\n", error ? error->message : "?");
-            g_clear_error(&error);
             return false;
         }
         vsrc = gst_bin_get_by_name(GST_BIN(pipeline), "v");

@@ -31,10 +31,12 @@
 #include <vector>
 
 #include "AudioDeviceEngine.h"
+#include "DeviceLookup.h"
 #include "FakeAudioBackend.h"
 #include "sonicfx/NoiseSuppression.h"
 
 using namespace coreaudio;
+using lumi::test::deviceWithUid;
 using lumi::test::FakeAudioBackend;
 using voxbridge::AudioDevice;
 using voxbridge::AudioDeviceEngine;
@@ -71,21 +73,6 @@ std::vector<float> makeInput()
         }
     }
     return v;
-}
-
-AudioObjectID idFor(const std::string& uid)
-{
-    const AudioObjectPropertyAddress devices{kAudioHardwarePropertyDevices, kAudioObjectPropertyScopeGlobal, 0};
-    UInt32 size = 0;
-    AudioObjectGetPropertyDataSize(kAudioObjectSystemObject, &devices, 0, nullptr, &size);
-    std::vector<AudioObjectID> ids(size / sizeof(AudioObjectID));
-    AudioObjectGetPropertyData(kAudioObjectSystemObject, &devices, 0, nullptr, &size, ids.data());
-    for (AudioObjectID id : ids) {
-        if (AudioDevice(AudioDevice::DEVICE_TYPE_OUTPUT, id).getDeviceUID() == uid) {
-            return id;
-        }
-    }
-    return 0;
 }
 
 // The engine's capture thread: CPU seconds per second of audio, one value per round.
@@ -382,24 +369,16 @@ int main(int argc, char** argv)
     }
     auto fake = std::make_shared<FakeAudioBackend>();
     installAudioBackend(fake);
-    BackendDevice mic;
-    mic.uid = "bench-mic";
-    mic.modelUid = "bench:3d71:0001";
-    mic.name = "Bench microphone";
-    mic.transport = kAudioDeviceTransportTypeUSB;
-    mic.input = FakeAudioBackend::side(kRate, kChannels);
-    fake->addDevice(mic);
-    BackendDevice virtualMic;
-    virtualMic.uid = "bench-virtual";
-    virtualMic.modelUid = "bench-virtual-model";
-    virtualMic.name = "Bench virtual microphone";
-    virtualMic.transport = kAudioDeviceTransportTypeVirtual;
-    virtualMic.output = FakeAudioBackend::side(kRate, kChannels);
-    fake->addDevice(virtualMic);
+    // A microphone (input only) and the virtual microphone (output only): uid, model, name,
+    // transport, input, output.
+    const BackendStream stream = FakeAudioBackend::side(kRate, kChannels);
+    fake->addDevice({"bench-mic", "bench:3d71:0001", "Bench microphone", kAudioDeviceTransportTypeUSB, stream, {}});
+    fake->addDevice({"bench-virtual", "bench-virtual-model", "Bench virtual microphone",
+                     kAudioDeviceTransportTypeVirtual, {}, stream});
 
     const std::vector<float> input = makeInput();
-    AudioDeviceEngine engine(AudioDevice(AudioDevice::DEVICE_TYPE_INPUT, idFor("bench-mic")),
-                             AudioDevice(AudioDevice::DEVICE_TYPE_OUTPUT, idFor("bench-virtual")));
+    AudioDeviceEngine engine(AudioDevice(AudioDevice::DEVICE_TYPE_INPUT, deviceWithUid("bench-mic")),
+                             AudioDevice(AudioDevice::DEVICE_TYPE_OUTPUT, deviceWithUid("bench-virtual")));
 
     // --- CPU
     fake->setPaced(false);

@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "EncodedOutputBench.h"
+#include "GstLaunch.h"
 #include "MedianRange.h"
 #include "MosquittoBroker.h"
 #include "MicrophonePath.h"
@@ -205,11 +206,6 @@ private:
     std::mutex m_lock;
     std::vector<double> m_delays;
 };
-
-double medianOf(const std::vector<double>& values)
-{
-    return values.empty() ? 0.0 : statsOf(values).median;
-}
 
 struct Result {
     double cpu = 0.0;
@@ -411,19 +407,16 @@ class PlainCall {
 public:
     PlainCall() : m_receiver(m_stamper)
     {
-        GError* error = nullptr;
-        m_pipeline = gst_parse_launch("videotestsrc is-live=true name=pattern ! "
-                                      "video/x-raw,format=I420,width=1280,height=720,framerate=30/1 ! "
-                                      "x264enc tune=zerolatency key-int-max=30 ! "
-                                      "video/x-h264,width=1280,height=720,framerate=30/1 ! tee name=vt ! "
-                                      "fakesink async=false "
-                                      "audiotestsrc is-live=true wave=sine freq=440 volume=0.3 ! "
-                                      "audio/x-raw,format=S16LE,rate=48000,channels=2 ! tee name=at ! "
-                                      "fakesink async=false",
-                                      &error);
+        m_pipeline = lumi::bench::launchPipeline("videotestsrc is-live=true name=pattern ! "
+                                                 "video/x-raw,format=I420,width=1280,height=720,framerate=30/1 ! "
+                                                 "x264enc tune=zerolatency key-int-max=30 ! "
+                                                 "video/x-h264,width=1280,height=720,framerate=30/1 ! tee name=vt ! "
+                                                 "fakesink async=false "
+                                                 "audiotestsrc is-live=true wave=sine freq=440 volume=0.3 ! "
+                                                 "audio/x-raw,format=S16LE,rate=48000,channels=2 ! tee name=at ! "
+                                                 "fakesink async=false",
+                                                 "peer pipeline");
         if (!m_pipeline) {
-            fprintf(stderr, "peer pipeline: %s\n", error ? error->message : "?");
-            g_clear_error(&error);
             return;
         }
         GstElement* pattern = gst_bin_get_by_name(GST_BIN(m_pipeline), "pattern");

@@ -134,28 +134,25 @@ static void gst_ftl_sink_finalize(GObject* object)
     G_OBJECT_CLASS(gst_ftl_sink_parent_class)->finalize(object);
 }
 
+/* A string property that must not be NULL: NULL is refused with a warning and the default kept. */
+static void gst_ftl_sink_set_string(GstFtlSink* self, gchar** field, const GValue* value, const char* name,
+                                    const char* fallback)
+{
+    g_free(*field);
+    if (!g_value_get_string(value)) {
+        GST_WARNING_OBJECT(self, "%s property can not be NULL", name);
+        *field = g_strdup(fallback);
+    } else {
+        *field = g_value_dup_string(value);
+    }
+}
+
 static void gst_ftl_sink_set_property(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
 {
     GstFtlSink* self = GST_FTL_SINK(object);
     switch (id) {
-    case PROP_SERVER:
-        g_free(self->server);
-        if (!g_value_get_string(value)) {
-            GST_WARNING_OBJECT(self, "server property can not be NULL");
-            self->server = g_strdup("auto");
-        } else {
-            self->server = g_value_dup_string(value);
-        }
-        break;
-    case PROP_STREAMKEY:
-        g_free(self->streamkey);
-        if (!g_value_get_string(value)) {
-            GST_WARNING_OBJECT(self, "stream_key property can not be NULL");
-            self->streamkey = g_strdup("");
-        } else {
-            self->streamkey = g_value_dup_string(value);
-        }
-        break;
+    case PROP_SERVER: gst_ftl_sink_set_string(self, &self->server, value, "server", "auto"); break;
+    case PROP_STREAMKEY: gst_ftl_sink_set_string(self, &self->streamkey, value, "stream_key", ""); break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
     }
 }

@@ -21,19 +21,26 @@ namespace glowfilter {
     "#else\nprecision mediump float;\n#endif\n"                                                \
     "#endif\n"
 
-inline const char* beautyUniformsSource()
+// The input picture and its size in pixels, which every beauty program reads.
+inline const char* sizedInputSource()
 {
     return R"(varying vec2 v_texcoord;
 uniform sampler2D tex;
 uniform float width;
 uniform float height;
-uniform float sigmaD;
+)";
+}
+
+inline const char* beautyUniformsSource()
+{
+    static const std::string source = std::string(sizedInputSource()) + R"(uniform float sigmaD;
 uniform float skinalpha;
 uniform vec2 leftContourPoints[8];
 uniform vec2 rightContourPoints[8];
 uniform float deltaArray[8];
 uniform int arraySize;
 )";
+    return source.c_str();
 }
 
 inline const char* warpSource()
@@ -268,11 +275,8 @@ void main()
 // (29 reads instead of 34; same sums).
 inline const char* beautyNeighbourhoodSource()
 {
-    static const std::string source = std::string(GLOW_PRECISION) + R"(varying vec2 v_texcoord;
-uniform sampler2D tex;
-uniform float width;
-uniform float height;
-)" + skinSource() + ringSource() + R"(
+    static const std::string source
+        = std::string(GLOW_PRECISION) + sizedInputSource() + skinSource() + ringSource() + R"(
 void main()
 {
     vec2 p = v_texcoord;
@@ -302,11 +306,7 @@ void main()
 // where a chain of "or" over texture reads became branches around each read.
 inline const char* beautyEdgeSource()
 {
-    static const std::string source = std::string(GLOW_PRECISION) + R"(varying vec2 v_texcoord;
-uniform sampler2D tex;
-uniform float width;
-uniform float height;
-
+    static const std::string source = std::string(GLOW_PRECISION) + sizedInputSource() + R"(
 float skinAt(vec2 p, vec2 s, float i, float j)
 {
     return texture2D(tex, p + vec2(i, j) * 20.0 * s).r;

@@ -2,6 +2,7 @@
 
 #include "CaptureSession.h"
 #include "LensctlCommon.h"
+#include "SharedInstance.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,16 +20,6 @@
 namespace lensctl {
 namespace {
 
-std::mutex& sharedMutex()
-{
-    static std::mutex m;
-    return m;
-}
-std::shared_ptr<MacAudioMgr>& sharedSlot()
-{
-    static std::shared_ptr<MacAudioMgr> instance;
-    return instance;
-}
 std::atomic<int>& playbackDelay()
 {
     static std::atomic<int> ms{2000};
@@ -47,22 +38,16 @@ bool isPrivateFolder(const QByteArray& path)
 
 std::shared_ptr<MacAudioMgr> MacAudioMgr::sharedInstance()
 {
-    std::lock_guard<std::mutex> lock(sharedMutex());
-    if (!sharedSlot()) {
+    return SharedInstance<MacAudioMgr>::get([] {
         std::shared_ptr<MacAudioMgr> manager(new MacAudioMgr);
         manager->initPrivate();
-        sharedSlot() = manager;
-    }
-    return sharedSlot();
+        return manager;
+    });
 }
 
 void MacAudioMgr::destroyShared()
 {
-    std::shared_ptr<MacAudioMgr> old;
-    {
-        std::lock_guard<std::mutex> lock(sharedMutex());
-        old.swap(sharedSlot());
-    }
+    SharedInstance<MacAudioMgr>::swap();
 }
 
 void MacAudioMgr::setPlaybackDelayMs(int ms)

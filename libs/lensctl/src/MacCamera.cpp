@@ -1,6 +1,7 @@
 #include "MacCamera.h"
 
 #include "LensctlCommon.h"
+#include "SharedInstance.h"
 
 #include <QStringList>
 
@@ -152,37 +153,18 @@ bool MacCamera::getAutoFocus()
 
 // ---------------------------------------------------------------------------------------
 
-namespace {
-std::mutex& sharedMutex()
-{
-    static std::mutex m;
-    return m;
-}
-std::shared_ptr<MacCameraManager>& sharedSlot()
-{
-    static std::shared_ptr<MacCameraManager> instance;
-    return instance;
-}
-}  // namespace
-
 std::shared_ptr<MacCameraManager> MacCameraManager::sharedInstance()
 {
-    std::lock_guard<std::mutex> lock(sharedMutex());
-    if (!sharedSlot()) {
+    return SharedInstance<MacCameraManager>::get([] {
         std::shared_ptr<MacCameraManager> manager(new MacCameraManager);
         manager->privateInit();
-        sharedSlot() = manager;
-    }
-    return sharedSlot();
+        return manager;
+    });
 }
 
 void MacCameraManager::resetShared()
 {
-    std::shared_ptr<MacCameraManager> old;
-    {
-        std::lock_guard<std::mutex> lock(sharedMutex());
-        old.swap(sharedSlot());
-    }
+    SharedInstance<MacCameraManager>::swap();
 }
 
 MacCameraManager::~MacCameraManager() = default;

@@ -1,6 +1,7 @@
 #include "MacHidDevice.h"
 
 #include "LensctlCommon.h"
+#include "SharedInstance.h"
 
 #include <algorithm>
 #include <cstring>
@@ -80,32 +81,15 @@ bool MacHidDevice::getReport(uint8_t* buffer, long length)
 
 // ---------------------------------------------------------------------------------------
 
-namespace {
-std::mutex& sharedMutex()
-{
-    static std::mutex m;
-    return m;
-}
-std::shared_ptr<MacHidDeviceManager>& sharedSlot()
-{
-    static std::shared_ptr<MacHidDeviceManager> instance;
-    return instance;
-}
-}  // namespace
-
 std::shared_ptr<MacHidDeviceManager> MacHidDeviceManager::sharedInstance()
 {
-    std::lock_guard<std::mutex> lock(sharedMutex());
-    if (!sharedSlot())
-        sharedSlot().reset(new MacHidDeviceManager);
-    return sharedSlot();
+    return SharedInstance<MacHidDeviceManager>::get(
+        [] { return std::shared_ptr<MacHidDeviceManager>(new MacHidDeviceManager); });
 }
 
 void MacHidDeviceManager::resetShared()
 {
-    std::shared_ptr<MacHidDeviceManager> old;
-    std::lock_guard<std::mutex> lock(sharedMutex());
-    old.swap(sharedSlot());
+    SharedInstance<MacHidDeviceManager>::swap();
 }
 
 void MacHidDeviceManager::initHIDManager()

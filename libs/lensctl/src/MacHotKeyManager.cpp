@@ -1,6 +1,7 @@
 #include "MacHotKeyManager.h"
 
 #include "LensctlCommon.h"
+#include "SharedInstance.h"
 
 namespace lensctl {
 namespace {
@@ -53,37 +54,21 @@ const HotKeyEntry kHotKeys[] = {
     {92, kAlternateKeyMask, kQtAlt, 0x39, false},
 };
 
-std::mutex& sharedMutex()
-{
-    static std::mutex m;
-    return m;
-}
-std::shared_ptr<MacHotKeyManager>& sharedSlot()
-{
-    static std::shared_ptr<MacHotKeyManager> instance;
-    return instance;
-}
 
 }  // namespace
 
 std::shared_ptr<MacHotKeyManager> MacHotKeyManager::sharedInstance()
 {
-    std::lock_guard<std::mutex> lock(sharedMutex());
-    if (!sharedSlot()) {
+    return SharedInstance<MacHotKeyManager>::get([] {
         std::shared_ptr<MacHotKeyManager> manager(new MacHotKeyManager);
         manager->privateInit();
-        sharedSlot() = manager;
-    }
-    return sharedSlot();
+        return manager;
+    });
 }
 
 void MacHotKeyManager::resetShared()
 {
-    std::shared_ptr<MacHotKeyManager> old;
-    {
-        std::lock_guard<std::mutex> lock(sharedMutex());
-        old.swap(sharedSlot());
-    }
+    const std::shared_ptr<MacHotKeyManager> old = SharedInstance<MacHotKeyManager>::swap();
     if (old)
         old->hotKeyRegister(false);
 }

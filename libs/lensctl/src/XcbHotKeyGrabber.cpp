@@ -160,35 +160,34 @@ private:
         uint16_t modifiers;
     };
 
+    // One modifier key in the three sets of flags: Carbon's (the hot key's), the X server's
+    // (the grab's and the event's), Cocoa's (the handler's). Command is Control here.
+    struct Modifier {
+        uint32_t carbon;
+        uint16_t xcb;
+        uint64_t cocoa;
+    };
+    static constexpr Modifier kModifiers[] = {
+        {kCarbonCmdKey, XCB_MOD_MASK_CONTROL, kCommandKeyMask},  {kCarbonShiftKey, XCB_MOD_MASK_SHIFT, kShiftKeyMask},
+        {kCarbonAlphaLock, XCB_MOD_MASK_LOCK, kCapsLockKeyMask}, {kCarbonOptionKey, XCB_MOD_MASK_1, kAlternateKeyMask},
+        {kCarbonControlKey, XCB_MOD_MASK_4, kControlKeyMask},
+    };
+
     static uint16_t modifiersFor(uint32_t carbon)
     {
         uint16_t mods = 0;
-        if (carbon & kCarbonCmdKey)
-            mods |= XCB_MOD_MASK_CONTROL;
-        if (carbon & kCarbonShiftKey)
-            mods |= XCB_MOD_MASK_SHIFT;
-        if (carbon & kCarbonAlphaLock)
-            mods |= XCB_MOD_MASK_LOCK;
-        if (carbon & kCarbonOptionKey)
-            mods |= XCB_MOD_MASK_1;
-        if (carbon & kCarbonControlKey)
-            mods |= XCB_MOD_MASK_4;
+        for (const Modifier& m : kModifiers)
+            if (carbon & m.carbon)
+                mods |= m.xcb;
         return mods;
     }
 
     static uint64_t cocoaFlags(uint16_t state)
     {
         uint64_t flags = 0;
-        if (state & XCB_MOD_MASK_CONTROL)
-            flags |= kCommandKeyMask;
-        if (state & XCB_MOD_MASK_SHIFT)
-            flags |= kShiftKeyMask;
-        if (state & XCB_MOD_MASK_LOCK)
-            flags |= kCapsLockKeyMask;
-        if (state & XCB_MOD_MASK_1)
-            flags |= kAlternateKeyMask;
-        if (state & XCB_MOD_MASK_4)
-            flags |= kControlKeyMask;
+        for (const Modifier& m : kModifiers)
+            if (state & m.xcb)
+                flags |= m.cocoa;
         return flags;
     }
 

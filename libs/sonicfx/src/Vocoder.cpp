@@ -19,10 +19,15 @@ Vocoder::Vocoder(int32_t sampleRate)
     design();
 }
 
+void Vocoder::redesign(float &parameter, float value)
+{
+    parameter = value;
+    design();
+}
+
 void Vocoder::setOutputDB(float dB)
 {
-    m_p1 = (dB + 20.0f) / 40.0f;
-    design();
+    redesign(m_p1, (dB + 20.0f) / 40.0f);
 }
 
 float Vocoder::getOutputDB() const
@@ -32,32 +37,27 @@ float Vocoder::getOutputDB() const
 
 void Vocoder::setHighFrequencyLevel(float v)
 {
-    m_p2 = v;
-    design();
+    redesign(m_p2, v);
 }
 
 void Vocoder::setHighBandLevel(float v)
 {
-    m_p3 = v;
-    design();
+    redesign(m_p3, v);
 }
 
 void Vocoder::setTrackingSpeed(float v)
 {
-    m_p4 = v;
-    design();
+    redesign(m_p4, v);
 }
 
 void Vocoder::setSharpness(float v)
 {
-    m_p5 = v;
-    design();
+    redesign(m_p5, v);
 }
 
 void Vocoder::setMidFrequency(float v)
 {
-    m_p6 = v;
-    design();
+    redesign(m_p6, v);
 }
 
 void Vocoder::setBandCount(int count)

@@ -204,34 +204,30 @@ int CTsMaker::SendPatPmt(TsChunkList& list, bool force, bool flag, int64_t secon
     return written;
 }
 
-int CTsMaker::InsertNitData(TsChunkList& list)
+int CTsMaker::InsertRepeatedTable(TsChunkList& list, int64_t& lastTime, int64_t interval, uint8_t& cc,
+                                  void (CTsMaker::*build)(uint8_t*) const)
 {
-    if (!(PsiSince(m_clock, m_lastNitTime) > m_nitInterval))
+    if (!(PsiSince(m_clock, lastTime) > interval))
         return 0;
     uint8_t* out = PacketSlot(list, OtherPacketsAdvanceClock());
     if (!out)
         return 0;
-    BuildNit(out);
-    m_nitCc = static_cast<uint8_t>((m_nitCc + 1) & 0x0F);
-    m_lastNitTime = m_clock;
+    (this->*build)(out);
+    cc = static_cast<uint8_t>((cc + 1) & 0x0F);
+    lastTime = m_clock;
     AdvanceOtherPacket();
     m_chunk->size += 188;
     return CheckOutputBuffer(list, false, false) ? 1 : 0;
 }
 
+int CTsMaker::InsertNitData(TsChunkList& list)
+{
+    return InsertRepeatedTable(list, m_lastNitTime, m_nitInterval, m_nitCc, &CTsMaker::BuildNit);
+}
+
 int CTsMaker::InsertSdtData(TsChunkList& list)
 {
-    if (!(PsiSince(m_clock, m_lastSdtTime) > m_sdtInterval))
-        return 0;
-    uint8_t* out = PacketSlot(list, OtherPacketsAdvanceClock());
-    if (!out)
-        return 0;
-    BuildSdt(out);
-    m_sdtCc = static_cast<uint8_t>((m_sdtCc + 1) & 0x0F);
-    m_lastSdtTime = m_clock;
-    AdvanceOtherPacket();
-    m_chunk->size += 188;
-    return CheckOutputBuffer(list, false, false) ? 1 : 0;
+    return InsertRepeatedTable(list, m_lastSdtTime, m_sdtInterval, m_sdtCc, &CTsMaker::BuildSdt);
 }
 
 int CTsMaker::SendDataPacket(TsChunkList& list)

@@ -104,6 +104,10 @@ public:
     }
     int InsertNitData(TsChunkList& list);
     int InsertSdtData(TsChunkList& list);
+    // One packet of a table repeated every `interval` (NIT, SDT), made by `build` once the
+    // interval has passed since `lastTime`; its counter `cc` and `lastTime` move on.
+    int InsertRepeatedTable(TsChunkList& list, int64_t& lastTime, int64_t interval, uint8_t& cc,
+                            void (CTsMaker::*build)(uint8_t*) const);
     int InsertDataData(TsChunkList& list) { return m_dataQueue.empty() ? 0 : SendDataPacket(list); }
     bool InsertNullPacket(int count, TsChunkList& list);
     bool InsertNullPacket(TsChunkList& list);

@@ -3,17 +3,11 @@
 #include <thread>
 
 #include "Helper.h"
+#include "ResultCodes.h"
 
 namespace voxbridge {
 
 namespace {
-
-constexpr int kDone = 0;
-constexpr int kFailed = -1;
-constexpr int kNotConfirmed = -2;
-constexpr int kNotListed = -3;
-constexpr int kOutOfRange = -5;
-constexpr int kUnsupported = -6;
 
 const char* const kVirtualSuffix = " Sonara";
 const char* const kUidMark = "LUMISCOPE";
@@ -95,12 +89,12 @@ int DeviceManagementInterface::getDeviceInfo(NORV_AUDIO_DEVICE_TYPE type, int in
         return kUnsupported;
     }
     if (!m_deviceList) {
-        return kNotListed;
+        return kNoDevice;
     }
     if (index < 0 && deviceId) {
         const AudioDevice device = deviceInList(Helper::wideCharToString(deviceId));
         if (device.getType() != AudioDevice::DEVICE_TYPE_INPUT) {
-            return kNotListed;
+            return kNoDevice;
         }
         writeText(device.getDeviceName() + kVirtualSuffix, deviceName);
         copyWide(deviceId, pnpId);
@@ -138,11 +132,11 @@ int DeviceManagementInterface::setActiveDevice(wchar_t* deviceId, bool active)
     const std::string id = Helper::wideCharToString(deviceId);
     if (!active) {
         if (!m_deviceList) {
-            return kNotListed; // nothing was ever listed, so nothing can be deactivated
+            return kNoDevice; // nothing was ever listed, so nothing can be deactivated
         }
         const AudioDevice device = deviceInList(id);
         if (device.getType() == AudioDevice::DEVICE_TYPE_NONE) {
-            return kNotListed;
+            return kNoDevice;
         }
         m_driver.remove(static_cast<int>(device.getId()));
         return kDone;
@@ -162,7 +156,7 @@ int DeviceManagementInterface::setActiveDevice(wchar_t* deviceId, bool active)
     }
     const AudioDevice microphone = deviceInList(id);
     if (microphone.getType() == AudioDevice::DEVICE_TYPE_NONE || id.empty()) {
-        return kNotListed;
+        return kNoDevice;
     }
     const std::string name = microphone.getDeviceName() + kVirtualSuffix;
     const std::string uid = id + ":" + microphone.getDeviceName() + ":" + kUidMark;
@@ -181,7 +175,7 @@ int DeviceManagementInterface::setActiveDevice(wchar_t* deviceId, bool active)
             found = findOutputDevice(id, output, outputId);
         }
         if (!found) {
-            return kNotListed; // the virtual microphone the driver made stays
+            return kNoDevice; // the virtual microphone the driver made stays
         }
     }
 
@@ -207,7 +201,7 @@ int DeviceManagementInterface::getActiveDevice(wchar_t* deviceId)
 {
     AudioDeviceEngine* engine = m_owner->activeEngine;
     if (!engine) {
-        return kNotListed;
+        return kNoDevice;
     }
     if (!deviceId) {
         return kOutOfRange;

@@ -3,24 +3,23 @@
 #include <mutex>
 
 #include "AudioDeviceEngine.h"
+#include "ResultCodes.h"
 
 namespace voxbridge {
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kFailed = -1;
-constexpr int kNoDevice = -3;
-constexpr int kOutOfRange = -5;
-constexpr int kUnsupported = -6;
-
-// Rule R: the engine's bool becomes 0 or -1.
+// Rule R: the engine's bool becomes 0 or -1. A setter whose argument the engine must not see
+// passes `accepted` false and answers -5 (after -3, which comes first).
 template <class F>
-int forwardR(AudioDeviceSdk* sdk, F call)
+int forwardR(AudioDeviceSdk* sdk, F call, bool accepted = true)
 {
     std::lock_guard<std::mutex> lock(sdk->handleMutex);
     if (!sdk->activeEngine) {
         return kNoDevice;
+    }
+    if (!accepted) {
+        return kOutOfRange;
     }
     return call(*sdk->activeEngine) ? kDone : kFailed;
 }
@@ -40,22 +39,24 @@ int forwardZ(AudioDeviceSdk* sdk, F call)
 } // namespace
 
 #define VOX_R(expr) return forwardR(m_sdk, [&](AudioDeviceEngine& e) { return e.expr; })
+#define VOX_R_IF(accepted, expr) return forwardR(m_sdk, [&](AudioDeviceEngine& e) { return e.expr; }, accepted)
 #define VOX_Z(expr) return forwardZ(m_sdk, [&](AudioDeviceEngine& e) { e.expr; })
 #define VOX_STORE(out, expr) return forwardZ(m_sdk, [&](AudioDeviceEngine& e) { out = e.expr; })
+// A family's constants (range, step, default) from the engine family `Engine`, rule Z.
+#define VOX_CONSTANTS(Name, Engine, T)                                                                              \
+    int get##Name##Range(T& minimum, T& maximum) override { VOX_Z(get##Engine##Range(minimum, maximum)); }          \
+    int get##Name##Step(T& step) override { VOX_Z(get##Engine##Step(step)); }                                       \
+    int get##Name##Default(T& value) override { VOX_Z(get##Engine##Default(value)); }
 // A family forwarding to the engine family `Engine`: setter and getter rule R, constants Z.
 #define VOX_FORWARD_FAMILY(Name, Engine, T)                                                                         \
     int set##Name(T value) override { VOX_R(set##Engine(value)); }                                                  \
     int get##Name(T& value) override { VOX_R(get##Engine(value)); }                                                 \
-    int get##Name##Range(T& minimum, T& maximum) override { VOX_Z(get##Engine##Range(minimum, maximum)); }          \
-    int get##Name##Step(T& step) override { VOX_Z(get##Engine##Step(step)); }                                       \
-    int get##Name##Default(T& value) override { VOX_Z(get##Engine##Default(value)); }
+    VOX_CONSTANTS(Name, Engine, T)
 // The voice effect's families: every slot rule Z; getters store the returned value.
 #define VOX_FX_FAMILY(Name, T)                                                                                      \
     int set##Name(T value) override { VOX_Z(set##Name(value)); }                                                    \
     int get##Name(T& value) override { VOX_STORE(value, get##Name()); }                                             \
-    int get##Name##Range(T& minimum, T& maximum) override { VOX_Z(get##Name##Range(minimum, maximum)); }            \
-    int get##Name##Step(T& step) override { VOX_Z(get##Name##Step(step)); }                                         \
-    int get##Name##Default(T& value) override { VOX_Z(get##Name##Default(value)); }
+    VOX_CONSTANTS(Name, Name, T)
 
 class SonicfxInterface final : public INorvSonicfx {
 public:
@@ -128,21 +129,9 @@ public:
     // Listening to the device is not offered; replay reaches the monitor.
     int enableListenToDevice(bool) override { return kUnsupported; }
     int isEnableListenToDevice(bool&) override { return kUnsupported; }
-    int setAudioLevel(int value) override
-    {
-        std::lock_guard<std::mutex> lock(m_sdk->handleMutex);
-        if (!m_sdk->activeEngine) {
-            return kNoDevice;
-        }
-        if (static_cast<unsigned>(value) > 100u) {
-            return kOutOfRange;
-        }
-        return m_sdk->activeEngine->setAudioLevel(value) ? kDone : kFailed;
-    }
+    int setAudioLevel(int value) override { VOX_R_IF(value >= 0 && value <= 100, setAudioLevel(value)); }
     int getAudioLevel(int& value) override { VOX_R(getAudioLevel(value)); }
-    int getAudioLevelRange(int& minimum, int& maximum) override { VOX_Z(getAudioLevelRange(minimum, maximum)); }
-    int getAudioLevelStep(int& step) override { VOX_Z(getAudioLevelStep(step)); }
-    int getAudioLevelDefault(int& value) override { VOX_Z(getAudioLevelDefault(value)); }
+    VOX_CONSTANTS(AudioLevel, AudioLevel, int)
     int setAudioMute(bool mute) override { VOX_R(setAudioMute(mute)); }
     int getAudioMute(bool& mute) override { VOX_R(getAudioMute(mute)); }
     int enableWriteAudioBuffer(bool on) override { VOX_R(enableWriteAudioBuffer(on)); }
@@ -197,30 +186,16 @@ public:
     explicit EqualizerInterface(AudioDeviceSdk* sdk) : m_sdk(sdk) {}
     int setEnable(bool on) override { VOX_R(setEqualizerEnable(on)); }
     int getEnable(bool& on) override { VOX_R(getEqualizerEnable(on)); }
+    // Each band costs a filter per channel: an unbounded count would exhaust memory.
     int setBand(int count) override
     {
-        {
-            std::lock_guard<std::mutex> lock(m_sdk->handleMutex);
-            if (!m_sdk->activeEngine) {
-                return kNoDevice;
-            }
-        }
-        // Each band costs a filter per channel: an unbounded count would exhaust memory.
-        if (count > AudioDeviceEngine::kMaxEqualizerBands) {
-            return kOutOfRange;
-        }
-        VOX_R(setEqualizerBand(count));
+        VOX_R_IF(count <= AudioDeviceEngine::kMaxEqualizerBands, setEqualizerBand(count));
     }
     int getBand(int& count) override { VOX_R(getEqualizerBand(count)); }
 #define VOX_EQ_FAMILY(Name)                                                                                         \
     int set##Name(int band, double value) override { VOX_R(setEqualizer##Name(band, value)); }                      \
     int get##Name(int band, double& value) override { VOX_R(getEqualizer##Name(band, value)); }                     \
-    int get##Name##Range(double& minimum, double& maximum) override                                                 \
-    {                                                                                                               \
-        VOX_Z(getEqualizer##Name##Range(minimum, maximum));                                                         \
-    }                                                                                                               \
-    int get##Name##Step(double& step) override { VOX_Z(getEqualizer##Name##Step(step)); }                           \
-    int get##Name##Default(double& value) override { VOX_Z(getEqualizer##Name##Default(value)); }
+    VOX_CONSTANTS(Name, Equalizer##Name, double)
     VOX_EQ_FAMILY(Frequency)
     VOX_EQ_FAMILY(Width)
     VOX_EQ_FAMILY(Gain)
@@ -235,27 +210,10 @@ public:
     explicit AudioCompressorInterface(AudioDeviceSdk* sdk) : m_sdk(sdk) {}
     int enableAudioCompressor(bool on) override { VOX_R(enableAudioCompressor(on)); }
     int isEnableAudioCompressor(bool& on) override { VOX_R(isEnableAudioCompressor(on)); }
-    int setAudioCompressorRatio(int value) override
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_sdk->handleMutex);
-            if (!m_sdk->activeEngine) {
-                return kNoDevice;
-            }
-        }
-        // A ratio below 1 would expand instead of compress (or divide by zero).
-        if (value < 1) {
-            return kOutOfRange;
-        }
-        VOX_R(setAudioCompressorRatio(value));
-    }
+    // A ratio below 1 would expand instead of compress (or divide by zero).
+    int setAudioCompressorRatio(int value) override { VOX_R_IF(value >= 1, setAudioCompressorRatio(value)); }
     int getAudioCompressorRatio(int& value) override { VOX_R(getAudioCompressorRatio(value)); }
-    int getAudioCompressorRatioRange(int& minimum, int& maximum) override
-    {
-        VOX_Z(getAudioCompressorRatioRange(minimum, maximum));
-    }
-    int getAudioCompressorRatioStep(int& step) override { VOX_Z(getAudioCompressorRatioStep(step)); }
-    int getAudioCompressorRatioDefault(int& value) override { VOX_Z(getAudioCompressorRatioDefault(value)); }
+    VOX_CONSTANTS(AudioCompressorRatio, AudioCompressorRatio, int)
     VOX_FORWARD_FAMILY(AudioCompressorThreshold, AudioCompressorThreshold, int)
     VOX_FORWARD_FAMILY(AudioCompressorAttackTime, AudioCompressorAttackTime, int)
     VOX_FORWARD_FAMILY(AudioCompressorReleaseTime, AudioCompressorReleaseTime, int)
@@ -306,8 +264,10 @@ private:
 
 #undef VOX_FX_FAMILY
 #undef VOX_FORWARD_FAMILY
+#undef VOX_CONSTANTS
 #undef VOX_Z
 #undef VOX_STORE
+#undef VOX_R_IF
 #undef VOX_R
 
 void adoptEngineInterfaces(AudioDeviceSdk& sdk)

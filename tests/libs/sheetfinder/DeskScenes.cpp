@@ -435,4 +435,19 @@ DeskPhoto makeSheetOffTheFrame(uint32_t seed, cv::Size size)
     return photo;
 }
 
+double outlineError(const Outline& found, const Outline& drawn)
+{
+    double best = 1e300;
+    for (int start = 0; start < 4; ++start)
+        for (int direction : {1, -1}) {
+            double worst = 0.0;
+            for (int i = 0; i < 4; ++i) {
+                const int j = ((start + direction * i) % 4 + 4) % 4;
+                worst = std::max(worst, cv::norm(found[static_cast<std::size_t>(i)] - drawn[static_cast<std::size_t>(j)]));
+            }
+            best = std::min(best, worst);
+        }
+    return best;
+}
+
 } // namespace lumitest

@@ -41,6 +41,12 @@ DeskPhoto makeEmptyScene(EmptyScene kind, uint32_t seed, cv::Size size);
 // edges is not.
 DeskPhoto makeSheetOffTheFrame(uint32_t seed, cv::Size size);
 
+using Outline = std::array<cv::Point2d, 4>;
+
+// Largest corner distance when the found outline is walked from its best starting corner in
+// the drawn outline's direction or against it: the corners must come in outline order.
+double outlineError(const Outline& found, const Outline& drawn);
+
 } // namespace lumitest
 
 #endif // LUMI_TESTS_DESK_SCENES_H

@@ -17,7 +17,8 @@
 
 namespace {
 
-using Quad = std::array<cv::Point2d, 4>;
+using Quad = lumitest::Outline;
+using lumitest::outlineError;
 
 const bool kFastDrawing = [] {
     lumitest::keepFreedMemory(true);
@@ -41,23 +42,6 @@ bool detectOnce(const cv::Mat& bgr, Quad& quad)
     for (int i = 0; i < 4; ++i)
         quad[static_cast<std::size_t>(i)] = cv::Point2d(points[i], points[4 + i]);
     return true;
-}
-
-// Largest corner distance when the found outline is walked from its best starting corner in
-// the drawn outline's direction or against it: the corners must come in outline order.
-double outlineError(const Quad& found, const Quad& drawn)
-{
-    double best = 1e300;
-    for (int start = 0; start < 4; ++start)
-        for (int direction : {1, -1}) {
-            double worst = 0.0;
-            for (int i = 0; i < 4; ++i) {
-                const int j = ((start + direction * i) % 4 + 4) % 4;
-                worst = std::max(worst, cv::norm(found[static_cast<std::size_t>(i)] - drawn[static_cast<std::size_t>(j)]));
-            }
-            best = std::min(best, worst);
-        }
-    return best;
 }
 
 TEST(SheetfinderScenes, FindsNearlyEverySheetWithinOnePercentOfTheDiagonal)

@@ -14,6 +14,7 @@
 
 #include "AudioDevice.h"
 #include "AudioDeviceList.h"
+#include "DeviceLookup.h"
 #include "DeviceObserver.h"
 #include "PulseBackend.h"
 #include "VoxbridgeTestSupport.h"
@@ -69,17 +70,7 @@ protected:
             AudioDeviceList list(input ? AudioDevice::DEVICE_TYPE_INPUT : AudioDevice::DEVICE_TYPE_OUTPUT);
             (void)list;
         }
-        const AudioObjectPropertyAddress address{kAudioHardwarePropertyDevices, kAudioObjectPropertyScopeGlobal, 0};
-        UInt32 size = 0;
-        AudioObjectGetPropertyDataSize(kAudioObjectSystemObject, &address, 0, nullptr, &size);
-        std::vector<AudioObjectID> ids(size / 4);
-        AudioObjectGetPropertyData(kAudioObjectSystemObject, &address, 0, nullptr, &size, ids.data());
-        for (AudioObjectID id : ids) {
-            if (AudioDevice(AudioDevice::DEVICE_TYPE_OUTPUT, id).getDeviceUID() == uid) {
-                return id;
-            }
-        }
-        return 0;
+        return lumi::test::deviceWithUid(uid);
     }
 
 private:

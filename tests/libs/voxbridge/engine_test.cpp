@@ -24,6 +24,7 @@
 
 #include "AudioDeviceEngine.h"
 #include "AudioDeviceList.h"
+#include "DeviceLookup.h"
 #include "LoopbackDatagramServer.h"
 #include "PrivateNetwork.h"
 #include "VoxbridgeTestSupport.h"
@@ -835,20 +836,7 @@ protected:
         g_fake->removeDevice("monitor-uid");
         lumi::test::settle(100);
     }
-    static AudioObjectID idFor(const std::string& uid)
-    {
-        const AudioObjectPropertyAddress devices{kAudioHardwarePropertyDevices, kAudioObjectPropertyScopeGlobal, 0};
-        UInt32 size = 0;
-        AudioObjectGetPropertyDataSize(kAudioObjectSystemObject, &devices, 0, nullptr, &size);
-        std::vector<AudioObjectID> ids(size / sizeof(AudioObjectID));
-        AudioObjectGetPropertyData(kAudioObjectSystemObject, &devices, 0, nullptr, &size, ids.data());
-        for (AudioObjectID id : ids) {
-            if (AudioDevice(AudioDevice::DEVICE_TYPE_OUTPUT, id).getDeviceUID() == uid) {
-                return id;
-            }
-        }
-        return 0;
-    }
+    static AudioObjectID idFor(const std::string& uid) { return lumi::test::deviceWithUid(uid); }
     // Runs `blocks` blocks of `value` and answers the output's latest sample.
     float run(float value, int blocks = 40)
     {

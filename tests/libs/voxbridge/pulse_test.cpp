@@ -23,6 +23,7 @@
 
 #include "AudioDevice.h"
 #include "AudioDeviceList.h"
+#include "DeviceLookup.h"
 #include "DeviceObserver.h"
 #include "LoopbackPorts.h"
 #include "PrivateNetwork.h"
@@ -37,6 +38,7 @@ using voxbridge::AudioDevice;
 using voxbridge::AudioDeviceList;
 using voxbridge::DeviceObserver;
 using voxbridge::VirtualDriverControl;
+using lumi::test::deviceWithUid;
 
 namespace {
 
@@ -475,23 +477,6 @@ OSStatus captureBlock(void* refCon, AudioUnitRenderActionFlags* flags, const Aud
     capture->right.insert(capture->right.end(), r.begin(), r.end());
     ++capture->blocks;
     return noErr;
-}
-
-AudioObjectID deviceWithUid(const std::string& uid)
-{
-    const AudioObjectPropertyAddress address{kAudioHardwarePropertyDevices, kAudioObjectPropertyScopeGlobal, 0};
-    UInt32 size = 0;
-    if (AudioObjectGetPropertyDataSize(kAudioObjectSystemObject, &address, 0, nullptr, &size) != noErr) {
-        return 0;
-    }
-    std::vector<AudioObjectID> ids(size / 4);
-    AudioObjectGetPropertyData(kAudioObjectSystemObject, &address, 0, nullptr, &size, ids.data());
-    for (AudioObjectID id : ids) {
-        if (AudioDevice(AudioDevice::DEVICE_TYPE_OUTPUT, id).getDeviceUID() == uid) {
-            return id;
-        }
-    }
-    return 0;
 }
 
 } // namespace

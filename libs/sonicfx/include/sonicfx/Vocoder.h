@@ -40,6 +40,8 @@ public:
 
 private:
     void design();
+    // Sets one of the design's parameters and designs the bank again.
+    void redesign(float &parameter, float value);
     void reset();
 
     int32_t m_sampleRate;
