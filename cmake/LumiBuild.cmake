@@ -15,7 +15,10 @@ find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   # The sloppiness lets it cache the compiles that start from a precompiled header (see below):
   # that header is written moments before they run, and its macros are taken as they are.
-  set(lumi_ccache ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1
+  # Depend mode: on a miss the compiler's own dependency file lists the headers, instead of a
+  # second run of the preprocessor over every header (a tenth of a compile here); hits then come
+  # from the direct mode alone, which is what a checkout in another folder hits anyway.
+  set(lumi_ccache ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1
     CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
     ${CCACHE_PROGRAM})
   set(CMAKE_C_COMPILER_LAUNCHER ${lumi_ccache})
