@@ -597,6 +597,11 @@ private:
     // Waits (bounded) until a table of graph events is empty; past the bound it logs and goes on.
     void waitForGraphEvents(GraphEventTable& table);
     int sourceOfChild(const QString& childId) const;
+    // The engine source of a child; -1, with a warning, when the child has none.
+    int mappedSource(const QString& childId) const;
+    // The graph with the engine source of a child in source; null, with a warning, when there
+    // is no graph or the child has no source.
+    VexaGstPipGraph* graphWithSource(const QString& childId, int& source) const;
     // The EPTZ preset slot of a child's state and the present size of its source; false when the
     // graph has no picture of the child yet or the slot is out of range (logged under operation).
     bool eptzPresetSlot(const char* operation, const QString& childId, bool bEptzOn, int nSceneIndex,

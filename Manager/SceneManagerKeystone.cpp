@@ -144,8 +144,7 @@ QPointF SceneManager::getIntersectPos(QPointF a1, QPointF a2, QPointF b1, QPoint
 
 void SceneManager::drawKeystoneCorrectionLine(QString childId, bool bShow, VexaGstQuad quad)
 {
-    if (sourceOfChild(childId) < 0) {
-        qCWarning(lcScene) << "not found in mapDevice.";
+    if (mappedSource(childId) < 0) {
         return;
     }
     if (bShow && m_pGraph) {
@@ -163,9 +162,8 @@ void SceneManager::closeDrawQuadFunction()
 bool SceneManager::getRectForKeystoneCorrectionZoomSize(QString childId, VexaGstQuad quad, QRect& rect, int nMode,
                                                         int nWidthPercent, int nHeightPercent)
 {
-    const int source = sourceOfChild(childId);
+    const int source = mappedSource(childId);
     if (source < 0) {
-        qCWarning(lcScene) << "not found in mapDevice.";
         return false;
     }
     VexaGstSourceInfo info;
@@ -243,9 +241,8 @@ bool SceneManager::updateSceneChildKeystoneCorrectionV2(QString childId, bool bE
     const int current = change.scene;
     const QString& profile = change.profile;
     const SCENE_CHILD_INFO& record = change.record;
-    const int source = sourceOfChild(childId);
+    const int source = mappedSource(childId);
     if (source < 0) {
-        qCWarning(lcScene) << "not found in mapDevice.";
         return false;
     }
     KeyStoneAutoCorrectionTimer* timer = getCurrentChildKeystoneCorectionTimerObject(childId);
@@ -415,10 +412,9 @@ bool SceneManager::updateEptzAutoKeystoneCorrection(QString childId, int nZoom)
             return false;
         }
     }
-    const int source = sourceOfChild(childId);
-    VexaGstPipGraph* graph = m_pGraph;
-    if (source < 0 || !graph) {
-        qCWarning(lcScene) << "not found in mapDevice.";
+    int source = -1;
+    VexaGstPipGraph* graph = graphWithSource(childId, source);
+    if (!graph) {
         return false;
     }
     Medora::VexaGstTransformationParam transformation;
