@@ -51,6 +51,16 @@ void sendToAnalytics(std::function<void(LumiscopeGa*)> send)
     scene_analytics::send(std::move(send));
 }
 
+// A device event for the analytics facade, under the device's product name (gaProductName);
+// nothing for a device without one.
+void sendDeviceEvent(const QString& product, std::function<void(LumiscopeGa*, const QString&)> send)
+{
+    if (product.isEmpty()) {
+        return;
+    }
+    sendToAnalytics([product, send = std::move(send)](LumiscopeGa* ga) { send(ga, product); });
+}
+
 } // namespace
 
 SceneManager* SceneManager::singleton()
@@ -2084,10 +2094,9 @@ bool SceneManager::updateSceneChildAngle(QString strChildId, VexaGstOverlayParam
     DeviceSettingController* store = getDeviceSetting(strChildId, QString(), -1);
     store->setRotate(nRotate);
     store->setFlip(nFlip);
-    const QString product = gaProductName(strChildId);
-    if (!product.isEmpty()) {
-        sendToAnalytics([=](LumiscopeGa* ga) { ga->sendRotateFlipState(product, int(nRotate), int(nFlip)); });
-    }
+    sendDeviceEvent(gaProductName(strChildId), [=](LumiscopeGa* ga, const QString& product) {
+        ga->sendRotateFlipState(product, int(nRotate), int(nFlip));
+    });
     waitForLockGraphControlFinished();
     QRect fitted;
     {
@@ -3411,21 +3420,17 @@ QString SceneManager::gaProductName(const QString& deviceId)
 
 void SceneManager::sendGaFunctionOnOff(QString strDeviceId, QString function, bool bOn)
 {
-    const QString product = gaProductName(strDeviceId);
-    if (product.isEmpty()) {
-        return;
-    }
-    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceFunctionOnOff(product, function, bOn); });
+    sendDeviceEvent(gaProductName(strDeviceId), [=](LumiscopeGa* ga, const QString& product) {
+        ga->sendDeviceFunctionOnOff(product, function, bOn);
+    });
 }
 
 void SceneManager::sendGaFilterValue(QString strDeviceId, QString filter, int value)
 {
     qInfo() << "sendGaFilterValue" << strDeviceId;
-    const QString product = gaProductName(strDeviceId);
-    if (product.isEmpty()) {
-        return;
-    }
-    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceFilterValue(product, filter, value); });
+    sendDeviceEvent(gaProductName(strDeviceId), [=](LumiscopeGa* ga, const QString& product) {
+        ga->sendDeviceFilterValue(product, filter, value);
+    });
 }
 
 void SceneManager::sendGaEptzMode(QString strDeviceId, int mode)
@@ -3433,11 +3438,9 @@ void SceneManager::sendGaEptzMode(QString strDeviceId, int mode)
     const QString label = mode == 0   ? QStringLiteral("Eptz_Mode_Manual")
                           : mode == 1 ? QStringLiteral("Eptz_Mode_BodyDetect")
                                       : QStringLiteral("Eptz_Mode_SpeakTracking");
-    const QString product = gaProductName(strDeviceId);
-    if (product.isEmpty()) {
-        return;
-    }
-    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceEptzMode(product, label); });
+    sendDeviceEvent(gaProductName(strDeviceId), [=](LumiscopeGa* ga, const QString& product) {
+        ga->sendDeviceEptzMode(product, label);
+    });
 }
 
 void SceneManager::sendGaBackgroundRemoveMode(QString strDeviceId, int type)
@@ -3446,53 +3449,39 @@ void SceneManager::sendGaBackgroundRemoveMode(QString strDeviceId, int type)
                           : type == 1 ? QStringLiteral("RTX_Mode_Transparent")
                           : type == 2 ? QStringLiteral("RTX_Mode_Color")
                                       : QStringLiteral("RTX_Mode_Blur");
-    const QString product = gaProductName(strDeviceId);
-    if (product.isEmpty()) {
-        return;
-    }
-    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceBackgroundRemoveMode(product, label); });
+    sendDeviceEvent(gaProductName(strDeviceId), [=](LumiscopeGa* ga, const QString& product) {
+        ga->sendDeviceBackgroundRemoveMode(product, label);
+    });
 }
 
 void SceneManager::sendGaBackgroundRemoveBlurValue(QString strDeviceId, int value)
 {
-    const QString product = gaProductName(strDeviceId);
-    if (product.isEmpty()) {
-        return;
-    }
-    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceBackgroundRemoveBlurValue(product,
-                                                                  value); });
+    sendDeviceEvent(gaProductName(strDeviceId), [=](LumiscopeGa* ga, const QString& product) {
+        ga->sendDeviceBackgroundRemoveBlurValue(product, value);
+    });
 }
 
 void SceneManager::sendGaBackgroundRemoveAutoValue(QString strDeviceId, int value)
 {
-    const QString product = gaProductName(strDeviceId);
-    if (product.isEmpty()) {
-        return;
-    }
-    if (value < 0) {
-        // The automatic level: the facade labels every value above 100 "AUTO".
-        sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceBackgroundRemoveAutoValue(product, 255); });
-        return;
-    }
-    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceBackgroundRemoveAutoValue(product, value); });
+    // The automatic level (below 0): the facade labels every value above 100 "AUTO".
+    const int level = value < 0 ? 255 : value;
+    sendDeviceEvent(gaProductName(strDeviceId), [=](LumiscopeGa* ga, const QString& product) {
+        ga->sendDeviceBackgroundRemoveAutoValue(product, level);
+    });
 }
 
 void SceneManager::sendGaKeyStoneCorrectionMode(QString strDeviceId, bool bAuto)
 {
-    const QString product = gaProductName(strDeviceId);
-    if (product.isEmpty()) {
-        return;
-    }
-    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceFunctionKeyStoneCorrectionMode(product, bAuto); });
+    sendDeviceEvent(gaProductName(strDeviceId), [=](LumiscopeGa* ga, const QString& product) {
+        ga->sendDeviceFunctionKeyStoneCorrectionMode(product, bAuto);
+    });
 }
 
 void SceneManager::sendGaDeviceSettingOutput(QString strDeviceId, QString text)
 {
-    const QString product = gaProductName(strDeviceId);
-    if (product.isEmpty()) {
-        return;
-    }
-    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceSettingOutput(product, text); });
+    sendDeviceEvent(gaProductName(strDeviceId), [=](LumiscopeGa* ga, const QString& product) {
+        ga->sendDeviceSettingOutput(product, text);
+    });
 }
 
 void SceneManager::sendGaZoomSize(int zoom)
@@ -3504,11 +3493,9 @@ void SceneManager::sendGaZoomSize(int zoom)
     if (!getCurrentChildInfo(child)) {
         return;
     }
-    const QString product = gaProductName(child.strChildId);
-    if (product.isEmpty()) {
-        return;
-    }
-    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceZoomSize(product, zoom); });
+    sendDeviceEvent(gaProductName(child.strChildId), [=](LumiscopeGa* ga, const QString& product) {
+        ga->sendDeviceZoomSize(product, zoom);
+    });
 }
 
 void SceneManager::sendGaFunctionOnOffAll(SCENE_CHILD_INFO info)
