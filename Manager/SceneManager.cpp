@@ -165,57 +165,45 @@ GraphEventTable* SceneManager::tableOf(GRAPH_EVENT_TYPE type, int id, int* key)
     return nullptr;
 }
 
-void SceneManager::lockGraphEvent(GRAPH_EVENT_TYPE nType, int nId)
+void SceneManager::stepGraphEvent(GRAPH_EVENT_TYPE nType, int nId, bool thenChangeThread,
+                                  const std::function<void(GraphEventTable& table, int key)>& step)
 {
     qCInfo(lcScene).nospace() << "+, thread id = " << threadId() << " nId = " << nId << " nType = " << int(nType);
     int key = 0;
     if (GraphEventTable* table = tableOf(nType, nId, &key)) {
-        table->lock(key);
+        step(*table, key);
     }
-    changeThread();
+    if (thenChangeThread) {
+        changeThread();
+    }
     qCInfo(lcScene).nospace() << "-, LockGraphControl = " << m_tableGraphControl.counter()
                               << " LockGraphSinkSource = " << m_tableGraphSinkSource.counter()
                               << " LockGraphAction = " << m_tableGraphAction.counter();
+}
+
+void SceneManager::lockGraphEvent(GRAPH_EVENT_TYPE nType, int nId)
+{
+    stepGraphEvent(nType, nId, true, [](GraphEventTable& table, int key) { table.lock(key); });
 }
 
 void SceneManager::lockGraphEventUnlessReported(GRAPH_EVENT_TYPE nType, int nId)
 {
-    qCInfo(lcScene).nospace() << "+, thread id = " << threadId() << " nId = " << nId << " nType = " << int(nType);
-    int key = 0;
-    if (GraphEventTable* table = tableOf(nType, nId, &key)) {
-        if (!table->lockUnlessReported(key)) {
+    stepGraphEvent(nType, nId, true, [&](GraphEventTable& table, int key) {
+        if (!table.lockUnlessReported(key)) {
             qCInfo(lcScene).nospace() << "the report of nId = " << nId << " nType = " << int(nType)
                                       << " came before the registration";
         }
-    }
-    changeThread();
-    qCInfo(lcScene).nospace() << "-, LockGraphControl = " << m_tableGraphControl.counter()
-                              << " LockGraphSinkSource = " << m_tableGraphSinkSource.counter()
-                              << " LockGraphAction = " << m_tableGraphAction.counter();
+    });
 }
 
 void SceneManager::unlockGraphEventOrRemember(GRAPH_EVENT_TYPE nType, int nId)
 {
-    qCInfo(lcScene).nospace() << "+, thread id = " << threadId() << " nId = " << nId << " nType = " << int(nType);
-    int key = 0;
-    if (GraphEventTable* table = tableOf(nType, nId, &key)) {
-        table->unlockOrRemember(key);
-    }
-    qCInfo(lcScene).nospace() << "-, LockGraphControl = " << m_tableGraphControl.counter()
-                              << " LockGraphSinkSource = " << m_tableGraphSinkSource.counter()
-                              << " LockGraphAction = " << m_tableGraphAction.counter();
+    stepGraphEvent(nType, nId, false, [](GraphEventTable& table, int key) { table.unlockOrRemember(key); });
 }
 
 void SceneManager::unlockGraphEvent(GRAPH_EVENT_TYPE nType, int nId)
 {
-    qCInfo(lcScene).nospace() << "+, thread id = " << threadId() << " nId = " << nId << " nType = " << int(nType);
-    int key = 0;
-    if (GraphEventTable* table = tableOf(nType, nId, &key)) {
-        table->unlock(key);
-    }
-    qCInfo(lcScene).nospace() << "-, LockGraphControl = " << m_tableGraphControl.counter()
-                              << " LockGraphSinkSource = " << m_tableGraphSinkSource.counter()
-                              << " LockGraphAction = " << m_tableGraphAction.counter();
+    stepGraphEvent(nType, nId, false, [](GraphEventTable& table, int key) { table.unlock(key); });
 }
 
 void SceneManager::waitForGraphEvents(GraphEventTable& table)

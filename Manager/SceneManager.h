@@ -414,6 +414,10 @@ public:
 
 private:
     GraphEventTable* tableOf(GRAPH_EVENT_TYPE type, int id, int* key);
+    // One step (lock or unlock) on the table of a graph event, logged with the tables' counters
+    // after it; a lock then moves the manager on to its next ring thread.
+    void stepGraphEvent(GRAPH_EVENT_TYPE nType, int nId, bool thenChangeThread,
+                        const std::function<void(GraphEventTable& table, int key)>& step);
     bool startGraphLocked(QWidget* pWidget);
     bool stopGraphLocked();
     void restartGraph();
