@@ -165,6 +165,30 @@ GraphEventTable* SceneManager::tableOf(GRAPH_EVENT_TYPE type, int id, int* key)
     return nullptr;
 }
 
+SCENE_CHILD_INFO* SceneManager::currentSceneRecordLocked(const QString& childId, int* position, bool warn)
+{
+    const int index = m_nCurrentSceneIndex;
+    if (index < 0 || index >= m_SceneInfo.size()) {
+        if (warn) {
+            qCWarning(lcScene) << "m_nCurrentSceneIndex wrong!";
+        }
+        return nullptr;
+    }
+    QVector<SCENE_CHILD_INFO>& children = m_SceneInfo[index].childList;
+    for (int i = 0; i < children.size(); ++i) {
+        if (children[i].strChildId == childId) {
+            if (position) {
+                *position = i;
+            }
+            return &children[i];
+        }
+    }
+    if (warn) {
+        qCWarning(lcScene) << "!bFind";
+    }
+    return nullptr;
+}
+
 void SceneManager::stepGraphEvent(GRAPH_EVENT_TYPE nType, int nId, bool thenChangeThread,
                                   const std::function<void(GraphEventTable& table, int key)>& step)
 {
@@ -824,19 +848,11 @@ bool SceneManager::currentSceneValid() const
 bool SceneManager::findCurrentChild(const QString& childId, SCENE_CHILD_INFO* out)
 {
     std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
-    const int index = m_nCurrentSceneIndex;
-    if (index < 0 || index >= m_SceneInfo.size()) {
-        return false;
+    const SCENE_CHILD_INFO* child = currentSceneRecordLocked(childId, nullptr, false);
+    if (child && out) {
+        *out = *child;
     }
-    for (const SCENE_CHILD_INFO& child : m_SceneInfo.at(index).childList) {
-        if (child.strChildId == childId) {
-            if (out) {
-                *out = child;
-            }
-            return true;
-        }
-    }
-    return false;
+    return child != nullptr;
 }
 
 bool SceneManager::isChildOfAnyScene(const QString& childId) const
@@ -1935,22 +1951,8 @@ bool SceneManager::updateSceneChildPosition(QString strChildId, float x, float y
     }
     {
         std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
-        const int index = m_nCurrentSceneIndex;
-        if (index < 0 || index >= m_SceneInfo.size()) {
-            qCWarning(lcScene) << "m_nCurrentSceneIndex wrong!";
-            return false;
-        }
-        SCENE_CHILD_INFO* found = nullptr;
-        QVector<SCENE_CHILD_INFO>& children = m_SceneInfo[index].childList;
-        for (int i = 0; i < children.size(); ++i) {
-            if (children[i].strChildId == strChildId) {
-                found = &children[i];
-                childIndex = i;
-                break;
-            }
-        }
+        SCENE_CHILD_INFO* found = currentSceneRecordLocked(strChildId, &childIndex);
         if (!found) {
-            qCWarning(lcScene) << "!bFind";
             return false;
         }
         selectedIndex = m_nCurrentChildIndex;
@@ -2089,36 +2091,23 @@ bool SceneManager::updateSceneChildAngle(QString strChildId, VexaGstOverlayParam
     QRect fitted;
     {
         std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
-        const int index = m_nCurrentSceneIndex;
-        if (index < 0 || index >= m_SceneInfo.size()) {
-            qCWarning(lcScene) << "m_nCurrentSceneIndex wrong!";
+        SCENE_CHILD_INFO* child = currentSceneRecordLocked(strChildId);
+        if (!child) {
             return false;
         }
-        bool found = false;
-        for (SCENE_CHILD_INFO& child : m_SceneInfo[index].childList) {
-            if (child.strChildId == strChildId) {
-                child.nRotate = nRotate;
-                child.nFlip = nFlip;
-                // The turned picture fitted at once: the graph gets the new orientation and the
-                // place that fits it in one change, never the turned picture in the old box.
-                float x = child.fPosX, y = child.fPosY, zoom = child.fZoomSize;
-                if (placement::isValidPlacement(x, y, child.fWidth, child.fHeight, zoom)) {
-                    fitChildPlacement(strChildId, x, y, child.fWidth, child.fHeight, zoom, nRotate);
-                    child.fPosX = x;
-                    child.fPosY = y;
-                    child.fZoomSize = zoom;
-                    fitted = placement::overlayRect(x, y, child.fWidth, child.fHeight, zoom, nRotate,
-                                                    m_BaseGraphResolution);
-                    store->setPosition(QRectF(double(x), double(y), double(child.fWidth), double(child.fHeight)));
-                    store->setZoomSize(zoom);
-                }
-                found = true;
-                break;
-            }
-        }
-        if (!found) {
-            qCWarning(lcScene) << "!bFind";
-            return false;
+        child->nRotate = nRotate;
+        child->nFlip = nFlip;
+        // The turned picture fitted at once: the graph gets the new orientation and the place
+        // that fits it in one change, never the turned picture in the old box.
+        float x = child->fPosX, y = child->fPosY, zoom = child->fZoomSize;
+        if (placement::isValidPlacement(x, y, child->fWidth, child->fHeight, zoom)) {
+            fitChildPlacement(strChildId, x, y, child->fWidth, child->fHeight, zoom, nRotate);
+            child->fPosX = x;
+            child->fPosY = y;
+            child->fZoomSize = zoom;
+            fitted = placement::overlayRect(x, y, child->fWidth, child->fHeight, zoom, nRotate, m_BaseGraphResolution);
+            store->setPosition(QRectF(double(x), double(y), double(child->fWidth), double(child->fHeight)));
+            store->setZoomSize(zoom);
         }
     }
     int created = -1;

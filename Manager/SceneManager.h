@@ -414,6 +414,10 @@ public:
 
 private:
     GraphEventTable* tableOf(GRAPH_EVENT_TYPE type, int id, int* key);
+    // The record of a child in the current scene; null (with a warning where warn is set) where
+    // the current scene index lies outside the scene list or the scene has no such child.
+    // position takes the child's place in the scene's list. The caller holds m_lockSceneInfo.
+    SCENE_CHILD_INFO* currentSceneRecordLocked(const QString& childId, int* position = nullptr, bool warn = true);
     // One step (lock or unlock) on the table of a graph event, logged with the tables' counters
     // after it; a lock then moves the manager on to its next ring thread.
     void stepGraphEvent(GRAPH_EVENT_TYPE nType, int nId, bool thenChangeThread,

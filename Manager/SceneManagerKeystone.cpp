@@ -391,25 +391,13 @@ bool SceneManager::updateEptzAutoKeystoneCorrection(QString childId, int nZoom)
     SCENE_CHILD_INFO copy;
     {
         std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
-        const int current = m_nCurrentSceneIndex;
-        if (current < 0 || current >= m_SceneInfo.size()) {
-            qCWarning(lcScene) << "m_nCurrentSceneIndex wrong!";
+        SCENE_CHILD_INFO* child = currentSceneRecordLocked(childId);
+        if (!child) {
             return false;
         }
-        bool found = false;
-        for (SCENE_CHILD_INFO& child : m_SceneInfo[current].childList) {
-            if (child.strChildId == childId) {
-                copy = child; // keeps the zoom it had
-                if (nZoom > 0) {
-                    child.nKeystoneCorrectionV2ZoomSize = nZoom;
-                }
-                found = true;
-                break;
-            }
-        }
-        if (!found) {
-            qCWarning(lcScene) << "!bFind";
-            return false;
+        copy = *child; // keeps the zoom it had
+        if (nZoom > 0) {
+            child->nKeystoneCorrectionV2ZoomSize = nZoom;
         }
     }
     int source = -1;
@@ -454,17 +442,13 @@ bool SceneManager::updateEptzAutoKeystoneCorrection(QString childId, int nZoom)
 bool SceneManager::resetKeystoneCorrectionDoneZoomSize(QString childId)
 {
     std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
-    const int current = m_nCurrentSceneIndex;
-    if (current >= 0 && current < m_SceneInfo.size()) {
-        for (SCENE_CHILD_INFO& child : m_SceneInfo[current].childList) {
-            if (child.strChildId == childId) {
-                child.nKeystoneCorrectionV2ZoomSize = 100;
-                return true;
-            }
-        }
+    SCENE_CHILD_INFO* child = currentSceneRecordLocked(childId, nullptr, false);
+    if (!child) {
+        qCWarning(lcScene) << "!bFind";
+        return false;
     }
-    qCWarning(lcScene) << "!bFind";
-    return false;
+    child->nKeystoneCorrectionV2ZoomSize = 100;
+    return true;
 }
 
 void SceneManager::restoreKeystoneDoneLocation(SCENE_CHILD_INFO info)
