@@ -115,6 +115,15 @@ QString EffectCatalogue::effectRoot()
     return appData.isEmpty() ? QString() : appData + QStringLiteral("/EffectResource");
 }
 
+QString EffectCatalogue::effectRootOrNote()
+{
+    const QString root = effectRoot();
+    if (root.isEmpty()) {
+        qCInfo(lcEffects) << "Cannot determine settings storage location";
+    }
+    return root;
+}
+
 QString EffectCatalogue::modelFolder()
 {
     const QString root = effectRoot();
@@ -213,9 +222,8 @@ void EffectCatalogue::onCatalogueReply(QNetworkReply* reply)
 
 bool EffectCatalogue::updateEffectDetialList()
 {
-    const QString root = effectRoot();
+    const QString root = effectRootOrNote();
     if (root.isEmpty()) {
-        qCInfo(lcEffects) << "Cannot determine settings storage location";
         return false;
     }
     const QString official = root + QStringLiteral("/OFFICIAL");
@@ -263,9 +271,8 @@ qint64 EffectCatalogue::getDirSize(const QString& folder)
 
 bool EffectCatalogue::checkAiModelExist()
 {
-    const QString root = effectRoot();
+    const QString root = effectRootOrNote();
     if (root.isEmpty()) {
-        qCInfo(lcEffects) << "Cannot determine settings storage location";
         return false;
     }
     const QString params = root + QStringLiteral("/params");

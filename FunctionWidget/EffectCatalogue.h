@@ -110,6 +110,8 @@ public:
 
     // <AppData>/EffectResource; empty when there is no application-data folder.
     static QString effectRoot();
+    // effectRoot(), with a note in the log where there is none.
+    static QString effectRootOrNote();
     // The unpacked model folder the engine reads (absolute <effect root>/params).
     static QString modelFolder();
     // The base address of a region's server: the configured one, else the bundled

@@ -51,6 +51,16 @@ void sendToAnalytics(std::function<void(LumiscopeGa*)> send)
     scene_analytics::send(std::move(send));
 }
 
+// A device event for the analytics facade, under the device's product name (gaProductName);
+// nothing for a device without one.
+void sendDeviceEvent(const QString& product, std::function<void(LumiscopeGa*, const QString&)> send)
+{
+    if (product.isEmpty()) {
+        return;
+    }
+    sendToAnalytics([product, send = std::move(send)](LumiscopeGa* ga) { send(ga, product); });
+}
+
 } // namespace
 
 SceneManager* SceneManager::singleton()
@@ -155,57 +165,69 @@ GraphEventTable* SceneManager::tableOf(GRAPH_EVENT_TYPE type, int id, int* key)
     return nullptr;
 }
 
-void SceneManager::lockGraphEvent(GRAPH_EVENT_TYPE nType, int nId)
+SCENE_CHILD_INFO* SceneManager::currentSceneRecordLocked(const QString& childId, int* position, bool warn)
+{
+    const int index = m_nCurrentSceneIndex;
+    if (index < 0 || index >= m_SceneInfo.size()) {
+        if (warn) {
+            qCWarning(lcScene) << "m_nCurrentSceneIndex wrong!";
+        }
+        return nullptr;
+    }
+    QVector<SCENE_CHILD_INFO>& children = m_SceneInfo[index].childList;
+    for (int i = 0; i < children.size(); ++i) {
+        if (children[i].strChildId == childId) {
+            if (position) {
+                *position = i;
+            }
+            return &children[i];
+        }
+    }
+    if (warn) {
+        qCWarning(lcScene) << "!bFind";
+    }
+    return nullptr;
+}
+
+void SceneManager::stepGraphEvent(GRAPH_EVENT_TYPE nType, int nId, bool thenChangeThread,
+                                  const std::function<void(GraphEventTable& table, int key)>& step)
 {
     qCInfo(lcScene).nospace() << "+, thread id = " << threadId() << " nId = " << nId << " nType = " << int(nType);
     int key = 0;
     if (GraphEventTable* table = tableOf(nType, nId, &key)) {
-        table->lock(key);
+        step(*table, key);
     }
-    changeThread();
+    if (thenChangeThread) {
+        changeThread();
+    }
     qCInfo(lcScene).nospace() << "-, LockGraphControl = " << m_tableGraphControl.counter()
                               << " LockGraphSinkSource = " << m_tableGraphSinkSource.counter()
                               << " LockGraphAction = " << m_tableGraphAction.counter();
+}
+
+void SceneManager::lockGraphEvent(GRAPH_EVENT_TYPE nType, int nId)
+{
+    stepGraphEvent(nType, nId, true, [](GraphEventTable& table, int key) { table.lock(key); });
 }
 
 void SceneManager::lockGraphEventUnlessReported(GRAPH_EVENT_TYPE nType, int nId)
 {
-    qCInfo(lcScene).nospace() << "+, thread id = " << threadId() << " nId = " << nId << " nType = " << int(nType);
-    int key = 0;
-    if (GraphEventTable* table = tableOf(nType, nId, &key)) {
-        if (!table->lockUnlessReported(key)) {
+    stepGraphEvent(nType, nId, true, [&](GraphEventTable& table, int key) {
+        if (!table.lockUnlessReported(key)) {
             qCInfo(lcScene).nospace() << "the report of nId = " << nId << " nType = " << int(nType)
                                       << " came before the registration";
         }
-    }
-    changeThread();
-    qCInfo(lcScene).nospace() << "-, LockGraphControl = " << m_tableGraphControl.counter()
-                              << " LockGraphSinkSource = " << m_tableGraphSinkSource.counter()
-                              << " LockGraphAction = " << m_tableGraphAction.counter();
+    });
 }
 
 void SceneManager::unlockGraphEventOrRemember(GRAPH_EVENT_TYPE nType, int nId)
 {
-    qCInfo(lcScene).nospace() << "+, thread id = " << threadId() << " nId = " << nId << " nType = " << int(nType);
-    int key = 0;
-    if (GraphEventTable* table = tableOf(nType, nId, &key)) {
-        table->unlockOrRemember(key);
-    }
-    qCInfo(lcScene).nospace() << "-, LockGraphControl = " << m_tableGraphControl.counter()
-                              << " LockGraphSinkSource = " << m_tableGraphSinkSource.counter()
-                              << " LockGraphAction = " << m_tableGraphAction.counter();
+    stepGraphEvent(nType, nId, false, [](GraphEventTable& table, int key) { table.unlockOrRemember(key); });
 }
 
 void SceneManager::unlockGraphEvent(GRAPH_EVENT_TYPE nType, int nId)
 {
-    qCInfo(lcScene).nospace() << "+, thread id = " << threadId() << " nId = " << nId << " nType = " << int(nType);
-    int key = 0;
-    if (GraphEventTable* table = tableOf(nType, nId, &key)) {
-        table->unlock(key);
-    }
-    qCInfo(lcScene).nospace() << "-, LockGraphControl = " << m_tableGraphControl.counter()
-                              << " LockGraphSinkSource = " << m_tableGraphSinkSource.counter()
-                              << " LockGraphAction = " << m_tableGraphAction.counter();
+    stepGraphEvent(nType, nId, false, [](GraphEventTable& table, int key) { table.unlock(key); });
 }
 
 void SceneManager::waitForGraphEvents(GraphEventTable& table)
@@ -826,19 +848,11 @@ bool SceneManager::currentSceneValid() const
 bool SceneManager::findCurrentChild(const QString& childId, SCENE_CHILD_INFO* out)
 {
     std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
-    const int index = m_nCurrentSceneIndex;
-    if (index < 0 || index >= m_SceneInfo.size()) {
-        return false;
+    const SCENE_CHILD_INFO* child = currentSceneRecordLocked(childId, nullptr, false);
+    if (child && out) {
+        *out = *child;
     }
-    for (const SCENE_CHILD_INFO& child : m_SceneInfo.at(index).childList) {
-        if (child.strChildId == childId) {
-            if (out) {
-                *out = child;
-            }
-            return true;
-        }
-    }
-    return false;
+    return child != nullptr;
 }
 
 bool SceneManager::isChildOfAnyScene(const QString& childId) const
@@ -1937,22 +1951,8 @@ bool SceneManager::updateSceneChildPosition(QString strChildId, float x, float y
     }
     {
         std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
-        const int index = m_nCurrentSceneIndex;
-        if (index < 0 || index >= m_SceneInfo.size()) {
-            qCWarning(lcScene) << "m_nCurrentSceneIndex wrong!";
-            return false;
-        }
-        SCENE_CHILD_INFO* found = nullptr;
-        QVector<SCENE_CHILD_INFO>& children = m_SceneInfo[index].childList;
-        for (int i = 0; i < children.size(); ++i) {
-            if (children[i].strChildId == strChildId) {
-                found = &children[i];
-                childIndex = i;
-                break;
-            }
-        }
+        SCENE_CHILD_INFO* found = currentSceneRecordLocked(strChildId, &childIndex);
         if (!found) {
-            qCWarning(lcScene) << "!bFind";
             return false;
         }
         selectedIndex = m_nCurrentChildIndex;
@@ -2084,44 +2084,30 @@ bool SceneManager::updateSceneChildAngle(QString strChildId, VexaGstOverlayParam
     DeviceSettingController* store = getDeviceSetting(strChildId, QString(), -1);
     store->setRotate(nRotate);
     store->setFlip(nFlip);
-    const QString product = gaProductName(strChildId);
-    if (!product.isEmpty()) {
-        sendToAnalytics([=](LumiscopeGa* ga) { ga->sendRotateFlipState(product, int(nRotate), int(nFlip)); });
-    }
+    sendDeviceEvent(gaProductName(strChildId), [=](LumiscopeGa* ga, const QString& product) {
+        ga->sendRotateFlipState(product, int(nRotate), int(nFlip));
+    });
     waitForLockGraphControlFinished();
     QRect fitted;
     {
         std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
-        const int index = m_nCurrentSceneIndex;
-        if (index < 0 || index >= m_SceneInfo.size()) {
-            qCWarning(lcScene) << "m_nCurrentSceneIndex wrong!";
+        SCENE_CHILD_INFO* child = currentSceneRecordLocked(strChildId);
+        if (!child) {
             return false;
         }
-        bool found = false;
-        for (SCENE_CHILD_INFO& child : m_SceneInfo[index].childList) {
-            if (child.strChildId == strChildId) {
-                child.nRotate = nRotate;
-                child.nFlip = nFlip;
-                // The turned picture fitted at once: the graph gets the new orientation and the
-                // place that fits it in one change, never the turned picture in the old box.
-                float x = child.fPosX, y = child.fPosY, zoom = child.fZoomSize;
-                if (placement::isValidPlacement(x, y, child.fWidth, child.fHeight, zoom)) {
-                    fitChildPlacement(strChildId, x, y, child.fWidth, child.fHeight, zoom, nRotate);
-                    child.fPosX = x;
-                    child.fPosY = y;
-                    child.fZoomSize = zoom;
-                    fitted = placement::overlayRect(x, y, child.fWidth, child.fHeight, zoom, nRotate,
-                                                    m_BaseGraphResolution);
-                    store->setPosition(QRectF(double(x), double(y), double(child.fWidth), double(child.fHeight)));
-                    store->setZoomSize(zoom);
-                }
-                found = true;
-                break;
-            }
-        }
-        if (!found) {
-            qCWarning(lcScene) << "!bFind";
-            return false;
+        child->nRotate = nRotate;
+        child->nFlip = nFlip;
+        // The turned picture fitted at once: the graph gets the new orientation and the place
+        // that fits it in one change, never the turned picture in the old box.
+        float x = child->fPosX, y = child->fPosY, zoom = child->fZoomSize;
+        if (placement::isValidPlacement(x, y, child->fWidth, child->fHeight, zoom)) {
+            fitChildPlacement(strChildId, x, y, child->fWidth, child->fHeight, zoom, nRotate);
+            child->fPosX = x;
+            child->fPosY = y;
+            child->fZoomSize = zoom;
+            fitted = placement::overlayRect(x, y, child->fWidth, child->fHeight, zoom, nRotate, m_BaseGraphResolution);
+            store->setPosition(QRectF(double(x), double(y), double(child->fWidth), double(child->fHeight)));
+            store->setZoomSize(zoom);
         }
     }
     int created = -1;
@@ -3411,21 +3397,17 @@ QString SceneManager::gaProductName(const QString& deviceId)
 
 void SceneManager::sendGaFunctionOnOff(QString strDeviceId, QString function, bool bOn)
 {
-    const QString product = gaProductName(strDeviceId);
-    if (product.isEmpty()) {
-        return;
-    }
-    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceFunctionOnOff(product, function, bOn); });
+    sendDeviceEvent(gaProductName(strDeviceId), [=](LumiscopeGa* ga, const QString& product) {
+        ga->sendDeviceFunctionOnOff(product, function, bOn);
+    });
 }
 
 void SceneManager::sendGaFilterValue(QString strDeviceId, QString filter, int value)
 {
     qInfo() << "sendGaFilterValue" << strDeviceId;
-    const QString product = gaProductName(strDeviceId);
-    if (product.isEmpty()) {
-        return;
-    }
-    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceFilterValue(product, filter, value); });
+    sendDeviceEvent(gaProductName(strDeviceId), [=](LumiscopeGa* ga, const QString& product) {
+        ga->sendDeviceFilterValue(product, filter, value);
+    });
 }
 
 void SceneManager::sendGaEptzMode(QString strDeviceId, int mode)
@@ -3433,11 +3415,9 @@ void SceneManager::sendGaEptzMode(QString strDeviceId, int mode)
     const QString label = mode == 0   ? QStringLiteral("Eptz_Mode_Manual")
                           : mode == 1 ? QStringLiteral("Eptz_Mode_BodyDetect")
                                       : QStringLiteral("Eptz_Mode_SpeakTracking");
-    const QString product = gaProductName(strDeviceId);
-    if (product.isEmpty()) {
-        return;
-    }
-    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceEptzMode(product, label); });
+    sendDeviceEvent(gaProductName(strDeviceId), [=](LumiscopeGa* ga, const QString& product) {
+        ga->sendDeviceEptzMode(product, label);
+    });
 }
 
 void SceneManager::sendGaBackgroundRemoveMode(QString strDeviceId, int type)
@@ -3446,53 +3426,39 @@ void SceneManager::sendGaBackgroundRemoveMode(QString strDeviceId, int type)
                           : type == 1 ? QStringLiteral("RTX_Mode_Transparent")
                           : type == 2 ? QStringLiteral("RTX_Mode_Color")
                                       : QStringLiteral("RTX_Mode_Blur");
-    const QString product = gaProductName(strDeviceId);
-    if (product.isEmpty()) {
-        return;
-    }
-    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceBackgroundRemoveMode(product, label); });
+    sendDeviceEvent(gaProductName(strDeviceId), [=](LumiscopeGa* ga, const QString& product) {
+        ga->sendDeviceBackgroundRemoveMode(product, label);
+    });
 }
 
 void SceneManager::sendGaBackgroundRemoveBlurValue(QString strDeviceId, int value)
 {
-    const QString product = gaProductName(strDeviceId);
-    if (product.isEmpty()) {
-        return;
-    }
-    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceBackgroundRemoveBlurValue(product,
-                                                                  value); });
+    sendDeviceEvent(gaProductName(strDeviceId), [=](LumiscopeGa* ga, const QString& product) {
+        ga->sendDeviceBackgroundRemoveBlurValue(product, value);
+    });
 }
 
 void SceneManager::sendGaBackgroundRemoveAutoValue(QString strDeviceId, int value)
 {
-    const QString product = gaProductName(strDeviceId);
-    if (product.isEmpty()) {
-        return;
-    }
-    if (value < 0) {
-        // The automatic level: the facade labels every value above 100 "AUTO".
-        sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceBackgroundRemoveAutoValue(product, 255); });
-        return;
-    }
-    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceBackgroundRemoveAutoValue(product, value); });
+    // The automatic level (below 0): the facade labels every value above 100 "AUTO".
+    const int level = value < 0 ? 255 : value;
+    sendDeviceEvent(gaProductName(strDeviceId), [=](LumiscopeGa* ga, const QString& product) {
+        ga->sendDeviceBackgroundRemoveAutoValue(product, level);
+    });
 }
 
 void SceneManager::sendGaKeyStoneCorrectionMode(QString strDeviceId, bool bAuto)
 {
-    const QString product = gaProductName(strDeviceId);
-    if (product.isEmpty()) {
-        return;
-    }
-    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceFunctionKeyStoneCorrectionMode(product, bAuto); });
+    sendDeviceEvent(gaProductName(strDeviceId), [=](LumiscopeGa* ga, const QString& product) {
+        ga->sendDeviceFunctionKeyStoneCorrectionMode(product, bAuto);
+    });
 }
 
 void SceneManager::sendGaDeviceSettingOutput(QString strDeviceId, QString text)
 {
-    const QString product = gaProductName(strDeviceId);
-    if (product.isEmpty()) {
-        return;
-    }
-    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceSettingOutput(product, text); });
+    sendDeviceEvent(gaProductName(strDeviceId), [=](LumiscopeGa* ga, const QString& product) {
+        ga->sendDeviceSettingOutput(product, text);
+    });
 }
 
 void SceneManager::sendGaZoomSize(int zoom)
@@ -3504,11 +3470,9 @@ void SceneManager::sendGaZoomSize(int zoom)
     if (!getCurrentChildInfo(child)) {
         return;
     }
-    const QString product = gaProductName(child.strChildId);
-    if (product.isEmpty()) {
-        return;
-    }
-    sendToAnalytics([=](LumiscopeGa* ga) { ga->sendDeviceZoomSize(product, zoom); });
+    sendDeviceEvent(gaProductName(child.strChildId), [=](LumiscopeGa* ga, const QString& product) {
+        ga->sendDeviceZoomSize(product, zoom);
+    });
 }
 
 void SceneManager::sendGaFunctionOnOffAll(SCENE_CHILD_INFO info)

@@ -414,6 +414,14 @@ public:
 
 private:
     GraphEventTable* tableOf(GRAPH_EVENT_TYPE type, int id, int* key);
+    // The record of a child in the current scene; null (with a warning where warn is set) where
+    // the current scene index lies outside the scene list or the scene has no such child.
+    // position takes the child's place in the scene's list. The caller holds m_lockSceneInfo.
+    SCENE_CHILD_INFO* currentSceneRecordLocked(const QString& childId, int* position = nullptr, bool warn = true);
+    // One step (lock or unlock) on the table of a graph event, logged with the tables' counters
+    // after it; a lock then moves the manager on to its next ring thread.
+    void stepGraphEvent(GRAPH_EVENT_TYPE nType, int nId, bool thenChangeThread,
+                        const std::function<void(GraphEventTable& table, int key)>& step);
     bool startGraphLocked(QWidget* pWidget);
     bool stopGraphLocked();
     void restartGraph();
@@ -597,6 +605,11 @@ private:
     // Waits (bounded) until a table of graph events is empty; past the bound it logs and goes on.
     void waitForGraphEvents(GraphEventTable& table);
     int sourceOfChild(const QString& childId) const;
+    // The engine source of a child; -1, with a warning, when the child has none.
+    int mappedSource(const QString& childId) const;
+    // The graph with the engine source of a child in source; null, with a warning, when there
+    // is no graph or the child has no source.
+    VexaGstPipGraph* graphWithSource(const QString& childId, int& source) const;
     // The EPTZ preset slot of a child's state and the present size of its source; false when the
     // graph has no picture of the child yet or the slot is out of range (logged under operation).
     bool eptzPresetSlot(const char* operation, const QString& childId, bool bEptzOn, int nSceneIndex,

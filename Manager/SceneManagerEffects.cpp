@@ -108,10 +108,9 @@ bool SceneManager::enableFace2D(QString childId, bool bEnable)
             [&](DeviceSettingController* store) { store->setFace2dOn(bEnable); }, nullptr)) {
         return false;
     }
-    const int source = sourceOfChild(childId);
-    VexaGstPipGraph* graph = m_pGraph;
-    if (source < 0 || !graph) {
-        qCWarning(lcScene) << "not found in mapDevice.";
+    int source = -1;
+    VexaGstPipGraph* graph = graphWithSource(childId, source);
+    if (!graph) {
         return false;
     }
     bool current = false;
@@ -160,10 +159,9 @@ bool SceneManager::updateSceneChildFace2d(QString childId, QString filePath)
             [&](DeviceSettingController* store) { store->setFace2dFilePath(filePath); }, &record)) {
         return false;
     }
-    const int source = sourceOfChild(childId);
-    VexaGstPipGraph* graph = m_pGraph;
-    if (source < 0 || !graph) {
-        qCWarning(lcScene) << "not found in mapDevice.";
+    int source = -1;
+    VexaGstPipGraph* graph = graphWithSource(childId, source);
+    if (!graph) {
         return false;
     }
     QList<int> previous;

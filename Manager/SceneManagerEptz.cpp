@@ -49,6 +49,26 @@ int SceneManager::sourceOfChild(const QString& childId) const
     return m_mapDeviceId.value(childId, -1);
 }
 
+int SceneManager::mappedSource(const QString& childId) const
+{
+    const int source = sourceOfChild(childId);
+    if (source < 0) {
+        qCWarning(lcScene) << "not found in mapDevice.";
+    }
+    return source;
+}
+
+VexaGstPipGraph* SceneManager::graphWithSource(const QString& childId, int& source) const
+{
+    source = sourceOfChild(childId);
+    VexaGstPipGraph* graph = m_pGraph;
+    if (source < 0 || !graph) {
+        qCWarning(lcScene) << "not found in mapDevice.";
+        return nullptr;
+    }
+    return graph;
+}
+
 bool SceneManager::eptzApplyTransformation(int sourceId, const VexaGstTransformationParam& t)
 {
     VexaGstPipGraph* graph = m_pGraph;
@@ -161,9 +181,8 @@ bool SceneManager::updateEptz(QString childId, int nKeystoneBeforeDoneZoom, int 
     }
     const int current = change.scene;
     const SCENE_CHILD_INFO& kept = change.record;
-    const int source = sourceOfChild(childId);
+    const int source = mappedSource(childId);
     if (source < 0) {
-        qCWarning(lcScene) << "not found in mapDevice.";
         return false;
     }
     int x = 0, y = 0, zoom = 100, rotate = 0, rotateCount = 0, mirror = 0, W = 0, H = 0;
@@ -365,9 +384,8 @@ VexaGstTransformationParam SceneManager::getVideoTransformationParam(QString str
         qCWarning(lcScene) << "!m_pGraph";
         return {};
     }
-    const int source = sourceOfChild(strChildId);
+    const int source = mappedSource(strChildId);
     if (source < 0) {
-        qCWarning(lcScene) << "not found in mapDevice.";
         return {};
     }
     VexaGstTransformationParam t;

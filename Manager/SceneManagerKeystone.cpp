@@ -144,8 +144,7 @@ QPointF SceneManager::getIntersectPos(QPointF a1, QPointF a2, QPointF b1, QPoint
 
 void SceneManager::drawKeystoneCorrectionLine(QString childId, bool bShow, VexaGstQuad quad)
 {
-    if (sourceOfChild(childId) < 0) {
-        qCWarning(lcScene) << "not found in mapDevice.";
+    if (mappedSource(childId) < 0) {
         return;
     }
     if (bShow && m_pGraph) {
@@ -163,9 +162,8 @@ void SceneManager::closeDrawQuadFunction()
 bool SceneManager::getRectForKeystoneCorrectionZoomSize(QString childId, VexaGstQuad quad, QRect& rect, int nMode,
                                                         int nWidthPercent, int nHeightPercent)
 {
-    const int source = sourceOfChild(childId);
+    const int source = mappedSource(childId);
     if (source < 0) {
-        qCWarning(lcScene) << "not found in mapDevice.";
         return false;
     }
     VexaGstSourceInfo info;
@@ -243,9 +241,8 @@ bool SceneManager::updateSceneChildKeystoneCorrectionV2(QString childId, bool bE
     const int current = change.scene;
     const QString& profile = change.profile;
     const SCENE_CHILD_INFO& record = change.record;
-    const int source = sourceOfChild(childId);
+    const int source = mappedSource(childId);
     if (source < 0) {
-        qCWarning(lcScene) << "not found in mapDevice.";
         return false;
     }
     KeyStoneAutoCorrectionTimer* timer = getCurrentChildKeystoneCorectionTimerObject(childId);
@@ -394,31 +391,18 @@ bool SceneManager::updateEptzAutoKeystoneCorrection(QString childId, int nZoom)
     SCENE_CHILD_INFO copy;
     {
         std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
-        const int current = m_nCurrentSceneIndex;
-        if (current < 0 || current >= m_SceneInfo.size()) {
-            qCWarning(lcScene) << "m_nCurrentSceneIndex wrong!";
+        SCENE_CHILD_INFO* child = currentSceneRecordLocked(childId);
+        if (!child) {
             return false;
         }
-        bool found = false;
-        for (SCENE_CHILD_INFO& child : m_SceneInfo[current].childList) {
-            if (child.strChildId == childId) {
-                copy = child; // keeps the zoom it had
-                if (nZoom > 0) {
-                    child.nKeystoneCorrectionV2ZoomSize = nZoom;
-                }
-                found = true;
-                break;
-            }
-        }
-        if (!found) {
-            qCWarning(lcScene) << "!bFind";
-            return false;
+        copy = *child; // keeps the zoom it had
+        if (nZoom > 0) {
+            child->nKeystoneCorrectionV2ZoomSize = nZoom;
         }
     }
-    const int source = sourceOfChild(childId);
-    VexaGstPipGraph* graph = m_pGraph;
-    if (source < 0 || !graph) {
-        qCWarning(lcScene) << "not found in mapDevice.";
+    int source = -1;
+    VexaGstPipGraph* graph = graphWithSource(childId, source);
+    if (!graph) {
         return false;
     }
     Medora::VexaGstTransformationParam transformation;
@@ -458,17 +442,13 @@ bool SceneManager::updateEptzAutoKeystoneCorrection(QString childId, int nZoom)
 bool SceneManager::resetKeystoneCorrectionDoneZoomSize(QString childId)
 {
     std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
-    const int current = m_nCurrentSceneIndex;
-    if (current >= 0 && current < m_SceneInfo.size()) {
-        for (SCENE_CHILD_INFO& child : m_SceneInfo[current].childList) {
-            if (child.strChildId == childId) {
-                child.nKeystoneCorrectionV2ZoomSize = 100;
-                return true;
-            }
-        }
+    SCENE_CHILD_INFO* child = currentSceneRecordLocked(childId, nullptr, false);
+    if (!child) {
+        qCWarning(lcScene) << "!bFind";
+        return false;
     }
-    qCWarning(lcScene) << "!bFind";
-    return false;
+    child->nKeystoneCorrectionV2ZoomSize = 100;
+    return true;
 }
 
 void SceneManager::restoreKeystoneDoneLocation(SCENE_CHILD_INFO info)

@@ -114,29 +114,18 @@ bool VirtualCameraEventHandler::hasCommands()
 void VirtualCameraEventHandler::onStreamStart(QString id)
 {
     qCInfo(lcVcamRelay) << "onStreamStart" << id;
-    VIRTUAL_DEVICE_COMMAND command;
-    command.strDeviceId = id;
-    command.nType = VIRTUAL_DEVICE_COMMAND_TYPE_START;
-    queueCommand(command);
+    queueCommand({id, VIRTUAL_DEVICE_COMMAND_TYPE_START});
 }
 
 void VirtualCameraEventHandler::onStreamStop(QString id)
 {
     qCInfo(lcVcamRelay) << "onStreamStop" << id;
-    VIRTUAL_DEVICE_COMMAND command;
-    command.strDeviceId = id;
-    command.nType = VIRTUAL_DEVICE_COMMAND_TYPE_STOP;
-    queueCommand(command);
+    queueCommand({id, VIRTUAL_DEVICE_COMMAND_TYPE_STOP});
 }
 
 void VirtualCameraEventHandler::onFormatChange(QString id, VIDEO_FORMAT format, QSize resolution,
                                                VexaGstFrameRate frameRate)
 {
     qCInfo(lcVcamRelay) << "onFormatChange" << id << int(format) << resolution << frameRate.getFrameRate();
-    VIRTUAL_DEVICE_COMMAND command;
-    command.strDeviceId = id;
-    command.nType = VIRTUAL_DEVICE_COMMAND_TYPE_CHANGE;
-    command.resolution = resolution;
-    command.frameRate = frameRate;
-    queueCommand(command);
+    queueCommand({id, VIRTUAL_DEVICE_COMMAND_TYPE_CHANGE, resolution, frameRate});
 }

@@ -26,6 +26,7 @@
 #include "FixAutoFocusControllerMacOs.h"
 #include "GlobalSettingController.h"
 #include "LanguageSkinLoop.h"
+#include "NamedChild.h"
 #include "SceneManager.h"
 #include "SceneTestSupport.h"
 #include "SunplusCamera.h"
@@ -49,14 +50,6 @@ const QByteArray kCameras = "NR One:3d71:0500:YUY2/640x360@30\n"
 
 QMap<QString, std::shared_ptr<NoiseReductionCamera>> g_nrCameras;
 QMap<QString, std::shared_ptr<FocusCamera>> g_focusCameras;
-
-template <typename T>
-T* child(QWidget* panel, const char* name)
-{
-    T* widget = panel->findChild<T*>(QLatin1String(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
 
 // Lets queued signals (a refresh the scene manager emits) arrive and pass.
 void settle()

@@ -19,6 +19,7 @@
 #include <QTranslator>
 #include <QPushButton>
 
+#include <functional>
 #include <memory>
 
 #include "EffectTestSupport.h"
@@ -154,6 +155,18 @@ protected:
         installLandmarkModel();
         installPackage(QStringLiteral("a"), indexJson(QStringLiteral("Alpha"), QString(), QStringLiteral("a.json")));
         installPackage(QStringLiteral("b"), indexJson(QStringLiteral("Beta"), QString(), QStringLiteral("b.json")));
+    }
+    // Runs check on a shown panel in each language and skin.
+    static void inEachLanguageAndSkin(const std::function<void(widgetFace2D& panel)>& check)
+    {
+        panels::test::forEachLanguageAndSkin([&] {
+            widgetFace2D panel;
+            panel.resize(220, 600);
+            panel.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+            QCoreApplication::processEvents();
+            check(panel);
+        });
     }
     std::shared_ptr<RecordingServices> installed = std::make_shared<RecordingServices>();
     RecordingServices& services = *installed;
@@ -355,12 +368,7 @@ TEST_F(Face2D, HotKeyTogglesTheSwitchOncePerBusyTime)
 // package to install, and offers no download (no server is configured that could bring it).
 TEST_F(Face2D, TheMissingModelIsToldInTheLanguageShown)
 {
-    panels::test::forEachLanguageAndSkin([&] {
-        widgetFace2D panel;
-        panel.resize(220, 600);
-        panel.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-        QCoreApplication::processEvents();
+    inEachLanguageAndSkin([](widgetFace2D& panel) {
         EXPECT_EQ(panel.form()->face2dEffectTabWidget->currentWidget(), panel.form()->beforeDownloadPage);
         QLabel* text = panel.form()->des01;
         ASSERT_TRUE(text->isVisible());
@@ -380,12 +388,7 @@ TEST_F(Face2D, TheMissingModelIsToldInTheLanguageShown)
 TEST_F(Face2D, DownloadButtonShowsItsWholeText)
 {
     installLandmarkModel();
-    panels::test::forEachLanguageAndSkin([&] {
-        widgetFace2D panel;
-        panel.resize(220, 600);
-        panel.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-        QCoreApplication::processEvents();
+    inEachLanguageAndSkin([](widgetFace2D& panel) {
         QPushButton* button = panel.form()->btnStartDownload;
         ASSERT_TRUE(button->isVisible());
         ASSERT_FALSE(button->text().startsWith(QLatin1String("LAB_")));

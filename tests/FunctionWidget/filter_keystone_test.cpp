@@ -14,6 +14,7 @@
 
 #include "FakePanelSceneCalls.h"
 #include "GlobalSettingController.h"
+#include "NamedChild.h"
 #include "PanelShellCalls.h"
 #include "ResourceCheckRequest.h"
 #include "UiTestSupport.h"
@@ -47,9 +48,7 @@ protected:
     template <typename T>
     T* find(QWidget* panel, const char* name)
     {
-        T* widget = panel->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return panels::test::child<T>(panel, name);
     }
 
     std::shared_ptr<FakePanelSceneCalls> calls;

@@ -20,6 +20,7 @@
 #include "DialogKeyStoneDes.h"
 #include "FakePanelSceneCalls.h"
 #include "GlobalSettingController.h"
+#include "NamedChild.h"
 #include "UiTestSupport.h"
 #include "WidgetKeystoneCorrectionV2.h"
 
@@ -87,9 +88,7 @@ public: // the action table's lambdas reach the panel through the fixture
     template <typename T = QWidget>
     T* find(const char* name)
     {
-        T* widget = panel->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return panels::test::child<T>(panel.get(), name);
     }
     // The views, read from the widgets' own visibility flags (the panel need not be shown).
     bool doneView() { return !find("editBtnContainer")->isHidden() && find("manualBtnWidget")->isHidden(); }

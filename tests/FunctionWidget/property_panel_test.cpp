@@ -29,6 +29,7 @@
 #include "LanguageSkinLoop.h"
 #include "LoopbackHttpServer.h"
 #include "LumiscopeGa.h"
+#include "NamedChild.h"
 #include "SceneManager.h"
 #include "SceneTestSupport.h"
 #include "VexaGstDeviceController.h"
@@ -341,13 +342,7 @@ protected:
     QString a, b;
 };
 
-template <typename T>
-T* part(QWidget* cell, const char* name)
-{
-    T* w = cell->findChild<T*>(QLatin1String(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
+using panels::test::child;
 
 // The extra height of a slider cell for its title: 21 from 196 pixels on, 42 from 392.
 int titleExtra(QWidget* cell)
@@ -407,7 +402,7 @@ TEST_F(PropertyPanel, SliderShowsTheCameraThenWritesAndStoresTheUsersValue)
     // Nothing stored: the camera's 127 shows as 49 and is written back as 125, and stored.
     fakeA()->controls[QStringLiteral("Brightness")] = control(0, 255, 128, 1, 2, 2, 127);
     PropertyCellTypeB cell(CamPropertyType::Brightness, nullptr);
-    QSlider* slider = part<QSlider>(&cell, "propertySlider");
+    QSlider* slider = child<QSlider>(&cell, "propertySlider");
     EXPECT_FALSE(cell.isHidden());
     EXPECT_EQ(slider->minimum(), 0);
     EXPECT_EQ(slider->maximum(), 100);
@@ -415,7 +410,7 @@ TEST_F(PropertyPanel, SliderShowsTheCameraThenWritesAndStoresTheUsersValue)
     EXPECT_EQ(fakeA()->writes, QStringList{QStringLiteral("Brightness=125")});
     EXPECT_EQ(store(a)->getWebCamParameterBrightness(), 49);
     // Manual-only control: no automatic row, the short layout (taller for a long title).
-    EXPECT_TRUE(part<QWidget>(&cell, "autoWidget")->isHidden());
+    EXPECT_TRUE(child<QWidget>(&cell, "autoWidget")->isHidden());
     EXPECT_EQ(cell.height(), 46 + titleExtra(&cell));
 
     // A refresh with nothing changed writes nothing; the range was asked once.
@@ -450,7 +445,7 @@ TEST_F(PropertyPanel, StoredValuesWinAndWhiteBalanceUsesItsOwnScale)
     fakeA()->controls[QStringLiteral("WhiteBalance")] = control(2800, 6500, 4600, 10, 2, 2, 5000);
     store(a)->setWebCamParameterWhiteBalance(1);
     PropertyCellTypeB cell(CamPropertyType::WhiteBalance, nullptr);
-    QSlider* slider = part<QSlider>(&cell, "propertySlider");
+    QSlider* slider = child<QSlider>(&cell, "propertySlider");
     EXPECT_EQ(slider->minimum(), -50);
     EXPECT_EQ(slider->maximum(), 50);
     EXPECT_EQ(slider->property("cssClass").toString(), QStringLiteral("colorSliderBar"));
@@ -478,11 +473,11 @@ TEST_F(PropertyPanel, AutomaticModeHidesTheSliderAndKeepsTheCameraValue)
     store(a)->setWebCamParameterHue(70);
     PropertyCellTypeB cell(CamPropertyType::Hue, nullptr);
     cell.show();
-    QCheckBox* autoSwitch = part<QCheckBox>(&cell, "autoSwitch");
-    QWidget* sliderRow = part<QWidget>(&cell, "propertyWidget");
+    QCheckBox* autoSwitch = child<QCheckBox>(&cell, "autoSwitch");
+    QWidget* sliderRow = child<QWidget>(&cell, "propertyWidget");
     EXPECT_TRUE(autoSwitch->isChecked());
     EXPECT_TRUE(sliderRow->isHidden());
-    EXPECT_EQ(part<QSlider>(&cell, "propertySlider")->value(), 70);
+    EXPECT_EQ(child<QSlider>(&cell, "propertySlider")->value(), 70);
     EXPECT_EQ(cell.height(), 49 + titleExtra(&cell));
     // The stored value is loaded but not written while automatic; the mode is written once.
     EXPECT_EQ(fakeA()->writes, QStringList{QStringLiteral("HueMode=1")});
@@ -501,14 +496,14 @@ TEST_F(PropertyPanel, AutomaticModeHidesTheSliderAndKeepsTheCameraValue)
     fakeA()->writes.clear();
     cell.UpdatePropertySetting(nullptr);
     EXPECT_TRUE(fakeA()->writes.isEmpty());
-    part<QSlider>(&cell, "propertySlider")->setValue(75);
+    child<QSlider>(&cell, "propertySlider")->setValue(75);
     EXPECT_EQ(fakeA()->writes, QStringList{QStringLiteral("Hue=%1").arg(deviceValue(75, -180, 180, 1))});
     EXPECT_EQ(store(a)->getWebCamParameterHue(), 75);
 
     // Restore: the camera's default, stored, and automatic again with the flag 1.
     fakeA()->writes.clear();
     cell.restoreDefaultValue();
-    EXPECT_EQ(part<QSlider>(&cell, "propertySlider")->value(), 50);
+    EXPECT_EQ(child<QSlider>(&cell, "propertySlider")->value(), 50);
     EXPECT_EQ(store(a)->getWebCamParameterHue(), 50);
     EXPECT_TRUE(autoSwitch->isChecked());
     EXPECT_EQ(store(a)->getWebCamParameterHueAuto(), 1);
@@ -521,7 +516,7 @@ TEST_F(PropertyPanel, ExposureWithoutAStoredFlagBecomesAutomaticAndStoresIt)
     fakeA()->controls[QStringLiteral("Exposure")] = control(1, 5000, 150, 1, 3, 2, 150);
     PropertyCellTypeB cell(CamPropertyType::Exposure, nullptr);
     EXPECT_EQ(store(a)->getWebCamParameterExposureAuto(), 1);
-    EXPECT_TRUE(part<QCheckBox>(&cell, "autoSwitch")->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(&cell, "autoSwitch")->isChecked());
     EXPECT_TRUE(fakeA()->writes.contains(QStringLiteral("ExposureMode=1")));
 }
 
@@ -561,7 +556,7 @@ TEST_F(PropertyPanel, OtherCamerasOfTheSceneGetTheirStoredValuesOnce)
     brightness.onUiUpdated();
     EXPECT_EQ(fakeB()->writes, QStringList{QStringLiteral("Brightness=%1").arg(deviceValue(20, 0, 255, 1))});
     // The cell shows the selected camera again.
-    EXPECT_EQ(part<QSlider>(&brightness, "propertySlider")->value(), 50);
+    EXPECT_EQ(child<QSlider>(&brightness, "propertySlider")->value(), 50);
 
     // The signal of the scene manager reaches the cells (queued).
     fakeB()->writes.clear();
@@ -588,7 +583,7 @@ TEST_F(PropertyPanel, PowerLineChoicesFollowTheCamerasMinimum)
     for (const Case& c : cases) {
         fakeA()->controls[QStringLiteral("PowerLineFrequency")] = control(c.min, c.max, 2, 1, c.max == 3 ? 3 : 2, 2, 2);
         PropertyCellTypeD cell(CamPropertyType::PowerLineFrequency, nullptr);
-        QComboBox* list = part<QComboBox>(&cell, "comboBox");
+        QComboBox* list = child<QComboBox>(&cell, "comboBox");
         QStringList items;
         for (int i = 0; i < list->count(); ++i) {
             items << list->itemText(i);
@@ -605,7 +600,7 @@ TEST_F(PropertyPanel, PowerLineChoiceIsWrittenStoredAndCarriedToTheOtherCamera)
     fakeB()->controls[QStringLiteral("PowerLineFrequency")] = control(0, 2, 2, 1, 2, 2, 2);
     store(b)->setWebCamParameterPowerLineFrequency(7); // not a setting: the default
     PropertyCellTypeD cell(CamPropertyType::PowerLineFrequency, nullptr);
-    QComboBox* list = part<QComboBox>(&cell, "comboBox");
+    QComboBox* list = child<QComboBox>(&cell, "comboBox");
     // Nothing stored: the default is selected and written, nothing stored by the refresh.
     EXPECT_EQ(list->currentData().toInt(), 2);
     EXPECT_EQ(fakeA()->writes, QStringList{QStringLiteral("PowerLineFrequency=2")});
@@ -653,7 +648,7 @@ TEST_F(PropertyPanel, SwitchCellsShowTheStoredStateOrTheDefault)
         store(a)->setWebCamParameterLowLight(c.stored);
         PropertyCellTypeC cell(CamPropertyType::LowLight, nullptr);
         EXPECT_FALSE(cell.isHidden());
-        EXPECT_EQ(part<QCheckBox>(&cell, "switchCheckbox")->isChecked(), c.on) << "stored " << c.stored;
+        EXPECT_EQ(child<QCheckBox>(&cell, "switchCheckbox")->isChecked(), c.on) << "stored " << c.stored;
     }
 
     // One cell asks each camera once whether it has the control.
@@ -673,7 +668,7 @@ TEST_F(PropertyPanel, SwitchCellsShowTheStoredStateOrTheDefault)
 
     // The user's switch: written and stored once.
     fakeA()->writes.clear();
-    QCheckBox* sw = part<QCheckBox>(&cell, "switchCheckbox");
+    QCheckBox* sw = child<QCheckBox>(&cell, "switchCheckbox");
     sw->setChecked(false);
     EXPECT_EQ(fakeA()->writes, QStringList{QStringLiteral("LowLight=0")});
     EXPECT_EQ(store(a)->getWebCamParameterLowLight(), 0);
@@ -744,17 +739,17 @@ TEST_F(PropertyPanel, RotateAndFlipReachTheSceneManager)
     SCENE_CHILD_INFO start = current();
     ASSERT_EQ(start.strChildId, a);
     scenes->updateSceneChildAngle(a, VexaGstOverlayParam::ROTATE_NONE, VexaGstOverlayParam::FLIP_VERTICAL);
-    QPushButton* rotateRight = part<QPushButton>(&cell, "btnRotateRight");
+    QPushButton* rotateRight = child<QPushButton>(&cell, "btnRotateRight");
     for (int expected : {1, 2, 3, 0}) {
         rotateRight->click();
         EXPECT_EQ(current().nRotate, expected);
         EXPECT_EQ(current().nFlip, 2);
     }
-    part<QPushButton>(&cell, "btnRotateLeft")->click();
+    child<QPushButton>(&cell, "btnRotateLeft")->click();
     EXPECT_EQ(current().nRotate, 3);
-    part<QPushButton>(&cell, "btnFlipHorizontal")->click();
+    child<QPushButton>(&cell, "btnFlipHorizontal")->click();
     EXPECT_EQ(current().nFlip, 3);
-    part<QPushButton>(&cell, "btnFlipVertical")->click();
+    child<QPushButton>(&cell, "btnFlipVertical")->click();
     EXPECT_EQ(current().nFlip, 1);
     EXPECT_EQ(current().nRotate, 3);
     // Stored for the child, and placed where it was.
@@ -890,7 +885,7 @@ TEST_F(PropertyPanel, RestoreAndListChoicesReportToAnalytics)
     fakeA()->controls[QStringLiteral("PowerLineFrequency")] = control(0, 2, 2, 1, 2, 2, 2);
     fakeB()->controls[QStringLiteral("PowerLineFrequency")] = control(0, 2, 1, 1, 2, 2, 1);
     PropertyCellTypeD cell(CamPropertyType::PowerLineFrequency, nullptr);
-    QComboBox* list = part<QComboBox>(&cell, "comboBox");
+    QComboBox* list = child<QComboBox>(&cell, "comboBox");
     int first = g_collector->requests().size();
     // The refresh of the selected camera reports nothing; the user's choice is reported.
     cell.UpdatePropertySetting(nullptr);
@@ -942,7 +937,7 @@ TEST_F(PropertyPanel, PanelShowsOnlyTheControlsTheCameraOffers)
             } else if (auto* list = qobject_cast<PropertyCellTypeD*>(cell)) {
                 name = QString::number(list->propertyType());
                 if (!cell->isHidden()) {
-                    EXPECT_GT(part<QComboBox>(cell, "comboBox")->count(), 0) << "an empty list shows";
+                    EXPECT_GT(child<QComboBox>(cell, "comboBox")->count(), 0) << "an empty list shows";
                 }
             } else {
                 continue;
@@ -980,17 +975,17 @@ TEST_F(PropertyPanel, NothingChangesWithoutAControlObject)
     PropertyCellTypeD powerLine(CamPropertyType::PowerLineFrequency, nullptr);
     scenes->m_bIsGraphRun = true;
     EXPECT_TRUE(brightness.isHidden());
-    EXPECT_EQ(part<QLabel>(&brightness, "propertyTitle")->text(), QStringLiteral("LAB_ADJUST_BRIGHTNESS"));
+    EXPECT_EQ(child<QLabel>(&brightness, "propertyTitle")->text(), QStringLiteral("LAB_ADJUST_BRIGHTNESS"));
     EXPECT_FALSE(page.isSwitchChecked()); // the form's state: the stored 1 was not loaded
-    EXPECT_EQ(part<QComboBox>(&powerLine, "comboBox")->count(), 0);
+    EXPECT_EQ(child<QComboBox>(&powerLine, "comboBox")->count(), 0);
     EXPECT_TRUE(fakeA()->writes.isEmpty());
     EXPECT_EQ(store(a)->getWebCamParameterBrightness(), 100000000);
 
     // A stored setting that no item of the camera carries selects nothing and writes nothing.
     store(a)->setWebCamParameterPowerLineFrequency(0);
     powerLine.UpdatePropertySetting(nullptr);
-    EXPECT_EQ(part<QComboBox>(&powerLine, "comboBox")->count(), 2);
-    EXPECT_EQ(part<QComboBox>(&powerLine, "comboBox")->currentIndex(), -1);
+    EXPECT_EQ(child<QComboBox>(&powerLine, "comboBox")->count(), 2);
+    EXPECT_EQ(child<QComboBox>(&powerLine, "comboBox")->currentIndex(), -1);
     EXPECT_TRUE(fakeA()->writes.isEmpty());
 }
 
@@ -1004,13 +999,13 @@ TEST_F(PropertyPanel, TitlesAndHeightsFollowTheLanguage)
     scenes->m_bIsGraphRun = false;
     QCoreApplication::sendEvent(&hue, &language);
     scenes->m_bIsGraphRun = true;
-    EXPECT_EQ(part<QLabel>(&hue, "propertyTitle")->text(),
+    EXPECT_EQ(child<QLabel>(&hue, "propertyTitle")->text(),
               QCoreApplication::translate("PropertyCellTypeB", "LAB_ADJUST_HUE"));
 
     // The switch cell is 70 high for a title of 220 pixels or more, 49 otherwise.
     PropertyCellTypeC lowLight(CamPropertyType::LowLight, nullptr);
     lowLight.show();
-    QLabel* title = part<QLabel>(&lowLight, "propertyTitle");
+    QLabel* title = child<QLabel>(&lowLight, "propertyTitle");
     const qreal width = QFontMetricsF(title->font()).horizontalAdvance(title->text());
     EXPECT_EQ(lowLight.height(), width >= 220.0 ? 70 : 49);
     // A title font that makes the title long (as a longer translation would).
@@ -1020,7 +1015,7 @@ TEST_F(PropertyPanel, TitlesAndHeightsFollowTheLanguage)
     QCoreApplication::sendEvent(&lowLight, &language);
     ASSERT_GE(QFontMetricsF(title->font()).horizontalAdvance(title->text()), 220.0);
     EXPECT_EQ(lowLight.height(), 70);
-    EXPECT_EQ(part<QWidget>(&lowLight, "PropertyCell")->height(), 70);
+    EXPECT_EQ(child<QWidget>(&lowLight, "PropertyCell")->height(), 70);
 }
 
 // Without a control object (no graph yet, or a source without camera controls) every cell
@@ -1066,14 +1061,14 @@ TEST_F(PropertyPanel, CellsNameTheirOwnControlWithoutACamera)
             if (round == 1) {
                 QCoreApplication::sendEvent(cell.get(), &language);
             }
-            EXPECT_EQ(part<QLabel>(cell.get(), "propertyTitle")->text().toStdString(), expected.toStdString()) << "round " << round;
+            EXPECT_EQ(child<QLabel>(cell.get(), "propertyTitle")->text().toStdString(), expected.toStdString()) << "round " << round;
             if (qstrcmp(c.context, "PropertyCellTypeB") == 0) {
                 // The form's layout (title, switch and slider rows) is 86 high.
                 EXPECT_EQ(cell->height(), 86 + titleExtra(cell.get())) << "round " << round;
                 // The title's wrapped lines fit the room the layout gives it.
                 cell->show();
                 QCoreApplication::processEvents();
-                QLabel* title = part<QLabel>(cell.get(), "propertyTitle");
+                QLabel* title = child<QLabel>(cell.get(), "propertyTitle");
                 EXPECT_LE(title->heightForWidth(title->width()), title->height()) << "round " << round;
                 cell->hide();
             }
@@ -1110,8 +1105,8 @@ TEST_F(PropertyPanel, WrappedTitlesKeepClearOfTheirControls)
             QEvent language(QEvent::LanguageChange);
             QCoreApplication::sendEvent(cell.get(), &language);
             cell->show();
-            QLabel* title = part<QLabel>(cell.get(), "propertyTitle");
-            QWidget* control = part<QWidget>(cell.get(), c.control);
+            QLabel* title = child<QLabel>(cell.get(), "propertyTitle");
+            QWidget* control = child<QWidget>(cell.get(), c.control);
             for (int points = 8; points <= 26; ++points) {
                 SCOPED_TRACE(testing::Message() << c.name << " " << title->text().toStdString() << " at " << points << " pt");
                 QFont font = title->font();
@@ -1153,8 +1148,8 @@ TEST_F(PropertyPanel, BothTabsFitTheNarrowestPanel)
     panel.resize(panel.minimumWidth(), 684);
     panel.show();
     QCoreApplication::processEvents();
-    auto* basic = part<QRadioButton>(&panel, "rtbNormal");
-    auto* advanced = part<QRadioButton>(&panel, "rtbAdvance");
+    auto* basic = child<QRadioButton>(&panel, "rtbNormal");
+    auto* advanced = child<QRadioButton>(&panel, "rtbAdvance");
     const QRect basicRect(basic->mapTo(&panel, QPoint(0, 0)), basic->size());
     const QRect advancedRect(advanced->mapTo(&panel, QPoint(0, 0)), advanced->size());
     EXPECT_EQ(basicRect.left(), 0);
@@ -1166,7 +1161,7 @@ TEST_F(PropertyPanel, BothTabsFitTheNarrowestPanel)
             << caption;
     }
     // The scroll area (and its scroll bar) ends at the panel's right edge too.
-    auto* scroll = part<QScrollArea>(&panel, "scrollAreaProperty");
+    auto* scroll = child<QScrollArea>(&panel, "scrollAreaProperty");
     EXPECT_EQ(scroll->mapTo(&panel, QPoint(scroll->width() - 1, 0)).x(), panel.width() - 1);
 }
 

@@ -20,6 +20,7 @@
 
 #include "AppIdentity.h"
 #include "FunctionPanelFactory.h"
+#include "NamedChild.h"
 #include "ServiceSettings.h"
 #include "UiResources.h"
 #include "UserAccountController.h"
@@ -34,13 +35,7 @@ UserAccountController* store()
     return UserAccountController::singleton();
 }
 
-template <typename T>
-T* child(QWidget* panel, const char* name)
-{
-    T* widget = panel->findChild<T*>(QLatin1String(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
+using panels::test::child;
 
 // Shows the panel anew (each showing reads the store).
 void reshow(QWidget* panel)

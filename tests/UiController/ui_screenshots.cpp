@@ -245,6 +245,15 @@ void checkShownControls(QWidget* root, QWidget* area, const QImage& shot)
     }
 }
 
+// Loads the bundle's translation of a language into translator and installs it.
+void installBundleTranslation(QTranslator& translator, const char* language)
+{
+    const QString qm =
+        qEnvironmentVariable("LUMI_BUNDLE_DIR") + QStringLiteral("/Resources/Ts/%1.qm").arg(QLatin1String(language));
+    ASSERT_TRUE(translator.load(qm)) << qm.toStdString();
+    QCoreApplication::installTranslator(&translator);
+}
+
 class Screenshots : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
@@ -253,9 +262,7 @@ protected:
         skin = QLatin1String(GetParam());
         qApp->setStyleSheet(lumi::builtInStyleSheet(skin));
         ASSERT_FALSE(qApp->styleSheet().isEmpty());
-        const QString qm = qEnvironmentVariable("LUMI_BUNDLE_DIR") + QStringLiteral("/Resources/Ts/en_US.qm");
-        ASSERT_TRUE(translator.load(qm)) << qm.toStdString();
-        QCoreApplication::installTranslator(&translator);
+        ASSERT_NO_FATAL_FAILURE(installBundleTranslation(translator, "en_US"));
     }
     void TearDown() override
     {
@@ -353,10 +360,7 @@ TEST_P(Screenshots, EveryDevicePanelInTheSkinsColours)
     for (const char* language : kPanelLanguages) {
         QTranslator translation;
         if (QLatin1String(language) != QLatin1String("en_US")) {
-            const QString qm =
-                qEnvironmentVariable("LUMI_BUNDLE_DIR") + QStringLiteral("/Resources/Ts/%1.qm").arg(QLatin1String(language));
-            ASSERT_TRUE(translation.load(qm)) << qm.toStdString();
-            QCoreApplication::installTranslator(&translation);
+            ASSERT_NO_FATAL_FAILURE(installBundleTranslation(translation, language));
         }
         auto services = std::make_shared<FakeSideBarServices>();
         services->setChild(true, 1, {100, 200, 300, 400, 500, 700, 800, 900});
@@ -441,10 +445,7 @@ TEST_P(Screenshots, PhoneCastDialogInEveryCheckedLanguage)
         SCOPED_TRACE(language);
         QTranslator translation;
         if (QLatin1String(language) != QLatin1String("en_US")) {
-            const QString qm =
-                qEnvironmentVariable("LUMI_BUNDLE_DIR") + QStringLiteral("/Resources/Ts/%1.qm").arg(QLatin1String(language));
-            ASSERT_TRUE(translation.load(qm)) << qm.toStdString();
-            QCoreApplication::installTranslator(&translation);
+            ASSERT_NO_FATAL_FAILURE(installBundleTranslation(translation, language));
         }
         DialogSrtSource dialog(nullptr);
         dialog.show();

@@ -450,11 +450,12 @@ TEST_F(LiveWindow, TheRotatePopupTurnsThePictureAtOnceAndTurningBackGivesItsSize
     enum { kBefore = 0, kAfter = 1, kOther = 2 };
 
     // Clicks the button and follows the composed pictures until the first of the turned
-    // picture; answers the milliseconds from the click to it (-1: none came), and the times of
-    // pictures that were neither the old one nor the new one before it.
+    // picture (named `turned` in the failures); answers the milliseconds from the click to it
+    // (-1: none came). No picture that is neither the old one nor the new one may come first.
     QElapsedTimer clock;
     clock.start();
-    const auto turn = [&](const Test& before, const Test& after, std::vector<qint64>& wrong) -> qint64 {
+    const auto turn = [&](const Test& before, const Test& after, const char* turned) -> qint64 {
+        std::vector<qint64> wrong;
         ComposedPictures pictures(mixer, clock, points, [&](const std::vector<QRgb>& colours) {
             return after(colours) ? kAfter : before(colours) ? kBefore : kOther;
         });
@@ -492,14 +493,13 @@ TEST_F(LiveWindow, TheRotatePopupTurnsThePictureAtOnceAndTurningBackGivesItsSize
             ADD_FAILURE() << "composed since the click: " << counts[kBefore] << " as before, " << counts[kOther]
                           << " others, none turned";
         }
+        EXPECT_GE(first, 0) << "no " << turned << " picture within 30 s";
+        EXPECT_TRUE(wrong.empty()) << wrong.size() << " other pictures first, the first " << wrong.front()
+                                   << " ms after the click";
         return first;
     };
 
-    std::vector<qint64> wrongBeforeQuarter;
-    const qint64 quarterMs = turn(isUpright, isQuarter, wrongBeforeQuarter);
-    EXPECT_GE(quarterMs, 0) << "no quarter-turned picture within 30 s";
-    EXPECT_TRUE(wrongBeforeQuarter.empty()) << wrongBeforeQuarter.size() << " other pictures first, the first "
-                                            << wrongBeforeQuarter.front() << " ms after the click";
+    const qint64 quarterMs = turn(isUpright, isQuarter, "quarter-turned");
     child = selected();
     EXPECT_EQ(child.nRotate, 1);
     EXPECT_NEAR(child.fZoomSize, double(G.height()) / G.width(), 0.002);
@@ -511,11 +511,7 @@ TEST_F(LiveWindow, TheRotatePopupTurnsThePictureAtOnceAndTurningBackGivesItsSize
     }, 30000)) << "the preview shows the turned picture";
     picture.save(shots() + "/preview_turned.png");
 
-    std::vector<qint64> wrongBeforeHalf;
-    const qint64 halfMs = turn(isQuarter, isHalf, wrongBeforeHalf);
-    EXPECT_GE(halfMs, 0) << "no upside-down picture within 30 s";
-    EXPECT_TRUE(wrongBeforeHalf.empty()) << wrongBeforeHalf.size() << " other pictures first, the first "
-                                         << wrongBeforeHalf.front() << " ms after the click";
+    const qint64 halfMs = turn(isQuarter, isHalf, "upside-down");
     child = selected();
     EXPECT_EQ(child.nRotate, 2);
     EXPECT_NEAR(child.fZoomSize, 1.0, 0.002);
