@@ -362,7 +362,8 @@ protected:
     static GstPadProbeReturn endOfStreamProbe(GstPad* pad, GstPadProbeInfo* info, void* source);
     static GstPadProbeReturn fullToLimitedProbe(GstPad* pad, GstPadProbeInfo* info, void* source);
     static GstPadProbeReturn snapshotProbe(GstPad* pad, GstPadProbeInfo* info, void* source);
-    // Until the upload's output `pad` no longer carries YUY2, while frames flow (at most a second).
+    // While the pipeline plays and the upload's output `pad` carries YUY2: until a caps event
+    // without YUY2 passes the pad (at most a second).
     void waitForRgbaUpload(GstPad* pad);
 
     // The plane layout of the I420 frames, taken from the first frame with video meta.

@@ -6,10 +6,13 @@
 //   body detect element "src" pad --probe (one sample per interval)--> pending sample
 //   worker: pending sample -> [download] -> packed 24-bit frame -> detector -> takeBodyDetection
 #include <QDateTime>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
+#include <QMutex>
+#include <QWaitCondition>
 #include <QThread>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <gst/base/gstbasetransform.h>
 #include <gst/video/video.h>
 
@@ -39,6 +42,43 @@ bool hasProperty(GstElement* element, const char* name)
 qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
+}
+
+bool carriesYuy2(const GstCaps* caps)
+{
+    const gchar* format = caps && !gst_caps_is_empty(caps)
+                              ? gst_structure_get_string(gst_caps_get_structure(caps, 0), "format")
+                              : nullptr;
+    return format && g_str_equal(format, "YUY2");
+}
+
+// What the caps events passing the upload's output said last: a waiting thread sleeps on
+// `changed` until RGBA went by. Shared with the probe, which may still run on the streaming
+// thread while it is removed; the probe only takes the mutex to note the format and wake.
+struct UploadCapsWatch {
+    QMutex mutex;
+    QWaitCondition changed;
+    bool rgba = false;
+};
+
+GstPadProbeReturn uploadCapsProbe(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS) {
+        return GST_PAD_PROBE_OK;
+    }
+    GstCaps* caps = nullptr;
+    gst_event_parse_caps(event, &caps);
+    UploadCapsWatch& watch = **static_cast<std::shared_ptr<UploadCapsWatch>*>(data);
+    QMutexLocker locker(&watch.mutex);
+    watch.rgba = !carriesYuy2(caps);
+    watch.changed.wakeAll();
+    return GST_PAD_PROBE_OK;
+}
+
+void deleteUploadCapsWatch(gpointer data)
+{
+    delete static_cast<std::shared_ptr<UploadCapsWatch>*>(data);
 }
 } // namespace
 
@@ -727,20 +767,19 @@ void VideoCaptureSource::updateUploadFormat()
 
 void VideoCaptureSource::waitForRgbaUpload(GstPad* pad)
 {
-    const auto yuy2Out = [pad] {
-        GstCaps* caps = gst_pad_get_current_caps(pad);
-        const gchar* format = caps ? gst_structure_get_string(gst_caps_get_structure(caps, 0), "format") : nullptr;
-        const bool yuy2 = format && g_str_equal(format, "YUY2");
-        if (caps) {
-            gst_caps_unref(caps);
+    // The probe is in place before the pad's caps are asked, so a change between the two still
+    // wakes the wait.
+    auto watch = std::make_shared<UploadCapsWatch>();
+    const gulong probe = gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, uploadCapsProbe,
+                                           new std::shared_ptr<UploadCapsWatch>(watch), deleteUploadCapsWatch);
+    const auto current = GstRef<GstCaps>::adopt(gst_pad_get_current_caps(pad));
+    if (carriesYuy2(current.get()) && GST_STATE(m_pipeline) == GST_STATE_PLAYING) {
+        QMutexLocker locker(&watch->mutex);
+        const QDeadlineTimer deadline(1000);
+        while (!watch->rgba && watch->changed.wait(&watch->mutex, deadline)) {
         }
-        return yuy2;
-    };
-    QElapsedTimer waited;
-    waited.start();
-    while (yuy2Out() && GST_STATE(m_pipeline) == GST_STATE_PLAYING && waited.elapsed() < 1000) {
-        QThread::msleep(5);
     }
+    gst_pad_remove_probe(pad, probe);
 }
 
 void VideoCaptureSource::setKeystone(GstElement* element)

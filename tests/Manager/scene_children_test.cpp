@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "GlobalSettingController.h"
+#include "Notifier.h"
 #include "SceneManager.h"
 #include "ScenePreviewSuite.h"
 #include "SceneTestSupport.h"
@@ -929,13 +930,15 @@ TEST_F(SceneChildren, AStopWaitsForACameraChangeOrARebuildUnderWay)
             scenes->deleteDeviceController(id);
         }
 
-        // The factory holds its first call open until the stop has returned or three quarters
-        // of the stop's bound have passed, and notes what it found when it let go. (Its state
-        // is shared: a copy of the factory may still be running on another thread later.)
+        // The factory holds its first call open until the stop has returned (the stopping
+        // thread wakes it) or three quarters of the stop's bound have passed, and notes what it
+        // found when it let go. (Its state is shared: a copy of the factory may still be running
+        // on another thread later.)
         struct Hold {
             std::atomic<bool> claimed{false};
             std::atomic<bool> held{false};
             std::atomic<bool> stopReturned{false};
+            lumi::test::Notifier stopped;
             std::atomic<bool> stopReturnedWhileHeld{false};
             std::atomic<bool> graphWhenReleased{false};
         };
@@ -945,11 +948,8 @@ TEST_F(SceneChildren, AStopWaitsForACameraChangeOrARebuildUnderWay)
             [hold, manager](const QString& product) -> std::unique_ptr<VexaGstDeviceController> {
                 if (!hold->claimed.exchange(true)) {
                     hold->held = true;
-                    QElapsedTimer clock;
-                    clock.start();
-                    while (!hold->stopReturned && clock.elapsed() < SceneManager::kStopGraphWaitBoundMs * 3 / 4) {
-                        QThread::msleep(20);
-                    }
+                    hold->stopped.waitFor([&] { return hold->stopReturned.load(); },
+                                          SceneManager::kStopGraphWaitBoundMs * 3 / 4);
                     hold->stopReturnedWhileHeld = hold->stopReturned.load();
                     hold->graphWhenReleased = manager->graph() != nullptr;
                 }
@@ -969,6 +969,7 @@ TEST_F(SceneChildren, AStopWaitsForACameraChangeOrARebuildUnderWay)
             stop = std::thread([hold, manager] {
                 manager->stopGraph();
                 hold->stopReturned = true;
+                hold->stopped.notify();
             });
         }
         EXPECT_TRUE(waitUntil([&] { return operationDone && (!stop.joinable() || hold->stopReturned); }, 120000));
@@ -1027,10 +1028,13 @@ TEST_F(SceneChildren, ACameraChangeDuringARebuildOfTheChildLeavesTheReplacedCame
     scenes->deleteDeviceController(target);
 
     // The factory holds its first call open until the child has left the scene or five seconds
-    // have passed (a change that waits for the rebuild never takes the child out meanwhile).
+    // have passed (a change that waits for the rebuild never takes the child out meanwhile). It
+    // looks again when the change has returned (the changing thread wakes it): a change that
+    // takes the child out without waiting has done so by then.
     struct Hold {
         std::atomic<bool> claimed{false};
         std::atomic<bool> held{false};
+        lumi::test::Notifier changed;
         std::atomic<bool> childLeftWhileHeld{false};
     };
     auto hold = std::make_shared<Hold>();
@@ -1040,11 +1044,7 @@ TEST_F(SceneChildren, ACameraChangeDuringARebuildOfTheChildLeavesTheReplacedCame
         [this, hold, target](const QString& product) -> std::unique_ptr<VexaGstDeviceController> {
             if (!hold->claimed.exchange(true)) {
                 hold->held = true;
-                QElapsedTimer clock;
-                clock.start();
-                while (indexOf(target) >= 0 && clock.elapsed() < 5000) {
-                    QThread::msleep(20);
-                }
+                hold->changed.waitFor([&] { return indexOf(target) < 0; }, 5000);
                 hold->childLeftWhileHeld = indexOf(target) < 0;
             }
             return countingController(product);
@@ -1065,6 +1065,7 @@ TEST_F(SceneChildren, ACameraChangeDuringARebuildOfTheChildLeavesTheReplacedCame
         info.strChildId = outside;
         manager->changeCurrentSceneChildDevice(info);
         changeDone = true;
+        hold->changed.notify();
     });
     EXPECT_TRUE(waitUntil([&] { return rebuildDone && changeDone; }, 120000));
     rebuild.join();

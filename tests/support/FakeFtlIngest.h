@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "LoopbackPorts.h"
+#include "Notifier.h"
 
 namespace lumi::test {
 
@@ -70,6 +71,12 @@ public:
     {
         std::lock_guard<std::mutex> guard(m_lock);
         return m_packets;
+    }
+    // True once `count` packets have arrived (each arrival wakes the wait), false after
+    // `timeoutMs` with fewer.
+    bool waitForPackets(size_t count, int timeoutMs)
+    {
+        return m_arrived.waitFor([&] { return packets().size() >= count; }, timeoutMs);
     }
     std::map<std::string, std::string> attributes()
     {
@@ -195,6 +202,7 @@ private:
                 auto it = m_forward.find(buffer[1] & 0x7f);
                 port = it == m_forward.end() ? 0 : it->second;
             }
+            m_arrived.notify();
             if (port > 0 && out >= 0) {
                 sockaddr_in to{};
                 to.sin_family = AF_INET;
@@ -230,6 +238,7 @@ private:
     std::mutex m_lock;
     std::map<int, int> m_forward;
     std::vector<std::vector<uint8_t>> m_packets;
+    Notifier m_arrived; // woken by each packet kept
     std::map<std::string, std::string> m_attributes;
     std::atomic<int> m_sessions{0};
     std::atomic<int> m_refused{0};

@@ -5,7 +5,6 @@
 // that stops answering) or a caller can give (values out of range).
 #include <QElapsedTimer>
 #include <QSemaphore>
-#include <QThread>
 #include <functional>
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -504,23 +503,21 @@ private:
     bool m_opened = false;
 };
 
+// The SET_CUR requests once the device has been sent `count` of them (each request wakes the
+// wait), or none after 20 s.
 QList<VexaUvcFakeDevice::Request> waitForWrites(VexaUvcFakeDevice& device, int count)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 20000) {
+    const auto writesIn = [](const QList<VexaUvcFakeDevice::Request>& requests) {
         QList<VexaUvcFakeDevice::Request> writes;
-        for (const auto& r : device.requests()) {
+        for (const auto& r : requests) {
             if (r.code == 0x01) {
                 writes.append(r);
             }
         }
-        if (writes.size() >= count) {
-            return writes;
-        }
-        QThread::msleep(5);
-    }
-    return {};
+        return writes;
+    };
+    return writesIn(device.waitForRequests(
+        [&](const QList<VexaUvcFakeDevice::Request>& requests) { return writesIn(requests).size() >= count; }, 20000));
 }
 
 TEST(ModelControllers, VolumeChangesBeforeOneLoopTurnMakeOneWrite)

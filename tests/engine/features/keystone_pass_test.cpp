@@ -20,6 +20,7 @@
 
 #include "EngineTestSupport.h"
 #include "GlFrameRun.h"
+#include "Notifier.h"
 #include "TestTimeScale.h"
 
 namespace {
@@ -212,23 +213,17 @@ void bt601(const std::vector<uint8_t>& yuy2, int x, int y, double rgb[3])
     rgb[2] = luma + 2.0 * (1.0 - kb) * cb;
 }
 
-// Polls `pred` until it holds or the time-out (stretched for slow builds) passes.
-template <typename Pred>
-bool waitFor(Pred pred, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(lumi::test::scaledMs(timeoutMs));
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+// The frames reaching the sink, counted by a pad probe that wakes the test's waits.
+struct SinkFrames {
+    std::atomic<int> count{0};
+    lumi::test::Notifier arrived;
+};
 
-GstPadProbeReturn countFrame(GstPad*, GstPadProbeInfo*, gpointer counter)
+GstPadProbeReturn countFrame(GstPad*, GstPadProbeInfo*, gpointer frames)
 {
-    ++*static_cast<std::atomic<int>*>(counter);
+    auto* sink = static_cast<SinkFrames*>(frames);
+    ++sink->count;
+    sink->arrived.notify();
     return GST_PAD_PROBE_OK;
 }
 
@@ -325,17 +320,29 @@ TEST(KeystonePass, TheStageAsksForYuy2OnlyWhileItDraws)
     GstElement* stage = gst_bin_get_by_name(GST_BIN(pipeline), "stage");
     GstElement* convert = gst_bin_get_by_name(GST_BIN(pipeline), "convert");
     GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
-    std::atomic<int> frames{0};
+    SinkFrames frames;
     GstPad* sinkPad = gst_element_get_static_pad(sink, "sink");
     gst_pad_add_probe(sinkPad, GST_PAD_PROBE_TYPE_BUFFER, countFrame, &frames, nullptr);
     gst_object_unref(sinkPad);
     ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
     const std::vector<uint8_t> picture = yuy2Gradient();
     std::atomic<bool> pushing{true};
+    // The feeder stands for a camera: it delivers a frame every 20 ms on its own steady
+    // schedule, however long the pipeline takes for one (answering appsrc's need-data instead
+    // would push frames as fast as the pipeline takes them, which no camera does). Behind its
+    // schedule (a loaded machine) it starts a new one from now rather than sending the missed
+    // frames in a burst, as a camera drops the frames it could not deliver.
     std::thread feeder([&] {
+        constexpr std::chrono::milliseconds kFrameInterval(20);
+        auto next = std::chrono::steady_clock::now();
         while (pushing) {
             gst_app_src_push_buffer(GST_APP_SRC(src), gst_buffer_new_memdup(picture.data(), picture.size()));
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            next += kFrameInterval;
+            const auto now = std::chrono::steady_clock::now();
+            if (next < now) {
+                next = now;
+            }
+            std::this_thread::sleep_until(next);
         }
     });
     const auto inputFormat = [&] {
@@ -367,16 +374,18 @@ TEST(KeystonePass, TheStageAsksForYuy2OnlyWhileItDraws)
     for (const auto& phase : phases) {
         SCOPED_TRACE(phase.name);
         g_object_set(stage, "keystone", phase.warped ? warp : nullptr, nullptr);
-        EXPECT_TRUE(waitFor(
+        // Asked again as each frame reaches the sink: the stage changes its input and its
+        // pass-through while frames flow, and they go on flowing.
+        EXPECT_TRUE(frames.arrived.waitFor(
             [&] {
                 return inputFormat() == phase.format && passes(stage) == phase.stagePasses
                        && passes(convert) == phase.conversionPasses;
             },
-            30000))
+            lumi::test::scaledMs(30000)))
             << "the stage takes " << inputFormat() << (passes(stage) ? ", passing through" : ", drawing")
             << "; the conversion " << (passes(convert) ? "passes through" : "converts");
-        const int before = frames;
-        EXPECT_TRUE(waitFor([&] { return frames > before + 5; }, 30000));
+        const int before = frames.count;
+        EXPECT_TRUE(frames.arrived.waitFor([&] { return frames.count > before + 5; }, lumi::test::scaledMs(30000)));
     }
     pushing = false;
     feeder.join();

@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QElapsedTimer>
 #include <gst/app/gstappsink.h>
 #include <gst/base/gstbasetransform.h>
@@ -26,6 +25,7 @@
 #include <thread>
 
 #include "GraphTestSupport.h"
+#include "Notifier.h"
 #include "TestTimeScale.h"
 
 namespace {
@@ -274,10 +274,12 @@ TEST_F(StandIns, MixerPadsAreReleasedWhileTheMixerComposesWithoutPause)
     GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
     GstPad* outPad = gst_element_get_static_pad(out, "sink");
     static std::atomic<int> frames;
+    static lumi::test::Notifier framesOut;
     frames = 0;
     gst_pad_add_probe(outPad, GST_PAD_PROBE_TYPE_BUFFER,
                       [](GstPad*, GstPadProbeInfo*, gpointer) {
                           ++frames;
+                          framesOut.notify();
                           return GST_PAD_PROBE_OK;
                       },
                       nullptr, nullptr);
@@ -292,12 +294,7 @@ TEST_F(StandIns, MixerPadsAreReleasedWhileTheMixerComposesWithoutPause)
 
     ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
     auto framesBeyond = [&](int count) {
-        QElapsedTimer clock;
-        clock.start();
-        while (frames.load() < count && clock.elapsed() < lumi::test::scaledMs(60000)) {
-            QThread::msleep(10);
-        }
-        return frames.load() >= count;
+        return framesOut.waitFor([&] { return frames.load() >= count; }, lumi::test::scaledMs(60000));
     };
     ASSERT_TRUE(framesBeyond(30)) << frames.load() << " frames";
 
@@ -305,17 +302,18 @@ TEST_F(StandIns, MixerPadsAreReleasedWhileTheMixerComposesWithoutPause)
     // test instead of hanging it (stopping the pipeline then lets it finish).
     int ended = 0;
     for (GstPad* pad : released) {
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        std::thread release([mixer, pad, done] {
+        struct Release {
+            std::atomic<bool> done{false};
+            lumi::test::Notifier ended;
+        };
+        auto state = std::make_shared<Release>();
+        std::thread release([mixer, pad, state] {
             gst_element_release_request_pad(mixer, pad);
-            *done = true;
+            state->done = true;
+            state->ended.notify();
         });
-        QElapsedTimer clock;
-        clock.start();
-        while (!*done && clock.elapsed() < lumi::test::scaledMs(60000)) {
-            QThread::msleep(10);
-        }
-        const bool finished = done->load();
+        const bool finished =
+            state->ended.waitFor([&] { return state->done.load(); }, lumi::test::scaledMs(60000));
         if (!finished) {
             gst_element_set_state(pipeline, GST_STATE_NULL);
         }

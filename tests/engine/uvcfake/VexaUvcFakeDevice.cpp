@@ -1,5 +1,7 @@
 #include "VexaUvcFakeDevice.h"
 
+#include <QDeadlineTimer>
+
 #include <cstring>
 
 QByteArray VexaUvcFakeDevice::bytesOf(qint64 value, int size)
@@ -106,6 +108,19 @@ QList<VexaUvcFakeDevice::Request> VexaUvcFakeDevice::requests() const
     return m_requests;
 }
 
+QList<VexaUvcFakeDevice::Request> VexaUvcFakeDevice::waitForRequests(
+    const std::function<bool(const QList<Request>&)>& enough, int timeoutMs) const
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    QMutexLocker lock(&m_mutex);
+    while (!enough(m_requests)) {
+        if (!m_requested.wait(&m_mutex, deadline)) {
+            return enough(m_requests) ? m_requests : QList<Request>();
+        }
+    }
+    return m_requests;
+}
+
 void VexaUvcFakeDevice::clearRequests()
 {
     QMutexLocker lock(&m_mutex);
@@ -153,6 +168,7 @@ bool VexaUvcFakeDevice::sendControlRequest(VexaUvcRequest& request)
                 record.data = record.data.left(control.replyLength);
                 record.succeeded = true;
                 m_requests.append(record);
+                m_requested.wakeAll();
                 request.transferred = control.replyLength;
                 return control.replyLength > 0;
             }
@@ -163,6 +179,7 @@ bool VexaUvcFakeDevice::sendControlRequest(VexaUvcRequest& request)
     }
     record.succeeded = ok;
     m_requests.append(record);
+    m_requested.wakeAll();
     return ok;
 }
 

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMap>
 #include <QMutex>
+#include <QWaitCondition>
 #include <functional>
 
 #include "VexaUvcTransport.h"
@@ -50,6 +51,9 @@ public:
     qint64 currentValue(int unit, int selector) const;
 
     QList<Request> requests() const;
+    // The requests so far once `enough` holds for them (asked now and after each request), or an
+    // empty list when it still does not after `timeoutMs`.
+    QList<Request> waitForRequests(const std::function<bool(const QList<Request>&)>& enough, int timeoutMs) const;
     void clearRequests();
 
     bool sendControlRequest(VexaUvcRequest& request) override;
@@ -74,6 +78,7 @@ private:
     static int key(int unit, int selector) { return (unit << 8) | selector; }
 
     mutable QMutex m_mutex;
+    mutable QWaitCondition m_requested; // woken by each request recorded
     QMap<int, Control> m_controls;
     QByteArray m_descriptors;
     QList<Request> m_requests;

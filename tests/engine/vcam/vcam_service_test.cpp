@@ -2,12 +2,12 @@
 // stream counting per client, frames through shared memory, and clients that die.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QMutex>
 #include <QProcess>
 #include <QStringList>
-#include <QThread>
+#include <QWaitCondition>
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -18,6 +18,7 @@
 
 #include "devices/DeviceManager.h"
 #include "EngineTestSupport.h"
+#include "Notifier.h"
 #include "MacDeviceManager.h"
 #include "TestTimeScale.h"
 #include "dalrelay/VcamClient.h"
@@ -48,22 +49,18 @@ public:
         m_lines.clear();
         return out;
     }
-    // Waits until `line` was seen (and takes everything seen so far).
+    // Waits until `line` was seen (and takes everything seen so far); each line added wakes it.
     bool waitFor(const QString& line, int ms)
     {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            {
-                QMutexLocker l(&m_mutex);
-                if (m_lines.contains(line)) {
-                    m_lines.clear();
-                    return true;
-                }
+        const QDeadlineTimer deadline(ms);
+        QMutexLocker l(&m_mutex);
+        while (!m_lines.contains(line)) {
+            if (!m_added.wait(&m_mutex, deadline)) {
+                return false;
             }
-            QThread::msleep(10);
         }
-        return false;
+        m_lines.clear();
+        return true;
     }
 
 private:
@@ -71,8 +68,10 @@ private:
     {
         QMutexLocker l(&m_mutex);
         m_lines << s;
+        m_added.wakeAll();
     }
     QMutex m_mutex;
+    QWaitCondition m_added;
     QStringList m_lines;
 };
 
@@ -419,6 +418,7 @@ TEST_F(VcamService, StopsWhileClientsKeepSending)
 {
     std::atomic<bool> done{false};
     std::atomic<int> answered{0};
+    lumi::test::Notifier answers;
     std::vector<std::thread> senders;
     for (int i = 0; i < 3; ++i) {
         senders.emplace_back([&] {
@@ -429,6 +429,7 @@ TEST_F(VcamService, StopsWhileClientsKeepSending)
                     c.connect();
                     if (c.getDeviceStates(states) == 0) {
                         ++answered;
+                        answers.notify();
                     }
                     c.disconnect();
                 }
@@ -436,11 +437,7 @@ TEST_F(VcamService, StopsWhileClientsKeepSending)
         });
     }
     // The stop comes while the clients are busy: once they have had answers.
-    QElapsedTimer busy;
-    busy.start();
-    while (answered.load() < 10 && busy.elapsed() < lumi::test::scaledMs(30000)) {
-        QThread::msleep(5);
-    }
+    answers.waitFor([&] { return answered.load() >= 10; }, lumi::test::scaledMs(30000));
     EXPECT_GE(answered.load(), 10);
     manager->stopService(); // must not wait on a message that waits on it (a hang ends in the time-out)
     done = true;

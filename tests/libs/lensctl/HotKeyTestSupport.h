@@ -5,6 +5,7 @@
 
 #include "LensctlTestSupport.h"
 #include "MacHotKeyManager.h"
+#include "Notifier.h"
 
 #include <memory>
 #include <mutex>
@@ -49,7 +50,7 @@ protected:
     // false on time-out.
     static bool collectKeys(std::vector<int>& into, size_t count, int timeoutMs)
     {
-        return waitFor(
+        return keysDelivered().waitFor(
             [&] {
                 const std::vector<int> more = takeKeys();
                 into.insert(into.end(), more.begin(), more.end());
@@ -71,10 +72,19 @@ private:
         static std::vector<int> delivered;
         return delivered;
     }
+    // Wakes collectKeys as each key comes.
+    static lumi::test::Notifier& keysDelivered()
+    {
+        static lumi::test::Notifier notifier;
+        return notifier;
+    }
     static void recordKey(int key)
     {
-        std::lock_guard<std::mutex> lock(keysMutex());
-        keys().push_back(key);
+        {
+            std::lock_guard<std::mutex> lock(keysMutex());
+            keys().push_back(key);
+        }
+        keysDelivered().notify();
     }
 };
 

@@ -81,7 +81,9 @@ protected:
     QStringList log;
 };
 
-// Polls until `pred` holds or `ms` passed.
+// Polls until `pred` holds or `ms` passed: for what nothing notifies (a count of open
+// descriptors, the recorder's own state); what a callback delivers is waited for with a
+// lumi::test::Notifier the callback wakes.
 template <class Pred>
 bool waitFor(Pred pred, int ms)
 {

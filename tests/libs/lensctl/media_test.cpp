@@ -1,6 +1,7 @@
 // Cameras (identity, control table, disconnection), capture frames, the audio test
 // recording with its levels and playback, and the system volumes.
 #include "LensctlTestSupport.h"
+#include "Notifier.h"
 
 #include <lensctl/MacLensctl.h>
 
@@ -73,6 +74,7 @@ TEST_F(Cameras, RemovalWalkSkipsTheCameraThatMovesUp)
 
 std::atomic<int> frames{0};
 std::atomic<int> frameBytes{0};
+lumi::test::Notifier framesDelivered;
 
 TEST_F(Cameras, StreamDeliversUyvyFramesOf640By360)
 {
@@ -84,12 +86,13 @@ TEST_F(Cameras, StreamDeliversUyvyFramesOf640By360)
         if (width == 640 && height == 360)
             frameBytes = bytes;
         ++frames;
+        framesDelivered.notify();
     }),
               0);
     EXPECT_EQ(manager.stopVideoStream(), -1);
     EXPECT_EQ(manager.startVideoStream(5), -1);
     ASSERT_EQ(manager.startVideoStream(0), 0);
-    EXPECT_TRUE(waitFor([] { return frames >= 3; }, 5000));
+    EXPECT_TRUE(framesDelivered.waitFor([] { return frames >= 3; }, 5000));
     EXPECT_EQ(frameBytes.load(), 640 * 360 * 2);
     EXPECT_NE(manager.GetPixelBuffer(), nullptr);
     manager.resetCamResolution();
@@ -100,6 +103,13 @@ TEST_F(Cameras, StreamDeliversUyvyFramesOf640By360)
 
 std::atomic<int> levelCalls{0};
 std::atomic<float> lastLevel{0};
+lumi::test::Notifier levelsDelivered;
+
+void countLevel()
+{
+    ++levelCalls;
+    levelsDelivered.notify();
+}
 
 class Audio : public LensctlTest {
 protected:
@@ -136,15 +146,15 @@ TEST_F(Audio, RecordingWritesAnM4aInAPrivateFolderWithLevelsEveryTenthOfASecond)
     auto audio = MacAudioMgr::sharedInstance();
     audio->setAudioCallback([](float level) {
         lastLevel = level;
-        ++levelCalls;
+        countLevel();
     });
     const auto started = std::chrono::steady_clock::now();
     audio->startRecording();
     ASSERT_TRUE(audio->isRecording());
     // A few levels came: sound is being recorded.
-    EXPECT_TRUE(waitFor([] { return levelCalls.load() >= 3; }, 30000));
+    EXPECT_TRUE(levelsDelivered.waitFor([] { return levelCalls.load() >= 3; }, 30000));
     // It records on for most of a second of sound (eight levels in all).
-    EXPECT_TRUE(waitFor([] { return levelCalls.load() >= 8; }, 30000));
+    EXPECT_TRUE(levelsDelivered.waitFor([] { return levelCalls.load() >= 8; }, 30000));
     audio->stopRecording();
     const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_FALSE(audio->isRecording());
@@ -166,7 +176,7 @@ TEST_F(Audio, RecordingWritesAnM4aInAPrivateFolderWithLevelsEveryTenthOfASecond)
 
     // The file is played back.
     audio->playAudio();
-    EXPECT_TRUE(waitFor([this] { return system->playedBuffers() > 0; }, 30000));
+    EXPECT_TRUE(system->waitForPlayback(30000));
 }
 
 // Each recording's pipeline goes with it: the level messages its bus hands over are released,
@@ -174,12 +184,12 @@ TEST_F(Audio, RecordingWritesAnM4aInAPrivateFolderWithLevelsEveryTenthOfASecond)
 TEST_F(Audio, RecordingsLeaveNoPipelineBehind)
 {
     auto audio = MacAudioMgr::sharedInstance();
-    audio->setAudioCallback([](float) { ++levelCalls; });
+    audio->setAudioCallback([](float) { countLevel(); });
     const auto record = [&] {
         const int before = levelCalls.load();
         audio->startRecording();
         ASSERT_TRUE(audio->isRecording());
-        EXPECT_TRUE(waitFor([&] { return levelCalls.load() >= before + 3; }, 30000));
+        EXPECT_TRUE(levelsDelivered.waitFor([&] { return levelCalls.load() >= before + 3; }, 30000));
         audio->stopRecording();
         EXPECT_FALSE(audio->isRecording());
     };
@@ -223,7 +233,7 @@ TEST_F(Audio, BackEndRecordsForItsDurationThenPlays)
     EXPECT_TRUE(waitFor([] { return !MacAudioMgr::sharedInstance()->isRecording(); }, 3000));
     EXPECT_GE(updates.load(), 3);
     EXPECT_EQ(manager.startAudioPlaying(QString()), 1);
-    EXPECT_TRUE(waitFor([this] { return system->playedBuffers() > 0; }, 30000));
+    EXPECT_TRUE(system->waitForPlayback(30000));
 }
 
 TEST_F(Audio, StartWithoutCameraOrZephoFails)

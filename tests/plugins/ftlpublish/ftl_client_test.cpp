@@ -98,7 +98,7 @@ TEST(FtlClientTest, PublishesNalUnitsAndOpusAsRtpAfterTheHandshake)
     EXPECT_GT(ftl_ingest_send_media_dts(&client.handle, FTL_VIDEO_DATA, 1000000, sps.data(), int32_t(sps.size()), 0), 0);
     EXPECT_GT(ftl_ingest_send_media_dts(&client.handle, FTL_VIDEO_DATA, 1000000, idr.data(), int32_t(idr.size()), 1), 0);
     EXPECT_GT(ftl_ingest_send_media_dts(&client.handle, FTL_AUDIO_DATA, 1020000, opus.data(), int32_t(opus.size()), 1), 0);
-    ASSERT_TRUE(waitFor([&] { return ingest.packets().size() >= 5; }));
+    ASSERT_TRUE(ingest.waitForPackets(5, 5000));
     const auto packets = ingest.packets();
 
     // SPS whole, payload type 96 without marker, 1 s at 90 kHz.

@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "EngineTestSupport.h"
 #include "GlibLoopBarrier.h"
 #include "MediaTypeParser.h"
+#include "Notifier.h"
 #include "VexaGstMediaInfo.h"
 
 namespace {
@@ -25,16 +25,21 @@ namespace {
     std::abort();
 }
 
-bool waitUntil(const std::atomic<int>& count, int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 10) {
-        if (count.load() > 0) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// The results a parser reported, counted by its callback, which wakes the wait for the first.
+struct Results {
+    std::atomic<int> count{0};
+    lumi::test::Notifier reported;
+
+    void add()
+    {
+        ++count;
+        reported.notify();
     }
-    return count.load() > 0;
-}
+    bool waitForFirst(int timeoutMs)
+    {
+        return reported.waitFor([this] { return count.load() > 0; }, timeoutMs);
+    }
+};
 
 void checkRecord(const VexaGstMediaInfo& info)
 {
@@ -80,17 +85,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     {
         MediaParser parser;
-        std::atomic<int> results{0};
+        Results results;
         std::atomic<int> status{-1};
         QObject::connect(&parser, &MediaParser::mediaParsed, &parser,
                          [&](PARSE_MEDIA_STATUS s, int) {
                              status = s;
-                             ++results;
+                             results.add();
                          },
                          Qt::DirectConnection);
         if (parser.parse(1, path)) {
             // The discoverer's own bound is 5 s per file.
-            if (!waitUntil(results, 15000)) {
+            if (!results.waitForFirst(15000)) {
                 fault("the media parser gave no result");
             }
             // A second report would come from the discoverer's signals, which the engine's loop
@@ -98,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!lumi::test::engineLoopDrained()) {
                 fault("the engine's loop did not turn");
             }
-            if (results.load() != 1) {
+            if (results.count.load() != 1) {
                 fault("the media parser reported more than once");
             }
             const VexaGstMediaInfo* info = parser.getMediaInfo();
@@ -112,13 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     {
-        struct Result {
-            std::atomic<int> count{0};
-        } result;
+        Results result;
         MediaTypeParser parser;
-        parser.setCallback([](SOURCE_STATUS, MEDIA_FORMAT, void* r) { ++static_cast<Result*>(r)->count; }, &result);
+        parser.setCallback([](SOURCE_STATUS, MEDIA_FORMAT, void* r) { static_cast<Results*>(r)->add(); }, &result);
         parser.startTypeFind(path);
-        if (!waitUntil(result.count, 15000)) {
+        if (!result.waitForFirst(15000)) {
             fault("the type detection gave no result");
         }
         parser.stopTypeFind();

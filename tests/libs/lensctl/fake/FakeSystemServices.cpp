@@ -521,9 +521,11 @@ GstElement* FakeSystemServices::createAudioSink()
     GstElement* sink = makeElement("fakesink", {{"sync", "true"}, {"signal-handoffs", "true"}});
     if (sink) {
         g_signal_connect(sink, "handoff", G_CALLBACK(+[](GstElement*, GstBuffer*, GstPad*, gpointer data) {
-                             ++*static_cast<std::atomic<int>*>(data);
+                             auto* self = static_cast<FakeSystemServices*>(data);
+                             ++self->playedBuffers_;
+                             self->played_.notify();
                          }),
-                         &playedBuffers_);
+                         this);
     }
     return sink;
 }

@@ -4,6 +4,7 @@
 // library's real notifier thread, a volume table and a hot-key grabber driven by the test.
 #pragma once
 
+#include "Notifier.h"
 #include "SystemServices.h"
 
 #include <condition_variable>
@@ -164,8 +165,11 @@ public:
     FakeHotKeyGrabber* grabber() const { return grabber_; }
     // Makes the real X11 grabber instead of the fake one.
     void useXcbGrabber(bool xcb) { useXcb_ = xcb; }
-    // Buffers that reached the playback sink.
-    int playedBuffers() const { return playedBuffers_.load(); }
+    // True once a buffer has reached the playback sink, false after `timeoutMs` without one.
+    bool waitForPlayback(int timeoutMs)
+    {
+        return played_.waitFor([this] { return playedBuffers_.load() > 0; }, timeoutMs);
+    }
 
     std::vector<std::shared_ptr<CaptureDevice>> videoDevices() override;
     std::vector<std::shared_ptr<UsbDevice>> usbDevices() override;
@@ -194,7 +198,8 @@ private:
     FakeVolumeService volumes_;
     FakeHotKeyGrabber* grabber_ = nullptr;
     bool useXcb_ = false;
-    std::atomic<int> playedBuffers_{0};
+    std::atomic<int> playedBuffers_{0}; // buffers that reached the playback sink
+    lumi::test::Notifier played_; // woken by each buffer played
 };
 
 }  // namespace lensctl::fake
