@@ -101,12 +101,15 @@ typedef struct {
 } VexaGlKeystone;
 
 /* The shader variants: bit 0 the key, bit 1 the warp, bit 2 a background of one colour, bit 3
- * a YUY2 picture converted to RGBA on the way. */
+ * a YUY2 picture converted to RGBA on the way, bit 4 the picture written as it is where it falls
+ * instead of laid over the background: a picture without transparency (unkeyed, and YUY2 or
+ * opaque by the owner's word) covers the background anyway. */
 #define SHADER_KEY 1
 #define SHADER_KEYSTONE 2
 #define SHADER_COLOUR_BACKGROUND 4
 #define SHADER_YUY2 8
-#define SHADER_VARIANTS 16
+#define SHADER_AS_IT_IS 16
+#define SHADER_VARIANTS 32
 
 /* How a YUY2 picture's texels become RGBA: the offsets added to (Y, Cb, Cr) and the matrix
  * (column-major) that takes the result to RGB. */
@@ -244,6 +247,12 @@ static const gchar* fragment_main_tail =
     "  float a = c.a + bg.a * (1.0 - c.a);\n"
     "  vec3 rgb = a > 0.0 ? (c.rgb * c.a + bg.rgb * bg.a * (1.0 - c.a)) / a : vec3(0.0);\n"
     "  gl_FragColor = vec4(rgb, a);\n"
+    "}\n";
+
+/* The picture as it is (see SHADER_AS_IT_IS): an opaque one laid over the background would give
+ * the same (alpha 1 gives a = 1 and the picture's colour above), without the blend per pixel. */
+static const gchar* fragment_main_tail_as_it_is =
+    "  gl_FragColor = c;\n"
     "}\n";
 
 static const gchar* fragment_header =
@@ -910,15 +919,17 @@ static GstGLShader* variant_shader(GstVexaGLTransformation* self, GstGLContext* 
         const gboolean warped = (variant & SHADER_KEYSTONE) != 0;
         const gboolean colour = (variant & SHADER_COLOUR_BACKGROUND) != 0;
         const gboolean yuy2 = (variant & SHADER_YUY2) != 0;
+        const gboolean as_it_is = (variant & SHADER_AS_IT_IS) != 0;
         gchar* fragment = g_strconcat(fragment_header, colour ? VEXA_GL_BACKGROUND_COLOUR_GLSL : VEXA_GL_BACKGROUND_GLSL,
                                       fragment_declarations, yuy2 ? fragment_sample_yuy2 : fragment_sample_rgba,
                                       keyed ? vexa_gl_key_glsl() : "", warped ? fragment_keystone_declarations : "",
                                       fragment_main_open, warped ? fragment_keystone : fragment_no_keystone, fragment_main_head,
-                                      keyed ? fragment_key : "", fragment_main_tail, NULL);
+                                      keyed ? fragment_key : "", as_it_is ? fragment_main_tail_as_it_is : fragment_main_tail, NULL);
         priv->shaders[variant] = vexa_gl_shader_new(context, GST_ELEMENT(self), fragment);
         g_free(fragment);
-        GST_INFO_OBJECT(self, "pass%s%s%s%s %s", yuy2 ? " converting YUY2" : "", keyed ? " keying" : "",
-                        warped ? " warping" : "", colour ? " over a colour" : "", priv->shaders[variant] ? "ready" : "failed");
+        GST_INFO_OBJECT(self, "pass%s%s%s%s%s %s", yuy2 ? " converting YUY2" : "", keyed ? " keying" : "",
+                        warped ? " warping" : "", colour ? " over a colour" : "", as_it_is ? " as it is" : "",
+                        priv->shaders[variant] ? "ready" : "failed");
     }
     return priv->shaders[variant];
 }
@@ -947,6 +958,7 @@ static gboolean render(GstGLFilter* filter, GstGLMemory* in_tex, gpointer user_d
     VexaGlKeystone keystone = priv->keystone;
     keystone.given = NULL; /* not read here; the element's own copy may go at any time */
     const gboolean yuy2 = priv->yuy2_input;
+    const gboolean opaque = !key.on && (yuy2 || priv->opaque_input);
     const VexaGlYuvConversion yuv = priv->yuv;
     GST_OBJECT_UNLOCK(self);
 
@@ -959,7 +971,7 @@ static gboolean render(GstGLFilter* filter, GstGLMemory* in_tex, gpointer user_d
      * renderer would fetch the picture's texel for every pixel whatever the background is. */
     const gint variant = (key.on ? SHADER_KEY : 0) | (keystone.on ? SHADER_KEYSTONE : 0)
                          | (vexa_gl_background_is_colour(&priv->background) ? SHADER_COLOUR_BACKGROUND : 0)
-                         | (yuy2 ? SHADER_YUY2 : 0);
+                         | (yuy2 ? SHADER_YUY2 : 0) | (opaque ? SHADER_AS_IT_IS : 0);
     GstGLShader* shader = variant_shader(self, context, variant);
     if (!shader) {
         return FALSE; /* never a keyed or warped picture shown without */
