@@ -9,10 +9,12 @@
 //              the pass takes the camera's YUY2 frame and converts it on the way, the upload's
 //              colour conversion passing it through: one full-frame pass, as plain has)
 //   chromakey: the same camera with chroma-key background removal on (keyed in the
-//              transformation pass, the chroma-key stage passing frames through)
+//              transformation pass, the chroma-key stage handing the camera's YUY2 frame on
+//              untouched, the pass converting it on the way: one full-frame pass, as plain has)
 //   keyown:    the same, with the chroma-key stage keying in a pass of its own, as the branch
 //              has it while a face effect element sits between the stage and the transformation
-//              (the peer of chromakey: the key taken back from the transformation pass here)
+//              (the peer of chromakey: the key taken back from the transformation pass here; the
+//              transformation then draws the keyed frame in a second pass)
 //   segment:   the same camera with the model-based removal, background transparent (the kind
 //              that colour and picture replacement use; they are laid behind it later)
 //   segblur:   the same camera with the model-based removal, background blurred
@@ -140,8 +142,30 @@ GstPadProbeReturn countFrame(GstPad*, GstPadProbeInfo*, gpointer counter)
     return GST_PAD_PROBE_OK;
 }
 
+// Leaving keyown: the key goes back to the transformation pass and the stage is idle again, as
+// the camera has placed them, before the camera switches anything.
+void restorePlacedKey(BenchGraph& graph, int id)
+{
+    auto* camera = dynamic_cast<VideoCaptureSource*>(graph.findVideoSource(id));
+    GstElement* stage = camera ? camera->getRemoveBgElement() : nullptr;
+    GstElement* transformation = findElement(graph.pipeline(), "vexagltransformation");
+    GstStructure* key = nullptr;
+    if (stage && transformation && g_object_class_find_property(G_OBJECT_GET_CLASS(stage), "chroma-key")) {
+        g_object_get(stage, "chroma-key", &key, nullptr);
+    }
+    if (key) {
+        g_object_set(transformation, "chroma-key", key, nullptr);
+        g_object_set(stage, "chroma-key", nullptr, nullptr);
+        gst_structure_free(key);
+    }
+    if (transformation) {
+        gst_object_unref(transformation);
+    }
+}
+
 bool apply(BenchGraph& graph, int id, Config config)
 {
+    restorePlacedKey(graph, id);
     graph.disableKeystoneCorrection(id);
     graph.disableRemoveBackground(id);
     if (config == kKeystone) {
@@ -181,20 +205,37 @@ bool apply(BenchGraph& graph, int id, Config config)
         GstElement* stage = camera ? camera->getRemoveBgElement() : nullptr;
         GstElement* transformation = findElement(graph.pipeline(), "vexagltransformation");
         bool placed = stage && transformation;
-        if (placed && config == kKeyOwnPass) {
-            // The stage draws again, then the transformation pass lets the key go.
-            gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(stage), FALSE);
-            gst_base_transform_reconfigure_src(GST_BASE_TRANSFORM(stage));
-            g_object_set(transformation, "chroma-key", nullptr, nullptr);
-        }
-        if (placed) {
-            // Measured where it was meant to be keyed.
+        const auto keyOf = [](GstElement* element) {
             GstStructure* key = nullptr;
-            g_object_get(transformation, "chroma-key", &key, nullptr);
-            placed = (key != nullptr) == (config == kChromaKey)
-                     && (gst_base_transform_is_passthrough(GST_BASE_TRANSFORM(stage)) != FALSE) == (config == kChromaKey);
+            g_object_get(element, "chroma-key", &key, nullptr);
+            return key;
+        };
+        if (placed && config == kKeyOwnPass) {
+            // The stage keys again, then the transformation pass lets the key go.
+            GstStructure* key = keyOf(transformation);
+            g_object_set(stage, "chroma-key", key, nullptr);
+            g_object_set(transformation, "chroma-key", nullptr, nullptr);
             if (key) {
                 gst_structure_free(key);
+            }
+        }
+        if (placed) {
+            // Measured where it was meant to be keyed (the stage enters or leaves its pass-through
+            // with the caps of its next frame at the latest).
+            GstStructure* inPass = keyOf(transformation);
+            GstStructure* inStage = keyOf(stage);
+            placed = (inPass != nullptr) == (config == kChromaKey) && (inStage != nullptr) == (config == kKeyOwnPass);
+            const auto passes = [stage] { return gst_base_transform_is_passthrough(GST_BASE_TRANSFORM(stage)) != FALSE; };
+            QElapsedTimer waited;
+            waited.start();
+            while (placed && passes() != (config == kChromaKey) && waited.elapsed() < 5000) {
+                QThread::msleep(10);
+            }
+            placed = placed && passes() == (config == kChromaKey);
+            for (GstStructure* key : {inPass, inStage}) {
+                if (key) {
+                    gst_structure_free(key);
+                }
             }
         }
         if (transformation) {

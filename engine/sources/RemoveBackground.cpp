@@ -52,6 +52,20 @@ bool RemoveBackground::createRemoveBackground(VIDEO_OUTPUT output, BG_REMOVAL_TY
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "background removal element is already created");
         return false;
     }
+    if (type == BG_REMOVAL_TYPE_CHROMA_KEY && output == VIDEO_OUTPUT_OPENGL) {
+        // Our key stage: it keys, or hands the camera's picture on untouched in whatever format
+        // it comes while the key is applied further down.
+        GstElement* stage = gst_element_factory_make("vexaglchromakey", nullptr);
+        if (!stage) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create the chroma-key stage");
+            return false;
+        }
+        m_element = GST_ELEMENT(gst_object_ref_sink(stage));
+        m_target = m_element;
+        m_type = BG_REMOVAL_TYPE_CHROMA_KEY;
+        m_ownKeyStage = true;
+        return true;
+    }
     if (type == BG_REMOVAL_TYPE_CHROMA_KEY) {
         GstElement* shader = gst_element_factory_make("glshader", nullptr);
         GString* text = GlslRepository::createChromaKeyBackgroundRemovalShader();
@@ -135,7 +149,11 @@ bool RemoveBackground::setChromaKeyParam(const VexaGstBgRemovalChromaKeyParam* p
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to create chroma key background removal structure.");
         return false;
     }
-    g_object_set(m_target, "uniforms", uniforms, nullptr);
+    if (!m_ownKeyStage) {
+        g_object_set(m_target, "uniforms", uniforms, nullptr);
+    } else if (!m_keyDownstream) {
+        g_object_set(m_target, "chroma-key", uniforms, nullptr); // else it stays idle
+    }
     gst_structure_free(uniforms);
     return true;
 }
@@ -172,6 +190,15 @@ void RemoveBackground::setKeyAppliedDownstream(bool downstream)
         return;
     }
     m_keyDownstream = downstream;
+    if (m_ownKeyStage) {
+        // The stage passes pictures through by itself while it has no key, and draws with one.
+        GstStructure* uniforms = downstream ? nullptr : appliedChromaKeyUniforms();
+        g_object_set(m_element, "chroma-key", uniforms, nullptr);
+        if (uniforms) {
+            gst_structure_free(uniforms);
+        }
+        return;
+    }
     auto* transform = GST_BASE_TRANSFORM(m_element);
     gst_base_transform_set_passthrough(transform, downstream ? TRUE : FALSE);
     if (!downstream) {
@@ -218,6 +245,7 @@ void RemoveBackground::removeElement()
     }
     m_element = nullptr;
     m_target = nullptr;
+    m_ownKeyStage = false;
 }
 
 bool RemoveBackground::isModelFolderUsable(const QString& folder)

@@ -1,6 +1,7 @@
 // The background removal stage of a camera branch: one element built for a removal kind and a
 // video back end, and the removal parameters turned into that element's properties. Chroma key
-// is a "glshader" with the chroma-key shader; the model-based kind is a bin around
+// is our "vexaglchromakey" stage with OpenGL (platform/gst), else a "glshader" with the chroma-key
+// shader; the model-based kind is a bin around
 // "vexabackgroundremove" (our person segmentation element, platform/gst), which needs the
 // segmentation model in its model folder.
 #pragma once
@@ -50,6 +51,9 @@ public:
     // transformation pass), the stage passes frames through untouched instead of drawing them.
     void setKeyAppliedDownstream(bool downstream);
     bool isKeyAppliedDownstream() const { return m_keyDownstream; }
+    // Whether the stage now hands on any picture untouched, the camera's YUY2 one as well (our
+    // chroma-key stage while the key is applied downstream), so the upload need not convert it.
+    bool passesAnyFormat() const { return m_ownKeyStage && m_keyDownstream; }
 
 private:
     VexaGstBgRemovalBaseParam* m_param = nullptr;
@@ -59,6 +63,8 @@ private:
     GstElement* m_target = nullptr;
     int m_type = -1;
     bool m_keyDownstream = false;
+    // The chroma-key stage is our "vexaglchromakey" (its "chroma-key"), not a "glshader".
+    bool m_ownKeyStage = false;
 };
 
 } // namespace VideoProcessing

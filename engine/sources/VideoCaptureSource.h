@@ -275,7 +275,8 @@ public:
     // What the upload hands on: RGBA, or a YUY2 camera's picture as it is for the transformation
     // stage to convert in the pass it draws anyway (the stage asks for YUY2 only while it draws).
     // RGBA only while body detection reads the upload's output or a stage sits (or is to come)
-    // between the upload and the transformation stage. Called whenever one of these changes.
+    // between the upload and the transformation stage (not a chroma-key stage that hands any
+    // picture on untouched). Called whenever one of these changes.
     void updateUploadFormat();
     void setBeautyfaceElement(GstElement* element) override;
     // Where the perspective keystone warp is drawn: in the transformation pass when the camera has

@@ -596,6 +596,7 @@ bool VideoCaptureSource::enableRemoveBackground(const Medora::VexaGstBgRemovalBa
     if (f.removal) {
         const bool applied = f.removal->updateParam(copy);
         placeChromaKey();
+        updateUploadFormat();
         return applied;
     }
     return true;
@@ -609,12 +610,14 @@ bool VideoCaptureSource::updateRemoveBgParam()
     }
     const bool applied = f.removal->updateParam(f.removalParam);
     placeChromaKey();
+    updateUploadFormat();
     return applied;
 }
 
 void VideoCaptureSource::disableRemoveBackground()
 {
     m_features->removalEnabled = false;
+    updateUploadFormat(); // the stage leaves the branch with RGBA flowing (see there)
 }
 
 void VideoCaptureSource::removeRemoveBgParam()
@@ -725,9 +728,12 @@ void VideoCaptureSource::updateTransformationInput()
 // passes the picture on untouched while the stage asks for YUY2. Body detection reads RGBA
 // at the upload's output, so while it is on the filter asks for RGBA only, and so do the stages
 // that come between the upload and the transformation stage (background removal, the face
-// effect element): while one is there or asked for. A stage is linked in behind the upload with
-// the picture the upload gave last, so before it comes the upload has to give RGBA again: asked
-// for one, this waits (a frame, at most a second) until the upload's output is RGBA.
+// effect element): while one is there or asked for, except a chroma-key stage that hands any
+// picture on untouched while the key is applied in the transformation pass. A stage is linked in
+// behind the upload with the picture the upload gave last, so before it comes the upload has to
+// give RGBA again: asked for one, this waits (a frame, at most a second) until the upload's
+// output is RGBA. So too before the chroma-key stage goes: the upload is then linked to the
+// transformation stage, which takes YUY2 no longer once the key has gone with the stage.
 void VideoCaptureSource::updateUploadFormat()
 {
     VideoCaptureSourceFeatures& f = *m_features;
@@ -745,7 +751,8 @@ void VideoCaptureSource::updateUploadFormat()
         return;
     }
     // The deinterlacing bin of the analog card hands on NV12, whatever the card delivers.
-    const bool stageInFront = f.removalEnabled || f.removal || needBeautyface() || getBeautyfaceElement();
+    const bool removalInFront = (f.removalEnabled || f.removal) && !(f.removalEnabled && f.removal && f.removal->passesAnyFormat());
+    const bool stageInFront = removalInFront || needBeautyface() || getBeautyfaceElement();
     const bool yuy2 = getSourceInfo().getVideoFormat() == VIDEO_FORMAT_YUY2 && !m_deinterlaceBin && !f.bodyEnabled
                       && !stageInFront;
     const char* caps = yuy2 ? "video/x-raw(memory:GLMemory), format=(string){ RGBA, YUY2 }"

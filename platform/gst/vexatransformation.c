@@ -32,6 +32,13 @@
  * draws (warps, keys, crops...) and converts it again once the stage has nothing to change: the
  * picture then crosses one full-frame pass, not two. A YUY2 picture coming in is always drawn.
  *
+ * The same element is registered a third time as "vexaglchromakey", a camera's chroma-key stage:
+ * it keys with its "chroma-key" and, without one, hands on any picture that comes in (YUY2 as
+ * well, which the other two never send on) untouched. Its background stays transparent, so
+ * a picture it drew without a key would leave as it came (but for the colour of pixels that
+ * are wholly transparent). A camera that keys in its region stage leaves this stage idle, and
+ * the camera's YUY2 picture then crosses its branch in the one pass of the region stage.
+ *
  * Orientation values ("method"): 0 identity, 1 clockwise, 2 half turn, 3 counter-clockwise,
  * 4 horizontal mirror, 5 vertical mirror, and 2000 + rotation * 4 + mirror - 3 for a
  * rotation (0 to 3) followed by a mirroring of the turned picture (1 horizontal, 2 vertical,
@@ -101,12 +108,17 @@ typedef struct {
 } VexaGlKeystone;
 
 /* The shader variants: bit 0 the key, bit 1 the warp, bit 2 a background of one colour, bit 3
- * a YUY2 picture converted to RGBA on the way. */
+ * a YUY2 picture converted to RGBA on the way, bit 4 the picture written as it is where it falls
+ * instead of laid over the background: a picture without transparency (unkeyed, and YUY2 or
+ * opaque by the owner's word) covers the background anyway, and the chroma-key stage's picture
+ * has nothing under it (its background transparent; a keyed-out pixel keeps its colour, as the
+ * glshader stage's did). */
 #define SHADER_KEY 1
 #define SHADER_KEYSTONE 2
 #define SHADER_COLOUR_BACKGROUND 4
 #define SHADER_YUY2 8
-#define SHADER_VARIANTS 16
+#define SHADER_AS_IT_IS 16
+#define SHADER_VARIANTS 32
 
 /* How a YUY2 picture's texels become RGBA: the offsets added to (Y, Cb, Cr) and the matrix
  * (column-major) that takes the result to RGB. */
@@ -137,6 +149,8 @@ typedef struct {
     gboolean opaque_input;
     /* The negotiated input is YUY2, converted in the pass (object lock, with its conversion). */
     gboolean yuy2_input;
+    /* The negotiated output is YUY2: the chroma-key stage passing a YUY2 picture on (object lock). */
+    gboolean yuy2_output;
     VexaGlYuvConversion yuv;
 } GstVexaGLTransformationPrivate;
 
@@ -144,8 +158,13 @@ struct _GstVexaTransformation {
     GstVexaGLTransformation parent;
 };
 
+struct _GstVexaGLChromaKey {
+    GstVexaGLTransformation parent;
+};
+
 G_DEFINE_TYPE_WITH_PRIVATE(GstVexaGLTransformation, gst_vexa_gl_transformation, GST_TYPE_GL_FILTER);
 G_DEFINE_TYPE(GstVexaTransformation, gst_vexa_transformation, GST_TYPE_VEXA_GL_TRANSFORMATION);
+G_DEFINE_TYPE(GstVexaGLChromaKey, gst_vexa_gl_chroma_key, GST_TYPE_VEXA_GL_TRANSFORMATION);
 
 #define PRIV(self) ((GstVexaGLTransformationPrivate*)gst_vexa_gl_transformation_get_instance_private(self))
 
@@ -171,6 +190,10 @@ static GstStaticPadTemplate sink_template = GST_STATIC_PAD_TEMPLATE(
 static GstStaticPadTemplate src_template = GST_STATIC_PAD_TEMPLATE(
     "src", GST_PAD_SRC, GST_PAD_ALWAYS,
     GST_STATIC_CAPS(GST_VIDEO_CAPS_MAKE_WITH_FEATURES(GST_CAPS_FEATURE_MEMORY_GL_MEMORY, "RGBA")));
+/* The chroma-key stage hands a YUY2 picture on as it came while it has no key. */
+static GstStaticPadTemplate key_src_template = GST_STATIC_PAD_TEMPLATE(
+    "src", GST_PAD_SRC, GST_PAD_ALWAYS,
+    GST_STATIC_CAPS(GST_VIDEO_CAPS_MAKE_WITH_FEATURES(GST_CAPS_FEATURE_MEMORY_GL_MEMORY, "{ RGBA, YUY2 }")));
 
 static const gchar* fragment_declarations =
     "varying vec2 v_texcoord;\n"
@@ -244,6 +267,12 @@ static const gchar* fragment_main_tail =
     "  float a = c.a + bg.a * (1.0 - c.a);\n"
     "  vec3 rgb = a > 0.0 ? (c.rgb * c.a + bg.rgb * bg.a * (1.0 - c.a)) / a : vec3(0.0);\n"
     "  gl_FragColor = vec4(rgb, a);\n"
+    "}\n";
+
+/* The picture as it is (see SHADER_AS_IT_IS): an opaque one laid over the background would give
+ * the same (alpha 1 gives a = 1 and the picture's colour above), without the blend per pixel. */
+static const gchar* fragment_main_tail_as_it_is =
+    "  gl_FragColor = c;\n"
     "}\n";
 
 static const gchar* fragment_header =
@@ -485,15 +514,21 @@ static gboolean gst_vexa_gl_transformation_set_caps(GstBaseTransform* trans, Gst
     if (yuy2) {
         yuv_conversion_of(&in, &yuv);
     }
+    const gboolean yuy2_out = GST_VIDEO_INFO_FORMAT(&out) == GST_VIDEO_FORMAT_YUY2;
     GST_OBJECT_LOCK(trans);
     priv->same_size = same;
     priv->yuy2_input = yuy2;
+    priv->yuy2_output = yuy2_out;
     if (yuy2) {
         priv->yuv = yuv;
     }
     const gboolean unchanged = passes_unchanged(trans, priv);
     GST_OBJECT_UNLOCK(trans);
     gst_base_transform_set_passthrough(trans, unchanged && same);
+    if (yuy2_out && !unchanged) {
+        /* A key set while these caps were chosen: RGBA from the next picture on. */
+        gst_base_transform_reconfigure_src(trans);
+    }
     return TRUE;
 }
 
@@ -524,9 +559,24 @@ static void gst_vexa_gl_transformation_init(GstVexaGLTransformation* self)
     priv->same_size = FALSE; /* until negotiated */
     priv->opaque_input = FALSE;
     priv->yuy2_input = FALSE; /* until negotiated */
+    priv->yuy2_output = FALSE;
 }
 
 static void gst_vexa_transformation_init(GstVexaTransformation* self)
+{
+}
+
+static void gst_vexa_gl_chroma_key_class_init(GstVexaGLChromaKeyClass* klass)
+{
+    GstElementClass* element_class = GST_ELEMENT_CLASS(klass);
+    gst_element_class_add_static_pad_template(element_class, &key_src_template);
+    gst_element_class_set_static_metadata(element_class, "OpenGL chroma-key stage", "Filter/Effect/Video",
+                                          "Keys a camera's picture on the GPU, or hands it on untouched (YUY2 "
+                                          "too) while it has no key",
+                                          "Lumiscope");
+}
+
+static void gst_vexa_gl_chroma_key_init(GstVexaGLChromaKey* self)
 {
 }
 
@@ -627,14 +677,25 @@ static gboolean keystone_from_structure(const GstStructure* structure, VexaGlKey
  * stage's shows through a transparent picture unless the owner says none comes. */
 static gboolean would_pass_unchanged(GstBaseTransform* trans, GstVexaGLTransformationPrivate* priv)
 {
-    return is_identity(priv) && (GST_IS_VEXA_TRANSFORMATION(trans) || priv->opaque_input);
+    return is_identity(priv)
+           && (GST_IS_VEXA_TRANSFORMATION(trans) || priv->opaque_input
+               || (GST_IS_VEXA_GL_CHROMA_KEY(trans)
+                   && vexa_gl_background_get_background(&priv->background) == VEXA_GL_BACKGROUND_TRANSPARENT));
 }
 
-/* Whether the stage passes its pictures through (object lock): a YUY2 picture is always drawn,
- * since what leaves is RGBA. */
+/* Whether the stage passes its pictures through (object lock): a YUY2 picture is drawn (what
+ * leaves is RGBA) unless the chroma-key stage hands it on as YUY2. */
 static gboolean passes_unchanged(GstBaseTransform* trans, GstVexaGLTransformationPrivate* priv)
 {
-    return would_pass_unchanged(trans, priv) && !priv->yuy2_input;
+    return would_pass_unchanged(trans, priv) && (!priv->yuy2_input || priv->yuy2_output);
+}
+
+/* Whether the chroma-key stage, now idle, draws a YUY2 picture that it could hand on as it came
+ * (object lock): its output is to be negotiated again. */
+static gboolean could_pass_yuy2(GstBaseTransform* trans, GstVexaGLTransformationPrivate* priv)
+{
+    return GST_IS_VEXA_GL_CHROMA_KEY(trans) && priv->yuy2_input && !priv->yuy2_output
+           && would_pass_unchanged(trans, priv);
 }
 
 /* Whether the stage asks for YUY2 pictures (object lock). A region stage that draws anyway
@@ -664,7 +725,10 @@ static void gst_vexa_gl_transformation_set_property(GObject* object, guint prop_
     switch (prop_id) {
     case PROP_BACKGROUND:
         vexa_gl_background_set_background(&priv->background, g_value_get_int(value));
-        return;
+        if (!GST_IS_VEXA_GL_CHROMA_KEY(self)) {
+            return;
+        }
+        break; /* the chroma-key stage passes pictures through over a transparent background only */
     case PROP_CUSTOM_COLORS:
         vexa_gl_background_set_custom_colors(&priv->background, gst_value_get_structure(value));
         return;
@@ -681,6 +745,8 @@ static void gst_vexa_gl_transformation_set_property(GObject* object, guint prop_
     const gboolean converted_before = converts_yuy2(GST_BASE_TRANSFORM(self), priv);
     const gint crop_before[4] = {priv->crop_top, priv->crop_left, priv->crop_bottom, priv->crop_right};
     switch (prop_id) {
+    case PROP_BACKGROUND:
+        break; /* set above */
     case PROP_METHOD: {
         const gint method = g_value_get_int(value);
         if (vexa_orientation_from_method(method, NULL, NULL)) {
@@ -719,6 +785,7 @@ static void gst_vexa_gl_transformation_set_property(GObject* object, guint prop_
     const gboolean unchanged = passes_unchanged(trans, priv);
     const gboolean same_size = priv->same_size;
     const gboolean convert_changed = converts_yuy2(trans, priv) != converted_before;
+    const gboolean pass_yuy2 = could_pass_yuy2(trans, priv);
     GST_OBJECT_UNLOCK(self);
 
     /* Asking for YUY2 or for RGBA again: the elements in front choose their output anew (a
@@ -730,13 +797,14 @@ static void gst_vexa_gl_transformation_set_property(GObject* object, guint prop_
     /* A stage that would change nothing passes the picture through untouched (a camera keeps
      * its stages in its branch): it draws only once something is to be changed. Leaving the
      * pass-through, the stage allocates its GL output again before its next picture; entering
-     * it, the output goes back to the input's size first. */
+     * it, the output goes back to the input's size first. The chroma-key stage, once idle, hands
+     * a YUY2 picture on as it comes instead of converting it. */
     const gboolean leaving = !unchanged && gst_base_transform_is_passthrough(trans);
     const gboolean renegotiate = size_changed || before != after;
     if (leaving) {
         gst_base_transform_set_passthrough(trans, FALSE);
     }
-    if (renegotiate || leaving) {
+    if (renegotiate || leaving || pass_yuy2) {
         gst_base_transform_reconfigure_src(trans);
     }
     /* With a new size the negotiation decides (set_caps); else the output keeps its size. */
@@ -805,6 +873,21 @@ static void gst_vexa_gl_transformation_gl_stop(GstGLBaseFilter* base)
     GST_GL_BASE_FILTER_CLASS(gst_vexa_gl_transformation_parent_class)->gl_stop(base);
 }
 
+/* A copy of caps with any size, and with `format` when given (else each structure's own). */
+static GstCaps* any_size(GstCaps* caps, const GValue* format)
+{
+    GstCaps* result = gst_caps_copy(caps);
+    for (guint i = 0; i < gst_caps_get_size(result); i++) {
+        GstStructure* s = gst_caps_get_structure(result, i);
+        gst_structure_set(s, "width", GST_TYPE_INT_RANGE, 1, G_MAXINT, "height", GST_TYPE_INT_RANGE, 1,
+                          G_MAXINT, NULL);
+        if (format) {
+            gst_structure_set_value(s, "format", format);
+        }
+    }
+    return result;
+}
+
 static GstCaps* gst_vexa_gl_transformation_transform_internal_caps(GstGLFilter* filter, GstPadDirection direction,
                                                                   GstCaps* caps, GstCaps* filter_caps)
 {
@@ -812,7 +895,10 @@ static GstCaps* gst_vexa_gl_transformation_transform_internal_caps(GstGLFilter* 
      * comes in, or YUY2 while the stage converts it. */
     GstBaseTransform* trans = GST_BASE_TRANSFORM(filter);
     GST_OBJECT_LOCK(filter);
-    const gboolean yuy2 = direction == GST_PAD_SRC && converts_yuy2(trans, PRIV(GST_VEXA_GL_TRANSFORMATION(filter)));
+    GstVexaGLTransformationPrivate* priv = PRIV(GST_VEXA_GL_TRANSFORMATION(filter));
+    const gboolean yuy2 = direction == GST_PAD_SRC && converts_yuy2(trans, priv);
+    /* The idle chroma-key stage hands any picture on as it came (preferred), else as above. */
+    const gboolean as_it_came = GST_IS_VEXA_GL_CHROMA_KEY(filter) && would_pass_unchanged(trans, priv);
     GST_OBJECT_UNLOCK(filter);
     GValue formats = G_VALUE_INIT;
     gst_value_list_init(&formats, 2);
@@ -824,16 +910,10 @@ static GstCaps* gst_vexa_gl_transformation_transform_internal_caps(GstGLFilter* 
         g_value_set_static_string(&format, "YUY2");
         gst_value_list_append_value(&formats, &format);
     }
-    GstCaps* result = gst_caps_copy(caps);
-    for (guint i = 0; i < gst_caps_get_size(result); i++) {
-        GstStructure* s = gst_caps_get_structure(result, i);
-        gst_structure_set(s, "width", GST_TYPE_INT_RANGE, 1, G_MAXINT, "height", GST_TYPE_INT_RANGE, 1,
-                          G_MAXINT, NULL);
-        gst_structure_set_value(s, "format", yuy2 ? &formats : &format);
-    }
+    GstCaps* result = any_size(caps, yuy2 ? &formats : &format);
     g_value_unset(&format);
     g_value_unset(&formats);
-    return result;
+    return as_it_came ? gst_caps_merge(any_size(caps, NULL), result) : result;
 }
 
 static GstCaps* gst_vexa_gl_transformation_fixate_caps(GstBaseTransform* trans, GstPadDirection direction,
@@ -910,15 +990,17 @@ static GstGLShader* variant_shader(GstVexaGLTransformation* self, GstGLContext* 
         const gboolean warped = (variant & SHADER_KEYSTONE) != 0;
         const gboolean colour = (variant & SHADER_COLOUR_BACKGROUND) != 0;
         const gboolean yuy2 = (variant & SHADER_YUY2) != 0;
+        const gboolean as_it_is = (variant & SHADER_AS_IT_IS) != 0;
         gchar* fragment = g_strconcat(fragment_header, colour ? VEXA_GL_BACKGROUND_COLOUR_GLSL : VEXA_GL_BACKGROUND_GLSL,
                                       fragment_declarations, yuy2 ? fragment_sample_yuy2 : fragment_sample_rgba,
                                       keyed ? vexa_gl_key_glsl() : "", warped ? fragment_keystone_declarations : "",
                                       fragment_main_open, warped ? fragment_keystone : fragment_no_keystone, fragment_main_head,
-                                      keyed ? fragment_key : "", fragment_main_tail, NULL);
+                                      keyed ? fragment_key : "", as_it_is ? fragment_main_tail_as_it_is : fragment_main_tail, NULL);
         priv->shaders[variant] = vexa_gl_shader_new(context, GST_ELEMENT(self), fragment);
         g_free(fragment);
-        GST_INFO_OBJECT(self, "pass%s%s%s%s %s", yuy2 ? " converting YUY2" : "", keyed ? " keying" : "",
-                        warped ? " warping" : "", colour ? " over a colour" : "", priv->shaders[variant] ? "ready" : "failed");
+        GST_INFO_OBJECT(self, "pass%s%s%s%s%s %s", yuy2 ? " converting YUY2" : "", keyed ? " keying" : "",
+                        warped ? " warping" : "", colour ? " over a colour" : "", as_it_is ? " as it is" : "",
+                        priv->shaders[variant] ? "ready" : "failed");
     }
     return priv->shaders[variant];
 }
@@ -947,6 +1029,8 @@ static gboolean render(GstGLFilter* filter, GstGLMemory* in_tex, gpointer user_d
     VexaGlKeystone keystone = priv->keystone;
     keystone.given = NULL; /* not read here; the element's own copy may go at any time */
     const gboolean yuy2 = priv->yuy2_input;
+    const gboolean opaque = !key.on && (yuy2 || priv->opaque_input);
+    const gboolean key_stage = GST_IS_VEXA_GL_CHROMA_KEY(self);
     const VexaGlYuvConversion yuv = priv->yuv;
     GST_OBJECT_UNLOCK(self);
 
@@ -960,7 +1044,10 @@ static gboolean render(GstGLFilter* filter, GstGLMemory* in_tex, gpointer user_d
     const gint variant = (key.on ? SHADER_KEY : 0) | (keystone.on ? SHADER_KEYSTONE : 0)
                          | (vexa_gl_background_is_colour(&priv->background) ? SHADER_COLOUR_BACKGROUND : 0)
                          | (yuy2 ? SHADER_YUY2 : 0);
-    GstGLShader* shader = variant_shader(self, context, variant);
+    const gboolean over_nothing =
+        key_stage && vexa_gl_background_get_background(&priv->background) == VEXA_GL_BACKGROUND_TRANSPARENT;
+    const gint as_it_is = opaque || over_nothing ? SHADER_AS_IT_IS : 0;
+    GstGLShader* shader = variant_shader(self, context, variant | as_it_is);
     if (!shader) {
         return FALSE; /* never a keyed or warped picture shown without */
     }
@@ -1004,6 +1091,17 @@ static gboolean gst_vexa_gl_transformation_filter_texture(GstGLFilter* filter, G
     if (!priv->shaders[0]) {
         return FALSE;
     }
+    GST_OBJECT_LOCK(filter);
+    const gboolean yuy2_output = priv->yuy2_output;
+    GST_OBJECT_UNLOCK(filter);
+    if (yuy2_output) {
+        /* The chroma-key stage drawing before its output is RGBA again (a key set between two
+         * pictures): this picture leaves as it came, as the ones before it did. */
+        gst_gl_memory_copy_into(in_tex, gst_gl_memory_get_texture_id(out_tex), GST_GL_TEXTURE_TARGET_2D,
+                                out_tex->tex_format, gst_gl_memory_get_texture_width(out_tex),
+                                gst_gl_memory_get_texture_height(out_tex));
+        return TRUE;
+    }
     RenderData data = {
         GST_VEXA_GL_TRANSFORMATION(filter),
         GST_VIDEO_INFO_WIDTH(&filter->in_info),
@@ -1032,5 +1130,6 @@ static gboolean gst_vexa_transformation_filter(GstGLFilter* filter, GstBuffer* i
 gboolean lumi_register_vexatransformation(GstPlugin* plugin)
 {
     return gst_element_register(plugin, "vexagltransformation", GST_RANK_NONE, GST_TYPE_VEXA_GL_TRANSFORMATION)
-           && gst_element_register(plugin, "vexatransformation", GST_RANK_NONE, GST_TYPE_VEXA_TRANSFORMATION);
+           && gst_element_register(plugin, "vexatransformation", GST_RANK_NONE, GST_TYPE_VEXA_TRANSFORMATION)
+           && gst_element_register(plugin, "vexaglchromakey", GST_RANK_NONE, GST_TYPE_VEXA_GL_CHROMA_KEY);
 }

@@ -53,6 +53,8 @@ constexpr int kSheetWidth = 960;
 constexpr int kSheetHeight = 540;
 // The red square of the key picture.
 const QRect kSquare(240, 120, 160, 120);
+// The chroma-key stage of a camera with OpenGL output.
+const char* const kKeyStage = "vexaglchromakey";
 
 class FeatureGraph : public VexaGstPipGraph {
 public:
@@ -257,11 +259,11 @@ TEST_F(FeatureTest, ChromaKeyRidesTheTransformationPassUnlessAFaceElementSitsBet
             const QRgb inside = mixed.pixel(kSquare.center());
             return qRed(inside) > 200 && qGreen(inside) < 40;
         };
-        const int shaders = countElements(graph->pipeline(), "glshader") - (keyBeforeJoining ? 1 : 0);
+        const int keyStages = countElements(graph->pipeline(), kKeyStage) - (keyBeforeJoining ? 1 : 0);
         if (!keyBeforeJoining) {
             ASSERT_TRUE(graph->enableRemoveBackground(id, &key));
         }
-        EXPECT_EQ(countElements(graph->pipeline(), "glshader"), shaders + 1);
+        EXPECT_EQ(countElements(graph->pipeline(), kKeyStage), keyStages + 1);
         VexaGstBeautyFaceParam beauty(60, 30);
         struct Phase {
             const char* name;
@@ -303,7 +305,7 @@ TEST_F(FeatureTest, ChromaKeyRidesTheTransformationPassUnlessAFaceElementSitsBet
 
         // Off: the stage goes, the pass keys no more, the green is back.
         ASSERT_TRUE(graph->disableRemoveBackground(id));
-        EXPECT_EQ(countElements(graph->pipeline(), "glshader"), shaders);
+        EXPECT_EQ(countElements(graph->pipeline(), kKeyStage), keyStages);
         EXPECT_FALSE(keyInPass());
         QImage mixed;
         EXPECT_TRUE(waitFor(
@@ -375,8 +377,8 @@ TEST_F(FeatureTest, RegionStageOfACameraDrawsOnlyWhatItChanges)
     zoomed.height = kSheetHeight / 2;
     enum Change { None, Zoom, Whole, RemovalOn, RemovalOff };
     // What reaches the stage: the camera's YUY2 picture while the stage draws it anyway (it is
-    // converted in that pass, the upload's conversion passing it through), else RGBA (the chroma-
-    // key stage in front takes and gives RGBA only).
+    // converted in that pass, the upload's conversion passing it through; the chroma-key stage in
+    // front, idle while the stage keys, hands it on untouched), else RGBA.
     const auto inputFormat = [](GstElement* stage) {
         std::string format;
         if (GstPad* pad = gst_element_get_static_pad(stage, "sink")) {
@@ -399,12 +401,12 @@ TEST_F(FeatureTest, RegionStageOfACameraDrawsOnlyWhatItChanges)
         {"at rest", None, true, true, "RGBA"},
         {"zoomed in", Zoom, true, false, "YUY2"},
         {"whole again", Whole, true, true, "RGBA"},
-        {"background removal on", RemovalOn, false, false, "RGBA"},
+        {"background removal on", RemovalOn, false, false, "YUY2"},
         {"background removal off", RemovalOff, true, true, "RGBA"},
         // A stage coming in front while the stage takes YUY2: the upload gives RGBA again first,
         // and the pictures go on.
         {"zoomed in again", Zoom, true, false, "YUY2"},
-        {"background removal on while zoomed", RemovalOn, false, false, "RGBA"},
+        {"background removal on while zoomed", RemovalOn, false, false, "YUY2"},
         {"background removal off while zoomed", RemovalOff, true, false, "YUY2"},
     };
     for (const auto& phase : phases) {
@@ -435,13 +437,13 @@ TEST_F(FeatureTest, ChromaKeyClearsTheKeyColourAndSwitchesWithoutStoppingTheOutp
     const int id = graph->addCamera(QStringLiteral("Key Camera"), QSize(640, 360), VIDEO_FORMAT_BGRA);
     ASSERT_GE(id, 0);
     ASSERT_TRUE(lumi::test::attachAndWaitForFrames(*graph, id));
-    const int shaders = countElements(graph->pipeline(), "glshader");
+    const int keyStages = countElements(graph->pipeline(), kKeyStage);
 
     Medora::VexaGstBgRemovalChromaKeyParam key; // the default key colour is (0, 177, 64)
     Medora::VexaGstBgRemovalTransparencyEffect transparent;
     ASSERT_TRUE(key.setEffect(&transparent));
     ASSERT_TRUE(graph->enableRemoveBackground(id, &key));
-    EXPECT_EQ(countElements(graph->pipeline(), "glshader"), shaders + 1);
+    EXPECT_EQ(countElements(graph->pipeline(), kKeyStage), keyStages + 1);
     auto* camera = dynamic_cast<VideoCaptureSource*>(graph->findVideoSource(id));
     ASSERT_NE(camera, nullptr);
     ASSERT_NE(camera->getRemoveBgElement(), nullptr);
@@ -483,11 +485,11 @@ TEST_F(FeatureTest, ChromaKeyClearsTheKeyColourAndSwitchesWithoutStoppingTheOutp
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(graph->disableRemoveBackground(id));
-        EXPECT_EQ(countElements(graph->pipeline(), "glshader"), shaders);
+        EXPECT_EQ(countElements(graph->pipeline(), kKeyStage), keyStages);
         int before = tap.frames();
         EXPECT_TRUE(waitFor([&] { return tap.frames() > before + 3; }, 30000));
         ASSERT_TRUE(graph->enableRemoveBackground(id, &key));
-        EXPECT_EQ(countElements(graph->pipeline(), "glshader"), shaders + 1);
+        EXPECT_EQ(countElements(graph->pipeline(), kKeyStage), keyStages + 1);
         before = tap.frames();
         EXPECT_TRUE(waitFor([&] { return tap.frames() > before + 3; }, 30000));
     }
@@ -525,7 +527,7 @@ TEST_F(FeatureTest, ChromaKeyClearsTheKeyColourAndSwitchesWithoutStoppingTheOutp
         EXPECT_EQ(static_cast<int>(kind), -1);
     }
     EXPECT_TRUE(engineLog().contains(QStringLiteral("cannot be used")));
-    EXPECT_EQ(countElements(graph->pipeline(), "glshader"), shaders);
+    EXPECT_EQ(countElements(graph->pipeline(), kKeyStage), keyStages);
     EXPECT_EQ(countElements(graph->pipeline(), "vexabackgroundremove"), 0);
     const int last = tap.frames();
     EXPECT_TRUE(waitFor([&] { return tap.frames() > last + 3; }, 30000));
@@ -613,7 +615,7 @@ TEST_F(FeatureTest, AStageSwitchedOffWhileItsBranchIsHeldUpGoesOnceDataComes)
     ASSERT_TRUE(key.setEffect(&transparent));
     VexaGstBeautyFaceParam beauty(60, 30);
     const Stage stages[] = {
-        {"background removal", "Key Camera", VIDEO_FORMAT_BGRA, "glshader",
+        {"background removal", "Key Camera", VIDEO_FORMAT_BGRA, kKeyStage,
          [&](VexaGstPipGraph& g, int id, bool on) { return on ? g.enableRemoveBackground(id, &key) : g.disableRemoveBackground(id); },
          [](VideoCaptureSource& c) { return c.getRemoveBgElement() != nullptr; }},
         {"face effect element", "Face Camera", VIDEO_FORMAT_YUY2, "glowfilter",

@@ -2,8 +2,9 @@
 // a frame of test colours (a grid over the RGB cube and colours around the key) goes through
 // the stage element the engine builds, with the uniforms it sets, and every pixel's alpha and
 // colour is compared with the rule (OpenGL under xvfb-run). The same for a camera's
-// transformation pass keying on the way.
+// transformation pass keying on the way; and the stage, idle, handing a YUY2 picture on.
 #include <gtest/gtest.h>
+#include <gst/base/gstbasetransform.h>
 
 #include <QColor>
 #include <cmath>
@@ -269,4 +270,113 @@ TEST(ChromaKeyShader, TheTransformationPassKeysByTheSameRule)
         }
     }
     gst_object_unref(transformation);
+}
+
+namespace {
+
+// A YUY2 frame of kSide x kSide, left half one colour, right half another (BT.601, studio
+// range, as a camera delivers it).
+std::vector<uint8_t> yuy2Halves(const QColor& left, const QColor& right)
+{
+    const auto yuv = [](const QColor& c, double out[3]) {
+        const double r = c.red();
+        const double g = c.green();
+        const double b = c.blue();
+        const double y = 0.299 * r + 0.587 * g + 0.114 * b;
+        out[0] = 16.0 + y * 219.0 / 255.0;
+        out[1] = 128.0 + (b - y) / 1.772 * 224.0 / 255.0;
+        out[2] = 128.0 + (r - y) / 1.402 * 224.0 / 255.0;
+    };
+    double l[3];
+    double r[3];
+    yuv(left, l);
+    yuv(right, r);
+    std::vector<uint8_t> frame;
+    for (int row = 0; row < kSide; ++row) {
+        for (int pair = 0; pair < kSide / 2; ++pair) {
+            const double* c = pair < kSide / 4 ? l : r;
+            for (double v : {c[0], c[1], c[0], c[2]}) {
+                frame.push_back(static_cast<uint8_t>(std::lround(v)));
+            }
+        }
+    }
+    return frame;
+}
+
+} // namespace
+
+// The camera's chroma-key stage while the key is applied further down: a YUY2 picture leaves it
+// as it came, bytes and format, without a pass. With its key it converts the picture and keys it
+// in one pass (the key colour gone, the other colour kept).
+TEST(ChromaKeyShader, TheIdleStageHandsAYuy2PictureOnAsItCame)
+{
+    lumi::test::ensureEngine();
+    Medora::VideoProcessing::RemoveBackground stage;
+    ASSERT_TRUE(stage.createRemoveBackground(VIDEO_OUTPUT_OPENGL, Medora::BG_REMOVAL_TYPE_CHROMA_KEY));
+    Medora::VexaGstBgRemovalChromaKeyParam param; // the default key colour is (0, 177, 64)
+    ASSERT_TRUE(stage.updateParam(&param));
+    const std::vector<uint8_t> frame = yuy2Halves(QColor(0, 177, 64), QColor(220, 20, 20));
+
+    stage.setKeyAppliedDownstream(true);
+    EXPECT_TRUE(stage.passesAnyFormat());
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(
+        "appsrc name=src format=time ! glupload ! capsfilter caps=video/x-raw(memory:GLMemory),format=YUY2 name=front ! "
+        "gldownload ! appsink name=sink sync=false caps=video/x-raw,format=YUY2",
+        &error);
+    ASSERT_NE(pipeline, nullptr) << (error ? error->message : "");
+    GstElement* element = stage.getElement();
+    GstElement* front = gst_bin_get_by_name(GST_BIN(pipeline), "front");
+    GstPad* frontSrc = gst_element_get_static_pad(front, "src");
+    GstPad* downloadSink = gst_pad_get_peer(frontSrc);
+    GstElement* download = gst_pad_get_parent_element(downloadSink);
+    gst_pad_unlink(frontSrc, downloadSink);
+    gst_bin_add(GST_BIN(pipeline), element);
+    ASSERT_TRUE(gst_element_link_many(front, element, download, nullptr));
+    GstElement* src = gst_bin_get_by_name(GST_BIN(pipeline), "src");
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "YUY2", "width", G_TYPE_INT, kSide,
+                                        "height", G_TYPE_INT, kSide, "framerate", GST_TYPE_FRACTION, 30, 1, nullptr);
+    g_object_set(src, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBuffer* buffer = gst_buffer_new_memdup(frame.data(), frame.size());
+    GST_BUFFER_PTS(buffer) = 0;
+    gst_app_src_push_buffer(GST_APP_SRC(src), buffer);
+    gst_app_src_end_of_stream(GST_APP_SRC(src));
+    std::vector<uint8_t> out;
+    if (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 60 * GST_SECOND)) {
+        GstMapInfo map;
+        if (gst_buffer_map(gst_sample_get_buffer(sample), &map, GST_MAP_READ)) {
+            out.assign(map.data, map.data + map.size);
+            gst_buffer_unmap(gst_sample_get_buffer(sample), &map);
+        }
+        gst_sample_unref(sample);
+    }
+    EXPECT_TRUE(gst_base_transform_is_passthrough(GST_BASE_TRANSFORM(element)));
+    EXPECT_EQ(out, frame);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_ref(element);
+    gst_bin_remove(GST_BIN(pipeline), element);
+    for (GstObject* own : {GST_OBJECT(src), GST_OBJECT(sink), GST_OBJECT(front), GST_OBJECT(download),
+                           GST_OBJECT(frontSrc), GST_OBJECT(downloadSink), GST_OBJECT(pipeline)}) {
+        gst_object_unref(own);
+    }
+
+    // Keying again: RGBA out, the key colour transparent, the other colour opaque and kept.
+    stage.setKeyAppliedDownstream(false);
+    EXPECT_FALSE(stage.passesAnyFormat());
+    const std::vector<uint8_t> keyed = runFrameThrough(element, frame, "YUY2", kSide, kSide);
+    gst_object_unref(element);
+    ASSERT_EQ(keyed.size(), size_t(kSide * kSide * 4));
+    for (int row : {2, kSide / 2, kSide - 3}) {
+        SCOPED_TRACE(row);
+        const uint8_t* left = &keyed[(row * kSide + 4) * 4];
+        const uint8_t* right = &keyed[(row * kSide + kSide - 5) * 4];
+        EXPECT_EQ(left[3], 0);
+        EXPECT_EQ(right[3], 255);
+        EXPECT_NEAR(right[0], 220, 6);
+        EXPECT_NEAR(right[1], 20, 6);
+        EXPECT_NEAR(right[2], 20, 6);
+    }
 }
