@@ -21,6 +21,19 @@ if(CCACHE_PROGRAM)
   set(lumi_ccache ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1
     CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
     ${CCACHE_PROGRAM})
+  # GCC's precompiled header is a dump of the compiler's memory, with addresses that address
+  # space randomisation makes different in every compile: a header compiled anew (in a clone,
+  # or after a miss) differed from the one the cache knew, and every compile starting from it
+  # missed. With randomisation off for the compiler (setarch -R), the same header compiles to
+  # the same bytes in any folder. (Only where the system allows it.)
+  find_program(LUMI_SETARCH setarch)
+  if(LUMI_SETARCH)
+    execute_process(COMMAND ${LUMI_SETARCH} ${CMAKE_HOST_SYSTEM_PROCESSOR} -R true
+      RESULT_VARIABLE lumi_setarch_result OUTPUT_QUIET ERROR_QUIET)
+    if(lumi_setarch_result EQUAL 0)
+      list(PREPEND lumi_ccache ${LUMI_SETARCH} ${CMAKE_HOST_SYSTEM_PROCESSOR} -R)
+    endif()
+  endif()
   set(CMAKE_C_COMPILER_LAUNCHER ${lumi_ccache})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${lumi_ccache})
 endif()
