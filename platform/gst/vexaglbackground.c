@@ -348,3 +348,71 @@ gboolean vexa_gl_caps_keep_size(GstCaps* incaps, GstCaps* outcaps, GstVideoInfo*
            && GST_VIDEO_INFO_WIDTH(in) == GST_VIDEO_INFO_WIDTH(out)
            && GST_VIDEO_INFO_HEIGHT(in) == GST_VIDEO_INFO_HEIGHT(out);
 }
+
+void vexa_gl_pass_switch_ask(GstBaseTransform* trans, VexaGlPassSwitch* sw, gboolean pass)
+{
+    GST_OBJECT_LOCK(trans);
+    /* No picture can be on its way before the stage is paused. */
+    const gboolean streaming = GST_STATE(trans) >= GST_STATE_PAUSED || GST_STATE_PENDING(trans) >= GST_STATE_PAUSED;
+    sw->asked = streaming ? (pass ? 1 : 0) : -1;
+    GST_OBJECT_UNLOCK(trans);
+    if (!streaming) {
+        gst_base_transform_set_passthrough(trans, pass);
+    }
+}
+
+gboolean vexa_gl_pass_switch_passes(GstBaseTransform* trans, VexaGlPassSwitch* sw)
+{
+    GST_OBJECT_LOCK(trans);
+    const gint asked = sw->asked;
+    GST_OBJECT_UNLOCK(trans);
+    return asked >= 0 ? asked != 0 : gst_base_transform_is_passthrough(trans);
+}
+
+void vexa_gl_pass_switch_take(GstBaseTransform* trans, VexaGlPassSwitch* sw)
+{
+    GST_OBJECT_LOCK(trans);
+    const gint asked = sw->asked;
+    sw->asked = -1;
+    GST_OBJECT_UNLOCK(trans);
+    if (asked < 0 || (asked != 0) == gst_base_transform_is_passthrough(trans)) {
+        return;
+    }
+    gst_base_transform_set_passthrough(trans, asked != 0);
+    if (!asked) {
+        /* The base class's check that follows allocates the GL output before this picture. */
+        gst_base_transform_reconfigure_src(trans);
+    }
+    GST_DEBUG_OBJECT(trans, "%s", asked ? "passing pictures through" : "drawing");
+}
+
+GstCaps* vexa_gl_pass_switch_transform_caps(GstBaseTransform* trans, VexaGlPassSwitch* sw, GstPadDirection direction,
+                                            GstCaps* caps, GstCaps* filter,
+                                            GstCaps* (*parent_transform_caps)(GstBaseTransform*, GstPadDirection,
+                                                                              GstCaps*, GstCaps*))
+{
+    const gboolean passes = vexa_gl_pass_switch_passes(trans, sw);
+    if (passes == gst_base_transform_is_passthrough(trans)) {
+        return parent_transform_caps(trans, direction, caps, filter);
+    }
+    GstCaps* result;
+    if (passes) {
+        result = gst_caps_ref(caps);
+    } else {
+        result = GST_GL_FILTER_GET_CLASS(trans)->transform_internal_caps(GST_GL_FILTER(trans), direction, caps, NULL);
+        result = gst_caps_make_writable(result);
+        for (guint i = 0; i < gst_caps_get_size(result); i++) {
+            GstCapsFeatures* features = gst_caps_get_features(result, i);
+            if (!gst_caps_features_is_any(features)
+                && !gst_caps_features_contains(features, GST_CAPS_FEATURE_MEMORY_GL_MEMORY)) {
+                gst_caps_features_add(features, GST_CAPS_FEATURE_MEMORY_GL_MEMORY);
+            }
+        }
+    }
+    if (filter) {
+        GstCaps* filtered = gst_caps_intersect_full(filter, result, GST_CAPS_INTERSECT_FIRST);
+        gst_caps_unref(result);
+        result = filtered;
+    }
+    return result;
+}

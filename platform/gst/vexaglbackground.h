@@ -75,4 +75,33 @@ void vexa_gl_filter_draw(GstGLFilter* filter, GstGLShader* shader);
  * the input's width and height (a stage that would change nothing may then pass through). */
 gboolean vexa_gl_caps_keep_size(GstCaps* incaps, GstCaps* outcaps, GstVideoInfo* in, GstVideoInfo* out);
 
+/* A GL stage's switch between passing its pictures through and drawing them, made on the
+ * streaming thread. The base class reads its pass-through flag several times per picture (at
+ * its reconfiguration check, when it allocates the output, when it chooses to draw): switched
+ * from another thread in between, a picture was drawn into output allocated while passing
+ * through (not GL memory) and the stream stopped. Another thread asks (vexa_gl_pass_switch_ask);
+ * the stage's submit_input_buffer takes the request before chaining up
+ * (vexa_gl_pass_switch_take), which asks for the stage's GL output again when it starts
+ * drawing; its set_caps, deciding anew, forgets a request (asked = -1) in the same locked section
+ * where it reads what it decides from. */
+typedef struct {
+    gint asked; /* -1 nothing asked, else the pass-through asked for (the stage's object lock) */
+} VexaGlPassSwitch;
+
+#define VEXA_GL_PASS_SWITCH_INIT {-1}
+
+/* Asks for the pass-through (a stage not streaming yet switches at once). */
+void vexa_gl_pass_switch_ask(GstBaseTransform* trans, VexaGlPassSwitch* sw, gboolean pass);
+/* The pass-through the stage has or was asked for (not under the object lock). */
+gboolean vexa_gl_pass_switch_passes(GstBaseTransform* trans, VexaGlPassSwitch* sw);
+/* Streaming thread, before the base class's submit_input_buffer. */
+void vexa_gl_pass_switch_take(GstBaseTransform* trans, VexaGlPassSwitch* sw);
+/* The stage's transform_caps: the GL filter's answers the caps as they are while passing
+ * through, but the elements in front negotiate before the stage's next picture takes a switch
+ * asked for, so a stage asked to switch answers as it will be. */
+GstCaps* vexa_gl_pass_switch_transform_caps(GstBaseTransform* trans, VexaGlPassSwitch* sw, GstPadDirection direction,
+                                            GstCaps* caps, GstCaps* filter,
+                                            GstCaps* (*parent_transform_caps)(GstBaseTransform*, GstPadDirection,
+                                                                              GstCaps*, GstCaps*));
+
 G_END_DECLS

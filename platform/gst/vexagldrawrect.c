@@ -49,6 +49,7 @@ struct _GstVexaGLDrawRect {
     GstStructure* uniforms;  /* as given, read back as given */
     DrawRect rect;
     gboolean same_size;      /* the negotiated output keeps the input's size */
+    VexaGlPassSwitch pass;   /* switched on the streaming thread */
     GstGLShader* shader;     /* GL thread */
 };
 
@@ -68,6 +69,13 @@ static const gchar* fragment =
     "}\n";
 
 static gboolean (*parent_set_caps)(GstBaseTransform* trans, GstCaps* incaps, GstCaps* outcaps);
+static GstFlowReturn (*parent_submit_input_buffer)(GstBaseTransform* trans, gboolean discont, GstBuffer* input);
+static GstFlowReturn gst_vexa_gl_draw_rect_submit_input_buffer(GstBaseTransform* trans, gboolean discont,
+                                                               GstBuffer* input);
+static GstCaps* (*parent_transform_caps)(GstBaseTransform* trans, GstPadDirection direction, GstCaps* caps,
+                                         GstCaps* filter);
+static GstCaps* gst_vexa_gl_draw_rect_transform_caps(GstBaseTransform* trans, GstPadDirection direction, GstCaps* caps,
+                                                     GstCaps* filter);
 
 static void gst_vexa_gl_draw_rect_set_property(GObject* object, guint prop_id, const GValue* value,
                                                GParamSpec* pspec);
@@ -107,6 +115,10 @@ static void gst_vexa_gl_draw_rect_class_init(GstVexaGLDrawRectClass* klass)
 
     parent_set_caps = trans_class->set_caps;
     trans_class->set_caps = GST_DEBUG_FUNCPTR(gst_vexa_gl_draw_rect_set_caps);
+    parent_submit_input_buffer = trans_class->submit_input_buffer;
+    trans_class->submit_input_buffer = GST_DEBUG_FUNCPTR(gst_vexa_gl_draw_rect_submit_input_buffer);
+    parent_transform_caps = trans_class->transform_caps;
+    trans_class->transform_caps = GST_DEBUG_FUNCPTR(gst_vexa_gl_draw_rect_transform_caps);
     base_class->supported_gl_api = GST_GL_API_OPENGL | GST_GL_API_OPENGL3 | GST_GL_API_GLES2;
     base_class->gl_start = GST_DEBUG_FUNCPTR(gst_vexa_gl_draw_rect_gl_start);
     base_class->gl_stop = GST_DEBUG_FUNCPTR(gst_vexa_gl_draw_rect_gl_stop);
@@ -121,6 +133,7 @@ static void gst_vexa_gl_draw_rect_init(GstVexaGLDrawRect* self)
     self->uniforms = NULL;
     memset(&self->rect, 0, sizeof(self->rect));
     self->same_size = FALSE;
+    self->pass = (VexaGlPassSwitch)VEXA_GL_PASS_SWITCH_INIT;
     self->shader = NULL;
 }
 
@@ -167,14 +180,25 @@ static void apply_passthrough(GstVexaGLDrawRect* self)
 {
     GstBaseTransform* trans = GST_BASE_TRANSFORM(self);
     const gboolean pass = !self->rect.on && self->same_size;
-    if (pass == gst_base_transform_is_passthrough(trans)) {
+    if (pass == vexa_gl_pass_switch_passes(trans, &self->pass)) {
         return;
     }
-    gst_base_transform_set_passthrough(trans, pass);
-    if (!pass) {
-        gst_base_transform_reconfigure_src(trans);
-    }
+    vexa_gl_pass_switch_ask(trans, &self->pass, pass);
     GST_INFO_OBJECT(self, "%s", pass ? "passing pictures through" : "drawing");
+}
+
+static GstFlowReturn gst_vexa_gl_draw_rect_submit_input_buffer(GstBaseTransform* trans, gboolean discont,
+                                                               GstBuffer* input)
+{
+    vexa_gl_pass_switch_take(trans, &GST_VEXA_GL_DRAW_RECT(trans)->pass);
+    return parent_submit_input_buffer(trans, discont, input);
+}
+
+static GstCaps* gst_vexa_gl_draw_rect_transform_caps(GstBaseTransform* trans, GstPadDirection direction, GstCaps* caps,
+                                                     GstCaps* filter)
+{
+    return vexa_gl_pass_switch_transform_caps(trans, &GST_VEXA_GL_DRAW_RECT(trans)->pass, direction, caps, filter,
+                                              parent_transform_caps);
 }
 
 static void gst_vexa_gl_draw_rect_set_property(GObject* object, guint prop_id, const GValue* value,
@@ -228,6 +252,9 @@ static gboolean gst_vexa_gl_draw_rect_set_caps(GstBaseTransform* trans, GstCaps*
     self->same_size = same;
     /* Negotiated anew: drawing needs no further reconfiguration, passing through takes effect. */
     const gboolean pass = !self->rect.on && same;
+    GST_OBJECT_LOCK(trans);
+    self->pass.asked = -1; /* decided here from the latest settings */
+    GST_OBJECT_UNLOCK(trans);
     gst_base_transform_set_passthrough(trans, pass);
     g_mutex_unlock(&self->lock);
     GST_INFO_OBJECT(self, "%dx%d to %dx%d: %s", GST_VIDEO_INFO_WIDTH(&in), GST_VIDEO_INFO_HEIGHT(&in),

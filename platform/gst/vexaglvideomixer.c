@@ -81,6 +81,7 @@ struct _GstVexaGLMixerBackground {
     GstGLFilter parent;
     VexaGlBackground background;
     GstGLShader* shader; /* GL thread only */
+    VexaGlPassSwitch pass; /* switched on the streaming thread */
 };
 
 G_DEFINE_TYPE(GstVexaGLMixerBackground, gst_vexa_gl_mixer_background, GST_TYPE_GL_FILTER);
@@ -161,6 +162,20 @@ static void mixer_background_finalize(GObject* object)
     G_OBJECT_CLASS(gst_vexa_gl_mixer_background_parent_class)->finalize(object);
 }
 
+static GstFlowReturn mixer_background_submit_input_buffer(GstBaseTransform* trans, gboolean discont, GstBuffer* input)
+{
+    vexa_gl_pass_switch_take(trans, &GST_VEXA_GL_MIXER_BACKGROUND(trans)->pass);
+    return GST_BASE_TRANSFORM_CLASS(gst_vexa_gl_mixer_background_parent_class)->submit_input_buffer(trans, discont, input);
+}
+
+static GstCaps* mixer_background_transform_caps(GstBaseTransform* trans, GstPadDirection direction, GstCaps* caps,
+                                                GstCaps* filter)
+{
+    return vexa_gl_pass_switch_transform_caps(
+        trans, &GST_VEXA_GL_MIXER_BACKGROUND(trans)->pass, direction, caps, filter,
+        GST_BASE_TRANSFORM_CLASS(gst_vexa_gl_mixer_background_parent_class)->transform_caps);
+}
+
 static void gst_vexa_gl_mixer_background_class_init(GstVexaGLMixerBackgroundClass* klass)
 {
     GstGLBaseFilterClass* base_class = GST_GL_BASE_FILTER_CLASS(klass);
@@ -176,12 +191,15 @@ static void gst_vexa_gl_mixer_background_class_init(GstVexaGLMixerBackgroundClas
     base_class->gl_stop = mixer_background_gl_stop;
     filter_class->transform_internal_caps = mixer_background_transform_internal_caps;
     filter_class->filter_texture = mixer_background_filter_texture;
+    GST_BASE_TRANSFORM_CLASS(klass)->submit_input_buffer = mixer_background_submit_input_buffer;
+    GST_BASE_TRANSFORM_CLASS(klass)->transform_caps = mixer_background_transform_caps;
 }
 
 static void gst_vexa_gl_mixer_background_init(GstVexaGLMixerBackground* self)
 {
     vexa_gl_background_init(&self->background, DEFAULT_BACKGROUND);
     self->shader = NULL;
+    self->pass = (VexaGlPassSwitch)VEXA_GL_PASS_SWITCH_INIT;
 }
 
 /* --- Request pads: ghost pads whose placement properties reach the inner mixer's pad ------- */
@@ -429,13 +447,10 @@ static void apply_background(GstVexaGLVideoMixer* self)
     GstBaseTransform* stage = GST_BASE_TRANSFORM(self->background);
     if (is_inner_background(value)) {
         g_object_set(self->mixer, "background", value, NULL);
-        gst_base_transform_set_passthrough(stage, TRUE);
+        vexa_gl_pass_switch_ask(stage, &self->background->pass, TRUE);
     } else {
-        if (gst_base_transform_is_passthrough(stage)) {
-            gst_base_transform_set_passthrough(stage, FALSE);
-            /* The stage allocates its GL output again before its next frame. */
-            gst_base_transform_reconfigure_src(stage);
-        }
+        /* The stage allocates its GL output again before its next frame. */
+        vexa_gl_pass_switch_ask(stage, &self->background->pass, FALSE);
         g_object_set(self->mixer, "background", VEXA_GL_BACKGROUND_TRANSPARENT, NULL);
     }
 }

@@ -152,6 +152,8 @@ typedef struct {
     /* The negotiated output is YUY2: the chroma-key stage passing a YUY2 picture on (object lock). */
     gboolean yuy2_output;
     VexaGlYuvConversion yuv;
+    /* Passing through or drawing, switched on the streaming thread (object lock). */
+    VexaGlPassSwitch pass;
 } GstVexaGLTransformationPrivate;
 
 struct _GstVexaTransformation {
@@ -300,9 +302,18 @@ static gboolean gst_vexa_gl_transformation_filter_texture(GstGLFilter* filter, G
 static gboolean gst_vexa_transformation_filter(GstGLFilter* filter, GstBuffer* inbuf, GstBuffer* outbuf);
 static GstGLShader* variant_shader(GstVexaGLTransformation* self, GstGLContext* context, gint variant);
 static gboolean gst_vexa_gl_transformation_set_caps(GstBaseTransform* trans, GstCaps* incaps, GstCaps* outcaps);
+static GstFlowReturn gst_vexa_gl_transformation_submit_input_buffer(GstBaseTransform* trans, gboolean discont,
+                                                                    GstBuffer* input);
 static gboolean passes_unchanged(GstBaseTransform* trans, GstVexaGLTransformationPrivate* priv);
 static gboolean converts_yuy2(GstBaseTransform* trans, GstVexaGLTransformationPrivate* priv);
 static gboolean (*parent_set_caps)(GstBaseTransform* trans, GstCaps* incaps, GstCaps* outcaps);
+static GstFlowReturn (*parent_submit_input_buffer)(GstBaseTransform* trans, gboolean discont, GstBuffer* input);
+static gboolean (*parent_sink_event)(GstBaseTransform* trans, GstEvent* event);
+static gboolean gst_vexa_gl_transformation_sink_event(GstBaseTransform* trans, GstEvent* event);
+static GstCaps* (*parent_transform_caps)(GstBaseTransform* trans, GstPadDirection direction, GstCaps* caps,
+                                         GstCaps* filter);
+static GstCaps* gst_vexa_gl_transformation_transform_caps(GstBaseTransform* trans, GstPadDirection direction,
+                                                          GstCaps* caps, GstCaps* filter);
 
 /* --- The orientation meta ------------------------------------------------------------------ */
 
@@ -464,6 +475,12 @@ static void gst_vexa_gl_transformation_class_init(GstVexaGLTransformationClass* 
     trans_class->fixate_caps = GST_DEBUG_FUNCPTR(gst_vexa_gl_transformation_fixate_caps);
     parent_set_caps = trans_class->set_caps;
     trans_class->set_caps = GST_DEBUG_FUNCPTR(gst_vexa_gl_transformation_set_caps);
+    parent_submit_input_buffer = trans_class->submit_input_buffer;
+    trans_class->submit_input_buffer = GST_DEBUG_FUNCPTR(gst_vexa_gl_transformation_submit_input_buffer);
+    parent_sink_event = trans_class->sink_event;
+    trans_class->sink_event = GST_DEBUG_FUNCPTR(gst_vexa_gl_transformation_sink_event);
+    parent_transform_caps = trans_class->transform_caps;
+    trans_class->transform_caps = GST_DEBUG_FUNCPTR(gst_vexa_gl_transformation_transform_caps);
     base_class->supported_gl_api = GST_GL_API_OPENGL | GST_GL_API_OPENGL3 | GST_GL_API_GLES2;
     base_class->gl_start = GST_DEBUG_FUNCPTR(gst_vexa_gl_transformation_gl_start);
     base_class->gl_stop = GST_DEBUG_FUNCPTR(gst_vexa_gl_transformation_gl_stop);
@@ -523,6 +540,7 @@ static gboolean gst_vexa_gl_transformation_set_caps(GstBaseTransform* trans, Gst
         priv->yuv = yuv;
     }
     const gboolean unchanged = passes_unchanged(trans, priv);
+    priv->pass.asked = -1; /* decided here from the latest settings */
     GST_OBJECT_UNLOCK(trans);
     gst_base_transform_set_passthrough(trans, unchanged && same);
     if (yuy2_out && !unchanged) {
@@ -560,6 +578,7 @@ static void gst_vexa_gl_transformation_init(GstVexaGLTransformation* self)
     priv->opaque_input = FALSE;
     priv->yuy2_input = FALSE; /* until negotiated */
     priv->yuy2_output = FALSE;
+    priv->pass = (VexaGlPassSwitch)VEXA_GL_PASS_SWITCH_INIT;
 }
 
 static void gst_vexa_transformation_init(GstVexaTransformation* self)
@@ -799,18 +818,43 @@ static void gst_vexa_gl_transformation_set_property(GObject* object, guint prop_
      * pass-through, the stage allocates its GL output again before its next picture; entering
      * it, the output goes back to the input's size first. The chroma-key stage, once idle, hands
      * a YUY2 picture on as it comes instead of converting it. */
-    const gboolean leaving = !unchanged && gst_base_transform_is_passthrough(trans);
+    const gboolean passing = vexa_gl_pass_switch_passes(trans, &priv->pass);
+    const gboolean leaving = !unchanged && passing;
     const gboolean renegotiate = size_changed || before != after;
     if (leaving) {
-        gst_base_transform_set_passthrough(trans, FALSE);
+        vexa_gl_pass_switch_ask(trans, &priv->pass, FALSE);
     }
-    if (renegotiate || leaving || pass_yuy2) {
+    if (renegotiate || pass_yuy2) {
         gst_base_transform_reconfigure_src(trans);
     }
     /* With a new size the negotiation decides (set_caps); else the output keeps its size. */
-    if (unchanged && !renegotiate && same_size && !gst_base_transform_is_passthrough(trans)) {
-        gst_base_transform_set_passthrough(trans, TRUE);
+    if (unchanged && !renegotiate && same_size && !passing) {
+        vexa_gl_pass_switch_ask(trans, &priv->pass, TRUE);
     }
+}
+
+static GstFlowReturn gst_vexa_gl_transformation_submit_input_buffer(GstBaseTransform* trans, gboolean discont,
+                                                                    GstBuffer* input)
+{
+    vexa_gl_pass_switch_take(trans, &PRIV(GST_VEXA_GL_TRANSFORMATION(trans))->pass);
+    return parent_submit_input_buffer(trans, discont, input);
+}
+
+/* New caps are negotiated as the stage is now (a YUY2 input that the stage asked for to draw
+ * is taken while drawing), so a switch asked for is taken before them too. */
+static gboolean gst_vexa_gl_transformation_sink_event(GstBaseTransform* trans, GstEvent* event)
+{
+    if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
+        vexa_gl_pass_switch_take(trans, &PRIV(GST_VEXA_GL_TRANSFORMATION(trans))->pass);
+    }
+    return parent_sink_event(trans, event);
+}
+
+static GstCaps* gst_vexa_gl_transformation_transform_caps(GstBaseTransform* trans, GstPadDirection direction,
+                                                          GstCaps* caps, GstCaps* filter)
+{
+    return vexa_gl_pass_switch_transform_caps(trans, &PRIV(GST_VEXA_GL_TRANSFORMATION(trans))->pass, direction, caps,
+                                              filter, parent_transform_caps);
 }
 
 static void gst_vexa_gl_transformation_get_property(GObject* object, guint prop_id, GValue* value,

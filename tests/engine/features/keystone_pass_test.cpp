@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -306,46 +307,83 @@ TEST(KeystonePass, AYuy2PictureIsConvertedInThePassAsInFrontOfIt)
 // through while it has nothing to change, takes YUY2 (the conversion in front passing the picture
 // through) while it warps, and comes back to RGBA and the pass-through once the warp is off,
 // the stream going on throughout.
-TEST(KeystonePass, TheStageAsksForYuy2OnlyWhileItDraws)
-{
-    lumi::test::ensureEngine();
-    GstElement* pipeline = gst_parse_launch(
-        "appsrc name=src is-live=true do-timestamp=true format=time "
-        "caps=video/x-raw,format=YUY2,width=64,height=64,framerate=30/1 ! glupload ! glcolorconvert name=convert ! "
-        "video/x-raw(memory:GLMemory),format={RGBA,YUY2} ! vexagltransformation name=stage opaque-input=true ! "
-        "gldownload ! video/x-raw,format=RGBA ! fakesink name=sink sync=false",
-        nullptr);
-    ASSERT_NE(pipeline, nullptr);
-    GstElement* src = gst_bin_get_by_name(GST_BIN(pipeline), "src");
-    GstElement* stage = gst_bin_get_by_name(GST_BIN(pipeline), "stage");
-    GstElement* convert = gst_bin_get_by_name(GST_BIN(pipeline), "convert");
-    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
-    SinkFrames frames;
-    GstPad* sinkPad = gst_element_get_static_pad(sink, "sink");
-    gst_pad_add_probe(sinkPad, GST_PAD_PROBE_TYPE_BUFFER, countFrame, &frames, nullptr);
-    gst_object_unref(sinkPad);
-    ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
-    const std::vector<uint8_t> picture = yuy2Gradient();
-    std::atomic<bool> pushing{true};
-    // The feeder stands for a camera: it delivers a frame every 20 ms on its own steady
-    // schedule, however long the pipeline takes for one (answering appsrc's need-data instead
-    // would push frames as fast as the pipeline takes them, which no camera does). Behind its
-    // schedule (a loaded machine) it starts a new one from now rather than sending the missed
-    // frames in a burst, as a camera drops the frames it could not deliver.
-    std::thread feeder([&] {
-        constexpr std::chrono::milliseconds kFrameInterval(20);
-        auto next = std::chrono::steady_clock::now();
-        while (pushing) {
-            gst_app_src_push_buffer(GST_APP_SRC(src), gst_buffer_new_memdup(picture.data(), picture.size()));
-            next += kFrameInterval;
-            const auto now = std::chrono::steady_clock::now();
-            if (next < now) {
-                next = now;
-            }
-            std::this_thread::sleep_until(next);
+namespace {
+
+// A camera's stream through the stage: YUY2 frames uploaded, converted in front of the stage
+// unless the stage takes them as they are, downloaded and counted at the sink.
+class Yuy2StageRun {
+public:
+    Yuy2StageRun()
+    {
+        lumi::test::ensureEngine();
+        pipeline = gst_parse_launch(
+            "appsrc name=src is-live=true do-timestamp=true format=time "
+            "caps=video/x-raw,format=YUY2,width=64,height=64,framerate=30/1 ! glupload ! glcolorconvert name=convert ! "
+            "video/x-raw(memory:GLMemory),format={RGBA,YUY2} ! vexagltransformation name=stage opaque-input=true ! "
+            "gldownload ! video/x-raw,format=RGBA ! fakesink name=sink sync=false",
+            nullptr);
+        if (!pipeline) {
+            return;
         }
-    });
-    const auto inputFormat = [&] {
+        src = gst_bin_get_by_name(GST_BIN(pipeline), "src");
+        stage = gst_bin_get_by_name(GST_BIN(pipeline), "stage");
+        convert = gst_bin_get_by_name(GST_BIN(pipeline), "convert");
+        sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+        GstPad* sinkPad = gst_element_get_static_pad(sink, "sink");
+        gst_pad_add_probe(sinkPad, GST_PAD_PROBE_TYPE_BUFFER, countFrame, &frames, nullptr);
+        gst_object_unref(sinkPad);
+    }
+
+    ~Yuy2StageRun()
+    {
+        pushing = false;
+        if (feeder.joinable()) {
+            feeder.join();
+        }
+        if (!pipeline) {
+            return;
+        }
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        for (GstElement* e : {src, stage, convert, sink}) {
+            gst_object_unref(e);
+        }
+        gst_object_unref(pipeline);
+    }
+
+    bool start(std::chrono::milliseconds frameInterval = std::chrono::milliseconds(20))
+    {
+        if (!pipeline || gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+            return false;
+        }
+        // The feeder stands for a camera: it delivers a frame every 20 ms (by default) on its own steady
+        // schedule, however long the pipeline takes for one (answering appsrc's need-data instead
+        // would push frames as fast as the pipeline takes them, which no camera does). Behind its
+        // schedule (a loaded machine) it starts a new one from now rather than sending the missed
+        // frames in a burst, as a camera drops the frames it could not deliver.
+        feeder = std::thread([this, frameInterval] {
+            auto next = std::chrono::steady_clock::now();
+            while (pushing) {
+                gst_app_src_push_buffer(GST_APP_SRC(src), gst_buffer_new_memdup(picture.data(), picture.size()));
+                next += frameInterval;
+                const auto now = std::chrono::steady_clock::now();
+                if (next < now) {
+                    next = now;
+                }
+                std::this_thread::sleep_until(next);
+            }
+        });
+        return true;
+    }
+
+    // More frames reach the sink (the stream goes on).
+    bool flows(int more = 5)
+    {
+        const int before = frames.count;
+        return frames.arrived.waitFor([&] { return frames.count > before + more; }, lumi::test::scaledMs(30000));
+    }
+
+    std::string inputFormat() const
+    {
         GstPad* pad = gst_element_get_static_pad(stage, "sink");
         GstCaps* caps = gst_pad_get_current_caps(pad);
         gst_object_unref(pad);
@@ -356,8 +394,53 @@ TEST(KeystonePass, TheStageAsksForYuy2OnlyWhileItDraws)
             gst_caps_unref(caps);
         }
         return format;
-    };
-    const auto passes = [](GstElement* e) { return gst_base_transform_is_passthrough(GST_BASE_TRANSFORM(e)) != FALSE; };
+    }
+
+    static bool passes(GstElement* e) { return gst_base_transform_is_passthrough(GST_BASE_TRANSFORM(e)) != FALSE; }
+
+    GstElement* pipeline = nullptr;
+    GstElement* src = nullptr;
+    GstElement* stage = nullptr;
+    GstElement* convert = nullptr;
+    GstElement* sink = nullptr;
+    SinkFrames frames;
+
+private:
+    const std::vector<uint8_t> picture = yuy2Gradient();
+    std::atomic<bool> pushing{true};
+    std::thread feeder;
+};
+
+// Counts the GLib criticals logged meanwhile (a failed precondition in a GL element), passing
+// each on to the handler that was in place.
+class CriticalCount {
+public:
+    CriticalCount() { previous = g_log_set_default_handler(count, this); }
+    ~CriticalCount() { g_log_set_default_handler(previous, nullptr); }
+    int criticals() const { return seen; }
+
+private:
+    static void count(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer self)
+    {
+        auto* counter = static_cast<CriticalCount*>(self);
+        if (level & G_LOG_LEVEL_CRITICAL) {
+            ++counter->seen;
+        }
+        g_log_default_handler(domain, level, message, nullptr);
+    }
+
+    GLogFunc previous = nullptr;
+    std::atomic<int> seen{0};
+};
+
+} // namespace
+
+TEST(KeystonePass, TheStageAsksForYuy2OnlyWhileItDraws)
+{
+    Yuy2StageRun run;
+    ASSERT_NE(run.pipeline, nullptr);
+    ASSERT_TRUE(run.start());
+    const auto passes = Yuy2StageRun::passes;
     GstStructure* warp = uniforms(kWarps[0]);
     const struct {
         const char* name;
@@ -373,26 +456,44 @@ TEST(KeystonePass, TheStageAsksForYuy2OnlyWhileItDraws)
     };
     for (const auto& phase : phases) {
         SCOPED_TRACE(phase.name);
-        g_object_set(stage, "keystone", phase.warped ? warp : nullptr, nullptr);
+        g_object_set(run.stage, "keystone", phase.warped ? warp : nullptr, nullptr);
         // Asked again as each frame reaches the sink: the stage changes its input and its
         // pass-through while frames flow, and they go on flowing.
-        EXPECT_TRUE(frames.arrived.waitFor(
+        EXPECT_TRUE(run.frames.arrived.waitFor(
             [&] {
-                return inputFormat() == phase.format && passes(stage) == phase.stagePasses
-                       && passes(convert) == phase.conversionPasses;
+                return run.inputFormat() == phase.format && passes(run.stage) == phase.stagePasses
+                       && passes(run.convert) == phase.conversionPasses;
             },
             lumi::test::scaledMs(30000)))
-            << "the stage takes " << inputFormat() << (passes(stage) ? ", passing through" : ", drawing")
-            << "; the conversion " << (passes(convert) ? "passes through" : "converts");
-        const int before = frames.count;
-        EXPECT_TRUE(frames.arrived.waitFor([&] { return frames.count > before + 5; }, lumi::test::scaledMs(30000)));
+            << "the stage takes " << run.inputFormat() << (passes(run.stage) ? ", passing through" : ", drawing")
+            << "; the conversion " << (passes(run.convert) ? "passes through" : "converts");
+        EXPECT_TRUE(run.flows());
     }
-    pushing = false;
-    feeder.join();
     gst_structure_free(warp);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    for (GstElement* e : {src, stage, convert, sink}) {
-        gst_object_unref(e);
+}
+
+// The warp switched on and off at any moment of a frame's way through the stage (frames coming
+// fast, the moments chosen at random with a fixed seed): the stage never draws into output it
+// allocated while passing through, and the stream goes on.
+TEST(KeystonePass, SwitchingAtAnyMomentKeepsTheStreamFlowing)
+{
+    CriticalCount log;
+    Yuy2StageRun run;
+    ASSERT_NE(run.pipeline, nullptr);
+    ASSERT_TRUE(run.start(std::chrono::milliseconds(2)));
+    ASSERT_TRUE(run.flows(2));
+    GstStructure* warp = uniforms(kWarps[1]);
+    std::mt19937 random(20261218);
+    std::uniform_int_distribution<int> pauseUs(0, 4000);
+    for (int i = 0; i < 1000; ++i) {
+        g_object_set(run.stage, "keystone", i % 2 == 0 ? warp : nullptr, nullptr);
+        // The pause places the next switch somewhere in a frame's way: it is the case's input.
+        std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
+        if (i % 100 == 99) {
+            ASSERT_TRUE(run.flows(1)) << "after " << i + 1 << " switches";
+        }
     }
-    gst_object_unref(pipeline);
+    gst_structure_free(warp);
+    EXPECT_TRUE(run.flows());
+    EXPECT_EQ(log.criticals(), 0);
 }
