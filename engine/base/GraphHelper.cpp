@@ -1,6 +1,7 @@
 #include "GraphHelper.h"
 
 #include <gst/base/gstaggregator.h>
+#include <gst/base/gstbasetransform.h>
 
 #include <QCoreApplication>
 #include <QThread>
@@ -398,6 +399,79 @@ bool GraphHelper::connect(GstPad* pad, GstElement* element)
     }
     const auto sinkPad = GstRef<GstPad>::adopt(gst_element_get_static_pad(element, "sink"));
     return sinkPad && gst_pad_link(pad, sinkPad.get()) == GST_PAD_LINK_OK;
+}
+
+namespace {
+
+// The pass-through a transform was asked for, taken by a probe on its sink pad (the element's
+// object lock).
+struct PassthroughSwitch {
+    int asked = -1;
+    bool probing = false;
+};
+
+GQuark passthroughSwitchQuark()
+{
+    static const GQuark quark = g_quark_from_static_string("lumi-passthrough-switch");
+    return quark;
+}
+
+GstPadProbeReturn takePassthroughSwitch(GstPad* pad, GstPadProbeInfo*, gpointer)
+{
+    GstObject* parent = gst_pad_get_parent(pad);
+    if (!parent) {
+        return GST_PAD_PROBE_REMOVE;
+    }
+    auto* transform = GST_BASE_TRANSFORM(parent);
+    GST_OBJECT_LOCK(transform);
+    auto* pending = static_cast<PassthroughSwitch*>(g_object_get_qdata(G_OBJECT(transform), passthroughSwitchQuark()));
+    const int asked = pending ? pending->asked : -1;
+    if (pending) {
+        pending->asked = -1;
+        pending->probing = false;
+    }
+    GST_OBJECT_UNLOCK(transform);
+    if (asked >= 0 && (asked != 0) != (gst_base_transform_is_passthrough(transform) != FALSE)) {
+        gst_base_transform_set_passthrough(transform, asked != 0);
+        if (!asked) {
+            // The base class's reconfiguration check, next in this thread, allocates the output.
+            gst_base_transform_reconfigure_src(transform);
+        }
+    }
+    gst_object_unref(parent);
+    return GST_PAD_PROBE_REMOVE;
+}
+
+} // namespace
+
+void GraphHelper::switchPassthrough(GstElement* element, bool pass)
+{
+    if (!element || !GST_IS_BASE_TRANSFORM(element)) {
+        return;
+    }
+    auto* transform = GST_BASE_TRANSFORM(element);
+    GST_OBJECT_LOCK(element);
+    auto* pending = static_cast<PassthroughSwitch*>(g_object_get_qdata(G_OBJECT(element), passthroughSwitchQuark()));
+    if (!pending) {
+        pending = new PassthroughSwitch;
+        g_object_set_qdata_full(G_OBJECT(element), passthroughSwitchQuark(), pending,
+                                [](gpointer data) { delete static_cast<PassthroughSwitch*>(data); });
+    }
+    // No picture can be on its way before the element is paused.
+    const bool streaming = GST_STATE(element) >= GST_STATE_PAUSED || GST_STATE_PENDING(element) >= GST_STATE_PAUSED;
+    const bool addProbe = streaming && !pending->probing;
+    pending->asked = streaming ? (pass ? 1 : 0) : -1;
+    pending->probing = pending->probing || addProbe;
+    GST_OBJECT_UNLOCK(element);
+    if (!streaming) {
+        gst_base_transform_set_passthrough(transform, pass);
+        return;
+    }
+    if (addProbe) {
+        gst_pad_add_probe(GST_BASE_TRANSFORM_SINK_PAD(transform),
+                          GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                          takePassthroughSwitch, nullptr, nullptr);
+    }
 }
 
 bool GraphHelper::disconnect(GstPad* pad)

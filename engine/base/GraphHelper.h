@@ -65,6 +65,13 @@ public:
     static void releaseTeePad(GstPad* pad);
     static GstElement* getBeforeElement(GstElement* element);
     static GstElement* getAfterElement(GstElement* element);
+    // Switches a transform (a stock GL filter) between passing its pictures through and
+    // drawing them on its own streaming thread, before its next picture: the base class reads
+    // its pass-through flag several times per picture, and a switch from another thread in
+    // between drew a picture into output allocated while passing through (not GL memory), which
+    // stopped the stream. Leaving the pass-through asks for the output buffers again. A transform
+    // not streaming yet switches at once; the last switch asked for before a picture holds.
+    static void switchPassthrough(GstElement* transform, bool pass);
 
     // --- Removal and state --------------------------------------------------------------
     static bool removeElement(GstElement* bin, GstElement** element);

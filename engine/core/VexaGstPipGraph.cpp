@@ -486,8 +486,7 @@ bool VexaGstPipGraph::setShowGrid(bool show)
         // drawing every output frame once more. It switches only once it has drawn a frame
         // (its GL resources exist), and renegotiates when it starts drawing again.
         if (m_gridShaderReady.load()) {
-            gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(m_gridShader), !show);
-            gst_base_transform_reconfigure_src(GST_BASE_TRANSFORM(m_gridShader));
+            GraphHelper::switchPassthrough(m_gridShader, !show);
         }
     }
     gst_structure_free(uniforms);

@@ -199,12 +199,7 @@ void RemoveBackground::setKeyAppliedDownstream(bool downstream)
         }
         return;
     }
-    auto* transform = GST_BASE_TRANSFORM(m_element);
-    gst_base_transform_set_passthrough(transform, downstream ? TRUE : FALSE);
-    if (!downstream) {
-        // Drawing again needs the output buffers that a pass-through stage never asked for.
-        gst_base_transform_reconfigure_src(transform);
-    }
+    GraphHelper::switchPassthrough(m_element, downstream);
 }
 
 bool RemoveBackground::setRtxParam(const VexaGstBgRemovalRtxParam* param)

@@ -814,7 +814,7 @@ void VideoCaptureSource::placeKeystone()
         g_object_get(keystone, "uniforms", &uniforms, nullptr);
     }
     if (uniforms) {
-        gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(keystone), TRUE);
+        GraphHelper::switchPassthrough(keystone, true);
         g_object_set(f.transformation, "keystone", uniforms, nullptr);
         gst_structure_free(uniforms);
         return;
@@ -822,10 +822,8 @@ void VideoCaptureSource::placeKeystone()
     if (warpable) {
         g_object_set(f.transformation, "keystone", nullptr, nullptr);
     }
-    if (keystone && GST_IS_BASE_TRANSFORM(keystone) && gst_base_transform_is_passthrough(GST_BASE_TRANSFORM(keystone))) {
-        // Drawing again needs the output buffers that a pass-through element never asked for.
-        gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(keystone), FALSE);
-        gst_base_transform_reconfigure_src(GST_BASE_TRANSFORM(keystone));
+    if (keystone && GST_IS_BASE_TRANSFORM(keystone)) {
+        GraphHelper::switchPassthrough(keystone, false);
     }
 }
 

@@ -154,8 +154,13 @@ TEST_F(FeatureTest, KeystoneFindsTheSheetAndShowsItAsAnUprightRectangle)
         // Drawn once: by the transformation pass when the camera has one, else by the element.
         ASSERT_NE(camera->getKeystone(), nullptr);
         EXPECT_EQ(warpInPass(), withTransformation);
-        EXPECT_EQ(gst_base_transform_is_passthrough(GST_BASE_TRANSFORM(camera->getKeystone())) != FALSE,
-                  withTransformation);
+        // The element switches on its streaming thread, before its next frame.
+        EXPECT_TRUE(waitFor(
+            [&] {
+                return (gst_base_transform_is_passthrough(GST_BASE_TRANSFORM(camera->getKeystone())) != FALSE)
+                       == withTransformation;
+            },
+            30000));
 
         // The sheet fills the output rectangle (light), the rest is the black background.
         const int frames = tap.frames();
@@ -279,7 +284,10 @@ TEST_F(FeatureTest, ChromaKeyRidesTheTransformationPassUnlessAFaceElementSitsBet
             EXPECT_EQ(countElements(graph->pipeline(), "glowfilter"), phase.faceElement ? 1 : 0);
             GstElement* removal = camera->getRemoveBgElement();
             ASSERT_NE(removal, nullptr);
-            EXPECT_EQ(gst_base_transform_is_passthrough(GST_BASE_TRANSFORM(removal)) != FALSE, phase.inPass);
+            // The stage switches on its streaming thread, before its next frame.
+            EXPECT_TRUE(waitFor(
+                [&] { return (gst_base_transform_is_passthrough(GST_BASE_TRANSFORM(removal)) != FALSE) == phase.inPass; },
+                30000));
             EXPECT_EQ(keyInPass(), phase.inPass);
             {
                 // What the stage sends on (past a frame that was on its way at the switch): the
