@@ -32,6 +32,7 @@
 #include "ButtonTextFit.h"
 #include "DialogSrtSource.h"
 #include "DialogToast.h"
+#include "EventWait.h"
 #include "FakeSideBarServices.h"
 #include "FakeSourceWindowServices.h"
 #include "FunctionController.h"
@@ -284,8 +285,8 @@ TEST_P(Screenshots, SideBarWithTheDescriptionPageOpen)
     bar.show();
     bar.initFunctionKey();
     emit services->needUpdateTool();
-    QTRY_COMPARE_WITH_TIMEOUT(bar.width(), 268, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!bar.deviceButtons()[3]->isVisible(), 10000); // 600 goes
+    LUMI_TRY_EXPECT_EQ(bar.width(), 268, 10000);
+    LUMI_TRY_EXPECT_TRUE(!bar.deviceButtons()[3]->isVisible(), 10000); // 600 goes
     QTest::qWait(50);
     save(bar, QStringLiteral("sidebar"), skin);
 }
@@ -371,14 +372,14 @@ TEST_P(Screenshots, EveryDevicePanelInTheSkinsColours)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
         bar.initFunctionKey();
         emit services->needUpdateTool();
-        QTRY_COMPARE_WITH_TIMEOUT(bar.width(), 268, 10000);
+        LUMI_TRY_ASSERT_EQ(bar.width(), 268, 10000);
         int panels = 0;
         for (WidgetFunctionBtn* button : bar.deviceButtons()) {
             if (!button->isVisible()) {
                 continue;
             }
             button->forceToCheck(true);
-            QTRY_VERIFY_WITH_TIMEOUT(button->panel() && button->panel()->isVisible(), 10000);
+            LUMI_TRY_ASSERT_TRUE(button->panel() && button->panel()->isVisible(), 10000);
             QTest::qWait(100);
             ++panels;
             QWidget* panel = button->panel();
@@ -412,14 +413,14 @@ TEST_P(Screenshots, EveryDevicePanelInTheSkinsColours)
                     continue;
                 }
                 combo->showPopup();
-                QTRY_VERIFY_WITH_TIMEOUT(combo->view()->isVisible(), 5000);
+                LUMI_TRY_ASSERT_TRUE(combo->view()->isVisible(), 5000);
                 QTest::qWait(50);
                 const QImage list = combo->view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
                 const int listFace = lightness(dominant(list, list.rect()));
                 EXPECT_TRUE(dark ? listFace < 100 : listFace > 150) << "list face " << listFace << ": " << describe(combo).toStdString();
                 EXPECT_GE(strongestContrast(list, list.rect()), 90) << "list text: " << describe(combo).toStdString();
                 combo->hidePopup();
-                QTRY_VERIFY_WITH_TIMEOUT(!combo->view()->isVisible(), 5000);
+                LUMI_TRY_EXPECT_TRUE(!combo->view()->isVisible(), 5000);
             }
             for (QScrollBar* bar_ : panel->findChildren<QScrollBar*>()) {
                 if (!bar_->isVisible() || shownPart(bar_, &bar).isEmpty()) {
@@ -450,7 +451,7 @@ TEST_P(Screenshots, PhoneCastDialogInEveryCheckedLanguage)
         DialogSrtSource dialog(nullptr);
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-        QTRY_VERIFY_WITH_TIMEOUT(dialog.imageIndex() > 0, 10000); // the ring has drawn a frame
+        LUMI_TRY_ASSERT_TRUE(dialog.imageIndex() > 0, 10000); // the ring has drawn a frame
         const QImage shot = dialog.grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QString file = QStringLiteral("%1/phonecast-%2-%3.png").arg(kFolder, skin, QLatin1String(language));
         QFile::remove(file);

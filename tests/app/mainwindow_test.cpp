@@ -23,6 +23,7 @@
 #include "AppTestSupport.h"
 #include "AppTranslator.h"
 #include "DialogToast.h"
+#include "EventWait.h"
 #include "NoticeToasts.h"
 #include "DialogWindowsRect.h"
 #include "FakeScenePreviewGraph.h"
@@ -426,7 +427,7 @@ TEST_F(MainWindow, DeviceTabsAreRebuiltOnceForABurstAndOnlyWhenTheyChange)
         emit graph->needUpdateTool();
     }
     EXPECT_EQ(graph->sceneReads, reads);
-    QTRY_COMPARE_WITH_TIMEOUT(texts(), (QStringList{"QM70"}), 10000);
+    LUMI_TRY_ASSERT_EQ(texts(), (QStringList{"QM70"}), 10000);
     QCoreApplication::processEvents();
     EXPECT_EQ(graph->sceneReads - reads, 1);
 }
