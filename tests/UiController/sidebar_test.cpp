@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLayout>
 #include <QSignalSpy>
 #include <QTest>
@@ -505,12 +504,13 @@ TEST_F(SideBar, ABusySceneManagerNeverHoldsUpTheGuiThread)
     services->setChild(true, 1, {100, 500});
     services->hold();
     const int started = services->readsStarted;
-    QElapsedTimer clock;
-    clock.start();
+    // A burst in one turn of the event loop starts one read.
     emit services->needUpdateTool();
     bar->onMainUiStateChanged(MAIN_UI_STATE_NORMAL);
-    emit services->needUpdateTool();
     LUMI_TRY_ASSERT_EQ(services->readsStarted.load(), started + 1, 10000);
+    // More requests while that read is held.
+    bar->onMainUiStateChanged(MAIN_UI_STATE_NORMAL);
+    emit services->needUpdateTool();
 
     // The event loop keeps running while the read is held: a timer fires and a click opens a
     // function.
@@ -525,7 +525,7 @@ TEST_F(SideBar, ABusySceneManagerNeverHoldsUpTheGuiThread)
     LUMI_TRY_EXPECT_EQ(visibleTypes(bar->deviceButtons()), (QList<int>{100, 500}), 10000);
     // The requests made meanwhile are answered by exactly one more read.
     LUMI_TRY_ASSERT_EQ(services->count("readSelectedChild"), 2, 10000);
-    QTest::qWait(200);
+    QTest::qWait(200); // a quiet period: a third read would have come by now
     EXPECT_EQ(services->count("readSelectedChild"), 2);
 }
 
