@@ -331,7 +331,7 @@ TEST_F(SideBar, OpeningAFunctionShowsItsPanelAndReportsTheTypeOnce)
     click(610);
     EXPECT_EQ(signalTypes(), (QList<int>{0, 100, 610}));
     EXPECT_FALSE(panels[100]->isVisible());
-    QTest::qWait(100);
+    QTest::qWait(100); // a quiet period: a third call, queued to the worker, would have come by now
     EXPECT_EQ(services->count("closeDrawQuadFunction"), 2);
 }
 
@@ -535,7 +535,7 @@ TEST_F(SideBar, DestroyingTheSideBarWhileAReadIsHeldWaitsForItAndDropsTheAnswer)
     services->hold();
     emit services->needUpdateTool();
     LUMI_TRY_ASSERT_EQ(services->readsStarted.load(), 1, 10000);
-    // The release comes from another thread: the destructor blocks this one.
+    // The release comes from another thread a moment later, while the destructor blocks this one.
     std::thread releaser([this] {
         QThread::msleep(100);
         services->release();

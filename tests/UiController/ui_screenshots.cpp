@@ -287,6 +287,8 @@ TEST_P(Screenshots, SideBarWithTheDescriptionPageOpen)
     emit services->needUpdateTool();
     LUMI_TRY_EXPECT_EQ(bar.width(), 268, 10000);
     LUMI_TRY_EXPECT_TRUE(!bar.deviceButtons()[3]->isVisible(), 10000); // 600 goes
+    // The short waits before a picture let the posted layout and paint events settle; nothing
+    // observable marks their end.
     QTest::qWait(50);
     save(bar, QStringLiteral("sidebar"), skin);
 }
@@ -333,7 +335,7 @@ TEST_P(Screenshots, EveryMessageBoxKind)
         }
         box->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
-        QTest::qWait(30);
+        QTest::qWait(30); // settling before the picture
         save(*box, QLatin1String(kind.name), skin);
     }
 }
@@ -344,7 +346,7 @@ TEST_P(Screenshots, Toast)
     toast.setDesText(QStringLiteral("Complete the keystone correction setup before you can use this hotkey."));
     toast.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&toast));
-    QTest::qWait(30);
+    QTest::qWait(30); // settling before the picture
     save(toast, QStringLiteral("toast"), skin);
 }
 
@@ -380,7 +382,7 @@ TEST_P(Screenshots, EveryDevicePanelInTheSkinsColours)
             }
             button->forceToCheck(true);
             LUMI_TRY_ASSERT_TRUE(button->panel() && button->panel()->isVisible(), 10000);
-            QTest::qWait(100);
+            QTest::qWait(100); // settling before the picture
             ++panels;
             QWidget* panel = button->panel();
             const QString name = QStringLiteral("panel%1-%2-%3").arg(button->type()).arg(skin, QLatin1String(language));
@@ -414,7 +416,7 @@ TEST_P(Screenshots, EveryDevicePanelInTheSkinsColours)
                 }
                 combo->showPopup();
                 LUMI_TRY_ASSERT_TRUE(combo->view()->isVisible(), 5000);
-                QTest::qWait(50);
+                QTest::qWait(50); // settling before the picture
                 const QImage list = combo->view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
                 const int listFace = lightness(dominant(list, list.rect()));
                 EXPECT_TRUE(dark ? listFace < 100 : listFace > 150) << "list face " << listFace << ": " << describe(combo).toStdString();
