@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "EventWait.h"
 #include "PanelSceneCalls.h"
 #include "ScenePanelTestSupport.h"
 #include "ui_widgetEptz.h"
@@ -87,7 +88,7 @@ TEST_F(EptzOverScenes, PanelChangesReachTheSelectedChildThroughTheSceneManager)
 
     // Restore without a graph changes nothing but is reported.
     panel.form()->restoreButton->click();
-    QTRY_VERIFY_WITH_TIMEOUT(clickLabels().contains(QStringLiteral("RestoreDefaults_Eptz")), 20000);
+    LUMI_TRY_EXPECT_TRUE(clickLabels().contains(QStringLiteral("RestoreDefaults_Eptz")), 20000);
     EXPECT_EQ(selected().nEptzSelectedIndex, 5);
 }
 

@@ -12,6 +12,7 @@
 #include <atomic>
 
 #include "DeferredSwitchGate.h"
+#include "EventWait.h"
 #include "ScenePanelTestSupport.h"
 #include "WidgetPipComposing.h"
 
@@ -65,7 +66,7 @@ TEST(DeferredSwitchGate, RunsTheSwitchInTheContextThreadAndHoldsTheWidgetUntilTh
     EXPECT_EQ(released.count(), 0);
 
     go.release();
-    QTRY_VERIFY_WITH_TIMEOUT(guarded.isEnabled(), 10000);
+    LUMI_TRY_ASSERT_TRUE(guarded.isEnabled(), 10000);
     const qint64 enabledAt = clock.elapsed();
     ASSERT_GE(endedAt.load(), 0);
     // The whole wait passes after the end of the switch.
@@ -89,12 +90,12 @@ TEST(DeferredSwitchGate, TwoSwitchesReleaseOnlyAfterTheLaterOneAndARestartFromAn
     EXPECT_FALSE(guarded.isEnabled()) << "the second switch still runs";
     EXPECT_EQ(gate.pendingSwitches(), 1);
     second.release();
-    QTRY_VERIFY_WITH_TIMEOUT(guarded.isEnabled(), 10000);
+    LUMI_TRY_ASSERT_TRUE(guarded.isEnabled(), 10000);
     EXPECT_EQ(released.count(), 1);
 
     // A restart from another thread reaches the gate's thread and releases once more.
     QMetaObject::invokeMethod(&worker.context, [&gate] { gate.restart(); }, Qt::BlockingQueuedConnection);
-    QTRY_COMPARE_WITH_TIMEOUT(released.count(), 2, 10000);
+    LUMI_TRY_EXPECT_EQ(released.count(), 2, 10000);
 }
 
 TEST(DeferredSwitchGate, AGateDeletedWhileItsSwitchRunsIsNotTouchedByTheSwitchEnd)
@@ -111,7 +112,7 @@ TEST(DeferredSwitchGate, AGateDeletedWhileItsSwitchRunsIsNotTouchedByTheSwitchEn
     gate.reset();
     guarded.reset();
     go.release();
-    QTRY_VERIFY_WITH_TIMEOUT(done.load(), 10000);
+    LUMI_TRY_EXPECT_TRUE(done.load(), 10000);
     spin(700); // the switch's end and any wait would have arrived by now
 }
 
@@ -217,7 +218,7 @@ TEST_F(LayoutPanel, TheCheckedButtonFollowsTheCurrentSceneOnEachRefresh)
     for (const Case& c : cases) {
         ASSERT_TRUE(scenes->setCurrentSceneIndex(c.scene, false));
         refresh();
-        QTRY_COMPARE_WITH_TIMEOUT(checked(), c.expected, 10000);
+        LUMI_TRY_EXPECT_EQ(checked(), c.expected, 10000);
     }
     ASSERT_TRUE(scenes->setCurrentSceneIndex(4, false));
     ASSERT_TRUE(scenes->deleteScene());
@@ -243,9 +244,9 @@ TEST_F(LayoutPanel, APressSwitchesTheSceneInTheSceneManagersThreadWithTheGridDis
         // A second press cannot reach a disabled grid.
         QTest::mouseClick(panel->layoutButton(before), Qt::LeftButton);
         hold.release();
-        QTRY_COMPARE_WITH_TIMEOUT(scenes->getCurrentSceneIndex(), target, 10000);
+        LUMI_TRY_ASSERT_EQ(scenes->getCurrentSceneIndex(), target, 10000);
         EXPECT_EQ(GlobalSettingController::singleton()->getCurrentScene(profile), target);
-        QTRY_VERIFY_WITH_TIMEOUT(grid()->isEnabled(), 10000);
+        LUMI_TRY_ASSERT_TRUE(grid()->isEnabled(), 10000);
         EXPECT_EQ(scenes->getCurrentSceneIndex(), target);
         EXPECT_TRUE(panel->layoutButton(target)->isChecked());
     }
@@ -286,7 +287,7 @@ TEST_F(LayoutPanel, RestorePutsTheSceneBackMovesTheSliderAndReportsOnce)
         EXPECT_FLOAT_EQ(after.fPosY, 0.75f);
         EXPECT_FLOAT_EQ(after.fWidth, 0.25f);
         EXPECT_FLOAT_EQ(after.fHeight, 0.25f);
-        QTRY_COMPARE_WITH_TIMEOUT(clickLabels().size(), reportsBefore + 1, 10000);
+        LUMI_TRY_EXPECT_EQ(clickLabels().size(), reportsBefore + 1, 10000);
         spin(300); // a second report would show now
         const QStringList labels = clickLabels().mid(reportsBefore);
         EXPECT_EQ(labels, QStringList{QStringLiteral("RestoreDefaults_PipComposing")});
@@ -314,7 +315,7 @@ TEST_F(LayoutPanel, RestoreWithoutASelectedChildStillRestoresAndReports)
     EXPECT_FLOAT_EQ(after.fPosY, 0.75f);
     EXPECT_FLOAT_EQ(after.fWidth, 0.25f);
     EXPECT_FLOAT_EQ(after.fHeight, 0.25f);
-    QTRY_COMPARE_WITH_TIMEOUT(clickLabels().size(), reportsBefore + 1, 10000);
+    LUMI_TRY_EXPECT_EQ(clickLabels().size(), reportsBefore + 1, 10000);
     EXPECT_EQ(clickLabels().mid(reportsBefore), QStringList{QStringLiteral("RestoreDefaults_PipComposing")});
 }
 

@@ -9,6 +9,7 @@
 #include <QSettings>
 
 #include "DeferredSwitchGate.h"
+#include "EventWait.h"
 #include "ScenePanelTestSupport.h"
 #include "WidgetProfileItem.h"
 #include "WidgetProfileSetting.h"
@@ -46,8 +47,8 @@ protected:
     {
         if (panel) {
             // Nothing the panel started may still be on its way.
-            QTRY_COMPARE_WITH_TIMEOUT(panel->gate()->pendingSwitches(), 0, 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(panel->listWidget()->isEnabled(), 10000);
+            LUMI_TRY_EXPECT_EQ(panel->gate()->pendingSwitches(), 0, 10000);
+            LUMI_TRY_EXPECT_TRUE(panel->listWidget()->isEnabled(), 10000);
         }
         panel.reset();
     }
@@ -85,8 +86,8 @@ protected:
     // Waits until the switches the panel started are done and the list is back.
     void settle()
     {
-        QTRY_COMPARE_WITH_TIMEOUT(panel->gate()->pendingSwitches(), 0, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(panel->listWidget()->isEnabled(), 10000);
+        LUMI_TRY_ASSERT_EQ(panel->gate()->pendingSwitches(), 0, 10000);
+        LUMI_TRY_ASSERT_TRUE(panel->listWidget()->isEnabled(), 10000);
     }
 
     std::unique_ptr<WidgetProfileSetting> panel;
@@ -397,16 +398,16 @@ TEST_F(ProfilePanel, DeletingTheSelectedRowSwitchesToTheRowBelowOrAbove)
     EXPECT_EQ(keys(), (QStringList{kLive, kConference, "A", "C"}));
     EXPECT_EQ(global()->getProfileList(), (QStringList{kLive, kConference, "A", "C"}));
     EXPECT_EQ(selectedRow(), 3);
-    settle();
+    ASSERT_NO_FATAL_FAILURE(settle());
     EXPECT_EQ(global()->getCurrentProfile(), QStringLiteral("C"));
 
     removeByMenu(QStringLiteral("C"), true); // selected, last: the row above takes over
     EXPECT_EQ(keys(), (QStringList{kLive, kConference, "A"}));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(settle());
     EXPECT_EQ(global()->getCurrentProfile(), QStringLiteral("A"));
 
     panel->listWidget()->setCurrentRow(0);
-    settle();
+    ASSERT_NO_FATAL_FAILURE(settle());
     panel->onRemoveProfile(QStringLiteral("A")); // not selected: nothing switches
     panel->onRemoveProfile(QStringLiteral("Nobody"));
     EXPECT_EQ(keys(), (QStringList{kLive, kConference}));
@@ -430,8 +431,8 @@ TEST_F(ProfilePanel, PickingARowLoadsItsProfileInTheSceneManagersThreadWithTheLi
         EXPECT_EQ(global()->getCurrentProfile(), before);
         EXPECT_FALSE(panel->listWidget()->isEnabled());
         hold.release();
-        QTRY_COMPARE_WITH_TIMEOUT(global()->getCurrentProfile(), key, 10000);
-        settle();
+        LUMI_TRY_ASSERT_EQ(global()->getCurrentProfile(), key, 10000);
+        ASSERT_NO_FATAL_FAILURE(settle());
         EXPECT_EQ(global()->getCurrentProfile(), key);
         EXPECT_EQ(SceneManager::singleton()->getSceneInfo().size(), 3);
     }
@@ -452,15 +453,15 @@ TEST_F(ProfilePanel, RemoteRequestsAndRefreshesSelectTheNamedRowOnly)
     panel->onProfileChanged(QStringLiteral("Work"));
     EXPECT_EQ(selectedRow(), 2);
     EXPECT_FALSE(panel->listWidget()->isEnabled());
-    settle();
+    ASSERT_NO_FATAL_FAILURE(settle());
     EXPECT_EQ(global()->getCurrentProfile(), QStringLiteral("Work"));
 
     // A current profile changed elsewhere: the refresh selects its row and loads it again,
     // keeping it current; an unlisted one moves nothing.
     global()->setCurrentProfile(kConference);
     emit SceneManager::singleton()->needUpdateTool();
-    QTRY_COMPARE_WITH_TIMEOUT(selectedRow(), 1, 10000);
-    settle();
+    LUMI_TRY_ASSERT_EQ(selectedRow(), 1, 10000);
+    ASSERT_NO_FATAL_FAILURE(settle());
     EXPECT_EQ(global()->getCurrentProfile(), kConference);
 
     global()->setCurrentProfile(QStringLiteral("Unlisted"));
@@ -485,14 +486,14 @@ TEST_F(ProfilePanel, TheControlServersProfileSwitchReachesThePanelOnceTheServerE
     spin(50);
     emit remote->profileChange(QStringLiteral("Work"));
     EXPECT_EQ(selectedRow(), 2);
-    settle();
+    ASSERT_NO_FATAL_FAILURE(settle());
     EXPECT_EQ(global()->getCurrentProfile(), QStringLiteral("Work"));
 
     // A panel made while the server exists is connected from the start.
     build({kLive, kConference, "Work"}, kLive);
     emit remote->profileChange(kConference);
     EXPECT_EQ(selectedRow(), 1);
-    settle();
+    ASSERT_NO_FATAL_FAILURE(settle());
     EXPECT_EQ(global()->getCurrentProfile(), kConference);
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLayout>
 #include <QSignalSpy>
 #include <QTest>
@@ -12,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "EventWait.h"
 #include "FakeSideBarServices.h"
 #include "FunctionController.h"
 #include "FunctionPanelFactory.h"
@@ -156,8 +156,8 @@ protected:
         services->setChild(true, 1, support);
         const int before = services->count(QStringLiteral("readSelectedChild"));
         emit services->needUpdateTool();
-        QTRY_VERIFY_WITH_TIMEOUT(services->count(QStringLiteral("readSelectedChild")) > before, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(visibleTypes(bar->deviceButtons()).size(), support.size(), 10000);
+        LUMI_TRY_ASSERT_TRUE(services->count(QStringLiteral("readSelectedChild")) > before, 10000);
+        LUMI_TRY_ASSERT_EQ(visibleTypes(bar->deviceButtons()).size(), support.size(), 10000);
         QCoreApplication::processEvents();
     }
 
@@ -235,14 +235,14 @@ TEST_F(SideBar, FunctionsWithoutAPanelInThisBuildAreDisabledAndDoNotOpen)
 
 TEST_F(SideBar, WidthAnimationEndsFixedAtTheExpandedThenCollapsedWidth)
 {
-    QTRY_COMPARE_WITH_TIMEOUT(bar->width(), 268, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(bar->minimumWidth(), 268, 10000);
+    LUMI_TRY_ASSERT_EQ(bar->width(), 268, 10000);
+    LUMI_TRY_ASSERT_EQ(bar->minimumWidth(), 268, 10000);
     EXPECT_EQ(bar->maximumWidth(), 268);
 
     bar->startExpandAnimation(false);
     EXPECT_TRUE(checkedTypes(*bar).isEmpty()); // collapsing unchecks every button
-    QTRY_COMPARE_WITH_TIMEOUT(bar->width(), 44, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(bar->maximumWidth(), 44, 10000);
+    LUMI_TRY_EXPECT_EQ(bar->width(), 44, 10000);
+    LUMI_TRY_EXPECT_EQ(bar->maximumWidth(), 44, 10000);
     EXPECT_EQ(bar->minimumWidth(), 44);
     EXPECT_EQ(bar->getCurrentSelectType(), 0); // still the open function
 }
@@ -267,8 +267,8 @@ TEST_F(SideBar, DeviceAreaShowsExactlyTheFunctionsTheSelectedChildSupports)
         services->setChild(c.found, c.state, c.support);
         const int reads = services->count(QStringLiteral("readSelectedChild"));
         emit services->needUpdateTool();
-        QTRY_VERIFY_WITH_TIMEOUT(services->count(QStringLiteral("readSelectedChild")) > reads, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(visibleTypes(bar->deviceButtons()), c.shown, 10000);
+        LUMI_TRY_ASSERT_TRUE(services->count(QStringLiteral("readSelectedChild")) > reads, 10000);
+        LUMI_TRY_EXPECT_EQ(visibleTypes(bar->deviceButtons()), c.shown, 10000);
         EXPECT_EQ(typesOf(bar->fixedButtons()).size() + typesOf(bar->publicButtons()).size(),
                   visibleTypes(bar->fixedButtons()).size() + visibleTypes(bar->publicButtons()).size())
             << "the fixed and public areas are never hidden";
@@ -278,7 +278,7 @@ TEST_F(SideBar, DeviceAreaShowsExactlyTheFunctionsTheSelectedChildSupports)
 
 TEST_F(SideBar, DescriptionRowsListOnlyVisibleDeviceButtonsStackedFromTheAreaTop)
 {
-    selectChild({100, 500, 900});
+    ASSERT_NO_FATAL_FAILURE(selectChild({100, 500, 900}));
     auto* description = qobject_cast<WidgetDescription*>(button(0)->panel());
     const QList<DesButton*>& rows = description->rows();
     ASSERT_EQ(rows.size(), 2 * (2 + 3 + 3));
@@ -305,7 +305,7 @@ TEST_F(SideBar, DescriptionRowsListOnlyVisibleDeviceButtonsStackedFromTheAreaTop
 
 TEST_F(SideBar, OpeningAFunctionShowsItsPanelAndReportsTheTypeOnce)
 {
-    selectChild({100, 500, 610});
+    ASSERT_NO_FATAL_FAILURE(selectChild({100, 500, 610}));
     services->clearCalls();
 
     click(100);
@@ -316,7 +316,7 @@ TEST_F(SideBar, OpeningAFunctionShowsItsPanelAndReportsTheTypeOnce)
     EXPECT_EQ(panels[100]->parentWidget(), bar->widgetContainer());
     EXPECT_EQ(panels[100]->size(), bar->widgetContainer()->size());
     EXPECT_FALSE(button(0)->panel()->isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(services->count("closeDrawQuadFunction"), 1, 10000);
+    LUMI_TRY_EXPECT_EQ(services->count("closeDrawQuadFunction"), 1, 10000);
     EXPECT_EQ(services->count("updateZoomSliderPos"), 1);
 
     // Pressing the open function again: still open and checked, no signal, zoom updated.
@@ -327,22 +327,22 @@ TEST_F(SideBar, OpeningAFunctionShowsItsPanelAndReportsTheTypeOnce)
     EXPECT_EQ(services->count("updateZoomSliderPos"), 2);
 
     // The corner-point keystone keeps the preview's corner drawing.
-    QTRY_COMPARE_WITH_TIMEOUT(services->count("closeDrawQuadFunction"), 2, 10000);
+    LUMI_TRY_ASSERT_EQ(services->count("closeDrawQuadFunction"), 2, 10000);
     click(610);
     EXPECT_EQ(signalTypes(), (QList<int>{0, 100, 610}));
     EXPECT_FALSE(panels[100]->isVisible());
-    QTest::qWait(100);
+    QTest::qWait(100); // a quiet period: a third call, queued to the worker, would have come by now
     EXPECT_EQ(services->count("closeDrawQuadFunction"), 2);
 }
 
 TEST_F(SideBar, LosingTheOpenFunctionsButtonFallsBackToTheDescriptionPage)
 {
-    selectChild({100, 500});
+    ASSERT_NO_FATAL_FAILURE(selectChild({100, 500}));
     click(500);
     ASSERT_EQ(bar->getCurrentSelectType(), 500);
     EXPECT_EQ(panels[500]->propertyRefreshes, 1); // the EPTZ panel re-reads when its button shows
 
-    selectChild({100});
+    ASSERT_NO_FATAL_FAILURE(selectChild({100}));
     EXPECT_EQ(bar->getCurrentSelectType(), 0);
     EXPECT_EQ(checkedTypes(*bar), (QList<int>{0}));
     EXPECT_FALSE(button(500)->isVisible());
@@ -354,13 +354,13 @@ TEST_F(SideBar, LosingTheOpenFunctionsButtonFallsBackToTheDescriptionPage)
     click(100);
     services->setChild(false, 0, {});
     emit services->needUpdateTool();
-    QTRY_COMPARE_WITH_TIMEOUT(bar->getCurrentSelectType(), 0, 10000);
+    LUMI_TRY_ASSERT_EQ(bar->getCurrentSelectType(), 0, 10000);
     EXPECT_TRUE(visibleTypes(bar->deviceButtons()).isEmpty());
 }
 
 TEST_F(SideBar, SettingsButtonRunsTheDialogAndLeavesTheOpenFunctionChecked)
 {
-    selectChild({100});
+    ASSERT_NO_FATAL_FAILURE(selectChild({100}));
     click(100);
     bool sawModal = false;
     QTimer::singleShot(0, [&] {
@@ -394,7 +394,7 @@ TEST_F(SideBar, MemberButtonWithoutLogInReturnsToTheDescriptionPage)
 
 TEST_F(SideBar, ForcedDescriptionPageSkipsExactlyOneZoomSliderUpdate)
 {
-    selectChild({100});
+    ASSERT_NO_FATAL_FAILURE(selectChild({100}));
     click(100);
     services->clearCalls();
     bar->forceCheckDescriptionPage(true);
@@ -406,7 +406,7 @@ TEST_F(SideBar, ForcedDescriptionPageSkipsExactlyOneZoomSliderUpdate)
 
 TEST_F(SideBar, AutoFramingAndKeystoneSwitchEachOtherOffOnlyThroughVisibleButtons)
 {
-    selectChild({500, 600, 610});
+    ASSERT_NO_FATAL_FAILURE(selectChild({500, 600, 610}));
     emit panels[500]->switchOn();
     EXPECT_EQ(panels[600]->switchForces, (QList<bool>{false}));
     EXPECT_EQ(panels[610]->switchForces, (QList<bool>{false}));
@@ -414,14 +414,14 @@ TEST_F(SideBar, AutoFramingAndKeystoneSwitchEachOtherOffOnlyThroughVisibleButton
     emit panels[600]->switchOn();
     EXPECT_EQ(panels[500]->switchForces, (QList<bool>{false, false}));
 
-    selectChild({500});
+    ASSERT_NO_FATAL_FAILURE(selectChild({500}));
     emit panels[500]->switchOn();
     EXPECT_EQ(panels[600]->switchForces.size(), 1);
     EXPECT_EQ(panels[610]->switchForces.size(), 1);
 
     // An unexpected sender changes nothing.
     panels[600]->setObjectName("somethingElse");
-    selectChild({500, 600});
+    ASSERT_NO_FATAL_FAILURE(selectChild({500, 600}));
     emit panels[600]->switchOn();
     EXPECT_EQ(panels[500]->switchForces.size(), 2);
 
@@ -434,7 +434,7 @@ TEST_F(SideBar, AutoFramingAndKeystoneSwitchEachOtherOffOnlyThroughVisibleButton
 TEST_F(SideBar, HoverOnEitherSideHighlightsTheOther)
 {
     auto* description = qobject_cast<WidgetDescription*>(button(0)->panel());
-    selectChild({100});
+    ASSERT_NO_FATAL_FAILURE(selectChild({100}));
     // Rows: description, layout, then the video row pair.
     const QList<DesButton*>& rows = description->rows();
     DesButton* videoRow = rows[4];
@@ -474,7 +474,7 @@ TEST_F(SideBar, ButtonsWhoseIconsAreMissingStillShowAndOpen)
     // and still open their functions.
     qApp->setStyleSheet(QStringLiteral("QPushButton[cssClass=\"iconProperty\"] { image: url(:/image/none/missing.svg); }"
                                        "QPushButton[cssClass=\"iconPropertyHover\"] { image: url(/no/such/file.png); }"));
-    selectChild({100});
+    ASSERT_NO_FATAL_FAILURE(selectChild({100}));
     QPushButton* face = button(100)->findChild<QPushButton*>("functionBtn");
     EXPECT_EQ(face->size(), QSize(44, 38));
     EXPECT_FALSE(bar->grab().isNull());
@@ -504,27 +504,28 @@ TEST_F(SideBar, ABusySceneManagerNeverHoldsUpTheGuiThread)
     services->setChild(true, 1, {100, 500});
     services->hold();
     const int started = services->readsStarted;
-    QElapsedTimer clock;
-    clock.start();
+    // A burst in one turn of the event loop starts one read.
     emit services->needUpdateTool();
     bar->onMainUiStateChanged(MAIN_UI_STATE_NORMAL);
+    LUMI_TRY_ASSERT_EQ(services->readsStarted.load(), started + 1, 10000);
+    // More requests while that read is held.
+    bar->onMainUiStateChanged(MAIN_UI_STATE_NORMAL);
     emit services->needUpdateTool();
-    QTRY_COMPARE_WITH_TIMEOUT(services->readsStarted.load(), started + 1, 10000);
 
     // The event loop keeps running while the read is held: a timer fires and a click opens a
     // function.
     bool ticked = false;
     QTimer::singleShot(20, [&] { ticked = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(ticked, 10000);
+    LUMI_TRY_EXPECT_TRUE(ticked, 10000);
     click(100);
     EXPECT_EQ(bar->getCurrentSelectType(), 100);
     EXPECT_EQ(services->readsStarted.load(), started + 1) << "one read at a time";
 
     services->release();
-    QTRY_COMPARE_WITH_TIMEOUT(visibleTypes(bar->deviceButtons()), (QList<int>{100, 500}), 10000);
+    LUMI_TRY_EXPECT_EQ(visibleTypes(bar->deviceButtons()), (QList<int>{100, 500}), 10000);
     // The requests made meanwhile are answered by exactly one more read.
-    QTRY_COMPARE_WITH_TIMEOUT(services->count("readSelectedChild"), 2, 10000);
-    QTest::qWait(200);
+    LUMI_TRY_ASSERT_EQ(services->count("readSelectedChild"), 2, 10000);
+    QTest::qWait(200); // a quiet period: a third read would have come by now
     EXPECT_EQ(services->count("readSelectedChild"), 2);
 }
 
@@ -533,8 +534,8 @@ TEST_F(SideBar, DestroyingTheSideBarWhileAReadIsHeldWaitsForItAndDropsTheAnswer)
     services->setChild(true, 1, {100});
     services->hold();
     emit services->needUpdateTool();
-    QTRY_COMPARE_WITH_TIMEOUT(services->readsStarted.load(), 1, 10000);
-    // The release comes from another thread: the destructor blocks this one.
+    LUMI_TRY_ASSERT_EQ(services->readsStarted.load(), 1, 10000);
+    // The release comes from another thread a moment later, while the destructor blocks this one.
     std::thread releaser([this] {
         QThread::msleep(100);
         services->release();

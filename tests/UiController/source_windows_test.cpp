@@ -21,6 +21,7 @@
 #include "BYRadioBtn.h"
 #include "ButtonTextFit.h"
 #include "DialogSrtSource.h"
+#include "EventWait.h"
 #include "FakeSourceWindowServices.h"
 #include "GlobalSettingController.h"
 #include "PreviewScreen.h"
@@ -309,14 +310,14 @@ TEST(SourceFormatDialog, ListsOpenUnderTheirBoxes)
     for (QComboBox* combo : {dialog.form()->cbxResolution, dialog.form()->cbxFps}) {
         combo->setCurrentIndex(combo->count() - 1);
         combo->showPopup();
-        QTRY_VERIFY_WITH_TIMEOUT(combo->view()->isVisible(), 5000);
+        LUMI_TRY_ASSERT_TRUE(combo->view()->isVisible(), 5000);
         const QRect box(combo->mapToGlobal(QPoint(0, 0)), combo->size());
         const QRect list = combo->view()->window()->geometry();
         EXPECT_NEAR(list.left(), box.left(), 2) << combo->objectName().toStdString();
         EXPECT_NEAR(list.top(), box.bottom() + 1, 2) << combo->objectName().toStdString();
         EXPECT_GE(list.width(), box.width() - 2);
         combo->hidePopup();
-        QTRY_VERIFY_WITH_TIMEOUT(!combo->view()->isVisible(), 5000);
+        LUMI_TRY_EXPECT_TRUE(!combo->view()->isVisible(), 5000);
     }
 }
 

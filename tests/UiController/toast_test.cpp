@@ -11,6 +11,7 @@
 
 #include "DialogToast.h"
 #include "DialogWindowsRect.h"
+#include "EventWait.h"
 #include "ToastPresenter.h"
 #include "UiTestSupport.h"
 #include "ui_DialogToast.h"
@@ -66,7 +67,7 @@ TEST(Toast, HidesItselfAfterItsTimeAndAShowAgainRestartsIt)
     clock.start();
     toast.show();
     EXPECT_TRUE(toast.isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!toast.isVisible(), 15000);
+    LUMI_TRY_ASSERT_TRUE(!toast.isVisible(), 15000);
     EXPECT_GE(clock.elapsed(), DialogToast::kShowMs - 50);
 
     // Shown again 3 s into a showing: it stays its full time from the second show, well past
@@ -78,7 +79,7 @@ TEST(Toast, HidesItselfAfterItsTimeAndAShowAgainRestartsIt)
     toast.show();
     QTest::qWait(DialogToast::kShowMs - 3000 + 1000);
     EXPECT_TRUE(toast.isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!toast.isVisible(), 15000);
+    LUMI_TRY_ASSERT_TRUE(!toast.isVisible(), 15000);
     EXPECT_GE(clock.elapsed(), DialogToast::kShowMs - 50);
 }
 

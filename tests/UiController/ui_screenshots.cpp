@@ -32,6 +32,7 @@
 #include "ButtonTextFit.h"
 #include "DialogSrtSource.h"
 #include "DialogToast.h"
+#include "EventWait.h"
 #include "FakeSideBarServices.h"
 #include "FakeSourceWindowServices.h"
 #include "FunctionController.h"
@@ -284,8 +285,10 @@ TEST_P(Screenshots, SideBarWithTheDescriptionPageOpen)
     bar.show();
     bar.initFunctionKey();
     emit services->needUpdateTool();
-    QTRY_COMPARE_WITH_TIMEOUT(bar.width(), 268, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!bar.deviceButtons()[3]->isVisible(), 10000); // 600 goes
+    LUMI_TRY_EXPECT_EQ(bar.width(), 268, 10000);
+    LUMI_TRY_EXPECT_TRUE(!bar.deviceButtons()[3]->isVisible(), 10000); // 600 goes
+    // The short waits before a picture let the posted layout and paint events settle; nothing
+    // observable marks their end.
     QTest::qWait(50);
     save(bar, QStringLiteral("sidebar"), skin);
 }
@@ -332,7 +335,7 @@ TEST_P(Screenshots, EveryMessageBoxKind)
         }
         box->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
-        QTest::qWait(30);
+        QTest::qWait(30); // settling before the picture
         save(*box, QLatin1String(kind.name), skin);
     }
 }
@@ -343,7 +346,7 @@ TEST_P(Screenshots, Toast)
     toast.setDesText(QStringLiteral("Complete the keystone correction setup before you can use this hotkey."));
     toast.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&toast));
-    QTest::qWait(30);
+    QTest::qWait(30); // settling before the picture
     save(toast, QStringLiteral("toast"), skin);
 }
 
@@ -371,15 +374,15 @@ TEST_P(Screenshots, EveryDevicePanelInTheSkinsColours)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
         bar.initFunctionKey();
         emit services->needUpdateTool();
-        QTRY_COMPARE_WITH_TIMEOUT(bar.width(), 268, 10000);
+        LUMI_TRY_ASSERT_EQ(bar.width(), 268, 10000);
         int panels = 0;
         for (WidgetFunctionBtn* button : bar.deviceButtons()) {
             if (!button->isVisible()) {
                 continue;
             }
             button->forceToCheck(true);
-            QTRY_VERIFY_WITH_TIMEOUT(button->panel() && button->panel()->isVisible(), 10000);
-            QTest::qWait(100);
+            LUMI_TRY_ASSERT_TRUE(button->panel() && button->panel()->isVisible(), 10000);
+            QTest::qWait(100); // settling before the picture
             ++panels;
             QWidget* panel = button->panel();
             const QString name = QStringLiteral("panel%1-%2-%3").arg(button->type()).arg(skin, QLatin1String(language));
@@ -412,14 +415,14 @@ TEST_P(Screenshots, EveryDevicePanelInTheSkinsColours)
                     continue;
                 }
                 combo->showPopup();
-                QTRY_VERIFY_WITH_TIMEOUT(combo->view()->isVisible(), 5000);
-                QTest::qWait(50);
+                LUMI_TRY_ASSERT_TRUE(combo->view()->isVisible(), 5000);
+                QTest::qWait(50); // settling before the picture
                 const QImage list = combo->view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
                 const int listFace = lightness(dominant(list, list.rect()));
                 EXPECT_TRUE(dark ? listFace < 100 : listFace > 150) << "list face " << listFace << ": " << describe(combo).toStdString();
                 EXPECT_GE(strongestContrast(list, list.rect()), 90) << "list text: " << describe(combo).toStdString();
                 combo->hidePopup();
-                QTRY_VERIFY_WITH_TIMEOUT(!combo->view()->isVisible(), 5000);
+                LUMI_TRY_EXPECT_TRUE(!combo->view()->isVisible(), 5000);
             }
             for (QScrollBar* bar_ : panel->findChildren<QScrollBar*>()) {
                 if (!bar_->isVisible() || shownPart(bar_, &bar).isEmpty()) {
@@ -450,7 +453,7 @@ TEST_P(Screenshots, PhoneCastDialogInEveryCheckedLanguage)
         DialogSrtSource dialog(nullptr);
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-        QTRY_VERIFY_WITH_TIMEOUT(dialog.imageIndex() > 0, 10000); // the ring has drawn a frame
+        LUMI_TRY_ASSERT_TRUE(dialog.imageIndex() > 0, 10000); // the ring has drawn a frame
         const QImage shot = dialog.grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QString file = QStringLiteral("%1/phonecast-%2-%3.png").arg(kFolder, skin, QLatin1String(language));
         QFile::remove(file);

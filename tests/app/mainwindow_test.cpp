@@ -23,6 +23,7 @@
 #include "AppTestSupport.h"
 #include "AppTranslator.h"
 #include "DialogToast.h"
+#include "EventWait.h"
 #include "NoticeToasts.h"
 #include "DialogWindowsRect.h"
 #include "FakeScenePreviewGraph.h"
@@ -262,7 +263,7 @@ TEST_F(MainWindow, StateTableOfDevicesGraphCloseAndSleep)
     // Two cameras of one kind counting 2: one leaves, the other keeps the state.
     graph->devices = QStringList({"/dev/video-a", "/dev/video-b"});
     emit graph->deviceRemove("/dev/video-c");
-    QTest::qWait(100);
+    QTest::qWait(100); // a quiet period: the queued removal is handled and must change nothing
     EXPECT_EQ(window->mainUiState(), MAIN_UI_STATE_NORMAL);
 
     // Sleep stops the graph this window started and keeps the state; a wake-up with devices
@@ -285,7 +286,7 @@ TEST_F(MainWindow, StateTableOfDevicesGraphCloseAndSleep)
     graph->devices.clear();
     emit graph->deviceRemove("/dev/video-a");
     emit graph->deviceInsert("/dev/video-a");
-    QTest::qWait(100);
+    QTest::qWait(100); // a quiet period, as above
     EXPECT_EQ(window->mainUiState(), MAIN_UI_STATE_GRAPH_FAILED);
     graph->startResult = true;
 
@@ -312,7 +313,7 @@ TEST_F(MainWindow, KindsCountingTwoCamerasAndTheUnplugDelay)
     graph->traits["/dev/right"] = pair;
     graph->devices = QStringList({"/dev/left"});
     emit graph->deviceInsert("/dev/left");
-    QTest::qWait(200);
+    QTest::qWait(200); // a quiet period: the queued arrival is handled and must change nothing
     EXPECT_EQ(window->mainUiState(), MAIN_UI_STATE_NO_DEVICE) << "one of two";
     graph->devices = QStringList({"/dev/left", "/dev/right"});
     emit graph->deviceInsert("/dev/right");
@@ -325,9 +326,9 @@ TEST_F(MainWindow, KindsCountingTwoCamerasAndTheUnplugDelay)
     graph->devices = QStringList();
     graph->calls.clear();
     emit graph->deviceRemove("/dev/delayed");
-    QTest::qWait(1000);
+    QTest::qWait(1000); // gone for a second
     graph->devices = QStringList({"/dev/delayed"});
-    QTest::qWait(LumiscopeV4::kUnplugCheckDelayMs);
+    QTest::qWait(LumiscopeV4::kUnplugCheckDelayMs); // past the deferred check, which leaves nothing to see
     EXPECT_EQ(window->mainUiState(), MAIN_UI_STATE_NORMAL);
     EXPECT_EQ(graph->calls.count("stopGraph"), 0);
     // Gone for good: the deferred check enters the no-device state.
@@ -426,7 +427,7 @@ TEST_F(MainWindow, DeviceTabsAreRebuiltOnceForABurstAndOnlyWhenTheyChange)
         emit graph->needUpdateTool();
     }
     EXPECT_EQ(graph->sceneReads, reads);
-    QTRY_COMPARE_WITH_TIMEOUT(texts(), (QStringList{"QM70"}), 10000);
+    LUMI_TRY_ASSERT_EQ(texts(), (QStringList{"QM70"}), 10000);
     QCoreApplication::processEvents();
     EXPECT_EQ(graph->sceneReads - reads, 1);
 }
