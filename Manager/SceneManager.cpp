@@ -334,7 +334,7 @@ QList<QSize> SceneManager::getSupportPipGraphResolution()
 
 bool SceneManager::setPipGraphResolutionIndex(int nIndex)
 {
-    std::lock_guard<std::recursive_mutex> lifecycle(m_lockGraphLifecycle);
+    std::lock_guard<std::mutex> lifecycle(m_lockGraphLifecycle);
     QSize newResolution;
     if (nIndex >= 0 && nIndex < m_listSupportPipGraphResolution.size()) {
         m_bIsAutoResolution = false;
@@ -352,14 +352,13 @@ bool SceneManager::setPipGraphResolutionIndex(int nIndex)
     }
     m_BaseGraphResolution = newResolution;
     if (m_pGraph) {
-        restartGraph();
+        restartGraphLocked();
     }
     return true;
 }
 
-void SceneManager::restartGraph()
+void SceneManager::restartGraphLocked()
 {
-    std::lock_guard<std::recursive_mutex> lifecycle(m_lockGraphLifecycle);
     const bool virtualSink = mIsVirtualSinkExist;
     stopGraphLocked();
     DeviceManager::singleton()->m_bNeedCheckDeviceAvailable = false;
@@ -370,9 +369,9 @@ void SceneManager::restartGraph()
 
 void SceneManager::setGraphEngine(int nEngine)
 {
-    std::lock_guard<std::recursive_mutex> lifecycle(m_lockGraphLifecycle);
+    std::lock_guard<std::mutex> lifecycle(m_lockGraphLifecycle);
     if (m_pGraph && nEngine != m_nGraphEngine) {
-        restartGraph();
+        restartGraphLocked();
     }
 }
 
@@ -383,7 +382,7 @@ bool SceneManager::isGraphExist()
 
 bool SceneManager::startGraph(QWidget* pWidget)
 {
-    std::lock_guard<std::recursive_mutex> lifecycle(m_lockGraphLifecycle);
+    std::lock_guard<std::mutex> lifecycle(m_lockGraphLifecycle);
     return startGraphLocked(pWidget);
 }
 
@@ -506,7 +505,7 @@ bool SceneManager::startGraphLocked(QWidget* pWidget)
 
 bool SceneManager::stopGraph()
 {
-    std::lock_guard<std::recursive_mutex> lifecycle(m_lockGraphLifecycle);
+    std::lock_guard<std::mutex> lifecycle(m_lockGraphLifecycle);
     return stopGraphLocked();
 }
 
@@ -585,7 +584,7 @@ bool SceneManager::stopGraphLocked()
     }
     mIsInitallProfileExistDevice = false;
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         m_mapDeviceId.clear();
         m_mapSourceId.clear();
         m_listRemovingSourceId.clear();
@@ -745,7 +744,7 @@ void SceneManager::rebuildLoop(int generation)
         retryFailedRemovals();
         QVector<SCENE_CHILD_INFO> children;
         {
-            std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+            std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
             const int index = m_nCurrentSceneIndex;
             if (index >= 0 && index < m_SceneInfo.size()) {
                 children = m_SceneInfo.at(index).childList;
@@ -776,7 +775,7 @@ void SceneManager::retryFailedRemovals()
 {
     QSet<QString> devices;
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         devices = m_setRemovalRetry;
     }
     if (devices.isEmpty()) {
@@ -818,7 +817,7 @@ void SceneManager::sendGaVirtualLength()
 
 QString SceneManager::deviceOfSource(int sourceId) const
 {
-    std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+    std::lock_guard<std::mutex> maps(m_lockMaps);
     for (auto it = m_mapDeviceId.cbegin(); it != m_mapDeviceId.cend(); ++it) {
         if (it.value() == sourceId) {
             return it.key();
@@ -829,7 +828,7 @@ QString SceneManager::deviceOfSource(int sourceId) const
 
 QString SceneManager::attachedDeviceOfSource(int sourceId) const
 {
-    std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+    std::lock_guard<std::mutex> maps(m_lockMaps);
     for (auto it = m_mapSourceId.cbegin(); it != m_mapSourceId.cend(); ++it) {
         if (it.value() == sourceId) {
             return it.key();
@@ -840,14 +839,14 @@ QString SceneManager::attachedDeviceOfSource(int sourceId) const
 
 bool SceneManager::currentSceneValid() const
 {
-    std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+    std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
     const int index = m_nCurrentSceneIndex;
     return index >= 0 && index < m_SceneInfo.size();
 }
 
 bool SceneManager::findCurrentChild(const QString& childId, SCENE_CHILD_INFO* out)
 {
-    std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+    std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
     const SCENE_CHILD_INFO* child = currentSceneRecordLocked(childId, nullptr, false);
     if (child && out) {
         *out = *child;
@@ -857,7 +856,7 @@ bool SceneManager::findCurrentChild(const QString& childId, SCENE_CHILD_INFO* ou
 
 bool SceneManager::isChildOfAnyScene(const QString& childId) const
 {
-    std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+    std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
     for (const SCENE_INFO& scene : m_SceneInfo) {
         for (const SCENE_CHILD_INFO& child : scene.childList) {
             if (child.strChildId == childId) {
@@ -916,7 +915,7 @@ void SceneManager::onRunGraph(RUN_GRAPH_STATUS status)
     unlockGraphEvent(GRAPH_EVENT_TYPE_CONTROL, -1);
     qCWarning(lcScene) << "run fail! times = " << count;
     if (count < kRunFailLimit) {
-        std::lock_guard<std::recursive_mutex> lifecycle(m_lockGraphLifecycle);
+        std::lock_guard<std::mutex> lifecycle(m_lockGraphLifecycle);
         stopGraphLocked();
         if (!startGraphLocked(nullptr)) {
             qCCritical(lcScene) << "rerun fail!";
@@ -936,7 +935,7 @@ void SceneManager::onSourceCreated(SOURCE_STATUS status, int sourceId)
     unlockGraphEvent(GRAPH_EVENT_TYPE_SOURCE_CREATE, sourceId);
     bool isText = false;
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         isText = m_mapTextSourceId.values().contains(sourceId);
     }
     if (isText) {
@@ -965,7 +964,7 @@ void SceneManager::onSourceCreated(SOURCE_STATUS status, int sourceId)
 void SceneManager::forgetFailedAttach(const QString& deviceId, int sourceId)
 {
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         if (m_mapSourceId.value(deviceId, -1) == sourceId) {
             m_mapSourceId.remove(deviceId);
         }
@@ -976,7 +975,7 @@ void SceneManager::forgetFailedAttach(const QString& deviceId, int sourceId)
     {
         // Counted live from its placement before the attach: not live, so the rebuild
         // thread takes it up again (a no-device child keeps its state 2 or 3).
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
         const int index = m_nCurrentSceneIndex;
         if (index >= 0 && index < m_SceneInfo.size()) {
             for (SCENE_CHILD_INFO& child : m_SceneInfo[index].childList) {
@@ -988,14 +987,14 @@ void SceneManager::forgetFailedAttach(const QString& deviceId, int sourceId)
     }
     bool created = false;
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         created = m_mapDeviceId.value(deviceId, -1) == sourceId;
     }
     // Freed now: a capture source left behind would hold its camera, which then never reads
     // as available to the rebuild thread. One the engine still holds stays listed, to be
     // freed by the rebuild.
     if (created && m_pGraph && m_pGraph->deleteSource(sourceId)) {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         if (m_mapDeviceId.value(deviceId, -1) == sourceId) {
             m_mapDeviceId.remove(deviceId);
         }
@@ -1054,7 +1053,7 @@ void SceneManager::onSourceAdded(ADD_SOURCE_STATUS status, int sourceId)
         return;
     }
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         m_mapSourceId.insert(deviceId, sourceId);
     }
     const QSize size = sourceSize(sourceId);
@@ -1101,7 +1100,7 @@ void SceneManager::onSourceRemoved(REMOVE_SOURCE_STATUS status, int sourceId)
     const QString deviceId = deviceOfSource(sourceId);
     bool listed = false;
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         listed = m_listRemovingSourceId.removeOne(sourceId);
     }
     if (!listed) {
@@ -1248,7 +1247,7 @@ QList<int> expectedSlots(int position)
 
 bool SceneManager::addScene()
 {
-    std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+    std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
     m_SceneInfo.append(SCENE_INFO());
     qCInfo(lcScene) << "m_SceneInfo count = " << m_SceneInfo.size();
     return true;
@@ -1265,7 +1264,7 @@ bool SceneManager::deleteScene()
     for (;;) {
         int children = 0;
         {
-            std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+            std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
             children = m_SceneInfo.at(index).childList.size();
         }
         if (children == 0) {
@@ -1275,7 +1274,7 @@ bool SceneManager::deleteScene()
     }
     int sceneCount = 0;
     {
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
         m_SceneInfo.removeAt(index);
         sceneCount = m_SceneInfo.size();
     }
@@ -1305,7 +1304,7 @@ QVector<SCENE_INFO> SceneManager::getSceneInfo()
 {
     QVector<SCENE_INFO> copy;
     {
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
         copy = m_SceneInfo;
     }
     qCDebug(lcScene) << "-, m_SceneInfo count =" << copy.size();
@@ -1343,7 +1342,7 @@ bool SceneManager::loadCurrentProfile()
 {
     SCENE_INFO previous;
     {
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
         const int index = m_nCurrentSceneIndex;
         if (index >= 0 && index < m_SceneInfo.size()) {
             previous = m_SceneInfo.at(index);
@@ -1356,7 +1355,7 @@ bool SceneManager::loadCurrentProfile()
     if (!DeviceSettingController::IsProfileExist(profile)) {
         generateDefaultProfiles();
         {
-            std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+            std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
             m_SceneInfo.append(previous);
             m_nCurrentSceneIndex = m_SceneInfo.size() - 1;
         }
@@ -1392,17 +1391,17 @@ bool SceneManager::loadCurrentProfile()
             for (int slot : missing) {
                 children.append(defaultSlot(slot));
             }
-            std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+            std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
             if (position < m_SceneInfo.size()) {
                 m_SceneInfo[position].childList += children;
             }
         }
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
         m_SceneInfo.append(previous);
         m_nCurrentSceneIndex = m_SceneInfo.size() - 1;
     }
     {
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
         // A stored scene outside the loaded ones is brought back to the first scene.
         const int loaded = m_SceneInfo.size() - 1;
         if (target < 0 || target >= loaded) {
@@ -1414,7 +1413,7 @@ bool SceneManager::loadCurrentProfile()
     }
     setCurrentSceneIndex(target, true);
     {
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
         if (m_SceneInfo.size() >= 2) {
             m_SceneInfo.removeLast();
         }
@@ -1542,7 +1541,7 @@ bool SceneManager::restoreCurrentScene()
         }
         int attached = -1;
         {
-            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            std::lock_guard<std::mutex> maps(m_lockMaps);
             attached = m_mapSourceId.value(child.strChildId, -1);
         }
         if (attached < 0) {
@@ -1569,7 +1568,7 @@ void SceneManager::addSceneChild(SCENE_CHILD_INFO info, bool bAddToGraph)
 {
     bool exists = false;
     {
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
         const int index = m_nCurrentSceneIndex;
         if (index < 0 || index >= m_SceneInfo.size()) {
             qCWarning(lcScene) << "m_nCurrentSceneIndex wrong!";
@@ -1601,7 +1600,7 @@ void SceneManager::addSceneChild(SCENE_CHILD_INFO info, bool bAddToGraph)
     int created = -1;
     int attached = -1;
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         created = m_mapDeviceId.value(deviceId, -1);
         attached = m_mapSourceId.value(deviceId, -1);
     }
@@ -1616,7 +1615,7 @@ void SceneManager::addSceneChild(SCENE_CHILD_INFO info, bool bAddToGraph)
             return;
         }
         {
-            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            std::lock_guard<std::mutex> maps(m_lockMaps);
             m_mapSourceId.insert(deviceId, created);
         }
         onSourceAdded(ADD_SOURCE_OK, created);
@@ -1667,7 +1666,7 @@ int SceneManager::createCaptureSource(const QString& deviceId, int childOrder)
     ++m_captureSourcesCreated;
     createDeviceController(deviceId);
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         m_mapDeviceId.insert(deviceId, sourceId);
         m_mapSourceId.insert(deviceId, sourceId);
     }
@@ -1677,7 +1676,7 @@ int SceneManager::createCaptureSource(const QString& deviceId, int childOrder)
     global->setLastFps(deviceId, setting.oFps);
     onSourceCreated(SOURCE_OK, sourceId);
     // A source whose attach failed is already forgotten: no source to report.
-    std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+    std::lock_guard<std::mutex> maps(m_lockMaps);
     return m_mapSourceId.value(deviceId, -1) == sourceId ? sourceId : -1;
 }
 
@@ -1690,7 +1689,7 @@ void SceneManager::deleteSceneChild(int nIndex)
     QString deviceId;
     int sceneIndex = -1;
     {
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
         sceneIndex = m_nCurrentSceneIndex;
         if (sceneIndex < 0 || sceneIndex >= m_SceneInfo.size()) {
             qCWarning(lcScene) << "m_nCurrentSceneIndex wrong!";
@@ -1712,7 +1711,7 @@ void SceneManager::deleteSceneChild(int nIndex)
                                                 deviceId);
     int attached = -1;
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         attached = m_mapSourceId.value(deviceId, -1);
     }
     if (m_pGraph && attached >= 0) {
@@ -1726,7 +1725,7 @@ void SceneManager::deleteSceneChild(int nIndex)
 
 bool SceneManager::getCurrentChildInfo(SCENE_CHILD_INFO& out)
 {
-    std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+    std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
     const int scene = m_nCurrentSceneIndex;
     const int child = m_nCurrentChildIndex;
     if (scene < 0 || scene >= m_SceneInfo.size() || child < 0 || child >= m_SceneInfo.at(scene).childList.size()) {
@@ -1740,7 +1739,7 @@ bool SceneManager::getCurrentChildInfo(SCENE_CHILD_INFO& out)
 QStringList SceneManager::getCurrentAllSceneAllChildsId()
 {
     QStringList ids;
-    std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+    std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
     for (const SCENE_INFO& scene : m_SceneInfo) {
         for (const SCENE_CHILD_INFO& child : scene.childList) {
             if (!child.strChildId.isEmpty() && !ids.contains(child.strChildId)) {
@@ -1754,16 +1753,19 @@ QStringList SceneManager::getCurrentAllSceneAllChildsId()
 bool SceneManager::setCurrentChildIndex(int nIndex)
 {
     qCDebug(lcScene) << "nIndex = " << nIndex;
-    std::lock_guard<std::recursive_mutex> guard(m_lockChildIndex);
+    // The signals go out with the lock released: a receiver may select a child in turn.
     const bool changed = nIndex != m_nCurrentChildIndex;
     if (changed) {
         emit startChangeChild();
     }
-    m_nCurrentChildIndex = nIndex;
-    SCENE_CHILD_INFO child;
-    if (m_pGraph && getCurrentChildInfo(child)) {
-        updateSceneChildPosition(child.strChildId, child.fPosX, child.fPosY, child.fWidth, child.fHeight,
-                                 child.fZoomSize);
+    {
+        std::lock_guard<std::mutex> guard(m_lockChildIndex);
+        m_nCurrentChildIndex = nIndex;
+        SCENE_CHILD_INFO child;
+        if (m_pGraph && getCurrentChildInfo(child)) {
+            updateSceneChildPosition(child.strChildId, child.fPosX, child.fPosY, child.fWidth, child.fHeight,
+                                     child.fZoomSize);
+        }
     }
     if (changed) {
         emitNeedUpdateUi();
@@ -1775,7 +1777,7 @@ void SceneManager::showTargetDisplayOnly(bool showAll, QString strChildId)
 {
     QVector<SCENE_CHILD_INFO> children;
     {
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
         const int index = m_nCurrentSceneIndex;
         if (index < 0 || index >= m_SceneInfo.size()) {
             return;
@@ -1787,7 +1789,7 @@ void SceneManager::showTargetDisplayOnly(bool showAll, QString strChildId)
         int attached = -1;
         int text = -1;
         {
-            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            std::lock_guard<std::mutex> maps(m_lockMaps);
             attached = m_mapSourceId.value(child.strChildId, -1);
             text = m_mapTextSourceId.value(child.strChildId, -1);
         }
@@ -1837,7 +1839,7 @@ bool SceneManager::updateSceneChildInfo(SCENE_CHILD_INFO info, bool bAddToGraph)
         return false;
     }
     {
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
         const int index = m_nCurrentSceneIndex;
         if (index < 0 || index >= m_SceneInfo.size()) {
             qCWarning(lcScene) << "m_nCurrentSceneIndex >= m_SceneInfo.size()!";
@@ -1854,7 +1856,7 @@ bool SceneManager::updateSceneChildInfo(SCENE_CHILD_INFO info, bool bAddToGraph)
     int created = -1;
     int attached = -1;
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         created = m_mapDeviceId.value(id, -1);
         attached = m_mapSourceId.value(id, -1);
     }
@@ -1890,7 +1892,7 @@ bool SceneManager::updateSceneChildInfo(SCENE_CHILD_INFO info, bool bAddToGraph)
             return true;
         }
         {
-            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            std::lock_guard<std::mutex> maps(m_lockMaps);
             m_mapSourceId.insert(id, created);
         }
         onSourceAdded(ADD_SOURCE_OK, created);
@@ -1943,14 +1945,14 @@ bool SceneManager::updateSceneChildPosition(QString strChildId, float x, float y
     int created = -1;
     int text = -1;
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         text = m_mapTextSourceId.value(strChildId, -1);
         hasText = text >= 0;
         attached = m_mapSourceId.value(strChildId, -1);
         created = m_mapDeviceId.value(strChildId, -1);
     }
     {
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
         SCENE_CHILD_INFO* found = currentSceneRecordLocked(strChildId, &childIndex);
         if (!found) {
             return false;
@@ -2044,7 +2046,7 @@ bool SceneManager::updateChildOrder()
     waitForLockGraphControlFinished();
     QVector<SCENE_CHILD_INFO> children;
     {
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
         if (index >= m_SceneInfo.size()) {
             qCWarning(lcScene) << "m_nCurrentSceneIndex wrong!";
             return false;
@@ -2058,7 +2060,7 @@ bool SceneManager::updateChildOrder()
         int created = -1;
         int text = -1;
         {
-            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            std::lock_guard<std::mutex> maps(m_lockMaps);
             created = m_mapDeviceId.value(child.strChildId, -1);
             text = m_mapTextSourceId.value(child.strChildId, -1);
         }
@@ -2090,7 +2092,7 @@ bool SceneManager::updateSceneChildAngle(QString strChildId, VexaGstOverlayParam
     waitForLockGraphControlFinished();
     QRect fitted;
     {
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
         SCENE_CHILD_INFO* child = currentSceneRecordLocked(strChildId);
         if (!child) {
             return false;
@@ -2113,7 +2115,7 @@ bool SceneManager::updateSceneChildAngle(QString strChildId, VexaGstOverlayParam
     int created = -1;
     int text = -1;
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         created = m_mapDeviceId.value(strChildId, -1);
         text = m_mapTextSourceId.value(strChildId, -1);
     }
@@ -2197,7 +2199,7 @@ void SceneManager::changeCurrentSceneChildDevice(SCENE_CHILD_INFO info)
             addSceneChild(child, true);
             {
                 // The new child takes the old one's place in the list.
-                std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+                std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
                 const int index = m_nCurrentSceneIndex;
                 if (index >= 0 && index < m_SceneInfo.size()) {
                     QVector<SCENE_CHILD_INFO>& children = m_SceneInfo[index].childList;
@@ -2237,7 +2239,7 @@ void SceneManager::changeCurrentSceneChildDevice(SCENE_CHILD_INFO info)
 
 bool SceneManager::hasAttachedSource(const QString& childId) const
 {
-    std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+    std::lock_guard<std::mutex> maps(m_lockMaps);
     return m_mapSourceId.contains(childId);
 }
 
@@ -2265,7 +2267,7 @@ bool SceneManager::setCurrentSceneIndex(int nIndex, bool changeGraph)
     waitForLockGraphControlFinished();
     int sceneCount = 0;
     {
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
         sceneCount = m_SceneInfo.size();
     }
     if (nIndex < 0 || nIndex >= sceneCount) {
@@ -2294,7 +2296,7 @@ bool SceneManager::setCurrentSceneIndex(int nIndex, bool changeGraph)
 
     QVector<SCENE_CHILD_INFO> leaving;
     {
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
         if (oldIndex >= 0 && oldIndex < m_SceneInfo.size()) {
             leaving = m_SceneInfo.at(oldIndex).childList;
         }
@@ -2306,7 +2308,7 @@ bool SceneManager::setCurrentSceneIndex(int nIndex, bool changeGraph)
 
     QVector<SCENE_CHILD_INFO> children;
     {
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
         QVector<SCENE_CHILD_INFO> kept;
         QList<int> ids;
         for (const SCENE_CHILD_INFO& child : m_SceneInfo.at(nIndex).childList) {
@@ -2334,7 +2336,7 @@ bool SceneManager::setCurrentSceneIndex(int nIndex, bool changeGraph)
         int created = -1;
         bool hasText = false;
         {
-            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            std::lock_guard<std::mutex> maps(m_lockMaps);
             attached = m_mapSourceId.value(child.strChildId, -1);
             created = m_mapDeviceId.value(child.strChildId, -1);
             hasText = m_mapTextSourceId.contains(child.strChildId);
@@ -2351,7 +2353,7 @@ bool SceneManager::setCurrentSceneIndex(int nIndex, bool changeGraph)
             continue;
         }
         if (created >= 0) {
-            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            std::lock_guard<std::mutex> maps(m_lockMaps);
             m_listRemovingSourceId.append(created);
         }
         if (!m_pGraph->removeSourceFromGraphSync(attached)) {
@@ -2389,7 +2391,7 @@ bool SceneManager::setCurrentSceneIndex(int nIndex, bool changeGraph)
         int attached = -1;
         bool hasText = false;
         {
-            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            std::lock_guard<std::mutex> maps(m_lockMaps);
             attached = m_mapSourceId.value(child.strChildId, -1);
             hasText = m_mapTextSourceId.contains(child.strChildId);
         }
@@ -2495,7 +2497,7 @@ void SceneManager::initAllProfileExistDevice()
             ++m_captureSourcesCreated;
             createDeviceController(id);
             {
-                std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+                std::lock_guard<std::mutex> maps(m_lockMaps);
                 m_mapDeviceId.insert(id, sourceId);
                 m_mapSourceId.insert(id, sourceId);
             }
@@ -2523,7 +2525,7 @@ QList<DEVICE_FORMAT_INFO> SceneManager::getDeviceFormatSetting(QString deviceId)
     qCInfo(lcScene) << "strChildId = " << deviceId;
     QList<DEVICE_FORMAT_INFO> list;
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         list = m_mapDeviceFormatSetting.value(deviceId);
     }
     qCInfo(lcScene) << "deviceFormatInfoList = " << list.size();
@@ -2539,7 +2541,7 @@ void SceneManager::updateDeviceSettingInfo(QString deviceId)
         qCInfo(lcScene) << "getDeviceFormatSupportList Fail";
         return;
     }
-    std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+    std::lock_guard<std::mutex> maps(m_lockMaps);
     m_mapDeviceFormatSetting.insert(deviceId, formats);
 }
 
@@ -2580,7 +2582,7 @@ VIDEO_CAPTURE_SETTING SceneManager::getDeviceLastVideoCaptureSettingWithAdjust(Q
         known = m_mapDeviceSetting.contains(storeKey);
     }
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         known = known && m_mapDeviceFormatSetting.contains(deviceId);
     }
     if (!known) {
@@ -2638,7 +2640,7 @@ void SceneManager::applyDualLensRule(const QString& deviceId, int childOrder)
 {
     QVector<SCENE_CHILD_INFO> children;
     {
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
         const int index = m_nCurrentSceneIndex;
         if (index >= 0 && index < m_SceneInfo.size()) {
             children = m_SceneInfo.at(index).childList;
@@ -2676,7 +2678,7 @@ void SceneManager::applyDualLensRule(const QString& deviceId, int childOrder)
 
 void SceneManager::setDeviceControllerFactory(device_controllers::Factory factory)
 {
-    std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+    std::lock_guard<std::mutex> maps(m_lockMaps);
     m_controllerFactory = factory ? std::move(factory) : device_controllers::defaultFactory();
 }
 
@@ -2684,7 +2686,7 @@ void SceneManager::createDeviceController(QString deviceId)
 {
     device_controllers::Factory factory;
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         if (m_mapDeviceController.contains(deviceId)) {
             qCWarning(lcScene) << "DeviceController exist";
             return;
@@ -2703,7 +2705,7 @@ void SceneManager::createDeviceController(QString deviceId)
         controller.reset();
     }
     if (controller) {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         if (m_mapDeviceController.contains(deviceId)) {
             // Another thread registered one meanwhile: that one stays.
             qCWarning(lcScene) << "DeviceController exist";
@@ -2724,7 +2726,7 @@ void SceneManager::deleteDeviceController(QString deviceId)
 {
     std::shared_ptr<VexaGstDeviceController> controller;
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         controller = m_mapDeviceController.take(deviceId);
         if (controller) {
             m_mapDeviceFace2dList.remove(deviceId);
@@ -2739,7 +2741,7 @@ void SceneManager::deleteDeviceController(QString deviceId)
 void SceneManager::retireController(std::shared_ptr<VexaGstDeviceController> controller)
 {
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         m_retiredDeviceController.append({std::move(controller), std::chrono::steady_clock::now()});
     }
     {
@@ -2757,7 +2759,7 @@ void SceneManager::controllerReaperLoop()
         bool any = false;
         std::chrono::steady_clock::time_point due;
         {
-            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            std::lock_guard<std::mutex> maps(m_lockMaps);
             for (const RetiredController& retired : m_retiredDeviceController) {
                 if (!any || retired.retiredAt + grace < due) {
                     due = retired.retiredAt + grace;
@@ -2785,7 +2787,7 @@ void SceneManager::purgeRetiredControllers(bool all)
 {
     QList<std::shared_ptr<VexaGstDeviceController>> expired;
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         const auto now = std::chrono::steady_clock::now();
         for (auto it = m_retiredDeviceController.begin(); it != m_retiredDeviceController.end();) {
             if (all || now - it->retiredAt >= std::chrono::milliseconds(kControllerGraceMs)) {
@@ -2808,25 +2810,25 @@ VexaGstDeviceController* SceneManager::getDeviceController(QString deviceId)
         return nullptr;
     }
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         if (const auto controller = m_mapDeviceController.value(deviceId)) {
             return controller.get();
         }
     }
     createDeviceController(deviceId);
-    std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+    std::lock_guard<std::mutex> maps(m_lockMaps);
     return m_mapDeviceController.value(deviceId).get();
 }
 
 int SceneManager::deviceControllerCount() const
 {
-    std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+    std::lock_guard<std::mutex> maps(m_lockMaps);
     return m_mapDeviceController.size();
 }
 
 int SceneManager::retiredDeviceControllerCount() const
 {
-    std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+    std::lock_guard<std::mutex> maps(m_lockMaps);
     return m_retiredDeviceController.size();
 }
 
@@ -2848,7 +2850,7 @@ void SceneManager::buildGraphFail(QString deviceId)
     }
     const bool listed = DeviceManager::singleton()->isInDeviceList(deviceId);
     {
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
         SCENE_CHILD_INFO* found = nullptr;
         for (SCENE_INFO& scene : m_SceneInfo) {
             for (SCENE_CHILD_INFO& child : scene.childList) {
@@ -2877,7 +2879,7 @@ void SceneManager::buildGraphFail(QString deviceId)
         return;
     }
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         m_mapDeviceId.insert(deviceId, imageId);
         m_mapSourceId.insert(deviceId, imageId);
     }
@@ -2905,7 +2907,7 @@ void SceneManager::addNoDeviceMsg(QString childId, bool bDeviceListed)
     }
     qCInfo(lcScene) << "text Id = " << textId << "text add";
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         m_mapTextSourceId.insert(childId, textId);
     }
     onSourceCreated(SOURCE_OK, textId);
@@ -2979,7 +2981,7 @@ void SceneManager::rebuildSceneChild(QString deviceId, SCENE_CHILD_INFO* child, 
     int created = -1;
     bool hasText = false;
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         attached = m_mapSourceId.value(deviceId, -1);
         created = m_mapDeviceId.value(deviceId, -1);
         hasText = m_mapTextSourceId.contains(deviceId);
@@ -2990,14 +2992,14 @@ void SceneManager::rebuildSceneChild(QString deviceId, SCENE_CHILD_INFO* child, 
     }
     if (m_pGraph && attached >= 0) {
         if (created >= 0) {
-            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            std::lock_guard<std::mutex> maps(m_lockMaps);
             m_listRemovingSourceId.append(created);
         }
         if (!detachSource(attached)) {
             // The old source stays in the mixer (and may hold the device): its entries are
             // kept and no second source is built over them; the watcher tries again.
             {
-                std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+                std::lock_guard<std::mutex> maps(m_lockMaps);
                 m_listRemovingSourceId.removeAll(created);
             }
             finish();
@@ -3010,7 +3012,7 @@ void SceneManager::rebuildSceneChild(QString deviceId, SCENE_CHILD_INFO* child, 
     waitForLockGraphSinkSourceFinished();
     changeThread();
     {
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
         const int index = m_nCurrentSceneIndex;
         if (index >= 0 && index < m_SceneInfo.size()) {
             for (SCENE_CHILD_INFO& c : m_SceneInfo[index].childList) {
@@ -3048,13 +3050,13 @@ void SceneManager::rebuildSceneChild(QString deviceId, SCENE_CHILD_INFO* child, 
 bool SceneManager::detachListedSource(int sourceId)
 {
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         m_listRemovingSourceId.append(sourceId);
     }
     if (detachSource(sourceId)) {
         return true;
     }
-    std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+    std::lock_guard<std::mutex> maps(m_lockMaps);
     m_listRemovingSourceId.removeAll(sourceId);
     return false;
 }
@@ -3087,14 +3089,14 @@ void SceneManager::removeSourceHandler(int sourceId)
     }
     int text = -1;
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         m_mapSourceId.remove(deviceId);
         text = m_mapTextSourceId.value(deviceId, -1);
     }
     if (text >= 0 && m_pGraph) {
         waitForLockGraphSinkSourceFinished();
         {
-            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            std::lock_guard<std::mutex> maps(m_lockMaps);
             m_mapTextSourceId.remove(deviceId);
             m_listRemovingSourceId.append(text);
         }
@@ -3104,7 +3106,7 @@ void SceneManager::removeSourceHandler(int sourceId)
             // A text that never reached the mixer has no removal to wait for: it is freed here,
             // or nothing would ever free it.
             {
-                std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+                std::lock_guard<std::mutex> maps(m_lockMaps);
                 m_listRemovingSourceId.removeAll(text);
             }
             deleteSource(text);
@@ -3114,7 +3116,7 @@ void SceneManager::removeSourceHandler(int sourceId)
     }
     bool listed = false;
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         listed = m_listRemovingSourceId.contains(sourceId);
     }
     if (listed) {
@@ -3138,7 +3140,7 @@ bool SceneManager::deleteSource(QString deviceId, bool bForce)
 {
     int id = -1;
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         if (m_mapDeviceId.contains(deviceId)) {
             id = m_mapDeviceId.take(deviceId);
         } else if (m_mapTextSourceId.contains(deviceId)) {
@@ -3204,7 +3206,7 @@ void SceneManager::deviceInsertHandler(QString devicePath)
         int attached = -1;
         bool hasText = false;
         {
-            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            std::lock_guard<std::mutex> maps(m_lockMaps);
             attached = m_mapSourceId.value(devicePath, -1);
             hasText = m_mapTextSourceId.contains(devicePath);
         }
@@ -3227,7 +3229,7 @@ void SceneManager::deviceRemoveHandler(QString devicePath)
     qCInfo(lcScene) << "strChildId = " << devicePath;
     {
         // Tried now: listed again below if its detach fails once more.
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         m_setRemovalRetry.remove(devicePath);
     }
     // Reports reach the ring threads queued and may be handled out of order: a removal whose
@@ -3257,7 +3259,7 @@ void SceneManager::deviceRemoveHandler(QString devicePath)
     int attached = -1;
     int created = -1;
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         attached = m_mapSourceId.value(devicePath, -1);
         created = m_mapDeviceId.value(devicePath, -1);
     }
@@ -3267,7 +3269,7 @@ void SceneManager::deviceRemoveHandler(QString devicePath)
             // would leave it there untracked). Nothing else takes it out now that its camera
             // is gone: the rebuild thread tries the removal again until the no-device picture
             // replaces it.
-            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            std::lock_guard<std::mutex> maps(m_lockMaps);
             m_setRemovalRetry.insert(devicePath);
             qCWarning(lcScene) << "the source of" << devicePath << "stays in the mixer: its removal is tried again";
             return;
@@ -3356,7 +3358,7 @@ bool SceneManager::isOpacityShow(QString deviceId)
 {
     int attached = -1;
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         attached = m_mapSourceId.value(deviceId, -1);
     }
     if (attached < 0 || !m_pGraph) {
@@ -3533,18 +3535,18 @@ int SceneManager::ringThreadsRunning() const
 
 QMap<QString, int> SceneManager::createdSources() const
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lockMaps);
+    std::lock_guard<std::mutex> guard(m_lockMaps);
     return m_mapDeviceId;
 }
 
 QMap<QString, int> SceneManager::attachedSources() const
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lockMaps);
+    std::lock_guard<std::mutex> guard(m_lockMaps);
     return m_mapSourceId;
 }
 
 QMap<QString, int> SceneManager::textSources() const
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lockMaps);
+    std::lock_guard<std::mutex> guard(m_lockMaps);
     return m_mapTextSourceId;
 }

@@ -424,7 +424,7 @@ private:
                         const std::function<void(GraphEventTable& table, int key)>& step);
     bool startGraphLocked(QWidget* pWidget);
     bool stopGraphLocked();
-    void restartGraph();
+    void restartGraphLocked();
     void deleteGraphOnItsThread();
     void setVirtualSinkExist(bool exist);
     void rebuildLoop(int generation);
@@ -496,7 +496,7 @@ private:
     double m_dEptzSnapRatio = 0.01;
     bool m_bIsSkipEptzSnap = false;
     std::atomic<bool> m_bIsRtxSupportKnown{false};
-    mutable std::recursive_mutex m_lockSceneInfo;
+    mutable std::mutex m_lockSceneInfo;
     QVector<SCENE_INFO> m_SceneInfo;
     std::atomic<int> m_nCurrentSceneIndex{-1};
     std::atomic<int> m_nCurrentChildIndex{-1};
@@ -515,12 +515,13 @@ private:
     // holds it too (bounded), since the switch calls into the graph from its own thread.
     std::recursive_timed_mutex m_lockChangeScene;
     std::atomic<bool> m_bIsChangingScene{false};
-    std::recursive_mutex m_lockChildIndex;
+    std::mutex m_lockChildIndex;
     // Serialises startGraph, stopGraph and the restart procedure (two concurrent starts
-    // must not both build a graph); never held while a run report is awaited.
-    std::recursive_mutex m_lockGraphLifecycle;
+    // must not both build a graph); never held while a run report is awaited. The ...Locked
+    // methods expect it held.
+    std::mutex m_lockGraphLifecycle;
     // Guards the per-graph maps below, which handlers on ring threads and callers share.
-    mutable std::recursive_mutex m_lockMaps;
+    mutable std::mutex m_lockMaps;
     QMap<QString, int> m_mapDeviceId;
     // A child's zoom as the user set it, and the smaller one a quarter turn fitted it to
     // (m_lockSceneInfo): the fitted zoom handed back (a turn, a placement read before the turn)

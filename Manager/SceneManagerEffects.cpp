@@ -38,7 +38,7 @@ SceneManager::RecordedChange SceneManager::recordChildChange(
     setters(change.store, true);
     waitForLockGraphControlFinished();
     change.profile = GlobalSettingController::singleton()->getCurrentProfile();
-    std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+    std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
     change.scene = m_nCurrentSceneIndex;
     if (change.scene < 0 || change.scene >= m_SceneInfo.size()) {
         qCWarning(lcScene) << "m_nCurrentSceneIndex wrong!";
@@ -166,7 +166,7 @@ bool SceneManager::updateSceneChildFace2d(QString childId, QString filePath)
     }
     QList<int> previous;
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         if (!m_mapDeviceFace2dList.contains(childId)) {
             qCWarning(lcScene) << "not found in m_mapDeviceFace2dList.";
             return false;
@@ -189,7 +189,7 @@ bool SceneManager::updateSceneChildFace2d(QString childId, QString filePath)
     const int id = graph->createFaceEffect(source, filePath);
     qInfo() << "nId = " << id << "=====" << filePath;
     auto setIndex = [&](int index) {
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
         const int current = m_nCurrentSceneIndex;
         if (current >= 0 && current < m_SceneInfo.size()) {
             for (SCENE_CHILD_INFO& child : m_SceneInfo[current].childList) {
@@ -216,7 +216,7 @@ bool SceneManager::updateSceneChildFace2d(QString childId, QString filePath)
     }
     qInfo() << "addFaceEffect nId = " << id << " OK" << "=====" << filePath;
     setIndex(id);
-    std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+    std::lock_guard<std::mutex> maps(m_lockMaps);
     m_mapDeviceFace2dList[childId].append(id);
     return true;
 }

@@ -45,7 +45,7 @@ void onMainThreadNow(QObject* context, std::function<void()> step)
 
 int SceneManager::sourceOfChild(const QString& childId) const
 {
-    std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+    std::lock_guard<std::mutex> maps(m_lockMaps);
     return m_mapDeviceId.value(childId, -1);
 }
 

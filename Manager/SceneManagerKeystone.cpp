@@ -197,7 +197,7 @@ bool SceneManager::updateKeystoneCorrectionV2Mode(QString childId, int nMode, in
     store->setKeystoneCorrectionV2_AdjustWidthPersent(nWidthPercent);
     store->setKeystoneCorrectionV2_AdjustHeightPersent(nHeightPercent);
     const QString profile = GlobalSettingController::singleton()->getCurrentProfile();
-    std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+    std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
     forEachRecordOf(childId, [&](int scene, SCENE_CHILD_INFO& child) {
         child.nKeystoneCorrectionV2AdjustMode = nMode;
         child.nKeystoneCorrectionV2AdjustWidthPersent = nWidthPercent;
@@ -274,7 +274,7 @@ bool SceneManager::updateSceneChildKeystoneCorrectionV2(QString childId, bool bE
     keystone::adaptCorners(corners, record.dKeystoneWidthHeightRatio, r, widthSameSide);
 
     auto storeCorners = [&](const QPointF c[4]) {
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
         forEachRecordOf(childId, [&](int scene, SCENE_CHILD_INFO& child) {
             child.ptKeystoneTopLeft = c[0];
             child.ptKeystoneTopRight = c[1];
@@ -286,7 +286,7 @@ bool SceneManager::updateSceneChildKeystoneCorrectionV2(QString childId, bool bE
     };
     auto setPosition = [&](const QPointF& position) {
         store->setKeystoneCorrectionV2_Position(position);
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
         for (SCENE_CHILD_INFO& child : m_SceneInfo[current].childList) {
             if (child.strChildId == childId) {
                 child.ptKeystonePositionV2 = position;
@@ -357,7 +357,7 @@ bool SceneManager::setKeystoneSliderZoomAfterDone(SCENE_CHILD_INFO info, int nZo
     SCENE_CHILD_INFO record;
     bool found = false;
     {
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
         const int current = m_nCurrentSceneIndex;
         if (current >= 0 && current < m_SceneInfo.size()) {
             for (SCENE_CHILD_INFO& child : m_SceneInfo[current].childList) {
@@ -390,7 +390,7 @@ bool SceneManager::updateEptzAutoKeystoneCorrection(QString childId, int nZoom)
     waitForLockGraphControlFinished();
     SCENE_CHILD_INFO copy;
     {
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
         SCENE_CHILD_INFO* child = currentSceneRecordLocked(childId);
         if (!child) {
             return false;
@@ -441,7 +441,7 @@ bool SceneManager::updateEptzAutoKeystoneCorrection(QString childId, int nZoom)
 
 bool SceneManager::resetKeystoneCorrectionDoneZoomSize(QString childId)
 {
-    std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+    std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
     SCENE_CHILD_INFO* child = currentSceneRecordLocked(childId, nullptr, false);
     if (!child) {
         qCWarning(lcScene) << "!bFind";
@@ -505,7 +505,7 @@ void SceneManager::keystoneTimeOutExecute()
     std::unique_lock<std::recursive_timed_mutex> rebuild(m_lockRebuildSceneChild, std::try_to_lock);
     std::unique_lock<std::recursive_timed_mutex> device(m_lockChangeChildDevice, std::try_to_lock);
     std::unique_lock<std::recursive_timed_mutex> scene(m_lockChangeScene, std::try_to_lock);
-    std::unique_lock<std::recursive_mutex> childIndex(m_lockChildIndex, std::try_to_lock);
+    std::unique_lock<std::mutex> childIndex(m_lockChildIndex, std::try_to_lock);
     if (!rebuild.owns_lock() || !device.owns_lock() || !scene.owns_lock() || !childIndex.owns_lock()) {
         return;
     }
@@ -525,7 +525,7 @@ void SceneManager::keystoneTick(KeyStoneAutoCorrectionTimer* timer)
         return findCurrentChild(id, &child) && child.bKeystoneCorrectionEnableV2 && child.bKeystoneCorrectionModeV2;
     };
     auto setRecord = [&](bool detected, const VexaGstQuad* quad) {
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
         const int current = m_nCurrentSceneIndex;
         if (current < 0 || current >= m_SceneInfo.size()) {
             return;

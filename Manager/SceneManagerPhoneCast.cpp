@@ -36,7 +36,7 @@ void onMainThread(std::function<void()> step)
 
 QMap<QString, int> SceneManager::srtSources() const
 {
-    std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+    std::lock_guard<std::mutex> maps(m_lockMaps);
     return m_mapSrtSourceId;
 }
 
@@ -85,7 +85,7 @@ void SceneManager::changeToSrtSource(QString childId)
     // whose phone is showing belongs to its child and stays.
     QMap<QString, int> waiting;
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         for (auto it = m_mapSrtSourceId.cbegin(); it != m_mapSrtSourceId.cend(); ++it) {
             if (!m_mapDeviceId.values().contains(it.value())) {
                 waiting.insert(it.key(), it.value());
@@ -95,7 +95,7 @@ void SceneManager::changeToSrtSource(QString childId)
     for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
         qCInfo(lcScene) << "a waiting listener is closed first:" << it.key() << it.value();
         closeSrtListener(it.value());
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         m_mapSrtSourceId.remove(it.key());
     }
     changeThread();
@@ -119,7 +119,7 @@ void SceneManager::changeToSrtSource(QString childId)
         return;
     }
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         m_mapSrtSourceId.insert(childId, srtId);
     }
     onSourceCreated(SOURCE_OK, srtId);
@@ -133,7 +133,7 @@ bool SceneManager::closeSrtListener(int sourceId)
         return false;
     }
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         m_listRemovingSourceId.append(sourceId);
     }
     if (m_pGraph->removeSourceFromGraphSync(sourceId)) {
@@ -146,7 +146,7 @@ bool SceneManager::closeSrtListener(int sourceId)
         // Never attached (or already out of the mixer): deleted here, so the port is freed (by
         // the engine when the detach ends, if that is still under way).
         {
-            std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+            std::lock_guard<std::mutex> maps(m_lockMaps);
             m_listRemovingSourceId.removeAll(sourceId);
         }
         const QString childId = deviceOfSource(sourceId);
@@ -164,12 +164,12 @@ void SceneManager::cancelChangeToSrtSource(QString childId)
 {
     int srtId = -1;
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         srtId = m_mapSrtSourceId.value(childId, -1);
     }
     if (srtId != -1 && m_pGraph) {
         closeSrtListener(srtId);
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         m_mapSrtSourceId.remove(childId);
     }
     stopSrtAnnouncement();
@@ -185,7 +185,7 @@ void SceneManager::onMediaSourceReady(int sourceId)
     }
     QString pendingChild;
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         pendingChild = m_mapSrtSourceId.key(sourceId);
         if (pendingChild.isEmpty() || m_mapDeviceId.values().contains(sourceId)) {
             // Not a waiting listener of ours (a showing cast's stream came back): nothing to turn.
@@ -211,7 +211,7 @@ void SceneManager::onMediaSourceReady(int sourceId)
     const QString oldId = child.strChildId;
     int attached = -1;
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         attached = m_mapSourceId.value(oldId, -1);
     }
     if (attached >= 0) {
@@ -229,7 +229,7 @@ void SceneManager::onMediaSourceReady(int sourceId)
     child.nSceneChildType = 1;
     child.nState = 1;
     {
-        std::lock_guard<std::recursive_mutex> scenes(m_lockSceneInfo);
+        std::lock_guard<std::mutex> scenes(m_lockSceneInfo);
         if (sceneIndex >= 0 && sceneIndex < m_SceneInfo.size() && childIndex >= 0
             && childIndex < m_SceneInfo[sceneIndex].childList.size()
             && m_SceneInfo[sceneIndex].childList[childIndex].strChildId == oldId) {
@@ -240,7 +240,7 @@ void SceneManager::onMediaSourceReady(int sourceId)
         }
     }
     {
-        std::lock_guard<std::recursive_mutex> maps(m_lockMaps);
+        std::lock_guard<std::mutex> maps(m_lockMaps);
         m_mapDeviceId.insert(newId, sourceId);
         m_mapSourceId.insert(newId, sourceId);
         // The cast is kept under the child's new id, so that the phone's leaving finds it.

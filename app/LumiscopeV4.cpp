@@ -47,8 +47,6 @@
 
 #include <cmath>
 
-std::recursive_mutex LumiscopeV4::m_MouseLock;
-
 namespace {
 
 QString text(const char* id)
@@ -1067,7 +1065,6 @@ bool LumiscopeV4::eventFilter(QObject* watched, QEvent* event)
     }
     // 2. Double click on the title bar.
     if (watched == ui->topLayer_2 && type == QEvent::MouseButtonDblClick) {
-        std::lock_guard<std::recursive_mutex> guard(m_MouseLock);
         if (isMaximized()) {
             setMaximisedButtons(false);
             showNormal();
@@ -1100,7 +1097,6 @@ bool LumiscopeV4::eventFilter(QObject* watched, QEvent* event)
     // 6. The outline and the title bar.
     if (watched == m_pDialogWindowsRect || watched == ui->topLayer_2) {
         if (type == QEvent::MouseButtonPress) {
-            std::lock_guard<std::recursive_mutex> guard(m_MouseLock);
             auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() != Qt::LeftButton) {
                 return false;
@@ -1113,7 +1109,6 @@ bool LumiscopeV4::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (type == QEvent::MouseMove && watched == m_pDialogWindowsRect) {
-            std::lock_guard<std::recursive_mutex> guard(m_MouseLock);
             const QPoint pointer = static_cast<QMouseEvent*>(event)->localPos().toPoint();
             if (m_bMoveWindow) {
                 m_pDialogWindowsRect->move(m_pDialogWindowsRect->mapToParent(pointer - m_ptMovePressPos));
@@ -1123,7 +1118,6 @@ bool LumiscopeV4::eventFilter(QObject* watched, QEvent* event)
             return false;
         }
         if (type == QEvent::MouseButtonRelease) {
-            std::lock_guard<std::recursive_mutex> guard(m_MouseLock);
             const bool resized = m_bResizeTopLeft || m_bResizeTopRight || m_bResizeTopMiddle || m_bResizeMiddleLeft
                                  || m_bResizeMiddleRight || m_bResizeBottomLeft || m_bResizeBottomRight
                                  || m_bResizeBottomMiddle;

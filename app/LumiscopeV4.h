@@ -17,7 +17,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 #include "MainUiState.h"
 #include "SceneChildInfo.h"
@@ -199,7 +198,7 @@ private:
     ToastPresenter* m_pToasts = nullptr;
     QMap<QString, QWidget*> m_mapDeviceTab;
 
-    // Frame state.
+    // Frame state: the window's event filter reads and writes it, on the GUI thread only.
     bool m_bMousePressed = false;
     bool m_bMoveWindow = false;
     bool m_bResizeTopLeft = false;
@@ -217,7 +216,6 @@ private:
     int m_nRestoreState = -1;
     // The window was maximised (or full screen) when it was last minimised.
     bool m_bMaximisedWhenMinimised = false;
-    static std::recursive_mutex m_MouseLock;
 
     QTimer* m_pTimerZoomAdd = nullptr;
     QTimer* m_pTimerZoomSubstract = nullptr;

@@ -47,6 +47,8 @@ constexpr GstClockTime kRunWait = 5 * GST_SECOND;
 // is after any callback still running has returned; the graph detaches itself under the mutex,
 // so a callback either finishes before the graph goes on tearing down or never sees it.
 struct VexaGstBusWatchGuard {
+    // Recursive: held while a message is handled, and what the handling emits may tear the
+    // graph down on this thread, which detaches it under the mutex again.
     std::recursive_mutex mutex;
     VexaGstBaseGraph* graph = nullptr;
     GSource* source = nullptr;

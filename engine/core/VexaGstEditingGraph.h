@@ -148,12 +148,14 @@ protected:
     // The bus watch's link to the graph: cleared before the watch goes, so that a message
     // being handled on the GLib thread never reaches a stopped or deleted graph.
     struct BusWatch {
+        // Recursive: held while a message is handled, and a receiver of the signals that go out
+        // then may stop the graph on that thread, which clears the link under it again.
         QRecursiveMutex mutex;
         VexaGstEditingGraph* graph = nullptr;
     };
     static gboolean busMessageCb(GstBus* bus, GstMessage* message, void* data);
     void handleBusMessage(GstMessage* message);
-    void addBusWatch();
+    void addBusWatch(); // m_mutex held
     void removeBusWatch();
     static int previewStart(void* graph);
     void onPreviewStart();
@@ -177,7 +179,8 @@ protected:
     GstRef<GstElement> m_videoSink;
     GstRef<GstElement> m_audioSink;
     std::atomic<int> m_editingState{STATE_STOPPED};
-    QRecursiveMutex m_mutex;
+    // Guards the pipeline pair and the watch; the helpers called under it expect it held.
+    QMutex m_mutex;
     // Shared with the watch, which may end (end of stream, error) before the graph lets go.
     std::shared_ptr<BusWatch> m_busWatch;
     std::unique_ptr<VexaThread> m_previewThread;

@@ -148,30 +148,35 @@ int VexaGstEditingGraph::previewStart(void* graph)
 
 void VexaGstEditingGraph::onPreviewStart()
 {
-    QMutexLocker locker(&m_mutex);
-    if (!m_pipeline) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "pipeline is nullptr");
-        Q_EMIT previewTimelineStatus(PREVIEW_TIMELINE_FAILED);
-        return;
-    }
-    GstElement* pipeline = GST_ELEMENT(m_pipeline.get());
-    GstState target = GST_STATE_PLAYING;
-    if (!m_previewFlag) {
-        // Paused at the first picture: the pipeline runs silently until it has it.
-        if (m_audioSink) {
-            g_object_set(m_audioSink.get(), "volume", 0.0, nullptr);
+    const bool ready = [this] {
+        QMutexLocker locker(&m_mutex);
+        if (!m_pipeline) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "pipeline is nullptr");
+            return false;
         }
-        if (!GraphHelper::changePipelineState(pipeline, GST_STATE_PLAYING)) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to change pipeline state [%d]", static_cast<int>(GST_STATE_PLAYING));
-            Q_EMIT previewTimelineStatus(PREVIEW_TIMELINE_FAILED);
-            return;
+        GstElement* pipeline = GST_ELEMENT(m_pipeline.get());
+        GstState target = GST_STATE_PLAYING;
+        if (!m_previewFlag) {
+            // Paused at the first picture: the pipeline runs silently until it has it.
+            if (m_audioSink) {
+                g_object_set(m_audioSink.get(), "volume", 0.0, nullptr);
+            }
+            if (!GraphHelper::changePipelineState(pipeline, GST_STATE_PLAYING)) {
+                VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to change pipeline state [%d]", static_cast<int>(GST_STATE_PLAYING));
+                return false;
+            }
+            target = GST_STATE_PAUSED;
         }
-        target = GST_STATE_PAUSED;
-    }
-    if (GraphHelper::changePipelineState(pipeline, target)) {
+        if (!GraphHelper::changePipelineState(pipeline, target)) {
+            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to change pipeline state [%d]", static_cast<int>(target));
+            return false;
+        }
+        return true;
+    }();
+    // Reported with the mutex released: a receiver may use the graph.
+    if (ready) {
         Q_EMIT previewReady();
     } else {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "Failed to change pipeline state [%d]", static_cast<int>(target));
         Q_EMIT previewTimelineStatus(PREVIEW_TIMELINE_FAILED);
     }
 }
@@ -325,7 +330,8 @@ bool VexaGstEditingGraph::takeSnapshot(int width, int height, IMAGE_FORMAT forma
 
 void VexaGstEditingGraph::addBusWatch()
 {
-    removeBusWatch();
+    // m_mutex held. The previous pipeline's watch is gone: stopPlaybackPipeline removes it before
+    // the graph is free for the next preview or render.
     const auto bus = GstRef<GstBus>::adopt(gst_element_get_bus(GST_ELEMENT(m_pipeline.get())));
     auto watch = std::make_shared<BusWatch>();
     watch->graph = this;

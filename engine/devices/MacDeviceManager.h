@@ -12,7 +12,6 @@
 
 #include <QMap>
 #include <QMutex>
-#include <QRecursiveMutex>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -95,9 +94,12 @@ private:
     mutable QMutex m_socketPathMutex;
     std::string m_socketPath;
     std::unique_ptr<CMIO::DPA::VEXAVideo::Server::Assistant> m_assistant;
-    QRecursiveMutex m_formatMutex;
+    QMutex m_formatMutex;
     QMap<unsigned long long, CMIO::DPA::VEXAVideo::VexaDeviceFormat> m_currentFormats;
-    QRecursiveMutex m_clientMutex;
+    // clientConnect, streamStart and streamStop go out under it, so that they keep the order of
+    // the counts they report; their receivers are queued connections, none calls back into the
+    // service from the emitting thread.
+    QMutex m_clientMutex;
     // Open streams per device and client: a client can only stop what it started.
     QMap<QString, QMap<uint32_t, int>> m_streamCounts;
     // Device id -> the v4l2loopback node its frames are written to.

@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QMutex>
-#include <QRecursiveMutex>
 #include <QMutexLocker>
 #include <pulse/pulseaudio.h>
 
@@ -110,29 +109,14 @@ public:
 
     QString defaultOutputName() override
     {
-        struct Query {
-            PulseAudioBackend* self;
-            QString name;
-        } query{this, QString()};
-        run([&](pa_context* context) {
-            return pa_context_get_server_info(
-                context,
-                [](pa_context*, const pa_server_info* i, void* data) {
-                    auto* q = static_cast<Query*>(data);
-                    if (i && i->default_sink_name) {
-                        q->name = QString::fromUtf8(i->default_sink_name);
-                    }
-                    q->self->signal();
-                },
-                &query);
-        });
-        return query.name;
+        QMutexLocker lock(&m_mutex);
+        return defaultOutputNameLocked();
     }
 
     int addDefaultOutputListener(std::function<void()> listener) override
     {
         QMutexLocker lock(&m_mutex);
-        const QString current = defaultOutputName();
+        const QString current = defaultOutputNameLocked();
         if (!subscribeLocked()) {
             return 0;
         }
@@ -383,11 +367,39 @@ private:
         m_subscribed = false;
     }
 
+    // m_mutex held.
+    QString defaultOutputNameLocked()
+    {
+        struct Query {
+            PulseAudioBackend* self;
+            QString name;
+        } query{this, QString()};
+        runLocked([&](pa_context* context) {
+            return pa_context_get_server_info(
+                context,
+                [](pa_context*, const pa_server_info* i, void* data) {
+                    auto* q = static_cast<Query*>(data);
+                    if (i && i->default_sink_name) {
+                        q->name = QString::fromUtf8(i->default_sink_name);
+                    }
+                    q->self->signal();
+                },
+                &query);
+        });
+        return query.name;
+    }
+
     // Starts one operation with the loop locked and waits until it is done.
     template <typename Start>
     bool run(Start start)
     {
         QMutexLocker lock(&m_mutex);
+        return runLocked(start);
+    }
+    // m_mutex held.
+    template <typename Start>
+    bool runLocked(Start start)
+    {
         if (!connectLocked()) {
             return false;
         }
@@ -407,7 +419,7 @@ private:
         return done;
     }
 
-    QRecursiveMutex m_mutex;
+    QMutex m_mutex;
     enum class ServiceState { Unknown, Answering, Missing };
     ServiceState m_serviceState = ServiceState::Unknown;
     qint64 m_retryPauseMs = 0; // 0: no failure since the last connection

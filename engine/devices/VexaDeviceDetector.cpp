@@ -1,9 +1,12 @@
 #include "VexaDeviceDetector.h"
 
 #include <QCoreApplication>
+#include <QList>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QRecursiveMutex>
+#include <QThread>
+#include <QWaitCondition>
+#include <algorithm>
 #include <atomic>
 #include <gst/gst.h>
 
@@ -14,8 +17,12 @@ namespace {
 const char* kTag = "DeviceDetector";
 
 struct ObserverState {
-    // Held while a callback runs, so removeCallback() waits for it.
-    QRecursiveMutex callbackMutex;
+    // Guards the callbacks and the threads running one. A callback runs without it; changing
+    // the callbacks waits until those running on other threads have returned (one that changes
+    // them itself, on its own thread, does not wait for itself).
+    QMutex callbackMutex;
+    QWaitCondition callbackEnded;
+    QList<Qt::HANDLE> callbackThreads;
     VexaDeviceDetector::Callback added = nullptr;
     VexaDeviceDetector::Callback removed = nullptr;
     void* context = nullptr;
@@ -48,8 +55,27 @@ void runCallback(bool added)
     }
     QMutexLocker lock(&s.callbackMutex);
     const VexaDeviceDetector::Callback callback = added ? s.added : s.removed;
-    if (callback) {
-        callback(s.context);
+    if (!callback) {
+        return;
+    }
+    void* const context = s.context;
+    const Qt::HANDLE self = QThread::currentThreadId();
+    s.callbackThreads.append(self);
+    lock.unlock();
+    callback(context);
+    lock.relock();
+    s.callbackThreads.removeOne(self);
+    s.callbackEnded.wakeAll();
+}
+
+// Waits, callbackMutex held, until no other thread runs a callback.
+void waitForOtherCallbacksLocked()
+{
+    ObserverState& s = state();
+    const Qt::HANDLE self = QThread::currentThreadId();
+    while (std::any_of(s.callbackThreads.begin(), s.callbackThreads.end(),
+                       [self](Qt::HANDLE thread) { return thread != self; })) {
+        s.callbackEnded.wait(&s.callbackMutex);
     }
 }
 
@@ -120,6 +146,7 @@ void VexaDeviceDetector::initDeviceHotPlug(Callback added, Callback removed, voi
     ObserverState& s = state();
     {
         QMutexLocker lock(&s.callbackMutex);
+        waitForOtherCallbacksLocked();
         s.added = added;
         s.removed = removed;
         s.context = context;
@@ -165,6 +192,7 @@ void VexaDeviceDetector::removeCallback()
 {
     ObserverState& s = state();
     QMutexLocker lock(&s.callbackMutex);
+    waitForOtherCallbacksLocked();
     s.added = nullptr;
     s.removed = nullptr;
     s.context = nullptr;

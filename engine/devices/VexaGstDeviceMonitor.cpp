@@ -252,31 +252,18 @@ Record recordAt(const QList<Record>& list, int index)
 }
 } // namespace
 
-namespace {
-// How deep the current thread holds a monitor's list lock (there is one monitor).
-thread_local int listLockDepth = 0;
-} // namespace
-
 class VexaGstDeviceMonitor::ListLock {
 public:
-    explicit ListLock(VexaGstDeviceMonitor* monitor) : m_monitor(monitor)
-    {
-        m_monitor->mutex.lock();
-        ++listLockDepth;
-    }
+    explicit ListLock(VexaGstDeviceMonitor* monitor) : m_monitor(monitor) { m_monitor->mutex.lock(); }
     ~ListLock()
     {
-        --listLockDepth;
-        const bool outermost = listLockDepth == 0;
-        if (outermost) {
+        {
             // Counted before the lock goes, so that destroyInstance waits for this report too.
             QMutexLocker changes(&m_monitor->changesMutex);
             ++m_monitor->reportsPending;
         }
         m_monitor->mutex.unlock();
-        if (outermost) {
-            m_monitor->reportQueuedChanges();
-        }
+        m_monitor->reportQueuedChanges();
     }
     ListLock(const ListLock&) = delete;
     ListLock& operator=(const ListLock&) = delete;
@@ -437,6 +424,11 @@ GList* listStartedDevices(GstDeviceMonitor* monitor)
 bool VexaGstDeviceMonitor::scanDevice(bool silent)
 {
     ListLock lock(this);
+    return scanDeviceLocked(silent);
+}
+
+bool VexaGstDeviceMonitor::scanDeviceLocked(bool silent)
+{
     videoDevices.clear();
     audioDevices.clear();
     desktopAudioDevices.clear();
@@ -1230,7 +1222,6 @@ void VexaGstDeviceMonitor::addVideoDevice(GstDevice* device, bool silent)
     }
     record.frameRateMode = getFrameRateMode(record.product, record.builtIn);
 
-    ListLock lock(this);
     // A camera is known again by its path.
     int existing = -1;
     for (int i = 0; i < videoDevices.size() && existing < 0; ++i) {
@@ -1269,7 +1260,6 @@ void VexaGstDeviceMonitor::addAudioDevice(GstDevice* device, DEVICE_IO_TYPE io, 
         record.detectSourceSignal = true;
     }
 
-    ListLock lock(this);
     QList<VexaGstAudioDevice>& list = io == DEVICE_IO_OUTPUT ? audioOutputDevices
                                       : record.desktopAudio   ? desktopAudioDevices
                                                               : audioDevices;
@@ -1280,16 +1270,12 @@ void VexaGstDeviceMonitor::addAudioDevice(GstDevice* device, DEVICE_IO_TYPE io, 
 
 void VexaGstDeviceMonitor::deviceAddedCallback(void* monitor)
 {
-    auto* self = static_cast<VexaGstDeviceMonitor*>(monitor);
-    ListLock lock(self);
-    self->onDeviceChanged(DEVICE_ADDED);
+    static_cast<VexaGstDeviceMonitor*>(monitor)->onDeviceChanged(DEVICE_ADDED);
 }
 
 void VexaGstDeviceMonitor::deviceRemovedCallback(void* monitor)
 {
-    auto* self = static_cast<VexaGstDeviceMonitor*>(monitor);
-    ListLock lock(self);
-    self->onDeviceChanged(DEVICE_REMOVED);
+    static_cast<VexaGstDeviceMonitor*>(monitor)->onDeviceChanged(DEVICE_REMOVED);
 }
 
 void VexaGstDeviceMonitor::onDeviceChanged(DEVICE_EVENT event)
@@ -1299,11 +1285,11 @@ void VexaGstDeviceMonitor::onDeviceChanged(DEVICE_EVENT event)
     QList<VexaGstAudioDevice> previousAudio = audioDevices;
     QList<VexaGstAudioDevice> previousDesktop = desktopAudioDevices;
     QList<VexaGstAudioDevice> previousOutputs = audioOutputDevices;
-    scanDevice(true);
-    emitVideoDeviceChanges(event, videoDevices, previousVideo);
-    emitAudioDeviceChanges(event, audioDevices, previousAudio);
-    emitAudioDeviceChanges(event, desktopAudioDevices, previousDesktop);
-    emitAudioDeviceChanges(event, audioOutputDevices, previousOutputs);
+    scanDeviceLocked(true);
+    emitVideoDeviceChangesLocked(videoDevices, previousVideo);
+    emitAudioDeviceChangesLocked(audioDevices, previousAudio);
+    emitAudioDeviceChangesLocked(desktopAudioDevices, previousDesktop);
+    emitAudioDeviceChangesLocked(audioOutputDevices, previousOutputs);
 }
 
 void VexaGstDeviceMonitor::emitVideoDeviceChanges(DEVICE_EVENT event, QList<VexaGstVideoDevice>& current,
@@ -1311,6 +1297,12 @@ void VexaGstDeviceMonitor::emitVideoDeviceChanges(DEVICE_EVENT event, QList<Vexa
 {
     Q_UNUSED(event);
     ListLock lock(this);
+    emitVideoDeviceChangesLocked(current, previous);
+}
+
+void VexaGstDeviceMonitor::emitVideoDeviceChangesLocked(QList<VexaGstVideoDevice>& current,
+                                                        QList<VexaGstVideoDevice>& previous)
+{
     // A camera whose modes changed is announced again.
     reportDifferences(
         current, previous, reporter(),
@@ -1325,6 +1317,12 @@ void VexaGstDeviceMonitor::emitAudioDeviceChanges(DEVICE_EVENT event, QList<Vexa
 {
     Q_UNUSED(event);
     ListLock lock(this);
+    emitAudioDeviceChangesLocked(current, previous);
+}
+
+void VexaGstDeviceMonitor::emitAudioDeviceChangesLocked(QList<VexaGstAudioDevice>& current,
+                                                        QList<VexaGstAudioDevice>& previous)
+{
     reportDifferences(
         current, previous, reporter(),
         [](const VexaGstAudioDevice&, const VexaGstAudioDevice&) { return false; },
@@ -1381,6 +1379,7 @@ gboolean VexaGstDeviceMonitor::deviceBusMessageHandler(GstBus*, GstMessage* mess
     case GST_MESSAGE_DEVICE_ADDED: {
         gst_message_parse_device_added(message, &device);
         const auto held = GstRef<GstDevice>::adopt(device);
+        ListLock lock(self);
         self->addDevice(held.get(), false);
         break;
     }

@@ -6,17 +6,16 @@
 //   GstDeviceMonitor --scan--> identify (Linux identity step, ids, paths) --> modes --> lists
 //   hot-plug watcher --notification--> main thread: rescan silently, diff --> deviceChanges
 //
-// Every list access holds the recursive mutex, so a hot-plug rescan on the main thread and
-// readers on other threads always see whole lists. Changes found under it are queued and
-// reported in order once the thread's outermost hold ends: no handler of deviceChanges runs
-// under the lock, so a handler may use the monitor from any thread.
+// Every list access holds the list mutex, so a hot-plug rescan on the main thread and readers
+// on other threads always see whole lists. Changes found under it are queued and reported in
+// order once it is released: no handler of deviceChanges runs under the lock, so a handler may
+// use the monitor from any thread.
 #pragma once
 
 #include <QJsonArray>
 #include <QList>
 #include <QMutex>
 #include <QObject>
-#include <QRecursiveMutex>
 #include <QString>
 #include <QWaitCondition>
 #include <functional>
@@ -103,6 +102,7 @@ public:
     // A handler for a GStreamer device-monitor bus; the monitor does not install it.
     static gboolean deviceBusMessageHandler(GstBus* bus, GstMessage* message, void* monitor);
 
+    // The list lock held (a scan holds it).
     void addDevice(GstDevice* device, bool silent);
     void addVideoDevice(GstDevice* device, bool silent);
     void addAudioDevice(GstDevice* device, DEVICE_IO_TYPE io, bool silent);
@@ -112,8 +112,7 @@ Q_SIGNALS:
     void deviceChanges(DEVICE_EVENT event, VexaGstDevice::TYPE type, QString id);
 
 private:
-    // Holds the list lock; the outermost hold on a thread reports the queued changes after
-    // releasing it.
+    // Holds the list lock; reports the queued changes after releasing it.
     class ListLock;
     struct PendingChange {
         DEVICE_EVENT event;
@@ -128,6 +127,10 @@ private:
     void reportQueuedChanges();
     // Waits until the reports of other threads, begun or about to begin, have ended.
     void waitForReports();
+    // The parts of scanDevice and of the change reports that run with the list lock held.
+    bool scanDeviceLocked(bool silent);
+    void emitVideoDeviceChangesLocked(QList<VexaGstVideoDevice>& current, QList<VexaGstVideoDevice>& previous);
+    void emitAudioDeviceChangesLocked(QList<VexaGstAudioDevice>& current, QList<VexaGstAudioDevice>& previous);
 
     VexaGstDeviceMonitor();
     ~VexaGstDeviceMonitor() override;
@@ -138,7 +141,7 @@ private:
     QList<VexaGstAudioDevice> audioDevices;
     QList<VexaGstAudioDevice> desktopAudioDevices;
     QList<VexaGstAudioDevice> audioOutputDevices;
-    QRecursiveMutex mutex;
+    QMutex mutex;
     QMutex changesMutex;
     QWaitCondition changesReported;
     QList<PendingChange> pendingChanges;

@@ -85,6 +85,8 @@ private:
     bool createPipelineLocked();
 
     QUrl m_uri;
+    // Recursive: state changes run under it, and uridecodebin may add a raw source's pads (and
+    // call newPadCb, which takes it) on the thread changing the state.
     QRecursiveMutex m_pipelineMutex;
     GstElement* m_pipeline = nullptr;
     GstBus* m_bus = nullptr;

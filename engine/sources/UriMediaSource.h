@@ -62,7 +62,8 @@ protected:
     static GstPadProbeReturn monitorProbeCb(GstPad* pad, GstPadProbeInfo* info, void* source);
     static int monitorReadyCb(void* source);
 
-    // Guards m_decodePipeline.
+    // Guards m_decodePipeline. Recursive: held while the decode pipeline starts, whose ready
+    // report (of a failed start) may come on this thread and take it again.
     QRecursiveMutex m_pipelineMutex;
     UriDecodePipeline* m_decodePipeline = nullptr;
     MediaFoundCallback m_mediaFoundCallback = nullptr;

@@ -4,8 +4,12 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "VexaGstLog.h"
 
@@ -18,10 +22,18 @@ constexpr int kMaxRetryDelayMs = 30000;
 
 // The client's state, shared with the library's callbacks. The library is handed a number, not
 // a pointer: a callback that runs while the owner is being destroyed finds no entry (or a dead
-// one) and does nothing.
+// one) and does nothing. The signals are collected under the lock and emitted after it, so a
+// handler may use the client; the destructor waits for emissions on other threads.
 class VexaMqttPrivate {
 public:
     explicit VexaMqttPrivate(VexaMqtt* owner) : q(owner) {}
+
+    // What one callback has to report, in order.
+    struct Reports {
+        std::vector<bool> connected; // each `connected` report's error flag
+        std::vector<QString> messages;
+        bool empty() const { return connected.empty() && messages.empty(); }
+    };
 
     static std::shared_ptr<VexaMqttPrivate> lookup(void* context)
     {
@@ -90,7 +102,7 @@ public:
                 if (owner) {
                     QTimer::singleShot(delayMs, owner, [owner]() {
                         if (owner) {
-                            std::lock_guard<std::recursive_mutex> lock(owner->d->lock);
+                            std::lock_guard<std::mutex> lock(owner->d->lock);
                             if (owner->d->alive && owner->d->retrying && !owner->d->startConnect()) {
                                 owner->d->scheduleRetry(owner->d->nextDelayMs());
                             }
@@ -108,7 +120,8 @@ public:
     }
 
     // Runs `f` on the client the context names, under its lock, while it is alive: a callback
-    // that comes after the client went finds nothing to do.
+    // that comes after the client went finds nothing to do. What `f` collects is reported after
+    // the lock is released.
     template <typename F>
     static void whileAlive(void* context, F f)
     {
@@ -116,24 +129,59 @@ public:
         if (!d) {
             return;
         }
-        std::lock_guard<std::recursive_mutex> lock(d->lock);
-        if (d->alive) {
-            f(*d);
+        Reports reports;
+        {
+            std::lock_guard<std::mutex> lock(d->lock);
+            if (!d->alive) {
+                return;
+            }
+            f(*d, reports);
+            if (reports.empty()) {
+                return;
+            }
+            d->emittingThreads.push_back(std::this_thread::get_id());
         }
+        d->report(reports);
+    }
+
+    // Emits the reports of a callback (this thread counted in emittingThreads), each while the
+    // client is alive: a handler may destroy it.
+    void report(const Reports& reports)
+    {
+        const auto stillAlive = [this] {
+            std::lock_guard<std::mutex> guard(lock);
+            return alive;
+        };
+        for (const bool error : reports.connected) {
+            if (stillAlive()) {
+                Q_EMIT q->connected(error);
+            }
+        }
+        for (const QString& message : reports.messages) {
+            if (stillAlive()) {
+                Q_EMIT q->messageArrived(message);
+            }
+        }
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            const auto self = std::find(emittingThreads.begin(), emittingThreads.end(), std::this_thread::get_id());
+            emittingThreads.erase(self);
+        }
+        emitted.notify_all();
     }
 
     static void onConnectSuccess(void* context, MQTTAsync_successData*)
     {
-        whileAlive(context, [](VexaMqttPrivate& d) {
+        whileAlive(context, [](VexaMqttPrivate& d, Reports& reports) {
             d.retrying = false;
             d.retryDelayMs = kFirstRetryDelayMs;
-            Q_EMIT d.q->connected(false);
+            reports.connected.push_back(false);
         });
     }
     static void onConnectFailure(void* context, MQTTAsync_failureData*)
     {
-        whileAlive(context, [](VexaMqttPrivate& d) {
-            Q_EMIT d.q->connected(true);
+        whileAlive(context, [](VexaMqttPrivate& d, Reports& reports) {
+            reports.connected.push_back(true);
             if (d.retrying) {
                 d.scheduleRetry(d.nextDelayMs());
             }
@@ -142,7 +190,7 @@ public:
     static void onConnectionLost(void* context, char* cause)
     {
         (void)cause;
-        whileAlive(context, [](VexaMqttPrivate& d) { d.scheduleRetry(0); });
+        whileAlive(context, [](VexaMqttPrivate& d, Reports&) { d.scheduleRetry(0); });
     }
     static void onSubscribeFailure(void* context, MQTTAsync_failureData*)
     {
@@ -151,7 +199,7 @@ public:
     static int onMessageArrived(void* context, char* topicName, int topicLength, MQTTAsync_message* message)
     {
         const QString topic = topicLength > 0 ? QString::fromUtf8(topicName, topicLength) : QString::fromUtf8(topicName);
-        whileAlive(context, [&](VexaMqttPrivate& d) {
+        whileAlive(context, [&](VexaMqttPrivate& d, Reports& reports) {
             if (topic != d.topic) {
                 return;
             }
@@ -159,7 +207,7 @@ public:
                 VEXA_LOG(kTag, LOG_LEVEL_ERROR, "message of %d bytes dropped (more than %d)", message->payloadlen,
                          VexaMqtt::kMaxMessageBytes);
             } else {
-                Q_EMIT d.q->messageArrived(
+                reports.messages.push_back(
                     QString::fromUtf8(static_cast<const char*>(message->payload), message->payloadlen));
             }
         });
@@ -172,7 +220,7 @@ public:
     {
         MQTTAsync handle = nullptr;
         {
-            std::lock_guard<std::recursive_mutex> guard(lock);
+            std::lock_guard<std::mutex> guard(lock);
             handle = client;
             client = nullptr;
             retrying = false;
@@ -187,8 +235,12 @@ public:
 
     VexaMqtt* q;
     quintptr key = 0;
-    std::recursive_mutex lock;
+    std::mutex lock;
     bool alive = true;
+    // Threads emitting a callback's reports now (once per emission in progress), and the wake-up
+    // of the destructor waiting for them.
+    std::vector<std::thread::id> emittingThreads;
+    std::condition_variable emitted;
     MQTTAsync client = nullptr;
     QString topic;
     QByteArray userName;
@@ -220,16 +272,22 @@ VexaMqtt::~VexaMqtt()
 {
     d->withdraw();
     {
-        // Waits for a callback that is emitting right now; later ones find the client dead.
-        std::lock_guard<std::recursive_mutex> lock(d->lock);
+        // Waits for callbacks emitting right now on other threads (a handler that destroys the
+        // client does not wait for itself); later ones find the client dead.
+        std::unique_lock<std::mutex> lock(d->lock);
         d->alive = false;
+        const std::thread::id self = std::this_thread::get_id();
+        d->emitted.wait(lock, [&] {
+            return std::all_of(d->emittingThreads.begin(), d->emittingThreads.end(),
+                               [&](std::thread::id thread) { return thread == self; });
+        });
     }
     d->destroyClient();
 }
 
 void VexaMqtt::setCredentials(const Credentials& credentials)
 {
-    std::lock_guard<std::recursive_mutex> lock(d->lock);
+    std::lock_guard<std::mutex> lock(d->lock);
     d->userName = credentials.userName.toUtf8();
     d->password = credentials.password.toUtf8();
     d->caFile = credentials.caFile.toUtf8();
@@ -238,7 +296,15 @@ void VexaMqtt::setCredentials(const Credentials& credentials)
 void VexaMqtt::connect(QString serverUri, QString clientId)
 {
     d->destroyClient();
-    std::lock_guard<std::recursive_mutex> lock(d->lock);
+    if (!connectClient(serverUri, clientId)) {
+        // Reported like every failed attempt.
+        Q_EMIT connected(true);
+    }
+}
+
+bool VexaMqtt::connectClient(const QString& serverUri, const QString& clientId)
+{
+    std::lock_guard<std::mutex> lock(d->lock);
     const QString scheme = serverUri.section(QStringLiteral("://"), 0, 0).toLower();
     d->tls = serverUri.contains(QStringLiteral("://")) &&
              (scheme == QLatin1String("ssl") || scheme == QLatin1String("mqtts") || scheme == QLatin1String("wss"));
@@ -247,21 +313,17 @@ void VexaMqtt::connect(QString serverUri, QString clientId)
     MQTTAsync client = nullptr;
     if (MQTTAsync_create(&client, serverUri.toUtf8().constData(), clientId.toUtf8().constData(),
                          MQTTCLIENT_PERSISTENCE_NONE, nullptr) != MQTTASYNC_SUCCESS) {
-        // Reported like every failed attempt.
-        Q_EMIT connected(true);
-        return;
+        return false;
     }
     d->client = client;
     MQTTAsync_setCallbacks(client, d->context(), VexaMqttPrivate::onConnectionLost, VexaMqttPrivate::onMessageArrived,
                            nullptr);
-    if (!d->startConnect()) {
-        Q_EMIT connected(true);
-    }
+    return d->startConnect();
 }
 
 void VexaMqtt::subscribe(QString topic)
 {
-    std::lock_guard<std::recursive_mutex> lock(d->lock);
+    std::lock_guard<std::mutex> lock(d->lock);
     d->topic = topic;
     if (!d->client) {
         return;
@@ -276,7 +338,7 @@ bool VexaMqtt::publish(QString topic, QString message)
 {
     // The library copies the payload during the call: nothing is kept here.
     const QByteArray payload = message.toUtf8();
-    std::lock_guard<std::recursive_mutex> lock(d->lock);
+    std::lock_guard<std::mutex> lock(d->lock);
     if (!d->client) {
         return false;
     }
@@ -286,8 +348,12 @@ bool VexaMqtt::publish(QString topic, QString message)
 
 void VexaMqtt::reconnect()
 {
-    std::lock_guard<std::recursive_mutex> lock(d->lock);
-    if (!d->startConnect()) {
+    bool started = false;
+    {
+        std::lock_guard<std::mutex> lock(d->lock);
+        started = d->startConnect();
+    }
+    if (!started) {
         Q_EMIT connected(true);
     }
 }

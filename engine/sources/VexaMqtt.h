@@ -55,6 +55,9 @@ Q_SIGNALS:
     void messageArrived(QString message);
 
 private:
+    // Creates the library client and starts its connection; false when either fails.
+    bool connectClient(const QString& serverUri, const QString& clientId);
+
     friend class VexaMqttPrivate;
     std::shared_ptr<class VexaMqttPrivate> d;
 };

@@ -308,6 +308,31 @@ TEST_F(SceneProfile, SwitchBookkeepingLeavesMemoryFlat)
     EXPECT_LT(lumi::test::processMemoryKb() - before, 4 * 1024);
 }
 
+// startChangeChild goes out before the selection changes and with no lock of the manager held:
+// a receiver on the selecting thread may select a child itself (under the lock it would hang
+// here, which CTest's time-out reports). The selection ends at the one made last.
+TEST_F(SceneProfile, AReceiverOfAChildChangeMaySelectAChildItself)
+{
+    useProfile(kLive);
+    ASSERT_TRUE(scenes->loadCurrentProfile());
+    ASSERT_TRUE(scenes->setCurrentSceneIndex(1, false));
+    ASSERT_TRUE(scenes->setCurrentChildIndex(0));
+    QList<int> announced; // the selection each announcement found
+    const QMetaObject::Connection connection = QObject::connect(
+        scenes, &SceneManager::startChangeChild, scenes,
+        [&] {
+            announced << scenes->getCurrentChildIndex();
+            if (announced.size() == 1) {
+                scenes->setCurrentChildIndex(2);
+            }
+        },
+        Qt::DirectConnection);
+    EXPECT_TRUE(scenes->setCurrentChildIndex(1));
+    QObject::disconnect(connection);
+    EXPECT_EQ(announced, (QList<int>{0, 0}));
+    EXPECT_EQ(scenes->getCurrentChildIndex(), 1);
+}
+
 int main(int argc, char** argv)
 {
     return lumi::test::runSceneTests(argc, argv, kCameras, 2);

@@ -77,7 +77,7 @@ void KzqHotKeyCenter::resetShared()
     center.unregisterAllHotKeys();
     std::unique_ptr<HotKeyGrabber> grabber;
     {
-        std::lock_guard<std::recursive_mutex> lock(center.mutex_);
+        std::lock_guard<std::mutex> lock(center.mutex_);
         grabber.swap(center.grabber_);
         center.grabberStarted_ = false;
     }
@@ -105,8 +105,8 @@ bool KzqHotKeyCenter::ensureGrabber()
 std::shared_ptr<KzqHotKey> KzqHotKeyCenter::registerHotKeyWithKeyCode(uint16_t keyCode, uint64_t flags,
                                                                       KzqTask task)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (hasRegisteredHotKeyWithKeyCode(keyCode, flags))
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (_hasRegisteredHotKeyWithKeyCode(keyCode, flags))
         return nullptr;
     return _registerHotKey(KzqHotKey::hotKeyWithKeyCode(keyCode, flags, std::move(task)));
 }
@@ -115,8 +115,8 @@ std::shared_ptr<KzqHotKey> KzqHotKeyCenter::registerHotKeyWithKeyCode(uint16_t k
                                                                       void* target, KzqAction action,
                                                                       void* object)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (hasRegisteredHotKeyWithKeyCode(keyCode, flags))
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (_hasRegisteredHotKeyWithKeyCode(keyCode, flags))
         return nullptr;
     std::shared_ptr<KzqHotKey> hotKey = KzqHotKey::hotKeyWithKeyCode(keyCode, flags, nullptr);
     hotKey->_setTarget(target);
@@ -127,7 +127,7 @@ std::shared_ptr<KzqHotKey> KzqHotKeyCenter::registerHotKeyWithKeyCode(uint16_t k
 
 std::shared_ptr<KzqHotKey> KzqHotKeyCenter::registerHotKey(const std::shared_ptr<KzqHotKey>& hotKey)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return _registerHotKey(hotKey);
 }
 
@@ -162,7 +162,7 @@ void KzqHotKeyCenter::unregisterHotKey(const std::shared_ptr<KzqHotKey>& hotKey)
 {
     if (!hotKey)
         return;
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     _unregister(*hotKey);
     _registeredHotKeys.erase(std::remove(_registeredHotKeys.begin(), _registeredHotKeys.end(), hotKey),
                              _registeredHotKeys.end());
@@ -170,11 +170,8 @@ void KzqHotKeyCenter::unregisterHotKey(const std::shared_ptr<KzqHotKey>& hotKey)
 
 void KzqHotKeyCenter::unregisterHotKeysMatching(const std::function<bool(const KzqHotKey&)>& predicate)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    const std::vector<std::shared_ptr<KzqHotKey>> copy = _registeredHotKeys;
-    for (const std::shared_ptr<KzqHotKey>& hotKey : copy)
-        if (predicate(*hotKey))
-            unregisterHotKey(hotKey);
+    for (const std::shared_ptr<KzqHotKey>& hotKey : hotKeysMatching(predicate))
+        unregisterHotKey(hotKey);
 }
 
 void KzqHotKeyCenter::unregisterHotKeysWithTarget(void* target)
@@ -201,7 +198,12 @@ void KzqHotKeyCenter::unregisterAllHotKeys()
 
 bool KzqHotKeyCenter::hasRegisteredHotKeyWithKeyCode(uint16_t keyCode, uint64_t flags) const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    return _hasRegisteredHotKeyWithKeyCode(keyCode, flags);
+}
+
+bool KzqHotKeyCenter::_hasRegisteredHotKeyWithKeyCode(uint16_t keyCode, uint64_t flags) const
+{
     return std::any_of(_registeredHotKeys.begin(), _registeredHotKeys.end(), [&](const auto& k) {
         return k->keyCode() == keyCode && k->modifierFlags() == flags;
     });
@@ -210,11 +212,15 @@ bool KzqHotKeyCenter::hasRegisteredHotKeyWithKeyCode(uint16_t keyCode, uint64_t 
 std::vector<std::shared_ptr<KzqHotKey>> KzqHotKeyCenter::hotKeysMatching(
     const std::function<bool(const KzqHotKey&)>& predicate) const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    // The predicate is the caller's code: it sees a copy of the list, taken under the lock.
     std::vector<std::shared_ptr<KzqHotKey>> result;
-    for (const auto& k : _registeredHotKeys)
-        if (predicate(*k))
-            result.push_back(k);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        result = _registeredHotKeys;
+    }
+    result.erase(std::remove_if(result.begin(), result.end(),
+                                [&](const std::shared_ptr<KzqHotKey>& k) { return !predicate(*k); }),
+                 result.end());
     return result;
 }
 
@@ -226,7 +232,7 @@ std::vector<std::shared_ptr<KzqHotKey>> KzqHotKeyCenter::registeredHotKeys() con
 QString KzqHotKeyCenter::layoutKeyText(uint16_t keyCode, uint32_t carbonModifiers)
 {
     {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         if (grabberStarted_ && grabber_) {
             const QString text = grabber_->keyText(keyCode, carbonModifiers);
             if (!text.isEmpty())

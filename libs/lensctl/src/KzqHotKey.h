@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,8 +67,8 @@ public:
     void* object() const { return object_; }
     uint16_t keyCode() const { return keyCode_; }
     uint64_t modifierFlags() const { return modifierFlags_; }
-    bool isRegistered() const { return registered_; }
-    uint32_t hotKeyID() const { return hotKeyID_; }
+    bool isRegistered() const { return registered_.load(); }
+    uint32_t hotKeyID() const { return hotKeyID_.load(); }
     const KzqTask& task() const { return task_; }
 
 private:
@@ -86,8 +87,9 @@ private:
     KzqTask task_;
     uint16_t keyCode_ = 0;
     uint64_t modifierFlags_ = 0;
-    bool registered_ = false;  // the system registration exists
-    uint32_t hotKeyID_ = 0;
+    // Written under the registry's lock, read by predicates that run without it.
+    std::atomic<bool> registered_{false};  // the system registration exists
+    std::atomic<uint32_t> hotKeyID_{0};
 };
 
 class KzqHotKeyCenter {
@@ -121,11 +123,15 @@ public:
 
 private:
     KzqHotKeyCenter() = default;
+    // The helpers below expect mutex_ held.
     std::shared_ptr<KzqHotKey> _registerHotKey(const std::shared_ptr<KzqHotKey>& hotKey);
     void _unregister(KzqHotKey& hotKey);
+    bool _hasRegisteredHotKeyWithKeyCode(uint16_t keyCode, uint64_t flags) const;
     bool ensureGrabber();
 
-    mutable std::recursive_mutex mutex_;
+    // Guards the list and the grabber; no predicate, task or action runs under it, so any of
+    // them may use the registry.
+    mutable std::mutex mutex_;
     std::vector<std::shared_ptr<KzqHotKey>> _registeredHotKeys;
     uint32_t _nextHotKeyID = 1;
     std::unique_ptr<HotKeyGrabber> grabber_;

@@ -14,12 +14,12 @@ std::atomic<int>& recordingDuration()
     return ms;
 }
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Lock = std::lock_guard<std::mutex>;
 
 // Stores a callback the caller gives (a null one is refused with -1) and hands it on to the
 // part that calls it, both under the lock.
 template <class Callback, class HandOn>
-int storeCallback(std::recursive_mutex& mutex, Callback& slot, Callback callback, HandOn handOn)
+int storeCallback(std::mutex& mutex, Callback& slot, Callback callback, HandOn handOn)
 {
     if (!callback)
         return -1;
@@ -179,7 +179,7 @@ int MacLensctlOC::init()
     if (!camera)
         return -1;
     if (!hidSelected)
-        setCurrentHidDevice();
+        setCurrentHidDeviceLocked();
     return 0;
 }
 
@@ -196,7 +196,7 @@ void MacLensctlOC::connectNewDevice()
         cameraCount = int32_t(cameraManager->macCameraList().size());
     }
     selectFirstMakerCamera();
-    setCurrentHidDevice();
+    setCurrentHidDeviceLocked();
 }
 
 bool MacLensctlOC::setDevice(const QString& wanted)
@@ -204,7 +204,7 @@ bool MacLensctlOC::setDevice(const QString& wanted)
     Lock lock(mutex_);
     logLine("setDevicePath = %s", qUtf8Printable(wanted));
     if (wanted == uniqueId) {
-        setCurrentHidDevice();
+        setCurrentHidDeviceLocked();
         return true;
     }
     tearDownSession();
@@ -253,13 +253,18 @@ bool MacLensctlOC::setDevice(const QString& wanted)
     uniqueId = camera->deviceUniqueID();
     deviceReady_ = true;
     setUpCapture();
-    setCurrentHidDevice();
+    setCurrentHidDeviceLocked();
     return true;
 }
 
 void MacLensctlOC::setCurrentHidDevice()
 {
     Lock lock(mutex_);
+    setCurrentHidDeviceLocked();
+}
+
+void MacLensctlOC::setCurrentHidDeviceLocked()
+{
     const std::vector<std::shared_ptr<MacHidDevice>> devices = hidManager->macHidDeviceList();
     if (camera) {
         // The camera's unique id is "0x" + location id + vendor id + product id: the key is
@@ -315,7 +320,7 @@ void MacLensctlOC::removeDeviceWithUniqueID(const char* removedId)
         camera.reset();
         hidDevice.reset();
         if (model.contains(QLatin1String("Zepho"), Qt::CaseInsensitive))
-            setCurrentHidDevice();
+            setCurrentHidDeviceLocked();
     }
     if (released)
         MacAudioMgr::destroyShared();

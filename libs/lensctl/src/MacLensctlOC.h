@@ -5,7 +5,8 @@
 //
 // Threads: the hot-plug notifier delivers device notifications; the main program's worker
 // runs the transfer-mode update (setDevice and the property operations); media and hot-key
-// threads deliver frames, levels and keys. One recursive mutex guards the back end's state.
+// threads deliver frames, levels and keys. One mutex guards the back end's state; the private
+// helpers expect it held.
 #pragma once
 
 #include "MacAudioMgr.h"
@@ -106,8 +107,10 @@ private:
     bool sendHidCommand(uint8_t command, uint16_t selector, const unsigned char* payload, uint32_t length);
     int readHidReply(uint8_t* reply);
     bool readExReply(uint8_t* reply, const char* caller);
+    void setCurrentHidDeviceLocked();
+    int getHidPropertyLocked(uint16_t selector, unsigned char* buffer, uint32_t length, bool audio);
 
-    mutable std::recursive_mutex mutex_;
+    mutable std::mutex mutex_;
     bool shutDown_ = false;
 
     std::shared_ptr<MacCameraManager> cameraManager;

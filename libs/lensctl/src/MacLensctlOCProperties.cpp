@@ -11,7 +11,7 @@
 namespace lensctl {
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Lock = std::lock_guard<std::mutex>;
 
 constexpr int kPayloadMax = kHidReportSize - 3;  // 509
 constexpr int kAudioPayloadSize = 65;
@@ -107,7 +107,7 @@ int MacLensctlOC::getExProperty(uint16_t selector, unsigned char* buffer, uint32
 {
     Lock lock(mutex_);
     if (protocolMode && selector <= 6 && unit == 1 && (modelContains("Zepho") || selector == 3))
-        return getHidProperty(selector, buffer, length, false);
+        return getHidPropertyLocked(selector, buffer, length, false);
     const int unitId = uvcTransferUnit(unit, buffer, length);
     if (unitId < 0)
         return -1;
@@ -134,6 +134,11 @@ int MacLensctlOC::setExProperty(uint16_t selector, unsigned char* buffer, uint32
 int MacLensctlOC::getHidProperty(uint16_t selector, unsigned char* buffer, uint32_t length, bool audio)
 {
     Lock lock(mutex_);
+    return getHidPropertyLocked(selector, buffer, length, audio);
+}
+
+int MacLensctlOC::getHidPropertyLocked(uint16_t selector, unsigned char* buffer, uint32_t length, bool audio)
+{
     if (!deviceReady_)
         return -1;
     int budget = (selector == 1 && !audio) ? 0 : (selector == 5 ? 30 : 50);
@@ -269,7 +274,7 @@ int MacLensctlOC::getUACHidProperty(uint16_t selector, unsigned char* buffer, ui
             logDebug("hidWrite:hid_write() failed");
     }
     uint8_t reply[kAudioPayloadSize] = {};
-    const int result = getHidProperty(selector, reply, kAudioPayloadSize, true);
+    const int result = getHidPropertyLocked(selector, reply, kAudioPayloadSize, true);
     if (result == 0 && buffer)
         std::memcpy(buffer, reply + 1, std::min<size_t>(length, kAudioPayloadSize - 1));
     return result;
@@ -287,7 +292,7 @@ int MacLensctlOC::setUACHidProperty(uint16_t selector, const unsigned char* data
     if (length > 0)
         std::memcpy(payload + 1, data, length);
     if (sendHidCommand(kCommandAudio, selector, payload, kAudioPayloadSize)) {
-        getHidProperty(selector, payload, kAudioPayloadSize, true);
+        getHidPropertyLocked(selector, payload, kAudioPayloadSize, true);
         return 0;
     }
     logDebug("hidWrite:hid_write() failed");

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <atomic>
 
 #include "EditingTestSupport.h"
 #include "EngineTestSupport.h"
@@ -222,6 +223,22 @@ TEST_F(EditingMediaTest, PlayingPreviewStartsFromTheBeginningAndRunsToTheEnd)
     ASSERT_TRUE(waitEvents([&] { return graph.getPosition() > first + 300; }, 20000));
     ASSERT_TRUE(waitEvents([&] { return recorder.playCompleted.load() == 1; }, 60000));
     EXPECT_EQ(recorder.previews, QList<int>{PREVIEW_TIMELINE_OK});
+}
+
+// The start's outcome goes out on the starting thread with the graph's mutex released: a
+// receiver there may use the graph (under the mutex it would hang, which CTest's time-out
+// reports), and the preview still becomes ready.
+TEST_F(EditingMediaTest, AReceiverOfThePreviewStartMayUseTheGraphOnTheStartingThread)
+{
+    VexaGstQWidgetRenderer renderer(&widget);
+    ASSERT_TRUE(graph.setVideoRenderer(&renderer));
+    std::atomic<int> positionAsked{-2};
+    QObject receiver;
+    QObject::connect(
+        &graph, &VexaGstEditingGraph::previewReady, &receiver, [&] { positionAsked = graph.getPosition(); },
+        Qt::DirectConnection);
+    ASSERT_TRUE(startPreview(false));
+    EXPECT_GE(positionAsked.load(), 0);
 }
 
 TEST_F(EditingMediaTest, RefusedPreviewsAndSnapshotsLeaveThingsAsTheyWere)

@@ -100,6 +100,43 @@ TEST_F(MqttTest, MessagesOfTheSubscribedTopicArriveWholeAndOthersDoNot)
     EXPECT_EQ(listener.reported(), QList<bool>{false});
 }
 
+// The signals go out with the client's lock released: a handler may use the client it is called
+// from (on the library's thread), here to subscribe once connected and to answer each message.
+TEST_F(MqttTest, HandlersMayUseTheClientTheyAreCalledFrom)
+{
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start()) << broker.log().toStdString();
+    Client asker;
+    ASSERT_TRUE(asker.connectTo(broker.uri(), QStringLiteral("asker")));
+    asker.mqtt.subscribe(QStringLiteral("answers"));
+
+    VexaMqtt echo(nullptr);
+    QObject::connect(&echo, &VexaMqtt::connected, &echo, [&](bool error) {
+        if (!error) {
+            echo.subscribe(QStringLiteral("questions"));
+        }
+    }, Qt::DirectConnection);
+    QObject::connect(&echo, &VexaMqtt::messageArrived, &echo, [&](const QString& message) {
+        echo.publish(QStringLiteral("answers"), QStringLiteral("re: ") + message);
+    }, Qt::DirectConnection);
+    echo.connect(broker.uri(), QStringLiteral("echo"));
+
+    // Asked until both subscriptions are in place and the first answer comes back.
+    ASSERT_TRUE(waitEvents(
+        [&] {
+            asker.mqtt.publish(QStringLiteral("questions"), QStringLiteral("ping"));
+            return !asker.received().isEmpty();
+        },
+        20000, {50, 200}));
+    ASSERT_TRUE(asker.mqtt.publish(QStringLiteral("questions"), QStringLiteral("one")));
+    ASSERT_TRUE(asker.mqtt.publish(QStringLiteral("questions"), QStringLiteral("two")));
+    ASSERT_TRUE(waitEvents([&] { return asker.received().contains(QStringLiteral("re: two")); }, 10000));
+    // Late answers to pings aside, the two answers in order.
+    QStringList answers = asker.received();
+    answers.removeAll(QStringLiteral("re: ping"));
+    EXPECT_EQ(answers, QStringList({QStringLiteral("re: one"), QStringLiteral("re: two")}));
+}
+
 TEST_F(MqttTest, OversizedMessagesAreDroppedAndTheNextOneArrives)
 {
     MosquittoBroker broker;

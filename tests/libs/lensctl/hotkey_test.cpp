@@ -87,6 +87,42 @@ TEST_F(HotKeys, RegistryRefusesASecondRegistrationOfThePair)
     EXPECT_TRUE(first->description().contains(QStringLiteral("flags: (NSCommandKeyMask)")));
 }
 
+// The registry's callers' code (a hot key's task, a predicate) runs with its lock released:
+// each may use the registry again, and a re-entry under a plain lock would hang here (CTest's
+// time-out reports it).
+TEST_F(HotKeys, TasksAndPredicatesMayUseTheRegistry)
+{
+    KzqHotKeyCenter& center = KzqHotKeyCenter::sharedHotKeyCenter();
+    std::shared_ptr<KzqHotKey> replacement;
+    int presses = 0;
+    // Command+L gives way to Command+K when it is pressed.
+    auto first = center.registerHotKeyWithKeyCode(37, kCommandKeyMask, [&](const KzqKeyEvent&) {
+        ++presses;
+        center.unregisterHotKeyWithKeyCode(37, kCommandKeyMask);
+        replacement = center.registerHotKeyWithKeyCode(40, kCommandKeyMask, [&](const KzqKeyEvent&) { ++presses; });
+    });
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(system->grabber()->press(37, kCarbonCmdKey));
+    ASSERT_NE(replacement, nullptr);
+    EXPECT_EQ(presses, 1);
+    EXPECT_FALSE(first->isRegistered());
+    EXPECT_FALSE(system->grabber()->press(37, kCarbonCmdKey));
+    ASSERT_TRUE(system->grabber()->press(40, kCarbonCmdKey));
+    EXPECT_EQ(presses, 2);
+
+    // Predicates that ask the registry about what they are given.
+    const auto asked = center.hotKeysMatching([&](const KzqHotKey& k) {
+        return center.hasRegisteredHotKeyWithKeyCode(k.keyCode(), k.modifierFlags());
+    });
+    EXPECT_EQ(asked, std::vector<std::shared_ptr<KzqHotKey>>{replacement});
+    center.unregisterHotKeysMatching([&](const KzqHotKey& k) {
+        return !center.hotKeysMatching([&](const KzqHotKey& other) { return &other == &k; }).empty();
+    });
+    EXPECT_TRUE(center.registeredHotKeys().empty());
+    EXPECT_FALSE(replacement->isRegistered());
+    EXPECT_EQ(system->grabber()->registeredCount(), 0u);
+}
+
 TEST(KeyText, ModifierSymbolsThenTheKey)
 {
     EXPECT_EQ(KzqStringFromKeyCode(123, kCommandKeyMask | kShiftKeyMask), QStringLiteral("⇧⌘←"));
