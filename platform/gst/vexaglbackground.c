@@ -43,6 +43,15 @@ gboolean vexa_gl_background_is_colour(VexaGlBackground* bg)
     return colour;
 }
 
+gboolean vexa_gl_background_is_clear(VexaGlBackground* bg)
+{
+    g_mutex_lock(&bg->lock);
+    const gboolean clear = bg->value == VEXA_GL_BACKGROUND_TRANSPARENT
+                           || (bg->value == VEXA_GL_BACKGROUND_CUSTOM && bg->custom[3] <= 0.0);
+    g_mutex_unlock(&bg->lock);
+    return clear;
+}
+
 static void ensure_debug(void)
 {
     static gsize done = 0;
@@ -320,12 +329,19 @@ void vexa_gl_background_gl_release(VexaGlBackground* bg, GstGLContext* context)
 
 GstGLShader* vexa_gl_shader_new(GstGLContext* context, GstElement* owner, const gchar* fragment)
 {
+    return vexa_gl_shader_new_with_vertex(context, owner, NULL, fragment);
+}
+
+GstGLShader* vexa_gl_shader_new_with_vertex(GstGLContext* context, GstElement* owner, const gchar* vertex,
+                                            const gchar* fragment)
+{
     GError* error = NULL;
+    const GstGLSLProfile profile = GST_GLSL_PROFILE_ES | GST_GLSL_PROFILE_COMPATIBILITY;
     GstGLShader* shader = gst_gl_shader_new_link_with_stages(
-        context, &error, gst_glsl_stage_new_default_vertex(context),
-        gst_glsl_stage_new_with_string(context, GL_FRAGMENT_SHADER, GST_GLSL_VERSION_NONE,
-                                       GST_GLSL_PROFILE_ES | GST_GLSL_PROFILE_COMPATIBILITY, fragment),
-        NULL);
+        context, &error,
+        vertex ? gst_glsl_stage_new_with_string(context, GL_VERTEX_SHADER, GST_GLSL_VERSION_NONE, profile, vertex)
+               : gst_glsl_stage_new_default_vertex(context),
+        gst_glsl_stage_new_with_string(context, GL_FRAGMENT_SHADER, GST_GLSL_VERSION_NONE, profile, fragment), NULL);
     if (!shader) {
         GST_ELEMENT_ERROR(owner, RESOURCE, NOT_FOUND, ("Failed to build the shader"),
                           ("%s", error ? error->message : "unknown error"));

@@ -66,9 +66,15 @@ extern const gchar* VEXA_GL_BACKGROUND_GLSL;
 extern const gchar* VEXA_GL_BACKGROUND_COLOUR_GLSL;
 /* The background is one colour (neither the checker nor a picture). */
 gboolean vexa_gl_background_is_colour(VexaGlBackground* bg);
+/* The background is one wholly transparent colour (transparent, or custom with alpha 0). */
+gboolean vexa_gl_background_is_clear(VexaGlBackground* bg);
 
 /* Compiles the default vertex stage with a fragment text; NULL with a log line on failure. */
 GstGLShader* vexa_gl_shader_new(GstGLContext* context, GstElement* owner, const gchar* fragment);
+/* The same with a vertex text of its own (NULL: the default vertex stage), which takes the
+ * attributes a_position and a_texcoord as the default one does. */
+GstGLShader* vexa_gl_shader_new_with_vertex(GstGLContext* context, GstElement* owner, const gchar* vertex,
+                                            const gchar* fragment);
 /* Draws the filter's full-screen quad with `shader` (attributes a_position, a_texcoord). */
 void vexa_gl_filter_draw(GstGLFilter* filter, GstGLShader* shader);
 /* Reads the video info of both caps into in and out; TRUE when both read and the output keeps

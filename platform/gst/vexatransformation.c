@@ -112,16 +112,29 @@ typedef struct {
  * instead of laid over the background: a picture without transparency (unkeyed, and YUY2 or
  * opaque by the owner's word) covers the background anyway, and the chroma-key stage's picture
  * has nothing under it (its background transparent; a keyed-out pixel keeps its colour, as the
- * glshader stage's did). */
+ * glshader stage's did); bit 5 a wholly transparent background colour, over which the blend
+ * leaves the picture's own colour (a keyed camera's usual case: no division per pixel). */
 #define SHADER_KEY 1
 #define SHADER_KEYSTONE 2
 #define SHADER_COLOUR_BACKGROUND 4
 #define SHADER_YUY2 8
 #define SHADER_AS_IT_IS 16
-#define SHADER_VARIANTS 32
+#define SHADER_CLEAR_BACKGROUND 32
+#define SHADER_VARIANTS 64
 
-/* How a YUY2 picture's texels become RGBA: the offsets added to (Y, Cb, Cr) and the matrix
- * (column-major) that takes the result to RGB. */
+/* What places the picture on the output: the orientation, the region, the crop (with the input
+ * size it is a part of) and the warp's matrix. The pass folds them into one matrix when they
+ * change (picture_map_of), not every frame. */
+typedef struct {
+    gint rotate, flip;
+    gfloat translation_x, translation_y, scale_x, scale_y;
+    gint left, top, width, height, in_width, in_height;
+    gboolean warped;
+    gfloat warp[9];
+} VexaGlPlacement;
+
+/* How a YUY2 picture's texels become RGBA: RGB = matrix (Y, Cb, Cr) + offset, the matrix
+ * column-major, the offset the studio range's offsets taken through it. */
 typedef struct {
     gfloat offset[3];
     gfloat matrix[9];
@@ -140,6 +153,12 @@ typedef struct {
      * (one try each: a failure is not retried every frame). */
     GstGLShader* shaders[SHADER_VARIANTS];
     gboolean shader_tried[SHADER_VARIANTS];
+    /* GL thread only: the placement drawn last and its matrix and picture rectangle (see
+     * picture_map_of), made again when the placement changes. */
+    gboolean placed;
+    VexaGlPlacement placement;
+    gfloat to_picture[9];
+    gfloat picture_rect[4];
     /* The orientation value of the picture drawn last (GL thread, read after the draw). */
     gint drawn_method;
     /* The negotiated output has the input's size (object lock): only then can the orientation
@@ -197,6 +216,35 @@ static GstStaticPadTemplate key_src_template = GST_STATIC_PAD_TEMPLATE(
     "src", GST_PAD_SRC, GST_PAD_ALWAYS,
     GST_STATIC_CAPS(GST_VIDEO_CAPS_MAKE_WITH_FEATURES(GST_CAPS_FEATURE_MEMORY_GL_MEMORY, "{ RGBA, YUY2 }")));
 
+/* The vertex stage carries each corner's picture point: the output point taken through the warp,
+ * the orientation, the region and the crop, all folded into one matrix on the CPU (to_picture,
+ * see picture_map_of). The map is projective, that is linear in homogeneous coordinates: the
+ * rasterizer interpolates (x, y, w) exactly and each fragment divides once, where the pass used
+ * to multiply by the warp's matrix and then by the others per fragment. Without a warp w is 1
+ * and only (x, y) is carried. */
+static const gchar* vertex_head =
+    "attribute vec4 a_position;\n"
+    "attribute vec2 a_texcoord;\n"
+    "varying vec2 v_texcoord;\n"
+    "uniform mat3 to_picture;\n";
+
+static const gchar* vertex_flat =
+    "varying vec2 v_point;\n"
+    "void main()\n"
+    "{\n"
+    "  v_point = (to_picture * vec3(a_texcoord, 1.0)).xy;\n";
+
+static const gchar* vertex_warped =
+    "varying vec3 v_point;\n"
+    "void main()\n"
+    "{\n"
+    "  v_point = to_picture * vec3(a_texcoord, 1.0);\n";
+
+static const gchar* vertex_tail =
+    "  v_texcoord = a_texcoord;\n"
+    "  gl_Position = a_position;\n"
+    "}\n";
+
 static const gchar* fragment_declarations =
     "varying vec2 v_texcoord;\n"
     "uniform sampler2D tex;\n";
@@ -210,71 +258,78 @@ static const gchar* fragment_sample_rgba =
 
 /* A YUY2 picture is one texel per pixel: luma in red, and the pair's Cb (even pixel) or Cr (odd
  * pixel) in green, or in alpha where the texture is luminance-alpha (yuy2_chroma picks it). The
- * luma is sampled where the point falls, the pair's chroma at the centres of its two texels. */
+ * luma is sampled where the point falls, the pair's chroma at the centres of its two texels
+ * (yuy2_step: half the width in pixels, two pixels, half a pixel and one pixel in texture
+ * units). The offsets are folded into yuv_offset (the matrix times them). The colour is not
+ * clamped: the output clamps it, and a key clamps it first (see fragment_key_yuy2). */
 static const gchar* fragment_sample_yuy2 =
-    "uniform vec2 yuy2_size;\n"
+    "uniform vec4 yuy2_step;\n"
     "uniform vec2 yuy2_chroma;\n"
     "uniform vec3 yuv_offset;\n"
     "uniform mat3 yuv_matrix;\n"
     "vec4 vexa_picture(vec2 t)\n"
     "{\n"
-    "  float cb_x = (floor(t.x * yuy2_size.x * 0.5) * 2.0 + 0.5) / yuy2_size.x;\n"
+    "  float cb_x = floor(t.x * yuy2_step.x) * yuy2_step.y + yuy2_step.z;\n"
     "  float y = texture2D(tex, t).r;\n"
     "  float cb = dot(texture2D(tex, vec2(cb_x, t.y)).ga, yuy2_chroma);\n"
-    "  float cr = dot(texture2D(tex, vec2(cb_x + 1.0 / yuy2_size.x, t.y)).ga, yuy2_chroma);\n"
-    "  return vec4(clamp(yuv_matrix * (vec3(y, cb, cr) + yuv_offset), 0.0, 1.0), 1.0);\n"
+    "  float cr = dot(texture2D(tex, vec2(cb_x + yuy2_step.w, t.y)).ga, yuy2_chroma);\n"
+    "  return vec4(yuv_matrix * vec3(y, cb, cr) + yuv_offset, 1.0);\n"
     "}\n";
 
+/* picture_rect: the crop in texture coordinates of the input (left, top, right, bottom); a point
+ * outside it shows the background. */
 static const gchar* fragment_main_open =
-    "uniform vec3 orient_u;\n"
-    "uniform vec3 orient_v;\n"
-    "uniform vec2 region_offset;\n"
-    "uniform vec2 region_scale;\n"
-    "uniform vec4 crop;\n"
+    "uniform vec4 picture_rect;\n"
     "void main()\n"
     "{\n"
     "  vec2 u = v_texcoord;\n";
 
-/* With a warp, the output point is first taken back to the canvas point it shows; outside the
- * output rectangle the pass paints transparency instead of the background (one test for both,
- * which the software renderer runs cheaper than two early returns). Without a warp every point
- * is inside and the test folds away. */
+/* With a warp, the output point outside the output rectangle is transparent instead of the
+ * background. Without a warp every point is inside and the test folds away. */
 static const gchar* fragment_keystone_declarations =
-    "uniform mat3 keystone_matrix;\n"
+    "varying vec3 v_point;\n"
     "uniform vec4 keystone_rect;\n";
+
+static const gchar* fragment_flat_declarations = "varying vec2 v_point;\n";
 
 static const gchar* fragment_keystone =
     "  bool inside = all(greaterThanEqual(vec4(u, keystone_rect.zw), vec4(keystone_rect.xy, u)));\n"
-    "  vec3 warped = keystone_matrix * vec3(u, 1.0);\n"
-    "  u = warped.xy * (1.0 / warped.z);\n";
+    "  vec2 t = v_point.xy / v_point.z;\n";
 
-static const gchar* fragment_no_keystone = "  const bool inside = true;\n";
+static const gchar* fragment_no_keystone =
+    "  const bool inside = true;\n"
+    "  vec2 t = v_point;\n";
 
+/* Where no picture is shown (outside the output rectangle or the picture) the background is;
+ * the choice is a select at the end rather than an early return: the software renderer runs the
+ * whole shader on every pixel under a mask anyway, and the select was measured cheaper. */
 static const gchar* fragment_main_head =
-    "  vec3 p = vec3(u, 1.0);\n"
-    "  vec2 upright = vec2(dot(orient_u, p), dot(orient_v, p));\n"
-    "  vec2 q = region_offset + upright * region_scale;\n"
     "  vec4 bg = vexa_background(u);\n"
     "  bg = inside ? bg : vec4(0.0);\n"
-    "  if (!inside || q.x < 0.0 || q.x > 1.0 || q.y < 0.0 || q.y > 1.0) {\n"
-    "    gl_FragColor = bg;\n"
-    "    return;\n"
-    "  }\n"
-    "  vec4 c = vexa_picture(crop.xy + q * crop.zw);\n";
+    "  bool shown = inside && all(greaterThanEqual(vec4(t, picture_rect.zw), vec4(picture_rect.xy, t)));\n"
+    "  vec4 c = vexa_picture(t);\n";
 
-/* With a key, the picture's colour is keyed before it is laid over the background. */
+/* With a key, the picture's colour is keyed before it is laid over the background; a converted
+ * YUY2 colour is clamped first, as the key's rule reads it. */
 static const gchar* fragment_key = "  c = vexa_key(c);\n";
+static const gchar* fragment_key_yuy2 = "  c = vexa_key(clamp(c, 0.0, 1.0));\n";
 
 static const gchar* fragment_main_tail =
     "  float a = c.a + bg.a * (1.0 - c.a);\n"
     "  vec3 rgb = a > 0.0 ? (c.rgb * c.a + bg.rgb * bg.a * (1.0 - c.a)) / a : vec3(0.0);\n"
-    "  gl_FragColor = vec4(rgb, a);\n"
+    "  gl_FragColor = shown ? vec4(rgb, a) : bg;\n"
     "}\n";
 
 /* The picture as it is (see SHADER_AS_IT_IS): an opaque one laid over the background would give
  * the same (alpha 1 gives a = 1 and the picture's colour above), without the blend per pixel. */
 static const gchar* fragment_main_tail_as_it_is =
-    "  gl_FragColor = c;\n"
+    "  gl_FragColor = shown ? c : bg;\n"
+    "}\n";
+
+/* Over a transparent background (see SHADER_CLEAR_BACKGROUND) the blend above gives the picture's
+ * own colour and alpha, and transparent black where it is wholly transparent. */
+static const gchar* fragment_main_tail_over_clear =
+    "  gl_FragColor = !shown ? bg : c.a > 0.0 ? c : vec4(0.0);\n"
     "}\n";
 
 static const gchar* fragment_header =
@@ -503,8 +558,7 @@ static void yuv_conversion_of(const GstVideoInfo* info, VexaGlYuvConversion* yuv
     const gdouble kg = 1.0 - kr - kb;
     const gdouble luma = 255.0 / 219.0;
     const gdouble chroma = 255.0 / 224.0;
-    yuv->offset[0] = -16.0f / 255.0f;
-    yuv->offset[1] = yuv->offset[2] = -128.0f / 255.0f;
+    const gdouble offset[3] = {-16.0 / 255.0, -128.0 / 255.0, -128.0 / 255.0};
     /* Column-major: the columns are what Y, Cb and Cr add to red, green and blue. */
     const gdouble m[9] = {
         luma, luma, luma,
@@ -513,6 +567,10 @@ static void yuv_conversion_of(const GstVideoInfo* info, VexaGlYuvConversion* yuv
     };
     for (gint i = 0; i < 9; i++) {
         yuv->matrix[i] = (gfloat)m[i];
+    }
+    /* The offsets go through the matrix once here instead of every pixel adding them. */
+    for (gint row = 0; row < 3; row++) {
+        yuv->offset[row] = (gfloat)(m[row] * offset[0] + m[3 + row] * offset[1] + m[6 + row] * offset[2]);
     }
 }
 
@@ -571,6 +629,7 @@ static void gst_vexa_gl_transformation_init(GstVexaGLTransformation* self)
     vexa_gl_background_init(&priv->background, DEFAULT_BACKGROUND);
     memset(priv->shaders, 0, sizeof(priv->shaders));
     memset(priv->shader_tried, 0, sizeof(priv->shader_tried));
+    priv->placed = FALSE;
     memset(&priv->key, 0, sizeof(priv->key));
     memset(&priv->keystone, 0, sizeof(priv->keystone));
     priv->drawn_method = DEFAULT_METHOD;
@@ -913,6 +972,7 @@ static void gst_vexa_gl_transformation_gl_stop(GstGLBaseFilter* base)
         }
         priv->shader_tried[i] = FALSE;
     }
+    priv->placed = FALSE;
     vexa_gl_background_gl_release(&priv->background, base->context);
     GST_GL_BASE_FILTER_CLASS(gst_vexa_gl_transformation_parent_class)->gl_stop(base);
 }
@@ -1023,6 +1083,60 @@ static void upright_of(gint rotate, gint flip, gfloat u, gfloat v, gfloat* x, gf
     }
 }
 
+/* Row-major 3x3 product out = a b (out may be a or b). */
+static void mat3_product(const gdouble a[9], const gdouble b[9], gdouble out[9])
+{
+    gdouble m[9];
+    for (gint row = 0; row < 3; row++) {
+        for (gint col = 0; col < 3; col++) {
+            m[row * 3 + col] = a[row * 3] * b[col] + a[row * 3 + 1] * b[3 + col] + a[row * 3 + 2] * b[6 + col];
+        }
+    }
+    memcpy(out, m, sizeof(m));
+}
+
+/* The matrix (column-major, for the shader) that takes an output texture coordinate (u, v, 1) to
+ * the input texture point it shows, in homogeneous coordinates: the warp (if any) first, then
+ * undoing the orientation, the region and the crop; and the crop's rectangle in input texture
+ * coordinates (left, top, right, bottom), outside which the point shows the background. */
+static void picture_map_of(const VexaGlPlacement* p, gfloat to_picture[9], gfloat rect[4])
+{
+    gfloat x0, y0, x1, y1, x2, y2;
+    upright_of(p->rotate, p->flip, 0.0f, 0.0f, &x0, &y0);
+    upright_of(p->rotate, p->flip, 1.0f, 0.0f, &x1, &y1);
+    upright_of(p->rotate, p->flip, 0.0f, 1.0f, &x2, &y2);
+    const gdouble orient[9] = {x1 - x0, x2 - x0, x0, y1 - y0, y2 - y0, y0, 0.0, 0.0, 1.0};
+    /* The canvas point u shows the picture point q with u = 0.5 + t + (q - 0.5) * s, that is
+     * q = (0.5 - (0.5 + t) / s) + u / s; the crop then takes q into the input. */
+    const gdouble cx = (gdouble)p->left / p->in_width;
+    const gdouble cy = (gdouble)p->top / p->in_height;
+    const gdouble cw = (gdouble)p->width / p->in_width;
+    const gdouble ch = (gdouble)p->height / p->in_height;
+    const gdouble ox = 0.5 - (0.5 + p->translation_x) / p->scale_x;
+    const gdouble oy = 0.5 - (0.5 + p->translation_y) / p->scale_y;
+    const gdouble placed[9] = {cw / p->scale_x, 0.0, cx + cw * ox, 0.0, ch / p->scale_y, cy + ch * oy, 0.0, 0.0, 1.0};
+    gdouble m[9];
+    mat3_product(placed, orient, m);
+    if (p->warped) {
+        gdouble warp[9];
+        for (gint row = 0; row < 3; row++) {
+            for (gint col = 0; col < 3; col++) {
+                warp[row * 3 + col] = p->warp[col * 3 + row];
+            }
+        }
+        mat3_product(m, warp, m);
+    }
+    for (gint row = 0; row < 3; row++) {
+        for (gint col = 0; col < 3; col++) {
+            to_picture[col * 3 + row] = (gfloat)m[row * 3 + col];
+        }
+    }
+    rect[0] = (gfloat)cx;
+    rect[1] = (gfloat)cy;
+    rect[2] = (gfloat)(cx + cw);
+    rect[3] = (gfloat)(cy + ch);
+}
+
 /* The pass for a set of features (SHADER_KEY, SHADER_KEYSTONE, ...), made at its first use; one try
  * each: a failure is not retried every frame. */
 static GstGLShader* variant_shader(GstVexaGLTransformation* self, GstGLContext* context, gint variant)
@@ -1035,16 +1149,24 @@ static GstGLShader* variant_shader(GstVexaGLTransformation* self, GstGLContext* 
         const gboolean colour = (variant & SHADER_COLOUR_BACKGROUND) != 0;
         const gboolean yuy2 = (variant & SHADER_YUY2) != 0;
         const gboolean as_it_is = (variant & SHADER_AS_IT_IS) != 0;
+        const gboolean clear = (variant & SHADER_CLEAR_BACKGROUND) != 0;
+        const gchar* tail = as_it_is ? fragment_main_tail_as_it_is
+                            : clear  ? fragment_main_tail_over_clear
+                                     : fragment_main_tail;
+        gchar* vertex = g_strconcat(vertex_head, warped ? vertex_warped : vertex_flat, vertex_tail, NULL);
         gchar* fragment = g_strconcat(fragment_header, colour ? VEXA_GL_BACKGROUND_COLOUR_GLSL : VEXA_GL_BACKGROUND_GLSL,
                                       fragment_declarations, yuy2 ? fragment_sample_yuy2 : fragment_sample_rgba,
-                                      keyed ? vexa_gl_key_glsl() : "", warped ? fragment_keystone_declarations : "",
-                                      fragment_main_open, warped ? fragment_keystone : fragment_no_keystone, fragment_main_head,
-                                      keyed ? fragment_key : "", as_it_is ? fragment_main_tail_as_it_is : fragment_main_tail, NULL);
-        priv->shaders[variant] = vexa_gl_shader_new(context, GST_ELEMENT(self), fragment);
+                                      keyed ? vexa_gl_key_glsl() : "",
+                                      warped ? fragment_keystone_declarations : fragment_flat_declarations,
+                                      fragment_main_open, warped ? fragment_keystone : fragment_no_keystone,
+                                      fragment_main_head, keyed ? (yuy2 ? fragment_key_yuy2 : fragment_key) : "", tail,
+                                      NULL);
+        priv->shaders[variant] = vexa_gl_shader_new_with_vertex(context, GST_ELEMENT(self), vertex, fragment);
+        g_free(vertex);
         g_free(fragment);
-        GST_INFO_OBJECT(self, "pass%s%s%s%s%s %s", yuy2 ? " converting YUY2" : "", keyed ? " keying" : "",
-                        warped ? " warping" : "", colour ? " over a colour" : "", as_it_is ? " as it is" : "",
-                        priv->shaders[variant] ? "ready" : "failed");
+        GST_INFO_OBJECT(self, "pass%s%s%s%s%s%s %s", yuy2 ? " converting YUY2" : "", keyed ? " keying" : "",
+                        warped ? " warping" : "", colour ? " over a colour" : "", clear ? " (transparent)" : "",
+                        as_it_is ? " as it is" : "", priv->shaders[variant] ? "ready" : "failed");
     }
     return priv->shaders[variant];
 }
@@ -1057,18 +1179,21 @@ static gboolean render(GstGLFilter* filter, GstGLMemory* in_tex, gpointer user_d
     GstGLContext* context = GST_GL_BASE_FILTER(filter)->context;
     const GstGLFuncs* gl = context->gl_vtable;
 
-    gint left, top, w, h, rotate = 0, flip = 0;
+    VexaGlPlacement placement;
+    memset(&placement, 0, sizeof(placement)); /* compared whole, padding included */
+    placement.in_width = data->in_w;
+    placement.in_height = data->in_h;
     GST_OBJECT_LOCK(self);
-    cropped_size(priv, data->in_w, data->in_h, &left, &top, &w, &h);
-    vexa_orientation_from_method(priv->method, &rotate, &flip);
+    cropped_size(priv, data->in_w, data->in_h, &placement.left, &placement.top, &placement.width, &placement.height);
+    vexa_orientation_from_method(priv->method, &placement.rotate, &placement.flip);
     if (priv->drawn_method != priv->method) {
         GST_INFO_OBJECT(self, "drawing with orientation %d", priv->method);
     }
     priv->drawn_method = priv->method;
-    const gfloat tx = priv->translation_x;
-    const gfloat ty = priv->translation_y;
-    const gfloat sx = priv->scale_x;
-    const gfloat sy = priv->scale_y;
+    placement.translation_x = priv->translation_x;
+    placement.translation_y = priv->translation_y;
+    placement.scale_x = priv->scale_x;
+    placement.scale_y = priv->scale_y;
     const VexaGlKey key = priv->key;
     VexaGlKeystone keystone = priv->keystone;
     keystone.given = NULL; /* not read here; the element's own copy may go at any time */
@@ -1078,20 +1203,26 @@ static gboolean render(GstGLFilter* filter, GstGLMemory* in_tex, gpointer user_d
     const VexaGlYuvConversion yuv = priv->yuv;
     GST_OBJECT_UNLOCK(self);
 
-    gfloat x0, y0, x1, y1, x2, y2;
-    upright_of(rotate, flip, 0.0f, 0.0f, &x0, &y0);
-    upright_of(rotate, flip, 1.0f, 0.0f, &x1, &y1);
-    upright_of(rotate, flip, 0.0f, 1.0f, &x2, &y2);
+    placement.warped = keystone.on;
+    if (keystone.on) {
+        memcpy(placement.warp, keystone.matrix, sizeof(placement.warp));
+    }
+    if (!priv->placed || memcmp(&placement, &priv->placement, sizeof(placement)) != 0) {
+        priv->placement = placement;
+        priv->placed = TRUE;
+        picture_map_of(&placement, priv->to_picture, priv->picture_rect);
+    }
 
     /* A background of one colour gets a pass without the checker and the picture: the software
      * renderer would fetch the picture's texel for every pixel whatever the background is. */
+    const gint background = vexa_gl_background_get_background(&priv->background);
+    const gboolean clear = vexa_gl_background_is_clear(&priv->background);
     const gint variant = (key.on ? SHADER_KEY : 0) | (keystone.on ? SHADER_KEYSTONE : 0)
                          | (vexa_gl_background_is_colour(&priv->background) ? SHADER_COLOUR_BACKGROUND : 0)
                          | (yuy2 ? SHADER_YUY2 : 0);
-    const gboolean over_nothing =
-        key_stage && vexa_gl_background_get_background(&priv->background) == VEXA_GL_BACKGROUND_TRANSPARENT;
-    const gint as_it_is = opaque || over_nothing ? SHADER_AS_IT_IS : 0;
-    GstGLShader* shader = variant_shader(self, context, variant | as_it_is);
+    const gboolean over_nothing = key_stage && background == VEXA_GL_BACKGROUND_TRANSPARENT;
+    const gint tail = opaque || over_nothing ? SHADER_AS_IT_IS : clear ? SHADER_CLEAR_BACKGROUND : 0;
+    GstGLShader* shader = variant_shader(self, context, variant | tail);
     if (!shader) {
         return FALSE; /* never a keyed or warped picture shown without */
     }
@@ -1100,25 +1231,19 @@ static gboolean render(GstGLFilter* filter, GstGLMemory* in_tex, gpointer user_d
     gl->ActiveTexture(GL_TEXTURE0);
     gl->BindTexture(GL_TEXTURE_2D, gst_gl_memory_get_texture_id(in_tex));
     gst_gl_shader_set_uniform_1i(shader, "tex", 0);
-    gst_gl_shader_set_uniform_3f(shader, "orient_u", x1 - x0, x2 - x0, x0);
-    gst_gl_shader_set_uniform_3f(shader, "orient_v", y1 - y0, y2 - y0, y0);
-    /* The canvas point u shows the picture point q with u = 0.5 + t + (q - 0.5) * s, that is
-     * q = (0.5 - (0.5 + t) / s) + u / s: the shader samples from that offset with that step. */
-    gst_gl_shader_set_uniform_2f(shader, "region_offset", 0.5f - (0.5f + tx) / sx, 0.5f - (0.5f + ty) / sy);
-    gst_gl_shader_set_uniform_2f(shader, "region_scale", 1.0f / sx, 1.0f / sy);
-    gst_gl_shader_set_uniform_4f(shader, "crop", (gfloat)left / data->in_w, (gfloat)top / data->in_h,
-                                 (gfloat)w / data->in_w, (gfloat)h / data->in_h);
+    gst_gl_shader_set_uniform_matrix_3fv(shader, "to_picture", 1, FALSE, priv->to_picture);
+    gst_gl_shader_set_uniform_4fv(shader, "picture_rect", 1, priv->picture_rect);
     vexa_gl_background_apply(&priv->background, context, shader, 1, data->out_w, data->out_h);
     if (key.on) {
         vexa_gl_key_apply(&key, shader);
     }
     if (keystone.on) {
-        gst_gl_shader_set_uniform_matrix_3fv(shader, "keystone_matrix", 1, FALSE, keystone.matrix);
         gst_gl_shader_set_uniform_4fv(shader, "keystone_rect", 1, keystone.rect);
     }
     if (yuy2) {
         const gboolean luminance_alpha = in_tex->tex_format == GST_GL_LUMINANCE_ALPHA;
-        gst_gl_shader_set_uniform_2f(shader, "yuy2_size", (gfloat)data->in_w, (gfloat)data->in_h);
+        const gfloat w = (gfloat)data->in_w;
+        gst_gl_shader_set_uniform_4f(shader, "yuy2_step", 0.5f * w, 2.0f / w, 0.5f / w, 1.0f / w);
         gst_gl_shader_set_uniform_2f(shader, "yuy2_chroma", luminance_alpha ? 0.0f : 1.0f, luminance_alpha ? 1.0f : 0.0f);
         gst_gl_shader_set_uniform_3fv(shader, "yuv_offset", 1, yuv.offset);
         gst_gl_shader_set_uniform_matrix_3fv(shader, "yuv_matrix", 1, FALSE, yuv.matrix);

@@ -92,6 +92,25 @@ GstStructure* uniforms(const Warp& w)
     return s;
 }
 
+// The canvas point (fractions of the picture) the warp's matrix sends output point (u, v) to.
+void canvasPoint(const Warp& w, double u, double v, double* x, double* y)
+{
+    const double px = u * w.size[0];
+    const double py = v * w.size[1];
+    const double h = w.m[2][0] * px + w.m[2][1] * py + w.m[2][2];
+    *x = (w.m[0][0] * px + w.m[0][1] * py + w.m[0][2]) / h / w.size[0];
+    *y = (w.m[1][0] * px + w.m[1][1] * py + w.m[1][2]) / h / w.size[1];
+}
+
+// A pixel showing the gradient at texture point (sx, sy).
+void expectGradient(const uint8_t* px, double sx, double sy, const std::string& where)
+{
+    EXPECT_NEAR(px[0], std::clamp(256.0 * sx, 2.0, 254.0), 3.0) << where;
+    EXPECT_NEAR(px[1], std::clamp(256.0 * sy, 2.0, 254.0), 3.0) << where;
+    EXPECT_EQ(px[2], 128) << where;
+    EXPECT_EQ(px[3], 255) << where;
+}
+
 } // namespace
 
 TEST(KeystonePass, EveryPixelShowsTheCanvasPointTheMatrixSendsItTo)
@@ -135,13 +154,7 @@ TEST(KeystonePass, EveryPixelShowsTheCanvasPointTheMatrixSendsItTo)
                         continue;
                     }
                     clear = u < w.rect[0] || u > w.rect[2] || v < w.rect[1] || v > w.rect[3];
-                    const double px = u * w.size[0];
-                    const double py = v * w.size[1];
-                    const double x = w.m[0][0] * px + w.m[0][1] * py + w.m[0][2];
-                    const double y = w.m[1][0] * px + w.m[1][1] * py + w.m[1][2];
-                    const double h = w.m[2][0] * px + w.m[2][1] * py + w.m[2][2];
-                    sx = x / h / w.size[0];
-                    sy = y / h / w.size[1];
+                    canvasPoint(w, u, v, &sx, &sy);
                     // At the picture's border either side is right.
                     const double border = 1.0 / kSide;
                     if (std::abs(sx) < border || std::abs(sx - 1.0) < border || std::abs(sy) < border ||
@@ -165,10 +178,7 @@ TEST(KeystonePass, EveryPixelShowsTheCanvasPointTheMatrixSendsItTo)
                     continue;
                 }
                 ++inside;
-                EXPECT_NEAR(px[0], std::clamp(256.0 * sx, 2.0, 254.0), 3.0) << where;
-                EXPECT_NEAR(px[1], std::clamp(256.0 * sy, 2.0, 254.0), 3.0) << where;
-                EXPECT_EQ(px[2], 128) << where;
-                EXPECT_EQ(px[3], 255) << where;
+                expectGradient(px, sx, sy, where);
             }
         }
         // Most pixels are checked, and the warped cases show both the picture and the rest.
@@ -179,6 +189,116 @@ TEST(KeystonePass, EveryPixelShowsTheCanvasPointTheMatrixSendsItTo)
         }
     }
     gst_object_unref(transformation);
+}
+
+namespace {
+
+// Where an output point of a turned (or mirrored) canvas shows the upright picture: a clockwise
+// turn puts the picture's top-left corner at the canvas's top-right, a horizontal mirror swaps
+// left and right.
+void uprightPoint(int method, double a, double b, double* x, double* y)
+{
+    if (method == 1) {
+        *x = b;
+        *y = 1.0 - a;
+    } else if (method == 4) {
+        *x = 1.0 - a;
+        *y = b;
+    } else {
+        *x = a;
+        *y = b;
+    }
+}
+
+} // namespace
+
+// The warp together with the orientation, the region and the crop (the pass takes an output
+// point through all of them in one go): every pixel is compared with the chain worked out here
+// in double precision, output point -> canvas point (the warp) -> upright point (the turn undone)
+// -> picture point (the region undone) -> input pixel (the crop).
+TEST(KeystonePass, TheWarpComesBeforeTheTurnTheRegionAndTheCrop)
+{
+    lumi::test::ensureEngine();
+    const struct {
+        const char* name;
+        bool warped;
+        int method;
+        int crop[4]; // left, top, right, bottom in input pixels
+        double scale[2];
+        double translation[2];
+        bool white;
+    } cases[] = {
+        {"warped, turned clockwise, cropped and shrunk", true, 1, {8, 4, 4, 8}, {0.6, 0.55}, {0.05, -0.03}, true},
+        {"mirrored, cropped and moved", false, 4, {6, 0, 10, 12}, {0.8, 0.9}, {-0.1, 0.08}, false},
+    };
+    const std::vector<uint8_t> in = gradient();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GstElement* transformation = gst_element_factory_make("vexagltransformation", nullptr);
+        ASSERT_NE(transformation, nullptr);
+        gst_object_ref_sink(transformation);
+        GstStructure* warp = uniforms(kWarps[0]);
+        g_object_set(transformation, "background", c.white ? 2 : 3, "method", c.method, "crop-left", c.crop[0],
+                     "crop-top", c.crop[1], "crop-right", c.crop[2], "crop-bottom", c.crop[3], "scale-x",
+                     float(c.scale[0]), "scale-y", float(c.scale[1]), "translation-x", float(c.translation[0]),
+                     "translation-y", float(c.translation[1]), "keystone", c.warped ? warp : nullptr, nullptr);
+        gst_structure_free(warp);
+        const std::vector<uint8_t> out = runThrough(transformation, in);
+        gst_object_unref(transformation);
+        ASSERT_EQ(out.size(), in.size());
+        const Warp& w = kWarps[0];
+        const double cropped[2] = {double(kSide - c.crop[0] - c.crop[2]), double(kSide - c.crop[1] - c.crop[3])};
+        int shown = 0;
+        int background = 0;
+        int checked = 0;
+        for (int j = 0; j < kSide; ++j) {
+            for (int i = 0; i < kSide; ++i) {
+                double u = (i + 0.5) / kSide;
+                double v = (j + 0.5) / kSide;
+                const double edge = 1.0 / kSide;
+                if (c.warped) {
+                    if (std::abs(u - w.rect[0]) < edge || std::abs(u - w.rect[2]) < edge || std::abs(v - w.rect[1]) < edge
+                        || std::abs(v - w.rect[3]) < edge) {
+                        continue;
+                    }
+                    if (u < w.rect[0] || u > w.rect[2] || v < w.rect[1] || v > w.rect[3]) {
+                        ++checked;
+                        EXPECT_EQ(out[4 * (j * kSide + i) + 3], 0) << "outside the rectangle at " << i << "," << j;
+                        continue;
+                    }
+                    canvasPoint(w, u, v, &u, &v);
+                }
+                double ux = 0.0;
+                double uy = 0.0;
+                uprightPoint(c.method, u, v, &ux, &uy);
+                // The region: the picture's point q sits at 0.5 + t + (q - 0.5) s on the canvas.
+                const double qx = 0.5 + (ux - 0.5 - c.translation[0]) / c.scale[0];
+                const double qy = 0.5 + (uy - 0.5 - c.translation[1]) / c.scale[1];
+                // Within a pixel of the picture's border either side is right.
+                const double border = 1.5 / kSide;
+                if (std::abs(qx) < border || std::abs(qx - 1.0) < border || std::abs(qy) < border
+                    || std::abs(qy - 1.0) < border) {
+                    continue;
+                }
+                ++checked;
+                const uint8_t* px = &out[4 * (j * kSide + i)];
+                const std::string where = "output pixel " + std::to_string(i) + "," + std::to_string(j);
+                if (qx < 0.0 || qx > 1.0 || qy < 0.0 || qy > 1.0) {
+                    ++background;
+                    EXPECT_EQ(px[0] + px[1] + px[2] + px[3], c.white ? 4 * 255 : 0) << where;
+                    continue;
+                }
+                ++shown;
+                // The input texture point, and the gradient's colour there.
+                const double sx = (c.crop[0] + qx * cropped[0]) / kSide;
+                const double sy = (c.crop[1] + qy * cropped[1]) / kSide;
+                expectGradient(px, sx, sy, where);
+            }
+        }
+        EXPECT_GT(checked, kSide * kSide * 3 / 4);
+        EXPECT_GT(shown, kSide * kSide / 4);
+        EXPECT_GT(background, kSide);
+    }
 }
 
 namespace {
