@@ -535,7 +535,7 @@ TEST_F(Program, AnUnpluggedCameraLeavesTheNoDevicePictureAndItsMessageInTheVirtu
              && (picture.isNull() || placeholderShare(picture) < 0.9 || std::abs(messageWidth(picture) - inkWidth) > inkWidth * 0.15));
     ASSERT_FALSE(picture.isNull()) << clientSaid.toStdString();
     picture.save(QStringLiteral(LUMI_SCREENSHOT_DIR) + "/lumiscope_vcam_unplugged.png");
-    EXPECT_GE(placeholderShare(picture), 0.9);
+    EXPECT_GE(placeholderShare(picture), 0.9) << log().right(6000).toStdString();
     EXPECT_NEAR(messageWidth(picture), inkWidth, inkWidth * 0.15);
 }
 
