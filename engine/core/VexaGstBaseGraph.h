@@ -806,6 +806,9 @@ protected:
     bool addStreamInternal(VexaGstEncoder* encoder, VexaGstStreamSink* sink, VexaGstRecordSink* backup,
                            bool outputsBuilt = false);
     static GstPadProbeReturn addStreamProbeCallback(GstPad* pad, GstPadProbeInfo* info, void* data);
+    // The backup recording of a stream output feeding from that encoder, under the next sink
+    // id; null without a backup.
+    VexaGstRecordSink* newBackupSink(VexaGstRecordParam* backup, int encoderId);
     // The stream output whose backup recording has that id, or null.
     VexaGstStreamSink* findSinkByBackupSinkId(int backupSinkId);
     // Starts the end of one encoded output (its end of stream, or the cut of a failed one).

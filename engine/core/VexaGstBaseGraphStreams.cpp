@@ -194,6 +194,15 @@ int VexaGstBaseGraph::addStream(VexaGstStreamParam& param, VexaGstRecordParam& b
     return addStream(param, &backup, encoderId);
 }
 
+VexaGstRecordSink* VexaGstBaseGraph::newBackupSink(VexaGstRecordParam* backup, int encoderId)
+{
+    if (!backup) {
+        return nullptr;
+    }
+    const int backupId = m_nextSinkId++;
+    return new VexaGstRecordSink(backupId, m_pipeline, backup, new SinkCallbackData{this, backupId, encoderId});
+}
+
 int VexaGstBaseGraph::addStream(VexaGstStreamParam& param, VexaGstRecordParam* backup, int encoderId)
 {
     // An output needs the composed picture: a resting mixer composes again first.
@@ -227,16 +236,10 @@ int VexaGstBaseGraph::addStream(VexaGstStreamParam& param, VexaGstRecordParam* b
     MEDIA_CODEC videoCodec = MEDIA_CODEC_NONE;
     MEDIA_CODEC audioCodec = MEDIA_CODEC_NONE;
     if (!getOutputCodecs(encoder, videoCodec, audioCodec)) {
-        if (encoder->getSinkCount() == 0 && encoder->isReady()) {
-            encoder->destroyGraph();
-        }
+        encoder->destroyGraphIfUnused();
         return -1;
     }
-    VexaGstRecordSink* backupSink = nullptr;
-    if (backup) {
-        const int backupId = m_nextSinkId++;
-        backupSink = new VexaGstRecordSink(backupId, m_pipeline, backup, new SinkCallbackData{this, backupId, encoderId});
-    }
+    VexaGstRecordSink* backupSink = newBackupSink(backup, encoderId);
     const int sinkId = m_nextSinkId++;
     auto* sink = new VexaGstStreamSink(sinkId, m_pipeline, &param, new SinkCallbackData{this, sinkId, encoderId},
                                        backupSink ? backupSink->getId() : -1);
@@ -439,28 +442,20 @@ int VexaGstBaseGraph::addRtspStream(VexaGstRtspStreamParam& param, VexaGstRecord
         GraphHelper::getInputFormat(param, GraphHelper::getVideoCodecByEncoder(encoder->getVideoEncoderType())));
     if (!connectEncoder(encoderId, format.get())) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to connect to encoder");
-        if (encoder->getSinkCount() == 0 && encoder->isReady()) {
-            encoder->destroyGraph();
-        }
+        encoder->destroyGraphIfUnused();
         return -1;
     }
     MEDIA_CODEC videoCodec = MEDIA_CODEC_NONE;
     MEDIA_CODEC audioCodec = MEDIA_CODEC_NONE;
     if (!getOutputCodecs(encoder, videoCodec, audioCodec)) {
-        if (encoder->getSinkCount() == 0 && encoder->isReady()) {
-            encoder->destroyGraph();
-        }
+        encoder->destroyGraphIfUnused();
         return -1;
     }
-    VexaGstRecordSink* backupSink = nullptr;
     // A backup file that this attempt makes is removed again when the attempt fails: it records
     // while the stream's audio is awaited, and what it holds then is an unfinished recording
     // of an output that never was.
     const bool backupFileExisted = backup && QFileInfo::exists(backup->getOutputPath());
-    if (backup) {
-        const int backupId = m_nextSinkId++;
-        backupSink = new VexaGstRecordSink(backupId, m_pipeline, backup, new SinkCallbackData{this, backupId, encoderId});
-    }
+    VexaGstRecordSink* backupSink = newBackupSink(backup, encoderId);
     const int sinkId = m_nextSinkId++;
     auto* sink = new VexaGstRtspSink(sinkId, m_pipeline, &param, new SinkCallbackData{this, sinkId, encoderId}, server,
                                      backupSink ? backupSink->getId() : -1);
