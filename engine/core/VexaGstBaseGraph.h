@@ -665,6 +665,14 @@ protected:
     virtual void reconnectBeautyface(Source* source);
     virtual void reconnectRemoveBackground(Source* source);
     virtual void reconnectKeystoneCorrection(Source* source, Medora::VexaGstKeystoneCorrectionBaseParam* param);
+    // The halves of a keystone change those overrides share. takeKeystoneOut: the source's
+    // stage leaves its record and `param` is freed (null, and nothing changed, when it has no
+    // stage); the caller then removes the stage from the branch. adoptKeystone: the new stage
+    // and `param` go into the source's record, for the caller to insert behind `after`; without
+    // a stage or a place it frees both, gives back m_reconnectLock and answers false.
+    GstElement* takeKeystoneOut(Source* source, Medora::VexaGstKeystoneCorrectionBaseParam* param);
+    bool adoptKeystone(Source* source, GstElement* element, GstElement* after,
+                       Medora::VexaGstKeystoneCorrectionBaseParam* param);
     virtual void reconnectAnimation();
     // Whether the camera (-1: the whole output, for animation effects) needs the face effect element.
     virtual bool needBeautyface(int sourceId);
