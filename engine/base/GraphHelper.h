@@ -131,6 +131,10 @@ public:
     // a stream may change its format while it plays (a phone turned round, another
     // resolution), and nothing downstream may read a frame with the old one.
     static void followAppsrcCaps(GstElement* appsrc, GstCaps* caps);
+    // Gives an appsrc (when there is one) raw video caps of that format, size and rate; false,
+    // with the ERROR line, when the caps cannot be made.
+    static bool setAppsrcRawVideoCaps(GstElement* appsrc, VIDEO_FORMAT format, const QSize& size, int rateN,
+                                      int rateD);
     static QSize getCapsResolution(GstCaps* caps);
     static QSize getPadResolution(GstPad* pad);
     static VexaGstFrameRate getPadFrameRate(GstPad* pad);
