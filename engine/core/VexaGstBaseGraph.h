@@ -695,6 +695,9 @@ protected:
     // created before the build and the output chain; `audio` is the output caps filter.
     virtual bool getAudioCaptureElement(GstElement* pipeline, GstElement** audio);
     bool connectConvertAudioBin(AudioCaptureSource* source, GstElement* pipeline, GstPad* pad, GstElement** bin);
+    // Puts the convert bin (when the source needs one) behind a built capture source's decode
+    // output; the last element of its branch, or null with the ERROR line.
+    GstElement* convertDecodedAudio(AudioCaptureSource* source, GstElement* pipeline);
     bool connectPadToAudioMixer(GstPad* pad, GstPad** mixerPad, GstElement* convertBin);
     bool connectPadToAudioMixer(GstPad* pad, GstElement** convertBin);
     bool connectSourceToAudioMixer(Source* source, GstElement* output, GstElement* convertBin);

@@ -235,23 +235,9 @@ bool VexaGstBaseGraph::getAudioCaptureElement(GstElement* pipeline, GstElement**
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create audio graph");
             return false;
         }
-        GstElement* output = source->getDecodeOutputElement();
-        if (!output) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get decode output element");
+        GstElement* last = convertDecodedAudio(source, pipeline);
+        if (!last) {
             return false;
-        }
-        const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(output, "src"));
-        if (!pad) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get src pad");
-            return false;
-        }
-        GstElement* bin = nullptr;
-        if (!connectConvertAudioBin(source, pipeline, pad.get(), &bin)) {
-            return false;
-        }
-        GstElement* last = bin ? bin : output;
-        if (bin) {
-            source->setConvertAudioBin(bin);
         }
         if (!gst_element_link(last, m_audioMixer)) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to audiomixer element");
@@ -295,6 +281,29 @@ bool VexaGstBaseGraph::getAudioCaptureElement(GstElement* pipeline, GstElement**
     }
     *audio = capsFilter;
     return true;
+}
+
+GstElement* VexaGstBaseGraph::convertDecodedAudio(AudioCaptureSource* source, GstElement* pipeline)
+{
+    GstElement* output = source->getDecodeOutputElement();
+    if (!output) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get decode output element");
+        return nullptr;
+    }
+    const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(output, "src"));
+    if (!pad) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get src pad");
+        return nullptr;
+    }
+    GstElement* bin = nullptr;
+    if (!connectConvertAudioBin(source, pipeline, pad.get(), &bin)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to connect convert audio bin element");
+        return nullptr;
+    }
+    if (bin) {
+        source->setConvertAudioBin(bin);
+    }
+    return bin ? bin : output;
 }
 
 bool VexaGstBaseGraph::connectConvertAudioBin(AudioCaptureSource* source, GstElement* pipeline, GstPad* pad,
