@@ -55,36 +55,17 @@ QString microphonePath()
 
 VexaGstEncodingProfile h264OpusProfile(QSize size)
 {
-    Medora::Encoder::SoftwareH264EncodingProfile video;
-    video.setResolution(size);
-    video.setFrameRate(VexaGstFrameRate(30, 1));
-    video.setBitrate(1000);
-    video.setKeyFrameInterval(30);
+    Medora::Encoder::SoftwareH264EncodingProfile video = h264Video(size);
     video.setProfile(H264_PROFILE_MAIN);
-    Medora::Encoder::OpusEncodingProfile audio;
-    audio.setBitrate(96000);
-    audio.setSampleRate(48000);
-    audio.setChannel(2);
-    VexaGstEncodingProfile profile;
-    profile.addVideoProfile(&video);
-    profile.addAudioProfile(&audio);
-    return profile;
+    return profileOf(std::move(video), audioProfile<Medora::Encoder::OpusEncodingProfile>(96000));
 }
 
 VexaGstEncodingProfile h264MulawProfile(QSize size, int rate, int channels)
 {
-    Medora::Encoder::SoftwareH264EncodingProfile video;
-    video.setResolution(size);
-    video.setFrameRate(VexaGstFrameRate(30, 1));
-    video.setBitrate(1000);
-    video.setKeyFrameInterval(30);
     Medora::Encoder::MulawEncodingProfile audio;
     audio.setSampleRate(rate);
     audio.setChannel(channels);
-    VexaGstEncodingProfile profile;
-    profile.addVideoProfile(&video);
-    profile.addAudioProfile(&audio);
-    return profile;
+    return profileOf(h264Video(size), std::move(audio));
 }
 
 // How long each protocol streams: long enough for several key frames (one a second) and for the
@@ -113,12 +94,7 @@ protected:
     }
     void TearDown() override
     {
-        m_log.reset();
-        if (m_graph) {
-            m_graph->stopGraph();
-        }
-        m_graph.reset();
-        VexaGstLog::flush();
+        stopGraphAndLog(m_log, m_graph);
     }
 
     // Adds the stream, waits for its attach, lets it run, removes it and its encoder.

@@ -82,15 +82,8 @@ int countEntries(const char* folder)
 
 VexaGstEncodingProfile passThroughOpusProfile()
 {
-    Medora::Encoder::PassThroughVideoEncodingProfile video;
-    Medora::Encoder::OpusEncodingProfile audio;
-    audio.setBitrate(64000);
-    audio.setSampleRate(48000);
-    audio.setChannel(2);
-    VexaGstEncodingProfile profile;
-    profile.addVideoProfile(&video);
-    profile.addAudioProfile(&audio);
-    return profile;
+    return profileOf(Medora::Encoder::PassThroughVideoEncodingProfile(),
+                     audioProfile<Medora::Encoder::OpusEncodingProfile>(64000));
 }
 
 // A second of the tone in `samples` from its first 10 ms block with sound (on a loaded machine
@@ -166,12 +159,7 @@ protected:
     }
     void TearDown() override
     {
-        m_log.reset();
-        if (m_graph) {
-            m_graph->stopGraph();
-        }
-        m_graph.reset();
-        VexaGstLog::flush();
+        stopGraphAndLog(m_log, m_graph);
     }
 
     VexaGstWebrtcParam param(int encoder, const QString& session)
