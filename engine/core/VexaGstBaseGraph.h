@@ -820,6 +820,8 @@ protected:
     // The backup recording of a stream output feeding from that encoder, under the next sink
     // id; null without a backup.
     VexaGstRecordSink* newBackupSink(VexaGstRecordParam* backup, int encoderId);
+    // No backup, or one that suits the encoder; false with the ERROR line.
+    bool checkBackupParam(VexaGstRecordParam* backup, int encoderId);
     // The stream output whose backup recording has that id, or null.
     VexaGstStreamSink* findSinkByBackupSinkId(int backupSinkId);
     // Starts the end of one encoded output (its end of stream, or the cut of a failed one).

@@ -34,6 +34,13 @@ QByteArray text(VexaGstStreamParam& param)
     return param.toString().toUtf8(); // masks keys and credentials
 }
 
+// The raw input an encoder takes for a stream of that kind.
+std::unique_ptr<InputFormat> inputFormatOf(VexaGstStreamParam& param, VexaGstEncoder* encoder)
+{
+    return std::unique_ptr<InputFormat>(
+        GraphHelper::getInputFormat(param, GraphHelper::getVideoCodecByEncoder(encoder->getVideoEncoderType())));
+}
+
 void deleteOutput(VexaGstSink* sink)
 {
     if (!sink) {
@@ -194,6 +201,15 @@ int VexaGstBaseGraph::addStream(VexaGstStreamParam& param, VexaGstRecordParam& b
     return addStream(param, &backup, encoderId);
 }
 
+bool VexaGstBaseGraph::checkBackupParam(VexaGstRecordParam* backup, int encoderId)
+{
+    if (backup && !checkRecordParam(*backup, encoderId)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "invalid record parameter %s", backup->toString().toUtf8().constData());
+        return false;
+    }
+    return true;
+}
+
 VexaGstRecordSink* VexaGstBaseGraph::newBackupSink(VexaGstRecordParam* backup, int encoderId)
 {
     if (!backup) {
@@ -219,13 +235,11 @@ int VexaGstBaseGraph::addStream(VexaGstStreamParam& param, VexaGstRecordParam* b
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "invalid stream parameter %s", text(param).constData());
         return -1;
     }
-    if (backup && !checkRecordParam(*backup, encoderId)) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "invalid record parameter %s", backup->toString().toUtf8().constData());
+    if (!checkBackupParam(backup, encoderId)) {
         return -1;
     }
     VexaGstEncoder* encoder = findEncoder(encoderId, false);
-    std::unique_ptr<InputFormat> format(
-        GraphHelper::getInputFormat(param, GraphHelper::getVideoCodecByEncoder(encoder->getVideoEncoderType())));
+    const std::unique_ptr<InputFormat> format = inputFormatOf(param, encoder);
     VexaGstSourceInfo* info = nullptr;
     getGraphVideoSourceInfo(&info);
     std::unique_ptr<VexaGstSourceInfo> infoHolder(info);
@@ -433,13 +447,11 @@ int VexaGstBaseGraph::addRtspStream(VexaGstRtspStreamParam& param, VexaGstRecord
                  param.toString().toUtf8().constData(), encoderId);
         return -1;
     }
-    if (backup && !checkRecordParam(*backup, encoderId)) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "invalid record parameter %s", backup->toString().toUtf8().constData());
+    if (!checkBackupParam(backup, encoderId)) {
         return -1;
     }
     VexaGstEncoder* encoder = findEncoder(encoderId, false);
-    std::unique_ptr<InputFormat> format(
-        GraphHelper::getInputFormat(param, GraphHelper::getVideoCodecByEncoder(encoder->getVideoEncoderType())));
+    const std::unique_ptr<InputFormat> format = inputFormatOf(param, encoder);
     if (!connectEncoder(encoderId, format.get())) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to connect to encoder");
         encoder->destroyGraphIfUnused();
