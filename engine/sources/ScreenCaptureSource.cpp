@@ -6,21 +6,13 @@
 #include "GraphHelper.h"
 #include "GstPadProber.h"
 #include "GstRef.h"
+#include "ScreenListEntries.h"
 #include "VexaGstLog.h"
 #include "VexaThread.h"
 
 namespace {
 const char* kTag = "ScreenCaptureSource";
 
-// An entry of the capture element's "monitor-list".
-constexpr size_t kListTextSize = 128;
-struct MonitorListEntry {
-    int id;
-    char name[kListTextSize];
-    int width;
-    int height;
-    float scaling;
-};
 
 // The capture element's own ids of the displays, in list order (what it captures by).
 bool monitorIds(QList<int>& ids, QList<QSize>& sizes)
@@ -33,7 +25,7 @@ bool monitorIds(QList<int>& ids, QList<QSize>& sizes)
     GQueue* queue = nullptr;
     g_object_get(element, "monitor-list", &queue, nullptr);
     for (guint i = 0; queue && i < g_queue_get_length(queue); ++i) {
-        const auto* entry = static_cast<const MonitorListEntry*>(g_queue_peek_nth(queue, i));
+        const auto* entry = static_cast<const ScreenList::MonitorEntry*>(g_queue_peek_nth(queue, i));
         if (!entry) {
             break;
         }
