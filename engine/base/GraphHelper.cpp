@@ -742,6 +742,17 @@ bool GraphHelper::isMainThread()
     return app && QThread::currentThread() == app->thread();
 }
 
+void GraphHelper::pushUnstampedCopy(GstElement* appsrc, GstBuffer* buffer, GstCaps* caps)
+{
+    followAppsrcCaps(appsrc, caps);
+    GstBuffer* copy = gst_buffer_copy(buffer);
+    GST_BUFFER_PTS(copy) = GST_CLOCK_TIME_NONE;
+    GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
+    GstFlowReturn ret = GST_FLOW_OK;
+    g_signal_emit_by_name(appsrc, "push-buffer", copy, &ret);
+    gst_buffer_unref(copy);
+}
+
 bool GraphHelper::setAppsrcRawVideoCaps(GstElement* appsrc, VIDEO_FORMAT format, const QSize& size, int rateN,
                                         int rateD)
 {
