@@ -131,10 +131,10 @@ public:
     // a stream may change its format while it plays (a phone turned round, another
     // resolution), and nothing downstream may read a frame with the old one.
     static void followAppsrcCaps(GstElement* appsrc, GstCaps* caps);
-    // Pushes a frame another pipeline decoded into an appsrc of the graph: the appsrc follows
-    // its caps, and gets a shallow copy (shared memory) without time stamps, which it stamps
-    // with the graph's running time; the frame keeps its own.
-    static void pushUnstampedCopy(GstElement* appsrc, GstBuffer* buffer, GstCaps* caps);
+    // Pushes a frame another pipeline made into an appsrc of the graph: the appsrc follows its
+    // caps (when given), and gets a shallow copy (shared memory) without time stamps, which it
+    // stamps with the graph's running time; the frame keeps its own.
+    static void pushUnstampedCopy(GstElement* appsrc, GstBuffer* buffer, GstCaps* caps = nullptr);
     // Gives an appsrc (when there is one) raw video caps of that format, size and rate; false,
     // with the ERROR line, when the caps cannot be made.
     static bool setAppsrcRawVideoCaps(GstElement* appsrc, VIDEO_FORMAT format, const QSize& size, int rateN,

@@ -315,13 +315,7 @@ GstFlowReturn ScreenCaptureSource::frameCb(GstElement* appsink, void* source)
         appsrc = GstRef<GstElement>::ref(self->m_appsrc.get());
     }
     if (self->m_needData && appsrc && buffer) {
-        // A new buffer object over the same memory: the sample's own buffer keeps its stamps.
-        GstBuffer* copy = gst_buffer_copy(buffer);
-        GST_BUFFER_PTS(copy) = GST_CLOCK_TIME_NONE;
-        GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
-        GstFlowReturn flow = GST_FLOW_OK;
-        g_signal_emit_by_name(appsrc.get(), "push-buffer", copy, &flow);
-        gst_buffer_unref(copy);
+        GraphHelper::pushUnstampedCopy(appsrc.get(), buffer);
     }
     return GST_FLOW_OK;
 }
