@@ -273,6 +273,8 @@ public:
     static unsigned char* convertYv12ToRgb24(unsigned char* data, const VideoMeta& meta);
     // A YV12 frame in the media framework's default layout for that size (no video meta).
     static unsigned char* convertYv12ToRgb24(unsigned char* data, QSize size);
+    // Fills `meta` with that default YV12 layout; false, leaving it as it was, for an empty size.
+    static bool defaultYv12Meta(QSize size, VideoMeta& meta);
     // Saves an RGB24 buffer of that size as JPEG (1), PNG (2) or BMP (3) at quality 100.
     static bool saveRgb24ToImage(unsigned char* data, QSize size, IMAGE_FORMAT format, QString path);
 
