@@ -20,6 +20,7 @@
 #include "BlackOpenGlOutput.h"
 #include "devices/AudioDevice.h"
 #include "AudioProcessor.h"
+#include "EngineFixtures.h"
 #include "EngineTestSupport.h"
 #include "EventWait.h"
 #include "AudioTap.h"
@@ -69,12 +70,9 @@ public:
 };
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new PulseEnvironment);
 
-class TestPipGraph : public VexaGstPipGraph {
+class TestPipGraph : public lumi::test::PipGraphView {
 public:
-    using VexaGstPipGraph::VexaGstPipGraph;
-    GstElement* audioTee() const { return m_audioTee; }
-    GstElement* audioMixer() const { return m_audioMixer; }
-    GstElement* pipeline() const { return m_pipeline; }
+    using PipGraphView::PipGraphView;
 
     // The mixer reports (as QoS) every piece of that input it drops for coming after the mix
     // had moved past its time: a capture that ran late. lateDrops() counts the reports the

@@ -20,6 +20,7 @@
 #include <gst/gst.h>
 
 #include "BlackOpenGlOutput.h"
+#include "EngineFixtures.h"
 #include "EngineTestSupport.h"
 #include "EventWait.h"
 #include "MicrophonePath.h"
@@ -70,12 +71,10 @@ private:
 
 using lumi::test::microphonePathOf;
 
-class RecordingGraph : public VexaGstPipGraph {
+class RecordingGraph : public PipGraphView {
 public:
-    using VexaGstPipGraph::VexaGstPipGraph;
-    GstElement* pipeline() const { return m_pipeline; }
+    using PipGraphView::PipGraphView;
     GstElement* captureVideoTee() const { return m_captureVideoTee; }
-    GstElement* videoTee() const { return m_videoTee; }
     int audioSinkCount() const { return m_audioSinkCount; }
     bool hasAudioFakeSink() const { return m_audioFakeSink != nullptr; }
 };

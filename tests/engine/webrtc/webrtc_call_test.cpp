@@ -22,6 +22,7 @@
 #include "BinElements.h"
 #include "BlackOpenGlOutput.h"
 #include "CameraTestMain.h"
+#include "EngineFixtures.h"
 #include "MosquittoBroker.h"
 #include "RecordTestSupport.h"
 #include "VexaGstDeviceMonitor.h"
@@ -41,12 +42,7 @@ namespace {
 constexpr char kCameraName[] = "Sender Cam";
 const QSize kCameraSize(320, 240);
 
-class CallGraph : public VexaGstPipGraph {
-public:
-    using VexaGstPipGraph::VexaGstPipGraph;
-    GstElement* pipeline() const { return m_pipeline; }
-    GstElement* videoTee() const { return m_videoTee; }
-};
+using CallGraph = lumi::test::PipGraphView;
 
 QByteArray rgbOf(const QImage& image)
 {
