@@ -172,6 +172,21 @@ QString internalAudioPath(VexaGstDeviceMonitor* monitor, const QString& path, bo
     }
     return path;
 }
+
+// The src pad of a source's decode output; null, with the ERROR line, without the output or
+// its pad.
+GstRef<GstPad> decodeOutputPad(GstElement* output)
+{
+    if (!output) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get decode output element");
+        return {};
+    }
+    auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(output, "src"));
+    if (!pad) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get src pad");
+    }
+    return pad;
+}
 } // namespace
 
 // --- The mixer ------------------------------------------------------------------------------
@@ -286,13 +301,8 @@ bool VexaGstBaseGraph::getAudioCaptureElement(GstElement* pipeline, GstElement**
 GstElement* VexaGstBaseGraph::convertDecodedAudio(AudioCaptureSource* source, GstElement* pipeline)
 {
     GstElement* output = source->getDecodeOutputElement();
-    if (!output) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get decode output element");
-        return nullptr;
-    }
-    const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(output, "src"));
+    const GstRef<GstPad> pad = decodeOutputPad(output);
     if (!pad) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get src pad");
         return nullptr;
     }
     GstElement* bin = nullptr;
@@ -427,14 +437,8 @@ bool VexaGstBaseGraph::connectPadToAudioMixer(GstPad* pad, GstElement** convertB
 
 bool VexaGstBaseGraph::connectStreamCardAudioToMixer(VideoAudioCaptureSource* card)
 {
-    GstElement* output = card->getAudioDecodeOutputElement();
-    if (!output) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get decode output element");
-        return false;
-    }
-    const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(output, "src"));
+    const GstRef<GstPad> pad = decodeOutputPad(card->getAudioDecodeOutputElement());
     if (!pad) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get src pad");
         return false;
     }
     GstElement* bin = nullptr;
