@@ -974,4 +974,7 @@ TEST_F(StandIns, WindowSinkPrerollsWithoutDrawingAndReportsPointerMoves)
     EXPECT_TRUE(lumi::test::waitEvents([&] { return moves.load() > 0; }, 2000));
     EXPECT_GT(lastX.load() + lastY.load(), 0u);
     gst_object_unref(inner);
+
+    // Stopped before the counters the sink's signal handler writes go.
+    gst_element_set_state(pipeline, GST_STATE_NULL);
 }
