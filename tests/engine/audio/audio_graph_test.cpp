@@ -126,39 +126,24 @@ public:
 class Tone {
 public:
     Tone(const char* sink, double frequency, double amplitude, int channels = 2)
+        : m_launched(QStringLiteral("audiotestsrc name=tone is-live=true wave=sine freq=%1 volume=%2 ! "
+                                    "audio/x-raw,format=S16LE,rate=48000,channels=%3 ! pulsesink device=%4 name=out")
+                         .arg(frequency)
+                         .arg(amplitude)
+                         .arg(channels)
+                         .arg(QString::fromLatin1(sink)))
     {
-        const QByteArray description =
-            QStringLiteral("audiotestsrc name=tone is-live=true wave=sine freq=%1 volume=%2 ! "
-                           "audio/x-raw,format=S16LE,rate=48000,channels=%3 ! pulsesink device=%4 name=out")
-                .arg(frequency)
-                .arg(amplitude)
-                .arg(channels)
-                .arg(QString::fromLatin1(sink))
-                .toUtf8();
-        GError* error = nullptr;
-        m_pipeline = gst_parse_launch(description.constData(), &error);
-        g_clear_error(&error);
-        if (m_pipeline) {
-            gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
+        if (valid()) {
+            m_tone = m_launched.element("tone");
+            gst_element_set_state(m_launched.pipeline(), GST_STATE_PLAYING);
         }
     }
-    ~Tone()
-    {
-        if (m_pipeline) {
-            gst_element_set_state(m_pipeline, GST_STATE_NULL);
-            gst_object_unref(m_pipeline);
-        }
-    }
-    void setAmplitude(double amplitude)
-    {
-        GstElement* tone = gst_bin_get_by_name(GST_BIN(m_pipeline), "tone");
-        g_object_set(tone, "volume", amplitude, nullptr);
-        gst_object_unref(tone);
-    }
-    bool valid() const { return m_pipeline != nullptr; }
+    void setAmplitude(double amplitude) { g_object_set(m_tone, "volume", amplitude, nullptr); }
+    bool valid() const { return m_launched.pipeline() != nullptr; }
 
 private:
-    GstElement* m_pipeline = nullptr;
+    lumi::test::Launched m_launched;
+    GstElement* m_tone = nullptr;
 };
 
 using lumi::test::AudioTap;

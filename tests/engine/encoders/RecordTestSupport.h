@@ -43,30 +43,17 @@ public:
 class SinkTone {
 public:
     explicit SinkTone(const QString& sink)
+        : m_tone(QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.3 ! "
+                                "audio/x-raw,format=S16LE,rate=48000,channels=2 ! pulsesink device=%1")
+                     .arg(sink))
     {
-        const QByteArray launch = QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.3 ! "
-                                                 "audio/x-raw,format=S16LE,rate=48000,channels=2 ! pulsesink device=%1")
-                                      .arg(sink)
-                                      .toUtf8();
-        GError* error = nullptr;
-        m_pipeline = gst_parse_launch(launch.constData(), &error);
-        g_clear_error(&error);
-        if (m_pipeline) {
-            gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
+        if (m_tone.pipeline()) {
+            gst_element_set_state(m_tone.pipeline(), GST_STATE_PLAYING);
         }
     }
-    ~SinkTone()
-    {
-        if (m_pipeline) {
-            gst_element_set_state(m_pipeline, GST_STATE_NULL);
-            gst_object_unref(m_pipeline);
-        }
-    }
-    SinkTone(const SinkTone&) = delete;
-    SinkTone& operator=(const SinkTone&) = delete;
 
 private:
-    GstElement* m_pipeline = nullptr;
+    Launched m_tone;
 };
 
 using lumi::test::microphonePathOf;

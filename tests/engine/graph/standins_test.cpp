@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "EngineFixtures.h"
 #include "GraphTestSupport.h"
 #include "Notifier.h"
 #include "TestTimeScale.h"
@@ -35,51 +36,6 @@ namespace {
 class StandIns : public ::testing::Test {
 protected:
     void SetUp() override { lumi::test::ensureEngine(); }
-};
-
-// A pipeline made from a launch line, and the elements of it the test asked for by name: stopped
-// and released when the test ends, an assertion's early return included.
-class Launched {
-public:
-    explicit Launched(const QString& description)
-    {
-        GError* error = nullptr;
-        m_pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
-        m_error = error ? error->message : "?";
-        g_clear_error(&error);
-    }
-    ~Launched()
-    {
-        if (m_pipeline) {
-            gst_element_set_state(m_pipeline, GST_STATE_NULL);
-        }
-        for (GstElement* element : m_named) {
-            gst_object_unref(element);
-        }
-        if (m_pipeline) {
-            gst_object_unref(m_pipeline);
-        }
-    }
-    Launched(const Launched&) = delete;
-    Launched& operator=(const Launched&) = delete;
-
-    GstElement* pipeline() const { return m_pipeline; }
-    // Why the launch line made no pipeline.
-    const std::string& error() const { return m_error; }
-    // The element of that name, or null.
-    GstElement* element(const char* name)
-    {
-        GstElement* element = gst_bin_get_by_name(GST_BIN(m_pipeline), name);
-        if (element) {
-            m_named.push_back(element);
-        }
-        return element;
-    }
-
-private:
-    GstElement* m_pipeline = nullptr;
-    std::string m_error;
-    std::vector<GstElement*> m_named;
 };
 
 QImage sampleToImage(GstSample* sample)
@@ -104,7 +60,7 @@ QImage renderFirstFrame(const QString& head, const QImage& input = QImage(),
                         const std::function<void(GstElement*)>& prepare = nullptr)
 {
     const QString launch = head + QStringLiteral(" ! gldownload ! video/x-raw,format=RGBA ! appsink name=out sync=false");
-    Launched launched(launch);
+    lumi::test::Launched launched(launch);
     GstElement* pipeline = launched.pipeline();
     if (!pipeline) {
         ADD_FAILURE() << launch.toStdString() << ": " << launched.error();
@@ -305,7 +261,7 @@ TEST_F(StandIns, MixerPadsAreReleasedWhileTheMixerComposesWithoutPause)
         launch += QStringLiteral("videotestsrc num-buffers=1 ! video/x-raw,width=160,height=90 ! glupload ! m.sink_%1 ")
                       .arg(i + 1);
     }
-    Launched launched(launch);
+    lumi::test::Launched launched(launch);
     GstElement* pipeline = launched.pipeline();
     ASSERT_NE(pipeline, nullptr) << launched.error();
     GstElement* mixer = launched.element("m");
@@ -381,7 +337,7 @@ TEST_F(StandIns, MixerPadsAreReleasedWhileTheMixerComposesWithoutPause)
 // its output for good when the pad was its last).
 TEST_F(StandIns, MixerComposesANewPadAfterItsLastPadIsReleased)
 {
-    Launched launched(QStringLiteral(
+    lumi::test::Launched launched(QStringLiteral(
         "vexaglvideomixer name=m ! video/x-raw(memory:GLMemory),width=128,height=128 ! gldownload "
         "! video/x-raw,format=RGBA ! appsink name=out sync=false max-buffers=1 drop=true "
         "videotestsrc pattern=solid-color foreground-color=0xffff0000 ! video/x-raw,width=64,height=64 "
@@ -434,7 +390,7 @@ TEST_F(StandIns, MixerComposesANewPadAfterItsLastPadIsReleased)
 // composes the remaining picture at its last place and nothing of the released one.
 TEST_F(StandIns, MixerPadIsReleasedWhileItsFeedWaitsInsideTheHeldMixer)
 {
-    Launched launched(QStringLiteral(
+    lumi::test::Launched launched(QStringLiteral(
         "vexaglvideomixer name=m sink_1::xpos=64 sink_1::ypos=64 ! video/x-raw(memory:GLMemory),width=128,height=128 "
         "! gldownload ! video/x-raw,format=RGBA ! appsink name=out sync=false max-buffers=1 drop=true "
         "videotestsrc is-live=true pattern=solid-color foreground-color=0xffff0000 "
@@ -911,7 +867,7 @@ TEST_F(StandIns, FaceLandmarkElementPassesFramesUntouchedAndKeepsItsSettings)
 
 TEST_F(StandIns, WindowSinkPrerollsWithoutDrawingAndReportsPointerMoves)
 {
-    Launched launched(QStringLiteral(
+    lumi::test::Launched launched(QStringLiteral(
         "videotestsrc is-live=true ! capsfilter caps=video/x-raw,width=320,height=240 ! glupload ! "
         "vexaglimagesink name=view do-render=false sync=false"));
     GstElement* pipeline = launched.pipeline();
