@@ -58,6 +58,12 @@ private:
 
 using lumi::test::microphonePathOf;
 
+// The microphone of a PulseSinkEnvironment's sink: the sink's monitor.
+inline QString sinkMicrophonePath(const QString& sink)
+{
+    return microphonePathOf(sink + QStringLiteral(".monitor"));
+}
+
 class RecordingGraph : public PipGraphView {
 public:
     using PipGraphView::PipGraphView;

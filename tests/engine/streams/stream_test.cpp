@@ -39,19 +39,9 @@ using namespace lumi::test;
 
 namespace {
 
-const auto* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new PulseSinkEnvironment(QStringLiteral("lumi_stream")));
-
-// Plays a 440 Hz tone into the server's sink, whose monitor is the microphone.
-class Tone : public SinkTone {
-public:
-    Tone() : SinkTone(QStringLiteral("lumi_stream")) {}
-};
-
-QString microphonePath()
-{
-    return microphonePathOf(QStringLiteral("lumi_stream.monitor"));
-}
+// The server's sink: a tone played into it reaches the microphone, its monitor.
+const QString kSink = QStringLiteral("lumi_stream");
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new PulseSinkEnvironment(kSink));
 
 VexaGstEncodingProfile h264OpusProfile(QSize size)
 {
@@ -85,8 +75,8 @@ protected:
     void SetUp() override
     {
         m_dir.setAutoRemove(qEnvironmentVariableIsEmpty("LUMI_KEEP_RECORDINGS"));
-        m_tone = std::make_unique<Tone>();
-        const QString mic = microphonePath();
+        m_tone = std::make_unique<SinkTone>(kSink);
+        const QString mic = sinkMicrophonePath(kSink);
         ASSERT_FALSE(mic.isEmpty()) << "the server's microphone is not listed";
         m_graph = startMixedGraph(kSize, mic);
         ASSERT_TRUE(m_graph);
@@ -189,7 +179,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    std::unique_ptr<Tone> m_tone;
+    std::unique_ptr<SinkTone> m_tone;
     std::unique_ptr<RecordingGraph> m_graph;
     std::unique_ptr<StatusLog> m_log;
     double m_lastTakenSeconds = 0.0;    // the video the last published output took in
