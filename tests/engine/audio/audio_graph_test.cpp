@@ -26,6 +26,7 @@
 #include "AudioTap.h"
 #include "GraphOutputTap.h"
 #include "GstRef.h"
+#include "LaunchedPipeline.h"
 #include "LogCapture.h"
 #include "MicrophonePath.h"
 #include "PulseAudioServer.h"
@@ -131,7 +132,8 @@ public:
                          .arg(frequency)
                          .arg(amplitude)
                          .arg(channels)
-                         .arg(QString::fromLatin1(sink)))
+                         .arg(QString::fromLatin1(sink))
+                         .toStdString())
     {
         if (valid()) {
             m_tone = m_launched.element("tone");

@@ -22,6 +22,7 @@
 #include "BlackOpenGlOutput.h"
 #include "EngineFixtures.h"
 #include "EngineTestSupport.h"
+#include "LaunchedPipeline.h"
 #include "EventWait.h"
 #include "MicrophonePath.h"
 #include "PulseAudioEnvironment.h"
@@ -45,7 +46,8 @@ public:
     explicit SinkTone(const QString& sink)
         : m_tone(QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.3 ! "
                                 "audio/x-raw,format=S16LE,rate=48000,channels=2 ! pulsesink device=%1")
-                     .arg(sink))
+                     .arg(sink)
+                     .toStdString())
     {
         if (m_tone.pipeline()) {
             gst_element_set_state(m_tone.pipeline(), GST_STATE_PLAYING);

@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "EngineFixtures.h"
 #include "GraphTestSupport.h"
+#include "LaunchedPipeline.h"
 #include "Notifier.h"
 #include "TestTimeScale.h"
 
@@ -60,7 +60,7 @@ QImage renderFirstFrame(const QString& head, const QImage& input = QImage(),
                         const std::function<void(GstElement*)>& prepare = nullptr)
 {
     const QString launch = head + QStringLiteral(" ! gldownload ! video/x-raw,format=RGBA ! appsink name=out sync=false");
-    lumi::test::Launched launched(launch);
+    lumi::test::Launched launched(launch.toStdString());
     GstElement* pipeline = launched.pipeline();
     if (!pipeline) {
         ADD_FAILURE() << launch.toStdString() << ": " << launched.error();
@@ -261,7 +261,7 @@ TEST_F(StandIns, MixerPadsAreReleasedWhileTheMixerComposesWithoutPause)
         launch += QStringLiteral("videotestsrc num-buffers=1 ! video/x-raw,width=160,height=90 ! glupload ! m.sink_%1 ")
                       .arg(i + 1);
     }
-    lumi::test::Launched launched(launch);
+    lumi::test::Launched launched(launch.toStdString());
     GstElement* pipeline = launched.pipeline();
     ASSERT_NE(pipeline, nullptr) << launched.error();
     GstElement* mixer = launched.element("m");
@@ -337,11 +337,11 @@ TEST_F(StandIns, MixerPadsAreReleasedWhileTheMixerComposesWithoutPause)
 // its output for good when the pad was its last).
 TEST_F(StandIns, MixerComposesANewPadAfterItsLastPadIsReleased)
 {
-    lumi::test::Launched launched(QStringLiteral(
+    lumi::test::Launched launched(
         "vexaglvideomixer name=m ! video/x-raw(memory:GLMemory),width=128,height=128 ! gldownload "
         "! video/x-raw,format=RGBA ! appsink name=out sync=false max-buffers=1 drop=true "
         "videotestsrc pattern=solid-color foreground-color=0xffff0000 ! video/x-raw,width=64,height=64 "
-        "! glupload ! m.sink_0"));
+        "! glupload ! m.sink_0");
     GstElement* pipeline = launched.pipeline();
     ASSERT_NE(pipeline, nullptr) << launched.error();
     GstElement* mixer = launched.element("m");
@@ -390,14 +390,14 @@ TEST_F(StandIns, MixerComposesANewPadAfterItsLastPadIsReleased)
 // composes the remaining picture at its last place and nothing of the released one.
 TEST_F(StandIns, MixerPadIsReleasedWhileItsFeedWaitsInsideTheHeldMixer)
 {
-    lumi::test::Launched launched(QStringLiteral(
+    lumi::test::Launched launched(
         "vexaglvideomixer name=m sink_1::xpos=64 sink_1::ypos=64 ! video/x-raw(memory:GLMemory),width=128,height=128 "
         "! gldownload ! video/x-raw,format=RGBA ! appsink name=out sync=false max-buffers=1 drop=true "
         "videotestsrc is-live=true pattern=solid-color foreground-color=0xffff0000 "
         "! video/x-raw,width=64,height=64,framerate=30/1 ! glupload ! m.sink_0 "
         "videotestsrc is-live=true pattern=solid-color foreground-color=0xff00ff00 "
         "! video/x-raw,width=64,height=64,framerate=30/1 "
-        "! queue name=feed max-size-buffers=1 max-size-bytes=0 max-size-time=0 ! glupload ! m.sink_1"));
+        "! queue name=feed max-size-buffers=1 max-size-bytes=0 max-size-time=0 ! glupload ! m.sink_1");
     GstElement* pipeline = launched.pipeline();
     ASSERT_NE(pipeline, nullptr) << launched.error();
     GstElement* mixer = launched.element("m");
@@ -867,9 +867,9 @@ TEST_F(StandIns, FaceLandmarkElementPassesFramesUntouchedAndKeepsItsSettings)
 
 TEST_F(StandIns, WindowSinkPrerollsWithoutDrawingAndReportsPointerMoves)
 {
-    lumi::test::Launched launched(QStringLiteral(
+    lumi::test::Launched launched(
         "videotestsrc is-live=true ! capsfilter caps=video/x-raw,width=320,height=240 ! glupload ! "
-        "vexaglimagesink name=view do-render=false sync=false"));
+        "vexaglimagesink name=view do-render=false sync=false");
     GstElement* pipeline = launched.pipeline();
     ASSERT_NE(pipeline, nullptr) << launched.error();
     GstElement* view = launched.element("view");
