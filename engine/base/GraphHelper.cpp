@@ -742,6 +742,33 @@ bool GraphHelper::isMainThread()
     return app && QThread::currentThread() == app->thread();
 }
 
+void GraphHelper::pushUnstampedCopy(GstElement* appsrc, GstBuffer* buffer, GstCaps* caps)
+{
+    followAppsrcCaps(appsrc, caps);
+    GstBuffer* copy = gst_buffer_copy(buffer);
+    GST_BUFFER_PTS(copy) = GST_CLOCK_TIME_NONE;
+    GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
+    GstFlowReturn ret = GST_FLOW_OK;
+    g_signal_emit_by_name(appsrc, "push-buffer", copy, &ret);
+    gst_buffer_unref(copy);
+}
+
+bool GraphHelper::setAppsrcRawVideoCaps(GstElement* appsrc, VIDEO_FORMAT format, const QSize& size, int rateN,
+                                        int rateD)
+{
+    const auto caps = GstRef<GstCaps>::adopt(gst_caps_new_simple(
+        "video/x-raw", "format", G_TYPE_STRING, getVideoFormatName(format).toUtf8().constData(), "width", G_TYPE_INT,
+        size.width(), "height", G_TYPE_INT, size.height(), "framerate", GST_TYPE_FRACTION, rateN, rateD, nullptr));
+    if (!caps) {
+        HELPER_ERROR("setAppsrcRawVideoCaps", "failed to create caps");
+        return false;
+    }
+    if (appsrc) {
+        g_object_set(appsrc, "caps", caps.get(), nullptr);
+    }
+    return true;
+}
+
 void GraphHelper::followAppsrcCaps(GstElement* appsrc, GstCaps* caps)
 {
     if (!appsrc || !caps) {

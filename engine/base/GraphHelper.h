@@ -131,6 +131,14 @@ public:
     // a stream may change its format while it plays (a phone turned round, another
     // resolution), and nothing downstream may read a frame with the old one.
     static void followAppsrcCaps(GstElement* appsrc, GstCaps* caps);
+    // Pushes a frame another pipeline made into an appsrc of the graph: the appsrc follows its
+    // caps (when given), and gets a shallow copy (shared memory) without time stamps, which it
+    // stamps with the graph's running time; the frame keeps its own.
+    static void pushUnstampedCopy(GstElement* appsrc, GstBuffer* buffer, GstCaps* caps = nullptr);
+    // Gives an appsrc (when there is one) raw video caps of that format, size and rate; false,
+    // with the ERROR line, when the caps cannot be made.
+    static bool setAppsrcRawVideoCaps(GstElement* appsrc, VIDEO_FORMAT format, const QSize& size, int rateN,
+                                      int rateD);
     static QSize getCapsResolution(GstCaps* caps);
     static QSize getPadResolution(GstPad* pad);
     static VexaGstFrameRate getPadFrameRate(GstPad* pad);
@@ -265,6 +273,8 @@ public:
     static unsigned char* convertYv12ToRgb24(unsigned char* data, const VideoMeta& meta);
     // A YV12 frame in the media framework's default layout for that size (no video meta).
     static unsigned char* convertYv12ToRgb24(unsigned char* data, QSize size);
+    // Fills `meta` with that default YV12 layout; false, leaving it as it was, for an empty size.
+    static bool defaultYv12Meta(QSize size, VideoMeta& meta);
     // Saves an RGB24 buffer of that size as JPEG (1), PNG (2) or BMP (3) at quality 100.
     static bool saveRgb24ToImage(unsigned char* data, QSize size, IMAGE_FORMAT format, QString path);
 

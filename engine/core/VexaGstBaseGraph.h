@@ -665,6 +665,14 @@ protected:
     virtual void reconnectBeautyface(Source* source);
     virtual void reconnectRemoveBackground(Source* source);
     virtual void reconnectKeystoneCorrection(Source* source, Medora::VexaGstKeystoneCorrectionBaseParam* param);
+    // The halves of a keystone change those overrides share. takeKeystoneOut: the source's
+    // stage leaves its record and `param` is freed (null, and nothing changed, when it has no
+    // stage); the caller then removes the stage from the branch. adoptKeystone: the new stage
+    // and `param` go into the source's record, for the caller to insert behind `after`; without
+    // a stage or a place it frees both, gives back m_reconnectLock and answers false.
+    GstElement* takeKeystoneOut(Source* source, Medora::VexaGstKeystoneCorrectionBaseParam* param);
+    bool adoptKeystone(Source* source, GstElement* element, GstElement* after,
+                       Medora::VexaGstKeystoneCorrectionBaseParam* param);
     virtual void reconnectAnimation();
     // Whether the camera (-1: the whole output, for animation effects) needs the face effect element.
     virtual bool needBeautyface(int sourceId);
@@ -687,6 +695,9 @@ protected:
     // created before the build and the output chain; `audio` is the output caps filter.
     virtual bool getAudioCaptureElement(GstElement* pipeline, GstElement** audio);
     bool connectConvertAudioBin(AudioCaptureSource* source, GstElement* pipeline, GstPad* pad, GstElement** bin);
+    // Puts the convert bin (when the source needs one) behind a built capture source's decode
+    // output; the last element of its branch, or null with the ERROR line.
+    GstElement* convertDecodedAudio(AudioCaptureSource* source, GstElement* pipeline);
     bool connectPadToAudioMixer(GstPad* pad, GstPad** mixerPad, GstElement* convertBin);
     bool connectPadToAudioMixer(GstPad* pad, GstElement** convertBin);
     bool connectSourceToAudioMixer(Source* source, GstElement* output, GstElement* convertBin);
@@ -806,6 +817,11 @@ protected:
     bool addStreamInternal(VexaGstEncoder* encoder, VexaGstStreamSink* sink, VexaGstRecordSink* backup,
                            bool outputsBuilt = false);
     static GstPadProbeReturn addStreamProbeCallback(GstPad* pad, GstPadProbeInfo* info, void* data);
+    // The backup recording of a stream output feeding from that encoder, under the next sink
+    // id; null without a backup.
+    VexaGstRecordSink* newBackupSink(VexaGstRecordParam* backup, int encoderId);
+    // No backup, or one that suits the encoder; false with the ERROR line.
+    bool checkBackupParam(VexaGstRecordParam* backup, int encoderId);
     // The stream output whose backup recording has that id, or null.
     VexaGstStreamSink* findSinkByBackupSinkId(int backupSinkId);
     // Starts the end of one encoded output (its end of stream, or the cut of a failed one).

@@ -172,6 +172,21 @@ QString internalAudioPath(VexaGstDeviceMonitor* monitor, const QString& path, bo
     }
     return path;
 }
+
+// The src pad of a source's decode output; null, with the ERROR line, without the output or
+// its pad.
+GstRef<GstPad> decodeOutputPad(GstElement* output)
+{
+    if (!output) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get decode output element");
+        return {};
+    }
+    auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(output, "src"));
+    if (!pad) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get src pad");
+    }
+    return pad;
+}
 } // namespace
 
 // --- The mixer ------------------------------------------------------------------------------
@@ -235,23 +250,9 @@ bool VexaGstBaseGraph::getAudioCaptureElement(GstElement* pipeline, GstElement**
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create audio graph");
             return false;
         }
-        GstElement* output = source->getDecodeOutputElement();
-        if (!output) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get decode output element");
+        GstElement* last = convertDecodedAudio(source, pipeline);
+        if (!last) {
             return false;
-        }
-        const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(output, "src"));
-        if (!pad) {
-            VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get src pad");
-            return false;
-        }
-        GstElement* bin = nullptr;
-        if (!connectConvertAudioBin(source, pipeline, pad.get(), &bin)) {
-            return false;
-        }
-        GstElement* last = bin ? bin : output;
-        if (bin) {
-            source->setConvertAudioBin(bin);
         }
         if (!gst_element_link(last, m_audioMixer)) {
             VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to link to audiomixer element");
@@ -295,6 +296,24 @@ bool VexaGstBaseGraph::getAudioCaptureElement(GstElement* pipeline, GstElement**
     }
     *audio = capsFilter;
     return true;
+}
+
+GstElement* VexaGstBaseGraph::convertDecodedAudio(AudioCaptureSource* source, GstElement* pipeline)
+{
+    GstElement* output = source->getDecodeOutputElement();
+    const GstRef<GstPad> pad = decodeOutputPad(output);
+    if (!pad) {
+        return nullptr;
+    }
+    GstElement* bin = nullptr;
+    if (!connectConvertAudioBin(source, pipeline, pad.get(), &bin)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to connect convert audio bin element");
+        return nullptr;
+    }
+    if (bin) {
+        source->setConvertAudioBin(bin);
+    }
+    return bin ? bin : output;
 }
 
 bool VexaGstBaseGraph::connectConvertAudioBin(AudioCaptureSource* source, GstElement* pipeline, GstPad* pad,
@@ -418,14 +437,8 @@ bool VexaGstBaseGraph::connectPadToAudioMixer(GstPad* pad, GstElement** convertB
 
 bool VexaGstBaseGraph::connectStreamCardAudioToMixer(VideoAudioCaptureSource* card)
 {
-    GstElement* output = card->getAudioDecodeOutputElement();
-    if (!output) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get decode output element");
-        return false;
-    }
-    const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(output, "src"));
+    const GstRef<GstPad> pad = decodeOutputPad(card->getAudioDecodeOutputElement());
     if (!pad) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to get src pad");
         return false;
     }
     GstElement* bin = nullptr;

@@ -638,9 +638,7 @@ bool VexaGstBaseGraph::prepareOutput(VexaGstEncoder* encoder, VexaGstSink* sink)
     }
     if (!ok) {
         sink->onStopGraph();
-        if (encoder->getSinkCount() == 0 && encoder->isReady()) {
-            encoder->destroyGraph();
-        }
+        encoder->destroyGraphIfUnused();
     }
     return ok;
 }
@@ -679,9 +677,7 @@ bool VexaGstBaseGraph::attachToEncoder(VexaGstEncoder* encoder, VexaGstSink* sin
         for (VexaGstSink* output : attached) {
             encoder->removeSink(output->getId());
         }
-        if (encoder->getSinkCount() == 0 && encoder->isReady()) {
-            encoder->destroyGraph();
-        }
+        encoder->destroyGraphIfUnused();
         return false;
     };
     for (VexaGstSink* output : outputs) {

@@ -123,6 +123,33 @@ void VexaGstBaseGraph::reconnectKeystoneCorrection(Source*, Medora::VexaGstKeyst
     delete param;
 }
 
+GstElement* VexaGstBaseGraph::takeKeystoneOut(Source* source, Medora::VexaGstKeystoneCorrectionBaseParam* param)
+{
+    GstElement* keystone = source ? source->getKeystone() : nullptr;
+    if (keystone) {
+        source->setKeystone(nullptr);
+        source->setKeystoneCorrection(nullptr);
+        delete param;
+    }
+    return keystone;
+}
+
+bool VexaGstBaseGraph::adoptKeystone(Source* source, GstElement* element, GstElement* after,
+                                     Medora::VexaGstKeystoneCorrectionBaseParam* param)
+{
+    if (!source || !element || !after) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create keystone element");
+        GstRef<GstElement>::adopt(element).reset(); // never added: freed here
+        delete param;
+        m_reconnectLock.unlock();
+        return false;
+    }
+    source->setKeystone(element);
+    source->setKeystoneCorrection(param);
+    source->updateKeystoneCorrection(param);
+    return true;
+}
+
 void VexaGstBaseGraph::reconnectAnimation() {}
 
 void VexaGstBaseGraph::stopSourceFeatures()

@@ -22,6 +22,7 @@
 #include "GstRef.h"
 #include "QWidgetSource.h"
 #include "ScreenCaptureSource.h"
+#include "ScreenListEntries.h"
 #include "TextSource.h"
 #include "TextSource2.h"
 #include "WindowCaptureSource.h"
@@ -42,25 +43,13 @@ constexpr int kVisualMask = -1 & ~SOURCE_TYPE_AUDIO_CAPTURE & 8191; // 8189
 constexpr int kAudioMask = SOURCE_TYPE_VIDEO_CAPTURE | SOURCE_TYPE_AUDIO_CAPTURE | SOURCE_TYPE_FILM
                            | SOURCE_TYPE_NETWORK | SOURCE_TYPE_WEBRTC | SOURCE_TYPE_SERVER; // 4211
 
-// Field sizes of the screen capture element's list entries.
-constexpr size_t kListTextSize = 128;
-struct WindowListEntry {
-    char owner[kListTextSize];
-    char name[kListTextSize];
-};
-struct MonitorListEntry {
-    int id;
-    char name[kListTextSize];
-    int width;
-    int height;
-    float scaling;
-};
+using ScreenList::kTextSize;
 
 // A text of a fixed-size field that another program filled: read at most the field.
 QString boundedText(const char* field)
 {
-    const void* end = std::memchr(field, '\0', kListTextSize);
-    const int length = end ? static_cast<int>(static_cast<const char*>(end) - field) : static_cast<int>(kListTextSize);
+    const void* end = std::memchr(field, '\0', kTextSize);
+    const int length = end ? static_cast<int>(static_cast<const char*>(end) - field) : static_cast<int>(kTextSize);
     return QString::fromUtf8(field, length);
 }
 
@@ -1138,7 +1127,7 @@ bool VexaGstBaseGraph::getWindows(QList<VexaGstWindow>& windows)
     auto* queue = static_cast<GQueue*>(pointer);
     const guint length = queue ? g_queue_get_length(queue) : 0;
     for (guint i = 0; i < length; ++i) {
-        auto* entry = static_cast<WindowListEntry*>(g_queue_peek_nth(queue, i));
+        auto* entry = static_cast<ScreenList::WindowEntry*>(g_queue_peek_nth(queue, i));
         if (!entry) {
             break;
         }
@@ -1162,7 +1151,7 @@ bool VexaGstBaseGraph::getScreens(QList<VexaGstScreen>& screens)
     auto* queue = static_cast<GQueue*>(pointer);
     const guint length = queue ? g_queue_get_length(queue) : 0;
     for (guint i = 0; i < length; ++i) {
-        auto* entry = static_cast<MonitorListEntry*>(g_queue_peek_nth(queue, i));
+        auto* entry = static_cast<ScreenList::MonitorEntry*>(g_queue_peek_nth(queue, i));
         if (!entry) {
             break;
         }

@@ -34,6 +34,13 @@ QByteArray text(VexaGstStreamParam& param)
     return param.toString().toUtf8(); // masks keys and credentials
 }
 
+// The raw input an encoder takes for a stream of that kind.
+std::unique_ptr<InputFormat> inputFormatOf(VexaGstStreamParam& param, VexaGstEncoder* encoder)
+{
+    return std::unique_ptr<InputFormat>(
+        GraphHelper::getInputFormat(param, GraphHelper::getVideoCodecByEncoder(encoder->getVideoEncoderType())));
+}
+
 void deleteOutput(VexaGstSink* sink)
 {
     if (!sink) {
@@ -194,6 +201,24 @@ int VexaGstBaseGraph::addStream(VexaGstStreamParam& param, VexaGstRecordParam& b
     return addStream(param, &backup, encoderId);
 }
 
+bool VexaGstBaseGraph::checkBackupParam(VexaGstRecordParam* backup, int encoderId)
+{
+    if (backup && !checkRecordParam(*backup, encoderId)) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "invalid record parameter %s", backup->toString().toUtf8().constData());
+        return false;
+    }
+    return true;
+}
+
+VexaGstRecordSink* VexaGstBaseGraph::newBackupSink(VexaGstRecordParam* backup, int encoderId)
+{
+    if (!backup) {
+        return nullptr;
+    }
+    const int backupId = m_nextSinkId++;
+    return new VexaGstRecordSink(backupId, m_pipeline, backup, new SinkCallbackData{this, backupId, encoderId});
+}
+
 int VexaGstBaseGraph::addStream(VexaGstStreamParam& param, VexaGstRecordParam* backup, int encoderId)
 {
     // An output needs the composed picture: a resting mixer composes again first.
@@ -210,13 +235,11 @@ int VexaGstBaseGraph::addStream(VexaGstStreamParam& param, VexaGstRecordParam* b
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "invalid stream parameter %s", text(param).constData());
         return -1;
     }
-    if (backup && !checkRecordParam(*backup, encoderId)) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "invalid record parameter %s", backup->toString().toUtf8().constData());
+    if (!checkBackupParam(backup, encoderId)) {
         return -1;
     }
     VexaGstEncoder* encoder = findEncoder(encoderId, false);
-    std::unique_ptr<InputFormat> format(
-        GraphHelper::getInputFormat(param, GraphHelper::getVideoCodecByEncoder(encoder->getVideoEncoderType())));
+    const std::unique_ptr<InputFormat> format = inputFormatOf(param, encoder);
     VexaGstSourceInfo* info = nullptr;
     getGraphVideoSourceInfo(&info);
     std::unique_ptr<VexaGstSourceInfo> infoHolder(info);
@@ -227,16 +250,10 @@ int VexaGstBaseGraph::addStream(VexaGstStreamParam& param, VexaGstRecordParam* b
     MEDIA_CODEC videoCodec = MEDIA_CODEC_NONE;
     MEDIA_CODEC audioCodec = MEDIA_CODEC_NONE;
     if (!getOutputCodecs(encoder, videoCodec, audioCodec)) {
-        if (encoder->getSinkCount() == 0 && encoder->isReady()) {
-            encoder->destroyGraph();
-        }
+        encoder->destroyGraphIfUnused();
         return -1;
     }
-    VexaGstRecordSink* backupSink = nullptr;
-    if (backup) {
-        const int backupId = m_nextSinkId++;
-        backupSink = new VexaGstRecordSink(backupId, m_pipeline, backup, new SinkCallbackData{this, backupId, encoderId});
-    }
+    VexaGstRecordSink* backupSink = newBackupSink(backup, encoderId);
     const int sinkId = m_nextSinkId++;
     auto* sink = new VexaGstStreamSink(sinkId, m_pipeline, &param, new SinkCallbackData{this, sinkId, encoderId},
                                        backupSink ? backupSink->getId() : -1);
@@ -430,37 +447,27 @@ int VexaGstBaseGraph::addRtspStream(VexaGstRtspStreamParam& param, VexaGstRecord
                  param.toString().toUtf8().constData(), encoderId);
         return -1;
     }
-    if (backup && !checkRecordParam(*backup, encoderId)) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "invalid record parameter %s", backup->toString().toUtf8().constData());
+    if (!checkBackupParam(backup, encoderId)) {
         return -1;
     }
     VexaGstEncoder* encoder = findEncoder(encoderId, false);
-    std::unique_ptr<InputFormat> format(
-        GraphHelper::getInputFormat(param, GraphHelper::getVideoCodecByEncoder(encoder->getVideoEncoderType())));
+    const std::unique_ptr<InputFormat> format = inputFormatOf(param, encoder);
     if (!connectEncoder(encoderId, format.get())) {
         VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to connect to encoder");
-        if (encoder->getSinkCount() == 0 && encoder->isReady()) {
-            encoder->destroyGraph();
-        }
+        encoder->destroyGraphIfUnused();
         return -1;
     }
     MEDIA_CODEC videoCodec = MEDIA_CODEC_NONE;
     MEDIA_CODEC audioCodec = MEDIA_CODEC_NONE;
     if (!getOutputCodecs(encoder, videoCodec, audioCodec)) {
-        if (encoder->getSinkCount() == 0 && encoder->isReady()) {
-            encoder->destroyGraph();
-        }
+        encoder->destroyGraphIfUnused();
         return -1;
     }
-    VexaGstRecordSink* backupSink = nullptr;
     // A backup file that this attempt makes is removed again when the attempt fails: it records
     // while the stream's audio is awaited, and what it holds then is an unfinished recording
     // of an output that never was.
     const bool backupFileExisted = backup && QFileInfo::exists(backup->getOutputPath());
-    if (backup) {
-        const int backupId = m_nextSinkId++;
-        backupSink = new VexaGstRecordSink(backupId, m_pipeline, backup, new SinkCallbackData{this, backupId, encoderId});
-    }
+    VexaGstRecordSink* backupSink = newBackupSink(backup, encoderId);
     const int sinkId = m_nextSinkId++;
     auto* sink = new VexaGstRtspSink(sinkId, m_pipeline, &param, new SinkCallbackData{this, sinkId, encoderId}, server,
                                      backupSink ? backupSink->getId() : -1);

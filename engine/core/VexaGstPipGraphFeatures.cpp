@@ -223,25 +223,15 @@ void VexaGstPipGraph::reconnectKeystoneCorrection(Source* source, Medora::VexaGs
 {
     VEXA_TRACE(kTag, LOG_LEVEL_DEBUG2);
     m_reconnectLock.lock();
-    if (GstElement* keystone = source->getKeystone()) {
-        source->setKeystone(nullptr);
-        source->setKeystoneCorrection(nullptr);
-        delete param;
+    if (GstElement* keystone = takeKeystoneOut(source, param)) {
         replaceElement(keystone, nullptr, m_pipeline, replaceKeystoneCb, new StageChange{this, source, nullptr});
         return;
     }
-    GstElement* element = param ? createKeystoneCorrectionElement(param) : nullptr;
+    GstElement* element = createKeystoneCorrectionElement(param);
     GstElement* after = stageAnchor(source, true, true);
-    if (!element || !after) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create keystone element");
-        GstRef<GstElement>::adopt(element).reset(); // never added: freed here
-        delete param;
-        m_reconnectLock.unlock();
+    if (!adoptKeystone(source, element, after, param)) {
         return;
     }
-    source->setKeystone(element);
-    source->setKeystoneCorrection(param);
-    source->updateKeystoneCorrection(param);
     insertElement(after, element, m_pipeline, replaceKeystoneCb, new StageChange{this, source, element});
 }
 

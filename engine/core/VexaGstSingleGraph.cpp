@@ -304,28 +304,14 @@ bool VexaGstSingleGraph::getAudioCaptureElement(GstElement* pipeline, GstElement
     if (!source->isDecodeSource()) {
         return true;
     }
-    GstElement* output = source->getDecodeOutputElement();
-    if (!output) {
-        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to get decode output element");
-        return false;
-    }
-    const auto pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(output, "src"));
-    if (!pad) {
-        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to get src pad");
-        return false;
-    }
     // Without a mixer the sound goes to the outputs as it is, brought to the graph's format.
-    GstElement* bin = nullptr;
-    if (!connectConvertAudioBin(source, pipeline, pad.get(), &bin)) {
-        VEXA_LOG(kSingleTag, LOG_LEVEL_ERROR, "failed to connect convert audio bin element");
+    GstElement* last = convertDecodedAudio(source, pipeline);
+    if (!last) {
         return false;
     }
-    if (bin) {
-        source->setConvertAudioBin(bin);
-    }
-    source->setAudioSourceLastElement(bin ? bin : output);
+    source->setAudioSourceLastElement(last);
     if (audio) {
-        *audio = bin ? bin : output;
+        *audio = last;
     }
     return true;
 }

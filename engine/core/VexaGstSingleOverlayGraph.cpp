@@ -430,44 +430,29 @@ void VexaGstSingleOverlayGraph::reconnectKeystoneCorrection(Source* source,
                                                             Medora::VexaGstKeystoneCorrectionBaseParam* param)
 {
     m_reconnectLock.lock();
-    GstElement* keystone = source ? source->getKeystone() : nullptr;
-    if (keystone) {
-        source->setKeystone(nullptr);
-        source->setKeystoneCorrection(nullptr);
-        delete param;
+    if (GstElement* keystone = takeKeystoneOut(source, param)) {
         auto* change = new KeystoneChange{this, &m_reconnectLock};
         replaceElement(keystone, nullptr, m_pipeline, replaceKeystoneCb, change);
         return;
     }
     GstElement* element = createKeystoneCorrectionElement(param);
-    if (!element || !source) {
-        // Nothing to remove and nothing to make: the caller is released at once.
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create keystone element");
-        GstRef<GstElement>::adopt(element).reset(); // never added: freed here
-        delete param;
-        m_reconnectLock.unlock();
-        return;
-    }
     // Its place: behind the face effect element, else behind the removal stage, else behind
     // the upload stage.
-    auto* camera = dynamic_cast<VideoCaptureSource*>(source);
-    GstElement* after = source->getBeautyfaceElement();
-    if (!after && camera) {
-        after = camera->getRemoveBgElement();
+    GstElement* after = nullptr;
+    if (source) {
+        auto* camera = dynamic_cast<VideoCaptureSource*>(source);
+        after = source->getBeautyfaceElement();
+        if (!after && camera) {
+            after = camera->getRemoveBgElement();
+        }
+        if (!after) {
+            after = m_uploadTail;
+        }
     }
-    if (!after) {
-        after = m_uploadTail;
-    }
-    if (!after) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create keystone element");
-        GstRef<GstElement>::adopt(element).reset(); // never added: freed here
-        delete param;
-        m_reconnectLock.unlock();
+    // Nothing to remove and nothing to make: the caller is released at once.
+    if (!adoptKeystone(source, element, after, param)) {
         return;
     }
-    source->setKeystone(element);
-    source->setKeystoneCorrection(param);
-    source->updateKeystoneCorrection(param);
     insertElement(after, element, m_pipeline, replaceKeystoneCb, new KeystoneChange{this, &m_reconnectLock});
 }
 

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <libuvc/libuvc.h>
+#include <utility>
 #include <vector>
 
 #include "GraphHelper.h"
@@ -281,23 +282,18 @@ bool VexaGstDeviceController::getControlSetting(int selector, int& minimum, int&
                                                 int& step)
 {
     if (hasHandle()) {
-        int value = 0;
-        if (!handleRequest(VexaUvc::GET_MIN, selector, value, false)) {
-            return false;
+        // In this order; a failed request leaves the later answers as they were.
+        const std::pair<int, int*> reads[] = {{VexaUvc::GET_MIN, &minimum},
+                                              {VexaUvc::GET_MAX, &maximum},
+                                              {VexaUvc::GET_DEF, &defaultValue},
+                                              {VexaUvc::GET_RES, &step}};
+        for (const auto& [code, answer] : reads) {
+            int value = 0;
+            if (!handleRequest(code, selector, value, false)) {
+                return false;
+            }
+            *answer = value;
         }
-        minimum = value;
-        if (!handleRequest(VexaUvc::GET_MAX, selector, value, false)) {
-            return false;
-        }
-        maximum = value;
-        if (!handleRequest(VexaUvc::GET_DEF, selector, value, false)) {
-            return false;
-        }
-        defaultValue = value;
-        if (!handleRequest(VexaUvc::GET_RES, selector, value, false)) {
-            return false;
-        }
-        step = value;
         return true;
     }
     if (!controlHandle) {

@@ -812,6 +812,15 @@ void VexaGstEncoder::destroyGraph()
     startTeardown();
 }
 
+void VexaGstEncoder::destroyGraphIfUnused()
+{
+    QMutexLocker lock(&m_sinkListLock);
+    if (!m_sinkIds.isEmpty() || m_state.load() != GRAPH_STATE_READY) {
+        return;
+    }
+    startTeardown();
+}
+
 void VexaGstEncoder::startTeardown()
 {
     {

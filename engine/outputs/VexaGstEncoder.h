@@ -111,6 +111,9 @@ public:
     QList<int> getSinkIds();
     // Starts the teardown as the last output's removal does.
     void destroyGraph();
+    // The same, but only for a built encoder that no output feeds from: what a failed attempt
+    // to add an output calls to leave no idle encoder behind.
+    void destroyGraphIfUnused();
 
     // The video bin's element descriptions (design names, before the platform's names): queue,
     // pre-encode processing, encoder elements. `rawEnd` is the index of the last element that

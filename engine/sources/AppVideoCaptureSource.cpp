@@ -164,14 +164,8 @@ GstFlowReturn AppVideoCaptureSource::frameCb(GstElement* appsink, void* data)
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     GstElement* appsrc = self->m_sourceElement;
     if (buffer && appsrc && self->m_needData.load()) {
-        // The sample still holds the buffer: push a copy that shares its memory, with the
-        // time stamps cleared for the appsrc to stamp.
-        GstBuffer* copy = gst_buffer_copy(buffer);
-        GST_BUFFER_PTS(copy) = GST_CLOCK_TIME_NONE;
-        GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
-        GstFlowReturn flow = GST_FLOW_OK;
-        g_signal_emit_by_name(appsrc, "push-buffer", copy, &flow);
-        gst_buffer_unref(copy);
+        // The sample still holds the buffer.
+        GraphHelper::pushUnstampedCopy(appsrc, buffer);
     }
     gst_sample_unref(sample);
     return GST_FLOW_OK;

@@ -240,15 +240,14 @@ unsigned char* GraphHelper::convertYv12ToRgb24(unsigned char* data, const VideoM
     return convertPlanar420(data, meta, 2, 1);
 }
 
-unsigned char* GraphHelper::convertYv12ToRgb24(unsigned char* data, QSize size)
+bool GraphHelper::defaultYv12Meta(QSize size, VideoMeta& meta)
 {
     GstVideoInfo info;
-    if (!data || size.width() < 1 || size.height() < 1 ||
+    if (size.width() < 1 || size.height() < 1 ||
         !gst_video_info_set_format(&info, GST_VIDEO_FORMAT_YV12, static_cast<guint>(size.width()),
                                    static_cast<guint>(size.height()))) {
-        return nullptr;
+        return false;
     }
-    VideoMeta meta;
     meta.format = GST_VIDEO_FORMAT_YV12;
     meta.width = size.width();
     meta.height = size.height();
@@ -256,6 +255,15 @@ unsigned char* GraphHelper::convertYv12ToRgb24(unsigned char* data, QSize size)
     for (unsigned int i = 0; i < meta.n_planes && i < 4; ++i) {
         meta.offset[i] = GST_VIDEO_INFO_PLANE_OFFSET(&info, i);
         meta.stride[i] = GST_VIDEO_INFO_PLANE_STRIDE(&info, i);
+    }
+    return true;
+}
+
+unsigned char* GraphHelper::convertYv12ToRgb24(unsigned char* data, QSize size)
+{
+    VideoMeta meta;
+    if (!data || !defaultYv12Meta(size, meta)) {
+        return nullptr;
     }
     return convertYv12ToRgb24(data, meta);
 }

@@ -252,19 +252,7 @@ bool ImageHelper::saveYv12ToImage(GstSample* sample, IMAGE_FORMAT format, const 
     if (videoMeta && videoMeta->format == GST_VIDEO_FORMAT_YV12) {
         getVideoMetaData(info, meta);
     } else {
-        GstVideoInfo layout;
-        if (size.width() > 0 && size.height() > 0 &&
-            gst_video_info_set_format(&layout, GST_VIDEO_FORMAT_YV12, static_cast<guint>(size.width()),
-                                      static_cast<guint>(size.height()))) {
-            meta.format = GST_VIDEO_FORMAT_YV12;
-            meta.width = size.width();
-            meta.height = size.height();
-            meta.n_planes = GST_VIDEO_INFO_N_PLANES(&layout);
-            for (unsigned int i = 0; i < meta.n_planes && i < 4; ++i) {
-                meta.offset[i] = GST_VIDEO_INFO_PLANE_OFFSET(&layout, i);
-                meta.stride[i] = GST_VIDEO_INFO_PLANE_STRIDE(&layout, i);
-            }
-        }
+        GraphHelper::defaultYv12Meta(size, meta);
     }
     unsigned char* rgb = planesInside(meta, info.map.size) ? GraphHelper::convertYv12ToRgb24(info.map.data, meta) : nullptr;
     if (!rgb) {

@@ -609,15 +609,8 @@ void MediaSource::onReceiveFrame(VEXA_MEDIA_TYPE type, GstElement* appsink)
     if (sample && appsrc && info->streaming.load() && info->needData.load()) {
         GstBuffer* buffer = gst_sample_get_buffer(sample);
         if (buffer) {
-            GraphHelper::followAppsrcCaps(appsrc, gst_sample_get_caps(sample));
-            // A shallow copy (the memory is shared): the sample and the appsink's last sample keep
-            // their own time stamps; the appsrc stamps the copy with the graph's running time.
-            GstBuffer* copy = gst_buffer_copy(buffer);
-            GST_BUFFER_PTS(copy) = GST_CLOCK_TIME_NONE;
-            GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
-            GstFlowReturn ret = GST_FLOW_OK;
-            g_signal_emit_by_name(appsrc, "push-buffer", copy, &ret);
-            gst_buffer_unref(copy);
+            // The sample and the appsink's last sample keep their own time stamps.
+            GraphHelper::pushUnstampedCopy(appsrc, buffer, gst_sample_get_caps(sample));
         }
     }
     if (sample) {

@@ -1,15 +1,27 @@
 #include "PreviewDrawers.h"
 
+#include <optional>
+
 #include "VexaGstLog.h"
 
 namespace {
 const char* kTag = "PreviewDrawer";
 
-// Frame and surface sizes divide every field: an empty one draws nothing rather than
-// infinities.
-bool usable(const QSize& frame, const QSize& render)
+// The frame's (W, H) and the surface's (w, h) sizes, which divide every field; an empty one
+// draws nothing rather than infinities (nothing, with the ERROR line naming the shape).
+struct Sizes {
+    float W, H, w, h;
+};
+
+std::optional<Sizes> sizesOf(const char* shape, const QSize& frame, const QSize& render)
 {
-    return frame.width() > 0 && frame.height() > 0 && render.width() > 0 && render.height() > 0;
+    if (frame.width() <= 0 || frame.height() <= 0 || render.width() <= 0 || render.height() <= 0) {
+        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "cannot draw the %s: frame %dx%d, surface %dx%d", shape, frame.width(),
+                 frame.height(), render.width(), render.height());
+        return std::nullopt;
+    }
+    return Sizes{static_cast<float>(frame.width()), static_cast<float>(frame.height()),
+                 static_cast<float>(render.width()), static_cast<float>(render.height())};
 }
 
 void setUniforms(GstElement* element, GstStructure* uniforms)
@@ -76,18 +88,14 @@ DrawQuad::~DrawQuad()
 
 GstStructure* DrawQuad::createUniforms(const QSize& renderSize) const
 {
-    if (!usable(m_frameSize, renderSize)) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "cannot draw the quad: frame %dx%d, surface %dx%d", m_frameSize.width(),
-                 m_frameSize.height(), renderSize.width(), renderSize.height());
+    const std::optional<Sizes> sizes = sizesOf("quad", m_frameSize, renderSize);
+    if (!sizes) {
         return nullptr;
     }
-    const float W = static_cast<float>(m_frameSize.width());
-    const float H = static_cast<float>(m_frameSize.height());
-    const float w = static_cast<float>(renderSize.width());
-    const float h = static_cast<float>(renderSize.height());
+    const auto [W, H, w, h] = *sizes;
     const float inner = static_cast<float>(qMin(W, H) * 10.0F / w * 0.5F);
-    auto fx = [&](const QPoint& p) { return static_cast<float>(p.x()) / W; };
-    auto fy = [&](const QPoint& p) { return static_cast<float>(p.y()) / H; };
+    auto fx = [&](const QPoint& p) { return static_cast<float>(p.x()) / sizes->W; };
+    auto fy = [&](const QPoint& p) { return static_cast<float>(p.y()) / sizes->H; };
     return gst_structure_new(
         "uniforms", "enable", G_TYPE_INT, 1, "tl_x", G_TYPE_FLOAT, fx(m_quad.topLeft), "tl_y", G_TYPE_FLOAT,
         fy(m_quad.topLeft), "tr_x", G_TYPE_FLOAT, fx(m_quad.topRight), "tr_y", G_TYPE_FLOAT, fy(m_quad.topRight),
@@ -115,15 +123,11 @@ DrawRect::DrawRect(const QSize& frameSize, GstElement* element) : PreviewShapeDr
 
 GstStructure* DrawRect::createUniforms(const QSize& renderSize) const
 {
-    if (!usable(m_frameSize, renderSize)) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "cannot draw the rectangle: frame %dx%d, surface %dx%d", m_frameSize.width(),
-                 m_frameSize.height(), renderSize.width(), renderSize.height());
+    const std::optional<Sizes> sizes = sizesOf("rectangle", m_frameSize, renderSize);
+    if (!sizes) {
         return nullptr;
     }
-    const float W = static_cast<float>(m_frameSize.width());
-    const float H = static_cast<float>(m_frameSize.height());
-    const float w = static_cast<float>(renderSize.width());
-    const float h = static_cast<float>(renderSize.height());
+    const auto [W, H, w, h] = *sizes;
     return gst_structure_new(
         "uniforms", "enable", G_TYPE_INT, 1, "x1", G_TYPE_FLOAT, static_cast<float>(m_rect.left()) / W, "x2",
         G_TYPE_FLOAT, static_cast<float>(m_rect.left() + m_rect.width()) / W, "y1", G_TYPE_FLOAT,

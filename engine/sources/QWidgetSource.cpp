@@ -30,19 +30,7 @@ int QWidgetSource::frameRateNumerator() const
 
 bool QWidgetSource::setSourceCaps(QSize size)
 {
-    GstCaps* caps = gst_caps_new_simple(
-        "video/x-raw", "format", G_TYPE_STRING, GraphHelper::getVideoFormatName(VIDEO_FORMAT_RGBA).toUtf8().constData(),
-        "width", G_TYPE_INT, size.width(), "height", G_TYPE_INT, size.height(), "framerate", GST_TYPE_FRACTION,
-        frameRateNumerator(), 1, nullptr);
-    if (!caps) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create caps");
-        return false;
-    }
-    if (m_appsrc) {
-        g_object_set(m_appsrc.get(), "caps", caps, nullptr);
-    }
-    gst_caps_unref(caps);
-    return true;
+    return GraphHelper::setAppsrcRawVideoCaps(m_appsrc.get(), VIDEO_FORMAT_RGBA, size, frameRateNumerator(), 1);
 }
 
 bool QWidgetSource::onCreateGraph(GstElement** last)

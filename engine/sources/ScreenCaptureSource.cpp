@@ -6,21 +6,13 @@
 #include "GraphHelper.h"
 #include "GstPadProber.h"
 #include "GstRef.h"
+#include "ScreenListEntries.h"
 #include "VexaGstLog.h"
 #include "VexaThread.h"
 
 namespace {
 const char* kTag = "ScreenCaptureSource";
 
-// An entry of the capture element's "monitor-list".
-constexpr size_t kListTextSize = 128;
-struct MonitorListEntry {
-    int id;
-    char name[kListTextSize];
-    int width;
-    int height;
-    float scaling;
-};
 
 // The capture element's own ids of the displays, in list order (what it captures by).
 bool monitorIds(QList<int>& ids, QList<QSize>& sizes)
@@ -33,7 +25,7 @@ bool monitorIds(QList<int>& ids, QList<QSize>& sizes)
     GQueue* queue = nullptr;
     g_object_get(element, "monitor-list", &queue, nullptr);
     for (guint i = 0; queue && i < g_queue_get_length(queue); ++i) {
-        const auto* entry = static_cast<const MonitorListEntry*>(g_queue_peek_nth(queue, i));
+        const auto* entry = static_cast<const ScreenList::MonitorEntry*>(g_queue_peek_nth(queue, i));
         if (!entry) {
             break;
         }
@@ -323,13 +315,7 @@ GstFlowReturn ScreenCaptureSource::frameCb(GstElement* appsink, void* source)
         appsrc = GstRef<GstElement>::ref(self->m_appsrc.get());
     }
     if (self->m_needData && appsrc && buffer) {
-        // A new buffer object over the same memory: the sample's own buffer keeps its stamps.
-        GstBuffer* copy = gst_buffer_copy(buffer);
-        GST_BUFFER_PTS(copy) = GST_CLOCK_TIME_NONE;
-        GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
-        GstFlowReturn flow = GST_FLOW_OK;
-        g_signal_emit_by_name(appsrc.get(), "push-buffer", copy, &flow);
-        gst_buffer_unref(copy);
+        GraphHelper::pushUnstampedCopy(appsrc.get(), buffer);
     }
     return GST_FLOW_OK;
 }

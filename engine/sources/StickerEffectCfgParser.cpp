@@ -101,6 +101,18 @@ QJsonArray arrayOf(const QByteArray& json, const char* name)
     const QJsonValue value = document.object().value(QLatin1String(name));
     return value.isArray() ? value.toArray() : QJsonArray();
 }
+// A new "effect" structure holding the entry's type; null, with the ERROR line, when none can
+// be made.
+GstStructure* newEffectStructure(const QJsonObject& entry)
+{
+    GstStructure* s = gst_structure_new_empty("effect");
+    if (!s) {
+        VEXA_LOG(kParserTag, LOG_LEVEL_ERROR, "cannot create structure");
+        return nullptr;
+    }
+    setString(s, "type", textOf(entry.value(QLatin1String("type"))));
+    return s;
+}
 } // namespace
 
 // --- StickerEffectParam ---------------------------------------------------------------------
@@ -282,12 +294,10 @@ void StickerEffectCfgParser::createStructure2D(const QByteArray& json, const int
             VEXA_LOG(kParserTag, LOG_LEVEL_WARNING, "cannot get keys, skip the effect");
             continue;
         }
-        GstStructure* s = gst_structure_new_empty("effect");
+        GstStructure* s = newEffectStructure(entry);
         if (!s) {
-            VEXA_LOG(kParserTag, LOG_LEVEL_ERROR, "cannot create structure");
             continue;
         }
-        setString(s, "type", textOf(entry.value(QLatin1String("type"))));
         gst_structure_set(s, "repeat", G_TYPE_BOOLEAN, boolOf(entry.value(QLatin1String("repeat"))) ? TRUE : FALSE,
                           nullptr);
         setString(s, "position/origin", textOf(position.value(QLatin1String("origin"))));
@@ -319,12 +329,10 @@ void StickerEffectCfgParser::createStructure3D(const QByteArray& json, const int
             VEXA_LOG(kParserTag, LOG_LEVEL_WARNING, "cannot get keys, skip the effect");
             continue;
         }
-        GstStructure* s = gst_structure_new_empty("effect");
+        GstStructure* s = newEffectStructure(entry);
         if (!s) {
-            VEXA_LOG(kParserTag, LOG_LEVEL_ERROR, "cannot create structure");
             continue;
         }
-        setString(s, "type", textOf(entry.value(QLatin1String("type"))));
         setString(s, "model", model);
         setString(s, "uvmap", uvmap);
         setString(s, "position/anchor", textOf(position.value(QLatin1String("anchor"))));

@@ -101,20 +101,8 @@ void TextSource2::stopThread()
 
 bool TextSource2::setSourceCaps(QSize size)
 {
-    const QString format = GraphHelper::getVideoFormatName(GraphHelper::getMixerFormat(m_videoOutput));
-    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, format.toUtf8().constData(), "width",
-                                        G_TYPE_INT, size.width(), "height", G_TYPE_INT, size.height(), "framerate",
-                                        GST_TYPE_FRACTION, m_frameRate.getFrameRateN(), m_frameRate.getFrameRateD(),
-                                        nullptr);
-    if (!caps) {
-        VEXA_LOG(kTag, LOG_LEVEL_ERROR, "failed to create caps");
-        return false;
-    }
-    if (m_appsrc) {
-        g_object_set(m_appsrc.get(), "caps", caps, nullptr);
-    }
-    gst_caps_unref(caps);
-    return true;
+    return GraphHelper::setAppsrcRawVideoCaps(m_appsrc.get(), GraphHelper::getMixerFormat(m_videoOutput), size,
+                                              m_frameRate.getFrameRateN(), m_frameRate.getFrameRateD());
 }
 
 bool TextSource2::onCreateGraph(GstElement** last)

@@ -180,14 +180,8 @@ void UriMediaSource::pushFrame(VEXA_MEDIA_TYPE type, GstBuffer* buffer, GstCaps*
     if (!appsrc || !wanted) {
         return;
     }
-    GraphHelper::followAppsrcCaps(appsrc, caps);
-    // A shallow copy (shared memory): the decoder's sample keeps its own time stamps.
-    GstBuffer* copy = gst_buffer_copy(buffer);
-    GST_BUFFER_PTS(copy) = GST_CLOCK_TIME_NONE;
-    GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
-    GstFlowReturn ret = GST_FLOW_OK;
-    g_signal_emit_by_name(appsrc, "push-buffer", copy, &ret);
-    gst_buffer_unref(copy);
+    // The decoder's sample keeps its own time stamps.
+    GraphHelper::pushUnstampedCopy(appsrc, buffer, caps);
 }
 
 bool UriMediaSource::takeSnapshot(IMAGE_FORMAT format, QString path)

@@ -162,6 +162,12 @@ bool VcamClient::exchangeRaw(const std::vector<uint8_t>& request, std::vector<ui
     return sendPacket(request) && receiveReply(reply, timeoutMs);
 }
 
+int VcamClient::exchangeForCode(const std::vector<uint8_t>& request)
+{
+    std::vector<uint8_t> reply;
+    return exchangeRaw(request, reply) ? simpleCode(reply) : kKernFailure;
+}
+
 int VcamClient::simpleCode(const std::vector<uint8_t>& reply) const
 {
     if (reply.size() < 36 || (rd32(reply.data(), kBits) & kComplexBit)) {
@@ -186,18 +192,13 @@ int VcamClient::connect(int32_t pid)
 {
     auto r = simpleRequest(kConnect, 36);
     wri32(r.data(), 32, pid);
-    std::vector<uint8_t> reply;
-    if (!exchangeRaw(r, reply)) {
-        return kKernFailure;
-    }
-    return simpleCode(reply);
+    return exchangeForCode(r);
 }
 
 int VcamClient::disconnect()
 {
     auto r = simpleRequest(kDisconnect, 24);
-    std::vector<uint8_t> reply;
-    return exchangeRaw(r, reply) ? simpleCode(reply) : kKernFailure;
+    return exchangeForCode(r);
 }
 
 int VcamClient::getDeviceStates(std::vector<DeviceState>& states)
@@ -245,17 +246,15 @@ int VcamClient::startStream(uint64_t guid)
     writePortDescriptor(r.data(), 28, 0, kDispositionSend);
     writeNdr(r.data(), 40);
     wr64(r.data(), 48, guid);
-    std::vector<uint8_t> reply;
-    return exchangeRaw(r, reply) ? simpleCode(reply) : kKernFailure;
+    return exchangeForCode(r);
 }
 
 int VcamClient::stopStream(uint64_t guid)
 {
     auto r = simpleRequest(kStopStream, 48);
     wr64(r.data(), 32, guid);
-    std::vector<uint8_t> reply;
     m_pendingFrames.clear();
-    return exchangeRaw(r, reply) ? simpleCode(reply) : kKernFailure;
+    return exchangeForCode(r);
 }
 
 namespace {
@@ -281,18 +280,14 @@ int VcamClient::setFrameRate(uint64_t guid, double rate)
 {
     uint8_t data[8];
     wrf64(data, 0, rate);
-    std::vector<uint8_t> reply;
-    return exchangeRaw(setPropertyRequest(guid, CMIO::DPA::VEXAVideo::kSelectorFrameRate, data, 8), reply)
-        ? simpleCode(reply) : kKernFailure;
+    return exchangeForCode(setPropertyRequest(guid, CMIO::DPA::VEXAVideo::kSelectorFrameRate, data, 8));
 }
 
 int VcamClient::setFormatIndex(uint64_t guid, uint32_t index)
 {
     uint8_t data[4];
     wr32(data, 0, index);
-    std::vector<uint8_t> reply;
-    return exchangeRaw(setPropertyRequest(guid, CMIO::DPA::VEXAVideo::kSelectorFormatDescription, data, 4), reply)
-        ? simpleCode(reply) : kKernFailure;
+    return exchangeForCode(setPropertyRequest(guid, CMIO::DPA::VEXAVideo::kSelectorFormatDescription, data, 4));
 }
 
 bool VcamClient::copyFrame(std::vector<uint8_t>& frame)

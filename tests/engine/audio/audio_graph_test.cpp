@@ -20,11 +20,13 @@
 #include "BlackOpenGlOutput.h"
 #include "devices/AudioDevice.h"
 #include "AudioProcessor.h"
+#include "EngineFixtures.h"
 #include "EngineTestSupport.h"
 #include "EventWait.h"
 #include "AudioTap.h"
 #include "GraphOutputTap.h"
 #include "GstRef.h"
+#include "LaunchedPipeline.h"
 #include "LogCapture.h"
 #include "MicrophonePath.h"
 #include "PulseAudioServer.h"
@@ -69,12 +71,9 @@ public:
 };
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new PulseEnvironment);
 
-class TestPipGraph : public VexaGstPipGraph {
+class TestPipGraph : public lumi::test::PipGraphView {
 public:
-    using VexaGstPipGraph::VexaGstPipGraph;
-    GstElement* audioTee() const { return m_audioTee; }
-    GstElement* audioMixer() const { return m_audioMixer; }
-    GstElement* pipeline() const { return m_pipeline; }
+    using PipGraphView::PipGraphView;
 
     // The mixer reports (as QoS) every piece of that input it drops for coming after the mix
     // had moved past its time: a capture that ran late. lateDrops() counts the reports the
@@ -128,39 +127,25 @@ public:
 class Tone {
 public:
     Tone(const char* sink, double frequency, double amplitude, int channels = 2)
+        : m_launched(QStringLiteral("audiotestsrc name=tone is-live=true wave=sine freq=%1 volume=%2 ! "
+                                    "audio/x-raw,format=S16LE,rate=48000,channels=%3 ! pulsesink device=%4 name=out")
+                         .arg(frequency)
+                         .arg(amplitude)
+                         .arg(channels)
+                         .arg(QString::fromLatin1(sink))
+                         .toStdString())
     {
-        const QByteArray description =
-            QStringLiteral("audiotestsrc name=tone is-live=true wave=sine freq=%1 volume=%2 ! "
-                           "audio/x-raw,format=S16LE,rate=48000,channels=%3 ! pulsesink device=%4 name=out")
-                .arg(frequency)
-                .arg(amplitude)
-                .arg(channels)
-                .arg(QString::fromLatin1(sink))
-                .toUtf8();
-        GError* error = nullptr;
-        m_pipeline = gst_parse_launch(description.constData(), &error);
-        g_clear_error(&error);
-        if (m_pipeline) {
-            gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
+        if (valid()) {
+            m_tone = m_launched.element("tone");
+            gst_element_set_state(m_launched.pipeline(), GST_STATE_PLAYING);
         }
     }
-    ~Tone()
-    {
-        if (m_pipeline) {
-            gst_element_set_state(m_pipeline, GST_STATE_NULL);
-            gst_object_unref(m_pipeline);
-        }
-    }
-    void setAmplitude(double amplitude)
-    {
-        GstElement* tone = gst_bin_get_by_name(GST_BIN(m_pipeline), "tone");
-        g_object_set(tone, "volume", amplitude, nullptr);
-        gst_object_unref(tone);
-    }
-    bool valid() const { return m_pipeline != nullptr; }
+    void setAmplitude(double amplitude) { g_object_set(m_tone, "volume", amplitude, nullptr); }
+    bool valid() const { return m_launched.pipeline() != nullptr; }
 
 private:
-    GstElement* m_pipeline = nullptr;
+    lumi::test::Launched m_launched;
+    GstElement* m_tone = nullptr;
 };
 
 using lumi::test::AudioTap;

@@ -13,6 +13,7 @@
 #include <gst/video/video.h>
 #include <gtest/gtest.h>
 
+#include "EngineFixtures.h"
 #include "EngineTestSupport.h"
 #include "CameraTestMain.h"
 #include "AttachAndWait.h"
@@ -51,11 +52,9 @@ QString cameraEntries()
 }
 
 // The graph with the test's view of its pipeline.
-class CameraGraph : public VexaGstPipGraph {
+class CameraGraph : public lumi::test::PipGraphView {
 public:
-    using VexaGstPipGraph::VexaGstPipGraph;
-    GstElement* pipeline() const { return m_pipeline; }
-    GstElement* videoTee() const { return m_videoTee; }
+    using PipGraphView::PipGraphView;
     GstElement* blackSource() const { return m_blackSource; }
     // A transport-stream camera listed without its codec probe (the count only reads the
     // listed format): its id.

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "BlackOpenGlOutput.h"
+#include "EngineFixtures.h"
 #include "EngineTestSupport.h"
 #include "EventWait.h"
 #include "GraphHelper.h"
@@ -389,11 +390,7 @@ TEST_F(DesktopSources, ScreenSourceListsAndCapturesTheDisplay)
     EXPECT_TRUE(source.removeGraph(m_pipeline));
 }
 
-class TapPipGraph : public VexaGstPipGraph {
-public:
-    using VexaGstPipGraph::VexaGstPipGraph;
-    GstElement* videoTee() const { return m_videoTee; }
-};
+using TapPipGraph = lumi::test::PipGraphView;
 
 TEST_F(DesktopSources, ScreenMixedIntoTheGraphShowsTheDisplay)
 {

@@ -20,7 +20,9 @@
 #include <gst/gst.h>
 
 #include "BlackOpenGlOutput.h"
+#include "EngineFixtures.h"
 #include "EngineTestSupport.h"
+#include "LaunchedPipeline.h"
 #include "EventWait.h"
 #include "MicrophonePath.h"
 #include "PulseAudioEnvironment.h"
@@ -42,40 +44,32 @@ public:
 class SinkTone {
 public:
     explicit SinkTone(const QString& sink)
+        : m_tone(QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.3 ! "
+                                "audio/x-raw,format=S16LE,rate=48000,channels=2 ! pulsesink device=%1")
+                     .arg(sink)
+                     .toStdString())
     {
-        const QByteArray launch = QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.3 ! "
-                                                 "audio/x-raw,format=S16LE,rate=48000,channels=2 ! pulsesink device=%1")
-                                      .arg(sink)
-                                      .toUtf8();
-        GError* error = nullptr;
-        m_pipeline = gst_parse_launch(launch.constData(), &error);
-        g_clear_error(&error);
-        if (m_pipeline) {
-            gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
+        if (m_tone.pipeline()) {
+            gst_element_set_state(m_tone.pipeline(), GST_STATE_PLAYING);
         }
     }
-    ~SinkTone()
-    {
-        if (m_pipeline) {
-            gst_element_set_state(m_pipeline, GST_STATE_NULL);
-            gst_object_unref(m_pipeline);
-        }
-    }
-    SinkTone(const SinkTone&) = delete;
-    SinkTone& operator=(const SinkTone&) = delete;
 
 private:
-    GstElement* m_pipeline = nullptr;
+    Launched m_tone;
 };
 
 using lumi::test::microphonePathOf;
 
-class RecordingGraph : public VexaGstPipGraph {
+// The microphone of a PulseSinkEnvironment's sink: the sink's monitor.
+inline QString sinkMicrophonePath(const QString& sink)
+{
+    return microphonePathOf(sink + QStringLiteral(".monitor"));
+}
+
+class RecordingGraph : public PipGraphView {
 public:
-    using VexaGstPipGraph::VexaGstPipGraph;
-    GstElement* pipeline() const { return m_pipeline; }
+    using PipGraphView::PipGraphView;
     GstElement* captureVideoTee() const { return m_captureVideoTee; }
-    GstElement* videoTee() const { return m_videoTee; }
     int audioSinkCount() const { return m_audioSinkCount; }
     bool hasAudioFakeSink() const { return m_audioFakeSink != nullptr; }
 };
@@ -110,6 +104,19 @@ private:
     QList<QPair<int, int>> added;
     QList<QPair<int, int>> deleted;
 };
+
+// The end of a test with a running graph and its status log: the log stops listening first,
+// then the graph stops and goes, and the engine log is written out.
+template <class Graph>
+void stopGraphAndLog(std::unique_ptr<StatusLog>& log, std::unique_ptr<Graph>& graph)
+{
+    log.reset();
+    if (graph) {
+        graph->stopGraph();
+    }
+    graph.reset();
+    VexaGstLog::flush();
+}
 
 // The running times of the video an output has taken in (first and end of the last buffer),
 // read behind its input queue, or at its entrance (a recording writes all that came in).
@@ -181,22 +188,43 @@ private:
     std::atomic<GstClockTime> m_end{GST_CLOCK_TIME_NONE};
 };
 
-inline VexaGstEncodingProfile h264AacProfile(QSize size, int bitrateKbps = 1000, int keyInterval = 30)
+// Software H.264 at 30 frames a second, the video the output tests encode.
+inline Medora::Encoder::SoftwareH264EncodingProfile h264Video(QSize size, int bitrateKbps = 1000, int keyInterval = 30)
 {
     Medora::Encoder::SoftwareH264EncodingProfile video;
     video.setResolution(size);
     video.setFrameRate(VexaGstFrameRate(30, 1));
     video.setBitrate(static_cast<unsigned int>(bitrateKbps));
     video.setKeyFrameInterval(static_cast<unsigned int>(keyInterval));
-    video.setProfile(H264_PROFILE_MAIN);
-    Medora::Encoder::SoftwareAacEncodingProfile audio;
-    audio.setBitrate(128000);
-    audio.setSampleRate(48000);
-    audio.setChannel(2);
+    return video;
+}
+
+// Audio of that kind, bit rate (bits a second), sample rate and channels.
+template <class Audio>
+Audio audioProfile(int bitrate, int sampleRate = 48000, int channels = 2)
+{
+    Audio audio;
+    audio.setBitrate(bitrate);
+    audio.setSampleRate(sampleRate);
+    audio.setChannel(channels);
+    return audio;
+}
+
+// An encoding profile of that video and audio (it keeps copies of both).
+inline VexaGstEncodingProfile profileOf(Medora::Encoder::VideoEncodingProfile&& video,
+                                        Medora::Encoder::AudioEncodingProfile&& audio)
+{
     VexaGstEncodingProfile profile;
     profile.addVideoProfile(&video);
     profile.addAudioProfile(&audio);
     return profile;
+}
+
+inline VexaGstEncodingProfile h264AacProfile(QSize size, int bitrateKbps = 1000, int keyInterval = 30)
+{
+    Medora::Encoder::SoftwareH264EncodingProfile video = h264Video(size, bitrateKbps, keyInterval);
+    video.setProfile(H264_PROFILE_MAIN);
+    return profileOf(std::move(video), audioProfile<Medora::Encoder::SoftwareAacEncodingProfile>(128000));
 }
 
 // A graph at 30 frames a second with a red field and colour bars (and the microphone of that

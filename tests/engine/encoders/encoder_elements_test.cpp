@@ -463,6 +463,36 @@ QMap<int, QList<double>> packetTimes(const QString& path)
     return times;
 }
 
+// The packet times of a file that should hold a picture stream and then a sound stream.
+struct TwoTracks {
+    int streams = 0;
+    QList<double> pictures;
+    QList<double> sound;
+
+    // Both streams there and no other, with at least that many packets each.
+    ::testing::AssertionResult atLeast(int minPictures, int minSound) const
+    {
+        if (streams != 2 || pictures.size() < minPictures || sound.size() < minSound) {
+            return ::testing::AssertionFailure() << streams << " streams, " << pictures.size() << " picture and "
+                                                 << sound.size() << " sound packets (wanted 2 streams, "
+                                                 << minPictures << " and " << minSound << ")";
+        }
+        return ::testing::AssertionSuccess();
+    }
+};
+
+TwoTracks twoTracks(const QString& path)
+{
+    const QMap<int, QList<double>> times = packetTimes(path);
+    TwoTracks tracks;
+    tracks.streams = times.size();
+    if (!times.isEmpty()) {
+        tracks.pictures = times.first();
+        tracks.sound = times.last();
+    }
+    return tracks;
+}
+
 // Notes the running time of the first buffer, or of every buffer, that passes a pad.
 // The running time of a probed buffer on a pad that has its segment.
 GstClockTime probedRunningTime(GstPad* pad, GstPadProbeInfo* info)
@@ -676,12 +706,10 @@ TEST_F(EncoderElementsTest, ARecordingsAudioStartsWithItsFirstPictureInEveryCont
         ASSERT_TRUE(GST_CLOCK_TIME_IS_VALID(soundStart));
         ASSERT_GT(pictureStart, sounds.times().first() + 1024 * GST_SECOND / 48000) << "the audio began before the pictures";
 
-        const QMap<int, QList<double>> times = packetTimes(path);
-        ASSERT_EQ(times.size(), 2);
-        const QList<double> pictures = times.first();
-        const QList<double> sound = times.last();
-        ASSERT_GE(pictures.size(), 20);
-        ASSERT_GE(sound.size(), 20);
+        const TwoTracks tracks = twoTracks(path);
+        ASSERT_TRUE(tracks.atLeast(20, 20));
+        const QList<double>& pictures = tracks.pictures;
+        const QList<double>& sound = tracks.sound;
         EXPECT_NEAR(sound.first() - pictures.first(), c.timed ? double(soundStart - pictureStart) / GST_SECOND : 0.0, 0.0015)
             << "the first audio";
         for (int i = 1; i < sound.size(); ++i) {
@@ -719,12 +747,10 @@ TEST_F(EncoderElementsTest, ARecordingsAudioEndsWithItsPicturesWhenTheVideoComes
         g_usleep(3500 * 1000);
         recording.finish();
 
-        const QMap<int, QList<double>> times = packetTimes(path);
-        ASSERT_EQ(times.size(), 2);
-        const QList<double> pictures = times.first();
-        const QList<double> sound = times.last();
-        ASSERT_GE(pictures.size(), 30);
-        ASSERT_GE(sound.size(), 10);
+        const TwoTracks tracks = twoTracks(path);
+        ASSERT_TRUE(tracks.atLeast(30, 10));
+        const QList<double>& pictures = tracks.pictures;
+        const QList<double>& sound = tracks.sound;
         // Every audio packet starts within the pictures (the end of the last one); the last one
         // starts no more than a packet and a picture before that end.
         const double videoEnd = pictures.last() + 1.0 / 30;
@@ -805,12 +831,10 @@ TEST_F(EncoderElementsTest, ARecordingsVideoStartsWithItsAudioWhenItsQueueIsSlow
         ASSERT_EQ(firstPicture.times().size(), 1);
         // (A loaded machine's live test pattern falls a little behind the clock.)
         ASSERT_GT(firstPicture.times().first(), 500 * GST_MSECOND) << "the recording began with the graph";
-        const QMap<int, QList<double>> times = packetTimes(path);
-        ASSERT_EQ(times.size(), 2);
-        const QList<double> pictures = times.first();
-        const QList<double> sound = times.last();
-        ASSERT_GE(pictures.size(), 20);
-        ASSERT_GE(sound.size(), 20);
+        const TwoTracks tracks = twoTracks(path);
+        ASSERT_TRUE(tracks.atLeast(20, 20));
+        const QList<double>& pictures = tracks.pictures;
+        const QList<double>& sound = tracks.sound;
         // Both tracks start together: the audio with its first buffer at or after the first
         // picture (a loaded machine's sound may reach the recording later than that picture;
         // unmoved, the video would start as late as the graph's time at its first picture, over

@@ -23,19 +23,9 @@ using namespace lumi::test;
 
 namespace {
 
-const auto* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new PulseSinkEnvironment(QStringLiteral("lumi_rec")));
-
-// Plays a 440 Hz tone into the server's sink, whose monitor is the microphone.
-class Tone : public SinkTone {
-public:
-    Tone() : SinkTone(QStringLiteral("lumi_rec")) {}
-};
-
-QString microphonePath()
-{
-    return microphonePathOf(QStringLiteral("lumi_rec.monitor"));
-}
+// The server's sink: a tone played into it reaches the microphone, its monitor.
+const QString kSink = QStringLiteral("lumi_rec");
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new PulseSinkEnvironment(kSink));
 
 class RecordTest : public ::testing::Test {
 protected:
@@ -68,8 +58,8 @@ const Container kContainers[] = {
 TEST_F(RecordTest, FourSecondsInEveryContainerDecodeAsH264AndAac)
 {
     constexpr double kSeconds = 4.0;
-    Tone tone;
-    const QString mic = microphonePath();
+    SinkTone tone(kSink);
+    const QString mic = sinkMicrophonePath(kSink);
     ASSERT_FALSE(mic.isEmpty()) << "the server's microphone is not listed";
     auto graph = startMixedGraph(QSize(640, 360), mic);
     ASSERT_TRUE(graph);

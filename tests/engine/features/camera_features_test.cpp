@@ -21,6 +21,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "AttachAndWait.h"
+#include "EngineFixtures.h"
 #include "ImageRegions.h"
 #include "CameraTestMain.h"
 #include "EngineTestSupport.h"
@@ -56,11 +57,9 @@ const QRect kSquare(240, 120, 160, 120);
 // The chroma-key stage of a camera with OpenGL output.
 const char* const kKeyStage = "vexaglchromakey";
 
-class FeatureGraph : public VexaGstPipGraph {
+class FeatureGraph : public lumi::test::PipGraphView {
 public:
-    using VexaGstPipGraph::VexaGstPipGraph;
-    GstElement* pipeline() const { return m_pipeline; }
-    GstElement* videoTee() const { return m_videoTee; }
+    using PipGraphView::PipGraphView;
 
     int addCamera(const QString& name, QSize size, VIDEO_FORMAT format, bool transformation = false)
     {

@@ -22,9 +22,12 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "GraphTestSupport.h"
+#include "LaunchedPipeline.h"
 #include "Notifier.h"
 #include "TestTimeScale.h"
 
@@ -57,19 +60,17 @@ QImage renderFirstFrame(const QString& head, const QImage& input = QImage(),
                         const std::function<void(GstElement*)>& prepare = nullptr)
 {
     const QString launch = head + QStringLiteral(" ! gldownload ! video/x-raw,format=RGBA ! appsink name=out sync=false");
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(launch.toUtf8().constData(), &error);
+    lumi::test::Launched launched(launch.toStdString());
+    GstElement* pipeline = launched.pipeline();
     if (!pipeline) {
-        ADD_FAILURE() << launch.toStdString() << ": " << (error ? error->message : "?");
-        g_clear_error(&error);
+        ADD_FAILURE() << launch.toStdString() << ": " << launched.error();
         return {};
     }
-    g_clear_error(&error);
     if (prepare) {
         prepare(pipeline);
     }
-    GstElement* in = gst_bin_get_by_name(GST_BIN(pipeline), "in");
-    GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    GstElement* in = launched.element("in");
+    GstElement* out = launched.element("out");
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     if (in) {
         const QImage rgba = input.convertToFormat(QImage::Format_RGBA8888);
@@ -92,12 +93,6 @@ QImage renderFirstFrame(const QString& head, const QImage& input = QImage(),
     } else {
         ADD_FAILURE() << "no frame from " << launch.toStdString();
     }
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    if (in) {
-        gst_object_unref(in);
-    }
-    gst_object_unref(out);
-    gst_object_unref(pipeline);
     return image;
 }
 
@@ -266,12 +261,11 @@ TEST_F(StandIns, MixerPadsAreReleasedWhileTheMixerComposesWithoutPause)
         launch += QStringLiteral("videotestsrc num-buffers=1 ! video/x-raw,width=160,height=90 ! glupload ! m.sink_%1 ")
                       .arg(i + 1);
     }
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(launch.toUtf8().constData(), &error);
-    ASSERT_NE(pipeline, nullptr) << (error ? error->message : "?");
-    g_clear_error(&error);
-    GstElement* mixer = gst_bin_get_by_name(GST_BIN(pipeline), "m");
-    GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    lumi::test::Launched launched(launch.toStdString());
+    GstElement* pipeline = launched.pipeline();
+    ASSERT_NE(pipeline, nullptr) << launched.error();
+    GstElement* mixer = launched.element("m");
+    GstElement* out = launched.element("out");
     GstPad* outPad = gst_element_get_static_pad(out, "sink");
     static std::atomic<int> frames;
     static lumi::test::Notifier framesOut;
@@ -336,9 +330,6 @@ TEST_F(StandIns, MixerPadsAreReleasedWhileTheMixerComposesWithoutPause)
         gst_object_unref(pad);
     }
     gst_object_unref(outPad);
-    gst_object_unref(out);
-    gst_object_unref(mixer);
-    gst_object_unref(pipeline);
 }
 
 // The mixer's only pad is released while its picture flows, and a new pad gets a picture of its
@@ -346,17 +337,15 @@ TEST_F(StandIns, MixerPadsAreReleasedWhileTheMixerComposesWithoutPause)
 // its output for good when the pad was its last).
 TEST_F(StandIns, MixerComposesANewPadAfterItsLastPadIsReleased)
 {
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(
+    lumi::test::Launched launched(
         "vexaglvideomixer name=m ! video/x-raw(memory:GLMemory),width=128,height=128 ! gldownload "
         "! video/x-raw,format=RGBA ! appsink name=out sync=false max-buffers=1 drop=true "
         "videotestsrc pattern=solid-color foreground-color=0xffff0000 ! video/x-raw,width=64,height=64 "
-        "! glupload ! m.sink_0",
-        &error);
-    ASSERT_NE(pipeline, nullptr) << (error ? error->message : "?");
-    g_clear_error(&error);
-    GstElement* mixer = gst_bin_get_by_name(GST_BIN(pipeline), "m");
-    GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+        "! glupload ! m.sink_0");
+    GstElement* pipeline = launched.pipeline();
+    ASSERT_NE(pipeline, nullptr) << launched.error();
+    GstElement* mixer = launched.element("m");
+    GstElement* out = launched.element("out");
     const QColor black(0, 0, 0), red(255, 0, 0), blue(0, 0, 255);
     ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
     QImage frame;
@@ -369,6 +358,7 @@ TEST_F(StandIns, MixerComposesANewPadAfterItsLastPadIsReleased)
     gst_object_unref(first);
     EXPECT_EQ(GST_ELEMENT(mixer)->numsinkpads, 0);
 
+    GError* error = nullptr;
     GstElement* source = gst_parse_bin_from_description(
         "videotestsrc pattern=solid-color foreground-color=0xff0000ff ! video/x-raw,width=64,height=64 ! glupload",
         TRUE, &error);
@@ -392,9 +382,6 @@ TEST_F(StandIns, MixerComposesANewPadAfterItsLastPadIsReleased)
 
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(second);
-    gst_object_unref(out);
-    gst_object_unref(mixer);
-    gst_object_unref(pipeline);
 }
 
 // A pad is released while the thread feeding it waits inside the mixer (the mixer's output is
@@ -403,21 +390,19 @@ TEST_F(StandIns, MixerComposesANewPadAfterItsLastPadIsReleased)
 // composes the remaining picture at its last place and nothing of the released one.
 TEST_F(StandIns, MixerPadIsReleasedWhileItsFeedWaitsInsideTheHeldMixer)
 {
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(
+    lumi::test::Launched launched(
         "vexaglvideomixer name=m sink_1::xpos=64 sink_1::ypos=64 ! video/x-raw(memory:GLMemory),width=128,height=128 "
         "! gldownload ! video/x-raw,format=RGBA ! appsink name=out sync=false max-buffers=1 drop=true "
         "videotestsrc is-live=true pattern=solid-color foreground-color=0xffff0000 "
         "! video/x-raw,width=64,height=64,framerate=30/1 ! glupload ! m.sink_0 "
         "videotestsrc is-live=true pattern=solid-color foreground-color=0xff00ff00 "
         "! video/x-raw,width=64,height=64,framerate=30/1 "
-        "! queue name=feed max-size-buffers=1 max-size-bytes=0 max-size-time=0 ! glupload ! m.sink_1",
-        &error);
-    ASSERT_NE(pipeline, nullptr) << (error ? error->message : "?");
-    g_clear_error(&error);
-    GstElement* mixer = gst_bin_get_by_name(GST_BIN(pipeline), "m");
-    GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
-    GstElement* feed = gst_bin_get_by_name(GST_BIN(pipeline), "feed");
+        "! queue name=feed max-size-buffers=1 max-size-bytes=0 max-size-time=0 ! glupload ! m.sink_1");
+    GstElement* pipeline = launched.pipeline();
+    ASSERT_NE(pipeline, nullptr) << launched.error();
+    GstElement* mixer = launched.element("m");
+    GstElement* out = launched.element("out");
+    GstElement* feed = launched.element("feed");
     GstPad* kept = gst_element_get_static_pad(mixer, "sink_0");
     GstPad* released = gst_element_get_static_pad(mixer, "sink_1");
     GstPad* output = gst_element_get_static_pad(mixer, "src");
@@ -520,10 +505,6 @@ TEST_F(StandIns, MixerPadIsReleasedWhileItsFeedWaitsInsideTheHeldMixer)
     gst_object_unref(output);
     gst_object_unref(released);
     gst_object_unref(kept);
-    gst_object_unref(feed);
-    gst_object_unref(out);
-    gst_object_unref(mixer);
-    gst_object_unref(pipeline);
 }
 
 TEST_F(StandIns, TransformationTurnsAndMirrorsByOrientationValue)
@@ -886,13 +867,12 @@ TEST_F(StandIns, FaceLandmarkElementPassesFramesUntouchedAndKeepsItsSettings)
 
 TEST_F(StandIns, WindowSinkPrerollsWithoutDrawingAndReportsPointerMoves)
 {
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(
+    lumi::test::Launched launched(
         "videotestsrc is-live=true ! capsfilter caps=video/x-raw,width=320,height=240 ! glupload ! "
-        "vexaglimagesink name=view do-render=false sync=false",
-        &error);
-    ASSERT_NE(pipeline, nullptr) << (error ? error->message : "");
-    GstElement* view = gst_bin_get_by_name(GST_BIN(pipeline), "view");
+        "vexaglimagesink name=view do-render=false sync=false");
+    GstElement* pipeline = launched.pipeline();
+    ASSERT_NE(pipeline, nullptr) << launched.error();
+    GstElement* view = launched.element("view");
     std::atomic<int> moves{0};
     std::atomic<guint> lastX{0}, lastY{0};
     struct Seen {
@@ -951,7 +931,6 @@ TEST_F(StandIns, WindowSinkPrerollsWithoutDrawingAndReportsPointerMoves)
     EXPECT_GT(lastX.load() + lastY.load(), 0u);
     gst_object_unref(inner);
 
+    // Stopped before the counters the sink's signal handler writes go.
     gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(view);
-    gst_object_unref(pipeline);
 }

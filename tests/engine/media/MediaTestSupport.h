@@ -26,6 +26,7 @@
 
 #include "BlackOpenGlOutput.h"
 #include "ChildProcess.h"
+#include "EngineFixtures.h"
 #include "EngineTestSupport.h"
 #include "LoopbackPorts.h"
 #include "EventWait.h"
@@ -55,12 +56,7 @@ private:
 
 // The picture-in-picture graph of the media tests, with what a test reads of its insides: the
 // tee after the mixer chain (for an output tap) and its pipeline.
-class MediaGraph : public VexaGstPipGraph {
-public:
-    using VexaGstPipGraph::VexaGstPipGraph;
-    GstElement* videoTee() const { return m_videoTee; }
-    GstElement* pipeline() const { return m_pipeline; }
-};
+using MediaGraph = lumi::test::PipGraphView;
 
 // The media tests' graph: 320 x 240 at 15 frames a second over black (OpenGL), the sound mixed
 // in stereo at 48 kHz.

@@ -23,6 +23,7 @@
 #include "AttachAndWait.h"
 #include "CameraTestMain.h"
 #include "AudioTap.h"
+#include "EngineFixtures.h"
 #include "GraphOutputTap.h"
 #include "MediaTestSupport.h"
 #include "PipTestSupport.h"
@@ -126,14 +127,7 @@ QString devicePath(const QString& name)
     return lumi::test::cameraNamed(name).getPath();
 }
 
-class CardGraph : public VexaGstPipGraph {
-public:
-    using VexaGstPipGraph::VexaGstPipGraph;
-    GstElement* pipeline() const { return m_pipeline; }
-    GstElement* videoTee() const { return m_videoTee; }
-    GstElement* audioTee() const { return m_audioTee; }
-    GstElement* audioMixer() const { return m_audioMixer; }
-};
+using CardGraph = lumi::test::PipGraphView;
 
 // Creates a card in the Async form and waits for its creation status; -1 when none came.
 struct Created {

@@ -22,6 +22,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include "EngineFixtures.h"
 #include "EngineTestSupport.h"
 #include "GraphOutputTap.h"
 #include "GraphHelper.h"
@@ -88,12 +89,9 @@ protected:
 };
 
 // The graph with the test's view of its insides.
-class TestPipGraph : public VexaGstPipGraph {
+class TestPipGraph : public lumi::test::PipGraphView {
 public:
-    using VexaGstPipGraph::VexaGstPipGraph;
-    GstElement* pipeline() const { return m_pipeline; }
-    GstElement* videoTee() const { return m_videoTee; }
-    GstElement* mixer() const { return m_videoMixer; }
+    using PipGraphView::PipGraphView;
     GstElement* gridShader() const { return m_gridShader; }
     GstElement* mixerCaps() const { return m_mixerCapsFilter; }
     int adopt(Source* (*make)(int id))

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "AttachAndWait.h"
+#include "EngineFixtures.h"
 #include "EngineTestSupport.h"
 #include "GraphHelper.h"
 #include "GraphOutputTap.h"
@@ -34,12 +35,9 @@ using lumi::test::OutputTap;
 using lumi::test::placement;
 using lumi::test::waitFor;
 
-class LiveGraph : public VexaGstPipGraph {
+class LiveGraph : public lumi::test::PipGraphView {
 public:
-    using VexaGstPipGraph::VexaGstPipGraph;
-    GstElement* pipeline() const { return m_pipeline; }
-    GstElement* videoTee() const { return m_videoTee; }
-    GstElement* mixer() const { return m_videoMixer; }
+    using PipGraphView::PipGraphView;
     GstPad* framePad() const { return m_framePad.get(); }
     // Read under the graph's output lock, which a rebuild holds until its source is back.
     bool resizing()

@@ -39,52 +39,23 @@ using namespace lumi::test;
 
 namespace {
 
-const auto* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new PulseSinkEnvironment(QStringLiteral("lumi_stream")));
-
-// Plays a 440 Hz tone into the server's sink, whose monitor is the microphone.
-class Tone : public SinkTone {
-public:
-    Tone() : SinkTone(QStringLiteral("lumi_stream")) {}
-};
-
-QString microphonePath()
-{
-    return microphonePathOf(QStringLiteral("lumi_stream.monitor"));
-}
+// The server's sink: a tone played into it reaches the microphone, its monitor.
+const QString kSink = QStringLiteral("lumi_stream");
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new PulseSinkEnvironment(kSink));
 
 VexaGstEncodingProfile h264OpusProfile(QSize size)
 {
-    Medora::Encoder::SoftwareH264EncodingProfile video;
-    video.setResolution(size);
-    video.setFrameRate(VexaGstFrameRate(30, 1));
-    video.setBitrate(1000);
-    video.setKeyFrameInterval(30);
+    Medora::Encoder::SoftwareH264EncodingProfile video = h264Video(size);
     video.setProfile(H264_PROFILE_MAIN);
-    Medora::Encoder::OpusEncodingProfile audio;
-    audio.setBitrate(96000);
-    audio.setSampleRate(48000);
-    audio.setChannel(2);
-    VexaGstEncodingProfile profile;
-    profile.addVideoProfile(&video);
-    profile.addAudioProfile(&audio);
-    return profile;
+    return profileOf(std::move(video), audioProfile<Medora::Encoder::OpusEncodingProfile>(96000));
 }
 
 VexaGstEncodingProfile h264MulawProfile(QSize size, int rate, int channels)
 {
-    Medora::Encoder::SoftwareH264EncodingProfile video;
-    video.setResolution(size);
-    video.setFrameRate(VexaGstFrameRate(30, 1));
-    video.setBitrate(1000);
-    video.setKeyFrameInterval(30);
     Medora::Encoder::MulawEncodingProfile audio;
     audio.setSampleRate(rate);
     audio.setChannel(channels);
-    VexaGstEncodingProfile profile;
-    profile.addVideoProfile(&video);
-    profile.addAudioProfile(&audio);
-    return profile;
+    return profileOf(h264Video(size), std::move(audio));
 }
 
 // How long each protocol streams: long enough for several key frames (one a second) and for the
@@ -104,8 +75,8 @@ protected:
     void SetUp() override
     {
         m_dir.setAutoRemove(qEnvironmentVariableIsEmpty("LUMI_KEEP_RECORDINGS"));
-        m_tone = std::make_unique<Tone>();
-        const QString mic = microphonePath();
+        m_tone = std::make_unique<SinkTone>(kSink);
+        const QString mic = sinkMicrophonePath(kSink);
         ASSERT_FALSE(mic.isEmpty()) << "the server's microphone is not listed";
         m_graph = startMixedGraph(kSize, mic);
         ASSERT_TRUE(m_graph);
@@ -113,12 +84,7 @@ protected:
     }
     void TearDown() override
     {
-        m_log.reset();
-        if (m_graph) {
-            m_graph->stopGraph();
-        }
-        m_graph.reset();
-        VexaGstLog::flush();
+        stopGraphAndLog(m_log, m_graph);
     }
 
     // Adds the stream, waits for its attach, lets it run, removes it and its encoder.
@@ -213,7 +179,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    std::unique_ptr<Tone> m_tone;
+    std::unique_ptr<SinkTone> m_tone;
     std::unique_ptr<RecordingGraph> m_graph;
     std::unique_ptr<StatusLog> m_log;
     double m_lastTakenSeconds = 0.0;    // the video the last published output took in

@@ -11,6 +11,7 @@
 #include "AttachAndWait.h"
 #include "BinElements.h"
 #include "BlackOpenGlOutput.h"
+#include "EngineFixtures.h"
 #include "EngineTestSupport.h"
 #include "MacDeviceManager.h"
 #include "VexaGstGlDisplay.h"
@@ -22,11 +23,7 @@ using namespace Medora::Lumiscope;
 
 namespace {
 
-class PipGraph : public VexaGstPipGraph {
-public:
-    using VexaGstPipGraph::VexaGstPipGraph;
-    GstElement* pipeline() const { return m_pipeline; }
-};
+using PipGraph = lumi::test::PipGraphView;
 
 // Runs an OpenGL graph with a red test pattern filling its 1280x720 picture.
 void runRedGraph(VexaGstPipGraph& graph)

@@ -22,6 +22,7 @@
 #include "BinElements.h"
 #include "BlackOpenGlOutput.h"
 #include "CameraTestMain.h"
+#include "EngineFixtures.h"
 #include "MosquittoBroker.h"
 #include "RecordTestSupport.h"
 #include "VexaGstDeviceMonitor.h"
@@ -41,12 +42,7 @@ namespace {
 constexpr char kCameraName[] = "Sender Cam";
 const QSize kCameraSize(320, 240);
 
-class CallGraph : public VexaGstPipGraph {
-public:
-    using VexaGstPipGraph::VexaGstPipGraph;
-    GstElement* pipeline() const { return m_pipeline; }
-    GstElement* videoTee() const { return m_videoTee; }
-};
+using CallGraph = lumi::test::PipGraphView;
 
 QByteArray rgbOf(const QImage& image)
 {
@@ -82,15 +78,8 @@ int countEntries(const char* folder)
 
 VexaGstEncodingProfile passThroughOpusProfile()
 {
-    Medora::Encoder::PassThroughVideoEncodingProfile video;
-    Medora::Encoder::OpusEncodingProfile audio;
-    audio.setBitrate(64000);
-    audio.setSampleRate(48000);
-    audio.setChannel(2);
-    VexaGstEncodingProfile profile;
-    profile.addVideoProfile(&video);
-    profile.addAudioProfile(&audio);
-    return profile;
+    return profileOf(Medora::Encoder::PassThroughVideoEncodingProfile(),
+                     audioProfile<Medora::Encoder::OpusEncodingProfile>(64000));
 }
 
 // A second of the tone in `samples` from its first 10 ms block with sound (on a loaded machine
@@ -166,12 +155,7 @@ protected:
     }
     void TearDown() override
     {
-        m_log.reset();
-        if (m_graph) {
-            m_graph->stopGraph();
-        }
-        m_graph.reset();
-        VexaGstLog::flush();
+        stopGraphAndLog(m_log, m_graph);
     }
 
     VexaGstWebrtcParam param(int encoder, const QString& session)

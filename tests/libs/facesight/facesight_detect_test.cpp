@@ -3,6 +3,7 @@
 // face size, and the gating by interval and scene motion.
 #include <gtest/gtest.h>
 
+#include "DetectorFixture.h"
 #include "FacesightFixtures.h"
 #include "facesight.h"
 #include "facesight_internal.h"
@@ -11,18 +12,12 @@ using namespace fixtures;
 
 namespace {
 
-class FacesightDetect : public ::testing::Test {
+class FacesightDetect : public DetectorTest {
 protected:
     void SetUp() override {
-        useTestPassPhrase();
         CascadeNets nets; // every window a face
-        writeModelFolder(models.path(), &nets, nullptr, defaultTinyPredictor());
-        d = vexaCreateFaceLandmarkDetector(nullptr, models.path().c_str(), tmp.path().c_str());
-        ASSERT_NE(d, nullptr);
+        ASSERT_NO_FATAL_FAILURE(makeDetector(&nets));
     }
-    void TearDown() override { vexaDeleteFaceLandmarkDetector(d); }
-    TempDir models, tmp;
-    vexaCNN* d = nullptr;
 };
 
 std::vector<cv::Rect> rects(const std::vector<FaceBox>& faces) {

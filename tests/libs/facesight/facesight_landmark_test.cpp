@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include "DetectorFixture.h"
 #include "FacesightFixtures.h"
 #include "facesight.h"
 #include "facesight_internal.h"
@@ -39,17 +40,13 @@ cv::Mat textured(int rows, int cols, int seed) {
     return m;
 }
 
-class FacesightLandmarks : public ::testing::Test {
+class FacesightLandmarks : public DetectorTest {
 protected:
     void SetUp() override {
-        useTestPassPhrase();
-        std::vector<float> lab = labOutput();
-        CascadeNets nets;
-        writeModelFolder(models.path(), &nets, &lab, defaultTinyPredictor());
-        d = vexaCreateFaceLandmarkDetector(nullptr, models.path().c_str(), tmp.path().c_str());
-        ASSERT_NE(d, nullptr);
+        const std::vector<float> lab = labOutput();
+        const CascadeNets nets;
+        ASSERT_NO_FATAL_FAILURE(makeDetector(&nets, &lab));
     }
-    void TearDown() override { vexaDeleteFaceLandmarkDetector(d); }
 
     // Makes the given faces the current result, as a detection would.
     vexaFACEBOUNDINGBOX_* inject(const std::vector<FaceBox>& faces) {
@@ -61,9 +58,6 @@ protected:
             t = FacesightClock::now() - std::chrono::seconds(1);
         return vexaGetFaceBoundingbox(d);
     }
-
-    TempDir models, tmp;
-    vexaCNN* d = nullptr;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include "DetectorFixture.h"
 #include "FacesightFixtures.h"
 #include "facesight.h"
 #include "facesight_internal.h"
@@ -14,15 +15,9 @@ using namespace fixtures;
 
 namespace {
 
-class FacesightPicture : public ::testing::Test {
+class FacesightPicture : public DetectorTest {
 protected:
-    void SetUp() override {
-        useTestPassPhrase();
-        writeModelFolder(models.path(), nullptr, nullptr, defaultTinyPredictor());
-        d = vexaCreateFaceLandmarkDetector(nullptr, models.path().c_str(), tmp.path().c_str());
-        ASSERT_NE(d, nullptr);
-    }
-    void TearDown() override { vexaDeleteFaceLandmarkDetector(d); }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(makeDetector()); }
 
     // One face of the current result with its landmark block filled from the frontal layout
     // over the box, each point offset by 0.7 pixels so that truncation shows.
@@ -36,9 +31,6 @@ protected:
         }
         return vexaGetFaceBoundingbox(d);
     }
-
-    TempDir models, tmp;
-    vexaCNN* d = nullptr;
 };
 
 cv::Mat stripes(int rows, int cols) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/calib3d.hpp>
 
+#include "DetectorFixture.h"
 #include "FacesightFixtures.h"
 #include "facesight.h"
 #include "facesight_internal.h"
@@ -28,19 +29,14 @@ cv::Matx33d rotZ(double a) {
 }
 double rad(double deg) { return deg * CV_PI / 180.0; }
 
-class FacesightPose : public ::testing::Test {
+class FacesightPose : public DetectorTest {
 protected:
     void SetUp() override {
-        useTestPassPhrase();
-        writeModelFolder(models.path(), nullptr, nullptr, defaultTinyPredictor());
-        d = vexaCreateFaceLandmarkDetector(nullptr, models.path().c_str(), tmp.path().c_str());
-        ASSERT_NE(d, nullptr);
+        ASSERT_NO_FATAL_FAILURE(makeDetector());
         d->faces = {FaceBox(200, 150, 200, 200, 0, 1, 0.9f)};
         vexaSetFaceByPreviousResult(d); // faces and previous faces equal
         d->faceAngles3D.assign(1, cv::Vec3f(180, 180, 180));
     }
-    void TearDown() override { vexaDeleteFaceLandmarkDetector(d); }
-
     // 68 landmarks of which the 27 of the head model are its points seen by a pinhole camera
     // (focal length = frame width, centre = half the frame) after the head turned by
     // R = Rz(az) Ry(ay) Rx(ax) and moved 60 units away.
@@ -57,8 +53,6 @@ protected:
         return points;
     }
 
-    TempDir models, tmp;
-    vexaCNN* d = nullptr;
 };
 
 } // namespace

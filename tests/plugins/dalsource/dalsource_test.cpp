@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "FakeCmioBackend.h"
+#include "LaunchedPipeline.h"
 
 namespace {
 
@@ -84,23 +85,17 @@ protected:
 };
 
 struct Pipeline {
+    lumi::test::Launched launched;
     GstElement* pipeline = nullptr;
     GstElement* src = nullptr;
     GstElement* sink = nullptr;
     explicit Pipeline(const std::string& srcSettings, const std::string& caps, const std::string& sinkSettings = "max-buffers=4 drop=true")
+        : launched("dalsourcesrc name=dalsourcesrc0 do-timestamp=true " + srcSettings + " ! " + caps
+                   + " ! appsink name=out sync=false async=false " + sinkSettings)
     {
-        const std::string text = "dalsourcesrc name=dalsourcesrc0 do-timestamp=true " + srcSettings + " ! " + caps
-                                 + " ! appsink name=out sync=false async=false " + sinkSettings;
-        pipeline = gst_parse_launch(text.c_str(), nullptr);
-        src = gst_bin_get_by_name(GST_BIN(pipeline), "dalsourcesrc0");
-        sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
-    }
-    ~Pipeline()
-    {
-        gst_element_set_state(pipeline, GST_STATE_NULL);
-        gst_object_unref(src);
-        gst_object_unref(sink);
-        gst_object_unref(pipeline);
+        pipeline = launched.pipeline();
+        src = launched.element("dalsourcesrc0");
+        sink = launched.element("out");
     }
     GstStateChangeReturn play() { return gst_element_set_state(pipeline, GST_STATE_PLAYING); }
     GstSample* pull(GstClockTime timeout = 10 * GST_SECOND)

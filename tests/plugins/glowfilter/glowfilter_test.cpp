@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "GlowTestSupport.h"
+#include "LaunchedPipeline.h"
 #include "glowshaders.h"
 
 using namespace glowtest;
@@ -707,23 +708,14 @@ TEST_F(Glowfilter, CustomBackgroundWithoutFacesIsThePlainColour)
 class Pipeline {
 public:
     Pipeline()
+        : launched_("appsrc name=src format=time caps=\"" + capsText(W, H)
+                    + "\" ! glupload ! glowfilter name=glow ! gldownload ! appsink name=out sync=false async=false "
+                      "caps=\"" + capsText(W, H) + "\"")
     {
-        pipeline_ = gst_parse_launch(("appsrc name=src format=time caps=\"" + capsText(W, H)
-                                      + "\" ! glupload ! glowfilter name=glow ! gldownload ! appsink name=out sync=false async=false "
-                                        "caps=\"" + capsText(W, H) + "\"")
-                                         .c_str(),
-                                     nullptr);
-        src_ = gst_bin_get_by_name(GST_BIN(pipeline_), "src");
-        sink_ = gst_bin_get_by_name(GST_BIN(pipeline_), "out");
-        filter = gst_bin_get_by_name(GST_BIN(pipeline_), "glow");
-    }
-    ~Pipeline()
-    {
-        gst_element_set_state(pipeline_, GST_STATE_NULL);
-        gst_object_unref(filter);
-        gst_object_unref(src_);
-        gst_object_unref(sink_);
-        gst_object_unref(pipeline_);
+        pipeline_ = launched_.pipeline();
+        src_ = launched_.element("src");
+        sink_ = launched_.element("out");
+        filter = launched_.element("glow");
     }
     bool setState(GstState state)
     {
@@ -761,6 +753,7 @@ public:
     double clock_ = 0.0;
 
 private:
+    lumi::test::Launched launched_;
     GstElement* pipeline_ = nullptr;
     GstElement* src_ = nullptr;
     GstElement* sink_ = nullptr;

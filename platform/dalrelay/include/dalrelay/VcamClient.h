@@ -62,6 +62,8 @@ private:
     bool receivePacket(std::vector<uint8_t>& packet, int timeoutMs);
     void handleNotice(const std::vector<uint8_t>& notice);
     int simpleCode(const std::vector<uint8_t>& reply) const;
+    // The return code of the reply to one request, or kKernFailure when no reply came.
+    int exchangeForCode(const std::vector<uint8_t>& request);
     bool copyFrame(std::vector<uint8_t>& frame);
 
     int m_fd = -1;

@@ -3,32 +3,18 @@
 
 #include <cstdlib>
 
-#include "audio_buffers.h"
-#include "es_packet.h"
+#include "../parser_rig.h"
 #include "fuzz_pushes.h"
-#include "h26x_buffer.h"
-#include "mpeg_video_buffer.h"
 
 namespace fuzz {
 
+// Kinds as AddEsType numbers them (the parser rig of the unit tests makes the parser).
 inline void RunParser(int kind, const uint8_t* data, size_t size)
 {
     using namespace tsforge;
-    CNorvCriticalSection lock;
-    EsPacketList out;
-    int32_t version = -1, mode = -1;
-    uint8_t bsid = 0, bsmod = 0, acmod = 0;
-    std::unique_ptr<CEsParser> parser;
-    switch (kind) {
-    case 1: parser = std::make_unique<CH264ElementaryStreamPacketBuffer>(lock, out); break;
-    case 2: parser = std::make_unique<CElementaryStreamPacketBuffer>(2000, lock, out); break;
-    case 3: parser = std::make_unique<CMpegVideoElementaryStreamPacketBuffer>(lock, out); break;
-    case 4: parser = std::make_unique<CMpegAudioElementaryStreamPacketBuffer>(lock, out, version); break;
-    case 6: parser = std::make_unique<CH265ElementaryStreamPacketBuffer>(lock, out); break;
-    default:
-        parser = std::make_unique<CAc3AudioElementaryStreamPacketBuffer>(lock, out, mode, bsid, bsmod, acmod);
-        break;
-    }
+    tstest::ParserRig rig(kind);
+    const std::unique_ptr<CEsParser>& parser = rig.parser;
+    EsPacketList& out = rig.out;
     Cutter cutter(data, size);
     const uint8_t* piece = nullptr;
     long length = 0;
