@@ -56,10 +56,50 @@ public:
 
     void* context() const { return reinterpret_cast<void*>(key); }
 
-    // Starts an asynchronous connection of the existing client (lock held).
+    // The client for one call into the library, made without `lock` (the library runs its
+    // callbacks under a lock of its own, and they take `lock`): destroyClient waits until the
+    // call has ended. A null handle when there is no client.
+    class ClientUse {
+    public:
+        explicit ClientUse(VexaMqttPrivate& d) : m_d(d)
+        {
+            std::lock_guard<std::mutex> guard(d.lock);
+            handle = d.client;
+            if (handle) {
+                ++d.callsInLibrary;
+            }
+        }
+        ~ClientUse()
+        {
+            if (handle) {
+                std::lock_guard<std::mutex> guard(m_d.lock);
+                --m_d.callsInLibrary;
+                m_d.libraryIdle.notify_all();
+            }
+        }
+        ClientUse(const ClientUse&) = delete;
+        ClientUse& operator=(const ClientUse&) = delete;
+        MQTTAsync handle = nullptr;
+
+    private:
+        VexaMqttPrivate& m_d;
+    };
+
+    // Starts an asynchronous connection of the existing client (`lock` not held).
     bool startConnect()
     {
-        if (!client) {
+        ClientUse use(*this);
+        MQTTAsync handle = use.handle;
+        QByteArray user, secret, trustStore;
+        bool useTls = false;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            user = userName;
+            secret = password;
+            trustStore = caFile;
+            useTls = tls;
+        }
+        if (!handle) {
             return false;
         }
         MQTTAsync_connectOptions options = MQTTAsync_connectOptions_initializer;
@@ -70,47 +110,54 @@ public:
         options.onSuccess = onConnectSuccess;
         options.onFailure = onConnectFailure;
         options.context = context();
-        if (!userName.isEmpty()) {
-            options.username = userName.constData();
+        if (!user.isEmpty()) {
+            options.username = user.constData();
         }
-        if (!password.isEmpty()) {
-            options.password = password.constData();
+        if (!secret.isEmpty()) {
+            options.password = secret.constData();
         }
-        if (tls) {
+        if (useTls) {
             ssl.enableServerCertAuth = 1;
             ssl.verify = 1; // the certificate must name the broker's host
-            ssl.trustStore = caFile.isEmpty() ? nullptr : caFile.constData();
+            ssl.trustStore = trustStore.isEmpty() ? nullptr : trustStore.constData();
             options.ssl = &ssl;
         }
-        return MQTTAsync_connect(client, &options) == MQTTASYNC_SUCCESS;
+        return MQTTAsync_connect(handle, &options) == MQTTASYNC_SUCCESS;
     }
 
-    // After a lost connection: the next attempt, at once or after the back-off delay (lock held).
+    // After a lost connection or a failed attempt: the next attempt after the delay (none for
+    // 0), made on the owner's thread (lock held). A callback never connects itself: it runs under
+    // the library's lock, and a connection made under `lock` would wait for the library while a
+    // callback waits for `lock`.
     void scheduleRetry(int delayMs)
     {
         retrying = true;
-        if (delayMs <= 0) {
-            if (!startConnect()) {
-                scheduleRetry(nextDelayMs());
-            }
-            return;
-        }
         QPointer<VexaMqtt> owner(q);
         QMetaObject::invokeMethod(
             q,
             [owner, delayMs]() {
                 if (owner) {
-                    QTimer::singleShot(delayMs, owner, [owner]() {
+                    QTimer::singleShot(qMax(delayMs, 0), owner, [owner]() {
                         if (owner) {
-                            std::lock_guard<std::mutex> lock(owner->d->lock);
-                            if (owner->d->alive && owner->d->retrying && !owner->d->startConnect()) {
-                                owner->d->scheduleRetry(owner->d->nextDelayMs());
-                            }
+                            owner->d->retryNow();
                         }
                     });
                 }
             },
             Qt::QueuedConnection);
+    }
+    void retryNow()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (!alive || !retrying) {
+                return;
+            }
+        }
+        if (!startConnect()) {
+            std::lock_guard<std::mutex> guard(lock);
+            scheduleRetry(nextDelayMs());
+        }
     }
     int nextDelayMs()
     {
@@ -220,10 +267,12 @@ public:
     {
         MQTTAsync handle = nullptr;
         {
-            std::lock_guard<std::mutex> guard(lock);
+            std::unique_lock<std::mutex> guard(lock);
             handle = client;
             client = nullptr;
             retrying = false;
+            // Calls into the library on it that are under way end first.
+            libraryIdle.wait(guard, [this] { return callsInLibrary == 0; });
         }
         if (handle) {
             MQTTAsync_disconnectOptions options = MQTTAsync_disconnectOptions_initializer;
@@ -236,6 +285,9 @@ public:
     VexaMqtt* q;
     quintptr key = 0;
     std::mutex lock;
+    // Calls into the library on `client` under way without the lock (see ClientUse).
+    int callsInLibrary = 0;
+    std::condition_variable libraryIdle;
     bool alive = true;
     // Threads emitting a callback's reports now (once per emission in progress), and the wake-up
     // of the destructor waiting for them.
@@ -304,55 +356,62 @@ void VexaMqtt::connect(QString serverUri, QString clientId)
 
 bool VexaMqtt::connectClient(const QString& serverUri, const QString& clientId)
 {
-    std::lock_guard<std::mutex> lock(d->lock);
     const QString scheme = serverUri.section(QStringLiteral("://"), 0, 0).toLower();
-    d->tls = serverUri.contains(QStringLiteral("://")) &&
-             (scheme == QLatin1String("ssl") || scheme == QLatin1String("mqtts") || scheme == QLatin1String("wss"));
-    d->retrying = false;
-    d->retryDelayMs = kFirstRetryDelayMs;
     MQTTAsync client = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(d->lock);
+        d->tls = serverUri.contains(QStringLiteral("://")) &&
+                 (scheme == QLatin1String("ssl") || scheme == QLatin1String("mqtts") || scheme == QLatin1String("wss"));
+        d->retrying = false;
+        d->retryDelayMs = kFirstRetryDelayMs;
+    }
     if (MQTTAsync_create(&client, serverUri.toUtf8().constData(), clientId.toUtf8().constData(),
                          MQTTCLIENT_PERSISTENCE_NONE, nullptr) != MQTTASYNC_SUCCESS) {
         return false;
     }
-    d->client = client;
     MQTTAsync_setCallbacks(client, d->context(), VexaMqttPrivate::onConnectionLost, VexaMqttPrivate::onMessageArrived,
                            nullptr);
+    {
+        std::lock_guard<std::mutex> lock(d->lock);
+        d->client = client;
+    }
     return d->startConnect();
 }
 
 void VexaMqtt::subscribe(QString topic)
 {
-    std::lock_guard<std::mutex> lock(d->lock);
-    d->topic = topic;
-    if (!d->client) {
+    {
+        std::lock_guard<std::mutex> lock(d->lock);
+        d->topic = topic;
+    }
+    VexaMqttPrivate::ClientUse use(*d);
+    MQTTAsync client = use.handle;
+    if (!client) {
         return;
     }
     MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
     options.onFailure = VexaMqttPrivate::onSubscribeFailure;
     options.context = d->context();
-    MQTTAsync_subscribe(d->client, topic.toUtf8().constData(), 1, &options);
+    MQTTAsync_subscribe(client, topic.toUtf8().constData(), 1, &options);
 }
 
 bool VexaMqtt::publish(QString topic, QString message)
 {
     // The library copies the payload during the call: nothing is kept here.
     const QByteArray payload = message.toUtf8();
-    std::lock_guard<std::mutex> lock(d->lock);
-    if (!d->client) {
+    VexaMqttPrivate::ClientUse use(*d);
+    MQTTAsync client = use.handle;
+    if (!client) {
         return false;
     }
-    return MQTTAsync_send(d->client, topic.toUtf8().constData(), payload.size(), payload.constData(), 0, 0, nullptr) ==
+    return MQTTAsync_send(client, topic.toUtf8().constData(), payload.size(), payload.constData(), 0, 0, nullptr) ==
            MQTTASYNC_SUCCESS;
 }
 
 void VexaMqtt::reconnect()
 {
     bool started = false;
-    {
-        std::lock_guard<std::mutex> lock(d->lock);
-        started = d->startConnect();
-    }
+    started = d->startConnect();
     if (!started) {
         Q_EMIT connected(true);
     }
