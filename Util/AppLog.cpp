@@ -88,6 +88,20 @@ const char* shortPath(const char* file)
     while (std::strncmp(file, "../", 3) == 0 || std::strncmp(file, "./", 2) == 0) {
         file += file[1] == '.' ? 3 : 2;
     }
+    // A compile served from the compiler cache of another checkout carries that checkout's
+    // absolute path: the path from the tree's first top folder on.
+    if (file[0] == '/') {
+        static const char* const kTopFolders[] = {"app/",    "Manager/", "UiController/", "FunctionWidget/",
+                                                  "Util/",   "engine/",  "libs/",         "plugins/",
+                                                  "platform/", "assist/", "tests/",       "bench/"};
+        for (const char* slash = std::strchr(file, '/'); slash; slash = std::strchr(slash + 1, '/')) {
+            for (const char* top : kTopFolders) {
+                if (std::strncmp(slash + 1, top, std::strlen(top)) == 0) {
+                    return slash + 1;
+                }
+            }
+        }
+    }
     return file;
 }
 

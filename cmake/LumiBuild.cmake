@@ -58,11 +58,6 @@ set(CMAKE_INSTALL_RPATH "$ORIGIN/../lib;$ORIGIN/..")
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
-# Source paths in __FILE__ (log lines, assertions) relative to the checkout: with ccache in depend
-# mode the compiler gets the absolute paths, and a compile served from the cache of another
-# folder's build carried that folder's path into this build's log lines.
-add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
-
 # The everyday build (RelWithDebInfo) keeps line tables and function names (-g1: enough for the
 # stacks of a hung test and for perf) but not the full description of every type and local,
 # which took about a third of the compile time and much of the link time. (Debian 12's mold was
