@@ -877,7 +877,10 @@ void LumiscopeV4::minimiseWindow()
     setWindowFlags(flags | Qt::CustomizeWindowHint | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     showMinimized();
     setWindowFlags(flags | Qt::FramelessWindowHint | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
-    show();
+    // Shown again as minimised, not merely shown: the new flags unmap and map the window, and a
+    // window manager that handles the requests late has let go of the window (withdrawn) before
+    // it reads the iconify request, so only the map's own initial state keeps it minimised.
+    showMinimized();
 }
 
 void LumiscopeV4::on_btnMinWIndow_clicked()
